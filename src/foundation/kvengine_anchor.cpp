@@ -1,0 +1,2 @@
+// Keeps the library non-empty whatever the folders hold.
+namespace kv { int EngineAnchor = 0; }

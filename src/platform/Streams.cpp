@@ -1,0 +1,231 @@
+#include "platform/Streams.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t ClampedSeek(int64_t Current, int64_t Size, int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? Current : Size;
+  int64_t pos = base + Offset;
+  return pos < 0 ? 0 : pos;
+}
+
+int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buffer, int64_t Count) {
+  if (Count <= 0 || Position >= Size) return 0;
+  int64_t n = std::min(Count, Size - Position);
+  std::memcpy(Buffer, Data + Position, size_t(n));
+  Position += n;
+  return n;
+}
+
+template <class Container>
+int64_t CopyIn(Container& Data, int64_t& Position, const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  if (Position + Count > int64_t(Data.size())) Data.resize(size_t(Position + Count));
+  std::memcpy(Data.data() + Position, Buffer, size_t(Count));
+  Position += Count;
+  return Count;
+}
+
+} // namespace
+
+int64_t TStream::GetSize() {
+  int64_t pos = GetPosition();
+  int64_t size = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.GetSize();
+  }
+  uint8_t buf[65536];
+  int64_t left = Count;
+  while (left > 0) {
+    int64_t n = std::min<int64_t>(left, sizeof buf);
+    Source.ReadBuffer(buf, n);
+    WriteBuffer(buf, n);
+    left -= n;
+  }
+  return Count;
+}
+
+std::vector<uint8_t> ReadRemainingBytes(TStream& Stream) {
+  int64_t pos = Stream.GetPosition();
+  int64_t size = Stream.GetSize();
+  std::vector<uint8_t> out;
+  if (size > pos) {
+    out.resize(size_t(size - pos));
+    out.resize(size_t(Stream.Read(out.data(), int64_t(out.size()))));
+  }
+  return out;
+}
+
+std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Storage) {
+  if (const uint8_t* mem = Stream.GetMemoryView()) return {mem, size_t(Stream.GetSize())};
+  Stream.SetPosition(0);
+  Storage = ReadRemainingBytes(Stream);
+  return {Storage.data(), Storage.size()};
+}
+
+// TMemoryStream
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  return CopyOut(FData.data(), int64_t(FData.size()), FPosition, Buffer, Count);
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  return CopyIn(FData, FPosition, Buffer, Count);
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  return FPosition = ClampedSeek(FPosition, int64_t(FData.size()), Offset, Origin);
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  FData.resize(size_t(std::max<int64_t>(0, NewSize)));
+  FPosition = std::min(FPosition, int64_t(FData.size()));
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  FData = ReadRemainingBytes(Stream);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream f(FileName, TFileMode::fmOpenRead);
+  LoadFromStream(f);
+}
+
+void TMemoryStream::SaveToStream(TStream& Stream) {
+  Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+  TFileStream f(FileName, TFileMode::fmCreate);
+  SaveToStream(f);
+}
+
+// TFileStream
+
+TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
+    : FFileName(FileName), FMode(Mode) {
+  int flags = Mode == TFileMode::fmOpenRead ? O_RDONLY
+              : Mode == TFileMode::fmCreate  ? O_RDWR | O_CREAT | O_TRUNC
+                                             : O_RDWR;
+  FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC, 0644);
+  if (FHandle < 0)
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  if (Mode != TFileMode::fmOpenRead) return;
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(FHandle);
+    throw EFOpenError("Cannot open file \"" + FileName + "\". Not a regular file");
+  }
+  FMapSize = st.st_size;
+  if (FMapSize > 0) {
+    void* p = ::mmap(nullptr, size_t(FMapSize), PROT_READ, MAP_PRIVATE, FHandle, 0);
+    if (p == MAP_FAILED) {
+      ::close(FHandle);
+      throw EFOpenError("Cannot map file \"" + FileName + "\". " + std::strerror(errno));
+    }
+    FMap = static_cast<const uint8_t*>(p);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FMap) ::munmap(const_cast<uint8_t*>(FMap), size_t(FMapSize));
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  if (FMode == TFileMode::fmOpenRead) return CopyOut(FMap, FMapSize, FPosition, Buffer, Count);
+  if (Count <= 0) return 0;
+  ssize_t n = ::pread(FHandle, Buffer, size_t(Count), FPosition);
+  if (n < 0) return 0;
+  FPosition += n;
+  return n;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  if (FMode == TFileMode::fmOpenRead || Count <= 0) return 0;
+  const char* p = static_cast<const char*>(Buffer);
+  int64_t done = 0;
+  while (done < Count) {
+    ssize_t n = ::pwrite(FHandle, p + done, size_t(Count - done), FPosition + done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    done += n;
+  }
+  FPosition += done;
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  return FPosition = ClampedSeek(FPosition, GetSize(), Offset, Origin);
+}
+
+int64_t TFileStream::GetSize() {
+  if (FMode == TFileMode::fmOpenRead) return FMapSize;
+  struct stat st {};
+  return ::fstat(FHandle, &st) == 0 ? st.st_size : 0;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (FMode == TFileMode::fmOpenRead || ::ftruncate(FHandle, std::max<int64_t>(0, NewSize)) != 0)
+    throw EWriteError("Cannot set the size of \"" + FFileName + "\"");
+}
+
+const uint8_t* TFileStream::GetMemoryView() const {
+  static const uint8_t empty = 0;
+  if (FMode != TFileMode::fmOpenRead) return nullptr;
+  return FMap ? FMap : &empty;
+}
+
+// TStringStream
+
+int64_t TStringStream::Read(void* Buffer, int64_t Count) {
+  return CopyOut(reinterpret_cast<const uint8_t*>(FData.data()), int64_t(FData.size()), FPosition,
+                 Buffer, Count);
+}
+
+int64_t TStringStream::Write(const void* Buffer, int64_t Count) {
+  return CopyIn(FData, FPosition, Buffer, Count);
+}
+
+int64_t TStringStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  return FPosition = ClampedSeek(FPosition, int64_t(FData.size()), Offset, Origin);
+}
+
+void TStringStream::SetSize(int64_t NewSize) {
+  FData.resize(size_t(std::max<int64_t>(0, NewSize)));
+  FPosition = std::min(FPosition, int64_t(FData.size()));
+}

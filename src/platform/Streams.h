@@ -1,0 +1,106 @@
+#pragma once
+// Byte streams: the base class, memory, memory-mapped file and string streams.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  // Reads up to Count bytes; answers how many were read.
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual int64_t GetSize();
+  virtual void SetSize(int64_t NewSize);
+  // The stream's whole content when it lies in memory, else nullptr.
+  virtual const uint8_t* GetMemoryView() const { return nullptr; }
+
+  int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
+  // Raise EReadError / EWriteError when fewer bytes than asked were moved.
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  // Copies Count bytes from Source at its position (0: the whole of Source from its start).
+  int64_t CopyFrom(TStream& Source, int64_t Count);
+  void WriteString(const std::string& S) { WriteBuffer(S.data(), int64_t(S.size())); }
+};
+
+// Everything from the stream's current position to its end, as bytes in memory.
+std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);
+// The whole stream as a view when it lies in memory, else a copy held in Storage.
+std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Storage);
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> Data) : FData(std::move(Data)) {}
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override { return int64_t(FData.size()); }
+  void SetSize(int64_t NewSize) override;
+  const uint8_t* GetMemoryView() const override { return FData.data(); }
+
+  uint8_t* GetMemory() { return FData.data(); }
+  const std::vector<uint8_t>& GetData() const { return FData; }
+  std::vector<uint8_t>& Data() { return FData; }
+  void Clear();
+  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const std::string& FileName);
+  void SaveToStream(TStream& Stream);
+  void SaveToFile(const std::string& FileName);
+
+private:
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+
+// Reading maps the file into memory; writing goes through the file descriptor.
+class TFileStream : public TStream {
+public:
+  TFileStream(const std::string& FileName, TFileMode Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override;
+  void SetSize(int64_t NewSize) override;
+  const uint8_t* GetMemoryView() const override;
+  const std::string& GetFileName() const { return FFileName; }
+
+private:
+  std::string FFileName;
+  TFileMode FMode;
+  int FHandle = -1;
+  const uint8_t* FMap = nullptr;
+  int64_t FMapSize = 0;
+  int64_t FPosition = 0;
+};
+
+class TStringStream : public TStream {
+public:
+  explicit TStringStream(std::string Data = {}) : FData(std::move(Data)) {}
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override { return int64_t(FData.size()); }
+  void SetSize(int64_t NewSize) override;
+  const uint8_t* GetMemoryView() const override {
+    return reinterpret_cast<const uint8_t*>(FData.data());
+  }
+  const std::string& GetDataString() const { return FData; }
+
+private:
+  std::string FData;
+  int64_t FPosition = 0;
+};

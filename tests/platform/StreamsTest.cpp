@@ -1,0 +1,75 @@
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string TempPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+TEST(Streams, MemoryStreamReadWriteSeek) {
+  TMemoryStream m;
+  m.WriteString("hello");
+  EXPECT_EQ(m.GetSize(), 5);
+  m.SetPosition(1);
+  char buf[8] = {};
+  EXPECT_EQ(m.Read(buf, 8), 4);
+  EXPECT_STREQ(buf, "ello");
+  EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+  EXPECT_EQ(m.Seek(-2, TSeekOrigin::soEnd), 3);
+  EXPECT_EQ(m.Seek(-10, TSeekOrigin::soCurrent), 0);
+}
+
+TEST(Streams, FileStreamMapsEmptyAndLargeFiles) {
+  std::string empty = TempPath("kv_stream_empty.bin");
+  std::ofstream(empty).close();
+  {
+    TFileStream f(empty, TFileMode::fmOpenRead);
+    EXPECT_EQ(f.GetSize(), 0);
+    EXPECT_NE(f.GetMemoryView(), nullptr);
+    char c;
+    EXPECT_EQ(f.Read(&c, 1), 0);
+  }
+  std::string large = TempPath("kv_stream_large.bin");
+  const int64_t size = 48 << 20;
+  {
+    TFileStream w(large, TFileMode::fmCreate);
+    std::vector<uint8_t> block(1 << 20);
+    for (int64_t i = 0; i < size; i += int64_t(block.size())) {
+      for (size_t k = 0; k < block.size(); ++k) block[k] = uint8_t((i + int64_t(k)) * 7);
+      w.WriteBuffer(block.data(), int64_t(block.size()));
+    }
+  }
+  {
+    TFileStream f(large, TFileMode::fmOpenRead);
+    ASSERT_EQ(f.GetSize(), size);
+    const uint8_t* mem = f.GetMemoryView();
+    EXPECT_EQ(mem[size - 1], uint8_t((size - 1) * 7));
+    f.SetPosition(size - 2);
+    uint8_t tail[4];
+    EXPECT_EQ(f.Read(tail, 4), 2);
+    EXPECT_EQ(tail[1], uint8_t((size - 1) * 7));
+  }
+  std::remove(empty.c_str());
+  std::remove(large.c_str());
+}
+
+TEST(Streams, MissingFileRaises) {
+  EXPECT_THROW(TFileStream("/nonexistent/dir/file.dxf", TFileMode::fmOpenRead), EFOpenError);
+}
+
+TEST(Streams, CopyFromWholeStream) {
+  TStringStream src("abcdef");
+  src.SetPosition(3);
+  TMemoryStream dst;
+  EXPECT_EQ(dst.CopyFrom(src, 0), 6);
+  EXPECT_EQ(std::string(dst.GetData().begin(), dst.GetData().end()), "abcdef");
+}
+
+} // namespace
