@@ -50,7 +50,8 @@ TDecimal RoundDigits(const TDecimal& Source, int Count) {
   d.E10 = Source.E10;
   if (up) {
     int i = Count - 1;
-    while (i >= 0 && d.Digits[size_t(i)] == '9') d.Digits[size_t(i--)] = '0';
+    while (i >= 0 && d.Digits[size_t(i)] == '9')
+      d.Digits[size_t(i--)] = '0';
     if (i >= 0) {
       ++d.Digits[size_t(i)];
     } else {
@@ -65,7 +66,8 @@ TDecimal RoundDigits(const TDecimal& Source, int Count) {
 }
 
 void TrimTrailingZeros(std::string& Digits) {
-  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+  while (Digits.size() > 1 && Digits.back() == '0')
+    Digits.pop_back();
 }
 
 std::string SpecialValueText(double Value) {
@@ -214,7 +216,9 @@ bool ScanToDouble(const TFloatScan& Scan, double& Value) {
   return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -226,7 +230,8 @@ int HexDigitValue(char c) {
 // Integer syntax of the toolkit. Magnitude holds the unsigned value; IsHex tells which rules apply.
 bool ScanInteger(std::string_view Text, bool& Negative, uint64_t& Magnitude, bool& IsHex) {
   size_t i = 0;
-  while (i < Text.size() && Text[i] == ' ') ++i;
+  while (i < Text.size() && Text[i] == ' ')
+    ++i;
   Negative = false;
   if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) Negative = Text[i++] == '-';
   IsHex = false;
@@ -281,9 +286,11 @@ bool TryStrToSigned(std::string_view Text, TSigned& Value) {
   throw EConvertError("'" + std::string(Text) + "' is not a valid integer value");
 }
 
-}  // namespace
+} // namespace
 
-char GetFormatDecimalSeparator() { return GDecimalSeparator; }
+char GetFormatDecimalSeparator() {
+  return GDecimalSeparator;
+}
 
 char SetFormatDecimalSeparator(char Sep) {
   char previous = GDecimalSeparator;
@@ -295,9 +302,12 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
   if (!std::isfinite(Value)) return SpecialValueText(Value);
   Precision = std::clamp(Precision, 2, 17);
   switch (Format) {
-  case ffGeneral: return FormatGeneral(Value, Precision, std::clamp(Digits, 0, 4), Sep);
-  case ffExponent: return FormatExponent(Value, Precision, std::clamp(Digits, 0, 4), Sep);
-  case ffFixed: return FormatFixedPrecision(Value, Precision, std::clamp(Digits, 0, 18), Sep);
+  case ffGeneral:
+    return FormatGeneral(Value, Precision, std::clamp(Digits, 0, 4), Sep);
+  case ffExponent:
+    return FormatExponent(Value, Precision, std::clamp(Digits, 0, 4), Sep);
+  case ffFixed:
+    return FormatFixedPrecision(Value, Precision, std::clamp(Digits, 0, 18), Sep);
   }
   return FormatGeneral(Value, Precision, 0, Sep);
 }
@@ -306,9 +316,13 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
   return FloatToStrF(Value, Format, Precision, Digits, GDecimalSeparator);
 }
 
-std::string FloatToStr(double Value, char Sep) { return FloatToStrF(Value, ffGeneral, 15, 0, Sep); }
+std::string FloatToStr(double Value, char Sep) {
+  return FloatToStrF(Value, ffGeneral, 15, 0, Sep);
+}
 
-std::string FloatToStr(double Value) { return FloatToStr(Value, GDecimalSeparator); }
+std::string FloatToStr(double Value) {
+  return FloatToStr(Value, GDecimalSeparator);
+}
 
 std::string FormatFixed(double Value, int Decimals, char Sep) {
   if (!std::isfinite(Value)) return SpecialValueText(Value);
@@ -318,36 +332,44 @@ std::string FormatFixed(double Value, int Decimals, char Sep) {
   return text;
 }
 
-std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+std::string IntToStr(int64_t Value) {
+  return std::to_string(Value);
+}
 
 std::string IntToHex(uint64_t Value, int Digits) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, Value, 16);
   std::string s(buf, size_t(r.ptr - buf));
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = char(std::toupper(static_cast<unsigned char>(c)));
   if (int(s.size()) < Digits) s.insert(0, size_t(Digits) - s.size(), '0');
   return s;
 }
 
 bool TryStrToFloat(std::string_view Text, double& Value, char Sep) {
   size_t i = 0, n = Text.size();
-  while (i < n && Text[i] == ' ') ++i;
+  while (i < n && Text[i] == ' ')
+    ++i;
   TFloatScan scan;
   if (i < n && (Text[i] == '+' || Text[i] == '-')) scan.Negative = Text[i++] == '-';
-  while (i < n && IsDigit(Text[i])) scan.IntDigits += Text[i++];
+  while (i < n && IsDigit(Text[i]))
+    scan.IntDigits += Text[i++];
   if (i < n && Text[i] == Sep) {
     ++i;
-    while (i < n && IsDigit(Text[i])) scan.FracDigits += Text[i++];
+    while (i < n && IsDigit(Text[i]))
+      scan.FracDigits += Text[i++];
   }
   if (scan.IntDigits.empty() && scan.FracDigits.empty()) return false;
   if (i < n && (Text[i] == 'e' || Text[i] == 'E')) {
     ++i;
     scan.HasExponent = true;
     if (i < n && (Text[i] == '+' || Text[i] == '-')) scan.ExponentNegative = Text[i++] == '-';
-    while (i < n && IsDigit(Text[i])) scan.ExpDigits += Text[i++];
+    while (i < n && IsDigit(Text[i]))
+      scan.ExpDigits += Text[i++];
     if (scan.ExpDigits.empty()) return false;
   }
-  while (i < n && Text[i] == ' ') ++i;
+  while (i < n && Text[i] == ' ')
+    ++i;
   if (i != n) return false;
   return ScanToDouble(scan, Value);
 }
@@ -362,7 +384,9 @@ double StrToFloat(std::string_view Text, char Sep) {
   return v;
 }
 
-double StrToFloat(std::string_view Text) { return StrToFloat(Text, GDecimalSeparator); }
+double StrToFloat(std::string_view Text) {
+  return StrToFloat(Text, GDecimalSeparator);
+}
 
 double StrToFloatDef(std::string_view Text, double Default, char Sep) {
   double v = 0;
@@ -375,13 +399,16 @@ double StrToFloatDef(std::string_view Text, double Default) {
 
 double ValFloat(std::string_view Text, int& Code) {
   size_t i = 0, n = Text.size();
-  while (i < n && Text[i] == ' ') ++i;
+  while (i < n && Text[i] == ' ')
+    ++i;
   TFloatScan scan;
   if (i < n && (Text[i] == '+' || Text[i] == '-')) scan.Negative = Text[i++] == '-';
-  while (i < n && IsDigit(Text[i])) scan.IntDigits += Text[i++];
+  while (i < n && IsDigit(Text[i]))
+    scan.IntDigits += Text[i++];
   if (i < n && Text[i] == '.') {
     ++i;
-    while (i < n && IsDigit(Text[i])) scan.FracDigits += Text[i++];
+    while (i < n && IsDigit(Text[i]))
+      scan.FracDigits += Text[i++];
   }
   if (scan.IntDigits.empty() && scan.FracDigits.empty()) {
     Code = int(std::min<size_t>(i, size_t(std::numeric_limits<int>::max() - 1))) + 1;
@@ -392,7 +419,8 @@ double ValFloat(std::string_view Text, int& Code) {
     bool negative = false;
     if (j < n && (Text[j] == '+' || Text[j] == '-')) negative = Text[j++] == '-';
     std::string digits;
-    while (j < n && IsDigit(Text[j])) digits += Text[j++];
+    while (j < n && IsDigit(Text[j]))
+      digits += Text[j++];
     if (!digits.empty()) {
       scan.HasExponent = true;
       scan.ExponentNegative = negative;
@@ -401,8 +429,9 @@ double ValFloat(std::string_view Text, int& Code) {
     }
   }
   double v = 0;
-  if (!ScanToDouble(scan, v)) v = scan.Negative ? -std::numeric_limits<double>::infinity()
-                                                : std::numeric_limits<double>::infinity();
+  if (!ScanToDouble(scan, v))
+    v = scan.Negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
   Code = i == n ? 0 : int(std::min<size_t>(i, size_t(std::numeric_limits<int>::max() - 1))) + 1;
   return v;
 }
@@ -461,9 +490,21 @@ int32_t ClampToInt32(double X) {
   return int32_t(X);
 }
 
-int64_t Round(double X) { return ClampToInt64(std::nearbyint(X)); }
-int64_t Trunc(double X) { return ClampToInt64(std::trunc(X)); }
-int64_t Floor(double X) { return ClampToInt64(std::floor(X)); }
-int64_t Ceil(double X) { return ClampToInt64(std::ceil(X)); }
-int32_t RoundToInt(double X) { return ClampToInt32(std::nearbyint(X)); }
-int32_t TruncToInt(double X) { return ClampToInt32(std::trunc(X)); }
+int64_t Round(double X) {
+  return ClampToInt64(std::nearbyint(X));
+}
+int64_t Trunc(double X) {
+  return ClampToInt64(std::trunc(X));
+}
+int64_t Floor(double X) {
+  return ClampToInt64(std::floor(X));
+}
+int64_t Ceil(double X) {
+  return ClampToInt64(std::ceil(X));
+}
+int32_t RoundToInt(double X) {
+  return ClampToInt32(std::nearbyint(X));
+}
+int32_t TruncToInt(double X) {
+  return ClampToInt32(std::trunc(X));
+}

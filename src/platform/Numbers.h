@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// ---- the process-wide decimal separator ----------------------------------------------------------
+// ---- the process-wide decimal separator ---------------------------------------------------------
 
 // The separator that the routines without a separator argument use ('.' until changed).
 char GetFormatDecimalSeparator();
@@ -27,7 +27,7 @@ private:
   char FSaved;
 };
 
-// ---- floats to text -------------------------------------------------------------------------------
+// ---- floats to text -----------------------------------------------------------------------------
 
 // The toolkit's float formats.
 //  ffGeneral:  shortest text with at most Precision significant digits, trailing zeros removed;
@@ -51,13 +51,13 @@ std::string FloatToStr(double Value, char Sep);
 // the value rounded correctly from its exact binary value, no precision limit.
 std::string FormatFixed(double Value, int Decimals, char Sep = '.');
 
-// ---- integers to text -----------------------------------------------------------------------------
+// ---- integers to text ---------------------------------------------------------------------------
 
 std::string IntToStr(int64_t Value);
 // Upper-case hexadecimal, left-padded with zeros to at least Digits characters.
 std::string IntToHex(uint64_t Value, int Digits);
 
-// ---- text to floats -------------------------------------------------------------------------------
+// ---- text to floats -----------------------------------------------------------------------------
 
 // The toolkit's text-to-float conversion: optional leading and trailing spaces, an optional sign,
 // digits with at most one separator (at least one digit in all), an optional exponent "E" or "e"
@@ -77,7 +77,7 @@ double StrToFloatDef(std::string_view Text, double Default, char Sep);
 // gives the position after its end); the value read up to there is returned (0 when no digit).
 double ValFloat(std::string_view Text, int& Code);
 
-// ---- text to integers -----------------------------------------------------------------------------
+// ---- text to integers ---------------------------------------------------------------------------
 
 // The toolkit's integer conversion: optional leading spaces, an optional sign, then decimal digits
 // or hexadecimal digits after "$", "0x" or "0X". No trailing characters. Decimal values outside the
@@ -86,12 +86,12 @@ double ValFloat(std::string_view Text, int& Code);
 bool TryStrToInt(std::string_view Text, int32_t& Value);
 bool TryStrToInt64(std::string_view Text, int64_t& Value);
 bool TryStrToUInt64(std::string_view Text, uint64_t& Value);
-int32_t StrToInt(std::string_view Text);  // EConvertError on failure
+int32_t StrToInt(std::string_view Text); // EConvertError on failure
 int64_t StrToInt64(std::string_view Text);
 int32_t StrToIntDef(std::string_view Text, int32_t Default);
 int64_t StrToInt64Def(std::string_view Text, int64_t Default);
 
-// ---- floats to integers ---------------------------------------------------------------------------
+// ---- floats to integers -------------------------------------------------------------------------
 
 // Rounding halves to even (std::nearbyint in the default rounding mode), never std::round:
 // Round(0.5) == 0, Round(1.5) == 2, Round(2.5) == 2, Round(-2.5) == -2.

@@ -1,5 +1,5 @@
-#include "platform/Exception.h"
 #include "platform/Numbers.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <locale>
 
 // glibc keeps the locale path list it builds from LOCPATH for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
 
 namespace {
 
@@ -51,7 +53,8 @@ TEST(Numbers, FloatToStrGeneralTable) {
       {5e-324, "4.94065645841247E-324"},
       {12345.678, "12345.678"},
   };
-  for (const auto& row : rows) EXPECT_EQ(FloatToStr(row.Value, '.'), row.Text) << row.Value;
+  for (const auto& row : rows)
+    EXPECT_EQ(FloatToStr(row.Value, '.'), row.Text) << row.Value;
 }
 
 TEST(Numbers, FloatToStrSpecialValues) {
@@ -118,11 +121,11 @@ TEST(Numbers, FloatToStrFFixedTable) {
       {-0.006, 7, 2, "-0.01"},
       {1.23456789, 7, 10, "1.2345680000"},
       {1.23456789, 7, 3, "1.235"},
-      {2.5, 7, 0, "3"},  // displayed digits round half away from zero
+      {2.5, 7, 0, "3"}, // displayed digits round half away from zero
       {3.5, 7, 0, "4"},
       {1234567.0, 7, 2, "1234567.00"},
       {1234567.89, 7, 2, "1234568.00"},
-      {12345678.9, 7, 2, "1.234568E07"},  // more integer digits than the precision
+      {12345678.9, 7, 2, "1.234568E07"}, // more integer digits than the precision
       {0.000123456, 7, 4, "0.0001"},
       {0.000123456, 7, 8, "0.00012346"},
       {-7.25, 15, 1, "-7.3"},
@@ -168,7 +171,7 @@ TEST(Numbers, StrToFloatTable) {
       {"1.5e+7", true, 1.5e7},
       {"  2.5  ", true, 2.5},
       {"0.333333333333333", true, 0.333333333333333},
-      {"1.79769313486232E308", false, 0},  // rounds above the largest double
+      {"1.79769313486232E308", false, 0}, // rounds above the largest double
       {"1E400", false, 0},
       {"1E-400", true, 0},
       {"-1E-400", true, 0},
@@ -200,7 +203,8 @@ TEST(Numbers, StrToFloatTable) {
 }
 
 TEST(Numbers, FifteenDigitsRoundTrip) {
-  const double values[] = {0.1, 1.0 / 3, 123456.789012345, 6.02214076e23, 1.602176634e-19, -42.4242};
+  const double values[] = {0.1,           1.0 / 3,         123456.789012345,
+                           6.02214076e23, 1.602176634e-19, -42.4242};
   for (double v : values) {
     double back = StrToFloat(FloatToStr(v, '.'), '.');
     EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << v;
@@ -215,9 +219,9 @@ struct TValRow {
 
 TEST(Numbers, ValFloatTable) {
   const TValRow rows[] = {
-      {"12.5", 12.5, 0},  {"12.5abc", 12.5, 5}, {" 7", 7, 0},    {"7 ", 7, 2},
-      {"abc", 0, 1},      {"", 0, 1},           {"-", 0, 2},     {"1e5", 1e5, 0},
-      {"1e", 1, 2},       {"1e+", 1, 2},        {"-2.5E-1", -0.25, 0},
+      {"12.5", 12.5, 0}, {"12.5abc", 12.5, 5}, {" 7", 7, 0},          {"7 ", 7, 2},
+      {"abc", 0, 1},     {"", 0, 1},           {"-", 0, 2},           {"1e5", 1e5, 0},
+      {"1e", 1, 2},      {"1e+", 1, 2},        {"-2.5E-1", -0.25, 0},
   };
   for (const auto& row : rows) {
     int code = -1;
@@ -263,10 +267,20 @@ TEST(Numbers, IntegerParsing) {
 
 TEST(Numbers, RoundHalvesToEven) {
   const std::pair<double, int64_t> rows[] = {
-      {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {-0.5, 0}, {-1.5, -2},
-      {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}, {1e15 + 0.5, 1000000000000000},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2.5001, 3},
+      {-2.6, -3},
+      {1e15 + 0.5, 1000000000000000},
   };
-  for (auto [x, r] : rows) EXPECT_EQ(Round(x), r) << x;
+  for (auto [x, r] : rows)
+    EXPECT_EQ(Round(x), r) << x;
   EXPECT_EQ(RoundToInt(4.5), 4);
   EXPECT_EQ(RoundToInt(5.5), 6);
 }
@@ -294,8 +308,8 @@ TEST(Numbers, TruncAndClamping) {
 // Switches the C and C++ locales to one whose decimal separator is ",": an installed one when there
 // is one, else one generated with localedef into the build folder (found through LOCPATH).
 bool SetCommaLocale() {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8",
-                         "ru_RU.utf8",  "de_DE",      "fr_FR"};
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+                         "ru_RU.UTF-8", "ru_RU.utf8", "de_DE",       "fr_FR"};
   auto isComma = [] { return std::localeconv()->decimal_point[0] == ','; };
   for (const char* name : names)
     if (std::setlocale(LC_ALL, name) && isComma()) return true;
@@ -303,8 +317,8 @@ bool SetCommaLocale() {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::exists(dir / "de_DE.UTF-8")) {
-    std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                          "' >/dev/null 2>&1";
+    std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8"))
       return false;
   }
@@ -338,4 +352,4 @@ TEST(Numbers, CommaLocaleChangesNothing) {
     setenv("LC_ALL", savedLang.c_str(), 1);
 }
 
-}  // namespace
+} // namespace
