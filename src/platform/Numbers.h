@@ -39,7 +39,9 @@ private:
 //  ffFixed:    Digits decimals (0..18), at most Precision significant digits (further places are
 //              zeros); a value with more than Precision integer digits falls back to ffGeneral.
 // Precision is clamped to 2..17. NaN and infinities give "NAN", "INF", "-INF". A result that
-// rounds to zero carries no minus sign.
+// rounds to zero carries no minus sign. Digits are cut from the value's 17 significant digits and
+// rounded half away from zero, as the toolkit's float text does (2.5 with no decimals gives "3",
+// 2.345 with two gives "2.35"); Round, by contrast, goes halves to even.
 enum TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed };
 
 std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
@@ -47,8 +49,8 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
 // ffGeneral with 15 significant digits: "1E20", "1.5E-7", "0.1", "-3", "0.333333333333333".
 std::string FloatToStr(double Value);
 std::string FloatToStr(double Value, char Sep);
-// Like C's "%.*f" (Decimals clamped to 0..40) with the given separator, no minus sign on zero:
-// the value rounded correctly from its exact binary value, no precision limit.
+// The toolkit's Format("%.*f"): Decimals (clamped to 0..40) decimals, rounded like ffFixed but
+// with no precision limit and no exponent fallback (1E20 gives all its integer digits).
 std::string FormatFixed(double Value, int Decimals, char Sep = '.');
 
 // ---- integers to text ---------------------------------------------------------------------------
