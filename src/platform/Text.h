@@ -41,7 +41,7 @@ std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
 std::u32string Utf8ToUtf32(std::string_view S);
 std::string Utf32ToUtf8(std::u32string_view S);
-// Number of UTF-16 code units of the UTF-8 text (lengths and hashes the spec defines over UTF-16).
+// Number of UTF-16 code units of the UTF-8 text (lengths and hashes defined over UTF-16).
 size_t Utf16Length(std::string_view S);
 
 // ---- case
