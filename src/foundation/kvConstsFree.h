@@ -1,6 +1,7 @@
 #pragma once
 // Helpers that free lists of heap objects or records. Each ignores a null list. AClear empties
 // the list and releases its storage; otherwise only the count drops to 0 and capacity stays.
+#include <cstdint>
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
@@ -89,4 +90,15 @@ void CopyTList(std::vector<T>& Dest, const std::vector<T>& Source, TkvCopyMode M
   } else {
     Dest.insert(Dest.end(), Source.begin(), Source.end());
   }
+}
+
+// Destroys the object (a T) attached to every line of a string list and clears the slot; the
+// lines stay unless AClear.
+template <class T, class TStrings> void FreeStringListObjects(TStrings* List, bool AClear) {
+  if (!List) return;
+  for (int32_t I = 0; I < List->Count(); ++I) {
+    delete static_cast<T*>(List->GetObject(I));
+    List->PutObject(I, nullptr);
+  }
+  if (AClear) List->Clear();
 }

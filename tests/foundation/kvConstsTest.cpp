@@ -278,6 +278,32 @@ TEST(kvConsts, FreeHelpers) {
 }
 
 namespace {
+// The least of a string list that the freeing helper touches.
+struct FakeStrings {
+  std::vector<void*> Objects;
+  bool Cleared = false;
+  int32_t Count() const { return int32_t(Objects.size()); }
+  void* GetObject(int32_t I) const { return Objects[size_t(I)]; }
+  void PutObject(int32_t I, void* O) { Objects[size_t(I)] = O; }
+  void Clear() {
+    Objects.clear();
+    Cleared = true;
+  }
+};
+} // namespace
+
+TEST(kvConsts, FreeStringListObjects) {
+  FakeStrings L;
+  L.Objects = {NewFPoint(1, 2, 3), nullptr, NewFPoint(4, 5, 6)};
+  FreeStringListObjects<TFPoint>(&L, false);
+  EXPECT_EQ(L.Objects, (std::vector<void*>{nullptr, nullptr, nullptr}));
+  EXPECT_FALSE(L.Cleared);
+  FreeStringListObjects<TFPoint>(&L, true);
+  EXPECT_TRUE(L.Cleared);
+  FreeStringListObjects<TFPoint, FakeStrings>(nullptr, true);
+}
+
+namespace {
 struct CountingListener : TkvLogListener {
   int* Calls;
   explicit CountingListener(int* C) : Calls(C) {}
