@@ -6,6 +6,7 @@
 
 #include "foundation/kvColorPalette.h"
 #include "platform/Exception.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -13,48 +14,11 @@ TkvPalette PaletteOrACI(TkvPalette Palette) {
   return Palette ? Palette : ACIPalette;
 }
 
-// An integer in the text form the colour routines accept: optional blanks and sign, decimal,
-// or hexadecimal after "$" or "0x". False when anything else is found or it overflows.
-bool TextToInt(std::string_view Text, int64_t& Value) {
-  size_t p = 0, n = Text.size();
-  while (p < n && Text[p] == ' ')
-    ++p;
-  bool neg = false;
-  if (p < n && (Text[p] == '+' || Text[p] == '-')) neg = Text[p++] == '-';
-  int base = 10;
-  if (p < n && Text[p] == '$') {
-    base = 16;
-    ++p;
-  } else if (p + 1 < n && Text[p] == '0' && (Text[p + 1] == 'x' || Text[p + 1] == 'X')) {
-    base = 16;
-    p += 2;
-  }
-  if (p >= n) return false;
-  uint64_t v = 0;
-  for (; p < n; ++p) {
-    int d;
-    char c = Text[p];
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    v = v * uint64_t(base) + uint64_t(d);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  // Hexadecimal texts name 32-bit patterns; decimal ones signed values.
-  if (base == 10 && v > 0x7FFFFFFFull + (neg ? 1 : 0)) return false;
-  int64_t s = base == 16 ? int64_t(int32_t(uint32_t(v))) : int64_t(v);
-  Value = neg ? -s : s;
-  return true;
-}
-
-int64_t TextToIntDef(std::string_view Text, int64_t Default) {
-  int64_t v;
-  return TextToInt(Text, v) ? v : Default;
+// An integer in the platform's text form ("$" or "0x" for hexadecimal); trailing blanks allowed.
+int32_t TextToIntDef(std::string_view Text, int32_t Default) {
+  while (!Text.empty() && Text.back() == ' ')
+    Text.remove_suffix(1);
+  return StrToIntDef(Text, Default);
 }
 
 std::vector<std::string_view> SplitAt(std::string_view Text, char Sep) {
@@ -226,10 +190,7 @@ TColor StrToColorValue(std::string_view Text, char Prefix) {
     std::vector<std::string_view> items = SplitAt(inner, ',');
     uint8_t c[3] = {0, 0, 0};
     for (size_t i = 0; i < 3 && i < items.size(); ++i) {
-      std::string_view item = items[i];
-      while (!item.empty() && item.back() == ' ')
-        item.remove_suffix(1);
-      c[i] = uint8_t(TextToIntDef(item, 0));
+      c[i] = uint8_t(TextToIntDef(items[i], 0));
     }
     return RGB(c[0], c[1], c[2]);
   }
@@ -242,9 +203,7 @@ void StrToColorCAD(std::string_view Text, TkvColorCAD& CAD) {
   CAD = TkvColorCAD{acIndexColor, 256, std::string()};
   std::vector<std::string_view> items = SplitAt(Text, ';');
   if (items.size() > 1) {
-    int64_t kind;
-    if (!TextToInt(items[0], kind))
-      throw EConvertError("'" + std::string(items[0]) + "' is not a valid integer value");
+    int32_t kind = StrToInt(items[0]);
     if (kind >= 1) {
       CAD.Active = acRGBColor;
       CAD.Color = StrToColorValue(items[1], '#');

@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-// The simple case folding of one code point (the code point itself when it has none).
-char32_t kvFoldCase(char32_t Ch);
-
 // Negative, 0 or positive as A sorts before, with or after B. Text is UTF-8; a malformed byte
-// counts as the code point of its byte value, so every text has a place in the order.
+// sorts after every character and equals only itself, so every text has a place in the order.
 int kvCollate(std::string_view A, std::string_view B, bool ACaseSensitive);

@@ -12,14 +12,12 @@ TEST(StringListCollate, CodePointOrderAndFolding) {
   EXPECT_NE(kvCollate("ПРИВЕТ", "привет", true), 0);
   EXPECT_LT(kvCollate("z", "é", true), 0); // code points above ASCII sort after it
   EXPECT_LT(kvCollate("ab", "abc", false), 0);
-  EXPECT_EQ(kvFoldCase(U'Σ'), U'σ');
-  EXPECT_EQ(kvFoldCase(U'ς'), U'σ');
-  EXPECT_EQ(kvFoldCase(U'Ā'), U'ā');
-  EXPECT_EQ(kvFoldCase(U'ā'), U'ā');
-  EXPECT_EQ(kvFoldCase(U'中'), U'中');
+  EXPECT_EQ(kvCollate("ΣΑΣ", "σας", false), 0); // final sigma folds too
+  EXPECT_EQ(kvCollate("Ā中", "ā中", false), 0);
   // Malformed bytes still have a place.
   EXPECT_NE(kvCollate("\xFF", "\xFE", false), 0);
   EXPECT_EQ(kvCollate("a\xC3", "A\xC3", false), 0);
+  EXPECT_NE(kvCollate("\xE9", "é", false), 0);
 }
 
 TEST(StringList, SortedDuplicatesAndSearch) {
