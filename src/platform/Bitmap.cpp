@@ -367,11 +367,23 @@ void TBitmap::SetColorTable(std::span<const TRGBQuad> Colors) {
 }
 
 void TBitmap::ReadRowBGRA(int32_t ARow, uint8_t* Dest) const {
-  DecodeRow(FPixelFormat, FAlphaFormat, FColorTable, GetScanLine(ARow), FWidth, Dest);
+  FlushCanvas();
+  DecodeRowBGRA(ARow, Dest);
 }
 
 void TBitmap::WriteRowBGRA(int32_t ARow, const uint8_t* Source) {
-  uint8_t* Line = GetScanLine(ARow);
+  FlushCanvas();
+  MarkRowsTouched();
+  EncodeRowBGRA(ARow, Source);
+}
+
+void TBitmap::DecodeRowBGRA(int32_t ARow, uint8_t* Dest) const {
+  DecodeRow(FPixelFormat, FAlphaFormat, FColorTable, FData.data() + int64_t(ARow) * GetRowSize(),
+            FWidth, Dest);
+}
+
+void TBitmap::EncodeRowBGRA(int32_t ARow, const uint8_t* Source) {
+  uint8_t* Line = FData.data() + int64_t(ARow) * GetRowSize();
   if (GetBitsPerPixel() <= 8) {
     TNearestCache Nearest(FColorTable);
     EncodeRow(FPixelFormat, FAlphaFormat, &Nearest, Source, FWidth, Line);
@@ -380,30 +392,54 @@ void TBitmap::WriteRowBGRA(int32_t ARow, const uint8_t* Source) {
   }
 }
 
+void TBitmap::DecodePixelBGRA(int32_t X, int32_t Y, uint8_t* Dest) const {
+  FlushCanvas();
+  const uint8_t* Line = FData.data() + int64_t(Y) * GetRowSize();
+  const int Bits = GetBitsPerPixel();
+  if (Bits < 8) {
+    unsigned Index =
+        Bits == 1 ? (Line[X >> 3] >> (7 - (X & 7))) & 1 : (Line[X >> 1] >> ((X & 1) ? 0 : 4)) & 15;
+    uint8_t One = uint8_t(Index);
+    DecodeRow(pf8bit, FAlphaFormat, FColorTable, &One, 1, Dest);
+  } else {
+    DecodeRow(FPixelFormat, FAlphaFormat, FColorTable, Line + int64_t(X) * (Bits / 8), 1, Dest);
+  }
+}
+
 TColor TBitmap::GetPixelColor(int32_t X, int32_t Y) const {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return clNone;
-  std::vector<uint8_t> Row(size_t(FWidth) * 4);
-  ReadRowBGRA(Y, Row.data());
-  return RGB(Row[4 * X + 2], Row[4 * X + 1], Row[4 * X]);
+  uint8_t P[4];
+  DecodePixelBGRA(X, Y, P);
+  return RGB(P[2], P[1], P[0]);
 }
 
 uint8_t TBitmap::GetPixelAlpha(int32_t X, int32_t Y) const {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return 0;
-  std::vector<uint8_t> Row(size_t(FWidth) * 4);
-  ReadRowBGRA(Y, Row.data());
-  return Row[4 * X + 3];
+  uint8_t P[4];
+  DecodePixelBGRA(X, Y, P);
+  return P[3];
 }
 
 void TBitmap::SetPixelColor(int32_t X, int32_t Y, TColor Color) {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return;
-  std::vector<uint8_t> Row(size_t(FWidth) * 4);
-  ReadRowBGRA(Y, Row.data());
-  uint8_t* P = Row.data() + 4 * X;
-  P[0] = GetBValue(Color);
-  P[1] = GetGValue(Color);
-  P[2] = GetRValue(Color);
-  P[3] = 255;
-  WriteRowBGRA(Y, Row.data());
+  FlushCanvas();
+  MarkRowsTouched();
+  uint8_t* Line = FData.data() + int64_t(Y) * GetRowSize();
+  const uint8_t P[4] = {GetBValue(Color), GetGValue(Color), GetRValue(Color), 255};
+  const int Bits = GetBitsPerPixel();
+  if (Bits <= 8) {
+    unsigned Index = NearestColorIndex(FColorTable, P[2], P[1], P[0]);
+    if (Bits == 8)
+      Line[X] = uint8_t(Index);
+    else if (Bits == 4)
+      Line[X >> 1] =
+          uint8_t((Line[X >> 1] & ((X & 1) ? 0xF0 : 0x0F)) | ((Index & 15) << ((X & 1) ? 0 : 4)));
+    else
+      Line[X >> 3] =
+          uint8_t((Line[X >> 3] & ~(1u << (7 - (X & 7)))) | ((Index & 1) << (7 - (X & 7))));
+  } else {
+    EncodeRow(FPixelFormat, FAlphaFormat, nullptr, P, 1, Line + int64_t(X) * (Bits / 8));
+  }
   Changed();
 }
 

@@ -132,8 +132,14 @@ public:
   void PixelsChanged() { Changed(); }
 
 private:
+  // The canvas keeps a copy for most formats: bring the rows up to date before they are read,
+  // and tell the canvas that they may have been written.
   void FlushCanvas() const;
   void MarkRowsTouched() const;
+  // Row conversions that leave the canvas alone.
+  void DecodeRowBGRA(int32_t ARow, uint8_t* Dest) const;
+  void EncodeRowBGRA(int32_t ARow, const uint8_t* Source);
+  void DecodePixelBGRA(int32_t X, int32_t Y, uint8_t* Dest) const;
 
   int32_t FWidth = 0;
   int32_t FHeight = 0;

@@ -240,3 +240,15 @@ TEST(BmpCodec, BadInputRaisesAndKeepsThePicture) {
   EXPECT_THROW(Load(BadBits), EInvalidGraphic);
   EXPECT_EQ(Rows(B), Before);
 }
+
+TEST(Bitmap, SinglePixelsLeaveTheirNeighbours) {
+  for (TPixelFormat F : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+    TBitmap B(11, 2, F);
+    for (int X = 0; X < 11; ++X)
+      B.SetPixelColor(X, 1, X % 3 ? clWhite : clBlack);
+    for (int X = 0; X < 11; ++X) {
+      EXPECT_EQ(B.GetPixelColor(X, 1), X % 3 ? clWhite : clBlack) << int(F) << " " << X;
+      EXPECT_EQ(B.GetPixelColor(X, 0), clBlack) << int(F) << " " << X;
+    }
+  }
+}
