@@ -203,3 +203,29 @@ TEST(JPEGImage, BadInputRaises) {
   TJPEGImage Empty;
   EXPECT_THROW(SaveBytes(Empty), EInvalidGraphic);
 }
+
+TEST(ImageCodecs, DamagedFilesLoadOrRaiseEInvalidGraphic) {
+  uint32_t Seed = 12345;
+  int Rejected = 0;
+  auto Next = [&] { return Seed = Seed * 1664525u + 1013904223u; };
+  for (const char* Name : {"rgba.png", "palette2.png", "colour.jpg", "grey.jpg", "index8.bmp",
+                           "index4.bmp", "rle8.bmp", "rgb565.bmp"}) {
+    const std::vector<uint8_t> Good = Bytes(Name);
+    for (int Round = 0; Round < 150; ++Round) {
+      std::vector<uint8_t> Bad = Good;
+      for (int K = 0, N = 1 + int(Next() % 4); K < N; ++K)
+        Bad[Next() % Bad.size()] = uint8_t(Next() >> 24);
+      TMemoryStream S(std::move(Bad));
+      std::string Ext = std::string(Name).substr(std::string(Name).rfind('.') + 1);
+      std::unique_ptr<TGraphic> G = Ext == "png"   ? std::unique_ptr<TGraphic>(new TPngImage)
+                                    : Ext == "jpg" ? std::unique_ptr<TGraphic>(new TJPEGImage)
+                                                   : std::unique_ptr<TGraphic>(new TBitmap);
+      try {
+        G->LoadFromStream(S);
+      } catch (const EInvalidGraphic&) {
+        ++Rejected; // any other exception fails the test
+      }
+    }
+  }
+  EXPECT_GT(Rejected, 0);
+}
