@@ -10,6 +10,9 @@ namespace {
 
 // Deep enough for any real font; a chain this long is a cycle or a hostile file.
 constexpr int kMaxShapeDepth = 32;
+// One shape never holds more points than this: sub-shapes repeated by a hostile file could
+// otherwise multiply without bound.
+constexpr size_t kMaxShapePoints = size_t(1) << 20;
 constexpr double kPi = std::numbers::pi;
 
 constexpr double kVectorDX[16] = {1, 1, 1, 0.5, 0, -0.5, -1, -1, -1, -1, -1, -0.5, 0, 0.5, 1, 1};
@@ -129,6 +132,7 @@ bool TkvSHXFont::Interpret(int AIndex, std::span<const uint8_t> ABytes, double& 
 
   TByteCode code(ABytes, ByteCodeStart(ABytes));
   while (!code.AtEnd()) {
+    if (APoly.size() > kMaxShapePoints) return false;
     uint8_t op;
     code.Next(op);
     bool act = !skip;
@@ -360,7 +364,7 @@ bool TkvSHXFont::DrawShapeAt(int AIndex, double& AX, double& AY, TkvSHXPointList
                              bool AVertical, double& AScale, int ADepth) {
   const TkvSHXShapeStrokes* strokes = MakeStrokes(AIndex, AVertical, ADepth);
   if (!strokes || strokes->Points.empty()) return false;
-  APoly.reserve(APoly.size() + strokes->Points.size());
+  if (ADepth > 0 && APoly.size() + strokes->Points.size() > kMaxShapePoints) return false;
   for (const auto& p : strokes->Points)
     APoly.push_back({p.X * AScale + AX, p.Y * AScale + AY, p.Bulge, p.PenDown});
   AX += strokes->Xoff * AScale;
@@ -402,7 +406,6 @@ bool TkvSHXFont::GetScaledSymbol(uint32_t ASymb, double AInX, double AInY, bool 
   double ox = 0, oy = 0;
   if (!GetSymbol(ASymb, 0, 0, AVert, ABackward, AUnderscore, AOverscore, local, ox, oy))
     return false;
-  APoly.reserve(APoly.size() + local.size());
   for (const auto& p : local)
     APoly.push_back({AInX + AScale * p.X, AInY + AScale * p.Y, p.Bulge, p.PenDown});
   AOutX = AInX + AScale * ox;

@@ -316,3 +316,25 @@ TEST(SHXShapeInterpreter, ExtendedBigFontSubShapesHaveTheirOwnLayout) {
   EXPECT_EQ(pts.size(), 2u);
   EXPECT_DOUBLE_EQ(x, 1);
 }
+
+TEST(SHXShapeInterpreter, RepeatedSubShapesCannotGrowWithoutBound) {
+  Bytes many{9};
+  for (int i = 0; i < 20000; ++i)
+    many.insert(many.end(), {1, 1});
+  many.insert(many.end(), {0, 0, 0});
+  Bytes repeat;
+  for (int i = 0; i < 20000; ++i)
+    repeat.insert(repeat.end(), {7, 1});
+  repeat.push_back(0);
+  auto path =
+      WriteFont("multiply.shx", NormSHX({{0, "F", {10, 2, 0}}, {1, "", many}, {2, "", repeat}}));
+  TkvSHXFont f(path);
+  ASSERT_TRUE(f.Load());
+  double x = 0, y = 0, s = 1;
+  TkvSHXPointList pts;
+  ASSERT_TRUE(f.DrawShape(1, x, y, pts, false, s));
+  EXPECT_EQ(pts.size(), 20001u);
+  pts.clear();
+  EXPECT_FALSE(f.DrawShape(2, x, y, pts, false, s));
+  EXPECT_TRUE(pts.empty());
+}
