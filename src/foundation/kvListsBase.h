@@ -1,0 +1,109 @@
+#pragma once
+// The typed-list base: items by value in one block of fixed-size items, optionally kept sorted by a
+// replaceable comparison with binary search and a duplicates rule.
+#include "foundation/kvConsts.h"
+#include "foundation/kvStringLists.h" // TDuplicates
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// What ClearTypeList does with the items before clearing: nothing, free records, destroy objects.
+enum TkvPointerTypeValue : uint8_t { ptvValue, ptvRecord, ptvObject };
+
+// Root of the objects that hand out interfaces. Interfaces are reached with dynamic_cast and never
+// affect the lifetime: ownership is always explicit.
+class TkvInterfacedObject {
+public:
+  virtual ~TkvInterfacedObject() = default;
+};
+
+// Bytes per item by list type. The "4-byte" raw and pointer items are pointer-sized here.
+int32_t GetListItemSize(TkvListType AType);
+
+class TkvBaseList : public TkvInterfacedObject {
+public:
+  static constexpr int32_t cMaxItemSize = 64;
+
+  TkvBaseList();
+  TkvBaseList(int32_t InitialCount, int32_t ACapacity);
+  ~TkvBaseList() override;
+  TkvBaseList(const TkvBaseList&) = delete;
+  TkvBaseList& operator=(const TkvBaseList&) = delete;
+
+  virtual TkvListType GetListType() const { return ltNil; }
+  virtual void GetDefaultProcCompare(TkvObjProcCompare& M) const;
+  // Compares the items at two addresses (list item first where the list searches).
+  virtual int32_t CompareItems(const void* A, const void* B) const {
+    return FSortSmallerFunc(A, B);
+  }
+
+  int32_t GetCount() const { return FCount; }
+  void SetCount(int32_t Value);
+  int32_t GetCapacity() const { return FCapacity; }
+  void SetCapacity(int32_t Value);
+  bool GetSorted() const { return FSorted; }
+  virtual void SetSorted(bool Value);
+  TDuplicates GetDuplicates() const { return FDuplicates; }
+  void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
+  const TkvObjProcCompare& GetProcCompare() const { return FSortSmallerFunc; }
+  // An empty method restores the class's default comparison. Does not re-sort.
+  void SetProcCompare(const TkvObjProcCompare& Value);
+  int32_t GetItemSize() const { return FItemSize; }
+  int32_t High() const { return FCount - 1; }
+
+  void Assign(const TkvBaseList& Source);
+  void AppendDynArray(const TkvBaseList& Arr);
+  void AppendDynArray(const TkvBaseList& Arr, int32_t Index, int32_t ACount);
+  void Clear(bool ClearCapacity = false);
+  // Only for lists of pointers.
+  bool CopyFrom(const std::vector<void*>& AList, TkvCopyMode AMode);
+  bool CopyTo(std::vector<void*>& AList, TkvCopyMode AMode) const;
+  void Delete(int32_t AIndex) { Delete(AIndex, 1); }
+  void Delete(int32_t Index, int32_t DelCount);
+  void SwapItems(int32_t Index1, int32_t Index2, void* ASwapItemsBuf = nullptr);
+  void Flip();
+  void FillChar(uint8_t FillValue);
+  // Moves the last AValue items (modulo the count) to the front, keeping their order.
+  void CyclicShiftLeft(int32_t AValue);
+  void CyclicShiftRight(int32_t AValue);
+  bool IsEqual(const TkvBaseList* AList, const TkvObjProcCompare& Compare = {}) const;
+  // True when no two items are byte-wise identical.
+  bool IsItemsUnique() const;
+  void Sort(int32_t CountToUseSimpleSort = 13) { Sort(0, High(), CountToUseSimpleSort); }
+  virtual void Sort(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUseSimpleSort);
+
+  // Binary search on a sorted list, linear otherwise; Index is the match or the insertion place.
+  bool Find(const void* Item, int32_t& Index) const;
+
+protected:
+  // For derived lists: their item size and default comparison, known before the block exists.
+  TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault);
+  TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault, int32_t InitialCount,
+              int32_t ACapacity);
+
+  std::byte* ItemPtr(int32_t Index) const { return FRawData + size_t(Index) * size_t(FItemSize); }
+  void CheckIndex(int32_t Index) const;
+  int32_t AddItem(const void* Item);
+  void InsertItem(int32_t Index, const void* Item);
+  void AppendItems(const void* Items, int32_t ACount);
+  int32_t IndexOfItem(const void* Item) const;
+  int32_t RemoveItem(const void* Item);
+  void* RawData() const { return FRawData; }
+
+  bool FSorted = false;
+
+private:
+  void SortRange(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUseSimpleSort,
+                 std::byte* Temp, std::byte* Pivot);
+
+  TkvObjProcCompare FSortSmallerFunc;
+  TDuplicates FDuplicates = dupAccept;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  int32_t FItemSize = 0;
+  std::byte* FRawData = nullptr;
+};
+
+[[noreturn]] void ListIndexError(int32_t Index);
