@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/kvComparer.h"
 #include "foundation/kvRecords.h"
 
 namespace {
@@ -90,17 +91,11 @@ int CompareByYProc(const void* A, const void* B) {
 }
 
 int CompareF2DPointByXProc(const void* A, const void* B) {
-  auto a = static_cast<const TF2DPoint*>(A);
-  auto b = static_cast<const TF2DPoint*>(B);
-  int c = CmpExact(a->X, b->X);
-  return c ? c : CmpExact(a->Y, b->Y);
+  return TkvPointerTypeComparer::CmpF2DPointByX(A, B);
 }
 
 int CompareF2DPointByYXProc(const void* A, const void* B) {
-  auto a = static_cast<const TF2DPoint*>(A);
-  auto b = static_cast<const TF2DPoint*>(B);
-  int c = CmpExact(a->Y, b->Y);
-  return c ? c : CmpExact(a->X, b->X);
+  return TkvPointerTypeComparer::CmpF2DPointByYX(A, B);
 }
 
 int CompareHandleValues(uint64_t A, uint64_t B) {
