@@ -7,6 +7,7 @@
 #include "fonts/SHXFontList.h"
 #include "fonts/SHXText.h"
 #include "foundation/kvConsts.h"
+#include "platform/Text.h"
 
 using namespace shxtest;
 
@@ -27,7 +28,8 @@ struct ListFolder {
                                 {66, "", {8, 0, 10, 8, 5, uint8_t(-10), 2, 8, 2, 0, 0}}}));
     put("txt.shx", NormSHX({{0, "Txt", {6, 2, 0}}, {65, "", {8, 4, 6, 2, 8, 1, uint8_t(-6), 0}}}));
     put("noquestion.shx", NormSHX({{0, "NoQ", {8, 2, 0}}, {65, "", {0x10, 0}}}));
-    put("bigf.shx", BigSHX({0, "Big", {20, 5, 0}}, {{0x81, 0x81}}, {{0x8141, "", {8, 10, 10, 2, 8, 0, uint8_t(-10), 0}}}));
+    put("bigf.shx", BigSHX({0, "Big", {20, 5, 0}}, {{0x81, 0x81}},
+                           {{0x8141, "", {8, 10, 10, 2, 8, 0, uint8_t(-10), 0}}}));
     put("symbols.shx", NormSHX({{1, "box", {0x10, 0x14, 0}}, {2, "tri", {0x12, 0}}}));
     put("uni.shx", UnicodeSHX({0, "Uni", {8, 2, 0, 0, 0}}, {{0x4E01, "", {0x10, 0}}}));
   }
@@ -216,4 +218,18 @@ TEST(SHXFontList, ShapeFilesAreSearchedByName) {
   EXPECT_EQ(number, 2);
   EXPECT_EQ(path, Folder().Upper() + "\\SYMBOLS.SHX");
   EXPECT_FALSE(list.FindShape(number, "circle", path));
+}
+
+TEST(SHXFontList, WideTextGoesThroughTheCodePage) {
+  if (!IsCodePageSupported(932)) GTEST_SKIP() << "code page 932 is not available";
+  WriteFont("list/jis.shx", BigSHX({0, "Jis", {20, 5, 0}}, {{0x82, 0x82}},
+                                   {{0x82A0, "", {8, 10, 10, 2, 8, 0, uint8_t(-10), 0}}}));
+  TkvSHXFontList list(Folder().Dir, "simplex.shx");
+  PkvTextStyle s = list.AddStyle("J", "simplex", "jis", false, false, false, 0, 1);
+  EXPECT_FALSE(list.ResolveStyleFonts(s, ""));
+  Drawn d;
+  // HIRAGANA A is 0x82 0xA0 in code page 932; "é" is not in the code page and shows "?".
+  ASSERT_TRUE(list.GetTextLinesByStyle(s, "", u"\u3042A\u00e9", 932, 0, d.Poly, d.Params));
+  EXPECT_DOUBLE_EQ(d.Params.Above, 20);
+  EXPECT_DOUBLE_EQ(d.Params.Right, 10 + 2 * 8 + 2 * 6);
 }
