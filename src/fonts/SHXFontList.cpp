@@ -62,8 +62,12 @@ TkvSHXFontList::TkvSHXFontList(const std::string& ASearchPath, const std::string
 
 std::string TkvSHXFontList::FindInSearchPath(const std::string& AFileName) {
   if (AFileName.empty()) return {};
-  for (const auto& folder : FSearchPath)
-    if (SHXFileExists(folder + AFileName)) return folder + AFileName;
+  for (const auto& folder : FSearchPath) {
+    // Folders put in by callers may lack the trailing separator.
+    std::string path = folder.empty() || IsSeparator(folder.back()) ? folder + AFileName
+                                                                    : folder + '\\' + AFileName;
+    if (SHXFileExists(path)) return path;
+  }
   return {};
 }
 
@@ -97,10 +101,8 @@ int TkvSHXFontList::FindSHXFontIndex(const std::string& AName) const {
 }
 
 PkvTextStyle TkvSHXFontList::FindStyle(const std::string& AName) const {
-  std::string name = SHXUpperCase(AName);
-  for (const auto& style : FStyles)
-    if (style->Name == name) return style.get();
-  return nullptr;
+  auto it = FStyleIndex.find(SHXUpperCase(AName));
+  return it == FStyleIndex.end() ? nullptr : FStyles[size_t(it->second)].get();
 }
 
 void TkvSHXFontList::SetSubstFonts(const std::vector<std::string>& ASubstFonts) {
@@ -180,6 +182,7 @@ PkvTextStyle TkvSHXFontList::AddStyle(const std::string& AName, const std::strin
       style->BigFontIndex = AddFontEntry(ABigFontName, std::move(font));
     }
   }
+  FStyleIndex.emplace(style->Name, int(FStyles.size()));
   FStyles.push_back(std::move(style));
   return FStyles.back().get();
 }

@@ -61,6 +61,16 @@ TEST(SHXFontList, SearchPathAndDefaultFont) {
   TkvSHXFontList none("no-such-folder", "simplex.shx");
   EXPECT_TRUE(none.GetSearchPath().empty());
   EXPECT_TRUE(none.GetDefaultFontPath().empty());
+  // A folder put first by the document, as written, is searched too.
+  none.SearchPath().insert(none.SearchPath().begin(), f.Dir);
+  PkvTextStyle s = none.AddStyle("S", "txt", "", false, false, false, 0, 1);
+  EXPECT_TRUE(s->FontExists);
+  // Nothing found and no default font: nothing is drawn.
+  PkvTextStyle lost = none.AddStyle("L", "lost", "", false, false, false, 0, 1);
+  EXPECT_TRUE(lost->FontPath.empty());
+  Drawn d;
+  EXPECT_FALSE(none.GetTextLinesByStyle(lost, "A", {}, 0, 0, d.Poly, d.Params));
+  EXPECT_TRUE(d.Poly.empty());
 }
 
 TEST(SHXFontList, MissingFontFallsBackToTheDefaultOnce) {
