@@ -220,6 +220,8 @@ TEST(SHXFontList, BigFontTextScalesPrimaryCharacters) {
 
 TEST(SHXFontList, ShapeFilesAreSearchedByName) {
   TkvSHXFontList list(Folder().Dir, "simplex.shx");
+  // The file is loaded by a text style first; the shape-file style still finds its shapes.
+  list.AddStyle("Symbols", "symbols.shx", "", false, false, false, 0, 1);
   list.AddStyle("", "symbols.shx", "", false, false, false, 0, 1);
   list.AddStyle("", "symbols.shx", "", false, false, false, 0, 1);
   uint16_t number = 0;
