@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libjpeg-dev libpng-dev libcairo2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
-  fonts-dejavu-core fonts-liberation2 qt6-base-dev)
+  fonts-dejavu-core fonts-liberation2 qt6-base-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -32,8 +32,14 @@ struct TF2DRect {
   double Bottom = 0;
   TF2DPoint TopLeft() const { return {Left, Top}; }
   TF2DPoint BottomRight() const { return {Right, Bottom}; }
-  void SetTopLeft(const TF2DPoint& P) { Left = P.X; Top = P.Y; }
-  void SetBottomRight(const TF2DPoint& P) { Right = P.X; Bottom = P.Y; }
+  void SetTopLeft(const TF2DPoint& P) {
+    Left = P.X;
+    Top = P.Y;
+  }
+  void SetBottomRight(const TF2DPoint& P) {
+    Right = P.X;
+    Bottom = P.Y;
+  }
   double& operator[](int i) { return i == 0 ? Left : i == 1 ? Top : i == 2 ? Right : Bottom; }
   double operator[](int i) const { return i == 0 ? Left : i == 1 ? Top : i == 2 ? Right : Bottom; }
   friend bool operator==(const TF2DRect&, const TF2DRect&) = default;
@@ -49,17 +55,31 @@ struct TFRect {
   double Z2 = 0;
   TFPoint TopLeft() const { return {Left, Top, Z1}; }
   TFPoint BottomRight() const { return {Right, Bottom, Z2}; }
-  void SetTopLeft(const TFPoint& P) { Left = P.X; Top = P.Y; Z1 = P.Z; }
-  void SetBottomRight(const TFPoint& P) { Right = P.X; Bottom = P.Y; Z2 = P.Z; }
+  void SetTopLeft(const TFPoint& P) {
+    Left = P.X;
+    Top = P.Y;
+    Z1 = P.Z;
+  }
+  void SetBottomRight(const TFPoint& P) {
+    Right = P.X;
+    Bottom = P.Y;
+    Z2 = P.Z;
+  }
   // V/D: the six values in field order.
   double& operator[](int i) {
     switch (i) {
-    case 0: return Left;
-    case 1: return Top;
-    case 2: return Z1;
-    case 3: return Right;
-    case 4: return Bottom;
-    default: return Z2;
+    case 0:
+      return Left;
+    case 1:
+      return Top;
+    case 2:
+      return Z1;
+    case 3:
+      return Right;
+    case 4:
+      return Bottom;
+    default:
+      return Z2;
     }
   }
   double operator[](int i) const { return const_cast<TFRect&>(*this)[i]; }

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-template <class E>
-class TkvSet {
+template <class E> class TkvSet {
 public:
   constexpr TkvSet() = default;
   constexpr TkvSet(std::initializer_list<E> Items) {
-    for (E e : Items) FBits |= Bit(e);
+    for (E e : Items)
+      FBits |= Bit(e);
   }
   static constexpr TkvSet FromMask(uint64_t Mask) {
     TkvSet s;
@@ -18,13 +18,25 @@ public:
   constexpr uint64_t Mask() const { return FBits; }
   constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
   constexpr bool Empty() const { return FBits == 0; }
-  constexpr TkvSet& Include(E e) { FBits |= Bit(e); return *this; }
-  constexpr TkvSet& Exclude(E e) { FBits &= ~Bit(e); return *this; }
+  constexpr TkvSet& Include(E e) {
+    FBits |= Bit(e);
+    return *this;
+  }
+  constexpr TkvSet& Exclude(E e) {
+    FBits &= ~Bit(e);
+    return *this;
+  }
   constexpr TkvSet operator+(TkvSet o) const { return FromMask(FBits | o.FBits); }
   constexpr TkvSet operator-(TkvSet o) const { return FromMask(FBits & ~o.FBits); }
   constexpr TkvSet operator*(TkvSet o) const { return FromMask(FBits & o.FBits); }
-  constexpr TkvSet& operator+=(TkvSet o) { FBits |= o.FBits; return *this; }
-  constexpr TkvSet& operator-=(TkvSet o) { FBits &= ~o.FBits; return *this; }
+  constexpr TkvSet& operator+=(TkvSet o) {
+    FBits |= o.FBits;
+    return *this;
+  }
+  constexpr TkvSet& operator-=(TkvSet o) {
+    FBits &= ~o.FBits;
+    return *this;
+  }
   friend constexpr bool operator==(TkvSet, TkvSet) = default;
 
 private:

@@ -1,2 +1,4 @@
 // Keeps the library non-empty whatever the folders hold.
-namespace kv { int EngineAnchor = 0; }
+namespace kv {
+int EngineAnchor = 0;
+}

@@ -1,0 +1,7 @@
+#include "foundation/kvInitialize.h"
+
+#include "foundation/kvConsts.h"
+
+void kvInitialize() {
+  kvConstsInitialize();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Start-up of the engine: every module's registration, in link order. Call once before use.
+void kvInitialize();

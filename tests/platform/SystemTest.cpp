@@ -1,0 +1,86 @@
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/ThreadSlot.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(Clock, MonotonicMilliseconds) {
+  const uint64_t a = GetTickCount64();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint64_t b = GetTickCount64();
+  EXPECT_GE(b - a, 15u);
+  EXPECT_LT(b - a, 5000u);
+  EXPECT_EQ(uint32_t(GetTickCount() - uint32_t(b)) < 5000u, true);
+}
+
+TEST(Clock, TestsCanReplaceTheClock) {
+  uint64_t now = 0xFFFFFF00u;
+  {
+    TTickSourceScope scope([&] { return now; });
+    EXPECT_EQ(GetTickCount64(), 0xFFFFFF00u);
+    const uint32_t start = GetTickCount();
+    now += 0x200; // wraps the 32-bit count
+    EXPECT_EQ(GetTickCount(), 0x100u);
+    EXPECT_EQ(uint32_t(GetTickCount() - start), 0x200u); // unsigned difference still right
+  }
+  EXPECT_NE(GetTickCount64(), now); // the monotonic clock is back
+  EXPECT_FALSE(SetTickSource(nullptr));
+}
+
+TEST(MessagePump, NoHookIsANoOp) {
+  SetProcessMessagesHook(nullptr);
+  EXPECT_FALSE(HasProcessMessagesHook());
+  ProcessMessages();
+}
+
+TEST(MessagePump, CallsTheInstalledHook) {
+  int calls = 0;
+  EXPECT_FALSE(SetProcessMessagesHook([&] { ++calls; }));
+  EXPECT_TRUE(HasProcessMessagesHook());
+  ProcessMessages();
+  ProcessMessages();
+  EXPECT_EQ(calls, 2);
+  // A hook that removes itself while running.
+  SetProcessMessagesHook([&] {
+    ++calls;
+    SetProcessMessagesHook(nullptr);
+  });
+  ProcessMessages();
+  ProcessMessages();
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(HasProcessMessagesHook());
+}
+
+struct TTestSlotTag;
+struct TOtherSlotTag;
+using TTestSlot = TThreadSlot<int*, TTestSlotTag>;
+using TOtherSlot = TThreadSlot<int*, TOtherSlotTag>;
+
+TEST(ThreadSlot, OneValuePerThreadAndTag) {
+  int a = 1, b = 2;
+  EXPECT_EQ(TTestSlot::Get(), nullptr);
+  TTestSlot::Set(&a);
+  EXPECT_EQ(TTestSlot::Get(), &a);
+  EXPECT_EQ(TOtherSlot::Get(), nullptr);
+  int* seenInThread = &b;
+  std::thread t([&] {
+    seenInThread = TTestSlot::Get();
+    TTestSlot::Set(&b);
+  });
+  t.join();
+  EXPECT_EQ(seenInThread, nullptr);
+  EXPECT_EQ(TTestSlot::Get(), &a);
+  {
+    TTestSlot::TScope scope(&b); // a nested load
+    EXPECT_EQ(TTestSlot::Get(), &b);
+  }
+  EXPECT_EQ(TTestSlot::Get(), &a);
+  EXPECT_EQ(TTestSlot::Exchange(nullptr), &a);
+  EXPECT_EQ(TTestSlot::Get(), nullptr);
+}
+
+} // namespace
