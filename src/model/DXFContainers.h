@@ -9,8 +9,18 @@
 #include "foundation/kvStringLists.h"
 #include "model/DXFObjectEntity.h"
 
-class TkvDXFViewport;
 class TkvNamedItem;
+
+// What a container asks of a viewport child: its number among the container's viewports. The
+// viewport class implements it.
+class IkvViewportOrder {
+public:
+  virtual int32_t GetOrdIndex() const = 0;
+  virtual void SetOrdIndex(int32_t Value) = 0;
+
+protected:
+  ~IkvViewportOrder() = default;
+};
 
 class TkvDXFGroup : public TkvDXFObjectEntity {
   KV_ENTITY_CLASS(TkvDXFGroup)
@@ -40,9 +50,10 @@ public:
   void SortByHandle();
   // Appends a copy of every child of ASource, loaded through the document when there is one.
   void AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter);
-  void AddViewPortOrder(TkvDXFViewport* AViewport);
-  TkvDXFViewport* GetViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
-  void SetViewPortWithMinIndex(TkvDXFViewport* Value) { FViewPortWithMinIndex = Value; }
+  // Numbers a viewport child so that the one with the smallest handle holds the lowest number.
+  void AddViewPortOrder(TkvDXFEntity* AViewport);
+  TkvDXFEntity* GetViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
+  void SetViewPortWithMinIndex(TkvDXFEntity* Value) { FViewPortWithMinIndex = Value; }
 
   // Range-for over the children.
   class const_iterator {
@@ -69,7 +80,7 @@ protected:
 private:
   std::unique_ptr<TListNotify> FEntities;
   int32_t FViewPortOrdIndex = -1;
-  TkvDXFViewport* FViewPortWithMinIndex = nullptr;
+  TkvDXFEntity* FViewPortWithMinIndex = nullptr;
 };
 
 using TkvObjProcEntityNotify = std::function<void(TkvDXFEntity* AEntity, TListNotification)>;

@@ -14,7 +14,7 @@ KV_DECLARE_EXCEPTION(EkvIncorrectNameLayer, Exception);
 // The owner of a named object and the number of references to it (the owner counts as one).
 class TkvOwneredItem {
 public:
-  explicit TkvOwneredItem(TkvDXFEntity* AAncestor = nullptr) {}
+  TkvOwneredItem() = default;
   virtual ~TkvOwneredItem() = default;
   TkvOwneredItem(const TkvOwneredItem&) = delete;
   TkvOwneredItem& operator=(const TkvOwneredItem&) = delete;
@@ -35,8 +35,7 @@ private:
 // The name of an object; a rename moves the object in its owner's name index.
 class TkvNamedItem : public TkvOwneredItem {
 public:
-  explicit TkvNamedItem(TkvDXFEntity* AAncestor)
-      : TkvOwneredItem(AAncestor), FAncestor(AAncestor) {}
+  explicit TkvNamedItem(TkvDXFEntity* AAncestor) : FAncestor(AAncestor) {}
   TkvDXFEntity* GetAncestor() const override { return FAncestor; }
   const std::string& GetName() const { return FName; }
   void SetName(const std::string& Value);
@@ -51,7 +50,7 @@ private:
 class TkvTableItem {
 public:
   TkvTableItem() = default;
-  virtual ~TkvTableItem() = default;
+  virtual ~TkvTableItem();
   TkvTableItem(const TkvTableItem&) = delete;
   TkvTableItem& operator=(const TkvTableItem&) = delete;
 
@@ -71,6 +70,16 @@ class TkvStyleItem : public TkvTableItem {
 public:
   void SetItem(TkvDXFEntity* Value) override;
   std::function<void(TkvStyleItem* Sender)> FNotifyChange;
+};
+
+// Links an entity to its extension dictionary in the document's entity dictionary.
+class TkvDictionaryItem : public TkvTableItem {
+public:
+  explicit TkvDictionaryItem(TkvDXFEntity* AEntity) : FEntity(AEntity) {}
+  TkvDXFEntity* GetEntity() const { return FEntity; }
+
+private:
+  TkvDXFEntity* FEntity;
 };
 
 // Base of named entries: a handle and a name holder; the owner is the holder's.
@@ -137,8 +146,6 @@ public:
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
-  // The host drawing's layer of an external reference's layer, or nullptr.
-  TkvDXFLayer* GetHostLayer() const;
 
   bool GetFrozen() const { return (GetFlags() & 0x01) != 0; }
   void SetFrozen(bool Value) { SetBit(0x01, Value); }

@@ -1,0 +1,362 @@
+#include "model/DXFContainers.h"
+
+#include <algorithm>
+
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFTableItems.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
+
+namespace {
+
+TkvDXFEntity* AsEntity(void* P) {
+  return static_cast<TkvDXFEntity*>(P);
+}
+
+void GrowBox(TFRect& ABox, const TFRect& R) {
+  if (IsBadFRect(R)) return;
+  ExpandFRect(ABox, R.TopLeft());
+  ExpandFRect(ABox, R.BottomRight());
+}
+
+} // namespace
+
+// ---- TkvDXFGroup ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFGroup, TkvDXFObjectEntity)
+
+TkvDXFGroup::TkvDXFGroup()
+    : FEntities(std::make_unique<TListNotify>(
+          [this](void* P, TListNotification A) { ChildNotify(AsEntity(P), A); })) {}
+
+TkvDXFGroup::~TkvDXFGroup() = default;
+
+TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {
+  return AsEntity(FEntities->GetItem(AIndex));
+}
+
+bool TkvDXFGroup::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (!AEntity || AEntity->GetEntType() == ceSeqEnd) return false;
+  FEntities->Insert(AIndex, AEntity);
+  return true;
+}
+
+TkvDXFEntity* TkvDXFGroup::DeleteEntity(int32_t AIndex) {
+  TkvDXFEntity* E = GetEntity(AIndex);
+  FEntities->Delete(AIndex);
+  return E;
+}
+
+void TkvDXFGroup::ExchangeEntity(int32_t AIndex1, int32_t AIndex2) {
+  if (AIndex1 != AIndex2) FEntities->Exchange(AIndex1, AIndex2);
+}
+
+void TkvDXFGroup::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (GetEntity(AIndex) != AEntity) FEntities->SetItem(AIndex, AEntity);
+}
+
+int32_t TkvDXFGroup::IndexOfEntity(const TkvDXFEntity* AEntity) const {
+  return FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity));
+}
+
+int32_t TkvDXFGroup::IndexOfName(const std::string& AName) const {
+  for (int32_t I = GetCount() - 1; I >= 0; --I)
+    if (Utf8SameText(GetEntity(I)->EntName(), AName)) return I;
+  return -1;
+}
+
+void TkvDXFGroup::Clear(bool ADoFree) {
+  if (!FEntities) return;
+  bool Counted = (GetInternalFlags() & 0x02) != 0;
+  // Children go last to first; each removal is reported before the child is (maybe) freed.
+  while (FEntities->GetCount() > 0) {
+    int32_t I = FEntities->GetCount() - 1;
+    TkvDXFEntity* E = GetEntity(I);
+    FEntities->Delete(I);
+    if (!ADoFree || !E) continue;
+    if (Counted) {
+      TkvNamedItem* H = E->GetNamedItem();
+      if (!H || H->GetRefCount() != 0) continue;
+    }
+    E->Free();
+  }
+}
+
+void TkvDXFGroup::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFObjectEntity::Loaded(AConverter);
+  UpdateBox();
+}
+
+void TkvDXFGroup::FreeOwnedData() {
+  TkvDXFObjectEntity::FreeOwnedData();
+  FEntities.reset();
+}
+
+void TkvDXFGroup::UpdateBox() {
+  FBox = BadFRect;
+  for (TkvDXFEntity* E : *this)
+    if (E->GetVisibility()) GrowBox(FBox, E->GetBox());
+}
+
+void TkvDXFGroup::Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                          const TkvCADEntityProc& FinishProc) {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    GetEntity(I)->DoIterate(AConverter, Proc, FinishProc);
+}
+
+void TkvDXFGroup::SortByHandle() {
+  FEntities->Sort([](void* A, void* B) -> int32_t {
+    uint64_t HA = AsEntity(A)->GetHandle(), HB = AsEntity(B)->GetHandle();
+    return HA < HB ? -1 : HA > HB ? 1 : 0;
+  });
+}
+
+void TkvDXFGroup::AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter) {
+  if (!ASource) return;
+  TkvDXFConverter* Conv = AConverter ? AConverter : GetConverter();
+  for (int32_t I = 0, N = ASource->GetCount(); I < N; ++I) {
+    TkvDXFEntity* Child = ASource->GetEntity(I);
+    TkvEntityPtr<> Copy(Child->GetClass().Create());
+    if (!Copy) continue;
+    Copy->AssignEntity(Child);
+    TkvDXFEntity* E = Copy.get();
+    if (AddEntity(E) < 0) continue;
+    Copy.release();
+    if (Conv) kvDoc::Loads(Conv, E);
+  }
+}
+
+void TkvDXFGroup::AddViewPortOrder(TkvDXFEntity* AViewport) {
+  auto* V = dynamic_cast<IkvViewportOrder*>(AViewport);
+  if (!V) return;
+  V->SetOrdIndex(++FViewPortOrdIndex);
+  auto* Min = dynamic_cast<IkvViewportOrder*>(FViewPortWithMinIndex);
+  if (!Min) {
+    FViewPortWithMinIndex = AViewport;
+    return;
+  }
+  if (AViewport->GetHandle() < FViewPortWithMinIndex->GetHandle()) {
+    int32_t Old = Min->GetOrdIndex();
+    Min->SetOrdIndex(V->GetOrdIndex());
+    V->SetOrdIndex(Old);
+    FViewPortWithMinIndex = AViewport;
+  }
+}
+
+// ---- TkvDXFGroupName ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFGroupName, TkvDXFGroup)
+
+TkvDXFGroupName::TkvDXFGroupName() : FNamedItem(std::make_unique<TkvNamedItem>(this)) {}
+
+TkvDXFGroupName::~TkvDXFGroupName() = default;
+
+std::string TkvDXFGroupName::GetName() const {
+  return FNamedItem ? FNamedItem->GetName() : std::string();
+}
+
+void TkvDXFGroupName::SetName(const std::string& Value) {
+  if (FNamedItem) FNamedItem->SetName(Value);
+}
+
+std::string TkvDXFGroupName::EntName() const {
+  std::string N = GetName();
+  return N.empty() ? TkvDXFEntity::EntName() : N;
+}
+
+TkvDXFEntity* TkvDXFGroupName::GetOwner() const {
+  return FNamedItem ? FNamedItem->GetOwner() : nullptr;
+}
+
+void TkvDXFGroupName::SetOwner(TkvDXFEntity* AOwner) {
+  if (FNamedItem) FNamedItem->SetOwner(AOwner);
+}
+
+void TkvDXFGroupName::DoListNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
+  if (FOnListNotify) FOnListNotify(AEntity, AAction);
+}
+
+void TkvDXFGroupName::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
+  switch (AAction) {
+  case lnAdded:
+    TkvDXFGroup::ChildNotify(AEntity, AAction);
+    AEntity->SetOwner(this);
+    DoListNotify(AEntity, AAction);
+    break;
+  case lnExtracted:
+  case lnDeleted:
+    DoListNotify(AEntity, AAction);
+    AEntity->SetOwner(nullptr);
+    TkvDXFGroup::ChildNotify(AEntity, AAction);
+    break;
+  }
+}
+
+void TkvDXFGroupName::FreeOwnedData() {
+  TkvDXFGroup::FreeOwnedData();
+  FNamedItem.reset();
+}
+
+void TkvDXFGroupName::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFGroup::AssignEntity(Source);
+  if (dynamic_cast<const TkvDXFGroupName*>(Source)) SetName(Source->GetName());
+}
+
+// ---- TkvDXFTable ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFTable, TkvDXFGroupName)
+
+namespace {
+
+// Names compared ignoring case; a new duplicate goes before the equal ones, so that a lookup,
+// which lands on the first of them, finds the one added last.
+class TkvNameIndex : public TkvStringList {
+public:
+  TkvNameIndex() { SetCaseSensitive(false); }
+  int32_t AddFirst(const std::string& S, void* AObject) {
+    int32_t I = LowerBound(S);
+    InsertObject(I, S, AObject);
+    return I;
+  }
+  int32_t LowerBound(std::string_view S) const {
+    int32_t Lo = 0, Hi = Count();
+    while (Lo < Hi) {
+      int32_t M = (Lo + Hi) / 2;
+      if (Utf8CompareText(Get(M), S) < 0)
+        Lo = M + 1;
+      else
+        Hi = M;
+    }
+    return Lo;
+  }
+};
+
+TkvNameIndex* Index(const std::unique_ptr<TkvStringList>& P) {
+  return static_cast<TkvNameIndex*>(P.get());
+}
+
+} // namespace
+
+TkvDXFTable::TkvDXFTable() : FSortEntList(std::make_unique<TkvNameIndex>()) {}
+
+TkvDXFTable::~TkvDXFTable() = default;
+
+int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
+  if (!FSortEntList || !AEntity) return -1;
+  return Index(FSortEntList)->AddFirst(AEntity->GetName(), AEntity);
+}
+
+int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
+  if (!FSortEntList) return -1;
+  TkvNameIndex* Idx = Index(FSortEntList);
+  // The entry sits under the object's current name unless a rename is in progress.
+  if (AEntity) {
+    std::string N = AEntity->GetName();
+    for (int32_t I = Idx->LowerBound(N); I < Idx->Count() && Utf8SameText(Idx->Get(I), N); ++I)
+      if (Idx->GetObject(I) == AEntity) {
+        Idx->Delete(I);
+        return I;
+      }
+  }
+  int32_t I = Idx->IndexOfObject(AEntity);
+  if (I >= 0) Idx->Delete(I);
+  return I;
+}
+
+TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
+  if (!FSortEntList) return nullptr;
+  TkvNameIndex* Idx = Index(FSortEntList);
+  int32_t I = Idx->LowerBound(AName);
+  if (I < Idx->Count() && Utf8SameText(Idx->Get(I), AName))
+    return static_cast<TkvDXFEntity*>(Idx->GetObject(I));
+  return nullptr;
+}
+
+void TkvDXFTable::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
+  switch (AAction) {
+  case lnAdded:
+    TkvDXFGroupName::ChildNotify(AEntity, AAction);
+    if (AEntity->GetEntType() == ceViewport) AddViewPortOrder(AEntity);
+    AddToNameIndex(AEntity);
+    break;
+  case lnExtracted:
+  case lnDeleted:
+    RemoveFromNameIndex(AEntity);
+    TkvDXFGroupName::ChildNotify(AEntity, AAction);
+    break;
+  }
+}
+
+void TkvDXFTable::Clear(bool ADoFree) {
+  if (FSortEntList) FSortEntList->Clear();
+  TkvDXFGroupName::Clear(ADoFree);
+}
+
+void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFGroupName::ResolveLinks(AConverter);
+  if (FSortEntList && FSortEntList->Count() != GetCount()) {
+    FSortEntList->Clear();
+    for (TkvDXFEntity* E : *this)
+      AddToNameIndex(E);
+  }
+}
+
+void TkvDXFTable::ReleaseLinks() {
+  TkvDXFGroupName::ReleaseLinks();
+  if (FSortEntList) FSortEntList->Clear();
+}
+
+void TkvDXFTable::FreeOwnedData() {
+  TkvDXFGroupName::FreeOwnedData();
+  FSortEntList.reset();
+}
+
+// ---- dictionaries and sections ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFDictionary, TkvDXFTable)
+KV_ENTITY_CLASS_IMPL(TkvDXFSection, TkvDXFTable)
+KV_ENTITY_CLASS_IMPL(TkvDXFSectionTables, TkvDXFSection)
+KV_ENTITY_CLASS_IMPL(TkvDXFSectionObjects, TkvDXFSection)
+KV_ENTITY_CLASS_IMPL(TkvDXFSectionBlocks, TkvDXFSection)
+KV_ENTITY_CLASS_IMPL(TkvDXFSeqend, TkvDXFObjectEntity)
+
+void TkvDXFSection::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFTable::Loaded(AConverter);
+  // The header's end in the source is not kept: nothing here reads from the source text.
+}
+
+void TkvDXFSectionTables::Init() {
+  TkvDXFSection::Init();
+  SetName("TABLES");
+}
+
+void TkvDXFSectionObjects::Init() {
+  TkvDXFSection::Init();
+  SetName("OBJECTS");
+}
+
+void TkvDXFSectionBlocks::Init() {
+  TkvDXFSection::Init();
+  SetName("BLOCKS");
+}
+
+const TkvSectionInfo& GetSectionInfo(TConvSection AKind) {
+  static const TkvSectionInfo Infos[ConvSectionCount] = {
+      {"TABLES", &TkvDXFSectionTables::StaticClass()},
+      {"BLOCKS", &TkvDXFSectionBlocks::StaticClass()},
+      {"ENTITIES", &TkvDXFBlock::StaticClass()},
+      {"LTYPE", &TkvDXFTable::StaticClass()},
+      {"LAYER", &TkvDXFTable::StaticClass()},
+      {"STYLE", &TkvDXFTable::StaticClass()},
+      {"DIMSTYLE", &TkvDXFTable::StaticClass()},
+      {"BLOCK_RECORD", &TkvDXFBlockRecords::StaticClass()},
+      {"VPORT", &TkvDXFTable::StaticClass()},
+      {"MLINESTYLES", &TkvDXFDictionary::StaticClass()},
+      {"IMAGEDEFS", &TkvDXFDictionary::StaticClass()},
+      {"LAYOUTS", &TkvDXFDictionary::StaticClass()},
+      {"TABLESTYLES", &TkvDXFDictionary::StaticClass()},
+      {"OBJECTS", &TkvDXFSectionObjects::StaticClass()}};
+  return Infos[AKind < ConvSectionCount ? AKind : 0];
+}

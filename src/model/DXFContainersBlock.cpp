@@ -1,0 +1,474 @@
+#include "model/DXFContainersBlock.h"
+
+#include <algorithm>
+
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+TkvDXFEntityClass XrefClass = nullptr;
+
+void GrowBox(TFRect& ABox, const TFRect& R) {
+  if (IsBadFRect(R)) return;
+  ExpandFRect(ABox, R.TopLeft());
+  ExpandFRect(ABox, R.BottomRight());
+}
+
+// The constant flag of an attribute definition (flag bit $02), read without its class.
+bool IsConstantAttdef(const TkvDXFEntity* E) {
+  return (E->GetFlags() & 0x02) != 0;
+}
+
+} // namespace
+
+KV_ENTITY_CLASS_IMPL(TkvDXFXrefBase, TkvDXFObjectEntity)
+
+void SetXrefClass(TkvDXFEntityClass AClass) {
+  XrefClass = AClass;
+}
+
+TkvDXFEntityClass GetXrefClass() {
+  return XrefClass;
+}
+
+// ---- TkvDXFBlock ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFBlock, TkvDXFGroupName)
+
+TkvDXFBlock::TkvDXFBlock() : FBlockRecord(new TkvDXFBlockRecord(this)) {
+  FBlockRecord->Init();
+}
+
+TkvDXFBlock::TkvDXFBlock(TkvDXFBlockRecord* ARecord) : FBlockRecord(ARecord) {}
+
+TkvDXFBlock::~TkvDXFBlock() = default;
+
+bool TkvDXFBlock::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (!FLayout && GetIsLoaded()) return false;
+  return TkvDXFGroupName::InsertEntity(AIndex, AEntity);
+}
+
+int32_t TkvDXFBlock::AddEntity(TkvDXFEntity* AEntity) {
+  int32_t N = GetCount();
+  return InsertEntity(N, AEntity) ? N : -1;
+}
+
+void TkvDXFBlock::Clear(bool ADoFree) {
+  TkvDXFGroupName::Clear(ADoFree);
+  SetIsLoaded(false);
+  FBox = BadFRect;
+  FXref = nullptr;
+  SetFlags(GetFlags() & ~0x02);
+}
+
+void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
+  if (AAction == lnAdded) {
+    TkvDXFGroupName::ChildNotify(AEntity, AAction);
+    switch (AEntity->GetEntType()) {
+    case ceAttdef:
+      // Kept exactly: set while some definition is not constant.
+      UpdateAttribFlag();
+      break;
+    case ceViewport:
+      AddViewPortOrder(AEntity);
+      break;
+    case ceXRef:
+      FXref = dynamic_cast<TkvDXFXrefBase*>(AEntity);
+      if (FXref)
+        if (TkvDXFConverter* Conv = GetConverter())
+          if (auto* L = kvDoc::GetXRefs(kvDoc::GetRootConverter(Conv))) L->push_back(FXref);
+      break;
+    default:
+      break;
+    }
+    return;
+  }
+  switch (AEntity->GetEntType()) {
+  case ceAttdef:
+    // The child is still listed while this runs; the flag is settled again below.
+    break;
+  case ceViewport:
+    if (GetViewPortWithMinIndex() == AEntity) SetViewPortWithMinIndex(nullptr);
+    if (auto* V = dynamic_cast<IkvViewportOrder*>(AEntity)) V->SetOrdIndex(-1);
+    break;
+  case ceXRef:
+    if (AEntity == FXref) {
+      if (TkvDXFConverter* Conv = GetConverter()) {
+        if (auto* L = kvDoc::GetXRefs(kvDoc::GetRootConverter(Conv))) {
+          auto It = std::find(L->begin(), L->end(), FXref);
+          if (It != L->end()) L->erase(It);
+        }
+      }
+      FXref = nullptr;
+    }
+    break;
+  default:
+    break;
+  }
+  TkvDXFGroupName::ChildNotify(AEntity, AAction);
+  if (AEntity->GetEntType() == ceAttdef) {
+    int32_t F = GetFlags();
+    bool Variable = false;
+    for (TkvDXFEntity* E : *this)
+      if (E != AEntity && E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) Variable = true;
+    SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+  }
+}
+
+void TkvDXFBlock::UpdateAttribFlag() {
+  bool Variable = false;
+  for (TkvDXFEntity* E : *this)
+    if (E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) {
+      Variable = true;
+      break;
+    }
+  int32_t F = GetFlags();
+  SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+}
+
+void TkvDXFBlock::UpdateBox() {
+  FBox = BadFRect;
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TkvDXFEntity* E = GetEntity(I);
+    if (!E->GetVisibility()) continue;
+    if (E->GetEntType() == ceAttdef) {
+      // Only definitions that show up count.
+      if (E->GetFlags() == 0 || (E->GetFlags() & 0x01)) continue;
+    }
+    if (E->IsInsert()) {
+      TkvDXFEntity* B = E->GetInsertBlock();
+      if (!B || B->IsLinkObject()) E->ResolveLinks(GetConverter());
+      auto* Blk = dynamic_cast<TkvDXFBlock*>(E->GetInsertBlock());
+      if (Blk && !Blk->GetIsLoaded()) {
+        TkvDXFConverter* Conv = Blk->GetConverter();
+        if (!kvDoc::CallOnLoad(Conv, Blk)) Blk->BindAndLoad(Conv);
+        E->Loaded(GetConverter());
+      }
+    }
+    GrowBox(FBox, E->GetBox());
+  }
+}
+
+void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
+  if (GetIsLoaded()) return;
+  LoadXrefBlock(AConverter);
+  UpdateAttribFlag();
+  TkvDXFGroupName::Loaded(AConverter);
+  SetIsLoaded(true);
+  if (FBlockRecord) FBlockRecord->BindAndLoad(AConverter);
+}
+
+void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
+  if (FXrefPath.empty() || !IsBlockByXRef() || !AConverter) return;
+  if (IsBlockXrefOverlay() && kvDoc::GetOwnerConverter(AConverter)) return;
+  if (SameXrefFileName(FXrefPath, kvDoc::GetFileName(AConverter))) return;
+  TkvDXFXrefBase* Found = nullptr;
+  {
+    TkvXrefsLoading& Loading = GetXrefsLoading();
+    std::lock_guard<std::recursive_mutex> Guard(Loading.Lock());
+    for (TkvDXFXrefBase* X : Loading.Items())
+      if (SameXrefFileName(X->GetPath(), FXrefPath)) {
+        Found = X;
+        break;
+      }
+    for (TkvDXFConverter* C = AConverter; !Found && C; C = kvDoc::GetOwnerConverter(C)) {
+      std::vector<TkvDXFEntity*>* XRefs = kvDoc::GetXRefs(C);
+      if (!XRefs) continue;
+      for (TkvDXFEntity* E : *XRefs) {
+        auto* X = dynamic_cast<TkvDXFXrefBase*>(E);
+        if (X && SameXrefFileName(X->GetPath(), FXrefPath)) {
+          Found = X;
+          break;
+        }
+      }
+    }
+  }
+  if (Found) {
+    if (TkvDXFEntityClass C = GetXrefClass()) {
+      TkvEntityPtr<> New(C->Create());
+      auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get());
+      if (X) {
+        X->AdoptFrom(Found);
+        New.release();
+        if (TkvDXFGroupName::InsertEntity(GetCount(), X) == false) X->Free();
+      }
+    }
+    return;
+  }
+  if (!SameXrefFileName(FXrefPath, kvDoc::GetFileName(kvDoc::GetRootConverter(AConverter))))
+    LoadXref(AConverter);
+}
+
+void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
+  TkvDXFEntityClass C = GetXrefClass();
+  if (!C) return;
+  Clear(true);
+  TkvEntityPtr<> New(C->Create());
+  auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get());
+  if (!X) return;
+  New.release();
+  if (!TkvDXFGroupName::InsertEntity(GetCount(), X)) {
+    X->Free();
+    return;
+  }
+  FOffset = {0, 0, 0};
+  bool Ok = false;
+  try {
+    Ok = X->LoadXRef(AConverter, FXrefPath, kvDoc::GetXRefSearchPaths(AConverter));
+  } catch (...) {
+    // An unreadable reference leaves the block empty; the host drawing still loads.
+    Ok = false;
+  }
+  if (Ok) {
+    X->Loaded(AConverter);
+  } else {
+    int32_t I = IndexOfEntity(X);
+    if (I >= 0) DeleteEntity(I);
+    X->Free();
+  }
+}
+
+std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
+  if (!FReferences) FReferences = std::make_unique<std::vector<TkvDXFEntity*>>();
+  return *FReferences;
+}
+
+void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
+  auto& R = GetReferences();
+  auto It = std::lower_bound(R.begin(), R.end(), AInsert);
+  if (It == R.end() || *It != AInsert) R.insert(It, AInsert);
+}
+
+void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
+  if (!FReferences) return;
+  auto& R = *FReferences;
+  auto It = std::lower_bound(R.begin(), R.end(), AInsert);
+  if (It != R.end() && *It == AInsert) R.erase(It);
+}
+
+void TkvDXFBlock::ReleaseLinks() {
+  TkvDXFGroupName::ReleaseLinks();
+  FLayout = nullptr;
+  if (FReferences) {
+    std::vector<TkvDXFEntity*> Refs = *FReferences;
+    for (auto It = Refs.rbegin(); It != Refs.rend(); ++It)
+      (*It)->RemoveReference(this);
+  }
+}
+
+void TkvDXFBlock::FreeOwnedData() {
+  TkvDXFGroupName::FreeOwnedData();
+  FReferences.reset();
+  if (FBlockRecord) {
+    TkvDXFBlockRecord* R = FBlockRecord;
+    FBlockRecord = nullptr;
+    R->FBlock = nullptr;
+    R->Free();
+  }
+}
+
+void TkvDXFBlock::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFGroupName::AssignEntity(Source);
+  auto* S = dynamic_cast<const TkvDXFBlock*>(Source);
+  if (!S) return;
+  if (FXref) {
+    TkvDXFXrefBase* X = FXref;
+    int32_t I = IndexOfEntity(X);
+    if (I >= 0) DeleteEntity(I);
+    FXref = nullptr;
+    X->Free();
+  }
+  SetInternalFlags(S->GetInternalFlags());
+  SetIsLoaded(false);
+  FOffset = S->FOffset;
+  FXrefPath = S->FXrefPath;
+  if (FBlockRecord && S->FBlockRecord) FBlockRecord->AssignEntity(S->FBlockRecord);
+}
+
+std::string TkvDXFBlock::GetXrefPath() const {
+  if (FXrefPath.empty() && FXref) return FXref->GetPath();
+  return FXrefPath;
+}
+
+bool TkvDXFBlock::IsBlockIntetnal() const {
+  if (GetFlags() & 0x01) return true;
+  std::string N = GetName();
+  return !N.empty() && N[0] == '*';
+}
+
+bool TkvDXFBlock::IsModalSpaceBlock() const {
+  TkvDXFConverter* Conv = GetConverter();
+  return FLayout && Conv && FLayout == kvDoc::GetModelLayout(Conv);
+}
+
+bool TkvDXFBlock::IsAcadTableBlock() const {
+  if (!IsBlockIntetnal()) return false;
+  std::string N = GetName();
+  if (N.size() < 3 || (N[1] != 'T' && N[1] != 't')) return false;
+  return (N[2] >= '0' && N[2] <= '9') || N.rfind("*TkvTbl", 0) == 0;
+}
+
+std::vector<TkvDXFEntity*> TkvDXFBlock::IterateNonAttdefs(TkvDXFConverter* AConverter,
+                                                          const TkvCADEntityProc& Proc,
+                                                          const TkvCADEntityProc& FinishProc) {
+  std::vector<TkvDXFEntity*> Attdefs;
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TkvDXFEntity* E = GetEntity(I);
+    if (EntityClassName(E) == "TkvDXFAttdef")
+      Attdefs.push_back(E);
+    else
+      E->DoIterate(AConverter, Proc, FinishProc);
+  }
+  return Attdefs;
+}
+
+// ---- TkvDXFBlockRecord ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFBlockRecord, TkvDXFObjectEntity)
+
+TkvDXFBlockRecord::TkvDXFBlockRecord() : FBlock(new TkvDXFBlock(this)) {
+  FBlock->Init();
+}
+
+int32_t TkvDXFBlockRecord::AddEntity(TkvDXFEntity* AEntity) {
+  return FBlock ? FBlock->AddEntity(AEntity) : -1;
+}
+
+bool TkvDXFBlockRecord::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  return FBlock && FBlock->InsertEntity(AIndex, AEntity);
+}
+
+TkvDXFEntity* TkvDXFBlockRecord::DeleteEntity(int32_t AIndex) {
+  return FBlock ? FBlock->DeleteEntity(AIndex) : nullptr;
+}
+
+void TkvDXFBlockRecord::ExchangeEntity(int32_t AIndex1, int32_t AIndex2) {
+  if (FBlock) FBlock->ExchangeEntity(AIndex1, AIndex2);
+}
+
+int32_t TkvDXFBlockRecord::IndexOfEntity(const TkvDXFEntity* AEntity) const {
+  return FBlock ? FBlock->IndexOfEntity(AEntity) : -1;
+}
+
+int32_t TkvDXFBlockRecord::IndexOfName(const std::string& AName) const {
+  return FBlock ? FBlock->IndexOfName(AName) : -1;
+}
+
+std::string TkvDXFBlockRecord::GetName() const {
+  return FBlock ? FBlock->GetName() : std::string();
+}
+
+void TkvDXFBlockRecord::SetName(const std::string& Value) {
+  if (FBlock) FBlock->SetName(Value);
+}
+
+std::string TkvDXFBlockRecord::EntName() const {
+  std::string N = GetName();
+  return N.empty() ? TkvDXFEntity::EntName() : N;
+}
+
+void TkvDXFBlockRecord::ReleaseLinks() {
+  TkvDXFObjectEntity::ReleaseLinks();
+  // A block outliving its record must not keep a dangling link to it.
+  if (FBlock && FBlock->FBlockRecord == this) FBlock->FBlockRecord = nullptr;
+  FBlock = nullptr;
+}
+
+void TkvDXFBlockRecord::FreeOwnedData() {
+  TkvDXFObjectEntity::FreeOwnedData();
+  if (FBlock) {
+    TkvDXFBlock* B = FBlock;
+    FBlock = nullptr;
+    B->FBlockRecord = nullptr;
+    B->Free();
+  }
+}
+
+// ---- TkvDXFBlockRecords ----
+
+KV_ENTITY_CLASS_IMPL(TkvDXFBlockRecords, TkvDXFTable)
+
+void TkvDXFBlockRecords::Init() {
+  TkvDXFTable::Init();
+  SetName("BLOCK_RECORD");
+}
+
+TkvDXFGroup* TkvDXFBlockRecords::GetBlocks() const {
+  if (!FBlocks)
+    if (TkvDXFConverter* Conv = GetConverter()) FBlocks = kvDoc::GetSection(Conv, csBlocks);
+  return FBlocks;
+}
+
+namespace {
+TkvDXFBlock* BlockOfRecord(TkvDXFEntity* ARecord) {
+  auto* R = dynamic_cast<TkvDXFBlockRecord*>(ARecord);
+  return R ? R->GetBlock() : nullptr;
+}
+TkvDXFEntity* RecordOfBlock(TkvDXFEntity* ABlock) {
+  auto* B = dynamic_cast<TkvDXFBlock*>(ABlock);
+  return B ? B->GetBlockRecord() : nullptr;
+}
+} // namespace
+
+int32_t TkvDXFBlockRecords::GetCount() const {
+  TkvDXFGroup* B = GetBlocks();
+  return B ? B->GetCount() : 0;
+}
+
+TkvDXFEntity* TkvDXFBlockRecords::GetEntity(int32_t AIndex) const {
+  TkvDXFGroup* B = GetBlocks();
+  return B ? RecordOfBlock(B->GetEntity(AIndex)) : nullptr;
+}
+
+int32_t TkvDXFBlockRecords::IndexOfName(const std::string& AName) const {
+  TkvDXFGroup* B = GetBlocks();
+  return B ? B->IndexOfName(AName) : -1;
+}
+
+TkvDXFEntity* TkvDXFBlockRecords::FindEntByName(const std::string& AName) const {
+  TkvDXFGroup* B = GetBlocks();
+  return B ? RecordOfBlock(B->FindEntByName(AName)) : nullptr;
+}
+
+int32_t TkvDXFBlockRecords::AddEntity(TkvDXFEntity* AEntity) {
+  TkvDXFGroup* B = GetBlocks();
+  TkvDXFBlock* Blk = BlockOfRecord(AEntity);
+  return B && Blk ? B->AddEntity(Blk) : -1;
+}
+
+bool TkvDXFBlockRecords::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  TkvDXFGroup* B = GetBlocks();
+  TkvDXFBlock* Blk = BlockOfRecord(AEntity);
+  return B && Blk && B->InsertEntity(AIndex, Blk);
+}
+
+void TkvDXFBlockRecords::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  TkvDXFGroup* B = GetBlocks();
+  TkvDXFBlock* Blk = BlockOfRecord(AEntity);
+  if (B && Blk) B->SetEntity(AIndex, Blk);
+}
+
+int32_t TkvDXFBlockRecords::IndexOfEntity(const TkvDXFEntity* AEntity) const {
+  TkvDXFGroup* B = GetBlocks();
+  TkvDXFBlock* Blk = BlockOfRecord(const_cast<TkvDXFEntity*>(AEntity));
+  return B && Blk ? B->IndexOfEntity(Blk) : -1;
+}
+
+TkvDXFEntity* TkvDXFBlockRecords::DeleteEntity(int32_t AIndex) {
+  TkvDXFGroup* B = GetBlocks();
+  return B ? RecordOfBlock(B->DeleteEntity(AIndex)) : nullptr;
+}
+
+void TkvDXFBlockRecords::ExchangeEntity(int32_t AIndex1, int32_t AIndex2) {
+  if (TkvDXFGroup* B = GetBlocks()) B->ExchangeEntity(AIndex1, AIndex2);
+}
+
+void TkvDXFBlockRecords::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFTable::ResolveLinks(AConverter);
+  FBlocks = AConverter ? kvDoc::GetSection(AConverter, csBlocks) : nullptr;
+}
