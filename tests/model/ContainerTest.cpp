@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+
+namespace {
+class TTestViewport : public TkvDXFObjectEntity, public IkvViewportOrder {
+  KV_ENTITY_CLASS(TTestViewport)
+public:
+  TkvCADEntities GetEntType() const override { return ceViewport; }
+  int32_t GetOrdIndex() const override { return FOrd; }
+  void SetOrdIndex(int32_t V) override { FOrd = V; }
+  int32_t FOrd = -1;
+};
+KV_ENTITY_CLASS_IMPL(TTestViewport, TkvDXFObjectEntity)
+
+class TTestAttdef : public TkvDXFObjectEntity {
+  KV_ENTITY_CLASS(TTestAttdef)
+public:
+  TkvCADEntities GetEntType() const override { return ceAttdef; }
+};
+KV_ENTITY_CLASS_IMPL(TTestAttdef, TkvDXFObjectEntity)
+
+TkvDXFLayer* NewLayer(const std::string& AName) {
+  auto* L = NewEntity<TkvDXFLayer>();
+  L->SetName(AName);
+  return L;
+}
+} // namespace
+
+TEST(Container, GroupRefusesSeqend) {
+  auto G = MakeEntity<TkvDXFGroup>();
+  auto S = MakeEntity<TkvDXFSeqend>();
+  EXPECT_EQ(G->AddEntity(S.get()), -1);
+  EXPECT_EQ(G->GetCount(), 0);
+  EXPECT_THROW(G->GetEntity(0), EListError);
+}
+
+TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
+  auto T = MakeEntity<TkvDXFTable>();
+  auto* A = NewLayer("Walls");
+  auto* B = NewLayer("WALLS");
+  T->AddEntity(A);
+  T->AddEntity(B);
+  EXPECT_EQ(T->FindEntByName("walls"), B);
+  EXPECT_EQ(T->FindEntByName("Walls"), B);
+  EXPECT_EQ(T->IndexOfName("wAlls"), 1);
+  // Renaming moves the entry.
+  B->SetName("Doors");
+  EXPECT_EQ(T->FindEntByName("WALLS"), A);
+  EXPECT_EQ(T->FindEntByName("doors"), B);
+  // Deleting takes it out and clears its owner.
+  TkvDXFEntity* D = T->DeleteEntity(1);
+  EXPECT_EQ(D, B);
+  EXPECT_EQ(T->FindEntByName("Doors"), nullptr);
+  EXPECT_EQ(B->GetOwner(), nullptr);
+  B->Free();
+  EXPECT_EQ(T->GetNameIndexCount(), 1);
+}
+
+TEST(Container, ViewportNumbersFollowHandles) {
+  auto T = MakeEntity<TkvDXFTable>();
+  TTestViewport* V[3];
+  const uint64_t Handles[3] = {5, 7, 3};
+  for (int I = 0; I < 3; ++I) {
+    V[I] = NewEntity<TTestViewport>();
+    V[I]->SetHandle(Handles[I]);
+    T->AddEntity(V[I]);
+  }
+  EXPECT_EQ(V[0]->FOrd, 2);
+  EXPECT_EQ(V[1]->FOrd, 1);
+  EXPECT_EQ(V[2]->FOrd, 0);
+}
+
+TEST(Container, LoadedBlockRefusesChildrenUntilCleared) {
+  auto B = MakeEntity<TkvDXFBlock>();
+  B->Loaded(nullptr);
+  EXPECT_TRUE(B->GetIsLoaded());
+  auto E = MakeEntity<TkvDXFObjectEntity>();
+  EXPECT_EQ(B->AddEntity(E.get()), -1);
+  B->Clear(true);
+  EXPECT_FALSE(B->GetIsLoaded());
+  EXPECT_EQ(B->AddEntity(E.release()), 0);
+}
+
+TEST(Container, AttributeFlagFollowsVariableDefinitions) {
+  auto B = MakeEntity<TkvDXFBlock>();
+  auto* Var = NewEntity<TTestAttdef>();
+  auto* Const = NewEntity<TTestAttdef>();
+  Const->SetFlags(0x02);
+  B->AddEntity(Var);
+  EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
+  B->AddEntity(Const); // a variable definition remains
+  EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
+  B->DeleteEntity(B->IndexOfEntity(Var));
+  Var->Free();
+  EXPECT_EQ(B->GetFlags() & 0x02, 0);
+  B->UpdateAttribFlag();
+  EXPECT_EQ(B->GetFlags() & 0x02, 0);
+}
+
+TEST(Container, BlockAndRecordPair) {
+  auto B = MakeEntity<TkvDXFBlock>();
+  TkvDXFBlockRecord* R = B->GetBlockRecord();
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->GetBlock(), B.get());
+  B->SetName("DOOR");
+  EXPECT_EQ(R->GetName(), "DOOR");
+  auto E = MakeEntity<TkvDXFObjectEntity>();
+  EXPECT_EQ(R->AddEntity(E.get()), 0);
+  EXPECT_EQ(R->GetCount(), 0); // not forwarded
+  EXPECT_TRUE(R->RemoveEntity(E.get()));
+  EXPECT_EQ(B->GetCount(), 0);
+  // A record made first makes its block; freeing the block frees the record.
+  auto* R2 = NewEntity<TkvDXFBlockRecord>();
+  ASSERT_NE(R2->GetBlock(), nullptr);
+  R2->GetBlock()->Free();
+}
+
+TEST(Container, BlockBoxIgnoresInvisibleChildren) {
+  auto B = MakeEntity<TkvDXFBlock>();
+  auto* G1 = NewEntity<TkvDXFGroup>();
+  auto* Inner = NewEntity<TkvDXFBlock>();
+  (void)Inner;
+  Inner->Free();
+  B->AddEntity(G1);
+  B->UpdateBox();
+  EXPECT_EQ(B->GetBox(), BadFRect);
+}
+
+TEST(Container, PlaceholdersResolveOnceTargetExists) {
+  auto T = MakeEntity<TkvDXFTable>();
+  TkvLinkObject ByName("LATER");
+  EXPECT_EQ(ByName.GetObject(T.get()), nullptr);
+  auto* L = NewLayer("later");
+  T->AddEntity(L);
+  EXPECT_EQ(ByName.GetObject(T.get()), L);
+
+  auto Blocks = MakeEntity<TkvDXFTable>();
+  auto* Arrow = NewEntity<TkvDXFBlock>();
+  Arrow->SetName("_CLOSEDFILLED");
+  Blocks->AddEntity(Arrow);
+  TkvLinkObject ArrowLink(uint8_t(0));
+  EXPECT_EQ(ArrowLink.GetName(), "_CLOSEDFILLED");
+  EXPECT_EQ(ArrowLink.GetObject(Blocks.get()), Arrow);
+
+  L->SetHandle(0x1F);
+  TkvLinkObject ByHandle(uint64_t(0x1F), lodtHandle);
+  EXPECT_EQ(ByHandle.GetObject(T.get()), L);
+  TkvLinkObject ByIndex(uint64_t(0), lodtIndex);
+  EXPECT_EQ(ByIndex.GetObject(T.get()), L);
+  TkvLinkObject BadIndex(uint64_t(5), lodtIndex);
+  EXPECT_THROW(BadIndex.GetObject(T.get()), EListError);
+  EXPECT_EQ(ByHandle.GetName(), "");
+}
+
+TEST(Container, BlockRecordsTableMirrorsBlocks) {
+  auto Blocks = MakeEntity<TkvDXFSectionBlocks>();
+  auto* B1 = NewEntity<TkvDXFBlock>();
+  B1->SetName("A");
+  Blocks->AddEntity(B1);
+  // Without a document the table has no blocks section to mirror.
+  auto Records = MakeEntity<TkvDXFBlockRecords>();
+  EXPECT_EQ(Records->GetCount(), 0);
+  EXPECT_EQ(Records->FindEntByName("A"), nullptr);
+}
+
+TEST(Container, SortByHandleAndCopies) {
+  auto G = MakeEntity<TkvDXFGroup>();
+  for (uint64_t H : {0xFFFFFFFFFFFFFFF0ull, 3ull, 0x10ull}) {
+    auto* E = NewEntity<TkvDXFObjectEntity>();
+    E->SetHandle(H);
+    G->AddEntity(E);
+  }
+  G->SortByHandle();
+  EXPECT_EQ(G->GetEntity(0)->GetHandle(), 3u);
+  EXPECT_EQ(G->GetEntity(2)->GetHandle(), 0xFFFFFFFFFFFFFFF0ull);
+  auto C = MakeEntity<TkvDXFGroup>();
+  C->AddCopiesOf(G.get(), nullptr);
+  ASSERT_EQ(C->GetCount(), 3);
+  EXPECT_NE(C->GetEntity(0), G->GetEntity(0));
+  EXPECT_EQ(C->GetEntity(0)->GetHandle(), 0u);
+}
