@@ -227,15 +227,16 @@ void TkvNodeComment::LoadFromParser(TkvParser& AParser) {
   if (Pos < B.size()) ++Pos; // the second '-'
   AParser.SetCursor(Pos);
   const size_t End = B.find("-->", Pos);
+  // The terminator is consumed, so that inside an element it does not end up in the text.
   if (End != std::string_view::npos && End > Pos) {
     FValue.SetValueAsText(B.substr(Pos, End - Pos));
-    AParser.SetCursor(End);
+    AParser.SetCursor(End + 3);
     return;
   }
   const size_t Gt = B.find('>', Pos);
   if (Gt != std::string_view::npos) {
     FValue.SetValueAsText(B.substr(Pos, Gt - Pos));
-    AParser.SetCursor(Gt);
+    AParser.SetCursor(Gt + 1);
   }
 }
 
@@ -250,7 +251,12 @@ void TkvNodeCDATA::LoadFromParser(TkvParser& AParser) {
     End = Last != std::string_view::npos && Last >= Start && Last + 2 >= B.size() ? Last : Start;
   }
   GetValueData()->SetValueAsText(B.substr(Start, End - Start));
-  AParser.SetCursor(End);
+  // Past "]]>", so that inside an element the terminator does not end up in the text.
+  size_t After = End;
+  if (After < B.size() && B[After] == ']') ++After;
+  if (After < B.size() && B[After] == ']') ++After;
+  if (After < B.size() && B[After] == '>') ++After;
+  AParser.SetCursor(After);
 }
 
 void TkvNodeDocType::LoadFromParser(TkvParser& AParser) {
@@ -302,7 +308,7 @@ void TkvNodeEntity::LoadFromParser(TkvParser& AParser) {
   if (Name.empty() || Pos >= B.size() || !IsQuoteChar(B[Pos])) return;
   const size_t Close = B.find(B[Pos], Pos + 1);
   if (Close == std::string_view::npos) return;
-  AParser.SetCursor(Close);
+  AParser.SetCursor(Close + 1);
   if (Close == Pos + 1) return;
   SetName(Name);
   GetValueData()->SetValueAsText(B.substr(Pos + 1, Close - Pos - 1));

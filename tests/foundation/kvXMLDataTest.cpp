@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/kvStringLists.h"
 #include "foundation/kvSVGText.h"
+#include "foundation/kvStringLists.h"
 #include "foundation/kvXMLData.h"
 #include "foundation/kvXMLNodes.h"
 #include "platform/Exception.h"
@@ -62,14 +62,38 @@ TEST(kvXMLData, TextForms) {
     const char* Text;
   };
   const Row Rows[] = {
-      {[](TkvData& D) { D.SetValueAsFPoint({1, 2, 0}); }, "1,2"},
-      {[](TkvData& D) { D.SetValueAsFPoint({1, 2, 3}); }, "1,2,3"},
-      {[](TkvData& D) { D.SetValueAsF2DPoint({0.1, -2}); }, "0.1,-2"},
-      {[](TkvData& D) { D.SetValueAsFRect({1, 2, 3, 4, 5, 6}); }, "1,2,3,4,5,6"},
-      {[](TkvData& D) { D.SetValueAsF2DRect({1, 2, 3, 4}); }, "1,2,3,4"},
-      {[](TkvData& D) { D.SetValueAsRect({1, 2, 3, 4}); }, "1,2,3,4"},
-      {[](TkvData& D) { D.SetValueAsPoint({-1, 2}); }, "-1,2"},
-      {[](TkvData& D) { D.SetValueAsVersion({6, 2}); }, "6.2"},
+      {[](TkvData& D) {
+         D.SetValueAsFPoint({1, 2, 0});
+       },
+       "1,2"},
+      {[](TkvData& D) {
+         D.SetValueAsFPoint({1, 2, 3});
+       },
+       "1,2,3"},
+      {[](TkvData& D) {
+         D.SetValueAsF2DPoint({0.1, -2});
+       },
+       "0.1,-2"},
+      {[](TkvData& D) {
+         D.SetValueAsFRect({1, 2, 3, 4, 5, 6});
+       },
+       "1,2,3,4,5,6"},
+      {[](TkvData& D) {
+         D.SetValueAsF2DRect({1, 2, 3, 4});
+       },
+       "1,2,3,4"},
+      {[](TkvData& D) {
+         D.SetValueAsRect({1, 2, 3, 4});
+       },
+       "1,2,3,4"},
+      {[](TkvData& D) {
+         D.SetValueAsPoint({-1, 2});
+       },
+       "-1,2"},
+      {[](TkvData& D) {
+         D.SetValueAsVersion({6, 2});
+       },
+       "6.2"},
       {[](TkvData& D) { D.SetValueAsHandle(uint64_t(1) << 32); }, "$100000000"},
       {[](TkvData& D) { D.SetValueAsColor(clRed); }, "#FF0000"},
       {[](TkvData& D) { D.SetValueAsColor(clBlack); }, "#0"},
@@ -87,20 +111,47 @@ TEST(kvXMLData, TextForms) {
     TkvData Back;
     Back.SetValueAsStr(R.Text);
     switch (D.GetDataType()) {
-    case dtTFPoint: Back.SetValueAsFPoint(Back.GetValueAsFPoint()); break;
-    case dtTF2DPoint: Back.GetValueAsF2DPoint(); break;
-    case dtTFRect: Back.GetValueAsFRect(); break;
-    case dtTF2DRect: Back.GetValueAsF2DRect(); break;
-    case dtRect: Back.GetValueAsRect(); break;
-    case dtPoint: Back.GetValueAsPoint(); break;
-    case dtVersion: Back.GetValueAsVersion(); break;
-    case dtHandle: Back.GetValueAsHandle(); break;
-    case dtColor: Back.GetValueAsColor(); break;
-    case dtDouble: Back.GetValueAsDouble(); break;
-    case dtSingle: Back.GetValueAsSingle(); break;
-    case dtBool: Back.GetValueAsBool(); break;
-    case dtInt64: Back.GetValueAsInt64(); break;
-    default: break;
+    case dtTFPoint:
+      Back.SetValueAsFPoint(Back.GetValueAsFPoint());
+      break;
+    case dtTF2DPoint:
+      Back.GetValueAsF2DPoint();
+      break;
+    case dtTFRect:
+      Back.GetValueAsFRect();
+      break;
+    case dtTF2DRect:
+      Back.GetValueAsF2DRect();
+      break;
+    case dtRect:
+      Back.GetValueAsRect();
+      break;
+    case dtPoint:
+      Back.GetValueAsPoint();
+      break;
+    case dtVersion:
+      Back.GetValueAsVersion();
+      break;
+    case dtHandle:
+      Back.GetValueAsHandle();
+      break;
+    case dtColor:
+      Back.GetValueAsColor();
+      break;
+    case dtDouble:
+      Back.GetValueAsDouble();
+      break;
+    case dtSingle:
+      Back.GetValueAsSingle();
+      break;
+    case dtBool:
+      Back.GetValueAsBool();
+      break;
+    case dtInt64:
+      Back.GetValueAsInt64();
+      break;
+    default:
+      break;
     }
     EXPECT_EQ(Back.GetDataType(), D.GetDataType()) << R.Text;
     EXPECT_EQ(Back.GetValueAsStr(), R.Text);
@@ -108,10 +159,13 @@ TEST(kvXMLData, TextForms) {
 }
 
 TEST(kvXMLData, Handles) {
-  const std::pair<const char*, uint64_t> Rows[] = {
-      {"$100000000", uint64_t(1) << 32}, {"$FFFFFFFF", 0xFFFFFFFFu}, {"#1A", 0x1A},
-      {"2F", 0x2F},                      {"5", 0},                    {"", 0},
-      {"$FFFFFFFFFFFFFFFF", ~uint64_t(0)}};
+  const std::pair<const char*, uint64_t> Rows[] = {{"$100000000", uint64_t(1) << 32},
+                                                   {"$FFFFFFFF", 0xFFFFFFFFu},
+                                                   {"#1A", 0x1A},
+                                                   {"2F", 0x2F},
+                                                   {"5", 0},
+                                                   {"", 0},
+                                                   {"$FFFFFFFFFFFFFFFF", ~uint64_t(0)}};
   for (const auto& [Text, Value] : Rows) {
     TkvData D;
     D.SetValueAsStr(Text);
@@ -140,11 +194,12 @@ TEST(kvXMLData, PointersTravelAsIdsNotAddresses) {
 
 TEST(kvXMLData, StrToDoubleDot) {
   const std::pair<const char*, double> Rows[] = {
-      {"12px", 12},  {"1e5", 100000}, {"1e+5", 100000}, {"+5", 5},     {"-.5", -0.5},
-      {"  3.25", 3.25}, {"1e", 1},    {"1.5.6", 1.5},   {"-", 0},      {".", 0},
-      {"e5", 0},     {"", 0},         {"2E-2x", 0.02},  {"7 8", 7},    {"1e5.5", 100000},
-      {"1e999", 0}};
-  for (const auto& [Text, Value] : Rows) EXPECT_DOUBLE_EQ(StrToDoubleDot(Text), Value) << Text;
+      {"12px", 12},    {"1e5", 100000},  {"1e+5", 100000},  {"+5", 5},
+      {"-.5", -0.5},   {"  3.25", 3.25}, {"1e", 1},         {"1.5.6", 1.5},
+      {"-", 0},        {".", 0},         {"e5", 0},         {"", 0},
+      {"2E-2x", 0.02}, {"7 8", 7},       {"1e5.5", 100000}, {"1e999", 0}};
+  for (const auto& [Text, Value] : Rows)
+    EXPECT_DOUBLE_EQ(StrToDoubleDot(Text), Value) << Text;
   EXPECT_EQ(StrToFPointDot("1.5,2"), (TFPoint{1.5, 2, 0}));
   size_t Pos = 0;
   EXPECT_TRUE(ScanNumberEnd("12,3", false, Pos));
@@ -161,7 +216,8 @@ TEST(kvXMLData, EntitiesOnePass) {
   EXPECT_EQ(DecodeXMLEntities("a &LT; b &quot;c&apos; &#65; &"), "a < b \"c' &#65; &");
   EXPECT_EQ(EncodeXMLEntities("&lt;<'\">"), "&amp;lt;&lt;&apos;&quot;&gt;");
   const std::string Texts[] = {"&lt;", "a&b", "<x y='1'>", "&amp;amp;"};
-  for (const std::string& T : Texts) EXPECT_EQ(DecodeXMLEntities(EncodeXMLEntities(T)), T);
+  for (const std::string& T : Texts)
+    EXPECT_EQ(DecodeXMLEntities(EncodeXMLEntities(T)), T);
 
   std::string S = "&amp;deg; &deg;&nbsp;&copy;";
   ReplaceXMLEntities(true, S);
@@ -183,27 +239,27 @@ TEST(kvSVGText, TagIDs) {
 }
 
 TEST(kvSVGText, Colors) {
-  const std::pair<const char*, TColor> Rows[] = {
-      {"#f00", clRed},
-      {"#FF0000", clRed},
-      {"rgb(255, 0, 0)", clRed},
-      {"clRed", clRed},
-      {"red", clRed},
-      {"none", clNone},
-      {"nosuchcolour", clBlack},
-      {"", clBlack},
-      {"  blue ", clBlue},
-      {"rgb(100%, 50%, 0%)", RGB(255, 128, 0)},
-      {"rgb(10.6, 20.4, 0)", RGB(11, 20, 0)},
-      {"RGB(0,0,255)", clBlue},
-      {"rgba(0, 128, 0, 0.5)", RGB(0, 128, 0)},
-      {"rgb(300, -5, 0)", RGB(255, 0, 0)},
-      {"#12", clBlack},
-      {"#zzzzzz", clBlack},
-      {"#", clBlack},
-      {"lightgrey", RGB(0xD3, 0xD3, 0xD3)},
-      {"cornflowerblue", RGB(0x64, 0x95, 0xED)}};
-  for (const auto& [Text, Color] : Rows) EXPECT_EQ(ParseSVGColor(Text), Color) << Text;
+  const std::pair<const char*, TColor> Rows[] = {{"#f00", clRed},
+                                                 {"#FF0000", clRed},
+                                                 {"rgb(255, 0, 0)", clRed},
+                                                 {"clRed", clRed},
+                                                 {"red", clRed},
+                                                 {"none", clNone},
+                                                 {"nosuchcolour", clBlack},
+                                                 {"", clBlack},
+                                                 {"  blue ", clBlue},
+                                                 {"rgb(100%, 50%, 0%)", RGB(255, 128, 0)},
+                                                 {"rgb(10.6, 20.4, 0)", RGB(11, 20, 0)},
+                                                 {"RGB(0,0,255)", clBlue},
+                                                 {"rgba(0, 128, 0, 0.5)", RGB(0, 128, 0)},
+                                                 {"rgb(300, -5, 0)", RGB(255, 0, 0)},
+                                                 {"#12", clBlack},
+                                                 {"#zzzzzz", clBlack},
+                                                 {"#", clBlack},
+                                                 {"lightgrey", RGB(0xD3, 0xD3, 0xD3)},
+                                                 {"cornflowerblue", RGB(0x64, 0x95, 0xED)}};
+  for (const auto& [Text, Color] : Rows)
+    EXPECT_EQ(ParseSVGColor(Text), Color) << Text;
 }
 
 TEST(kvSVGText, ListSplitting) {
@@ -250,7 +306,8 @@ TEST(kvSVGText, Base64) {
   EXPECT_EQ(Back.GetDataString(), "abc");
 
   std::string Data;
-  for (int i = 0; i < 2000; ++i) Data += char(i * 7);
+  for (int i = 0; i < 2000; ++i)
+    Data += char(i * 7);
   TStringStream Big(Data), Encoded;
   Base64EncodeStream(Big, Encoded);
   const std::string& E = Encoded.GetDataString();
