@@ -1,8 +1,8 @@
 #include "fonts/SHXFileCache.h"
 
-#include <filesystem>
+#include "platform/Paths.h"
+
 #include <mutex>
-#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -24,14 +24,12 @@ std::string CacheKey(const std::string& APath) {
   return key;
 }
 
-// The file or folder a path text names on disk, or empty.
+// Paths come from drawings and search paths in any letter case and with either separator.
 std::string FindOnDisk(const std::string& APath, bool AFolder) {
   if (APath.empty()) return {};
-  std::error_code ec;
-  std::filesystem::path p(APath);
-  bool ok =
-      AFolder ? std::filesystem::is_directory(p, ec) : std::filesystem::is_regular_file(p, ec);
-  return ok && !ec ? APath : std::string();
+  std::string real = ResolvePathCaseInsensitive(APath);
+  if (real.empty()) return {};
+  return (AFolder ? DirectoryExists(real) : FileExists(real)) ? real : std::string();
 }
 
 TExistenceCache& FolderCache() {

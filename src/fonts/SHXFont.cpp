@@ -191,7 +191,8 @@ void TkvSHXFont::LoadNormSHX(std::span<const uint8_t> AData) {
   size_t pos = cur.Position();
   bool hasInfo = false;
   for (auto& rec : FShapes) {
-    rec.BytesPos = uint32_t(pos);
+    // Lengths that add up past any real file leave a position that no read can satisfy.
+    rec.BytesPos = uint32_t(std::min<size_t>(pos, UINT32_MAX));
     if (rec.ShapeNumber == 0) {
       cur.Seek(pos);
       auto def = cur.Bytes(rec.DefBytes);

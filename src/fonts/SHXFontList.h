@@ -112,6 +112,7 @@ private:
   std::unordered_map<std::string, int> FFontByFile; // upper-cased file name -> first position
   std::vector<TShapeFontEntry> FShapeFonts;
   std::vector<std::unique_ptr<TkvTextStyle>> FStyles;
+  std::unordered_map<std::string, int> FStyleIndex; // upper-cased name -> first style
   std::vector<std::string> FSearchPath;
   std::vector<std::string> FMissedFonts;
   std::vector<std::pair<std::string, std::string>> FSubstFonts;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/kvColorPalette.h"
+#include "foundation/kvConsts.h"
 #include "platform/Exception.h"
 #include "platform/Numbers.h"
 
@@ -39,16 +40,16 @@ std::vector<std::string_view> SplitAt(std::string_view Text, char Sep) {
 
 int32_t ColorIndexToRGB(int32_t Index, TkvPalette Palette) {
   if (Index < 0) return Index;
-  if (Index == 0) return int32_t(clColorByBlock);
-  if (Index == 7) return int32_t(clColorNone);
-  if (Index >= 256) return int32_t(clColorByLayer);
+  if (Index == 0) return int32_t(ColorSentinelByBlock);
+  if (Index == 7) return int32_t(ColorSentinelDefault);
+  if (Index >= 256) return int32_t(ColorSentinelByLayer);
   return int32_t(PaletteOrACI(Palette)[Index]);
 }
 
 int32_t RGBToColorIndex(TColor Color, bool ASkipBlack, TkvPalette Palette) {
-  if (Color == clColorNone) return 7;
-  if (Color == clColorByLayer) return 256;
-  if (Color == clColorByBlock) return 0;
+  if (Color == ColorSentinelDefault) return 7;
+  if (Color == ColorSentinelByLayer) return 256;
+  if (Color == ColorSentinelByBlock) return 0;
   TkvPalette pal = PaletteOrACI(Palette);
   int first = ASkipBlack && pal[0] == 0 ? 1 : 0;
   int best = first;
@@ -74,11 +75,11 @@ TColor ColorCADToColor(const TkvColorCAD& CAD, TkvPalette Palette) {
 
 void ColorToColorCAD(TColor Color, TkvPalette Palette, TkvColorCAD& CAD) {
   CAD.Active = acIndexColor;
-  if (Color == clColorNone) {
+  if (Color == ColorSentinelDefault) {
     CAD.Color = 7;
-  } else if (Color == clColorByLayer) {
+  } else if (Color == ColorSentinelByLayer) {
     CAD.Color = 256;
-  } else if (Color == clColorByBlock) {
+  } else if (Color == ColorSentinelByBlock) {
     CAD.Color = 0;
   } else {
     int32_t n = RGBToColorIndex(Color, false, nullptr);

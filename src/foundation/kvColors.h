@@ -8,10 +8,8 @@
 #include "foundation/kvRecords.h"
 #include "platform/Types.h"
 
-// Colour values that stand for index colours with no RGB form.
-constexpr TColor clColorNone = 0x1FFFFFFF;    // the foreground pen (index 7)
-constexpr TColor clColorByLayer = 0x2FFFFFFF; // index 256
-constexpr TColor clColorByBlock = 0x3FFFFFFF; // index 0
+// Index colours without an RGB form travel as the colour sentinels of kvConsts.h
+// (ColorSentinelDefault for index 7, ColorSentinelByLayer for 256, ColorSentinelByBlock for 0).
 
 // Palette arguments take a 256-entry table; nullptr means the ACI palette.
 using TkvPalette = const TColor*;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/kvColorPalette.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvConstsFree.h"
 #include "foundation/kvConstsRecords.h"
@@ -191,6 +192,12 @@ int32_t GetDefaultNumberOfPartsInCircle();
 int32_t GetDefaultNumberOfPartsInSpline();
 void SetDefaultNumberOfPartsInCircle(int32_t V);
 void SetDefaultNumberOfPartsInSpline(int32_t V);
+
+// The process-wide decimal separator of number text. Text readers and writers bracket their work
+// with SetDecimalSeparator('.') and restore the saved value in a guaranteed clean-up step.
+char GetDecimalSeparator();
+// Returns the previous separator.
+char SetDecimalSeparator(char C);
 
 // 0 for "*MODEL_SPACE", 1 for "*PAPER_SPACE", n + 2 for "*PAPER_SPACEn", -1 otherwise.
 int32_t GetLayoutIndexByName(std::string_view Name);

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/kvComparer.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvRecords.h"
-
-namespace {
-
-int SignTolerant(double D) {
-  return D > 1e-9 ? 1 : D < -1e-9 ? -1 : 0;
-}
-
-int CmpExact(double A, double B) {
-  return A < B ? -1 : A > B ? 1 : 0;
-}
-
-} // namespace
 
 namespace kvListDetail {
 
@@ -82,25 +72,19 @@ int64_t GetNestedListCount(const std::vector<void*>& List, int32_t Depth) {
 }
 
 int CompareDoubleProc(const void* A, const void* B) {
-  return SignTolerant(*static_cast<const double*>(A) - *static_cast<const double*>(B));
+  return SignEps(*static_cast<const double*>(A) - *static_cast<const double*>(B));
 }
 
 int CompareByYProc(const void* A, const void* B) {
-  return SignTolerant(static_cast<const TF2DPoint*>(A)->Y - static_cast<const TF2DPoint*>(B)->Y);
+  return SignEps(static_cast<const TF2DPoint*>(A)->Y - static_cast<const TF2DPoint*>(B)->Y);
 }
 
 int CompareF2DPointByXProc(const void* A, const void* B) {
-  auto a = static_cast<const TF2DPoint*>(A);
-  auto b = static_cast<const TF2DPoint*>(B);
-  int c = CmpExact(a->X, b->X);
-  return c ? c : CmpExact(a->Y, b->Y);
+  return TkvPointerTypeComparer::CmpF2DPointByX(A, B);
 }
 
 int CompareF2DPointByYXProc(const void* A, const void* B) {
-  auto a = static_cast<const TF2DPoint*>(A);
-  auto b = static_cast<const TF2DPoint*>(B);
-  int c = CmpExact(a->Y, b->Y);
-  return c ? c : CmpExact(a->X, b->X);
+  return TkvPointerTypeComparer::CmpF2DPointByYX(A, B);
 }
 
 int CompareHandleValues(uint64_t A, uint64_t B) {

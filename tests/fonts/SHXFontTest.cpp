@@ -276,3 +276,39 @@ TEST(SHXFont, AddNewShapeSaveAsLoadRoundTrip) {
   ASSERT_TRUE(h.Load());
   EXPECT_EQ(h.GetNumChars(), 4);
 }
+
+TEST(SHXFont, MutatedFilesLoadOrFailCleanly) {
+  std::vector<std::pair<std::string, Bytes>> seeds{
+      {"norm", NormSHX({Info("F", {10, 2, 0}),
+                        {65, "A", {0x14, 8, 3, 4, 10, 2, 0x12, 7, 66, 0}},
+                        {66, "B", {11, 0, 0, 0, 1, 1, 13, 1, 1, 5, 0, 0, 0}}})},
+      {"big", BigSHX(Info("B", {8, 2, 0}), {{0x81, 0x82}},
+                     {{0x8141, "", {7, 0x81, 0x42, 0x10, 0}}, {0x8142, "", {9, 1, 1, 0, 0, 0}}})},
+      {"ext", BigSHX(Info("E", {8, 0, 0, 8, 0}), {{0x81, 0x81}},
+                     {{0x8141, "", {7, 0, 0x81, 0x42, 1, 1, 2, 2, 0}}, {0x8142, "", {0x10, 0}}})},
+      {"uni",
+       UnicodeSHX(Info("U", {8, 2, 0, 0, 0}), {{65, "", {0x10, 7, 0, 66, 0}}, {66, "", {0}}})},
+  };
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int loaded = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (const auto& [kind, seed] : seeds) {
+      Bytes data = seed;
+      int changes = 1 + int(next() % 4);
+      for (int i = 0; i < changes; ++i)
+        data[(next() >> 8) % data.size()] = uint8_t(next() >> 16);
+      if (next() % 5 == 0) data.resize((next() >> 8) % data.size());
+      auto path = WriteFont("mutated_" + kind + "_" + std::to_string(round) + ".shx", data);
+      TkvSHXFont f(path);
+      if (f.Load() && f.GetLoaded()) ++loaded;
+      for (uint32_t code : {65u, 66u, 0x8141u, 0x8142u, 1u, 255u}) {
+        double x = 0, y = 0, s = 1;
+        TkvSHXPointList pts;
+        f.DrawShape(code, x, y, pts, code % 2 == 0, s);
+        EXPECT_LE(pts.size(), size_t(1) << 21);
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/kvColorPalette.h"
 #include "foundation/kvColors.h"
+#include "foundation/kvConsts.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -53,10 +54,10 @@ TEST(ACIPalette, WholeTableFollowsTheHueGroupRule) {
 }
 
 TEST(Colors, IndexToRGBSentinels) {
-  EXPECT_EQ(ColorIndexToRGB(7), int32_t(clColorNone));
-  EXPECT_EQ(ColorIndexToRGB(0), int32_t(clColorByBlock));
-  EXPECT_EQ(ColorIndexToRGB(256), int32_t(clColorByLayer));
-  EXPECT_EQ(ColorIndexToRGB(1000), int32_t(clColorByLayer));
+  EXPECT_EQ(ColorIndexToRGB(7), int32_t(ColorSentinelDefault));
+  EXPECT_EQ(ColorIndexToRGB(0), int32_t(ColorSentinelByBlock));
+  EXPECT_EQ(ColorIndexToRGB(256), int32_t(ColorSentinelByLayer));
+  EXPECT_EQ(ColorIndexToRGB(1000), int32_t(ColorSentinelByLayer));
   EXPECT_EQ(ColorIndexToRGB(1), int32_t(clRed));
   EXPECT_EQ(ColorIndexToRGB(-5), -5);
   TColor own[256] = {};
@@ -69,9 +70,9 @@ TEST(Colors, RGBToColorIndexTiesAndSkipBlack) {
   EXPECT_EQ(RGBToColorIndex(clBlack), 0);
   EXPECT_EQ(RGBToColorIndex(clBlack, true), 18); // 4C0000, first of the nearest
   EXPECT_EQ(RGBToColorIndex(clWhite), 7);        // before 255
-  EXPECT_EQ(RGBToColorIndex(clColorNone), 7);
-  EXPECT_EQ(RGBToColorIndex(clColorByLayer), 256);
-  EXPECT_EQ(RGBToColorIndex(clColorByBlock), 0);
+  EXPECT_EQ(RGBToColorIndex(ColorSentinelDefault), 7);
+  EXPECT_EQ(RGBToColorIndex(ColorSentinelByLayer), 256);
+  EXPECT_EQ(RGBToColorIndex(ColorSentinelByBlock), 0);
   EXPECT_EQ(RGBToColorIndex(Hex(0xFE0101)), 1);
   // Skipping black needs entry 0 to be black.
   TColor own[256];
@@ -91,7 +92,7 @@ TEST(Colors, ColorCADConversions) {
   ColorToColorCAD(Hex(0x010000), nullptr, cad);
   EXPECT_EQ(cad.Active, acRGBColor);
   EXPECT_EQ(cad.Color, Hex(0x010000));
-  ColorToColorCAD(clColorByLayer, nullptr, cad);
+  ColorToColorCAD(ColorSentinelByLayer, nullptr, cad);
   EXPECT_TRUE(SameColorCAD(cad, Idx(256)));
   RGBToColorCAD(clWhite, cad);
   EXPECT_EQ(cad, Rgb(clWhite));
@@ -99,7 +100,7 @@ TEST(Colors, ColorCADConversions) {
   EXPECT_TRUE(SameColorCAD(cad, Idx(1)));
 
   EXPECT_EQ(ColorCADToColor(Idx(3)), clLime);
-  EXPECT_EQ(ColorCADToColor(Idx(7)), clColorNone);
+  EXPECT_EQ(ColorCADToColor(Idx(7)), ColorSentinelDefault);
   EXPECT_EQ(ColorCADToColor(Rgb(0x123456)), 0x123456u);
   EXPECT_EQ(ColorCADToIndex(Rgb(clRed)), 1);
   EXPECT_EQ(ColorCADToIndex(Idx(256)), 256);
@@ -116,7 +117,7 @@ TEST(Colors, EqualityOfCADColors) {
   EXPECT_TRUE(SameColorCAD(Idx(1), TkvColorCAD{acIndexColor, 1, "other album"}));
   EXPECT_FALSE(IsEqualColorCAD(Idx(2), Rgb(clRed)));
   // Indexes without a palette entry never equal an RGB colour (and read nothing past the table).
-  EXPECT_FALSE(IsEqualColorCAD(Idx(256), Rgb(clColorByLayer)));
+  EXPECT_FALSE(IsEqualColorCAD(Idx(256), Rgb(ColorSentinelByLayer)));
   EXPECT_FALSE(IsEqualColorCAD(Rgb(0), Idx(0xFFFFFFFF)));
 }
 

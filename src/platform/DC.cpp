@@ -1,0 +1,923 @@
+#include "platform/DC.h"
+
+#include "platform/DCFigure.h"
+#include "platform/Exception.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+cairo_matrix_t ToCairo(const TXForm& X) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, X.eM11, X.eM12, X.eM21, X.eM22, X.eDx, X.eDy);
+  return m;
+}
+
+void SetColor(cairo_t* Cr, TColor C) {
+  cairo_set_source_rgb(Cr, GetRValue(C) / 255.0, GetGValue(C) / 255.0, GetBValue(C) / 255.0);
+}
+
+bool Finite(const TXForm& X) {
+  return std::isfinite(X.eM11) && std::isfinite(X.eM12) && std::isfinite(X.eM21) &&
+         std::isfinite(X.eM22) && std::isfinite(X.eDx) && std::isfinite(X.eDy);
+}
+
+// Width of a pen in device pixels when it is a hairline, or 0 when it scales with the mapping.
+bool IsHairline(const TPenSpec& Pen) {
+  return (Pen.Style & PS_TYPE_MASK) != PS_GEOMETRIC && Pen.Width <= 1;
+}
+
+void SetDash(cairo_t* Cr, const TPenSpec& Pen, double Unit) {
+  static const double dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6},
+                      dashdotdot[] = {9, 3, 3, 3, 3, 3}, alternate[] = {1, 1};
+  static const double gdash[] = {3, 1}, gdot[] = {1, 1}, gdashdot[] = {3, 1, 1, 1},
+                      gdashdotdot[] = {3, 1, 1, 1, 1, 1};
+  bool hair = IsHairline(Pen);
+  const double* p = nullptr;
+  int n = 0;
+  switch (Pen.Style & PS_STYLE_MASK) {
+  case PS_DASH:
+    p = hair ? dash : gdash, n = 2;
+    break;
+  case PS_DOT:
+    p = hair ? dot : gdot, n = 2;
+    break;
+  case PS_DASHDOT:
+    p = hair ? dashdot : gdashdot, n = 4;
+    break;
+  case PS_DASHDOTDOT:
+    p = hair ? dashdotdot : gdashdotdot, n = 6;
+    break;
+  case PS_ALTERNATE:
+    p = alternate, n = 2;
+    break;
+  case PS_USERSTYLE: {
+    std::vector<double> d;
+    for (double v : Pen.UserDash)
+      if (std::isfinite(v) && v >= 0) d.push_back(v * (hair ? 1 : Unit));
+    bool any = std::any_of(d.begin(), d.end(), [](double v) { return v > 0; });
+    if (!d.empty() && any)
+      cairo_set_dash(Cr, d.data(), int(d.size()), 0);
+    else
+      cairo_set_dash(Cr, nullptr, 0, 0);
+    return;
+  }
+  default:
+    cairo_set_dash(Cr, nullptr, 0, 0);
+    return;
+  }
+  double d[6];
+  for (int i = 0; i < n; ++i)
+    d[i] = p[i] * (hair ? 1 : Unit);
+  cairo_set_dash(Cr, d, n, 0);
+}
+
+bool IsStyled(const TPenSpec& Pen) {
+  uint32_t s = Pen.Style & PS_STYLE_MASK;
+  return s != PS_SOLID && s != PS_INSIDEFRAME && s != PS_NULL;
+}
+
+// One 8x8 tile of a hatch, in the brush colour over the background or transparent.
+cairo_surface_t* HatchTile(THatchStyle H, TColor Fore, const TColor* Back) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  uint8_t* bits = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  uint32_t fore = 0xFF000000u | (GetRValue(Fore) << 16) | (GetGValue(Fore) << 8) | GetBValue(Fore);
+  uint32_t back =
+      Back ? 0xFF000000u | (GetRValue(*Back) << 16) | (GetGValue(*Back) << 8) | GetBValue(*Back)
+           : 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool on = false;
+      switch (H) {
+      case HS_HORIZONTAL:
+        on = y == 0;
+        break;
+      case HS_VERTICAL:
+        on = x == 0;
+        break;
+      case HS_FDIAGONAL:
+        on = x == y;
+        break;
+      case HS_BDIAGONAL:
+        on = x + y == 7;
+        break;
+      case HS_CROSS:
+        on = x == 0 || y == 0;
+        break;
+      case HS_DIAGCROSS:
+        on = x == y || x + y == 7;
+        break;
+      }
+      reinterpret_cast<uint32_t*>(bits + y * stride)[x] = on ? fore : back;
+    }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+} // namespace
+
+TXForm MultiplyXForm(const TXForm& A, const TXForm& B) {
+  return {A.eM11 * B.eM11 + A.eM12 * B.eM21,       A.eM11 * B.eM12 + A.eM12 * B.eM22,
+          A.eM21 * B.eM11 + A.eM22 * B.eM21,       A.eM21 * B.eM12 + A.eM22 * B.eM22,
+          A.eDx * B.eM11 + A.eDy * B.eM21 + B.eDx, A.eDx * B.eM12 + A.eDy * B.eM22 + B.eDy};
+}
+
+TBrushSpec TBrushSpec::FromPattern(const TPixelView& View) {
+  auto img = std::make_shared<TPatternImage>();
+  if (View.Bits && View.Width > 0 && View.Height > 0) {
+    img->Width = View.Width;
+    img->Height = View.Height;
+    img->Pixels.resize(size_t(View.Width) * size_t(View.Height));
+    for (int32_t y = 0; y < View.Height; ++y) {
+      const uint32_t* row =
+          reinterpret_cast<const uint32_t*>(View.Bits + ptrdiff_t(y) * View.Stride);
+      std::copy(row, row + View.Width, img->Pixels.begin() + ptrdiff_t(y) * View.Width);
+    }
+  }
+  TBrushSpec b;
+  b.Style = img->Pixels.empty() ? BS_NULL : BS_PATTERN;
+  b.Pattern = std::move(img);
+  return b;
+}
+
+// --- Construction ---
+
+TDC::TDC(int32_t Width, int32_t Height) {
+  if (Width <= 0 || Height <= 0 || int64_t(Width) * Height > (int64_t(1) << 28))
+    throw EInvalidGraphic("Invalid device context size");
+  FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+  if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(FSurface);
+    throw EInvalidGraphic("Out of memory for the device context");
+  }
+  Init();
+  cairo_set_source_rgb(FCairo, 1, 1, 1);
+  cairo_paint(FCairo);
+}
+
+TDC::TDC(cairo_surface_t* Surface) {
+  if (!Surface || cairo_surface_get_type(Surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      (cairo_image_surface_get_format(Surface) != CAIRO_FORMAT_ARGB32 &&
+       cairo_image_surface_get_format(Surface) != CAIRO_FORMAT_RGB24))
+    throw EInvalidGraphic("A device context needs a 32-bit image surface");
+  FSurface = cairo_surface_reference(Surface);
+  Init();
+}
+
+void TDC::Init() {
+  FWidth = cairo_image_surface_get_width(FSurface);
+  FHeight = cairo_image_surface_get_height(FSurface);
+  FCairo = cairo_create(FSurface);
+}
+
+TDC::~TDC() {
+  cairo_destroy(FCairo);
+  cairo_surface_destroy(FSurface);
+}
+
+TPixelView TDC::GetPixels() const {
+  cairo_surface_flush(FSurface);
+  return {cairo_image_surface_get_data(FSurface), FWidth, FHeight,
+          cairo_image_surface_get_stride(FSurface),
+          cairo_image_surface_get_format(FSurface) == CAIRO_FORMAT_ARGB32};
+}
+
+void TDC::MarkDirty() {
+  cairo_surface_mark_dirty(FSurface);
+}
+
+// --- Simple state ---
+
+TColor TDC::SetTextColor(TColor C) {
+  return std::exchange(FState.TextColor, C);
+}
+TColor TDC::SetBkColor(TColor C) {
+  return std::exchange(FState.BkColor, C);
+}
+TBkMode TDC::SetBkMode(TBkMode M) {
+  return std::exchange(FState.BkMode, M);
+}
+uint32_t TDC::SetTextAlign(uint32_t A) {
+  return std::exchange(FState.TextAlign, A);
+}
+TRop2 TDC::SetROP2(TRop2 R) {
+  return std::exchange(FState.Rop2, R);
+}
+TPolyFillMode TDC::SetPolyFillMode(TPolyFillMode M) {
+  return std::exchange(FState.FillMode, M);
+}
+TArcDirection TDC::SetArcDirection(TArcDirection D) {
+  return std::exchange(FState.ArcDir, D);
+}
+TStretchMode TDC::SetStretchBltMode(TStretchMode M) {
+  return std::exchange(FState.StretchMode, M);
+}
+double TDC::SetMiterLimit(double L) {
+  return std::exchange(FState.MiterLimit, std::isfinite(L) && L >= 1 ? L : FState.MiterLimit);
+}
+
+// --- Coordinate spaces ---
+
+TMapMode TDC::SetMapMode(TMapMode M) {
+  TMapMode old = FState.MapMode;
+  FState.MapMode = M;
+  if (M == MM_TEXT) {
+    FState.WindowExt = {1, 1};
+    FState.ViewportExt = {1, 1};
+  }
+  return old;
+}
+
+TPoint TDC::SetWindowOrgEx(int32_t X, int32_t Y) {
+  return std::exchange(FState.WindowOrg, {X, Y});
+}
+TPoint TDC::SetViewportOrgEx(int32_t X, int32_t Y) {
+  return std::exchange(FState.ViewportOrg, {X, Y});
+}
+
+TSize TDC::SetWindowExtEx(int32_t X, int32_t Y) {
+  TSize old = FState.WindowExt;
+  if (FState.MapMode != MM_TEXT && X != 0 && Y != 0) {
+    FState.WindowExt = {X, Y};
+    AdjustIsotropic();
+  }
+  return old;
+}
+
+TSize TDC::SetViewportExtEx(int32_t X, int32_t Y) {
+  TSize old = FState.ViewportExt;
+  if (FState.MapMode != MM_TEXT && X != 0 && Y != 0) {
+    FState.ViewportExt = {X, Y};
+    AdjustIsotropic();
+  }
+  return old;
+}
+
+void TDC::AdjustIsotropic() {
+  if (FState.MapMode != MM_ISOTROPIC) return;
+  // Equal units on both axes: the viewport shrinks on the axis that would stretch more.
+  TSize& v = FState.ViewportExt;
+  const TSize& w = FState.WindowExt;
+  double sx = double(v.cx) / w.cx, sy = double(v.cy) / w.cy;
+  if (std::fabs(sx) > std::fabs(sy))
+    v.cx = int32_t(std::lrint(std::copysign(std::fabs(sy) * w.cx, sx)));
+  else
+    v.cy = int32_t(std::lrint(std::copysign(std::fabs(sx) * w.cy, sy)));
+  if (v.cx == 0) v.cx = sx < 0 ? -1 : 1;
+  if (v.cy == 0) v.cy = sy < 0 ? -1 : 1;
+}
+
+bool TDC::SetWorldTransform(const TXForm& X) {
+  if (!Finite(X) || X.eM11 * X.eM22 - X.eM12 * X.eM21 == 0) return false;
+  FState.World = X;
+  return true;
+}
+
+bool TDC::ModifyWorldTransform(const TXForm& X, TWorldTransformMode Mode) {
+  switch (Mode) {
+  case MWT_IDENTITY:
+    FState.World = TXForm{};
+    return true;
+  case MWT_LEFTMULTIPLY:
+    return SetWorldTransform(MultiplyXForm(X, FState.World));
+  case MWT_RIGHTMULTIPLY:
+    return SetWorldTransform(MultiplyXForm(FState.World, X));
+  }
+  return false;
+}
+
+TXForm TDC::GetLogicalToDevice() const {
+  const TState& s = FState;
+  double sx = double(s.ViewportExt.cx) / s.WindowExt.cx;
+  double sy = double(s.ViewportExt.cy) / s.WindowExt.cy;
+  TXForm page{
+      sx, 0, 0, sy, s.ViewportOrg.X - s.WindowOrg.X * sx, s.ViewportOrg.Y - s.WindowOrg.Y * sy};
+  return MultiplyXForm(s.World, page);
+}
+
+namespace {
+int32_t RoundCoord(double V) {
+  if (!(V == V)) return 0;
+  return int32_t(std::lrint(std::clamp(V, -2147483647.0, 2147483647.0)));
+}
+} // namespace
+
+void TDC::LPtoDP(TPoint* P, size_t Count) const {
+  TXForm m = GetLogicalToDevice();
+  for (size_t i = 0; i < Count; ++i) {
+    double x = P[i].X, y = P[i].Y;
+    P[i] = {RoundCoord(x * m.eM11 + y * m.eM21 + m.eDx),
+            RoundCoord(x * m.eM12 + y * m.eM22 + m.eDy)};
+  }
+}
+
+void TDC::DPtoLP(TPoint* P, size_t Count) const {
+  TXForm m = GetLogicalToDevice();
+  double det = m.eM11 * m.eM22 - m.eM12 * m.eM21;
+  if (det == 0) return;
+  for (size_t i = 0; i < Count; ++i) {
+    double x = P[i].X - m.eDx, y = P[i].Y - m.eDy;
+    P[i] = {RoundCoord((x * m.eM22 - y * m.eM21) / det),
+            RoundCoord((y * m.eM11 - x * m.eM12) / det)};
+  }
+}
+
+// --- Save and restore ---
+
+int32_t TDC::SaveDC() {
+  FSaved.push_back(FState);
+  return int32_t(FSaved.size());
+}
+
+bool TDC::RestoreDC(int32_t Level) {
+  int32_t depth = int32_t(FSaved.size());
+  int32_t target = Level < 0 ? depth + Level + 1 : Level;
+  if (Level == 0 || target < 1 || target > depth) return false;
+  FState = std::move(FSaved[size_t(target - 1)]);
+  FSaved.resize(size_t(target - 1));
+  FClipDirty = true;
+  return true;
+}
+
+// --- Clipping ---
+
+TRegionKind TDC::SelectClipRgn(const Region* Rgn) {
+  return ExtSelectClipRgn(Rgn, RGN_COPY);
+}
+
+TRegionKind TDC::ExtSelectClipRgn(const Region* Rgn, TRegionOp Op) {
+  FClipDirty = true;
+  if (!Rgn) {
+    if (Op != RGN_COPY) return RGN_ERROR;
+    FState.Clip.reset();
+    return SIMPLEREGION;
+  }
+  if (Op == RGN_COPY || !FState.Clip) {
+    Region open(Rect(0, 0, FWidth, FHeight));
+    const Region& current = FState.Clip ? *FState.Clip : open;
+    FState.Clip = Op == RGN_COPY ? *Rgn : Region::Combine(current, *Rgn, Op);
+  } else {
+    FState.Clip = Region::Combine(*FState.Clip, *Rgn, Op);
+  }
+  return FState.Clip->GetKind();
+}
+
+namespace {
+TRect DeviceBoxOf(const TDC& Dc, int32_t L, int32_t T, int32_t R, int32_t B) {
+  TPoint p[4] = {{L, T}, {R, T}, {R, B}, {L, B}};
+  Dc.LPtoDP(p, 4);
+  TRect r{p[0].X, p[0].Y, p[0].X, p[0].Y};
+  for (const TPoint& q : p) {
+    r.Left = std::min(r.Left, q.X);
+    r.Right = std::max(r.Right, q.X);
+    r.Top = std::min(r.Top, q.Y);
+    r.Bottom = std::max(r.Bottom, q.Y);
+  }
+  return r;
+}
+} // namespace
+
+TRegionKind TDC::IntersectClipRect(int32_t L, int32_t T, int32_t R, int32_t B) {
+  Region r(DeviceBoxOf(*this, L, T, R, B));
+  return ExtSelectClipRgn(&r, RGN_AND);
+}
+
+TRegionKind TDC::ExcludeClipRect(int32_t L, int32_t T, int32_t R, int32_t B) {
+  Region r(DeviceBoxOf(*this, L, T, R, B));
+  return ExtSelectClipRgn(&r, RGN_DIFF);
+}
+
+TRegionKind TDC::OffsetClipRgn(int32_t DX, int32_t DY) {
+  if (!FState.Clip) return SIMPLEREGION;
+  FState.Clip->Offset(DX, DY);
+  FClipDirty = true;
+  return FState.Clip->GetKind();
+}
+
+TRect TDC::DeviceClipBox() const {
+  TRect all = Rect(0, 0, FWidth, FHeight);
+  if (!FState.Clip) return all;
+  TRect b = FState.Clip->GetBox();
+  TRect r{std::max(b.Left, 0), std::max(b.Top, 0), std::min(b.Right, FWidth),
+          std::min(b.Bottom, FHeight)};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return {};
+  return r;
+}
+
+TRegionKind TDC::GetClipBox(TRect& Box) const {
+  TRect d = DeviceClipBox();
+  if (d.Left >= d.Right) {
+    Box = {};
+    return NULLREGION;
+  }
+  TPoint p[2] = {{d.Left, d.Top}, {d.Right, d.Bottom}};
+  DPtoLP(p, 2);
+  Box = {std::min(p[0].X, p[1].X), std::min(p[0].Y, p[1].Y), std::max(p[0].X, p[1].X),
+         std::max(p[0].Y, p[1].Y)};
+  return FState.Clip ? FState.Clip->GetKind() : SIMPLEREGION;
+}
+
+void TDC::ApplyClip(cairo_t* Cr) const {
+  cairo_reset_clip(Cr);
+  if (!FState.Clip) return;
+  cairo_save(Cr);
+  cairo_identity_matrix(Cr);
+  cairo_new_path(Cr);
+  for (const TRect& r : FState.Clip->GetRects())
+    cairo_rectangle(Cr, r.Left, r.Top, r.Width(), r.Height());
+  cairo_restore(Cr);
+  // An empty region leaves an empty path: clipping to it hides everything, as it should.
+  cairo_clip(Cr);
+}
+
+// --- Painting ---
+
+void TDC::SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const {
+  cairo_pattern_t* pattern = nullptr;
+  cairo_surface_t* tile = nullptr;
+  if (Brush.Style == BS_HATCHED) {
+    tile = HatchTile(Brush.Hatch, Brush.Color, FState.BkMode == OPAQUE ? &FState.BkColor : nullptr);
+  } else if (Brush.Style == BS_PATTERN && Brush.Pattern && !Brush.Pattern->Pixels.empty()) {
+    const TPatternImage& img = *Brush.Pattern;
+    tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.Width, img.Height);
+    uint8_t* bits = cairo_image_surface_get_data(tile);
+    int stride = cairo_image_surface_get_stride(tile);
+    for (int32_t y = 0; y < img.Height; ++y)
+      std::copy_n(img.Pixels.begin() + ptrdiff_t(y) * img.Width, img.Width,
+                  reinterpret_cast<uint32_t*>(bits + y * stride));
+    cairo_surface_mark_dirty(tile);
+  }
+  // Called under the identity matrix, so that tiles are anchored in device space.
+  if (tile) {
+    pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -FState.BrushOrg.X, -FState.BrushOrg.Y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(Cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(tile);
+  } else {
+    SetColor(Cr, Brush.Color);
+  }
+}
+
+void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool DoFill,
+                  bool DoStroke, const TBrushSpec& Brush) const {
+  cairo_set_antialias(Cr, FAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_matrix_t m = ToCairo(GetLogicalToDevice());
+  if (DoFill) {
+    cairo_identity_matrix(Cr);
+    SetBrushSource(Cr, Brush);
+    cairo_set_matrix(Cr, &m);
+    cairo_new_path(Cr);
+    Fill.Replay(Cr);
+    cairo_set_fill_rule(Cr, FState.FillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                       : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(Cr);
+  }
+  if (DoStroke) {
+    const TPenSpec& pen = FState.Pen;
+    // Pen centre lines run through pixel centres.
+    cairo_matrix_t shifted = m;
+    shifted.x0 += 0.5;
+    shifted.y0 += 0.5;
+    cairo_set_matrix(Cr, &shifted);
+    cairo_new_path(Cr);
+    Stroke.Replay(Cr);
+    bool hair = IsHairline(pen);
+    double width = hair ? 1 : std::max(pen.Width, 1e-9);
+    if (hair) {
+      cairo_identity_matrix(Cr);
+      cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(Cr, CAIRO_LINE_JOIN_MITER);
+    } else {
+      uint32_t cap = pen.Style & PS_ENDCAP_MASK, join = pen.Style & PS_JOIN_MASK;
+      cairo_set_line_cap(Cr, cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                             : cap == PS_ENDCAP_FLAT ? CAIRO_LINE_CAP_BUTT
+                                                     : CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(Cr, join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                              : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                      : CAIRO_LINE_JOIN_ROUND);
+    }
+    cairo_set_miter_limit(Cr, FState.MiterLimit);
+    cairo_set_line_width(Cr, width);
+    if (IsStyled(pen) && FState.BkMode == OPAQUE) {
+      // The gaps of a styled pen show the background colour.
+      cairo_set_dash(Cr, nullptr, 0, 0);
+      SetColor(Cr, FState.BkColor);
+      cairo_stroke_preserve(Cr);
+    }
+    SetDash(Cr, pen, width);
+    SetColor(Cr, pen.Color);
+    cairo_stroke(Cr);
+    cairo_set_dash(Cr, nullptr, 0, 0);
+  }
+  cairo_identity_matrix(Cr);
+}
+
+void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke,
+                const TBrushSpec& Brush, bool UseRop2) {
+  if (!DoFill && !DoStroke) return;
+  if (FClipDirty) {
+    ApplyClip(FCairo);
+    FClipDirty = false;
+  }
+  TRop2 rop = UseRop2 ? FState.Rop2 : R2_COPYPEN;
+  if (rop == R2_NOP) return;
+  if (rop == R2_COPYPEN) {
+    PaintOn(FCairo, Fill, Stroke, DoFill, DoStroke, Brush);
+    return;
+  }
+  // Bitwise operations: the figure goes to a transparent scratch surface covering its extents,
+  // whose covered pixels are then combined with the target byte by byte.
+  TRect clip = DeviceClipBox();
+  if (clip.Left >= clip.Right) return;
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* pc = cairo_create(probe);
+  cairo_surface_t* scratch = nullptr;
+  {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    auto grow = [&](double a, double b, double c, double d) {
+      if (c <= a || d <= b) return;
+      x0 = std::min(x0, a), y0 = std::min(y0, b), x1 = std::max(x1, c), y1 = std::max(y1, d);
+    };
+    cairo_matrix_t m = ToCairo(GetLogicalToDevice());
+    double a, b, c, d;
+    if (DoFill) {
+      cairo_set_matrix(pc, &m);
+      Fill.Replay(pc);
+      cairo_identity_matrix(pc);
+      cairo_path_extents(pc, &a, &b, &c, &d);
+      grow(a, b, c, d);
+      cairo_new_path(pc);
+    }
+    if (DoStroke) {
+      cairo_set_matrix(pc, &m);
+      Stroke.Replay(pc);
+      cairo_identity_matrix(pc);
+      cairo_path_extents(pc, &a, &b, &c, &d);
+      // Room for the pen: its width through the mapping, plus caps and miters.
+      double w = IsHairline(FState.Pen) ? 1 : FState.Pen.Width;
+      double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+      double pad = w * std::max(1.0, scale) * std::max(2.0, FState.MiterLimit) + 2;
+      grow(a - pad, b - pad, c + pad, d + pad);
+      cairo_new_path(pc);
+    }
+    TRect r{int32_t(std::max<double>(std::floor(x0) - 1, clip.Left)),
+            int32_t(std::max<double>(std::floor(y0) - 1, clip.Top)),
+            int32_t(std::min<double>(std::ceil(x1) + 2, clip.Right)),
+            int32_t(std::min<double>(std::ceil(y1) + 2, clip.Bottom))};
+    cairo_destroy(pc);
+    cairo_surface_destroy(probe);
+    if (x0 > x1 || r.Left >= r.Right || r.Top >= r.Bottom) return;
+    scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.Width(), r.Height());
+    cairo_surface_set_device_offset(scratch, -r.Left, -r.Top);
+    cairo_t* sc = cairo_create(scratch);
+    ApplyClip(sc);
+    PaintOn(sc, Fill, Stroke, DoFill, DoStroke, Brush);
+    cairo_destroy(sc);
+    cairo_surface_flush(scratch);
+    cairo_surface_flush(FSurface);
+    const uint8_t* sbits = cairo_image_surface_get_data(scratch);
+    int sstride = cairo_image_surface_get_stride(scratch);
+    uint8_t* dbits = cairo_image_surface_get_data(FSurface);
+    int dstride = cairo_image_surface_get_stride(FSurface);
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+      const uint32_t* s = reinterpret_cast<const uint32_t*>(sbits + (y - r.Top) * sstride);
+      uint32_t* d = reinterpret_cast<uint32_t*>(dbits + ptrdiff_t(y) * dstride) + r.Left;
+      for (int32_t x = 0; x < r.Width(); ++x) {
+        uint32_t p = s[x];
+        if ((p >> 24) < 128) continue;
+        uint32_t v = d[x];
+        switch (rop) {
+        case R2_XORPEN:
+          v ^= p;
+          break;
+        case R2_NOTXORPEN:
+          v = ~(v ^ p);
+          break;
+        case R2_NOT:
+          v = ~v;
+          break;
+        case R2_BLACK:
+          v = 0;
+          break;
+        case R2_WHITE:
+          v = 0xFFFFFF;
+          break;
+        default:
+          v = p;
+          break;
+        }
+        d[x] = v | 0xFF000000u;
+      }
+    }
+    cairo_surface_destroy(scratch);
+    cairo_surface_mark_dirty(FSurface);
+  }
+}
+
+bool TDC::Emit(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke) {
+  if (FPathOpen) {
+    FPath->Append(Fill);
+    return true;
+  }
+  bool fill = DoFill && FState.Brush.Style != BS_NULL;
+  bool stroke = DoStroke && (FState.Pen.Style & PS_STYLE_MASK) != PS_NULL;
+  Paint(Fill, Stroke, fill, stroke, FState.Brush, true);
+  return true;
+}
+
+// --- Lines and shapes ---
+
+TPoint TDC::MoveToEx(int32_t X, int32_t Y) {
+  TPoint old = FState.Pos;
+  FState.Pos = {X, Y};
+  if (FPathOpen) FPath->MoveTo(X, Y);
+  return old;
+}
+
+bool TDC::LineTo(int32_t X, int32_t Y) {
+  TPoint p[2] = {FState.Pos, {X, Y}};
+  if (FPathOpen) {
+    if (FPath->Empty()) FPath->MoveTo(p[0].X, p[0].Y);
+    FPath->LineTo(X, Y);
+    FState.Pos = {X, Y};
+    return true;
+  }
+  FState.Pos = {X, Y};
+  return Polyline(p, 2);
+}
+
+bool TDC::Polyline(const TPoint* P, size_t Count) {
+  if (!P || Count < 2) return Count == 0 ? false : true;
+  TFigure f;
+  for (size_t i = 0; i < Count; ++i)
+    i == 0 ? f.MoveTo(P[i].X, P[i].Y) : f.LineTo(P[i].X, P[i].Y);
+  return Emit(f, f, false, true);
+}
+
+bool TDC::PolylineTo(const TPoint* P, size_t Count) {
+  if (!P || Count == 0) return false;
+  TFigure f;
+  f.MoveTo(FState.Pos.X, FState.Pos.Y);
+  for (size_t i = 0; i < Count; ++i)
+    f.LineTo(P[i].X, P[i].Y);
+  FState.Pos = P[Count - 1];
+  return Emit(f, f, false, true);
+}
+
+bool TDC::PolyPolyline(const TPoint* P, const int32_t* Counts, size_t PolyCount) {
+  if (!P || !Counts) return false;
+  TFigure f;
+  size_t base = 0;
+  for (size_t k = 0; k < PolyCount; ++k) {
+    if (Counts[k] < 2) return false;
+    for (int32_t i = 0; i < Counts[k]; ++i) {
+      const TPoint& q = P[base + size_t(i)];
+      i == 0 ? f.MoveTo(q.X, q.Y) : f.LineTo(q.X, q.Y);
+    }
+    base += size_t(Counts[k]);
+  }
+  return Emit(f, f, false, true);
+}
+
+bool TDC::Polygon(const TPoint* P, size_t Count) {
+  if (!P || Count < 2) return false;
+  int32_t c = int32_t(Count);
+  return PolyPolygon(P, &c, 1);
+}
+
+bool TDC::PolyPolygon(const TPoint* P, const int32_t* Counts, size_t PolyCount) {
+  if (!P || !Counts) return false;
+  TFigure f;
+  size_t base = 0;
+  for (size_t k = 0; k < PolyCount; ++k) {
+    if (Counts[k] < 2) return false;
+    for (int32_t i = 0; i < Counts[k]; ++i) {
+      const TPoint& q = P[base + size_t(i)];
+      i == 0 ? f.MoveTo(q.X, q.Y) : f.LineTo(q.X, q.Y);
+    }
+    f.Close();
+    base += size_t(Counts[k]);
+  }
+  return Emit(f, f, true, true);
+}
+
+bool TDC::PolyBezier(const TPoint* P, size_t Count) {
+  if (!P || Count < 1 || (Count - 1) % 3 != 0) return false;
+  TFigure f;
+  f.MoveTo(P[0].X, P[0].Y);
+  for (size_t i = 1; i + 2 < Count; i += 3)
+    f.CurveTo(P[i].X, P[i].Y, P[i + 1].X, P[i + 1].Y, P[i + 2].X, P[i + 2].Y);
+  return Emit(f, f, false, true);
+}
+
+bool TDC::PolyBezierTo(const TPoint* P, size_t Count) {
+  if (!P || Count < 3 || Count % 3 != 0) return false;
+  TFigure f;
+  f.MoveTo(FState.Pos.X, FState.Pos.Y);
+  for (size_t i = 0; i + 2 < Count; i += 3)
+    f.CurveTo(P[i].X, P[i].Y, P[i + 1].X, P[i + 1].Y, P[i + 2].X, P[i + 2].Y);
+  FState.Pos = P[Count - 1];
+  return Emit(f, f, false, true);
+}
+
+bool TDC::Rectangle(int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (L > R) std::swap(L, R);
+  if (T > B) std::swap(T, B);
+  TFigure fill, stroke;
+  double box[] = {double(L), double(T), double(R), double(T),
+                  double(R), double(B), double(L), double(B)};
+  fill.AddPolygon(box, 4);
+  // The outline lies inside the box: its last row and column are R - 1 and B - 1.
+  double r = std::max<double>(L, R - 1), b = std::max<double>(T, B - 1);
+  double inner[] = {double(L), double(T), r, double(T), r, b, double(L), b};
+  stroke.AddPolygon(inner, 4);
+  return Emit(fill, stroke, true, true);
+}
+
+bool TDC::Ellipse(int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (L > R) std::swap(L, R);
+  if (T > B) std::swap(T, B);
+  TFigure fill, stroke;
+  double cx = (L + R) / 2.0, cy = (T + B) / 2.0;
+  fill.AddEllipseArc(cx, cy, (R - L) / 2.0, (B - T) / 2.0, 0, 2 * std::numbers::pi, true);
+  fill.Close();
+  stroke.AddEllipseArc(cx - 0.5, cy - 0.5, std::max(0.0, (R - L - 1) / 2.0),
+                       std::max(0.0, (B - T - 1) / 2.0), 0, 2 * std::numbers::pi, true);
+  stroke.Close();
+  return Emit(fill, stroke, true, true);
+}
+
+bool TDC::Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS, int32_t XE,
+              int32_t YE) {
+  if (L > R) std::swap(L, R);
+  if (T > B) std::swap(T, B);
+  double cx = (L + R - 1) / 2.0, cy = (T + B - 1) / 2.0;
+  double rx = std::max(0.0, (R - L - 1) / 2.0), ry = std::max(0.0, (B - T - 1) / 2.0);
+  if (rx == 0 || ry == 0) return true;
+  double a0 = std::atan2((YS - cy) / ry, (XS - cx) / rx);
+  double a1 = std::atan2((YE - cy) / ry, (XE - cx) / rx);
+  const double full = 2 * std::numbers::pi;
+  // Counter-clockwise on a y-down device means decreasing angles.
+  if (FState.ArcDir == AD_COUNTERCLOCKWISE) {
+    if (a1 >= a0) a1 -= full;
+  } else {
+    if (a1 <= a0) a1 += full;
+  }
+  TFigure f;
+  f.AddEllipseArc(cx, cy, rx, ry, a0, a1, true);
+  if (FPathOpen) {
+    FPath->Append(f);
+    return true;
+  }
+  return Emit(f, f, false, true);
+}
+
+// --- Paths ---
+
+bool TDC::BeginPath() {
+  if (!FPath) FPath = std::make_unique<TFigure>();
+  FPath->Clear();
+  FPathOpen = true;
+  return true;
+}
+
+bool TDC::EndPath() {
+  if (!FPathOpen) return false;
+  FPathOpen = false;
+  return true;
+}
+
+bool TDC::AbortPath() {
+  FPathOpen = false;
+  if (FPath) FPath->Clear();
+  return true;
+}
+
+bool TDC::CloseFigure() {
+  if (!FPathOpen || !FPath) return false;
+  FPath->Close();
+  return true;
+}
+
+bool TDC::StrokePath() {
+  if (FPathOpen || !FPath) return false;
+  TFigure f = std::move(*FPath);
+  FPath->Clear();
+  Emit(f, f, false, true);
+  return true;
+}
+
+bool TDC::FillPath() {
+  if (FPathOpen || !FPath) return false;
+  TFigure f = std::move(*FPath);
+  FPath->Clear();
+  Emit(f, f, true, false);
+  return true;
+}
+
+bool TDC::StrokeAndFillPath() {
+  if (FPathOpen || !FPath) return false;
+  TFigure f = std::move(*FPath);
+  FPath->Clear();
+  Emit(f, f, true, true);
+  return true;
+}
+
+// --- Fills ---
+
+bool TDC::FillRect(const TRect& R, const TBrushSpec& Brush) {
+  if (Brush.Style == BS_NULL) return true;
+  TFigure f;
+  double box[] = {double(R.Left),  double(R.Top),    double(R.Right), double(R.Top),
+                  double(R.Right), double(R.Bottom), double(R.Left),  double(R.Bottom)};
+  f.AddPolygon(box, 4);
+  Paint(f, f, true, false, Brush, false);
+  return true;
+}
+
+bool TDC::FillRgn(const Region& Rgn, const TBrushSpec& Brush) {
+  if (Brush.Style == BS_NULL || Rgn.IsEmpty()) return true;
+  TFigure f;
+  for (const TRect& r : Rgn.GetRects()) {
+    double box[] = {double(r.Left),  double(r.Top),    double(r.Right), double(r.Top),
+                    double(r.Right), double(r.Bottom), double(r.Left),  double(r.Bottom)};
+    f.AddPolygon(box, 4);
+  }
+  TPolyFillMode keep = std::exchange(FState.FillMode, WINDING);
+  Paint(f, f, true, false, Brush, false);
+  FState.FillMode = keep;
+  return true;
+}
+
+bool TDC::GradientFillRect(const TRect& R, TColor From, TColor To, bool Vertical) {
+  if (R.Left >= R.Right || R.Top >= R.Bottom) return false;
+  if (FClipDirty) {
+    ApplyClip(FCairo);
+    FClipDirty = false;
+  }
+  cairo_matrix_t m = ToCairo(GetLogicalToDevice());
+  cairo_set_matrix(FCairo, &m);
+  cairo_pattern_t* g = Vertical ? cairo_pattern_create_linear(0, R.Top, 0, R.Bottom)
+                                : cairo_pattern_create_linear(R.Left, 0, R.Right, 0);
+  cairo_pattern_add_color_stop_rgb(g, 0, GetRValue(From) / 255.0, GetGValue(From) / 255.0,
+                                   GetBValue(From) / 255.0);
+  cairo_pattern_add_color_stop_rgb(g, 1, GetRValue(To) / 255.0, GetGValue(To) / 255.0,
+                                   GetBValue(To) / 255.0);
+  cairo_set_source(FCairo, g);
+  cairo_set_antialias(FCairo, FAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_new_path(FCairo);
+  cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
+  cairo_fill(FCairo);
+  cairo_pattern_destroy(g);
+  cairo_identity_matrix(FCairo);
+  return true;
+}
+
+// --- Device ---
+
+void TDC::SetResolution(double DpiX, double DpiY) {
+  if (std::isfinite(DpiX) && DpiX > 0) FDpiX = DpiX;
+  if (std::isfinite(DpiY) && DpiY > 0) FDpiY = DpiY;
+}
+
+int32_t TDC::GetDeviceCaps(TDeviceCap Index) const {
+  switch (Index) {
+  case TECHNOLOGY:
+    return DT_RASDISPLAY;
+  case HORZSIZE:
+    return int32_t(std::lrint(FWidth * 25.4 / FDpiX));
+  case VERTSIZE:
+    return int32_t(std::lrint(FHeight * 25.4 / FDpiY));
+  case HORZRES:
+  case PHYSICALWIDTH:
+    return FWidth;
+  case VERTRES:
+  case PHYSICALHEIGHT:
+    return FHeight;
+  case BITSPIXEL:
+    return 32;
+  case PLANES:
+    return 1;
+  case NUMCOLORS:
+    return -1;
+  case LOGPIXELSX:
+    return int32_t(std::lrint(FDpiX));
+  case LOGPIXELSY:
+    return int32_t(std::lrint(FDpiY));
+  case PHYSICALOFFSETX:
+  case PHYSICALOFFSETY:
+    return 0;
+  }
+  return 0;
+}

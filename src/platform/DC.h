@@ -1,0 +1,389 @@
+#pragma once
+// TDC: a device context with the drawing state and calls of the classic 2D graphics interface,
+// drawing onto a Cairo image surface. Colours are TColor; integer coordinates name pixel centres.
+#include "platform/Region.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+// Pen style flags (one style, one end cap, one join, cosmetic or geometric).
+enum : uint32_t {
+  PS_SOLID = 0,
+  PS_DASH = 1,
+  PS_DOT = 2,
+  PS_DASHDOT = 3,
+  PS_DASHDOTDOT = 4,
+  PS_NULL = 5,
+  PS_INSIDEFRAME = 6,
+  PS_USERSTYLE = 7,
+  PS_ALTERNATE = 8,
+  PS_STYLE_MASK = 0x0000000F,
+  PS_ENDCAP_ROUND = 0x00000000,
+  PS_ENDCAP_SQUARE = 0x00000100,
+  PS_ENDCAP_FLAT = 0x00000200,
+  PS_ENDCAP_MASK = 0x00000F00,
+  PS_JOIN_ROUND = 0x00000000,
+  PS_JOIN_BEVEL = 0x00001000,
+  PS_JOIN_MITER = 0x00002000,
+  PS_JOIN_MASK = 0x0000F000,
+  PS_COSMETIC = 0x00000000,
+  PS_GEOMETRIC = 0x00010000,
+  PS_TYPE_MASK = 0x000F0000,
+};
+
+enum TBrushStyle : int32_t { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2, BS_PATTERN = 3 };
+enum THatchStyle : int32_t {
+  HS_HORIZONTAL = 0,
+  HS_VERTICAL = 1,
+  HS_FDIAGONAL = 2,
+  HS_BDIAGONAL = 3,
+  HS_CROSS = 4,
+  HS_DIAGCROSS = 5
+};
+
+enum TBkMode : int32_t { TRANSPARENT = 1, OPAQUE = 2 };
+
+// Binary raster operations of pens and brushes.
+enum TRop2 : int32_t {
+  R2_BLACK = 1,
+  R2_NOT = 6,
+  R2_XORPEN = 7,
+  R2_NOP = 11,
+  R2_NOTXORPEN = 10,
+  R2_COPYPEN = 13,
+  R2_WHITE = 16
+};
+
+// Ternary raster operations of block transfers (any of the 256 codes is accepted).
+enum : uint32_t {
+  SRCCOPY = 0x00CC0020,
+  SRCPAINT = 0x00EE0086,
+  SRCAND = 0x008800C6,
+  SRCINVERT = 0x00660046,
+  NOTSRCCOPY = 0x00330008,
+  DSTINVERT = 0x00550009,
+  PATCOPY = 0x00F00021,
+  PATINVERT = 0x005A0049,
+  BLACKNESS = 0x00000042,
+  WHITENESS = 0x00FF0062,
+};
+
+enum : uint32_t {
+  TA_NOUPDATECP = 0,
+  TA_UPDATECP = 1,
+  TA_LEFT = 0,
+  TA_RIGHT = 2,
+  TA_CENTER = 6,
+  TA_TOP = 0,
+  TA_BOTTOM = 8,
+  TA_BASELINE = 24,
+};
+
+enum : uint32_t { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
+
+enum TMapMode : int32_t { MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8 };
+enum TArcDirection : int32_t { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
+enum TStretchMode : int32_t { COLORONCOLOR = 3, HALFTONE = 4 };
+enum TWorldTransformMode : int32_t {
+  MWT_IDENTITY = 1,
+  MWT_LEFTMULTIPLY = 2,
+  MWT_RIGHTMULTIPLY = 3
+};
+
+enum TDeviceCap : int32_t {
+  TECHNOLOGY = 2,
+  HORZSIZE = 4,
+  VERTSIZE = 6,
+  HORZRES = 8,
+  VERTRES = 10,
+  BITSPIXEL = 12,
+  PLANES = 14,
+  NUMCOLORS = 24,
+  LOGPIXELSX = 88,
+  LOGPIXELSY = 90,
+  PHYSICALWIDTH = 110,
+  PHYSICALHEIGHT = 111,
+  PHYSICALOFFSETX = 112,
+  PHYSICALOFFSETY = 113,
+};
+constexpr int32_t DT_RASDISPLAY = 1;
+constexpr TColor CLR_INVALID = 0xFFFFFFFF;
+
+// x' = x*eM11 + y*eM21 + eDx, y' = x*eM12 + y*eM22 + eDy.
+struct TXForm {
+  double eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+  friend bool operator==(const TXForm&, const TXForm&) = default;
+};
+// A then B.
+TXForm MultiplyXForm(const TXForm& A, const TXForm& B);
+
+// A block of 32-bit pixels, each 0xAARRGGBB in a native word (blue is the first byte in memory).
+// Bits points at the top row; a negative Stride walks a bottom-up image.
+struct TPixelView {
+  const uint8_t* Bits = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Stride = 0;
+  bool UseAlpha = false; // premultiplied alpha is honoured; otherwise the pixels are opaque
+};
+
+struct TPenSpec {
+  uint32_t Style = PS_SOLID; // style | cap | join | type
+  double Width = 0;          // device pixels when cosmetic, logical units when geometric
+  TColor Color = clBlack;
+  std::vector<double> UserDash; // on, off, on ... for PS_USERSTYLE
+  friend bool operator==(const TPenSpec&, const TPenSpec&) = default;
+};
+
+struct TPatternImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint32_t> Pixels; // 0xAARRGGBB, rows top down, alpha ignored
+};
+
+struct TBrushSpec {
+  TBrushStyle Style = BS_SOLID;
+  THatchStyle Hatch = HS_HORIZONTAL;
+  TColor Color = clWhite;
+  std::shared_ptr<const TPatternImage> Pattern;
+  static TBrushSpec Solid(TColor C) { return {BS_SOLID, HS_HORIZONTAL, C, nullptr}; }
+  static TBrushSpec Clear() { return {BS_NULL, HS_HORIZONTAL, clWhite, nullptr}; }
+  static TBrushSpec Hatched(THatchStyle H, TColor C) { return {BS_HATCHED, H, C, nullptr}; }
+  // Copies the pixels of View.
+  static TBrushSpec FromPattern(const TPixelView& View);
+};
+
+struct TFontSpec {
+  int32_t Height = 0;     // > 0 cell height, < 0 em height, 0 default; logical units
+  int32_t Width = 0;      // average character width, 0 = natural
+  int32_t Escapement = 0; // tenths of a degree, counter-clockwise
+  int32_t Orientation = 0;
+  int32_t Weight = 400;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  uint8_t CharSet = 1;
+  std::string FaceName = "DejaVu Sans";
+  friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+};
+
+struct TTextMetric {
+  int32_t tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0,
+          tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0;
+  bool tmItalic = false, tmUnderlined = false, tmStruckOut = false;
+};
+
+class TFontFace;
+struct TFigure;
+
+class TDC {
+public:
+  // A white opaque surface of its own.
+  TDC(int32_t Width, int32_t Height);
+  // Draws on an ARGB32 or RGB24 image surface of the caller (a reference is taken).
+  explicit TDC(cairo_surface_t* Surface);
+  ~TDC();
+  TDC(const TDC&) = delete;
+  TDC& operator=(const TDC&) = delete;
+
+  cairo_surface_t* GetSurface() const { return FSurface; }
+  int32_t GetWidth() const { return FWidth; }
+  int32_t GetHeight() const { return FHeight; }
+  // The pixels as a view (flushed).
+  TPixelView GetPixels() const;
+  // Call after writing pixels of the surface directly.
+  void MarkDirty();
+
+  // --- State ---
+  void SetAntialias(bool On) { FAntialias = On; }
+  bool GetAntialias() const { return FAntialias; }
+  void SetPen(const TPenSpec& Pen) { FState.Pen = Pen; }
+  const TPenSpec& GetPen() const { return FState.Pen; }
+  void SetPenColor(TColor C) { FState.Pen.Color = C; }
+  void SetBrush(const TBrushSpec& Brush) { FState.Brush = Brush; }
+  const TBrushSpec& GetBrush() const { return FState.Brush; }
+  void SetFont(const TFontSpec& Font) { FState.Font = Font; }
+  const TFontSpec& GetFont() const { return FState.Font; }
+  TColor SetTextColor(TColor C);
+  TColor GetTextColor() const { return FState.TextColor; }
+  TColor SetBkColor(TColor C);
+  TColor GetBkColor() const { return FState.BkColor; }
+  TBkMode SetBkMode(TBkMode M);
+  TBkMode GetBkMode() const { return FState.BkMode; }
+  uint32_t SetTextAlign(uint32_t Align);
+  uint32_t GetTextAlign() const { return FState.TextAlign; }
+  TRop2 SetROP2(TRop2 Rop);
+  TRop2 GetROP2() const { return FState.Rop2; }
+  TPolyFillMode SetPolyFillMode(TPolyFillMode M);
+  TPolyFillMode GetPolyFillMode() const { return FState.FillMode; }
+  TArcDirection SetArcDirection(TArcDirection D);
+  TStretchMode SetStretchBltMode(TStretchMode M);
+  TStretchMode GetStretchBltMode() const { return FState.StretchMode; }
+  double SetMiterLimit(double Limit);
+  double GetMiterLimit() const { return FState.MiterLimit; }
+  void SetBrushOrg(int32_t X, int32_t Y) { FState.BrushOrg = {X, Y}; }
+
+  // --- Coordinate spaces: world transform, then window to viewport ---
+  TMapMode SetMapMode(TMapMode M);
+  TMapMode GetMapMode() const { return FState.MapMode; }
+  TPoint SetWindowOrgEx(int32_t X, int32_t Y);
+  TSize SetWindowExtEx(int32_t X, int32_t Y);
+  TPoint SetViewportOrgEx(int32_t X, int32_t Y);
+  TSize SetViewportExtEx(int32_t X, int32_t Y);
+  TPoint GetWindowOrg() const { return FState.WindowOrg; }
+  TSize GetWindowExt() const { return FState.WindowExt; }
+  TPoint GetViewportOrg() const { return FState.ViewportOrg; }
+  TSize GetViewportExt() const { return FState.ViewportExt; }
+  bool SetWorldTransform(const TXForm& X);
+  bool ModifyWorldTransform(const TXForm& X, TWorldTransformMode Mode);
+  const TXForm& GetWorldTransform() const { return FState.World; }
+  // Logical to device and back, through the whole chain.
+  TXForm GetLogicalToDevice() const;
+  void LPtoDP(TPoint* Points, size_t Count) const;
+  void DPtoLP(TPoint* Points, size_t Count) const;
+
+  // --- Save and restore of the whole state ---
+  // Answers the new depth (1 for the first save).
+  int32_t SaveDC();
+  // Level > 0: back to the state saved at that depth; < 0: that many levels up.
+  bool RestoreDC(int32_t Level);
+
+  // --- Clipping (regions in device coordinates; rectangles in logical ones) ---
+  // nullptr removes clipping.
+  TRegionKind SelectClipRgn(const Region* Rgn);
+  TRegionKind ExtSelectClipRgn(const Region* Rgn, TRegionOp Op);
+  TRegionKind IntersectClipRect(int32_t L, int32_t T, int32_t R, int32_t B);
+  TRegionKind ExcludeClipRect(int32_t L, int32_t T, int32_t R, int32_t B);
+  TRegionKind OffsetClipRgn(int32_t DX, int32_t DY);
+  // The clip region, or nothing when the whole surface is open.
+  const std::optional<Region>& GetClipRgn() const { return FState.Clip; }
+  // The box of what can be drawn, in logical coordinates.
+  TRegionKind GetClipBox(TRect& Box) const;
+
+  // --- Lines and shapes (logical coordinates) ---
+  TPoint MoveToEx(int32_t X, int32_t Y);
+  TPoint GetCurrentPosition() const { return FState.Pos; }
+  bool LineTo(int32_t X, int32_t Y);
+  bool Polyline(const TPoint* Points, size_t Count);
+  bool PolylineTo(const TPoint* Points, size_t Count);
+  bool PolyPolyline(const TPoint* Points, const int32_t* Counts, size_t PolyCount);
+  bool Polygon(const TPoint* Points, size_t Count);
+  bool PolyPolygon(const TPoint* Points, const int32_t* Counts, size_t PolyCount);
+  // Count = 1 + 3n: a start point and n (control, control, end) triples.
+  bool PolyBezier(const TPoint* Points, size_t Count);
+  bool PolyBezierTo(const TPoint* Points, size_t Count);
+  bool Rectangle(int32_t L, int32_t T, int32_t R, int32_t B);
+  bool Ellipse(int32_t L, int32_t T, int32_t R, int32_t B);
+  // The ellipse of the box, from the ray through (XS, YS) to the ray through (XE, YE).
+  bool Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS, int32_t XE,
+           int32_t YE);
+
+  // --- Paths ---
+  bool BeginPath();
+  bool EndPath();
+  bool AbortPath();
+  bool CloseFigure();
+  bool StrokePath();
+  bool FillPath();
+  bool StrokeAndFillPath();
+
+  // --- Pixels and fills ---
+  TColor SetPixel(int32_t X, int32_t Y, TColor C);
+  TColor GetPixel(int32_t X, int32_t Y) const;
+  bool FillRect(const TRect& R, const TBrushSpec& Brush);
+  // Region in logical coordinates.
+  bool FillRgn(const Region& Rgn, const TBrushSpec& Brush);
+  bool PaintRgn(const Region& Rgn) { return FillRgn(Rgn, FState.Brush); }
+  // Two colours across the rectangle, left to right or top to bottom.
+  bool GradientFillRect(const TRect& R, TColor From, TColor To, bool Vertical);
+
+  // --- Text ---
+  bool TextOut(int32_t X, int32_t Y, std::string_view Utf8);
+  bool TextOutW(int32_t X, int32_t Y, std::u16string_view Text);
+  // Dx: one advance per character in logical units, or nullptr.
+  bool ExtTextOutW(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
+                   std::u16string_view Text, const int32_t* Dx);
+  TSize GetTextExtentPoint32W(std::u16string_view Text) const;
+  TTextMetric GetTextMetrics() const;
+  // The face the current font resolves to.
+  std::shared_ptr<TFontFace> GetFontFace() const;
+
+  // --- Images and block transfers (device-independent pixel blocks) ---
+  // Source rectangle of View onto the destination rectangle (logical), with a ternary operation.
+  bool StretchPixels(const TRect& Dest, const TPixelView& View, const TRect& Src, uint32_t Rop);
+  bool StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Source, int32_t SX,
+                  int32_t SY, int32_t SW, int32_t SH, uint32_t Rop);
+  bool BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Source, int32_t SX, int32_t SY,
+              uint32_t Rop);
+  // The brush against the destination (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS ...).
+  bool PatBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop);
+
+  // --- Device ---
+  int32_t GetDeviceCaps(TDeviceCap Index) const;
+  void SetResolution(double DpiX, double DpiY);
+
+private:
+  struct TState {
+    TPenSpec Pen;
+    TBrushSpec Brush;
+    TFontSpec Font;
+    TColor TextColor = clBlack;
+    TColor BkColor = clWhite;
+    TBkMode BkMode = OPAQUE;
+    uint32_t TextAlign = TA_LEFT | TA_TOP;
+    TRop2 Rop2 = R2_COPYPEN;
+    TPolyFillMode FillMode = ALTERNATE;
+    TArcDirection ArcDir = AD_COUNTERCLOCKWISE;
+    TStretchMode StretchMode = COLORONCOLOR;
+    double MiterLimit = 10;
+    TPoint BrushOrg;
+    TMapMode MapMode = MM_TEXT;
+    TPoint WindowOrg, ViewportOrg;
+    TSize WindowExt{1, 1}, ViewportExt{1, 1};
+    TXForm World;
+    TPoint Pos;
+    std::optional<Region> Clip;
+  };
+
+  void Init();
+  void AdjustIsotropic();
+  // Paints a figure (logical coordinates) with the brush and the pen; the stroke has its own
+  // figure because closed shapes outline one pixel inside their fill box. UseRop2 applies the
+  // raster operation of the state; otherwise the colours are copied.
+  void Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke,
+             const TBrushSpec& Brush, bool UseRop2);
+  void PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke,
+               const TBrushSpec& Brush) const;
+  // Adds to the open path, or paints with the state's pen and brush.
+  bool Emit(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke);
+  void SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const;
+  void ApplyClip(cairo_t* Cr) const;
+  // Rectangle of the surface (device) that the clip leaves open; empty when nothing is.
+  TRect DeviceClipBox() const;
+  bool DrawTextRun(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
+                   const std::u32string& Text, const int32_t* Dx);
+  // Applies a ternary raster operation over Dest (device, clipped); Src pixels map 1:1 onto
+  // Dest from (0, 0) of Src, or there is no source.
+  void CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, TColor Pattern);
+
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCairo = nullptr;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  double FDpiX = 96, FDpiY = 96;
+  bool FAntialias = true;
+  bool FClipDirty = true;
+  TState FState;
+  std::vector<TState> FSaved;
+  // The figure built between BeginPath and EndPath, kept until it is painted.
+  std::unique_ptr<TFigure> FPath;
+  bool FPathOpen = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A path in logical coordinates, kept by the device context until it is painted (internal).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+struct TFigure {
+  enum TOp : uint8_t { opMove, opLine, opCurve, opClose };
+  std::vector<TOp> Ops;
+  std::vector<double> Pts; // x, y pairs: one for move and line, three for a curve
+
+  bool Empty() const { return Ops.empty(); }
+  void Clear() {
+    Ops.clear();
+    Pts.clear();
+  }
+  void MoveTo(double X, double Y);
+  void LineTo(double X, double Y);
+  void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+  void Close();
+  void Append(const TFigure& Other);
+  // Part of the ellipse (centre, radii) from angle A0 to A1 in radians; angles grow clockwise on a
+  // y-down device. Starts a new sub-path when Move is set, else continues with a line.
+  void AddEllipseArc(double CX, double CY, double RX, double RY, double A0, double A1, bool Move);
+  void AddPolygon(const double* XY, size_t Count);
+  void Replay(cairo_t* Cr) const;
+};
