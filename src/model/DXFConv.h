@@ -1,0 +1,398 @@
+#pragma once
+// The drawing document: the tree of sections, tables, dictionaries, blocks and layouts, the
+// header variables, the handle counter and map, the load protocol that readers follow, the walk
+// over model space, and the lookups by handle and by name.
+//
+// Lifetime: create with TkvDXFConverter::New (or NewEx); the document starts with one reference.
+// Every owner calls Release instead of deleting; Release to zero frees it (during a load it stops
+// the load instead, and the load driver frees it afterwards, see FinishLoad).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/kvHeadVars.h"
+#include "model/DXFEntity.h"
+#include "model/DXFEntityTypes.h"
+#include "model/DXFLayout.h"
+#include "model/kvIterate.h"
+
+class TStream;
+class TMemoryStream;
+class TkvCollection;
+class TkvStringList;
+class TkvSHXFontList;
+class TkvMapEntities;
+class TkvDXFGroup;
+class TkvDXFGroupName;
+class TkvDXFTable;
+class TkvDXFSection;
+class TkvDXFBlock;
+class TkvDXFLayer;
+class TkvDXFLineType;
+class TkvDXFVport;
+class TkvLines;
+
+enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
+enum TkvImportMode : uint8_t { imView, imImport };
+
+struct TkvConverterParams {
+  // Keep a list of the entities that get generated handles while loading.
+  bool CheckHandles = false;
+  std::string FileName;
+};
+
+// Font substitution: may change ANewName, the proposed replacement for AFontName.
+using TkvCADFindFont = void (*)(TkvDXFEntity* AText, TkvDXFConverter* AConverter, bool ABigFont,
+                                std::string& ANewName, const std::string& AFontName);
+// The engine-wide hook copied into every new document (nothing in the engine sets it).
+extern TkvCADFindFont GlobalFindFontHook;
+
+using TkvConverterEvent = std::function<void(void* Sender)>;
+
+// The three standard line types, in the order the document creates them.
+inline constexpr std::string_view StdLineTypesOrder[3] = {"BYLAYER", "CONTINUOUS", "BYBLOCK"};
+
+// The class of the entries created in a section when one is missing (LayerByName, StyleByName,
+// ...). The entity modules register theirs at start-up; until then a plain named entry is made.
+void SetConvSectionItemClass(TConvSection AIndex, TkvDXFEntityClass AClass);
+TkvDXFEntityClass GetConvSectionItemClass(TConvSection AIndex);
+
+class TkvDXFConverter {
+public:
+  // The factories: construction, then the virtual initialisation step.
+  static TkvDXFConverter* New();
+  static TkvDXFConverter* NewEx(const TkvConverterParams& AParams);
+  static TkvDXFConverter* NewFromFile(const std::string& AFileName);
+  template <class T> static T* NewOf(const TkvConverterParams& AParams = {}) {
+    T* C = new T();
+    C->CreateEx(AParams);
+    return C;
+  }
+
+  TkvDXFConverter(const TkvDXFConverter&) = delete;
+  TkvDXFConverter& operator=(const TkvDXFConverter&) = delete;
+
+  // ---- lifetime ----
+  int32_t Reference() { return ++FRefs; }
+  // One reference less; at zero the document frees itself, unless it is loading: then the load
+  // is stopped and FinishLoad frees it. Answers True when the document was freed.
+  bool Release();
+  int32_t GetRefs() const { return FRefs; }
+  // Called by the load driver when its load returns (also by an exception): frees the document
+  // when it was released to zero during the load. True when it was freed.
+  bool FinishLoad();
+
+  // ---- virtual operations ----
+  virtual std::string GetPropertyName() const { return "Converter"; }
+  virtual void BeforeClear() {}
+  virtual void FreeFormatData() {}
+  // Decodes a $ACADVER text; answers the ordinal of the version.
+  virtual int32_t CheckFileVersion(const std::string& AVersionText, TkvDWGVersion& AVersion);
+  virtual void DoInitialize() {}
+  // Moves the reader position back to the start so that a reader loop ends at once.
+  virtual void StopLoading();
+
+  // ---- sections and entries ----
+  TkvDXFGroup* GetSection(TConvSection AIndex) const;
+  void SetSection(TConvSection AIndex, TkvDXFGroup* AValue);
+  int32_t GetCount(TConvSection AIndex) const;
+  TkvDXFEntity* NewEntity(TkvDXFEntity* AOwner, TkvDXFEntityClass AClass);
+  TkvDXFEntity* NewNamedEntity(TkvDXFEntity* AOwner, TkvDXFEntityClass AClass,
+                               const std::string& AName);
+  TkvDXFTable* NewNamedTable(const std::string& AName, TkvDXFEntityClass AClass = nullptr);
+  TkvDXFTable* NewDefaultTable(TConvSection AIndex);
+  TkvDXFEntity* TableItemByName(const std::string& AName, TConvSection AIndex);
+  TkvDXFLayer* LayerByName(const std::string& AName);
+  TkvDXFEntity* DimensionStyleByName(const std::string& AName);
+  TkvDXFEntity* TableStyleByName(const std::string& AName);
+  TkvDXFEntity* StyleByName(const std::string& AName);
+  TkvDXFEntity* StyleByPrimaryFont(const std::string& AName);
+  TkvDXFLineType* AddLineType(const std::string& AName, bool AIsUniform,
+                              const std::vector<double>& AParts);
+  // The i-th child of BLOCKS, LAYER, LTYPE, STYLE, DIMSTYLE, the image and layouts
+  // dictionaries, model space and TABLES; nullptr when missing or out of range.
+  TkvDXFEntity* GetBlock(int32_t I) const { return ChildOf(csBlocks, I); }
+  TkvDXFEntity* GetLayer(int32_t I) const { return ChildOf(csLayers, I); }
+  TkvDXFEntity* GetLType(int32_t I) const { return ChildOf(csLTypes, I); }
+  TkvDXFEntity* GetStyle(int32_t I) const { return ChildOf(csStyles, I); }
+  TkvDXFEntity* GetDimStyle(int32_t I) const { return ChildOf(csDimStyles, I); }
+  TkvDXFEntity* GetImageDef(int32_t I) const { return ChildOf(csImageDefs, I); }
+  TkvDXFEntity* GetEntity(int32_t I) const { return ChildOf(csEntities, I); }
+  TkvDXFEntity* GetTable(int32_t I) const { return ChildOf(csTables, I); }
+  TkvDXFSection* GetMain() const { return FMain; }
+  TkvCollection* GetEntityDictionary() const { return FEntityDictionary.get(); }
+
+  // ---- source and progress ----
+  // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
+  void SetSourceStream(TStream& S);
+  TMemoryStream* GetSource() const { return FSource; }
+  void SetSource(TMemoryStream* AValue);
+  bool GetOwnSource() const { return FOwnSource; }
+  void SetOwnSource(bool AValue);
+  const uint8_t* GetPosPtr() const { return FPos; }
+  void SetPosPtr(const uint8_t* APos) { FPos = APos; }
+  const uint8_t* GetLimit() const { return FLimit; }
+  const uint8_t* GetHeadEnd() const { return FHeadEnd; }
+  void SetHeadEnd(const uint8_t* AValue) { FHeadEnd = AValue; }
+  int32_t Pos() const;
+  int32_t Count() const;
+  TConvStatus GetStatus() const { return FStatus; }
+  void SetStatus(TConvStatus AValue) { FStatus = AValue; }
+
+  // ---- handles ----
+  uint64_t GetMaxHandle() const { return FMaxHandle; }
+  void SetMaxHandle(uint64_t AHandle) { FMaxHandle = AHandle; }
+  bool CheckHandle(uint64_t& AHandle);
+  void AssignHandle(TkvDXFEntity* AEntity);
+  void AssignGroupHandles(TkvDXFEntity* AGroup);
+  void ClearHandles();
+  void EnsureGeneratedList();
+  void AddToGeneratedList(TkvDXFEntity* AEntity);
+  bool RemoveFromGeneratedList(TkvDXFEntity* AEntity);
+  void ApplyGeneratedList();
+  TkvMapEntities* GetMapEntities() const { return FMapEntities.get(); }
+
+  // ---- header variables and settings ----
+  const TkvHeadVarStruct& GetHeadVarStruct() const { return FHeadVarStruct; }
+  void SetHeadVarStruct(const TkvHeadVarStruct& AValue) { FHeadVarStruct = AValue; }
+  TkvHeadVarStruct* GetPHeadVarStruct() { return &FHeadVarStruct; }
+  void ResetHeadVarStruct();
+  int32_t GetCodePage() const { return FHeadVarStruct.CodePage; }
+  void SetCodePage(int32_t ACodePage) { FHeadVarStruct.CodePage = ACodePage; }
+  double GetLTScale() const { return FHeadVarStruct.LTScale; }
+  void SetLTScale(double AValue) { FHeadVarStruct.LTScale = AValue; }
+  int32_t GetPointDisplayMode() const;
+  void SetPointDisplayMode(int32_t AValue);
+  int32_t GetNumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
+  void SetNumberOfPartsInCircle(int32_t AValue);
+  int32_t GetNumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
+  void SetNumberOfPartsInSpline(int32_t AValue);
+  // Loads again the curves of one family (circles or splines) in every block.
+  void ReloadCurves(bool ACircles);
+  bool IsPlainTextMode() const { return FImportMode == imImport; }
+  TkvSHXFontList* GetSHXFonts() const { return FSHXFonts.get(); }
+  bool GetUseSHXFonts() const { return FUseSHXFonts; }
+  void SetUseSHXFonts(bool AValue) { FUseSHXFonts = AValue; }
+  bool GetAllArcsAsCurves() const { return FAllArcsAsCurves; }
+  void SetAllArcsAsCurves(bool AValue) { FAllArcsAsCurves = AValue; }
+  bool GetAutoInsert() const { return FAutoInsert; }
+  void SetAutoInsert(bool AValue) { FAutoInsert = AValue; }
+  const std::string& GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& AValue) { FFileName = AValue; }
+  TkvImportMode GetImportMode() const { return FImportMode; }
+  void SetImportMode(TkvImportMode AValue) { FImportMode = AValue; }
+  bool GetIsCrossoverMatrix() const { return FIsCrossoverMatrix; }
+  void SetIsCrossoverMatrix(bool AValue) { FIsCrossoverMatrix = AValue; }
+  bool GetIsHaveActiveVPort() const { return FIsHaveActiveVPort; }
+  void SetIsHaveActiveVPort(bool AValue) { FIsHaveActiveVPort = AValue; }
+  int32_t GetMaxEntities() const { return FMaxEntities; }
+  void SetMaxEntities(int32_t AValue) { FMaxEntities = AValue; }
+  double GetMeshQuality() const { return FMeshQuality; }
+  void SetMeshQuality(double AValue) { FMeshQuality = AValue; }
+  uint32_t& TotalACISLoading() { return FTotalACISLoading; }
+  int32_t& AddedDimensionsCount() { return FAddedDimensionsCount; }
+  int32_t& AddedTablesCount() { return FAddedTablesCount; }
+  // Reads copy the header's extents into the stored box.
+  TFRect GetExtents();
+  void SetExtents(const TFRect& AValue) { FExtents = AValue; }
+  const TFMatrix& GetTransform3d() const { return FTransform3D; }
+  void SetTransform3d(const TFMatrix& AValue) { FTransform3D = AValue; }
+  TkvDXFConverter* GetRootConverter();
+  TkvDXFConverter* GetRootTransform3d(TFMatrix& AMatrix);
+  TkvDXFConverter* GetOwnerConverter() const { return FOwnerConverter; }
+  TkvDXFEntity* GetContainerXref() const { return FContainerXref; }
+  // Records this document as the xref document of AXRef in the host AHost (nothing for nullptr).
+  static void LinkXRefConverter(TkvDXFConverter* AXRefConverter, TkvDXFConverter* AHost,
+                                TkvDXFEntity* AXRef);
+  TkvDXFBlock* GetModelSpaceBlock() const;
+  TkvDXFLayout* GetModelLayout() const { return GetLayout(0); }
+  TFMatrix GetModelRotMatrix() const;
+  // A child list changed: the handle map is rebuilt on its next use; a removed child loses its
+  // extension dictionary link.
+  void EntityChildNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+  void DoFindFont(TkvDXFEntity* AText, bool ABigFont, std::string& AFontNameNew,
+                  const std::string& AFontName);
+  static void SetLayerNameUnchecked(TkvDXFLayer* ALayer, const std::string& AName);
+  int32_t GetZeroQuery() const { return 0; }
+  // Raises OnCreate for an entity that engine code has just made.
+  void DoCreate(TkvDXFEntity* Sender) {
+    if (FOnCreate) FOnCreate(Sender);
+  }
+
+  // ---- events ----
+  TkvEntityNotifyEvent OnCreate() const { return FOnCreate; }
+  void SetOnCreate(TkvEntityNotifyEvent A) { FOnCreate = std::move(A); }
+  void SetOnLayoutAdd(TkvEntityNotifyEvent A) { FOnLayoutAdd = std::move(A); }
+  void SetOnLayoutRemove(TkvEntityNotifyEvent A) { FOnLayoutRemove = std::move(A); }
+  TkvConverterEvent& BeforeRead() { return FBeforeRead; }
+  TkvConverterEvent& AfterRead() { return FAfterRead; }
+  TkvConverterEvent& OnRead() { return FOnRead; }
+  TkvCADFindFont GetOnFindFont() const { return FOnFindFont; }
+  void SetOnFindFont(TkvCADFindFont A) { FOnFindFont = A; }
+  // The block-load hook, set only during the load pass.
+  const TkvCADEntityProc& GetOnLoad() const { return FOnLoad; }
+
+  // ---- load protocol and passes ----
+  void Clear();
+  void ClearBlocksKeepLayouts();
+  void Loads(TkvDXFEntity* E);
+  void LoadsGroup(TkvDXFEntity* E);
+  void LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses);
+  void DoExtents();
+  void SetLoading(bool ALoading, const uint8_t* APos = nullptr);
+  void InitializeSections() { InitializeSectionsBegin(); }
+  void InitializeSectionsBegin();
+  void InitializeSectionsEnd();
+  void FillMainSection();
+  void ResolveLinksAfterRead();
+  void ApplyLayerXRecColors();
+  void LoadAfterRead();
+  void SortEntities();
+  bool SortEntitiesByHandle(TkvDXFEntity* ATable, TkvDXFEntity* ABlock);
+  bool SortEntitiesInZDepth();
+  static int32_t CompareEntitiesByZ(const TkvDXFEntity* A, const TkvDXFEntity* B);
+  void CleaningLayouts(bool ADeletePSpace);
+
+  // ---- iteration ----
+  // Walks model space; Params of the document points to AParams for the walk only.
+  void Iterate(const TkvCADEntityProc& Proc, const TkvCADEntityProc& FinishProc,
+               TkvCADIterate& AParams);
+  PkvCADIterate GetParams() const { return FParams; }
+  void SetParams(PkvCADIterate AValue) { FParams = AValue; }
+  bool GetViewPortCut() const { return FViewPortCut; }
+  void SetViewPortCut(bool AValue) { FViewPortCut = AValue; }
+  const TFRect& GetViewPortRect() const { return FViewPortRect; }
+  void SetViewPortRect(const TFRect& AValue) { FViewPortRect = AValue; }
+
+  // ---- lookups ----
+  TkvDXFEntity* FindEntityByHandle(uint64_t AHandle) const;
+  TkvDXFEntity* FindObjByHandle(uint64_t AHandle);
+  TkvDXFEntity* FindBlockRecordByHandle(uint64_t AHandle) const;
+  int32_t FindObjByHandles(const std::vector<uint64_t>& AHandles,
+                           std::vector<TkvDXFEntity*>& AEntities, TkvDXFEntity* AGroup = nullptr);
+  TkvDXFLineType* LTypeByName(const std::string& AName) const;
+  TkvLines* LinesByName(const std::string& AName) const;
+  TkvDXFBlock* BlockByName(const std::string& AName) const;
+  TkvDXFLayout* LayoutByName(const std::string& AName) const;
+  // Layers are created when missing, line types only looked up; other classes give nullptr.
+  TkvDXFEntity* GetReference(TkvDXFEntityClass AClass, const std::string& AName);
+  void GetLayerNames(TkvStringList& S, bool DoClear, bool IncludeUnused) const;
+  static TColor IntToColor(int32_t Value);
+  bool RemoveEntity(TkvDXFEntity* AEntity, bool DoFree);
+  TkvDXFEntity* ExtractFromTable(TkvDXFEntity* ATable, TkvDXFEntity* AEntity);
+  bool DeleteBlock(TkvDXFEntity* ABlock, bool DoFree);
+  bool DeleteDimStyle(TkvDXFEntity* AStyle, bool DoFree);
+
+  // ---- layouts ----
+  int32_t AddLayout(TkvDXFLayout* ALayout);
+  // Removes a paper layout from the dictionary without freeing it.
+  bool DeleteLayout(TkvDXFLayout* ALayout);
+  TkvDXFLayout* GetLayout(int32_t AIndex) const;
+  int32_t GetLayoutsCount() const;
+  int32_t GetDefaultLayoutIndex();
+  void SetDefaultLayoutIndex(int32_t AValue) { FDefaultLayoutIndex = AValue; }
+
+  // ---- view settings ----
+  TkvDXFVport* GetActiveVPort();
+  void SetActiveVPort(TkvDXFVport* AValue);
+  TFPoint GetVPort();
+  void SetVPort(const TFPoint& AValue);
+  float GetAngle();
+  void SetAngle(double AValue);
+  int32_t GetCircleZoomPercent();
+  void SetCircleZoomPercent(int32_t AValue);
+  TFMatrix ViewTwistMatrix() const { return FViewTwistMatrix; }
+  bool Is3D();
+  TFMatrix GetUCS(TkvDXFLayout* ALayout);
+  bool DropDegenerateActiveVPort(double AHeight);
+
+  // ---- external references ----
+  std::vector<TkvDXFEntity*>& GetXRefs() { return FXRefs; }
+  TkvStringList* GetXRefSearchPaths();
+  std::string GetXRefSearchPath();
+  void SetXRefSearchPath(const std::string& AValue);
+
+  virtual ~TkvDXFConverter();
+
+protected:
+  TkvDXFConverter();
+  // The construction steps that need virtual dispatch; the factories call it once.
+  virtual void CreateEx(const TkvConverterParams& AParams);
+  // Set by the first steps of Release during a load.
+  bool FFreeAfterLoad = false;
+
+private:
+  TkvDXFEntity* ChildOf(TConvSection ASection, int32_t I) const;
+  void MainSectionNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+  void TablesSectionNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+  void ObjectsSectionNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+  void LayoutsNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+  void ReleaseSource();
+  void DestroyContents();
+  friend class TkvConverterLoader;
+
+  TkvDXFVport* FActiveVPort = nullptr;
+  int32_t FAddedDimensionsCount = 0;
+  int32_t FAddedTablesCount = 0;
+  TkvConverterEvent FAfterRead, FBeforeRead, FOnRead;
+  bool FAllArcsAsCurves = true;
+  bool FAutoInsert = false;
+  TkvDXFSection* FBlocksSection = nullptr;
+  TkvDXFTable* FBlockRecords = nullptr;
+  int32_t FCount = 0;
+  TkvDXFEntity* FContainerXref = nullptr;
+  int32_t FDefaultLayoutIndex = -1;
+  TkvDXFTable* FDimStyles = nullptr;
+  TFRect FExtents = BadFRect;
+  TkvDXFEntity* FFieldList = nullptr;
+  std::string FFileName;
+  TkvCADFindFont FOnFindFont = nullptr;
+  const uint8_t* FHeadEnd = nullptr;
+  const uint8_t* FLimit = nullptr;
+  const uint8_t* FPos = nullptr;
+  TkvHeadVarStruct FHeadVarStruct;
+  TkvImportMode FImportMode = imView;
+  TkvDXFTable* FImageDefs = nullptr;
+  bool FIsCrossoverMatrix = true;
+  bool FIsHaveActiveVPort = false;
+  TkvDXFTable* FLayers = nullptr;
+  TkvDXFTable* FLTypes = nullptr;
+  TkvDXFTable* FStyles = nullptr;
+  TkvDXFTable* FVPorts = nullptr;
+  TkvDXFTable* FTableStyles = nullptr;
+  TkvDXFTable* FMStyles = nullptr;
+  TkvDXFTable* FSortEntsTables = nullptr;
+  // Owned directly while detached from OBJECTS (during Clear and destruction).
+  TkvDXFTable* FLayouts = nullptr;
+  TkvDXFSection* FMain = nullptr; // owned
+  int32_t FMaxEntities = 0;
+  TkvEntityNotifyEvent FOnCreate, FOnLayoutAdd, FOnLayoutRemove;
+  TkvCADEntityProc FOnLoad;
+  TkvDXFConverter* FOwnerConverter = nullptr;
+  PkvCADIterate FParams = nullptr;
+  int32_t FRefs = 1;
+  std::unique_ptr<TkvSHXFontList> FSHXFonts;
+  TMemoryStream* FSource = nullptr;
+  TConvStatus FStatus = stDefault;
+  TkvDXFSection* FTablesSection = nullptr;
+  TkvDXFSection* FObjectsSection = nullptr;
+  TFMatrix FTransform3D = IdentityMatrix;
+  TFRect FViewPortRect = BadFRect;
+  bool FViewPortCut = false;
+  TFMatrix FViewTwistMatrix = IdentityMatrix;
+  bool FUseSHXFonts = false;
+  // External-reference entities created in this document's blocks; Clear frees them.
+  std::vector<TkvDXFEntity*> FXRefs;
+  std::unique_ptr<TkvStringList> FXRefSearchPaths;
+  uint64_t FMaxHandle = 0;
+  bool FOwnSource = false;
+  std::unique_ptr<TkvMapEntities> FMapEntities;
+  uint32_t FTotalACISLoading = 0;
+  double FMeshQuality = 0.01;
+  std::unique_ptr<TkvCollection> FEntityDictionary;
+  int32_t FNumberOfPartsInSpline = 0;
+  int32_t FNumberOfPartsInCircle = 0;
+  // The layouts that Clear and the destructor hold while the dictionary is detached.
+};
