@@ -119,6 +119,15 @@ public:
   TColor GetTransparentColor() const;
   void SetTransparentColor(TColor Value) { FTransparentColor = Value; }
 
+  // The canvas draws on this bitmap; ask for it at every use (B.GetCanvas().LineTo(...)).
+  // 32-bit bitmaps without alpha are drawn on in place. The others are drawn on through a 32-bit
+  // copy: what it drew reaches the rows on the next pixel access (GetScanLine, ReadRowBGRA,
+  // saving, drawing the bitmap ...), and rows written directly reach the copy on the next
+  // GetCanvas. A size or format change makes a new canvas.
+  TDC& GetCanvas();
+  // Writes what the canvas drew into the rows and lets the canvas go.
+  void FreeCanvas();
+
   // BMP with its file header.
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;

@@ -1,0 +1,126 @@
+#pragma once
+// Images, bitmaps, metafiles and image attributes of the object layer.
+#include "fonts/GDIPLUSBase.h"
+
+#include <memory>
+#include <string>
+
+class TBitmap;
+class TStream;
+
+class TkvGDIPlusImage : public TkvGDIPlusBase {
+public:
+  TkvGDIPlusImage(const std::u16string& FileName, bool UseEmbeddedColorManagement = false);
+  TkvGDIPlusImage(TStream& Stream, bool UseEmbeddedColorManagement = false);
+  ~TkvGDIPlusImage() override;
+  static std::unique_ptr<TkvGDIPlusImage> FromFile(const std::u16string& FileName,
+                                                   bool UseEmbeddedColorManagement = false);
+  static std::unique_ptr<TkvGDIPlusImage> FromStream(TStream& Stream,
+                                                     bool UseEmbeddedColorManagement = false);
+  // Adopts a native image and a status.
+  static std::unique_ptr<TkvGDIPlusImage> FromNative(TNativeImage* Native, Status S);
+  std::unique_ptr<TkvGDIPlusImage> Clone();
+  ImageType GetType();
+  // Width and height are written also after a failure.
+  Status GetPhysicalDimension(TkvGSizeF& Size);
+  Status GetBounds(TkvGRectF& SrcRect, int32_t& SrcUnit);
+  uint32_t GetWidth();
+  uint32_t GetHeight();
+  float GetHorizontalResolution();
+  float GetVerticalResolution();
+  int32_t GetPixelFormat();
+  std::unique_ptr<TkvGDIPlusImage> GetThumbnailImage(uint32_t ThumbWidth, uint32_t ThumbHeight);
+  Status RotateFlip(int32_t RotateFlipType);
+  // Nothing in the system saves through this layer.
+  Status SaveAdd(TkvGDIPlusImage* NewImage);
+  TNativeImage* NativeImage = nullptr;
+
+protected:
+  TkvGDIPlusImage() = default;
+};
+
+class TkvGDIPlusBitmap : public TkvGDIPlusImage {
+public:
+  TkvGDIPlusBitmap(const std::u16string& FileName, bool UseEmbeddedColorManagement = false);
+  TkvGDIPlusBitmap(TStream& Stream, bool UseEmbeddedColorManagement = false);
+  // A bitmap of the drawing layer; the palette is its colour table.
+  TkvGDIPlusBitmap(const TBitmap* Handle, const void* HPal);
+  TkvGDIPlusBitmap(int32_t Width, int32_t Height, int32_t Stride, int32_t Format, uint8_t* Scan0);
+  TkvGDIPlusBitmap(const TBitmapInfoHeader* GDIBitmapInfo, const void* GDIBitmapData);
+  // Straight ARGB of a pixel.
+  Status GetPixel(int32_t X, int32_t Y, uint32_t& Color);
+};
+
+// Enhanced metafiles are played by the drawing layer; this layer holds none.
+class TkvGDIPlusMetaFile : public TkvGDIPlusImage {
+public:
+  TkvGDIPlusMetaFile() = default;
+  explicit TkvGDIPlusMetaFile(const void* HEmf, bool DeleteEmf);
+};
+
+class TMetafileHeader {
+public:
+  MetafileType Type_ = MetafileTypeInvalid;
+  uint32_t Size = 0;
+  uint32_t Version = 0;
+  uint32_t EmfPlusFlags = 0;
+  float DpiX = 0, DpiY = 0;
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  uint8_t Header[88] = {};
+  int32_t EmfPlusHeaderSize = 0;
+  int32_t LogicalDpiX = 0, LogicalDpiY = 0;
+
+  MetafileType GetType() const { return Type_; }
+  uint32_t GetMetafileSize() const { return Size; }
+  uint32_t GetVersion() const { return Version; }
+  uint32_t GetEmfPlusFlags() const { return EmfPlusFlags; }
+  float GetDpiX() const { return DpiX; }
+  float GetDpiY() const { return DpiY; }
+  void GetBounds(TkvGRect& Rect) const { Rect = {X, Y, Width, Height}; }
+  bool IsWmf() const { return Type_ == MetafileTypeWmf || Type_ == MetafileTypeWmfPlaceable; }
+  bool IsWmfPlaceable() const { return Type_ == MetafileTypeWmfPlaceable; }
+  bool IsEmf() const { return Type_ == MetafileTypeEmf; }
+  bool IsEmfOrEmfPlus() const { return Type_ > MetafileTypeWmfPlaceable; }
+  bool IsEmfPlus() const { return Type_ > MetafileTypeEmf; }
+  bool IsEmfPlusDual() const { return Type_ == MetafileTypeEmfPlusDual; }
+  bool IsEmfPlusOnly() const { return Type_ == MetafileTypeEmfPlusOnly; }
+  bool IsDisplay() const { return IsEmfPlus() && (EmfPlusFlags & 1); }
+  const void* GetWmfHeader() const { return IsWmf() ? Header : nullptr; }
+  const void* GetEmfHeader() const { return IsEmfOrEmfPlus() ? Header : nullptr; }
+};
+
+class TkvGDIPlusImageAttributes : public TkvGDIPlusBase {
+public:
+  TkvGDIPlusImageAttributes();
+  ~TkvGDIPlusImageAttributes() override;
+  std::unique_ptr<TkvGDIPlusImageAttributes> Clone();
+  Status SetToIdentity(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status Reset(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetColorMatrix(const ColorMatrix& M, ColorMatrixFlags Mode = ColorMatrixFlagsDefault,
+                        ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearColorMatrix(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetThreshold(float Threshold, ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearThreshold(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetGamma(float Gamma, ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearGamma(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetNoOp(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearNoOp(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetColorKey(uint32_t ColorLow, uint32_t ColorHigh,
+                     ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearColorKey(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetRemapTable(uint32_t MapSize, const ColorMap* Map,
+                       ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearRemapTable(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetBrushRemapTable(uint32_t MapSize, const ColorMap* Map) {
+    return SetRemapTable(MapSize, Map, ColorAdjustTypeBrush);
+  }
+  Status ClearBrushRemapTable() { return ClearRemapTable(ColorAdjustTypeBrush); }
+  Status SetWrapMode(WrapMode Wrap, uint32_t Color = 0xFF000000, bool Clamp = false);
+  Status GetAdjustedPalette(ColorPalette* Palette, ColorAdjustType Type_);
+  TNativeImageAttr* NativeImageAttr = nullptr;
+
+private:
+  TkvGDIPlusImageAttributes(TNativeImageAttr* Native, Status S) : NativeImageAttr(Native) {
+    FStatusOfFunction = S;
+  }
+};

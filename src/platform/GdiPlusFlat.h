@@ -1,0 +1,463 @@
+#pragma once
+// Flat calls of the vector graphics stand-in, on Cairo. Every call answers a Status and writes
+// its results through out-parameters; objects are created and deleted only through these calls.
+#include "platform/GdiPlusTypes.h"
+
+#include <cstdint>
+
+class TDC;
+class TBitmap;
+class TStream;
+class Region;
+struct TNativeGraphics;
+struct TNativePath;
+struct TNativeRegion;
+struct TNativeMatrix;
+struct TNativePen;
+struct TNativeBrush;
+struct TNativeCap;
+struct TNativeImage;
+struct TNativeImageAttr;
+struct TNativeFont;
+struct TNativeFamily;
+struct TNativeFontCollection;
+struct TNativeFormat;
+
+// --- Library presence (a switch for tests of the plain drawing road) and start-up ---
+// The error code a failed library load answers.
+constexpr int32_t GdiPlusErrorModuleNotFound = 126;
+void GdiPlusSetLibraryPresent(bool Present);
+bool GdiPlusLibraryPresent();
+struct GdiplusStartupInput {
+  uint32_t GdiplusVersion = 1;
+  void* DebugEventCallback = nullptr;
+  int32_t SuppressBackgroundThread = 0;
+  int32_t SuppressExternalCodecs = 0;
+};
+struct GdiplusStartupOutput {
+  void* NotificationHook = nullptr;
+  void* NotificationUnhook = nullptr;
+};
+Status GdiplusStartup(uintptr_t* Token, const GdiplusStartupInput* Input,
+                      GdiplusStartupOutput* Output);
+void GdiplusShutdown(uintptr_t Token);
+
+// --- Matrices ---
+Status GdipCreateMatrix(TNativeMatrix** Matrix);
+Status GdipCreateMatrix2(float M11, float M12, float M21, float M22, float Dx, float Dy,
+                         TNativeMatrix** Matrix);
+Status GdipCreateMatrix3(const TkvGRectF* Rect, const TkvGPointF* DstPlg, TNativeMatrix** Matrix);
+Status GdipCreateMatrix3I(const TkvGRect* Rect, const TkvGPoint* DstPlg, TNativeMatrix** Matrix);
+Status GdipCloneMatrix(TNativeMatrix* Matrix, TNativeMatrix** Clone);
+Status GdipDeleteMatrix(TNativeMatrix* Matrix);
+Status GdipSetMatrixElements(TNativeMatrix* Matrix, float M11, float M12, float M21, float M22,
+                             float Dx, float Dy);
+Status GdipGetMatrixElements(const TNativeMatrix* Matrix, float* Out6);
+Status GdipMultiplyMatrix(TNativeMatrix* Matrix, const TNativeMatrix* Other, MatrixOrder Order);
+Status GdipTranslateMatrix(TNativeMatrix* Matrix, float OffsetX, float OffsetY, MatrixOrder Order);
+Status GdipScaleMatrix(TNativeMatrix* Matrix, float ScaleX, float ScaleY, MatrixOrder Order);
+Status GdipRotateMatrix(TNativeMatrix* Matrix, float Angle, MatrixOrder Order);
+Status GdipShearMatrix(TNativeMatrix* Matrix, float ShearX, float ShearY, MatrixOrder Order);
+Status GdipInvertMatrix(TNativeMatrix* Matrix);
+Status GdipTransformMatrixPoints(TNativeMatrix* Matrix, TkvGPointF* Pts, int32_t Count);
+Status GdipTransformMatrixPointsI(TNativeMatrix* Matrix, TkvGPoint* Pts, int32_t Count);
+Status GdipVectorTransformMatrixPoints(TNativeMatrix* Matrix, TkvGPointF* Pts, int32_t Count);
+Status GdipVectorTransformMatrixPointsI(TNativeMatrix* Matrix, TkvGPoint* Pts, int32_t Count);
+Status GdipIsMatrixInvertible(const TNativeMatrix* Matrix, int32_t* Result);
+Status GdipIsMatrixIdentity(const TNativeMatrix* Matrix, int32_t* Result);
+Status GdipIsMatrixEqual(const TNativeMatrix* Matrix, const TNativeMatrix* Other, int32_t* Result);
+
+// --- Paths ---
+Status GdipCreatePath(FillMode Mode, TNativePath** Path);
+Status GdipCreatePath2(const TkvGPointF* Points, const uint8_t* Types, int32_t Count, FillMode Mode,
+                       TNativePath** Path);
+Status GdipCreatePath2I(const TkvGPoint* Points, const uint8_t* Types, int32_t Count, FillMode Mode,
+                        TNativePath** Path);
+Status GdipClonePath(TNativePath* Path, TNativePath** Clone);
+Status GdipDeletePath(TNativePath* Path);
+Status GdipResetPath(TNativePath* Path);
+Status GdipGetPathFillMode(TNativePath* Path, FillMode* Mode);
+Status GdipSetPathFillMode(TNativePath* Path, FillMode Mode);
+// Data points at {Count, Points, Types}; Count gives the room of both arrays.
+struct TGpPathData {
+  int32_t Count = 0;
+  TkvGPointF* Points = nullptr;
+  uint8_t* Types = nullptr;
+};
+Status GdipGetPathData(TNativePath* Path, TGpPathData* Data);
+Status GdipStartPathFigure(TNativePath* Path);
+Status GdipClosePathFigure(TNativePath* Path);
+Status GdipClosePathFigures(TNativePath* Path);
+Status GdipSetPathMarker(TNativePath* Path);
+Status GdipClearPathMarkers(TNativePath* Path);
+Status GdipReversePath(TNativePath* Path);
+Status GdipGetPathLastPoint(TNativePath* Path, TkvGPointF* Point);
+Status GdipAddPathLine(TNativePath* Path, float X1, float Y1, float X2, float Y2);
+Status GdipAddPathLine2(TNativePath* Path, const TkvGPointF* Points, int32_t Count);
+Status GdipAddPathArc(TNativePath* Path, float X, float Y, float W, float H, float Start,
+                      float Sweep);
+Status GdipAddPathBezier(TNativePath* Path, float X1, float Y1, float X2, float Y2, float X3,
+                         float Y3, float X4, float Y4);
+Status GdipAddPathBeziers(TNativePath* Path, const TkvGPointF* Points, int32_t Count);
+Status GdipAddPathCurve3(TNativePath* Path, const TkvGPointF* Points, int32_t Count, int32_t Offset,
+                         int32_t Segments, float Tension);
+Status GdipAddPathClosedCurve2(TNativePath* Path, const TkvGPointF* Points, int32_t Count,
+                               float Tension);
+Status GdipAddPathRectangle(TNativePath* Path, float X, float Y, float W, float H);
+Status GdipAddPathRectangles(TNativePath* Path, const TkvGRectF* Rects, int32_t Count);
+Status GdipAddPathEllipse(TNativePath* Path, float X, float Y, float W, float H);
+Status GdipAddPathPie(TNativePath* Path, float X, float Y, float W, float H, float Start,
+                      float Sweep);
+Status GdipAddPathPolygon(TNativePath* Path, const TkvGPointF* Points, int32_t Count);
+Status GdipAddPathPath(TNativePath* Path, const TNativePath* Adding, int32_t Connect);
+Status GdipAddPathString(TNativePath* Path, const char16_t* Text, int32_t Length,
+                         const TNativeFamily* Family, int32_t Style, float Size,
+                         const TkvGRectF* Layout, const TNativeFormat* Format);
+Status GdipTransformPath(TNativePath* Path, const TNativeMatrix* Matrix);
+Status GdipGetPathWorldBounds(TNativePath* Path, TkvGRectF* Bounds, const TNativeMatrix* Matrix,
+                              const TNativePen* Pen);
+Status GdipFlattenPath(TNativePath* Path, const TNativeMatrix* Matrix, float Flatness);
+Status GdipWidenPath(TNativePath* Path, const TNativePen* Pen, const TNativeMatrix* Matrix,
+                     float Flatness);
+Status GdipWindingModeOutline(TNativePath* Path, const TNativeMatrix* Matrix, float Flatness);
+Status GdipWarpPath(TNativePath* Path, const TNativeMatrix* Matrix, const TkvGPointF* Points,
+                    int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH, WarpMode Mode,
+                    float Flatness);
+Status GdipGetPointCount(TNativePath* Path, int32_t* Count);
+Status GdipGetPathTypes(TNativePath* Path, uint8_t* Types, int32_t Count);
+Status GdipGetPathPoints(TNativePath* Path, TkvGPointF* Points, int32_t Count);
+Status GdipIsVisiblePathPoint(TNativePath* Path, float X, float Y, TNativeGraphics* G,
+                              int32_t* Result);
+Status GdipIsOutlineVisiblePathPoint(TNativePath* Path, float X, float Y, TNativePen* Pen,
+                                     TNativeGraphics* G, int32_t* Result);
+
+// --- Regions ---
+Status GdipCreateRegion(TNativeRegion** Rgn);
+Status GdipCreateRegionRect(const TkvGRectF* Rect, TNativeRegion** Rgn);
+Status GdipCreateRegionRectI(const TkvGRect* Rect, TNativeRegion** Rgn);
+Status GdipCreateRegionPath(const TNativePath* Path, TNativeRegion** Rgn);
+Status GdipCreateRegionRgnData(const uint8_t* Data, int32_t Size, TNativeRegion** Rgn);
+// The pixel region of the drawing layer.
+Status GdipCreateRegionHrgn(const Region* HRgn, TNativeRegion** Rgn);
+Status GdipCloneRegion(TNativeRegion* Rgn, TNativeRegion** Clone);
+Status GdipDeleteRegion(TNativeRegion* Rgn);
+Status GdipSetInfinite(TNativeRegion* Rgn);
+Status GdipSetEmpty(TNativeRegion* Rgn);
+Status GdipGetRegionDataSize(TNativeRegion* Rgn, uint32_t* Size);
+Status GdipGetRegionData(TNativeRegion* Rgn, uint8_t* Buffer, uint32_t Size, uint32_t* Filled);
+Status GdipCombineRegionRect(TNativeRegion* Rgn, const TkvGRectF* Rect, CombineMode Mode);
+Status GdipCombineRegionRectI(TNativeRegion* Rgn, const TkvGRect* Rect, CombineMode Mode);
+Status GdipCombineRegionPath(TNativeRegion* Rgn, const TNativePath* Path, CombineMode Mode);
+Status GdipCombineRegionRegion(TNativeRegion* Rgn, const TNativeRegion* Other, CombineMode Mode);
+Status GdipTranslateRegion(TNativeRegion* Rgn, float Dx, float Dy);
+Status GdipTransformRegion(TNativeRegion* Rgn, const TNativeMatrix* Matrix);
+Status GdipGetRegionBounds(TNativeRegion* Rgn, TNativeGraphics* G, TkvGRectF* Rect);
+Status GdipGetRegionBoundsI(TNativeRegion* Rgn, TNativeGraphics* G, TkvGRect* Rect);
+// A new pixel region the caller deletes.
+Status GdipGetRegionHRgn(TNativeRegion* Rgn, TNativeGraphics* G, Region** HRgn);
+Status GdipIsEmptyRegion(TNativeRegion* Rgn, TNativeGraphics* G, int32_t* Result);
+Status GdipIsInfiniteRegion(TNativeRegion* Rgn, TNativeGraphics* G, int32_t* Result);
+Status GdipIsEqualRegion(TNativeRegion* Rgn, TNativeRegion* Other, TNativeGraphics* G,
+                         int32_t* Result);
+Status GdipIsVisibleRegionPoint(TNativeRegion* Rgn, float X, float Y, TNativeGraphics* G,
+                                int32_t* Result);
+Status GdipIsVisibleRegionRect(TNativeRegion* Rgn, float X, float Y, float W, float H,
+                               TNativeGraphics* G, int32_t* Result);
+Status GdipGetRegionScansCount(TNativeRegion* Rgn, uint32_t* Count, const TNativeMatrix* Matrix);
+Status GdipGetRegionScans(TNativeRegion* Rgn, TkvGRectF* Rects, int32_t* Count,
+                          const TNativeMatrix* Matrix);
+Status GdipGetRegionScansI(TNativeRegion* Rgn, TkvGRect* Rects, int32_t* Count,
+                           const TNativeMatrix* Matrix);
+
+// --- Brushes ---
+Status GdipCloneBrush(TNativeBrush* Brush, TNativeBrush** Clone);
+Status GdipDeleteBrush(TNativeBrush* Brush);
+Status GdipGetBrushType(TNativeBrush* Brush, BrushType* Type);
+Status GdipCreateSolidFill(uint32_t Color, TNativeBrush** Brush);
+Status GdipSetSolidFillColor(TNativeBrush* Brush, uint32_t Color);
+Status GdipGetSolidFillColor(TNativeBrush* Brush, uint32_t* Color);
+Status GdipCreateHatchBrush(HatchStyle Style, uint32_t Fore, uint32_t Back, TNativeBrush** Brush);
+Status GdipGetHatchStyle(TNativeBrush* Brush, HatchStyle* Style);
+Status GdipGetHatchForegroundColor(TNativeBrush* Brush, uint32_t* Color);
+Status GdipGetHatchBackgroundColor(TNativeBrush* Brush, uint32_t* Color);
+Status GdipCreateTexture(TNativeImage* Image, WrapMode Wrap, TNativeBrush** Brush);
+Status GdipCreateTexture2(TNativeImage* Image, WrapMode Wrap, float X, float Y, float W, float H,
+                          TNativeBrush** Brush);
+Status GdipCreateTextureIA(TNativeImage* Image, const TNativeImageAttr* Attr, float X, float Y,
+                           float W, float H, TNativeBrush** Brush);
+Status GdipGetTextureImage(TNativeBrush* Brush, TNativeImage** Image);
+Status GdipSetTextureWrapMode(TNativeBrush* Brush, WrapMode Wrap);
+Status GdipGetTextureWrapMode(TNativeBrush* Brush, WrapMode* Wrap);
+Status GdipCreateLineBrush(const TkvGPointF* P1, const TkvGPointF* P2, uint32_t Color1,
+                           uint32_t Color2, WrapMode Wrap, TNativeBrush** Brush);
+Status GdipCreateLineBrushFromRect(const TkvGRectF* Rect, uint32_t Color1, uint32_t Color2,
+                                   LinearGradientMode Mode, WrapMode Wrap, TNativeBrush** Brush);
+Status GdipCreateLineBrushFromRectWithAngle(const TkvGRectF* Rect, uint32_t Color1, uint32_t Color2,
+                                            float Angle, int32_t IsAngleScalable, WrapMode Wrap,
+                                            TNativeBrush** Brush);
+Status GdipSetLineColors(TNativeBrush* Brush, uint32_t Color1, uint32_t Color2);
+Status GdipGetLineColors(TNativeBrush* Brush, uint32_t* Colors2);
+Status GdipGetLineRect(TNativeBrush* Brush, TkvGRectF* Rect);
+Status GdipSetLineGammaCorrection(TNativeBrush* Brush, int32_t Use);
+Status GdipGetLineGammaCorrection(TNativeBrush* Brush, int32_t* Use);
+Status GdipGetLineBlendCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipSetLineBlend(TNativeBrush* Brush, const float* Factors, const float* Positions,
+                        int32_t Count);
+Status GdipGetLineBlend(TNativeBrush* Brush, float* Factors, float* Positions, int32_t Count);
+Status GdipGetLinePresetBlendCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipSetLinePresetBlend(TNativeBrush* Brush, const uint32_t* Colors, const float* Positions,
+                              int32_t Count);
+Status GdipGetLinePresetBlend(TNativeBrush* Brush, uint32_t* Colors, float* Positions,
+                              int32_t Count);
+Status GdipSetLineSigmaBlend(TNativeBrush* Brush, float Focus, float Scale);
+Status GdipSetLineLinearBlend(TNativeBrush* Brush, float Focus, float Scale);
+Status GdipSetLineWrapMode(TNativeBrush* Brush, WrapMode Wrap);
+Status GdipGetLineWrapMode(TNativeBrush* Brush, WrapMode* Wrap);
+Status GdipCreatePathGradient(const TkvGPointF* Points, int32_t Count, WrapMode Wrap,
+                              TNativeBrush** Brush);
+Status GdipCreatePathGradientFromPath(const TNativePath* Path, TNativeBrush** Brush);
+Status GdipGetPathGradientCenterColor(TNativeBrush* Brush, uint32_t* Color);
+Status GdipSetPathGradientCenterColor(TNativeBrush* Brush, uint32_t Color);
+Status GdipGetPathGradientPointCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipGetPathGradientSurroundColorCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipSetPathGradientSurroundColorsWithCount(TNativeBrush* Brush, const uint32_t* Colors,
+                                                  int32_t* Count);
+Status GdipGetPathGradientSurroundColorsWithCount(TNativeBrush* Brush, uint32_t* Colors,
+                                                  int32_t* Count);
+Status GdipGetPathGradientPath(TNativeBrush* Brush, TNativePath* Path);
+Status GdipSetPathGradientPath(TNativeBrush* Brush, const TNativePath* Path);
+Status GdipGetPathGradientCenterPoint(TNativeBrush* Brush, TkvGPointF* Point);
+Status GdipSetPathGradientCenterPoint(TNativeBrush* Brush, const TkvGPointF* Point);
+Status GdipGetPathGradientRect(TNativeBrush* Brush, TkvGRectF* Rect);
+Status GdipSetPathGradientGammaCorrection(TNativeBrush* Brush, int32_t Use);
+Status GdipGetPathGradientGammaCorrection(TNativeBrush* Brush, int32_t* Use);
+Status GdipGetPathGradientBlendCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipGetPathGradientBlend(TNativeBrush* Brush, float* Factors, float* Positions,
+                                int32_t Count);
+Status GdipSetPathGradientBlend(TNativeBrush* Brush, const float* Factors, const float* Positions,
+                                int32_t Count);
+Status GdipGetPathGradientPresetBlendCount(TNativeBrush* Brush, int32_t* Count);
+Status GdipSetPathGradientPresetBlend(TNativeBrush* Brush, const uint32_t* Colors,
+                                      const float* Positions, int32_t Count);
+Status GdipGetPathGradientPresetBlend(TNativeBrush* Brush, uint32_t* Colors, float* Positions,
+                                      int32_t Count);
+Status GdipSetPathGradientSigmaBlend(TNativeBrush* Brush, float Focus, float Scale);
+Status GdipSetPathGradientLinearBlend(TNativeBrush* Brush, float Focus, float Scale);
+Status GdipGetPathGradientFocusScales(TNativeBrush* Brush, float* X, float* Y);
+Status GdipSetPathGradientFocusScales(TNativeBrush* Brush, float X, float Y);
+Status GdipGetPathGradientWrapMode(TNativeBrush* Brush, WrapMode* Wrap);
+Status GdipSetPathGradientWrapMode(TNativeBrush* Brush, WrapMode Wrap);
+// The transform of texture, linear-gradient and path-gradient brushes (one set for the three).
+Status GdipSetBrushTransform(TNativeBrush* Brush, const TNativeMatrix* Matrix);
+Status GdipGetBrushTransform(TNativeBrush* Brush, TNativeMatrix* Matrix);
+Status GdipResetBrushTransform(TNativeBrush* Brush);
+Status GdipMultiplyBrushTransform(TNativeBrush* Brush, const TNativeMatrix* Matrix,
+                                  MatrixOrder Order);
+Status GdipTranslateBrushTransform(TNativeBrush* Brush, float Dx, float Dy, MatrixOrder Order);
+Status GdipScaleBrushTransform(TNativeBrush* Brush, float Sx, float Sy, MatrixOrder Order);
+Status GdipRotateBrushTransform(TNativeBrush* Brush, float Angle, MatrixOrder Order);
+
+// --- Pens and line caps ---
+Status GdipCreatePen1(uint32_t Color, float Width, int32_t Unit, TNativePen** Pen);
+Status GdipCreatePen2(const TNativeBrush* Brush, float Width, int32_t Unit, TNativePen** Pen);
+Status GdipClonePen(TNativePen* Pen, TNativePen** Clone);
+Status GdipDeletePen(TNativePen* Pen);
+Status GdipSetPenWidth(TNativePen* Pen, float Width);
+Status GdipGetPenWidth(TNativePen* Pen, float* Width);
+Status GdipSetPenLineCap197819(TNativePen* Pen, int32_t Start, int32_t End, int32_t Dash);
+Status GdipSetPenStartCap(TNativePen* Pen, int32_t Cap);
+Status GdipSetPenEndCap(TNativePen* Pen, int32_t Cap);
+Status GdipSetPenDashCap197819(TNativePen* Pen, int32_t Cap);
+Status GdipGetPenStartCap(TNativePen* Pen, int32_t* Cap);
+Status GdipGetPenEndCap(TNativePen* Pen, int32_t* Cap);
+Status GdipGetPenDashCap197819(TNativePen* Pen, int32_t* Cap);
+Status GdipSetPenLineJoin(TNativePen* Pen, LineJoin Join);
+Status GdipGetPenLineJoin(TNativePen* Pen, LineJoin* Join);
+Status GdipSetPenCustomStartCap(TNativePen* Pen, const TNativeCap* Cap);
+Status GdipSetPenCustomEndCap(TNativePen* Pen, const TNativeCap* Cap);
+// A new cap (a copy) the caller deletes.
+Status GdipGetPenCustomStartCap(TNativePen* Pen, TNativeCap** Cap);
+Status GdipGetPenCustomEndCap(TNativePen* Pen, TNativeCap** Cap);
+Status GdipSetPenMiterLimit(TNativePen* Pen, float Limit);
+Status GdipGetPenMiterLimit(TNativePen* Pen, float* Limit);
+Status GdipSetPenMode(TNativePen* Pen, PenAlignment Mode);
+Status GdipGetPenMode(TNativePen* Pen, PenAlignment* Mode);
+Status GdipSetPenTransform(TNativePen* Pen, const TNativeMatrix* Matrix);
+Status GdipGetPenTransform(TNativePen* Pen, TNativeMatrix* Matrix);
+Status GdipResetPenTransform(TNativePen* Pen);
+Status GdipMultiplyPenTransform(TNativePen* Pen, const TNativeMatrix* Matrix, MatrixOrder Order);
+Status GdipTranslatePenTransform(TNativePen* Pen, float Dx, float Dy, MatrixOrder Order);
+Status GdipScalePenTransform(TNativePen* Pen, float Sx, float Sy, MatrixOrder Order);
+Status GdipRotatePenTransform(TNativePen* Pen, float Angle, MatrixOrder Order);
+Status GdipGetPenFillType(TNativePen* Pen, int32_t* Type);
+Status GdipSetPenColor(TNativePen* Pen, uint32_t Color);
+Status GdipGetPenColor(TNativePen* Pen, uint32_t* Color);
+Status GdipSetPenBrushFill(TNativePen* Pen, const TNativeBrush* Brush);
+// A new brush (a copy) the caller deletes.
+Status GdipGetPenBrushFill(TNativePen* Pen, TNativeBrush** Brush);
+Status GdipGetPenDashStyle(TNativePen* Pen, DashStyle* Style);
+Status GdipSetPenDashStyle(TNativePen* Pen, DashStyle Style);
+Status GdipGetPenDashOffset(TNativePen* Pen, float* Offset);
+Status GdipSetPenDashOffset(TNativePen* Pen, float Offset);
+Status GdipSetPenDashArray(TNativePen* Pen, const float* Dashes, int32_t Count);
+Status GdipGetPenDashCount(TNativePen* Pen, int32_t* Count);
+Status GdipGetPenDashArray(TNativePen* Pen, float* Dashes, int32_t Count);
+Status GdipSetPenCompoundArray(TNativePen* Pen, const float* Values, int32_t Count);
+Status GdipGetPenCompoundCount(TNativePen* Pen, int32_t* Count);
+Status GdipGetPenCompoundArray(TNativePen* Pen, float* Values, int32_t Count);
+Status GdipCreateCustomLineCap(const TNativePath* FillPath, const TNativePath* StrokePath,
+                               int32_t BaseCap, float BaseInset, TNativeCap** Cap);
+Status GdipCloneCustomLineCap(TNativeCap* Cap, TNativeCap** Clone);
+Status GdipDeleteCustomLineCap(TNativeCap* Cap);
+Status GdipSetCustomLineCapStrokeCaps(TNativeCap* Cap, int32_t Start, int32_t End);
+Status GdipGetCustomLineCapStrokeCaps(TNativeCap* Cap, int32_t* Start, int32_t* End);
+Status GdipSetCustomLineCapStrokeJoin(TNativeCap* Cap, LineJoin Join);
+Status GdipGetCustomLineCapStrokeJoin(TNativeCap* Cap, LineJoin* Join);
+Status GdipSetCustomLineCapBaseCap(TNativeCap* Cap, int32_t BaseCap);
+Status GdipGetCustomLineCapBaseCap(TNativeCap* Cap, int32_t* BaseCap);
+Status GdipSetCustomLineCapBaseInset(TNativeCap* Cap, float Inset);
+Status GdipGetCustomLineCapBaseInset(TNativeCap* Cap, float* Inset);
+Status GdipSetCustomLineCapWidthScale(TNativeCap* Cap, float Scale);
+Status GdipGetCustomLineCapWidthScale(TNativeCap* Cap, float* Scale);
+
+// --- Images, bitmaps, metafiles and image attributes ---
+Status GdipLoadImageFromFile(const char16_t* FileName, TNativeImage** Image);
+Status GdipLoadImageFromStream(TStream* Stream, TNativeImage** Image);
+Status GdipCloneImage(TNativeImage* Image, TNativeImage** Clone);
+Status GdipDisposeImage(TNativeImage* Image);
+Status GdipGetImageType(TNativeImage* Image, ImageType* Type);
+Status GdipGetImageDimension(TNativeImage* Image, float* Width, float* Height);
+Status GdipGetImageBounds(TNativeImage* Image, TkvGRectF* Rect, int32_t* Unit);
+Status GdipGetImageWidth(TNativeImage* Image, uint32_t* Width);
+Status GdipGetImageHeight(TNativeImage* Image, uint32_t* Height);
+Status GdipGetImageHorizontalResolution(TNativeImage* Image, float* Dpi);
+Status GdipGetImageVerticalResolution(TNativeImage* Image, float* Dpi);
+Status GdipGetImageFlags(TNativeImage* Image, uint32_t* Flags);
+Status GdipGetImagePixelFormat(TNativeImage* Image, int32_t* Format);
+Status GdipGetImagePaletteSize(TNativeImage* Image, int32_t* Size);
+Status GdipGetImagePalette(TNativeImage* Image, ColorPalette* Palette, int32_t Size);
+Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette);
+Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Height,
+                             TNativeImage** Thumb, ImageAbort Callback, void* Data);
+Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type);
+// Everything of images that no part of the system reaches (codecs for saving, frames,
+// properties, metafile records) answers this.
+Status GdipImageNotImplemented();
+Status GdipCreateBitmapFromFile(const char16_t* FileName, TNativeImage** Image);
+Status GdipCreateBitmapFromStream(TStream* Stream, TNativeImage** Image);
+Status GdipCreateBitmapFromHBITMAP(const TBitmap* Bitmap, const void* Palette,
+                                   TNativeImage** Image);
+Status GdipCreateBitmapFromScan0(int32_t Width, int32_t Height, int32_t Stride, int32_t Format,
+                                 uint8_t* Scan0, TNativeImage** Image);
+// Info: a header followed by its colour table; Bits: the rows, bottom-up unless the height
+// is negative.
+Status GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Info, const void* Bits,
+                                  TNativeImage** Image);
+// Straight ARGB of one pixel (for tests and callers that check results).
+Status GdipBitmapGetPixel(TNativeImage* Image, int32_t X, int32_t Y, uint32_t* Color);
+Status GdipCreateImageAttributes(TNativeImageAttr** Attr);
+Status GdipCloneImageAttributes(const TNativeImageAttr* Attr, TNativeImageAttr** Clone);
+Status GdipDisposeImageAttributes(TNativeImageAttr* Attr);
+Status GdipSetImageAttributesToIdentity(TNativeImageAttr* Attr, ColorAdjustType Type);
+Status GdipResetImageAttributes(TNativeImageAttr* Attr, ColorAdjustType Type);
+Status GdipSetImageAttributesColorMatrix(TNativeImageAttr* Attr, ColorAdjustType Type,
+                                         int32_t Enable, const ColorMatrix* Matrix,
+                                         const ColorMatrix* Gray, ColorMatrixFlags Flags);
+Status GdipSetImageAttributesThreshold(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable,
+                                       float Threshold);
+Status GdipSetImageAttributesGamma(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable,
+                                   float Gamma);
+Status GdipSetImageAttributesNoOp(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable);
+Status GdipSetImageAttributesColorKeys(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable,
+                                       uint32_t Low, uint32_t High);
+Status GdipSetImageAttributesOutputChannel(TNativeImageAttr* Attr, ColorAdjustType Type,
+                                           int32_t Enable, ColorChannelFlags Flags);
+Status GdipSetImageAttributesOutputChannelColorProfile(TNativeImageAttr* Attr, ColorAdjustType Type,
+                                                       int32_t Enable, const char16_t* FileName);
+Status GdipSetImageAttributesRemapTable(TNativeImageAttr* Attr, ColorAdjustType Type,
+                                        int32_t Enable, uint32_t MapSize, const ColorMap* Map);
+Status GdipSetImageAttributesWrapMode(TNativeImageAttr* Attr, WrapMode Wrap, uint32_t Color,
+                                      int32_t Clamp);
+Status GdipGetImageAttributesAdjustedPalette(TNativeImageAttr* Attr, ColorPalette* Palette,
+                                             ColorAdjustType Type);
+
+// --- Graphics ---
+// A graphics object over the device context's surface, clipped by its clip region.
+Status GdipCreateFromHDC(TDC* DC, TNativeGraphics** G);
+Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G);
+Status GdipDeleteGraphics(TNativeGraphics* G);
+Status GdipGetDC(TNativeGraphics* G, TDC** DC);
+Status GdipReleaseDC(TNativeGraphics* G, TDC* DC);
+Status GdipFlush(TNativeGraphics* G, FlushIntention Intention);
+Status GdipSetRenderingOrigin(TNativeGraphics* G, int32_t X, int32_t Y);
+Status GdipGetRenderingOrigin(TNativeGraphics* G, int32_t* X, int32_t* Y);
+Status GdipSetCompositingMode(TNativeGraphics* G, CompositingMode Mode);
+Status GdipGetCompositingMode(TNativeGraphics* G, CompositingMode* Mode);
+Status GdipSetCompositingQuality(TNativeGraphics* G, int32_t Quality);
+Status GdipGetCompositingQuality(TNativeGraphics* G, int32_t* Quality);
+Status GdipSetTextRenderingHint(TNativeGraphics* G, TextRenderingHint Hint);
+Status GdipGetTextRenderingHint(TNativeGraphics* G, TextRenderingHint* Hint);
+Status GdipSetTextContrast(TNativeGraphics* G, uint32_t Contrast);
+Status GdipGetTextContrast(TNativeGraphics* G, uint32_t* Contrast);
+Status GdipSetInterpolationMode(TNativeGraphics* G, int32_t Mode);
+Status GdipGetInterpolationMode(TNativeGraphics* G, int32_t* Mode);
+Status GdipSetSmoothingMode(TNativeGraphics* G, int32_t Mode);
+Status GdipGetSmoothingMode(TNativeGraphics* G, int32_t* Mode);
+Status GdipSetPixelOffsetMode(TNativeGraphics* G, int32_t Mode);
+Status GdipGetPixelOffsetMode(TNativeGraphics* G, int32_t* Mode);
+Status GdipSetWorldTransform(TNativeGraphics* G, const TNativeMatrix* Matrix);
+Status GdipResetWorldTransform(TNativeGraphics* G);
+Status GdipMultiplyWorldTransform(TNativeGraphics* G, const TNativeMatrix* Matrix,
+                                  MatrixOrder Order);
+Status GdipTranslateWorldTransform(TNativeGraphics* G, float Dx, float Dy, MatrixOrder Order);
+Status GdipScaleWorldTransform(TNativeGraphics* G, float Sx, float Sy, MatrixOrder Order);
+Status GdipRotateWorldTransform(TNativeGraphics* G, float Angle, MatrixOrder Order);
+Status GdipGetWorldTransform(TNativeGraphics* G, TNativeMatrix* Matrix);
+Status GdipSetPageUnit(TNativeGraphics* G, int32_t Unit);
+Status GdipGetPageUnit(TNativeGraphics* G, int32_t* Unit);
+Status GdipSetPageScale(TNativeGraphics* G, float Scale);
+Status GdipGetPageScale(TNativeGraphics* G, float* Scale);
+Status GdipGetDpiX(TNativeGraphics* G, float* Dpi);
+Status GdipGetDpiY(TNativeGraphics* G, float* Dpi);
+Status GdipTransformPoints(TNativeGraphics* G, CoordinateSpace Dest, CoordinateSpace Src,
+                           TkvGPointF* Points, int32_t Count);
+Status GdipTransformPointsI(TNativeGraphics* G, CoordinateSpace Dest, CoordinateSpace Src,
+                            TkvGPoint* Points, int32_t Count);
+Status GdipGetNearestColor(TNativeGraphics* G, uint32_t* Color);
+Status GdipGraphicsClear(TNativeGraphics* G, uint32_t Color);
+// Outlines and fills of any figure go through a path.
+Status GdipDrawPath(TNativeGraphics* G, const TNativePen* Pen, const TNativePath* Path);
+Status GdipFillPath(TNativeGraphics* G, const TNativeBrush* Brush, const TNativePath* Path);
+Status GdipFillRegion(TNativeGraphics* G, const TNativeBrush* Brush, const TNativeRegion* Rgn);
+// Source rectangle of the image (in SrcUnit) onto the parallelogram of three points
+// (upper-left, upper-right, lower-left).
+Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const TkvGPointF* Points,
+                               int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH,
+                               int32_t SrcUnit, const TNativeImageAttr* Attr, ImageAbort Callback,
+                               void* Data);
+Status GdipSetClipGraphics(TNativeGraphics* G, TNativeGraphics* Src, CombineMode Mode);
+Status GdipSetClipPath(TNativeGraphics* G, const TNativePath* Path, CombineMode Mode);
+Status GdipSetClipRegion(TNativeGraphics* G, const TNativeRegion* Rgn, CombineMode Mode);
+Status GdipSetClipHrgn(TNativeGraphics* G, const Region* HRgn, CombineMode Mode);
+Status GdipResetClip(TNativeGraphics* G);
+Status GdipTranslateClip(TNativeGraphics* G, float Dx, float Dy);
+Status GdipGetClip(TNativeGraphics* G, TNativeRegion* Rgn);
+Status GdipGetClipBounds(TNativeGraphics* G, TkvGRectF* Rect);
+Status GdipIsClipEmpty(TNativeGraphics* G, int32_t* Result);
+Status GdipGetVisibleClipBounds(TNativeGraphics* G, TkvGRectF* Rect);
+Status GdipIsVisibleClipEmpty(TNativeGraphics* G, int32_t* Result);
+Status GdipIsVisiblePoint(TNativeGraphics* G, float X, float Y, int32_t* Result);
+Status GdipIsVisibleRect(TNativeGraphics* G, float X, float Y, float W, float H, int32_t* Result);
+Status GdipSaveGraphics(TNativeGraphics* G, uint32_t* State);
+Status GdipRestoreGraphics(TNativeGraphics* G, uint32_t State);
+Status GdipBeginContainer(TNativeGraphics* G, const TkvGRectF* Dst, const TkvGRectF* Src,
+                          int32_t Unit, uint32_t* State);
+Status GdipBeginContainer2(TNativeGraphics* G, uint32_t* State);
+Status GdipEndContainer(TNativeGraphics* G, uint32_t State);
+Status GdipComment(TNativeGraphics* G, uint32_t Size, const uint8_t* Data);
+
+// --- Text: no part of the system draws or measures text through this layer ---
+Status GdipTextNotImplemented();
+Status GdipDeleteFont(TNativeFont* Font);
+Status GdipDeleteFontFamily(TNativeFamily* Family);
+Status GdipDeleteStringFormat(TNativeFormat* Format);

@@ -1,0 +1,203 @@
+#pragma once
+// The objects behind the flat calls of the vector graphics stand-in. Only the stand-in's own
+// sources include this; callers hold the objects by pointer.
+#include "platform/GdiPlusTypes.h"
+#include "platform/Region.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
+class TDC;
+
+// x' = x*M11 + y*M21 + Dx, y' = x*M12 + y*M22 + Dy; single precision as the layer keeps it.
+struct TNativeMatrix {
+  float M[6] = {1, 0, 0, 1, 0, 0};
+};
+
+struct TNativePath {
+  std::vector<TkvGPointF> Points;
+  std::vector<uint8_t> Types;
+  FillMode Mode = FillModeAlternate;
+  bool StartNew = true;
+};
+
+// A resolution-independent area: a start (everything, nothing or a path) combined step by step
+// with paths or other regions.
+struct TNativeRegion {
+  enum TKind : uint8_t { rkInfinite, rkEmpty, rkPath, rkRegion };
+  struct TStep {
+    CombineMode Mode = CombineModeReplace;
+    TKind Kind = rkInfinite;
+    TNativePath Path;
+    std::shared_ptr<TNativeRegion> Sub;
+  };
+  std::vector<TStep> Steps{TStep{}};
+};
+
+// A counted reference to an ARGB32 (premultiplied) Cairo image surface.
+class TSurfaceRef {
+public:
+  TSurfaceRef() = default;
+  explicit TSurfaceRef(cairo_surface_t* Adopted) : FSurface(Adopted) {}
+  TSurfaceRef(const TSurfaceRef& Other);
+  TSurfaceRef& operator=(const TSurfaceRef& Other);
+  ~TSurfaceRef();
+  cairo_surface_t* Get() const { return FSurface; }
+  // A new surface holding a copy of the pixels.
+  TSurfaceRef DeepCopy() const;
+
+private:
+  cairo_surface_t* FSurface = nullptr;
+};
+
+struct TNativeImage {
+  ImageType Type = ImageTypeBitmap;
+  TSurfaceRef Surface;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t PixelFormat = PixelFormat32bppARGB;
+  float DpiX = 96;
+  float DpiY = 96;
+  std::vector<uint32_t> Palette;
+};
+
+struct TNativeBrush {
+  BrushType Type = BrushTypeSolidColor;
+  uint32_t Color = 0xFF000000;
+  // Hatch
+  HatchStyle Hatch = HatchStyleHorizontal;
+  uint32_t Fore = 0xFF000000, Back = 0xFFFFFFFF;
+  // Texture and the gradients
+  TSurfaceRef Texture;
+  TkvGRectF TextureRect;
+  WrapMode Wrap = WrapModeTile;
+  TNativeMatrix Transform;
+  // Linear gradient: the colours run from P1 to P2; Rect is the brush rectangle.
+  TkvGPointF P1, P2;
+  TkvGRectF Rect;
+  uint32_t Colors[2] = {0, 0};
+  bool Gamma = false;
+  std::vector<float> BlendFactors, BlendPositions;
+  std::vector<uint32_t> PresetColors;
+  std::vector<float> PresetPositions;
+  // Path gradient: boundary figure (points and types), centre and surround colours.
+  TNativePath Boundary;
+  uint32_t CenterColor = 0xFFFFFFFF;
+  TkvGPointF Center;
+  std::vector<uint32_t> Surround;
+  float FocusX = 0, FocusY = 0;
+};
+
+struct TNativeCap {
+  TNativePath FillPath, StrokePath;
+  int32_t BaseCap = LineCapFlat;
+  float BaseInset = 0;
+  int32_t StartCap = LineCapFlat, EndCap = LineCapFlat;
+  LineJoin Join = LineJoinMiter;
+  float WidthScale = 1;
+};
+
+struct TNativePen {
+  TNativeBrush Brush;
+  float Width = 1;
+  int32_t Unit = UnitWorld;
+  int32_t StartCap = LineCapFlat, EndCap = LineCapFlat, DashCap = DashCapFlat;
+  LineJoin Join = LineJoinMiter;
+  float MiterLimit = 10;
+  PenAlignment Alignment = PenAlignmentCenter;
+  TNativeMatrix Transform;
+  DashStyle Dash = DashStyleSolid;
+  float DashOffset = 0;
+  std::vector<float> DashArray;
+  std::vector<float> Compound;
+  std::unique_ptr<TNativeCap> CustomStart, CustomEnd;
+};
+
+struct TNativeImageAttr {
+  struct TSettings {
+    bool NoOp = false;
+    bool KeyOn = false;
+    uint32_t KeyLow = 0, KeyHigh = 0;
+    bool MatrixOn = false;
+    ColorMatrix Matrix;
+    std::vector<ColorMap> Remap;
+    bool Any() const { return NoOp || KeyOn || MatrixOn || !Remap.empty(); }
+  };
+  TSettings Types[ColorAdjustTypeCount];
+  WrapMode Wrap = WrapModeClamp;
+  uint32_t WrapColor = 0;
+};
+
+struct TNativeGraphics {
+  struct TState {
+    TNativeMatrix World;
+    int32_t PageUnit = UnitDisplay;
+    float PageScale = 1;
+    int32_t Smoothing = SmoothingModeNone;
+    int32_t Interpolation = InterpolationModeBilinear;
+    int32_t PixelOffset = PixelOffsetModeDefault;
+    int32_t CompositingQuality = CompositingQualityDefault;
+    CompositingMode Compositing = CompositingModeSourceOver;
+    TextRenderingHint TextHint = TextRenderingHintSystemDefault;
+    uint32_t TextContrast = 4;
+    int32_t OriginX = 0, OriginY = 0;
+    std::optional<Region> Clip; // device pixels; none: unclipped
+  };
+  TSurfaceRef Surface;
+  cairo_t* Cr = nullptr;
+  TDC* DC = nullptr;
+  TNativeImage* Image = nullptr;
+  int32_t Width = 0, Height = 0;
+  double DpiX = 96, DpiY = 96;
+  std::optional<Region> BaseClip; // the device context's own clip
+  TState State;
+  std::vector<std::pair<uint32_t, TState>> Saved;
+  uint32_t NextSave = 1;
+};
+
+// The text objects exist only as names: no part of the system draws text through this layer.
+struct TNativeFont {};
+struct TNativeFamily {};
+struct TNativeFontCollection {};
+struct TNativeFormat {};
+
+// --- Shared helpers of the stand-in ---
+namespace gpi {
+struct TAffine {
+  double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0; // x' = A x + C y + E, y' = B x + D y + F
+};
+TAffine ToAffine(const TNativeMatrix& M);
+TNativeMatrix FromAffine(const TAffine& A);
+// First then Second.
+TAffine Then(const TAffine& First, const TAffine& Second);
+bool Invert(const TAffine& M, TAffine& Out);
+void Apply(const TAffine& M, double& X, double& Y);
+// Device from world: world, page unit and scale, pixel offset.
+TAffine WorldToDevice(const TNativeGraphics& G);
+// Polygons of a path (curves flattened) after a transform; Closed tells which figures close.
+struct TPolygon {
+  std::vector<std::pair<double, double>> Points;
+  bool Closed = false;
+};
+std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double Tolerance = 0.25);
+// Pixel area of a region under a transform.
+Region Rasterize(const TNativeRegion& R, const TAffine& M);
+Region PathToPixels(const TNativePath& Path, const TAffine& M);
+Region InfinitePixels();
+// Adds the figures of the path to Cairo's current path (user coordinates).
+void AddPathToCairo(cairo_t* Cr, const TNativePath& Path);
+// Cairo pattern painting the brush in the current user space of Cr; the caller destroys it.
+cairo_pattern_t* MakePattern(cairo_t* Cr, const TNativeBrush& Brush, const TNativeGraphics* G);
+// Prepares Cr for a drawing call (transform, clip, antialias, operator); undo with cairo_restore.
+void Begin(TNativeGraphics& G);
+void End(TNativeGraphics& G);
+void AppendEllipse(TNativePath& P, double X, double Y, double W, double H);
+void AppendArc(TNativePath& P, double X, double Y, double W, double H, double Start, double Sweep,
+               bool LineToStart);
+void AppendPoint(TNativePath& P, float X, float Y, uint8_t Type);
+} // namespace gpi
