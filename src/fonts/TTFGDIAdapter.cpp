@@ -1,0 +1,45 @@
+#include "fonts/TTFGDIAdapter.h"
+
+#include "platform/DC.h"
+
+#include <atomic>
+
+namespace {
+
+TkvGDIAdapter& DefaultAdapter() {
+  static TkvGDIAdapter adapter;
+  return adapter;
+}
+
+std::atomic<TkvGDIAdapter*>& CurrentAdapter() {
+  static std::atomic<TkvGDIAdapter*> current{nullptr};
+  return current;
+}
+
+} // namespace
+
+void TkvGDIAdapter::Polyline(const TPoint* Points, int32_t Count) {
+  if (FDC && Count > 0) FDC->Polyline(Points, size_t(Count));
+}
+
+void TkvGDIAdapter::PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) {
+  if (FDC && Count > 0) FDC->PolyPolygon(Points, Counts, size_t(Count));
+}
+
+void TkvGDIAdapter::PolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
+  if (FDC && Count > 0) FDC->PolyPolyline(Points, Counts, size_t(Count));
+}
+
+void TkvGDIAdapter::SetPolyFillMode(int32_t Mode) {
+  if (FDC) FDC->SetPolyFillMode(Mode == WINDING ? WINDING : ALTERNATE);
+}
+
+TkvGDIAdapter& GetGDIAdapter() {
+  TkvGDIAdapter* a = CurrentAdapter().load();
+  return a ? *a : DefaultAdapter();
+}
+
+TkvGDIAdapter* SetGDIAdapter(TkvGDIAdapter* AAdapter) {
+  TkvGDIAdapter* previous = CurrentAdapter().exchange(AAdapter);
+  return previous ? previous : &DefaultAdapter();
+}
