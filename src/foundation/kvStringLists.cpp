@@ -281,7 +281,7 @@ void TkvStringList::SetDelimitedText(std::string_view Value) {
   size_t p = 0, n = Value.size();
   auto skipBlanks = [&] {
     if (!FStrictDelimiter)
-      while (p < n && Value[p] != '\0' && IsBlankOrControl(Value[p]))
+      while (p < n && IsBlankOrControl(Value[p]))
         ++p;
   };
   skipBlanks();

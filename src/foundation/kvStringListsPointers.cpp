@@ -3,19 +3,8 @@
 #include <algorithm>
 
 #include "foundation/kvComparer.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvRecords.h"
-
-namespace {
-
-int SignTolerant(double D) {
-  return D > 1e-9 ? 1 : D < -1e-9 ? -1 : 0;
-}
-
-int CmpExact(double A, double B) {
-  return A < B ? -1 : A > B ? 1 : 0;
-}
-
-} // namespace
 
 namespace kvListDetail {
 
@@ -83,11 +72,11 @@ int64_t GetNestedListCount(const std::vector<void*>& List, int32_t Depth) {
 }
 
 int CompareDoubleProc(const void* A, const void* B) {
-  return SignTolerant(*static_cast<const double*>(A) - *static_cast<const double*>(B));
+  return SignEps(*static_cast<const double*>(A) - *static_cast<const double*>(B));
 }
 
 int CompareByYProc(const void* A, const void* B) {
-  return SignTolerant(static_cast<const TF2DPoint*>(A)->Y - static_cast<const TF2DPoint*>(B)->Y);
+  return SignEps(static_cast<const TF2DPoint*>(A)->Y - static_cast<const TF2DPoint*>(B)->Y);
 }
 
 int CompareF2DPointByXProc(const void* A, const void* B) {

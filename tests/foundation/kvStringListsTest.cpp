@@ -96,7 +96,7 @@ TEST(StringList, TextAndDelimitedForms) {
   EXPECT_EQ(l.Count(), 2);
 
   struct {
-    const char* Text;
+    std::string_view Text;
     std::vector<std::string> Items;
   } cases[] = {
       {"a,b,c", {"a", "b", "c"}},
@@ -105,6 +105,8 @@ TEST(StringList, TextAndDelimitedForms) {
       {"a,", {"a", ""}},
       {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
       {"", {}},
+      {std::string_view("a\0b", 3), {"a", "b"}}, // NUL is a blank, not an end that stalls
+      {",,", {"", "", ""}},
   };
   for (const auto& c : cases) {
     l.SetCommaText(c.Text);

@@ -1,0 +1,159 @@
+#pragma once
+// The typed value held by every XML node (its value and, for elements, its text), and the
+// number and entity text helpers that the XML, SVG and CGM code share.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/kvConstsEnums.h"
+#include "foundation/kvConstsRecords.h"
+#include "foundation/kvRecords.h"
+#include "platform/Types.h"
+
+enum TkvUnitsOfMeasurements : uint8_t {
+  umUndefined,
+  umPR,
+  umPX,
+  umMM,
+  umCM,
+  umM,
+  umIN,
+  umPT,
+  umPC,
+  umEM
+};
+
+// One value that arrives as text and takes the kind of its first typed read, or that a writer
+// fills with a typed value which becomes text only when written. Kind changes other than to and
+// from text (and between single and double) raise EConvertError "Incorrect type value!".
+class TkvData {
+public:
+  TkvData() = default;
+  TkvData(const TkvData& Other) { Assign(Other); }
+  TkvData& operator=(const TkvData& Other) {
+    if (this != &Other) Assign(Other);
+    return *this;
+  }
+  ~TkvData() { FreeBlock(); }
+
+  void Assign(const TkvData& AData);
+  // The two values' text forms compared exactly or case-insensitively.
+  int Compare(const TkvData& AData, bool ACaseSensitivity) const;
+  bool IsEqual(const TkvData& AData, bool ACaseSensitivity) const {
+    return Compare(AData, ACaseSensitivity) == 0;
+  }
+  TkvDataType GetDataType() const { return FType; }
+  // The unit suffix of a text value; umUndefined for every other kind.
+  TkvUnitsOfMeasurements GetMeasurements() const;
+
+  bool GetValueAsBool();
+  void SetValueAsBool(bool AValue);
+  uint8_t GetValueAsByte();
+  void SetValueAsByte(uint8_t AValue);
+  uint16_t GetValueAsWord();
+  void SetValueAsWord(uint16_t AValue);
+  int32_t GetValueAsInt();
+  void SetValueAsInt(int32_t AValue);
+  int64_t GetValueAsInt64();
+  void SetValueAsInt64(int64_t AValue);
+  TColor GetValueAsColor();
+  void SetValueAsColor(TColor AValue);
+  TkvColorCAD GetValueAsColorCAD();
+  void SetValueAsColorCAD(const TkvColorCAD& AValue);
+  uint64_t GetValueAsHandle();
+  void SetValueAsHandle(uint64_t AValue);
+  float GetValueAsSingle();
+  void SetValueAsSingle(float AValue);
+  double GetValueAsDouble();
+  void SetValueAsDouble(double AValue);
+  // Pointers never appear in text: their text form is a stable id (see GetPointerRefId).
+  void* GetValueAsPointer();
+  void SetValueAsPointer(void* AValue);
+  std::string GetValueAsStr() const;
+  void SetValueAsStr(std::string_view AValue);
+  // The entity-aware text: the writer decodes the five predefined entities, the reader encodes.
+  std::string GetValueAsText() const;
+  void SetValueAsText(std::string_view AValue);
+  TPoint GetValueAsPoint();
+  void SetValueAsPoint(const TPoint& AValue);
+  TRect GetValueAsRect();
+  void SetValueAsRect(const TRect& AValue);
+  TF2DPoint GetValueAsF2DPoint();
+  void SetValueAsF2DPoint(const TF2DPoint& AValue);
+  TFPoint GetValueAsFPoint();
+  void SetValueAsFPoint(const TFPoint& AValue);
+  TF2DRect GetValueAsF2DRect();
+  void SetValueAsF2DRect(const TF2DRect& AValue);
+  TFRect GetValueAsFRect();
+  void SetValueAsFRect(const TFRect& AValue);
+  TkvVersion GetValueAsVersion();
+  void SetValueAsVersion(const TkvVersion& AValue);
+
+  // Appends to a text value (undefined counts as empty text); the parser collects element text
+  // runs through it without re-copying what is already there.
+  void AppendStr(std::string_view AValue);
+
+private:
+  void FreeBlock();
+  void SetKind(TkvDataType AType);
+  [[noreturn]] static void RaiseIncorrectType();
+  const std::string& Str() const { return *static_cast<std::string*>(FV.Block); }
+  template <class T> T& Blk() const { return *static_cast<T*>(FV.Block); }
+
+  union Value {
+    bool AsBool;
+    uint8_t AsByte;
+    uint16_t AsWord;
+    int32_t AsInteger;
+    TColor AsColor;
+    float AsSingle;
+    void* AsPointer;
+    uint64_t AsHandle;
+    int64_t AsInt64;
+    double AsDouble;
+    TPoint AsPoint;
+    TkvVersion AsVersion;
+    void* Block; // owned: string, 2D/3D points, rectangles, CAD colour
+  };
+  TkvDataType FType = dtUndefined;
+  Value FV{.AsInt64 = 0};
+};
+
+TkvUnitsOfMeasurements GetUnitsOfMeasurementsBySuffix(std::string_view AText);
+
+// Walks one number from APos: leading spaces, one sign ('-' or '+'), digits, one '.', and an
+// exponent ('e' or 'E', an optional sign, digits). True when it stops at a character that cannot
+// continue the number (APos on it); false when it reaches the end.
+bool ScanNumberEnd(std::string_view AValues, bool AIntegerOnly, size_t& APos);
+// The number at the head of the text with '.' as decimal separator; 0 when there is none.
+// "12px" gives 12, "1e+5" 100000, "+5" 5.
+double StrToDoubleDot(std::string_view AText);
+// Up to three comma-separated numbers; missing coordinates are 0.
+TFPoint StrToFPointDot(std::string_view AText);
+// The shortest text that reads back as the same double, '.' as decimal separator.
+std::string FloatToStrDot(double AValue);
+// The shortest text that reads back as the same single ("0.1" for 0.1f).
+std::string FloatToStrDot(float AValue);
+
+// The five predefined XML entities, decoded case-insensitively in one pass ("&amp;lt;" gives
+// "&lt;"), and encoded for output.
+std::string DecodeXMLEntities(std::string_view AText);
+std::string EncodeXMLEntities(std::string_view AText);
+// The nine entities of SVG text (the five, deg, copy, reg, nbsp as a plain space): with AFlag
+// set the entity texts become their characters (one pass), otherwise the characters become
+// entity texts.
+void ReplaceXMLEntities(bool AFlag, std::string& S);
+
+inline bool IsWhiteSpaceChar(char C) {
+  return C == '\t' || C == '\n' || C == '\r' || C == ' ';
+}
+inline bool IsQuoteChar(char C) {
+  return C == '"' || C == '\'';
+}
+
+// Stable integer ids for pointers, so that a pointer value or a node reference can travel through
+// text without its address. Ids start at 1; an id is never reused. Releasing the id of an object
+// that goes away makes later look-ups answer nil.
+uint32_t GetPointerRefId(const void* APointer);
+void* FindPointerByRefId(uint64_t AId);
+void ReleasePointerRefId(const void* APointer);

@@ -1,0 +1,142 @@
+#pragma once
+// The engine's tolerant XML reader and writer: stream, string or file into a node tree, and the
+// tree back as indented UTF-8 text (byte-order mark, two-space indent, CR LF).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/kvXMLNodes.h"
+
+class TStream;
+class TkvStringList;
+
+// The stages of a long operation's progress report.
+enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
+
+using TkvProgressEvent = std::function<void(TProgressStage Stage, int32_t Done, int32_t Count)>;
+using TkvObjProcBool = std::function<bool()>;
+// Creates an element of a registered node class.
+using TkvNodeClass = std::unique_ptr<TkvNodeSample> (*)();
+
+// The code page of an encoding name as documents declare it; false when the name is unknown.
+bool GetCodePageByName(std::string_view AName, int32_t& ACodePage);
+
+class TkvParser {
+public:
+  // Limits that keep hostile input from exhausting the stack, memory or time.
+  static constexpr int32_t MaxNestingDepth = 2000;
+  static constexpr int32_t MaxDocTypeNesting = 4;
+  static constexpr size_t MinEntityExpansionLimit = size_t(16) << 20; // bytes
+  static constexpr size_t EntityExpansionFactor = 8; // times the input size, when larger
+  static constexpr int32_t MaxEntityDeclarations = 1024;
+  static constexpr int32_t MaxEntityDepth = 16;
+
+  TkvParser();
+  virtual ~TkvParser();
+  TkvParser(const TkvParser&) = delete;
+  TkvParser& operator=(const TkvParser&) = delete;
+
+  virtual void AfterParse() {}
+  virtual void BeforeParse() {}
+
+  // True when the parse ran to its end (also for an empty source); false when it stopped on an
+  // error (GetLastError tells which), with ROOT holding what was read before it.
+  bool LoadFromStream(TStream& S);
+  bool LoadFromString(std::string_view AString);
+  // Raises EFOpenError when the file cannot be opened. The current folder is left alone; node
+  // classes find the file's folder in GetBaseFolder.
+  bool LoadFromFile(const std::string& AFileName);
+  bool SaveToStream(TStream& S) const;
+  // Raises EFOpenError when the file cannot be created.
+  bool SaveToFile(const std::string& AFileName) const;
+  bool SaveToStrings(TkvStringList& AStrings) const;
+  // The saved text without the byte-order mark, every line ended by CR LF; empty on failure.
+  std::string SaveToString() const;
+  std::string GetXMLString() const { return SaveToString(); }
+  void SetXMLString(std::string_view AValue) { LoadFromString(AValue); }
+
+  void Clear();
+  TkvNodeList* GetROOT() const { return FROOT.get(); }
+
+  // Node classes by element local name (case-insensitive).
+  void RegisterClass(std::string_view AFullName, TkvNodeClass AClass);
+  void UnRegisterClass(std::string_view AFullName);
+  // Copies the registry of another parser, nothing else.
+  void Assign(const TkvParser& AParser);
+
+  TkvNode* CreateRootNode(std::string_view AFullName, bool ACreateDocument);
+  bool AddDeclaration(std::string_view AVersion, std::string_view AEncoding);
+
+  const TkvProgressEvent& GetOnProgress() const { return FOnProgress; }
+  void SetOnProgress(TkvProgressEvent AValue) { FOnProgress = std::move(AValue); }
+  const TkvObjProcBool& GetStopRead() const { return FStopped; }
+  void SetStopRead(TkvObjProcBool AValue) { FStopped = std::move(AValue); }
+  bool Stopped() const { return FStopped && FStopped(); }
+  bool GetDebugInfo() const { return FDebugInfo != nullptr; }
+  void SetDebugInfo(bool AValue);
+  const std::string& GetLastError() const { return FLastError; }
+  // The folder of the file being loaded (with a trailing delimiter); empty for other sources.
+  const std::string& GetBaseFolder() const { return FBaseFolder; }
+
+  // ---- searches over a list of nodes and their descendants
+  static TkvNodeSample* FindNodeByAttrib(std::string_view AAttribName,
+                                         std::string_view AAttribValue, const TkvNodeList* AList,
+                                         std::vector<TkvNodeSample*>* AFoundNodes,
+                                         bool AIgnoreValue = false, int32_t AFindCount = -1);
+  static TkvNodeSample* FindNodeByName(std::string_view ANodeName, const TkvNodeList* AList,
+                                       std::vector<TkvNodeSample*>* AFoundNodes,
+                                       int32_t AFindCount = -1);
+  static TkvNodeSample* FindNode(std::string_view AID, const TkvNodeList* AList);
+  // Depth-first from ABase (from every root node when nil): the first node equal to ANode, or
+  // for which ANodeCompareFunc gives 0. ATree receives the ancestors of the node found.
+  TkvNodeSample* FindEqualNode(const TkvNodeSample* ABase, const TkvNodeSample* ANode,
+                               const TkvNodeCompareFunc& ANodeCompareFunc,
+                               std::vector<const TkvNodeSample*>* ATree) const;
+
+  // ---- the scanner, for the node classes that read their own markup
+  std::string_view GetBuffer() const { return FBuffer; }
+  size_t GetCursor() const { return FCursor; }
+  void SetCursor(size_t APos) { FCursor = APos < FBuffer.size() ? APos : FBuffer.size(); }
+  // True at the end of the input, after a stop request or when the load gave up.
+  bool Eof() const { return FCursor >= FBuffer.size() || FHalt; }
+  char Peek() const { return FCursor < FBuffer.size() ? FBuffer[FCursor] : '\0'; }
+  // The next node at the cursor (its header read), or nil at the end.
+  std::unique_ptr<TkvNodeSample> ReadNode();
+  // The attributes, own value, text and children of an element.
+  void ReadElementContent(TkvNode& ANode);
+  // '=' and a quoted value after a name; nothing is consumed without them.
+  void ReadAttributeValue(TkvNodeSample& ANode);
+  // The nesting of DOCTYPE parses this parser runs in.
+  int32_t GetDocTypeNesting() const { return FDocTypeNesting; }
+  void SetDocTypeNesting(int32_t AValue) { FDocTypeNesting = AValue; }
+
+private:
+  bool Load(std::string&& ABuffer, std::span<const uint8_t> ASourceBytes, bool AHasBOM);
+  void DocumentLoop(std::span<const uint8_t> ASourceBytes, bool AHasBOM);
+  bool ApplyDeclaredEncoding(TkvNodeSample& ANode, std::span<const uint8_t> ASourceBytes);
+  bool ApplyDeclaredEntities(TkvNodeDocType& ANode);
+  void Restart();
+  void Progress(TProgressStage AStage, int32_t ADone, int32_t ACount);
+  void BuildLineEnds();
+  void SetNodePosition(TkvNodeSample& ANode, size_t ANameLength) const;
+  void Halt(std::string AMessage);
+
+  std::string FBuffer;
+  size_t FCursor = 0;
+  size_t FBufferReaded = 0;
+  size_t FBufferStep = 0;
+  std::unique_ptr<std::vector<size_t>> FDebugInfo;
+  TkvProgressEvent FOnProgress;
+  std::vector<std::pair<std::string, TkvNodeClass>> FRegisterNodes; // sorted by lower-case name
+  std::unique_ptr<TkvNodeList> FROOT;
+  TkvObjProcBool FStopped;
+  std::string FLastError;
+  std::string FBaseFolder;
+  int32_t FDepth = 0;
+  int32_t FDocTypeNesting = 0;
+  bool FHalt = false;
+};

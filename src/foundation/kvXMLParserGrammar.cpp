@@ -1,0 +1,315 @@
+// The tolerant grammar: how the parser reads a node header and how each node class reads the
+// markup that follows it.
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/kvXMLParser.h"
+#include "platform/Text.h"
+
+namespace {
+
+bool IsLetter(char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
+bool IsNameChar(char C) {
+  return IsLetter(C) || (C >= '0' && C <= '9') || C == '-' || C == ':' || C == '_';
+}
+
+enum TTagKind { tkElement, tkProcessing, tkDeclaration, tkCData, tkComment };
+
+// The end of the name that starts at Pos.
+size_t NameEnd(std::string_view B, size_t Pos) {
+  while (Pos < B.size() && IsNameChar(B[Pos]))
+    ++Pos;
+  return Pos;
+}
+
+void SkipWhiteSpace(std::string_view B, size_t& Pos) {
+  while (Pos < B.size() && IsWhiteSpaceChar(B[Pos]))
+    ++Pos;
+}
+
+} // namespace
+
+std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
+  if (FHalt) return nullptr;
+  if (Stopped()) {
+    FHalt = true;
+    return nullptr;
+  }
+  const std::string_view B = FBuffer;
+  const size_t Size = B.size();
+  if (FCursor < Size) {
+    const void* Lt = std::memchr(B.data() + FCursor, '<', Size - FCursor);
+    FCursor = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : Size;
+  }
+  TTagKind Kind = tkElement;
+  bool EndTag = false;
+  size_t NameStart = Size, NameStop = Size;
+  while (FCursor < Size) {
+    const char C = B[FCursor];
+    if (C == '/') {
+      EndTag = true;
+    } else if (C == '?') {
+      Kind = tkProcessing;
+    } else if (C == '!') {
+      Kind = tkDeclaration;
+    } else if (C == '[') {
+      Kind = tkCData;
+    } else if (C == '-') {
+      if (Kind == tkDeclaration && FCursor + 1 < Size && B[FCursor + 1] == '-') {
+        Kind = tkComment;
+        ++FCursor; // on the second '-'
+        NameStart = NameStop = FCursor;
+        break;
+      }
+      Kind = tkElement;
+      NameStart = FCursor;
+      NameStop = FCursor = NameEnd(B, FCursor + 1);
+      break;
+    } else if (IsLetter(C)) {
+      NameStart = FCursor;
+      NameStop = FCursor = NameEnd(B, FCursor + 1);
+      break;
+    }
+    ++FCursor;
+  }
+  const std::string_view Name =
+      NameStart < Size ? B.substr(NameStart, NameStop - NameStart) : std::string_view();
+
+  std::unique_ptr<TkvNodeSample> Node;
+  switch (Kind) {
+  case tkCData:
+    Node = std::make_unique<TkvNodeCDATA>();
+    break;
+  case tkComment:
+    Node = std::make_unique<TkvNodeComment>();
+    break;
+  case tkProcessing:
+    Node = std::make_unique<TkvNodeDocument>();
+    Node->SetFullName(Name);
+    break;
+  case tkDeclaration:
+    if (Utf8SameText(Name, "DOCTYPE")) {
+      Node = std::make_unique<TkvNodeDocType>();
+    } else if (Utf8SameText(Name, "ENTITY")) {
+      Node = std::make_unique<TkvNodeEntity>();
+    } else {
+      Node = std::make_unique<TkvNode>();
+      Node->SetNodeType(ntDocType);
+      Node->SetFullName(Name);
+    }
+    break;
+  case tkElement: {
+    if (Name.empty()) return nullptr;
+    if (!FRegisterNodes.empty()) {
+      size_t Colon = Name.find(':');
+      std::string Local(Colon == std::string_view::npos ? Name : Name.substr(Colon + 1));
+      for (char& C : Local)
+        if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+      auto It = std::lower_bound(FRegisterNodes.begin(), FRegisterNodes.end(), Local,
+                                 [](const auto& E, const std::string& K) { return E.first < K; });
+      if (It != FRegisterNodes.end() && It->first == Local) Node = It->second();
+    }
+    if (!Node) Node = std::make_unique<TkvNode>();
+    Node->SetFullName(Name);
+    Node->SetNodeType(ntElement);
+    Node->SetEndTag(EndTag);
+    break;
+  }
+  }
+  if (FDebugInfo) SetNodePosition(*Node, Name.size());
+  if (FCursor > FBufferReaded + FBufferStep) {
+    FBufferReaded = FCursor;
+    Progress(psRunning, int32_t(std::min<size_t>(FCursor, INT32_MAX)),
+             int32_t(std::min<size_t>(Size, INT32_MAX)));
+  }
+  return Node;
+}
+
+void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
+  const std::string_view B = FBuffer;
+  SkipWhiteSpace(B, FCursor);
+  if (FCursor >= B.size() || B[FCursor] != '=') return;
+  ++FCursor;
+  SkipWhiteSpace(B, FCursor);
+  if (FCursor >= B.size() || !IsQuoteChar(B[FCursor])) return;
+  const size_t Close = B.find(B[FCursor], FCursor + 1);
+  if (Close == std::string_view::npos) {
+    // No closing quote: the value stays empty; go on after the quote and one more character.
+    FCursor = std::min(FCursor + 2, B.size());
+    return;
+  }
+  if (TkvData* D = ANode.GetValueData())
+    D->SetValueAsText(B.substr(FCursor + 1, Close - FCursor - 1));
+  FCursor = Close + 1;
+}
+
+void TkvParser::ReadElementContent(TkvNode& ANode) {
+  const std::string_view B = FBuffer;
+  ReadAttributeValue(ANode);
+  // In the tag: attributes up to '>'.
+  while (!Eof()) {
+    const char C = B[FCursor];
+    if (C == '/') {
+      ANode.SetClosed(true);
+      ++FCursor;
+    } else if (C == '>') {
+      ++FCursor;
+      if (ANode.IsClosed() || ANode.IsEndTag()) return;
+      break;
+    } else if (IsLetter(C)) {
+      const size_t Start = FCursor;
+      FCursor = NameEnd(B, FCursor + 1);
+      auto Attr = std::make_unique<TkvNodeAttrib>();
+      Attr->SetFullName(B.substr(Start, FCursor - Start));
+      if (FDebugInfo) SetNodePosition(*Attr, FCursor - Start);
+      TkvNodeAttrib* A = Attr.get();
+      ANode.AddAttrib(std::move(Attr));
+      ReadAttributeValue(*A);
+      if (B.substr(Start, FCursor - Start).starts_with("NodeValue") &&
+          A->GetFullName() == "NodeValue") {
+        ANode.GetValueData()->Assign(*A->GetValueData());
+        ANode.RemoveAttrib(A).reset();
+      }
+    } else {
+      ++FCursor;
+    }
+  }
+  if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) return;
+
+  // Content: text runs and child nodes up to an end tag.
+  if (FDepth >= MaxNestingDepth) {
+    Halt("XML elements nested deeper than " + std::to_string(MaxNestingDepth) + " levels");
+    return;
+  }
+  ++FDepth;
+  std::string Run;
+  while (!Eof()) {
+    const void* Lt = std::memchr(B.data() + FCursor, '<', B.size() - FCursor);
+    const size_t RunEnd = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : B.size();
+    Run.clear();
+    for (size_t i = FCursor; i < RunEnd; ++i)
+      if (uint8_t(B[i]) > 13) Run += B[i];
+    FCursor = RunEnd;
+    if (!Run.empty()) {
+      std::string Text = DecodeXMLEntities(Run);
+      if (!Text.empty()) ANode.GetTextData()->AppendStr(Text);
+    }
+    std::unique_ptr<TkvNodeSample> Child = ReadNode();
+    if (!Child) break;
+    Child->LoadFromParser(*this);
+    if (Child->IsEndTag()) {
+      ANode.SetClosed(true);
+      break;
+    }
+    TkvNodeSample* C = Child.get();
+    ANode.AddChild(std::move(Child));
+    ANode.ChildAdded(C);
+  }
+  --FDepth;
+}
+
+// ---- LoadFromParser of the node classes --------------------------------------------------------
+
+void TkvNode::LoadFromParser(TkvParser& AParser) {
+  AParser.ReadElementContent(*this);
+}
+
+void TkvNodeAttrib::LoadFromParser(TkvParser& AParser) {
+  AParser.ReadAttributeValue(*this);
+}
+
+void TkvNodeComment::LoadFromParser(TkvParser& AParser) {
+  const std::string_view B = AParser.GetBuffer();
+  size_t Pos = AParser.GetCursor();
+  if (Pos < B.size()) ++Pos; // the second '-'
+  AParser.SetCursor(Pos);
+  const size_t End = B.find("-->", Pos);
+  // The terminator is consumed, so that inside an element it does not end up in the text.
+  if (End != std::string_view::npos && End > Pos) {
+    FValue.SetValueAsText(B.substr(Pos, End - Pos));
+    AParser.SetCursor(End + 3);
+    return;
+  }
+  const size_t Gt = B.find('>', Pos);
+  if (Gt != std::string_view::npos) {
+    FValue.SetValueAsText(B.substr(Pos, Gt - Pos));
+    AParser.SetCursor(Gt + 1);
+  }
+}
+
+void TkvNodeCDATA::LoadFromParser(TkvParser& AParser) {
+  const std::string_view B = AParser.GetBuffer();
+  size_t Start = B.find('[', AParser.GetCursor());
+  Start = Start == std::string_view::npos ? AParser.GetCursor() : Start + 1;
+  size_t End = B.find("]]", Start);
+  if (End == std::string_view::npos) {
+    // A ']' among the last two characters also ends the section.
+    const size_t Last = B.rfind(']');
+    End = Last != std::string_view::npos && Last >= Start && Last + 2 >= B.size() ? Last : Start;
+  }
+  GetValueData()->SetValueAsText(B.substr(Start, End - Start));
+  // Past "]]>", so that inside an element the terminator does not end up in the text.
+  size_t After = End;
+  if (After < B.size() && B[After] == ']') ++After;
+  if (After < B.size() && B[After] == ']') ++After;
+  if (After < B.size() && B[After] == '>') ++After;
+  AParser.SetCursor(After);
+}
+
+void TkvNodeDocType::LoadFromParser(TkvParser& AParser) {
+  const std::string_view B = AParser.GetBuffer();
+  size_t Pos = AParser.GetCursor();
+  int32_t Depth = 0;
+  std::string Subset;
+  for (; Pos < B.size(); ++Pos) {
+    const char C = B[Pos];
+    if (C == '>' && Depth == 0) {
+      ++Pos;
+      break;
+    }
+    if (C == '[')
+      ++Depth;
+    else if (C == ']')
+      Depth = std::max(0, Depth - 1);
+    else if (Depth > 0)
+      Subset += C;
+  }
+  AParser.SetCursor(Pos);
+  FValues->ClearNodes();
+  if (Subset.empty()) return;
+  GetValueData()->SetValueAsText(Subset);
+  if (AParser.GetDocTypeNesting() >= TkvParser::MaxDocTypeNesting) return;
+  try {
+    TkvParser Nested;
+    Nested.Assign(AParser);
+    Nested.SetDocTypeNesting(AParser.GetDocTypeNesting() + 1);
+    Nested.LoadFromString(Subset);
+    FValues->TakeAll(*Nested.GetROOT());
+  } catch (...) {
+    // A broken internal subset only costs the declarations.
+    FValues->ClearNodes();
+  }
+}
+
+void TkvNodeEntity::LoadFromParser(TkvParser& AParser) {
+  const std::string_view B = AParser.GetBuffer();
+  size_t Pos = AParser.GetCursor();
+  while (Pos < B.size() && !IsLetter(B[Pos]))
+    ++Pos;
+  const size_t NameStart = Pos;
+  Pos = NameEnd(B, Pos);
+  const std::string_view Name = B.substr(NameStart, Pos - NameStart);
+  while (Pos < B.size() && (IsWhiteSpaceChar(B[Pos]) || B[Pos] == '>'))
+    ++Pos;
+  AParser.SetCursor(Pos);
+  if (Name.empty() || Pos >= B.size() || !IsQuoteChar(B[Pos])) return;
+  const size_t Close = B.find(B[Pos], Pos + 1);
+  if (Close == std::string_view::npos) return;
+  AParser.SetCursor(Close + 1);
+  if (Close == Pos + 1) return;
+  SetName(Name);
+  GetValueData()->SetValueAsText(B.substr(Pos + 1, Close - Pos - 1));
+}

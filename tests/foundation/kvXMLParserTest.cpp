@@ -1,0 +1,356 @@
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/kvStringLists.h"
+#include "foundation/kvXMLParser.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+
+namespace {
+
+const std::string Data = std::string(KV_TEST_DATA_DIR) + "/xml/";
+
+TkvNode* Element(TkvNodeSample* N) {
+  return dynamic_cast<TkvNode*>(N);
+}
+
+class TkvTestRect : public TkvNode {
+public:
+  KV_NODE_CLASS(TkvTestRect)
+  uint32_t GetClassID() const override { return 7; }
+};
+
+std::unique_ptr<TkvNodeSample> NewTestRect() {
+  return std::make_unique<TkvTestRect>();
+}
+
+} // namespace
+
+TEST(kvXMLParser, EmptyStream) {
+  TkvParser P;
+  P.CreateRootNode("old", false);
+  TMemoryStream S;
+  EXPECT_TRUE(P.LoadFromStream(S));
+  EXPECT_EQ(P.GetROOT()->Count(), 0);
+  EXPECT_TRUE(P.LoadFromFile(Data + "empty.xml"));
+  EXPECT_EQ(P.GetROOT()->Count(), 0);
+}
+
+TEST(kvXMLParser, Utf16ByteOrderMarkWinsOverDeclaration) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "utf16.xml"));
+  ASSERT_EQ(P.GetROOT()->Count(), 2);
+  TkvNodeSample* Doc = P.GetROOT()->GetNode(1);
+  EXPECT_EQ(Doc->GetName(), "doc");
+  EXPECT_EQ(Doc->GetAttributeByName("title")->GetValue(), "Привет");
+  EXPECT_EQ(Doc->GetText(), "Мир");
+}
+
+TEST(kvXMLParser, DeclaredCodePage) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "cp1251.xml"));
+  ASSERT_EQ(P.GetROOT()->Count(), 2);
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetNodeType(), ntDocument);
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetName(), "xml");
+  TkvNodeSample* Doc = P.GetROOT()->GetNode(1);
+  EXPECT_EQ(Doc->GetAttributeByName("title")->GetValue(), "Привет");
+  EXPECT_EQ(Doc->GetText(), "Мир");
+  // A string source is taken as it stands.
+  ASSERT_TRUE(P.LoadFromString("<?xml encoding=\"Windows-1251\"?><a>\xC3\xA9</a>"));
+  EXPECT_EQ(P.GetROOT()->GetNode(1)->GetText(), "é");
+  int32_t CP = 0;
+  EXPECT_TRUE(GetCodePageByName("US-ASCII", CP));
+  EXPECT_EQ(CP, 1252);
+  EXPECT_FALSE(GetCodePageByName("klingon", CP));
+}
+
+TEST(kvXMLParser, UnbalancedEndTagClosesInnermost) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "unbalanced.xml"));
+  ASSERT_EQ(P.GetROOT()->Count(), 1);
+  TkvNode* A = Element(P.GetROOT()->GetNode(0));
+  ASSERT_EQ(A->GetChildNodesCount(), 2);
+  TkvNode* B = Element(A->GetChildNode(0));
+  EXPECT_EQ(B->GetName(), "b");
+  EXPECT_TRUE(B->IsClosed());
+  EXPECT_FALSE(A->IsClosed()); // open to the end of the input
+  EXPECT_EQ(A->GetChildNode(1)->GetName(), "c");
+  // A stray end tag at the top level is kept.
+  ASSERT_TRUE(P.LoadFromString("<a/></z>"));
+  ASSERT_EQ(P.GetROOT()->Count(), 2);
+  EXPECT_TRUE(P.GetROOT()->GetNode(1)->IsEndTag());
+}
+
+TEST(kvXMLParser, UnquotedAttribute) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "unquoted.xml"));
+  TkvNode* E = Element(P.GetROOT()->GetNode(0));
+  ASSERT_EQ(E->GetAttributeNodesCount(), 3);
+  EXPECT_EQ(E->GetAttribNode(0)->GetName(), "w");
+  EXPECT_EQ(E->GetAttribNode(0)->GetValue(), "");
+  EXPECT_EQ(E->GetAttribNode(1)->GetName(), "abc");
+  EXPECT_EQ(E->GetAttribNode(2)->GetValue(), "1");
+  // A value without its closing quote stays empty and reading goes on.
+  ASSERT_TRUE(P.LoadFromString("<e a=\"xyz b='2'/>"));
+  E = Element(P.GetROOT()->GetNode(0));
+  EXPECT_EQ(E->GetAttribNode(0)->GetValue(), "");
+}
+
+TEST(kvXMLParser, PrefixedRegisteredClass) {
+  TkvParser P;
+  P.RegisterClass("RECT", NewTestRect);
+  ASSERT_TRUE(P.LoadFromFile(Data + "prefixed.xml"));
+  TkvNode* Svg = Element(P.GetROOT()->GetNode(0));
+  ASSERT_NE(Svg, nullptr);
+  EXPECT_EQ(Svg->GetPrefix(), "svg");
+  TkvNodeSample* Rect = Svg->GetChildNode(0);
+  EXPECT_EQ(Rect->GetClassID(), 7u);
+  EXPECT_EQ(Rect->GetFullName(), "svg:rect");
+  EXPECT_EQ(Rect->GetAttribNode(1)->GetPrefix(), "svg");
+  // Prefixes are not written.
+  EXPECT_EQ(P.SaveToString(), "<svg svg=\"http://www.w3.org/2000/svg\">\r\n"
+                              "  <rect x=\"1\" width=\"2\"/>\r\n"
+                              "</svg>\r\n");
+  P.UnRegisterClass("rect");
+  ASSERT_TRUE(P.LoadFromFile(Data + "prefixed.xml"));
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetChildNode(0)->GetClassID(), 0u);
+}
+
+TEST(kvXMLParser, CDataAndComments) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "cdata.xml"));
+  TkvNode* A = Element(P.GetROOT()->GetNode(0));
+  ASSERT_EQ(A->GetChildNodesCount(), 2);
+  EXPECT_EQ(A->GetChildNode(0)->GetNodeType(), ntCData);
+  EXPECT_EQ(A->GetChildNode(0)->GetValue(), "x < y ] && z");
+  EXPECT_EQ(A->GetChildNode(1)->GetName(), "b");
+
+  ASSERT_TRUE(P.LoadFromString("<!-- note &amp; more --><a/>"));
+  ASSERT_EQ(P.GetROOT()->Count(), 2);
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetValue(), " note & more ");
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetName(), "Comment");
+}
+
+TEST(kvXMLParser, TextRunsAndOwnValue) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromString("<p NodeValue=\"v\">\r\n  x &amp;lt; y\t<b/>\r\n  z</p>"));
+  TkvNode* Para = Element(P.GetROOT()->GetNode(0));
+  EXPECT_EQ(Para->GetValue(), "v");
+  EXPECT_EQ(Para->GetAttributeNodesCount(), 0);
+  EXPECT_EQ(Para->GetText(), "  x &lt; y  z");
+  ASSERT_TRUE(P.LoadFromString("<n=\"own\" a=\"1\"/>"));
+  EXPECT_EQ(P.GetROOT()->GetNode(0)->GetValue(), "own");
+}
+
+TEST(kvXMLParser, WriterRoundTrip) {
+  TkvParser P;
+  TkvNode* Root = P.CreateRootNode("root", true);
+  Root->AddAttribNV("q", "a\"b&amp;lt;");
+  TkvNode* Child = Root->AddChildNV("child");
+  Child->SetText("1 < 2");
+  Root->AddChildNV("empty");
+  EXPECT_FALSE(P.AddDeclaration("1.0", ""));
+  const std::string Expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+                               "<root q=\"a&quot;b&amp;amp;lt;\">\r\n"
+                               "  <child>1 &lt; 2</child>\r\n"
+                               "  <empty/>\r\n"
+                               "</root>\r\n";
+  EXPECT_EQ(P.SaveToString(), Expected);
+
+  TMemoryStream S;
+  ASSERT_TRUE(P.SaveToStream(S));
+  ASSERT_GE(S.GetSize(), 3);
+  EXPECT_EQ(S.GetData()[0], 0xEF);
+  TkvParser Back;
+  ASSERT_TRUE(Back.LoadFromStream(S));
+  // The children's indentation becomes text of their parent when read back.
+  EXPECT_EQ(Back.GetROOT()->GetNode(1)->GetText(), "    ");
+  EXPECT_TRUE(Back.GetROOT()->GetNode(1)->IsEqual(P.GetROOT()->GetNode(1), true));
+  EXPECT_EQ(Back.GetROOT()->GetNode(1)->GetChildNode(0)->GetText(), "1 < 2");
+  TkvNodeSample* Q = Back.GetROOT()->GetNode(1)->GetAttributeByName("q");
+  EXPECT_EQ(Q->GetValue(), "a\"b&amp;lt;");
+
+  TkvStringList Lines;
+  ASSERT_TRUE(Back.SaveToStrings(Lines));
+  EXPECT_EQ(Lines.Count(), 5);
+  EXPECT_EQ(Lines[2], "  <child>1 &lt; 2</child>");
+
+  const std::string File = std::string(KV_TEST_OUTPUT_DIR) + "/xml-writer.xml";
+  ASSERT_TRUE(P.SaveToFile(File));
+  TkvParser FromFile;
+  ASSERT_TRUE(FromFile.LoadFromFile(File));
+  EXPECT_TRUE(FromFile.GetROOT()->GetNode(1)->IsEqual(P.GetROOT()->GetNode(1), true));
+}
+
+TEST(kvXMLParser, DeclarationsAndUnnamedDocument) {
+  TkvParser P;
+  P.CreateRootNode("a", false);
+  EXPECT_TRUE(P.AddDeclaration("", ""));
+  EXPECT_EQ(P.SaveToString(), "<?xml version=\"\" encoding=\"UTF-8\"?>\r\n<a/>\r\n");
+  EXPECT_FALSE(P.AddDeclaration("1.0", "UTF-8"));
+  P.GetROOT()->Add(std::make_unique<TkvNodeDocument>());
+  EXPECT_EQ(P.SaveToString(), "<?xml version=\"\" encoding=\"UTF-8\"?>\r\n<a/>\r\n");
+}
+
+TEST(kvXMLParser, DocTypeEntities) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "entities.xml"));
+  ASSERT_EQ(P.GetROOT()->Count(), 3);
+  auto* DocType = dynamic_cast<TkvNodeDocType*>(P.GetROOT()->GetNode(1));
+  ASSERT_NE(DocType, nullptr);
+  EXPECT_EQ(DocType->GetValues()->Count(), 2);
+  TkvNodeSample* Svg = P.GetROOT()->GetNode(2);
+  EXPECT_EQ(Svg->GetAttributeByName("xmlns")->GetValue(), "http://example.com/ns");
+  EXPECT_EQ(Svg->GetAttributeByName("width")->GetValue(), "12");
+  EXPECT_EQ(Svg->GetText(), "&lt;12");
+
+  // An entity after an element-type declaration becomes that declaration's child.
+  ASSERT_TRUE(P.LoadFromString("<!DOCTYPE d [<!ELEMENT d ANY><!ENTITY e \"x\">]><d>&e;</d>"));
+  EXPECT_EQ(P.GetROOT()->GetNode(1)->GetText(), "&e;");
+}
+
+TEST(kvXMLParser, EntityBombStopsWithinItsLimits) {
+  TkvParser P;
+  EXPECT_FALSE(P.LoadFromFile(Data + "bomb.xml"));
+  EXPECT_NE(P.GetLastError().find("entit"), std::string::npos) << P.GetLastError();
+
+  // Wide but shallow expansion that passes the size limit.
+  std::string Doc = "<!DOCTYPE x [<!ENTITY big \"" + std::string(1000, 'a') + "\">]><x>";
+  for (int i = 0; i < 20000; ++i)
+    Doc += "&big;";
+  Doc += "</x>";
+  EXPECT_FALSE(P.LoadFromString(Doc));
+  EXPECT_NE(P.GetLastError().find("exceeds"), std::string::npos);
+}
+
+TEST(kvXMLParser, DeepNestingStopsWithError) {
+  std::string Doc;
+  for (int i = 0; i < 100000; ++i)
+    Doc += "<a>";
+  TkvParser P;
+  EXPECT_FALSE(P.LoadFromString(Doc));
+  EXPECT_FALSE(P.GetLastError().empty());
+  EXPECT_EQ(P.GetROOT()->Count(), 1); // what was read is kept
+}
+
+TEST(kvXMLParser, ProgressStopAndDebugInfo) {
+  std::string Doc = "<r>\n";
+  for (int i = 0; i < 200; ++i)
+    Doc += "  <i n=\"" + std::to_string(i) + "\"/>\n";
+  Doc += "</r>";
+  TkvParser P;
+  int Starts = 0, Ends = 0, Running = 0;
+  P.SetOnProgress([&](TProgressStage S, int32_t, int32_t) {
+    Starts += S == psStarting;
+    Ends += S == psEnding;
+    Running += S == psRunning;
+  });
+  P.SetDebugInfo(true);
+  ASSERT_TRUE(P.LoadFromString(Doc));
+  EXPECT_EQ(Starts, 1);
+  EXPECT_EQ(Ends, 1);
+  EXPECT_GT(Running, 5);
+  EXPECT_LE(Running, 21);
+  TkvNodeSample* Item = P.GetROOT()->GetNode(0)->GetChildNode(1);
+  EXPECT_EQ(Item->GetPosition().Y, 3);
+  EXPECT_EQ(Item->GetPosition().X, 3);
+
+  int Calls = 0;
+  P.SetStopRead([&] { return ++Calls > 50; });
+  EXPECT_TRUE(P.LoadFromString(Doc));
+  EXPECT_TRUE(P.Stopped());
+  EXPECT_LT(P.GetROOT()->GetNode(0)->GetChildNodesCount(), 60);
+}
+
+TEST(kvXMLParser, LoadFromFileKeepsCurrentFolder) {
+  const auto Before = std::filesystem::current_path();
+  class TFolderProbe : public TkvParser {
+  public:
+    std::string Seen;
+    void AfterParse() override { Seen = GetBaseFolder(); }
+  } P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "unquoted.xml"));
+  EXPECT_EQ(std::filesystem::current_path(), Before);
+  EXPECT_EQ(P.Seen, Data);
+  EXPECT_TRUE(P.GetBaseFolder().empty());
+  EXPECT_THROW(P.LoadFromFile(Data + "no-such-file.xml"), EFOpenError);
+}
+
+TEST(kvXMLParser, DwfManifest) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(Data + "manifest.xml"));
+  ASSERT_EQ(P.GetROOT()->Count(), 1);
+  TkvNode* M = Element(P.GetROOT()->GetNode(0));
+  EXPECT_EQ(M->GetFullName(), "dwf:Manifest");
+  EXPECT_EQ(M->GetAttributeByName("version")->GetValueAsDouble(), 6.0);
+  std::vector<std::string> Kids;
+  for (TkvNodeSample* C : M->GetChildsEnumerable())
+    Kids.push_back(C->GetName());
+  EXPECT_EQ(Kids, (std::vector<std::string>{"Interfaces", "Properties", "Sections"}));
+  std::vector<TkvNodeSample*> Sections;
+  TkvParser::FindNodeByName("Section", P.GetROOT(), &Sections);
+  ASSERT_EQ(Sections.size(), 2u);
+  EXPECT_EQ(Sections[1]->GetAttributeByName("title")->GetValue(), "Underlay_R2013-Model");
+  std::vector<TkvNodeSample*> Resources;
+  TkvParser::FindNodeByName("Resource", P.GetROOT(), &Resources);
+  EXPECT_GE(Resources.size(), 3u);
+  for (TkvNodeSample* R : Resources)
+    EXPECT_TRUE(R->HasAttribute("href"));
+}
+
+TEST(kvXMLParser, CorpusSvgFiles) {
+  const std::filesystem::path Root = std::filesystem::path(KV_CORPUS_DIR) / "svg";
+  if (!std::filesystem::exists(Root)) GTEST_SKIP() << "no corpus";
+  int Files = 0;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Root)) {
+    if (E.path().extension() != ".svg") continue;
+    ++Files;
+    TkvParser P;
+    EXPECT_TRUE(P.LoadFromFile(E.path().string())) << E.path() << ": " << P.GetLastError();
+    // Every file has one svg element at the top level (its own or one of its entities').
+    std::vector<TkvNodeSample*> Svgs;
+    int TopSvg = 0;
+    for (TkvNodeSample* N : TkvNodeEnumerator(P.GetROOT()))
+      TopSvg += N->GetNodeType() == ntElement && N->GetName() == "svg";
+    EXPECT_LE(TopSvg, 1) << E.path();
+    // The writer's text reads back into an equal tree.
+    TkvParser Back;
+    ASSERT_TRUE(Back.LoadFromString(P.SaveToString())) << E.path();
+    ASSERT_EQ(Back.GetROOT()->Count(), P.GetROOT()->Count()) << E.path();
+    for (int32_t i = 0; i < P.GetROOT()->Count(); ++i)
+      if (P.GetROOT()->GetNode(i)->GetNodeType() == ntElement) // a DOCTYPE is written in short
+        EXPECT_TRUE(Back.GetROOT()->GetNode(i)->IsEqual(P.GetROOT()->GetNode(i), true)) << E.path();
+  }
+  EXPECT_GT(Files, 100);
+}
+
+TEST(kvXMLParser, CorpusSvgExpectedTree) {
+  const std::filesystem::path File =
+      std::filesystem::path(KV_CORPUS_DIR) / "svg/shapes/rect/cap-values.svg";
+  if (!std::filesystem::exists(File)) GTEST_SKIP() << "no such corpus file";
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(File.string()));
+  ASSERT_EQ(P.GetROOT()->Count(), 1);
+  TkvNode* Svg = Element(P.GetROOT()->GetNode(0));
+  EXPECT_EQ(Svg->GetName(), "svg");
+  EXPECT_EQ(Svg->GetAttributeByTagID(idViewBox)->GetValue(), "0 0 200 200");
+  EXPECT_EQ(Svg->GetAttributeByName("font-size")->GetValueAsInt(), 64);
+  std::vector<std::string> Kids;
+  for (TkvNodeSample* C : Svg->GetChildsEnumerable())
+    Kids.push_back(C->GetName());
+  EXPECT_EQ(Kids, (std::vector<std::string>{"title", "rect", "Comment", "rect"}));
+  EXPECT_EQ(Svg->GetChildNode(0)->GetText(), "`cap` values (SVG 2)");
+  EXPECT_EQ(Svg->GetChildNode(2)->GetValue(), " image frame ");
+  TkvNodeSample* Rect = TkvParser::FindNode("rect1", P.GetROOT());
+  ASSERT_NE(Rect, nullptr);
+  EXPECT_EQ(Rect->GetAttributeByTagID(idWidth)->GetValueAsDouble(), 20);
+  EXPECT_EQ(Rect->GetAttributeByTagID(idFill)->GetValue(), "green");
+  EXPECT_EQ(ParseSVGColor(Rect->GetAttributeByTagID(idFill)->GetValue()), clGreen);
+  EXPECT_EQ(TkvParser::FindNode("frame", P.GetROOT())->GetAttributeByName("stroke")->GetValue(),
+            "black");
+  // The root's text is the indentation of its children's lines; line breaks are dropped.
+  EXPECT_EQ(Svg->GetText().find('\n'), std::string::npos);
+}
