@@ -204,17 +204,19 @@ size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, T
   }
   std::span<const uint8_t> Bits = Block.subspan(std::min(At, Block.size()));
 
-  TBitmap Result;
-  Result.Reset(Generic ? pf32bit : Format, int32_t(H.Width), int32_t(H.Height));
-  if (!Table.empty()) Result.SetColorTable(Table);
   const int32_t W = int32_t(H.Width), HH = int32_t(H.Height);
-  if (H.Compression == BI_RLE8 || H.Compression == BI_RLE4) {
+  const bool Rle = H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
+  const size_t RowSize = size_t(BytesPerScanLine(W, H.Bits));
+  // Checked before the pixels are allocated, so that a short file cannot claim much memory.
+  if (!Rle && RowSize * size_t(HH) > Bits.size()) Fail("truncated pixel data");
+  TBitmap Result;
+  Result.Reset(Generic ? pf32bit : Format, W, HH);
+  if (!Table.empty()) Result.SetColorTable(Table);
+  if (Rle) {
     DecodeRle(Bits, H, Result);
     Out.Assign(Result);
     return Block.size();
   }
-  const size_t RowSize = size_t(BytesPerScanLine(W, H.Bits));
-  if (RowSize * size_t(HH) > Bits.size()) Fail("truncated pixel data");
   if (Format == pf32bit && H.Compression != BI_RGB && H.Masks[3] == 0xFF000000u)
     Result.SetAlphaFormat(afDefined);
   if (Generic) {

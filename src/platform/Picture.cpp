@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/BmpCodec.h"
+#include "platform/DC.h"
 #include "platform/JPEGImage.h"
 #include "platform/PngImage.h"
 
@@ -138,7 +139,19 @@ void TPicture::TakeGraphic(std::unique_ptr<TGraphic> AGraphic) {
 TBitmap& TPicture::GetBitmap() {
   if (auto* B = dynamic_cast<TBitmap*>(FGraphic.get())) return *B;
   auto B = std::make_unique<TBitmap>();
-  if (FGraphic) B->Assign(*FGraphic);
+  if (FGraphic) {
+    try {
+      B->Assign(*FGraphic);
+    } catch (const EConvertError&) {
+      // A graphic that cannot copy itself into a bitmap is drawn onto a white one of its size.
+      B->Reset(pf24bit, FGraphic->GetWidth(), FGraphic->GetHeight());
+      if (!B->GetEmpty()) {
+        B->GetCanvas().FillRect(Rect(0, 0, B->GetWidth(), B->GetHeight()),
+                                TBrushSpec::Solid(clWhite));
+        FGraphic->Draw(B->GetCanvas(), Rect(0, 0, B->GetWidth(), B->GetHeight()));
+      }
+    }
+  }
   TBitmap& Result = *B;
   Install(std::move(B));
   return Result;

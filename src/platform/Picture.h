@@ -47,7 +47,8 @@ public:
   void SetGraphic(const TGraphic* AGraphic);
   // Takes ownership of AGraphic.
   void TakeGraphic(std::unique_ptr<TGraphic> AGraphic);
-  // The graphic as a bitmap; a picture holding something else is first converted to one.
+  // The graphic as a bitmap; a picture holding something else is first converted to one (drawn
+  // onto a white bitmap of its size when it cannot copy itself into one).
   TBitmap& GetBitmap();
   int32_t GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
   int32_t GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }

@@ -52,6 +52,21 @@ uint8_t Scale(unsigned Value, int Depth) {
   return uint8_t((Value & Max) * 255 / Max);
 }
 
+// Bytes of image data in the chunks of a PNG file (walks the chunk headers only).
+uint64_t CompressedDataSize(std::span<const uint8_t> File) {
+  uint64_t Total = 0;
+  size_t At = 8;
+  while (At + 12 <= File.size()) {
+    uint32_t Length = (uint32_t(File[At]) << 24) | (uint32_t(File[At + 1]) << 16) |
+                      (uint32_t(File[At + 2]) << 8) | File[At + 3];
+    if (std::memcmp(File.data() + At + 4, "IDAT", 4) == 0) Total += Length;
+    if (std::memcmp(File.data() + At + 4, "IEND", 4) == 0) break;
+    if (Length > File.size() - At - 12) break;
+    At += size_t(Length) + 12;
+  }
+  return Total;
+}
+
 // No automatic objects with destructors in here: libpng leaves through longjmp.
 bool DecodeSteps(png_structp Png, png_infop Info, TPngContext& C) {
   if (setjmp(png_jmpbuf(Png))) return false;
@@ -63,6 +78,11 @@ bool DecodeSteps(png_structp Png, png_infop Info, TPngContext& C) {
   int Depth = 0, ColorType = 0, Interlace = 0;
   png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, &Interlace, nullptr, nullptr);
   CheckGraphicSize(Width, Height);
+  // Deflate packs at most about 1032 bytes into one: a picture whose data could not fill it is
+  // refused before its pixels are allocated.
+  if (CompressedDataSize(C.Input) * 1032 + 4096 <
+      uint64_t(Height) * (1 + (uint64_t(Width) * unsigned(Depth) + 7) / 8))
+    png_error(Png, "the image data is too short for the declared size");
 
   const bool HasTrns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
   if (HasTrns) {

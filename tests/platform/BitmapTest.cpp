@@ -229,7 +229,8 @@ TEST(BmpCodec, BadInputRaisesAndKeepsThePicture) {
   Rle.resize(Rle.size() - 6);
   EXPECT_THROW(Load(Rle), EInvalidGraphic);
   // Declared sizes beyond the limit are refused before anything is allocated.
-  for (auto [Width, Height] : {std::pair{100000, 100000}, {-5, 3}, {0, 3}, {3, INT32_MIN}}) {
+  for (auto [Width, Height] :
+       {std::pair{100000, 100000}, {16000, 16000}, {-5, 3}, {0, 3}, {3, INT32_MIN}}) {
     std::vector<uint8_t> Huge = Good;
     std::memcpy(Huge.data() + 18, &Width, 4);
     std::memcpy(Huge.data() + 22, &Height, 4);

@@ -117,19 +117,33 @@ TEST(PngImage, RoundTripsKeepPixelsAndFormat) {
 
 TEST(PngImage, BadInputRaises) {
   ExpectBadInputRaises<TPngImage>(Bytes("rgba.png"));
-  // A valid header declaring a huge picture is refused before the pixels are allocated.
-  std::vector<uint8_t> Huge = Bytes("rgba.png");
-  uint8_t Ihdr[17] = {'I', 'H', 'D', 'R', 0, 0x40, 0, 0, 0, 0x40, 0, 0, 8, 6, 0, 0, 0};
-  std::copy(std::begin(Ihdr), std::end(Ihdr), Huge.begin() + 12);
-  uint32_t Crc = 0xFFFFFFFF;
-  for (uint8_t Byte : Ihdr) {
-    Crc ^= Byte;
-    for (int K = 0; K < 8; ++K)
-      Crc = (Crc >> 1) ^ (0xEDB88320 & (0 - (Crc & 1)));
-  }
-  Crc = ~Crc;
-  for (int K = 0; K < 4; ++K)
-    Huge[29 + K] = uint8_t(Crc >> (24 - 8 * K));
+  // A valid header declaring a huge picture, or a large one its data cannot fill, is refused
+  // before the pixels are allocated.
+  auto WithSize = [](uint32_t Width, uint32_t Height) {
+    std::vector<uint8_t> File = Bytes("rgba.png");
+    uint8_t Ihdr[17] = {'I', 'H', 'D', 'R', 0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+    for (int K = 0; K < 4; ++K) {
+      Ihdr[4 + K] = uint8_t(Width >> (24 - 8 * K));
+      Ihdr[8 + K] = uint8_t(Height >> (24 - 8 * K));
+    }
+    std::copy(std::begin(Ihdr), std::end(Ihdr), File.begin() + 12);
+    uint32_t Crc = 0xFFFFFFFF;
+    for (uint8_t Byte : Ihdr) {
+      Crc ^= Byte;
+      for (int K = 0; K < 8; ++K)
+        Crc = (Crc >> 1) ^ (0xEDB88320 & (0 - (Crc & 1)));
+    }
+    Crc = ~Crc;
+    for (int K = 0; K < 4; ++K)
+      File[29 + K] = uint8_t(Crc >> (24 - 8 * K));
+    return File;
+  };
+  TPngImage Sized;
+  LoadBytes(Sized, WithSize(W, H)); // the CRC helper itself is right
+  EXPECT_EQ(Sized.GetWidth(), W);
+  std::vector<uint8_t> Large = WithSize(8000, 8000);
+  EXPECT_THROW(LoadBytes(Sized, Large), EInvalidGraphic);
+  std::vector<uint8_t> Huge = WithSize(0x400000, 0x400000);
   TPngImage Image;
   EXPECT_THROW(LoadBytes(Image, Huge), EInvalidGraphic);
   EXPECT_THROW(SaveBytes(Image), EInvalidGraphic);

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 #include "platform/Bitmap.h"
+#include "platform/DC.h"
 #include "platform/JPEGImage.h"
 #include "platform/PictureClipboard.h"
 #include "platform/PictureFixtures.h"
@@ -21,6 +22,25 @@ public:
 };
 const TGraphicClassInfo TTestGraphic::ClassInfo{
     "TTestGraphic", [] { return std::unique_ptr<TGraphic>(std::make_unique<TTestGraphic>()); }};
+
+// A graphic that only knows how to draw itself: a red square with a one-pixel white margin.
+class TDrawOnly : public TGraphic {
+public:
+  static const TGraphicClassInfo ClassInfo;
+  TGraphicClass GetClass() const override { return &ClassInfo; }
+  void Draw(TDC& DC, const TRect& R) override {
+    DC.FillRect(Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1), TBrushSpec::Solid(clRed));
+  }
+  bool GetEmpty() const override { return false; }
+  int32_t GetWidth() const override { return 6; }
+  int32_t GetHeight() const override { return 4; }
+  void SetWidth(int32_t) override {}
+  void SetHeight(int32_t) override {}
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
+};
+const TGraphicClassInfo TDrawOnly::ClassInfo{
+    "TDrawOnly", [] { return std::unique_ptr<TGraphic>(std::make_unique<TDrawOnly>()); }};
 
 } // namespace
 
@@ -132,4 +152,12 @@ TEST(Picture, GraphicsCopyAcrossClasses) {
   EXPECT_EQ(P.GetHeight(), H);
   // Copying between classes that do not know each other raises.
   EXPECT_THROW(Png.Assign(J), EConvertError);
+  TDrawOnly Drawing;
+  EXPECT_THROW(B.Assign(Drawing), EConvertError);
+  // ... but the picture's bitmap view draws such a graphic.
+  P.TakeGraphic(std::make_unique<TDrawOnly>());
+  TBitmap& Drawn = P.GetBitmap();
+  EXPECT_EQ(Drawn.GetWidth(), 6);
+  EXPECT_EQ(Drawn.GetPixelColor(0, 0), clWhite);
+  EXPECT_EQ(Drawn.GetPixelColor(3, 2), clRed);
 }
