@@ -5,6 +5,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace shxtest {
@@ -117,7 +118,9 @@ inline Bytes UnicodeSHX(const ShapeDef& info, const std::vector<ShapeDef>& shape
 }
 
 inline std::string OutputDir() {
-  std::filesystem::path dir = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "shx";
+  // One folder per process: ctest runs the cases of this suite side by side.
+  std::filesystem::path dir =
+      std::filesystem::path(KV_TEST_OUTPUT_DIR) / "shx" / std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   return dir.string();
 }

@@ -1,16 +1,19 @@
-#include "platform/Exception.h"
 #include "platform/Streams.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / name).string();
+  // Unique per process: several test runs may share the temp folder.
+  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name))
+      .string();
 }
 
 TEST(Streams, MemoryStreamReadWriteSeek) {
@@ -42,7 +45,8 @@ TEST(Streams, FileStreamMapsEmptyAndLargeFiles) {
     TFileStream w(large, TFileMode::fmCreate);
     std::vector<uint8_t> block(1 << 20);
     for (int64_t i = 0; i < size; i += int64_t(block.size())) {
-      for (size_t k = 0; k < block.size(); ++k) block[k] = uint8_t((i + int64_t(k)) * 7);
+      for (size_t k = 0; k < block.size(); ++k)
+        block[k] = uint8_t((i + int64_t(k)) * 7);
       w.WriteBuffer(block.data(), int64_t(block.size()));
     }
   }
