@@ -51,8 +51,9 @@ TEST(kvDWFUnzip, CorpusPackageListsItsSheet) {
   const TkvEPlotSection& s = *dwf.GetEPlotSections()[0];
   EXPECT_EQ(s.FileExt, feW2D);
   EXPECT_EQ(s.LayoutIndex, 0);
-  EXPECT_EQ(s.Graphic, "com.autodesk.dwf.ePlot_0ADEAD8E-9DFB-4B02-9A31-ECD7707D8F4B\\"
-                       "0ADEAD90-9DFB-4B02-9A31-ECD7707D8F4B.w2d");
+  ASSERT_GE(s.Graphic.size(), 4u);
+  EXPECT_EQ(s.Graphic.substr(s.Graphic.size() - 4), ".w2d");
+  EXPECT_EQ(s.IndInZip, 5);
   EXPECT_EQ(dwf.GetFileName(s.IndInZip), s.Graphic);
   EXPECT_EQ(s.FileLength, 66537);
   EXPECT_EQ(dwf.GetTotalSize(), dwf.GetContents()[size_t(s.IndInZip)]->ComprSize);
