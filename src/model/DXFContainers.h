@@ -1,0 +1,172 @@
+#pragma once
+// Containers: the group with its notifying child list, box and walk; the named group; the table
+// with its by-name index (also the class of dictionaries and sections); the sections; the
+// sequence end that no container accepts. Blocks and block records: DXFContainersBlock.h.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/kvStringLists.h"
+#include "model/DXFObjectEntity.h"
+
+class TkvDXFViewport;
+class TkvNamedItem;
+
+class TkvDXFGroup : public TkvDXFObjectEntity {
+  KV_ENTITY_CLASS(TkvDXFGroup)
+public:
+  TkvDXFGroup();
+  ~TkvDXFGroup() override;
+
+  int32_t GetCount() const override { return FEntities->GetCount(); }
+  // Raises EListError outside 0..Count-1.
+  TkvDXFEntity* GetEntity(int32_t AIndex) const override;
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
+  void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
+  int32_t IndexOfName(const std::string& AName) const override;
+  void Clear(bool ADoFree) override;
+  TFRect GetBox() const override { return FBox; }
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void FreeOwnedData() override;
+  virtual void UpdateBox();
+  virtual void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                       const TkvCADEntityProc& FinishProc);
+  std::string GetStrValue() const { return EntName(); }
+
+  // Children by ascending handle, without notification.
+  void SortByHandle();
+  // Appends a copy of every child of ASource, loaded through the document when there is one.
+  void AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter);
+  void AddViewPortOrder(TkvDXFViewport* AViewport);
+  TkvDXFViewport* GetViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
+  void SetViewPortWithMinIndex(TkvDXFViewport* Value) { FViewPortWithMinIndex = Value; }
+
+  // Range-for over the children.
+  class const_iterator {
+  public:
+    const_iterator(const TkvDXFGroup* G, int32_t I) : FGroup(G), FIndex(I) {}
+    TkvDXFEntity* operator*() const { return FGroup->GetEntity(FIndex); }
+    const_iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    bool operator!=(const const_iterator& O) const { return FIndex != O.FIndex; }
+
+  private:
+    const TkvDXFGroup* FGroup;
+    int32_t FIndex;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, GetCount()}; }
+
+protected:
+  TFRect FBox = BadFRect;
+  TListNotify* GetList() const { return FEntities.get(); }
+
+private:
+  std::unique_ptr<TListNotify> FEntities;
+  int32_t FViewPortOrdIndex = -1;
+  TkvDXFViewport* FViewPortWithMinIndex = nullptr;
+};
+
+using TkvObjProcEntityNotify = std::function<void(TkvDXFEntity* AEntity, TListNotification)>;
+
+class TkvDXFGroupName : public TkvDXFGroup {
+  KV_ENTITY_CLASS(TkvDXFGroupName)
+public:
+  TkvDXFGroupName();
+  ~TkvDXFGroupName() override;
+  std::string GetName() const override;
+  void SetName(const std::string& Value) override;
+  std::string EntName() const override;
+  TkvNamedItem* GetNamedItem() const override { return FNamedItem.get(); }
+  TkvDXFEntity* GetOwner() const override;
+  void SetOwner(TkvDXFEntity* AOwner) override;
+  void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
+  void FreeOwnedData() override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void SetOnListNotify(TkvObjProcEntityNotify ACallback) { FOnListNotify = std::move(ACallback); }
+  void DoListNotify(TkvDXFEntity* AEntity, TListNotification AAction);
+
+private:
+  TkvObjProcEntityNotify FOnListNotify;
+  std::unique_ptr<TkvNamedItem> FNamedItem;
+};
+
+class TkvDXFTable : public TkvDXFGroupName {
+  KV_ENTITY_CLASS(TkvDXFTable)
+public:
+  TkvDXFTable();
+  ~TkvDXFTable() override;
+  int32_t AddToNameIndex(TkvDXFEntity* AEntity) override;
+  int32_t RemoveFromNameIndex(TkvDXFEntity* AEntity) override;
+  // Ignores case; among equal names the one added last.
+  TkvDXFEntity* FindEntByName(const std::string& AName) const override;
+  void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
+  void Clear(bool ADoFree) override;
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  bool GetComplex() const override { return true; }
+  void UpdateBox() override {}
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  int32_t GetNameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
+
+private:
+  std::unique_ptr<TkvStringList> FSortEntList;
+};
+
+class TkvDXFDictionary : public TkvDXFTable {
+  KV_ENTITY_CLASS(TkvDXFDictionary)
+public:
+  virtual std::string GetValue() const { return {}; }
+  virtual void SetValue(const std::string& Value) {}
+};
+
+class TkvDXFSection : public TkvDXFTable {
+  KV_ENTITY_CLASS(TkvDXFSection)
+public:
+  void RegisterInConverter(TkvDXFConverter* AConverter) override {}
+  void Loaded(TkvDXFConverter* AConverter) override;
+  virtual bool HoldsSection(TConvSection AKind) const { return false; }
+};
+
+class TkvDXFSectionTables : public TkvDXFSection {
+  KV_ENTITY_CLASS(TkvDXFSectionTables)
+public:
+  void Init() override;
+  bool HoldsSection(TConvSection AKind) const override {
+    return AKind >= csLTypes && AKind <= csVPorts;
+  }
+};
+
+class TkvDXFSectionObjects : public TkvDXFSection {
+  KV_ENTITY_CLASS(TkvDXFSectionObjects)
+public:
+  void Init() override;
+  bool HoldsSection(TConvSection AKind) const override {
+    return AKind >= csMLineStyles && AKind <= csTableStyles;
+  }
+};
+
+class TkvDXFSectionBlocks : public TkvDXFSection {
+  KV_ENTITY_CLASS(TkvDXFSectionBlocks)
+public:
+  void Init() override;
+};
+
+// Ends a sequence in a file; no container accepts it.
+class TkvDXFSeqend : public TkvDXFObjectEntity {
+  KV_ENTITY_CLASS(TkvDXFSeqend)
+public:
+  TkvCADEntities GetEntType() const override { return ceSeqEnd; }
+};
+
+// The fixed name and container class of each section kind.
+struct TkvSectionInfo {
+  std::string_view Name;
+  TkvDXFEntityClass ContainerClass;
+};
+const TkvSectionInfo& GetSectionInfo(TConvSection AKind);

@@ -1,0 +1,141 @@
+#pragma once
+// Block definitions and their records. A block and its record are made as a pair by whichever is
+// created first and die with the block; the BLOCK_RECORD table is a view on the blocks section.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/DXFContainers.h"
+
+class TkvDXFBlockRecord;
+class TkvDXFLayout;
+
+// What a block asks of the external-reference object among its children: its path, loading a
+// drawing, and sharing one that another reference loaded. The external-reference class derives
+// from it and registers itself with SetXrefClass at start-up.
+class TkvDXFXrefBase : public TkvDXFObjectEntity {
+  KV_ENTITY_CLASS(TkvDXFXrefBase)
+public:
+  TkvCADEntities GetEntType() const override { return ceXRef; }
+  virtual std::string GetPath() const { return {}; }
+  // Loads the drawing at APath, searching ASearchPaths; True on success.
+  virtual bool LoadXRef(TkvDXFConverter* AConverter, const std::string& APath,
+                        const TkvStringList* ASearchPaths) {
+    return false;
+  }
+  // Shares the drawing that AFound loaded (its picture, path, box and name).
+  virtual void AdoptFrom(TkvDXFXrefBase* AFound) {}
+};
+// The class that blocks create for their external references (nullptr: none registered, and
+// external references are not loaded).
+void SetXrefClass(TkvDXFEntityClass AClass);
+TkvDXFEntityClass GetXrefClass();
+
+class TkvDXFBlock : public TkvDXFGroupName {
+  KV_ENTITY_CLASS(TkvDXFBlock)
+public:
+  TkvDXFBlock();
+  ~TkvDXFBlock() override;
+  // For a record that makes its own block: the block takes that record instead of a new one.
+  explicit TkvDXFBlock(TkvDXFBlockRecord* ARecord);
+
+  bool GetComplex() const override { return true; }
+  int32_t AddEntity(TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  void Clear(bool ADoFree) override;
+  void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void UpdateBox() override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+
+  TkvDXFBlockRecord* GetBlockRecord() const { return FBlockRecord; }
+  bool GetIsLoaded() const { return (GetInternalFlags() & 0x01) != 0; }
+  void SetIsLoaded(bool Value) {
+    SetInternalFlags(uint8_t(Value ? (GetInternalFlags() | 1) : (GetInternalFlags() & ~1)));
+  }
+  const TFPoint& GetOffset() const { return FOffset; }
+  void SetOffset(const TFPoint& Value) { FOffset = Value; }
+  // The inserts that use the block (by identity, no duplicates); created on first use.
+  std::vector<TkvDXFEntity*>& GetReferences();
+  void AddReference(TkvDXFEntity* AInsert);
+  void RemoveReferenceOf(TkvDXFEntity* AInsert);
+  TkvDXFEntity* GetLayout() const { return FLayout; }
+  void SetLayout(TkvDXFEntity* Value) { FLayout = Value; }
+  TkvDXFXrefBase* GetXref() const { return FXref; }
+  std::string GetXrefPath() const;
+  void SetXrefPath(const std::string& Value) { FXrefPath = Value; }
+
+  void UpdateAttribFlag();
+  bool IsBlockIntetnal() const;
+  bool IsBlockByXRef() const { return (GetFlags() & 0x24) != 0; }
+  bool IsBlockXrefOverlay() const { return (GetFlags() & 0x08) != 0; }
+  bool IsModalSpaceBlock() const;
+  bool IsAcadTableBlock() const;
+  // Walks every child but the attribute definitions, which it returns in order.
+  std::vector<TkvDXFEntity*> IterateNonAttdefs(TkvDXFConverter* AConverter,
+                                               const TkvCADEntityProc& Proc,
+                                               const TkvCADEntityProc& FinishProc);
+
+  friend class TkvDXFBlockRecord;
+
+private:
+  void LoadXrefBlock(TkvDXFConverter* AConverter);
+  void LoadXref(TkvDXFConverter* AConverter);
+
+  TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
+  TFPoint FOffset;
+  std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
+  TkvDXFXrefBase* FXref = nullptr;
+  std::string FXrefPath;
+  TkvDXFEntity* FLayout = nullptr;
+};
+
+class TkvDXFBlockRecord : public TkvDXFObjectEntity {
+  KV_ENTITY_CLASS(TkvDXFBlockRecord)
+public:
+  TkvDXFBlockRecord();
+  explicit TkvDXFBlockRecord(TkvDXFBlock* ABlock) : FBlock(ABlock) {}
+
+  TkvDXFBlock* GetBlock() const { return FBlock; }
+  int32_t AddEntity(TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
+  int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
+  int32_t IndexOfName(const std::string& AName) const override;
+  std::string GetName() const override;
+  void SetName(const std::string& Value) override;
+  std::string EntName() const override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+
+  friend class TkvDXFBlock;
+
+private:
+  TkvDXFBlock* FBlock = nullptr;
+};
+
+class TkvDXFBlockRecords : public TkvDXFTable {
+  KV_ENTITY_CLASS(TkvDXFBlockRecords)
+public:
+  void Init() override;
+  TkvDXFGroup* GetBlocks() const;
+  std::string GetName() const override { return "BLOCK_RECORD"; }
+  int32_t GetCount() const override;
+  TkvDXFEntity* GetEntity(int32_t AIndex) const override;
+  int32_t IndexOfName(const std::string& AName) const override;
+  TkvDXFEntity* FindEntByName(const std::string& AName) const override;
+  int32_t AddEntity(TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
+  TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
+  void Clear(bool ADoFree) override {}
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+
+private:
+  mutable TkvDXFGroup* FBlocks = nullptr;
+};
