@@ -231,7 +231,15 @@ void TkvDXFConverter::Clear() {
     while (!FXRefs.empty()) {
       TkvDXFEntity* X = FXRefs.back();
       FXRefs.pop_back();
-      if (TkvDXFEntity* O = X->GetOwner()) O->RemoveEntity(X);
+      // The reference entity sits in the block that names it as its reference.
+      if (FBlocksSection)
+        for (int32_t I = 0; I < FBlocksSection->GetCount(); ++I) {
+          auto* B = dynamic_cast<TkvDXFBlock*>(FBlocksSection->GetEntity(I));
+          if (B && B->GetXref() == X) {
+            B->RemoveEntity(X);
+            break;
+          }
+        }
       X->Free();
     }
     // The layouts dictionary leaves OBJECTS so that clearing OBJECTS does not free it.

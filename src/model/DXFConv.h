@@ -63,6 +63,20 @@ struct TkvSortEntsHooks {
 };
 extern TkvSortEntsHooks SortEntsHooks;
 
+// What attaching another drawing needs from modules built later: the insert class and the
+// picture class fill these at start-up; AddXRef and AddXRefEx answer nullptr until then.
+struct TkvXRefHooks {
+  TkvDXFEntityClass InsertClass = nullptr;
+  // Points AInsert at ABlock and places it.
+  void (*PlaceInsert)(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint& APos,
+                      const TFPoint& AScale, float ARotation) = nullptr;
+  // The document of a drawing picture; nullptr for anything else.
+  TkvDXFConverter* (*PictureDocument)(void* ACADFile) = nullptr;
+  // Makes ACADFile the picture of the external-reference entity.
+  void (*SetXRefPicture)(TkvDXFEntity* AXRef, void* ACADFile) = nullptr;
+};
+extern TkvXRefHooks XRefHooks;
+
 // One extended-data item of a round-trip record, as the layer-colour pass reads it.
 enum TkvXRecItemKind : uint8_t { xkString, xkInt16, xkInt, xkOther };
 struct TkvXRecItem {
@@ -339,6 +353,16 @@ public:
   bool DropDegenerateActiveVPort(double AHeight);
 
   // ---- external references ----
+  // Attach the drawing of the picture ACADFile (AName: its file) through a new block holding an
+  // external-reference entity and an insert of that block into ALayout (model space when
+  // nullptr).
+  TkvDXFEntity* AddXRef(void* ACADFile, const std::string& AName, const TFPoint& APos,
+                        const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout);
+  // Reuses a block of the same name and may copy the drawing's layers as "block|layer".
+  // ALayout is required. On failure nothing it added stays, and the answer is nullptr.
+  TkvDXFEntity* AddXRefEx(void* ACADFile, const std::string& AName, const TFPoint& APos,
+                          const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout,
+                          bool AddXrefLayers);
   std::vector<TkvDXFEntity*>& GetXRefs() { return FXRefs; }
   TkvStringList* GetXRefSearchPaths();
   std::string GetXRefSearchPath();
