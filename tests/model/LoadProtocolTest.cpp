@@ -215,3 +215,48 @@ TEST(LoadProtocol, LayerXRecColorsFromRoundTripRecord) {
   EXPECT_EQ(L->GetColorCAD().Color, 0x332211u);
   EXPECT_EQ(C->GetEntityDictionary()->GetCount(), 1);
 }
+
+namespace {
+std::vector<int>* ResolveLog = nullptr;
+class TRecordingEntity : public TTestBoxEntity {
+  KV_ENTITY_CLASS(TRecordingEntity)
+public:
+  void ResolveLinks(TkvDXFConverter* AConverter) override {
+    TTestBoxEntity::ResolveLinks(AConverter);
+    if (ResolveLog) ResolveLog->push_back(Tag);
+  }
+};
+KV_ENTITY_CLASS_IMPL(TRecordingEntity, TTestBoxEntity)
+} // namespace
+
+TEST(LoadProtocol, ResolvePassVisitsBlocksInOrderAndSortsLayersByHandle) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* A = AddBlock(C.get(), "A");
+  TkvDXFBlock* B = AddBlock(C.get(), "B");
+  for (auto [Owner, Tag] : {std::pair<TkvDXFBlock*, int>{A, 1}, {A, 2}, {B, 3}}) {
+    auto* E = NewEntity<TRecordingEntity>();
+    E->Tag = Tag;
+    Owner->AddEntity(E);
+  }
+  TkvDXFLayer* L2 = C->LayerByName("L2");
+  TkvDXFLayer* L1 = C->LayerByName("L1");
+  L2->SetHandle(0x90);
+  L1->SetHandle(0x80);
+  std::vector<int> Log;
+  ResolveLog = &Log;
+  C->ResolveLinksAfterRead();
+  ResolveLog = nullptr;
+  EXPECT_EQ(Log, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(C->GetLayer(0), L1);
+  EXPECT_EQ(C->GetLayer(1), L2);
+}
+
+TEST(LoadProtocol, NumberOfPartsBelowTwoRestoresTheDefault) {
+  TDocPtr C = NewDoc();
+  C->SetNumberOfPartsInCircle(100);
+  EXPECT_EQ(C->GetNumberOfPartsInCircle(), 100);
+  C->SetNumberOfPartsInCircle(0);
+  EXPECT_EQ(C->GetNumberOfPartsInCircle(), GetDefaultNumberOfPartsInCircle());
+  C->SetNumberOfPartsInSpline(1);
+  EXPECT_EQ(C->GetNumberOfPartsInSpline(), GetDefaultNumberOfPartsInSpline());
+}
