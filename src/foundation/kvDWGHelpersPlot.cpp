@@ -84,25 +84,8 @@ void GetScreenResolution(TPoint& ASize) {
 }
 
 int32_t PixelFormatBitsForTiles(TPixelFormat AFormat) {
-  switch (AFormat) {
-  case pfDevice:
-    return 24;
-  case pf1bit:
-    return 1;
-  case pf4bit:
-    return 4;
-  case pf8bit:
-    return 8;
-  case pf15bit:
-  case pf16bit:
-    return 16;
-  case pf24bit:
-    return 24;
-  case pf32bit:
-    return 32;
-  default:
-    return 0;
-  }
+  // A device-dependent bitmap is tiled as true colour.
+  return AFormat == pfDevice ? 24 : PixelFormatBits(AFormat);
 }
 
 void CalcImageTiles(int32_t AWidth, int32_t AHeight, TPixelFormat APixelFormat, TPoint& ATileSize,

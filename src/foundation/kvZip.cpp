@@ -90,14 +90,25 @@ bool ZCompressStream(TMemoryStream& AStream) {
     z_stream* Z;
     ~TDeflateEnd() { deflateEnd(Z); }
   } guard{&zs};
-  zs.next_in = const_cast<Bytef*>(in.data());
-  zs.avail_in = uInt(in.size());
-  zs.next_out = out.data();
-  zs.avail_out = uInt(out.size());
-  while (ZCompressCheck(deflate(&zs, Z_FINISH)) != Z_STREAM_END) {
-    out.resize(out.size() + 256);
-    zs.next_out = out.data() + zs.total_out;
-    zs.avail_out = 256;
+  // zlib counts in 32 bits: larger streams are handed over in pieces.
+  constexpr size_t kPiece = size_t(1) << 30;
+  size_t givenIn = 0, givenOut = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && givenIn < in.size()) {
+      const size_t n = std::min(kPiece, in.size() - givenIn);
+      zs.next_in = const_cast<Bytef*>(in.data() + givenIn);
+      zs.avail_in = uInt(n);
+      givenIn += n;
+    }
+    if (zs.avail_out == 0) {
+      if (givenOut == out.size()) out.resize(out.size() + 256);
+      const size_t n = std::min(kPiece, out.size() - givenOut);
+      zs.next_out = out.data() + givenOut;
+      zs.avail_out = uInt(n);
+      givenOut += n;
+    }
+    const int flush = givenIn == in.size() ? Z_FINISH : Z_NO_FLUSH;
+    if (ZCompressCheck(deflate(&zs, flush)) == Z_STREAM_END) break;
   }
   out.resize(zs.total_out);
   AStream.Clear();

@@ -234,9 +234,10 @@ TEST(SHXFontList, ShapeFilesAreSearchedByName) {
 
 TEST(SHXFontList, WideTextGoesThroughTheCodePage) {
   if (!IsCodePageSupported(932)) GTEST_SKIP() << "code page 932 is not available";
+  const std::string dir = Folder().Dir; // creates the folder the font goes into
   WriteFont("list/jis.shx", BigSHX({0, "Jis", {20, 5, 0}}, {{0x82, 0x82}},
                                    {{0x82A0, "", {8, 10, 10, 2, 8, 0, uint8_t(-10), 0}}}));
-  TkvSHXFontList list(Folder().Dir, "simplex.shx");
+  TkvSHXFontList list(dir, "simplex.shx");
   PkvTextStyle s = list.AddStyle("J", "simplex", "jis", false, false, false, 0, 1);
   EXPECT_FALSE(list.ResolveStyleFonts(s, ""));
   Drawn d;
