@@ -56,6 +56,9 @@ void TkvBMAdapter::Assign(const TGraphic& Source) {
   try {
     Target.Assign(Source);
   } catch (const std::exception&) {
+    // The picture comes at its own size and in full colour, not stretched over the previous
+    // picture and mapped to its colour table.
+    Target.Reset(pf24bit, 0, 0);
     AssignGraphicToBitmap(const_cast<TGraphic&>(Source), Target);
   }
   Changed();

@@ -1,5 +1,6 @@
 #include "fonts/kvImageHelpers.h"
 #include "fonts/kvBitmap.h"
+#include "fonts/kvBitmapAdapter.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"
@@ -194,4 +195,19 @@ TEST(kvImageHelpers, SizeSetters) {
   K.SetPixelFormat(pf8bit);
   SetGraphicSize(K, 3, 3);
   EXPECT_EQ(K.RowSize(), 4);
+}
+
+TEST(kvImageHelpers, AdapterTurnsForeignPicturesIntoItsOwnBitmap) {
+  TkvBitmap K;
+  K.SetPixelFormat(pf8bit);
+  K.SetSize(2, 2);
+  TkvBMAdapter A;
+  A.Assign(K);
+  A.Assign(TPaintedGraphic(6, 3));
+  auto* B = dynamic_cast<TBitmap*>(&A.GetSource());
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->GetWidth(), 6);
+  EXPECT_EQ(B->GetHeight(), 3);
+  EXPECT_EQ(B->GetPixelColor(5, 2), clRed);
+  EXPECT_EQ(K.GetWidth(), 2);
 }
