@@ -84,25 +84,8 @@ void GetScreenResolution(TPoint& ASize) {
 }
 
 int32_t PixelFormatBitsForTiles(TPixelFormat AFormat) {
-  switch (AFormat) {
-  case pfDevice:
-    return 24;
-  case pf1bit:
-    return 1;
-  case pf4bit:
-    return 4;
-  case pf8bit:
-    return 8;
-  case pf15bit:
-  case pf16bit:
-    return 16;
-  case pf24bit:
-    return 24;
-  case pf32bit:
-    return 32;
-  default:
-    return 0;
-  }
+  // A device-dependent bitmap is tiled as true colour.
+  return AFormat == pfDevice ? 24 : PixelFormatBits(AFormat);
 }
 
 void CalcImageTiles(int32_t AWidth, int32_t AHeight, TPixelFormat APixelFormat, TPoint& ATileSize,
@@ -132,26 +115,7 @@ bool IsMetafileSizeAllowed(const uint8_t* AData, size_t ALength) {
   return size < cMaxTileBytes;
 }
 
-TPixelFormat BitsToPixelFormat(int32_t ABits) {
-  switch (ABits) {
-  case 1:
-    return pf1bit;
-  case 4:
-    return pf4bit;
-  case 8:
-    return pf8bit;
-  case 15:
-    return pf15bit;
-  case 16:
-    return pf16bit;
-  case 24:
-    return pf24bit;
-  case 32:
-    return pf32bit;
-  default:
-    return pfCustom;
-  }
-}
+TPixelFormat BitsToPixelFormat(int32_t ABits) { return PixelFormatOfBits(ABits); }
 
 int32_t GetFormatCodeByExt(std::string_view AExt) {
   auto it = std::lower_bound(

@@ -17,6 +17,7 @@
 #include "model/DXFEntityTypes.h"
 #include "model/DXFLayout.h"
 #include "model/kvIterate.h"
+#include "platform/Exception.h"
 
 class TStream;
 class TMemoryStream;
@@ -35,7 +36,6 @@ class TkvDXFVport;
 class TkvLines;
 
 enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
-enum TkvImportMode : uint8_t { imView, imImport };
 
 struct TkvConverterParams {
   // Keep a list of the entities that get generated handles while loading.
@@ -50,6 +50,44 @@ using TkvCADFindFont = void (*)(TkvDXFEntity* AText, TkvDXFConverter* AConverter
 extern TkvCADFindFont GlobalFindFontHook;
 
 using TkvConverterEvent = std::function<void(void* Sender)>;
+
+// The platform's invalid-typecast error.
+KV_DECLARE_EXCEPTION(EInvalidCast, Exception);
+
+// What the document asks of the sort-entities tables; their module fills these at start-up.
+struct TkvSortEntsHooks {
+  // The object a table applies to (a block or a block record), or nullptr.
+  TkvDXFEntity* (*GetSortObject)(TkvDXFEntity* ATable) = nullptr;
+  // Reorders ABlock's children by the table's handle pairs; False when ABlock is no group.
+  bool (*SortEntities)(TkvDXFEntity* ATable, TkvDXFEntity* ABlock) = nullptr;
+};
+extern TkvSortEntsHooks SortEntsHooks;
+
+// What attaching another drawing needs from modules built later: the insert class and the
+// picture class fill these at start-up; AddXRef and AddXRefEx answer nullptr until then.
+struct TkvXRefHooks {
+  TkvDXFEntityClass InsertClass = nullptr;
+  // Points AInsert at ABlock and places it.
+  void (*PlaceInsert)(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint& APos,
+                      const TFPoint& AScale, float ARotation) = nullptr;
+  // The document of a drawing picture; nullptr for anything else.
+  TkvDXFConverter* (*PictureDocument)(void* ACADFile) = nullptr;
+  // Makes ACADFile the picture of the external-reference entity.
+  void (*SetXRefPicture)(TkvDXFEntity* AXRef, void* ACADFile) = nullptr;
+};
+extern TkvXRefHooks XRefHooks;
+
+// One extended-data item of a round-trip record, as the layer-colour pass reads it.
+enum TkvXRecItemKind : uint8_t { xkString, xkInt16, xkInt, xkOther };
+struct TkvXRecItem {
+  TkvXRecItemKind Kind = xkOther;
+  int32_t Code = 0;
+  std::string Text;
+  int64_t Value = 0;
+};
+// Fills AItems with the extended data of an xrecord in order; False for anything else. The
+// module of document objects sets it at start-up.
+extern bool (*GetXRecordItems)(TkvDXFEntity* AXRecord, std::vector<TkvXRecItem>& AItems);
 
 // The three standard line types, in the order the document creates them.
 inline constexpr std::string_view StdLineTypesOrder[3] = {"BYLAYER", "CONTINUOUS", "BYBLOCK"};
@@ -67,7 +105,12 @@ public:
   static TkvDXFConverter* NewFromFile(const std::string& AFileName);
   template <class T> static T* NewOf(const TkvConverterParams& AParams = {}) {
     T* C = new T();
-    C->CreateEx(AParams);
+    try {
+      C->CreateEx(AParams);
+    } catch (...) {
+      delete C;
+      throw;
+    }
     return C;
   }
 
@@ -83,6 +126,8 @@ public:
   // Called by the load driver when its load returns (also by an exception): frees the document
   // when it was released to zero during the load. True when it was freed.
   bool FinishLoad();
+  // The tear-down that needs virtual dispatch (BeforeClear, Clear, FreeFormatData), then delete.
+  void Destroy();
 
   // ---- virtual operations ----
   virtual std::string GetPropertyName() const { return "Converter"; }
@@ -108,7 +153,6 @@ public:
   TkvDXFEntity* DimensionStyleByName(const std::string& AName);
   TkvDXFEntity* TableStyleByName(const std::string& AName);
   TkvDXFEntity* StyleByName(const std::string& AName);
-  TkvDXFEntity* StyleByPrimaryFont(const std::string& AName);
   TkvDXFLineType* AddLineType(const std::string& AName, bool AIsUniform,
                               const std::vector<double>& AParts);
   // The i-th child of BLOCKS, LAYER, LTYPE, STYLE, DIMSTYLE, the image and layouts
@@ -309,14 +353,23 @@ public:
   bool DropDegenerateActiveVPort(double AHeight);
 
   // ---- external references ----
+  // Attach the drawing of the picture ACADFile (AName: its file) through a new block holding an
+  // external-reference entity and an insert of that block into ALayout (model space when
+  // nullptr).
+  TkvDXFEntity* AddXRef(void* ACADFile, const std::string& AName, const TFPoint& APos,
+                        const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout);
+  // Reuses a block of the same name and may copy the drawing's layers as "block|layer".
+  // ALayout is required. On failure nothing it added stays, and the answer is nullptr.
+  TkvDXFEntity* AddXRefEx(void* ACADFile, const std::string& AName, const TFPoint& APos,
+                          const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout,
+                          bool AddXrefLayers);
   std::vector<TkvDXFEntity*>& GetXRefs() { return FXRefs; }
   TkvStringList* GetXRefSearchPaths();
   std::string GetXRefSearchPath();
   void SetXRefSearchPath(const std::string& AValue);
 
-  virtual ~TkvDXFConverter();
-
 protected:
+  virtual ~TkvDXFConverter();
   TkvDXFConverter();
   // The construction steps that need virtual dispatch; the factories call it once.
   virtual void CreateEx(const TkvConverterParams& AParams);
@@ -330,6 +383,9 @@ private:
   void ObjectsSectionNotify(TkvDXFEntity* AEntity, TListNotification AAction);
   void LayoutsNotify(TkvDXFEntity* AEntity, TListNotification AAction);
   void ReleaseSource();
+  void AttachSectionHandlers();
+  // Every descendant, then E itself, through Loads.
+  void LoadPostOrder(TkvDXFEntity* E);
   void DestroyContents();
   friend class TkvConverterLoader;
 
@@ -394,5 +450,4 @@ private:
   std::unique_ptr<TkvCollection> FEntityDictionary;
   int32_t FNumberOfPartsInSpline = 0;
   int32_t FNumberOfPartsInCircle = 0;
-  // The layouts that Clear and the destructor hold while the dictionary is detached.
 };

@@ -9,12 +9,13 @@
 
 class TkvDXFBlock;
 
-enum TkvCADSpace : uint8_t { cs2D, cs3D, csUndefined };
-
 class TkvDXFLayout : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFLayout)
 public:
   void Init() override;
+  // A layout keeps its document also while its dictionary is detached from the tree.
+  TkvDXFConverter* GetConverter() const override;
+  void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }
 
   TFRect GetBox() const override { return FBox; }
   void SetBox(const TFRect& ABox) { FBox = ABox; }
@@ -63,6 +64,7 @@ public:
 
 private:
   bool IsExcludedFromBox(const TkvDXFEntity* E) const;
+  TkvDXFConverter* FConverter = nullptr;
   TFRect FBox = BadFRect;
   TkvCADSpace FCADSpace = cs3D;
   TkvDXFBlock* FPaperSpaceBlock = nullptr; // the blocks section owns it

@@ -1,0 +1,329 @@
+// The load protocol: the per-entity load sequence, the status protocol of readers, the passes
+// that run after reading, the completion of documents read without tables and the Z order.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "foundation/kvColors.h"
+#include "foundation/kvListsCollection.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+
+namespace {
+
+// Children are taken before a walk: loading an entity may add to the list being walked.
+std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
+  std::vector<TkvDXFEntity*> R;
+  if (!E) return R;
+  const int32_t N = E->GetCount();
+  R.reserve(size_t(N));
+  for (int32_t I = 0; I < N; ++I)
+    R.push_back(E->GetEntity(I));
+  return R;
+}
+
+void ResolvePostOrder(TkvDXFEntity* E, TkvDXFConverter* C) {
+  for (TkvDXFEntity* Child : ChildrenOf(E))
+    ResolvePostOrder(Child, C);
+  E->ResolveLinks(C);
+}
+
+// Every entry's children, then the entry; the table last.
+void ResolveTwoLevels(TkvDXFEntity* T, TkvDXFConverter* C) {
+  for (TkvDXFEntity* Entry : ChildrenOf(T)) {
+    for (TkvDXFEntity* Child : ChildrenOf(Entry))
+      Child->ResolveLinks(C);
+    Entry->ResolveLinks(C);
+  }
+  T->ResolveLinks(C);
+}
+
+} // namespace
+
+// The on-demand block loader of the load pass: a block whose load is in progress further up
+// the call chain is not loaded again, which ends cycles of blocks that insert each other.
+class TkvConverterLoader {
+public:
+  explicit TkvConverterLoader(TkvDXFConverter* AConv) : FConv(AConv) {}
+  int32_t LoadBlock(TkvDXFEntity* ABlock) {
+    if (!ABlock || !FBlocks.insert(ABlock).second) return 0;
+    struct Leave {
+      std::unordered_set<TkvDXFEntity*>& S;
+      TkvDXFEntity* B;
+      ~Leave() { S.erase(B); }
+    } L{FBlocks, ABlock};
+    FConv->LoadPostOrder(ABlock);
+    return 0;
+  }
+
+private:
+  TkvDXFConverter* FConv;
+  std::unordered_set<TkvDXFEntity*> FBlocks;
+};
+
+void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
+  for (TkvDXFEntity* Child : ChildrenOf(E))
+    LoadPostOrder(Child);
+  Loads(E);
+}
+
+void TkvDXFConverter::Loads(TkvDXFEntity* E) {
+  if (!E) return;
+  E->BindAndLoad(this);
+  ++FCount;
+}
+
+void TkvDXFConverter::LoadsGroup(TkvDXFEntity* E) {
+  if (!E) return;
+  AssignGroupHandles(E);
+  const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
+  for (TkvDXFEntity* Child : Children)
+    Child->Loaded(this);
+  FCount += int32_t(Children.size());
+}
+
+void TkvDXFConverter::LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses) {
+  if (!FBlocksSection) return;
+  for (TkvDXFEntityClass Cls : AEntityClasses) {
+    if (!Cls) continue;
+    for (TkvDXFEntity* B : ChildrenOf(FBlocksSection))
+      for (TkvDXFEntity* E : ChildrenOf(B))
+        if (E->GetClass().InheritsFrom(*Cls)) E->BindAndLoad(this);
+  }
+}
+
+void TkvDXFConverter::DoExtents() {
+  for (int32_t I = 0; I < GetLayoutsCount(); ++I)
+    if (TkvDXFLayout* L = GetLayout(I)) L->BindAndLoad(this);
+}
+
+void TkvDXFConverter::SetLoading(bool ALoading, const uint8_t* APos) {
+  if (ALoading) {
+    if (FStatus != stLoading && FMapEntities && FMapEntities->HasGeneratedList()) ClearHandles();
+    FStatus = stLoading;
+  } else {
+    FStatus = stDefault;
+    InitializeSectionsEnd();
+  }
+  FPos = APos ? APos + 1 : nullptr;
+}
+
+void TkvDXFConverter::InitializeSectionsBegin() {
+  for (int S = csLTypes; S <= csVPorts; ++S)
+    if (TkvDXFTable* T = NewDefaultTable(TConvSection(S))) SetSection(TConvSection(S), T);
+  FillMainSection();
+}
+
+void TkvDXFConverter::InitializeSectionsEnd() {
+  if (!FLTypes) NewNamedTable("LTYPE");
+  for (const char* N : {"BYLAYER", "BYBLOCK", "CONTINUOUS"})
+    TableItemByName(N, csLTypes);
+  if (!FHeadVarStruct.TextStyle.empty()) TableItemByName(FHeadVarStruct.TextStyle, csStyles);
+  if (!FHeadVarStruct.DimStyle.empty())
+    if (TkvDXFEntity* D = TableItemByName(FHeadVarStruct.DimStyle, csDimStyles))
+      if (TkvStyleItem* TS = D->GetTextStyleItem(); TS && !TS->GetItem()) {
+        const std::string& N = FHeadVarStruct.DimTextStyle;
+        if (TkvDXFEntity* S = TableItemByName(N.empty() ? "STANDARD" : N, csStyles)) TS->SetItem(S);
+      }
+  TableItemByName("STANDARD", csStyles);
+  TableItemByName("STANDARD", csDimStyles);
+  for (int S = csTables; S <= csVPorts; ++S) {
+    if (S == csEntities) continue;
+    TkvDXFGroup* G = GetSection(TConvSection(S));
+    if (!G) {
+      if (S == csTables || S == csBlocks) {
+        const TkvSectionInfo& Info = GetSectionInfo(TConvSection(S));
+        G = dynamic_cast<TkvDXFGroup*>(
+            NewNamedEntity(FMain, Info.ContainerClass, std::string(Info.Name)));
+      } else
+        G = NewDefaultTable(TConvSection(S));
+    }
+    if (G) G->BindAndLoad(this);
+  }
+  if (FLayers) {
+    TkvDXFLineType* Continuous = LTypeByName("CONTINUOUS");
+    for (TkvDXFEntity* E : ChildrenOf(FLayers))
+      if (auto* L = dynamic_cast<TkvDXFLayer*>(E); L && !L->GetLineTypeRef())
+        L->SetLineType(Continuous);
+  }
+  if (GetLayoutsCount() > 1)
+    if (TkvDXFLayout* L1 = GetLayout(1)) CleaningLayouts(L1->IsEmpty());
+  ApplyGeneratedList();
+}
+
+void TkvDXFConverter::FillMainSection() {
+  if (!FMain) return;
+  auto AddTo = [](TkvDXFEntity* AOwner, TkvDXFEntity* E) {
+    if (AOwner && E && E->GetOwner() != AOwner && AOwner->IndexOfEntity(E) < 0)
+      AOwner->AddEntity(E);
+  };
+  AddTo(FMain, FTablesSection);
+  AddTo(FMain, FBlocksSection);
+  AddTo(FMain, FObjectsSection);
+  AddTo(FTablesSection, FBlockRecords);
+  for (TkvDXFEntity* D :
+       {static_cast<TkvDXFEntity*>(FImageDefs), static_cast<TkvDXFEntity*>(FMStyles),
+        static_cast<TkvDXFEntity*>(FLayouts), static_cast<TkvDXFEntity*>(FTableStyles), FFieldList})
+    AddTo(FObjectsSection, D);
+}
+
+void TkvDXFConverter::ResolveLinksAfterRead() {
+  if (!FMain) return;
+  FMain->ResolveLinks(this);
+  if (TkvDXFEntity* H = FMain->FindEntByName("HEADER")) H->ResolveLinks(this);
+  for (TkvDXFTable* T : {FStyles, FLTypes, FLayers, FDimStyles, FBlockRecords}) {
+    if (!T) continue;
+    const bool Sort = T == FLTypes || T == FLayers;
+    ResolveTwoLevels(T, this);
+    if (Sort) T->SortByHandle();
+  }
+  if (FObjectsSection)
+    for (TkvDXFEntity* E : ChildrenOf(FObjectsSection)) {
+      if (E == FLayouts)
+        ResolveTwoLevels(E, this);
+      else
+        ResolvePostOrder(E, this);
+    }
+  if (FBlocksSection) ResolvePostOrder(FBlocksSection, this);
+}
+
+void TkvDXFConverter::ApplyLayerXRecColors() {
+  if (!FEntityDictionary) return;
+  for (int32_t I = 0; I < FEntityDictionary->GetCount();) {
+    auto* Item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
+    auto* Layer = Item ? dynamic_cast<TkvDXFLayer*>(Item->GetEntity()) : nullptr;
+    if (!Layer) {
+      ++I;
+      continue;
+    }
+    const uint64_t H = FEntityDictionary->GetItem(I).HashCode;
+    TkvDXFEntity* Dict = FObjectsSection ? FObjectsSection->FindEntByHandle(H) : nullptr;
+    Item->SetItem(Dict);
+    if (!Dict) {
+      FEntityDictionary->Delete(I);
+      delete Item;
+      continue;
+    }
+    std::vector<TkvXRecItem> Items;
+    if (TkvDXFEntity* X = Dict->FindEntByName("ACAD_XREC_ROUNDTRIP");
+        X && GetXRecordItems && GetXRecordItems(X, Items)) {
+      std::string Key;
+      for (const TkvXRecItem& It : Items) {
+        if (It.Kind == xkString && It.Code == 102)
+          Key = It.Text;
+        else if (It.Kind == xkInt16 && It.Code == 70 && Key == "COLORACI") {
+          TkvColorCAD C;
+          MakeColorCAD(acIndexColor, uint32_t(It.Value & 0xFF), C);
+          Layer->SetColorCAD(C);
+          Key.clear();
+        } else if (It.Kind == xkInt && It.Code == 90 && Key == "COLORTRUE") {
+          TkvColorCAD C;
+          MakeColorCAD(acRGBColor, SwapRedBlue(TColor(uint32_t(It.Value))), C);
+          Layer->SetColorCAD(C);
+          Key.clear();
+        }
+      }
+    }
+    ++I;
+  }
+}
+
+void TkvDXFConverter::LoadAfterRead() {
+  FStatus = stDefault;
+  for (TkvDXFTable* T : {FStyles, FLTypes, FLayers, FDimStyles})
+    if (T)
+      for (TkvDXFEntity* E : ChildrenOf(T))
+        Loads(E);
+  if (FObjectsSection)
+    for (TkvDXFEntity* E : ChildrenOf(FObjectsSection))
+      if (E != FLayouts) LoadPostOrder(E);
+  TkvConverterLoader Loader(this);
+  FOnLoad = [&Loader](TkvDXFEntity* B) { return Loader.LoadBlock(B); };
+  struct Unhook {
+    TkvCADEntityProc& P;
+    ~Unhook() { P = nullptr; }
+  } U{FOnLoad};
+  if (FBlocksSection)
+    for (TkvDXFEntity* E : ChildrenOf(FBlocksSection))
+      if (auto* B = dynamic_cast<TkvDXFBlock*>(E); B && !B->GetLayout()) Loader.LoadBlock(B);
+  for (int32_t I = 0; I < GetLayoutsCount(); ++I)
+    if (TkvDXFLayout* L = GetLayout(I))
+      if (TkvDXFBlock* B = L->GetPaperSpaceBlock()) LoadPostOrder(B);
+  for (int32_t I = 0; I < GetLayoutsCount(); ++I)
+    Loads(GetLayout(I));
+}
+
+void TkvDXFConverter::CleaningLayouts(bool ADeletePSpace) {
+  if (!FLayouts) return;
+  for (int32_t I = 2; I < GetLayoutsCount();) {
+    TkvDXFLayout* L = GetLayout(I);
+    if (L && L->IsEmpty()) {
+      FLayouts->DeleteEntity(I);
+      L->Free();
+    } else
+      ++I;
+  }
+  if (ADeletePSpace && GetLayoutsCount() > 1) {
+    TkvDXFEntity* L = FLayouts->DeleteEntity(1);
+    if (L) L->Free();
+  }
+}
+
+void TkvDXFConverter::SortEntities() {
+  if (!FSortEntsTables || FSortEntsTables->GetCount() == 0) {
+    SortEntitiesInZDepth();
+    return;
+  }
+  for (TkvDXFEntity* T : ChildrenOf(FSortEntsTables)) {
+    TkvDXFEntity* Obj = SortEntsHooks.GetSortObject ? SortEntsHooks.GetSortObject(T) : nullptr;
+    if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(Obj)) Obj = R->GetBlock();
+    if (Obj) SortEntitiesByHandle(T, Obj);
+  }
+}
+
+bool TkvDXFConverter::SortEntitiesByHandle(TkvDXFEntity* ATable, TkvDXFEntity* ABlock) {
+  if (!ATable || !ABlock || !SortEntsHooks.SortEntities) return false;
+  return SortEntsHooks.SortEntities(ATable, ABlock);
+}
+
+int32_t TkvDXFConverter::CompareEntitiesByZ(const TkvDXFEntity* A, const TkvDXFEntity* B) {
+  const TFRect BA = A->GetBox(), BB = B->GetBox();
+  const double D = (BA.Z1 + BA.Z2) - (BB.Z1 + BB.Z2);
+  if (D > 1e-6) return 1;
+  if (D < -1e-6) return -1;
+  return 0;
+}
+
+bool TkvDXFConverter::SortEntitiesInZDepth() {
+  TkvDXFBlock* Block = GetModelSpaceBlock();
+  if (!Block || Block->GetCount() < 2) return false;
+  std::vector<TkvDXFEntity*> Items = ChildrenOf(Block);
+  const TFRect B0 = Items[0]->GetBox();
+  const double Z0 = (B0.Z1 + B0.Z2) / 2;
+  const bool Differs = std::any_of(Items.begin() + 1, Items.end(), [Z0](TkvDXFEntity* E) {
+    const TFRect B = E->GetBox();
+    return std::fabs(Z0 - (B.Z1 + B.Z2) / 2) > 1e-6;
+  });
+  if (!Differs) return false;
+  // Stable: entities of equal height keep their file order.
+  std::stable_sort(Items.begin(), Items.end(),
+                   [](TkvDXFEntity* A, TkvDXFEntity* B) { return CompareEntitiesByZ(A, B) < 0; });
+  // Applied by exchanges, which leave ownership and notifications alone.
+  std::unordered_map<TkvDXFEntity*, int32_t> At;
+  for (int32_t I = 0; I < Block->GetCount(); ++I)
+    At[Block->GetEntity(I)] = I;
+  for (int32_t I = 0; I < int32_t(Items.size()); ++I) {
+    TkvDXFEntity* Want = Items[size_t(I)];
+    TkvDXFEntity* Here = Block->GetEntity(I);
+    if (Here == Want) continue;
+    const int32_t J = At[Want];
+    Block->ExchangeEntity(I, J);
+    At[Want] = I;
+    At[Here] = J;
+  }
+  return true;
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "DocTestSupport.h"
+#include "model/DXFTableItems.h"
+
+namespace {
+
+// A picture stands for its document here.
+TkvDXFConverter* PictureDoc(void* P) {
+  return static_cast<TkvDXFConverter*>(P);
+}
+
+void Place(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint&, const TFPoint& AScale,
+           float) {
+  if (AScale.X == 0) throw std::runtime_error("bad scale");
+  static_cast<TTestInsert*>(AInsert)->Block = ABlock;
+}
+
+class XRefTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Saved = XRefHooks;
+    XRefHooks.InsertClass = &TTestInsert::StaticClass();
+    XRefHooks.PlaceInsert = Place;
+    XRefHooks.PictureDocument = PictureDoc;
+    Part->LayerByName("0");
+    Part->LayerByName("WALLS");
+  }
+  void TearDown() override { XRefHooks = Saved; }
+  TkvXRefHooks Saved;
+  TDocPtr Host = NewDoc();
+  TDocPtr Part = NewDoc();
+};
+
+} // namespace
+
+TEST_F(XRefTest, AddXRefExNamesBlockAndCopiesLayers) {
+  TkvDXFEntity* Ins = Host->AddXRefEx(Part.get(), "C:\\drawings\\part.dwg", {1, 2, 0}, {1, 1, 1}, 0,
+                                      Host->GetLayout(0), true);
+  ASSERT_NE(Ins, nullptr);
+  TkvDXFBlock* B = Host->BlockByName("part");
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(static_cast<TTestInsert*>(Ins)->Block, B);
+  EXPECT_EQ(B->GetFlags(), 4);
+  EXPECT_EQ(B->GetXrefPath(), "C:\\drawings\\part.dwg");
+  EXPECT_EQ(Host->GetModelSpaceBlock()->IndexOfEntity(Ins), 0);
+  auto* L = dynamic_cast<TkvDXFLayer*>(Host->GetSection(csLayers)->FindEntByName("part|WALLS"));
+  ASSERT_NE(L, nullptr);
+  EXPECT_TRUE(L->GetXrefLink());
+  EXPECT_EQ(Host->GetSection(csLayers)->FindEntByName("part|0"), nullptr);
+  EXPECT_EQ(Part->GetOwnerConverter(), Host.get());
+  EXPECT_EQ(Host->GetXRefs().size(), 1u);
+  TkvDXFConverter::LinkXRefConverter(Part.get(), nullptr, nullptr);
+}
+
+TEST_F(XRefTest, AddXRefExThatFailsRemovesWhatItAdded) {
+  const int32_t Blocks = Host->GetCount(csBlocks);
+  const int32_t Layers = Host->GetCount(csLayers);
+  EXPECT_EQ(Host->AddXRefEx(Part.get(), "part.dwg", {}, {0, 0, 0}, 0, Host->GetLayout(0), true),
+            nullptr);
+  EXPECT_EQ(Host->BlockByName("part"), nullptr);
+  EXPECT_EQ(Host->GetCount(csBlocks), Blocks);
+  EXPECT_EQ(Host->GetCount(csLayers), Layers + 1); // only the insert's layer "0" was made
+  EXPECT_EQ(Host->GetSection(csLayers)->FindEntByName("part|WALLS"), nullptr);
+  EXPECT_TRUE(Host->GetXRefs().empty());
+  EXPECT_EQ(Part->GetOwnerConverter(), nullptr);
+  // Without a layout nothing is added at all.
+  EXPECT_EQ(Host->AddXRefEx(Part.get(), "part.dwg", {}, {1, 1, 1}, 0, nullptr, true), nullptr);
+}
+
+TEST_F(XRefTest, AddXRefIntoPaperLayoutKeepsItsBox) {
+  TkvDXFEntity* Ins =
+      Host->AddXRef(nullptr, "/x/y/site.dxf", {0, 0, 0}, {1, 1, 1}, 0, Host->GetLayout(1));
+  ASSERT_NE(Ins, nullptr);
+  EXPECT_EQ(Host->GetLayout(1)->PeekPaperSpaceBlock()->IndexOfEntity(Ins), 0);
+  EXPECT_NE(Host->BlockByName("site"), nullptr);
+  Host->Clear(); // frees the reference entities it recorded
+  EXPECT_TRUE(Host->GetXRefs().empty());
+}
