@@ -6,6 +6,7 @@
 
 #include "foundation/kvGeometry.h"
 #include "model/kvEntitySupportGeometry.h"
+#include "model/kvIterate.h"
 
 namespace {
 
@@ -120,4 +121,33 @@ TEST(EntitySupportGeometry, BulgeArcFillsListAndArc) {
     EXPECT_NEAR(Dist(*P, {0, 0, 0}), 1, 1e-9);
     delete P;
   }
+}
+
+TEST(EntitySupportGeometry, ArcDrawParamsFollowTheMatrix) {
+  const TFPoint C{1, 1, 0};
+  const TFPoint ext[4] = {{3, 1, 0}, {-1, 1, 0}, {1, 3, 0}, {1, -1, 0}};
+  TkvCADIterate it;
+  TkvArcDrawParams p;
+  CalcArcDrawParams(C, ext, {3, 1, 0}, {1, 3, 0}, 1, it, p);
+  ASSERT_TRUE(p.Valid);
+  EXPECT_EQ(p.Center, C);
+  EXPECT_DOUBLE_EQ(p.RadiusX, 2);
+  EXPECT_DOUBLE_EQ(p.RadiusY, 2);
+  EXPECT_NEAR(p.StartAngle, 0, 1e-12);
+  EXPECT_NEAR(p.EndAngle, std::numbers::pi / 2, 1e-12);
+
+  // Mirrored in X: the ends change places so that the arc still runs counter-clockwise.
+  it.Matrix.EX = {-1, 0, 0};
+  CalcArcDrawParams(C, ext, {3, 1, 0}, {1, 3, 0}, 1, it, p);
+  ASSERT_TRUE(p.Valid);
+  EXPECT_EQ(p.StartPoint, (TFPoint{-1, 3, 0}));
+  EXPECT_NEAR(p.StartAngle, std::numbers::pi / 2, 1e-12);
+  EXPECT_NEAR(p.EndAngle, std::numbers::pi, 1e-12);
+  // A mirrored extrusion under a mirrored matrix draws as given.
+  CalcArcDrawParams(C, ext, {3, 1, 0}, {1, 3, 0}, -1, it, p);
+  EXPECT_EQ(p.StartPoint, (TFPoint{-3, 1, 0}));
+
+  it.Matrix.EX = {0, 0, 0};
+  CalcArcDrawParams(C, ext, {3, 1, 0}, {1, 3, 0}, 1, it, p);
+  EXPECT_FALSE(p.Valid);
 }
