@@ -115,26 +115,7 @@ bool IsMetafileSizeAllowed(const uint8_t* AData, size_t ALength) {
   return size < cMaxTileBytes;
 }
 
-TPixelFormat BitsToPixelFormat(int32_t ABits) {
-  switch (ABits) {
-  case 1:
-    return pf1bit;
-  case 4:
-    return pf4bit;
-  case 8:
-    return pf8bit;
-  case 15:
-    return pf15bit;
-  case 16:
-    return pf16bit;
-  case 24:
-    return pf24bit;
-  case 32:
-    return pf32bit;
-  default:
-    return pfCustom;
-  }
-}
+TPixelFormat BitsToPixelFormat(int32_t ABits) { return PixelFormatOfBits(ABits); }
 
 int32_t GetFormatCodeByExt(std::string_view AExt) {
   auto it = std::lower_bound(

@@ -810,27 +810,15 @@ bool TDC::CloseFigure() {
   return true;
 }
 
-bool TDC::StrokePath() {
-  if (FPathOpen || !FPath) return false;
-  TFigure f = std::move(*FPath);
-  FPath->Clear();
-  Emit(f, f, false, true);
-  return true;
-}
+bool TDC::StrokePath() { return EmitPath(false, true); }
+bool TDC::FillPath() { return EmitPath(true, false); }
+bool TDC::StrokeAndFillPath() { return EmitPath(true, true); }
 
-bool TDC::FillPath() {
+bool TDC::EmitPath(bool Fill, bool Stroke) {
   if (FPathOpen || !FPath) return false;
   TFigure f = std::move(*FPath);
   FPath->Clear();
-  Emit(f, f, true, false);
-  return true;
-}
-
-bool TDC::StrokeAndFillPath() {
-  if (FPathOpen || !FPath) return false;
-  TFigure f = std::move(*FPath);
-  FPath->Clear();
-  Emit(f, f, true, true);
+  Emit(f, f, Fill, Stroke);
   return true;
 }
 

@@ -364,6 +364,7 @@ private:
                const TBrushSpec& Brush) const;
   // Adds to the open path, or paints with the state's pen and brush.
   bool Emit(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke);
+  bool EmitPath(bool Fill, bool Stroke); // draws and empties the closed path
   void SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const;
   void ApplyClip(cairo_t* Cr) const;
   // Rectangle of the surface (device) that the clip leaves open; empty when nothing is.
