@@ -13,5 +13,7 @@ void kvModelInitialize() {
     InitGDIPlus();
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
+    // Classes entered in the global type registry must be added above this line: it sorts.
+    RegisterDXFConvClassNames();
   });
 }
