@@ -31,8 +31,37 @@ public:
   int32_t GetPixelFormat();
   std::unique_ptr<TkvGDIPlusImage> GetThumbnailImage(uint32_t ThumbWidth, uint32_t ThumbHeight);
   Status RotateFlip(int32_t RotateFlipType);
-  // Nothing in the system saves through this layer.
-  Status SaveAdd(TkvGDIPlusImage* NewImage);
+  // EncoderPng, EncoderJpeg or EncoderBmp; the parameters are not consulted.
+  Status Save(const std::u16string& FileName, const TkvGUID& ClsIdEncoder,
+              const EncoderParameters* EncoderParams = nullptr);
+  Status Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
+              const EncoderParameters* EncoderParams = nullptr);
+  // Multi-frame files are not written: these answer NotImplemented.
+  Status SaveAdd(const EncoderParameters* EncoderParams);
+  Status SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams = nullptr);
+  uint32_t GetFlags();
+  Status GetRawFormat(TkvGUID& Format);
+  int32_t GetPaletteSize();
+  Status GetPalette(ColorPalette* Palette, int32_t Size);
+  Status SetPalette(const ColorPalette* Palette);
+  // Images hold one frame of one dimension.
+  uint32_t GetFrameDimensionsCount();
+  Status GetFrameDimensionsList(TkvGUID* DimensionIDs, uint32_t Count);
+  uint32_t GetFrameCount(const TkvGUID& DimensionID);
+  Status SelectActiveFrame(const TkvGUID& DimensionID, uint32_t FrameIndex);
+  // Images keep no properties.
+  uint32_t GetPropertyCount();
+  Status GetPropertyIdList(uint32_t NumOfProperty, uint32_t* List);
+  uint32_t GetPropertyItemSize(uint32_t PropId);
+  Status GetPropertyItem(uint32_t PropId, uint32_t PropSize, PropertyItem* Buffer);
+  Status GetPropertySize(uint32_t& TotalBufferSize, uint32_t& NumProperties);
+  Status GetAllPropertyItems(uint32_t TotalBufferSize, uint32_t NumProperties,
+                             PropertyItem* AllItems);
+  Status RemovePropertyItem(uint32_t PropId);
+  Status SetPropertyItem(const PropertyItem& Item);
+  uint32_t GetEncoderParameterListSize(const TkvGUID& ClsIdEncoder);
+  Status GetEncoderParameterList(const TkvGUID& ClsIdEncoder, uint32_t Size,
+                                 EncoderParameters* Buffer);
   TNativeImage* NativeImage = nullptr;
 
 protected:

@@ -350,9 +350,6 @@ Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Heigh
   return Ok;
 }
 
-Status GdipImageRotateFlip(TNativeImage*, int32_t) {
-  return NotImplemented;
-}
 Status GdipImageNotImplemented() {
   return NotImplemented;
 }

@@ -286,6 +286,31 @@ struct TkvGUID {
   uint8_t D4[8] = {};
 };
 
+// Encoders of Save: the picture formats the platform's codecs write.
+inline constexpr TkvGUID EncoderPng{0x6B7A0001, 0x4750, 0x4E47, {'k', 'v', 'p', 'n', 'g', 0, 0, 1}};
+inline constexpr TkvGUID EncoderJpeg{
+    0x6B7A0002, 0x4A50, 0x4547, {'k', 'v', 'j', 'p', 'g', 0, 0, 2}};
+inline constexpr TkvGUID EncoderBmp{0x6B7A0003, 0x424D, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 3}};
+inline constexpr TkvGUID FrameDimensionPage{
+    0x6B7A0010, 0x4652, 0x4D45, {'k', 'v', 'p', 'a', 'g', 'e', 0, 0}};
+inline bool SameGUID(const TkvGUID& A, const TkvGUID& B) {
+  if (A.D1 != B.D1 || A.D2 != B.D2 || A.D3 != B.D3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (A.D4[i] != B.D4[i]) return false;
+  return true;
+}
+// Quarter turns clockwise in the low two bits, then a mirror across the vertical axis.
+enum RotateFlipType : int32_t {
+  RotateNoneFlipNone = 0,
+  Rotate90FlipNone = 1,
+  Rotate180FlipNone = 2,
+  Rotate270FlipNone = 3,
+  RotateNoneFlipX = 4,
+  Rotate90FlipX = 5,
+  Rotate180FlipX = 6,
+  Rotate270FlipX = 7
+};
+
 struct ColorMatrix {
   float m[5][5] = {};
 };
