@@ -256,3 +256,71 @@ Status TkvGDIPlusImageAttributes::SetWrapMode(WrapMode Wrap, uint32_t Color, boo
 Status TkvGDIPlusImageAttributes::GetAdjustedPalette(ColorPalette* Palette, ColorAdjustType T) {
   return SetStatus(GdipGetImageAttributesAdjustedPalette(NativeImageAttr, Palette, T));
 }
+Status TkvGDIPlusImageAttributes::SetColorMatrices(const ColorMatrix& AColorMatrix,
+                                                   const ColorMatrix& AGrayMatrix,
+                                                   ColorMatrixFlags Mode, ColorAdjustType Type_) {
+  return SetStatus(GdipSetImageAttributesColorMatrix(NativeImageAttr, Type_, 1, &AColorMatrix,
+                                                     &AGrayMatrix, Mode));
+}
+Status TkvGDIPlusImageAttributes::SetOutputChannel(ColorChannelFlags ChannelFlags,
+                                                   ColorAdjustType Type_) {
+  return SetStatus(GdipSetImageAttributesOutputChannel(NativeImageAttr, Type_, 1, ChannelFlags));
+}
+Status TkvGDIPlusImageAttributes::ClearOutputChannel(ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannel(NativeImageAttr, Type_, 0, ColorChannelFlagsLast));
+}
+Status TkvGDIPlusImageAttributes::SetOutputChannelColorProfile(const std::u16string& FileName,
+                                                               ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannelColorProfile(NativeImageAttr, Type_, 1, FileName.c_str()));
+}
+Status TkvGDIPlusImageAttributes::ClearOutputChannelColorProfile(ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannelColorProfile(NativeImageAttr, Type_, 0, nullptr));
+}
+
+// --- Metafile forms ---
+
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const void*, const WmfPlaceableFileHeader*, bool) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string&, const WmfPlaceableFileHeader*) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream&) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC*, EmfType, const TkvGRectF*, int32_t,
+                                       const std::u16string&, TStream*, const std::u16string&) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader&) {
+  return SetStatus(GdipImageNotImplemented());
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const void*, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const std::u16string&, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TStream&, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+uintptr_t TkvGDIPlusMetaFile::GetHENHMETAFILE() {
+  SetStatus(GdipImageNotImplemented());
+  return 0;
+}
+Status TkvGDIPlusMetaFile::PlayRecord(int32_t, uint32_t, uint32_t, const uint8_t*) {
+  return SetStatus(GdipImageNotImplemented());
+}
+Status TkvGDIPlusMetaFile::SetDownLevelRasterizationLimit(uint32_t) {
+  return SetStatus(GdipImageNotImplemented());
+}
+uint32_t TkvGDIPlusMetaFile::GetDownLevelRasterizationLimit() {
+  SetStatus(GdipImageNotImplemented());
+  return 0;
+}
+uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const void*, uint32_t, uint8_t*, int32_t, int32_t) {
+  return 0;
+}
