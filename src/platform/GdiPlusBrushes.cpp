@@ -111,7 +111,6 @@ Status GdipGetSolidFillColor(TNativeBrush* Brush, uint32_t* Color) {
 
 Status GdipCreateHatchBrush(HatchStyle Style, uint32_t Fore, uint32_t Back, TNativeBrush** Brush) {
   if (Style < HatchStyleHorizontal || Style >= HatchStyleTotal) return InvalidParameter;
-  if (Style > HatchStyle90Percent) return NotImplemented;
   TNativeBrush B;
   B.Type = BrushTypeHatchFill;
   B.Hatch = Style;
@@ -433,11 +432,25 @@ Status GdipGetPathGradientSurroundColorsWithCount(TNativeBrush* Brush, uint32_t*
   *Count = int32_t(Brush->Surround.size());
   return Ok;
 }
-Status GdipGetPathGradientPath(TNativeBrush*, TNativePath*) {
-  return NotImplemented;
+Status GdipGetPathGradientPath(TNativeBrush* Brush, TNativePath* Path) {
+  if (!Is(Brush, BrushTypePathGradient) || !Path) return InvalidParameter;
+  *Path = Brush->Boundary;
+  return Ok;
 }
-Status GdipSetPathGradientPath(TNativeBrush*, const TNativePath*) {
-  return NotImplemented;
+// A new boundary keeps the colours, the centre colour and the blend; the centre point and the
+// bounds follow the new figure.
+Status GdipSetPathGradientPath(TNativeBrush* Brush, const TNativePath* Path) {
+  if (!Is(Brush, BrushTypePathGradient) || !Path || Path->Points.size() < 2)
+    return InvalidParameter;
+  TNativeBrush* Fresh = nullptr;
+  if (Status S = GdipCreatePathGradientFromPath(Path, &Fresh); S != Ok) return S;
+  Brush->Boundary = Fresh->Boundary;
+  Brush->Center = Fresh->Center;
+  Brush->Rect = Fresh->Rect;
+  if (Brush->Surround.size() > Brush->Boundary.Points.size())
+    Brush->Surround.resize(Brush->Boundary.Points.size());
+  delete Fresh;
+  return Ok;
 }
 Status GdipGetPathGradientCenterPoint(TNativeBrush* Brush, TkvGPointF* Point) {
   if (!Is(Brush, BrushTypePathGradient) || !Point) return InvalidParameter;

@@ -182,6 +182,8 @@ TAffine WorldToDevice(const TNativeGraphics& G);
 // Polygons of a path (curves flattened) after a transform; Closed tells which figures close.
 struct TPolygon {
   std::vector<std::pair<double, double>> Points;
+  // For each point, the (fractional) index of the path point it comes from.
+  std::vector<double> Source;
   bool Closed = false;
 };
 std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double Tolerance = 0.25);
