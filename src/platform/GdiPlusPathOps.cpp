@@ -1,0 +1,182 @@
+// Reshaping paths in the vector graphics stand-in: widening by a pen, outlining and warping.
+#include "platform/GdiPlusFlat.h"
+#include "platform/GdiPlusNative.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace gpi;
+
+namespace {
+using TPt = std::pair<double, double>;
+
+// Appends a closed figure turning counter-clockwise (positive area in y-down coordinates
+// reads clockwise on screen; what matters is that all figures turn the same way), so that the
+// winding rule fills their union.
+void AddFigure(TNativePath& Out, std::vector<TPt> P) {
+  if (P.size() < 3) return;
+  double A = 0;
+  for (size_t i = 0; i < P.size(); ++i) {
+    auto [X0, Y0] = P[i];
+    auto [X1, Y1] = P[(i + 1) % P.size()];
+    A += X0 * Y1 - X1 * Y0;
+  }
+  if (A == 0) return;
+  if (A < 0) std::reverse(P.begin(), P.end());
+  Out.StartNew = true;
+  for (auto [X, Y] : P)
+    AppendPoint(Out, float(X), float(Y), PathPointTypeLine);
+  GdipClosePathFigure(&Out);
+}
+
+std::vector<TPt> Disc(double X, double Y, double R) {
+  std::vector<TPt> P;
+  int N = std::clamp(int(std::ceil(R * 2)), 8, 64);
+  for (int i = 0; i < N; ++i) {
+    double T = 2 * M_PI * i / N;
+    P.emplace_back(X + R * std::cos(T), Y + R * std::sin(T));
+  }
+  return P;
+}
+
+void AddCap(TNativePath& Out, int32_t Cap, TPt End, double Ux, double Uy, double H) {
+  auto [X, Y] = End;
+  // (Ux, Uy) points out of the line.
+  switch (Cap) {
+  case LineCapSquare:
+  case LineCapSquareAnchor:
+    AddFigure(Out, {{X - Uy * H, Y + Ux * H},
+                    {X - Uy * H + Ux * H, Y + Ux * H + Uy * H},
+                    {X + Uy * H + Ux * H, Y - Ux * H + Uy * H},
+                    {X + Uy * H, Y - Ux * H}});
+    break;
+  case LineCapRound:
+  case LineCapRoundAnchor:
+    AddFigure(Out, Disc(X, Y, H));
+    break;
+  case LineCapTriangle:
+    AddFigure(Out, {{X - Uy * H, Y + Ux * H}, {X + Ux * H, Y + Uy * H}, {X + Uy * H, Y - Ux * H}});
+    break;
+  default:
+    break;
+  }
+}
+
+void AddJoin(TNativePath& Out, const TNativePen& Pen, TPt V, double Ax, double Ay, double Bx,
+             double By, double H) {
+  auto [X, Y] = V;
+  if (Pen.Join == LineJoinRound) {
+    AddFigure(Out, Disc(X, Y, H));
+    return;
+  }
+  // Normals of the incoming (A) and outgoing (B) directions; the wedge sits on the outer side.
+  double Cross = Ax * By - Ay * Bx;
+  double S = Cross > 0 ? -1 : 1;
+  TPt P1{X - Ay * H * S, Y + Ax * H * S}, P2{X - By * H * S, Y + Bx * H * S};
+  if (Pen.Join == LineJoinMiter || Pen.Join == LineJoinMiterClipped) {
+    double Mx = -Ay * S - By * S, My = Ax * S + Bx * S, L = std::hypot(Mx, My);
+    double CosHalf = L / 2;
+    if (L > 1e-9 && CosHalf > 1e-9 && 1 / CosHalf <= Pen.MiterLimit) {
+      double D = H / CosHalf;
+      AddFigure(Out, {{X, Y}, P1, {X + Mx / L * D, Y + My / L * D}, P2});
+      return;
+    }
+  }
+  AddFigure(Out, {{X, Y}, P1, P2});
+}
+} // namespace
+
+Status GdipWidenPath(TNativePath* Path, const TNativePen* Pen, const TNativeMatrix* Matrix,
+                     float Flatness) {
+  if (!Path || !Pen) return InvalidParameter;
+  TAffine M = Matrix ? ToAffine(*Matrix) : TAffine{};
+  double H = std::max(0.5, double(Pen->Width) / 2);
+  TNativePath Out;
+  Out.Mode = FillModeWinding;
+  for (auto& Poly : Flatten(*Path, M, std::max(0.01f, Flatness) / 4)) {
+    auto& P = Poly.Points;
+    P.erase(std::unique(P.begin(), P.end()), P.end());
+    if (Poly.Closed && P.size() > 2 && P.front() == P.back()) P.pop_back();
+    size_t n = P.size();
+    if (n < 2) continue;
+    size_t Segs = Poly.Closed ? n : n - 1;
+    std::vector<std::pair<double, double>> Dir(Segs);
+    for (size_t i = 0; i < Segs; ++i) {
+      auto [X0, Y0] = P[i];
+      auto [X1, Y1] = P[(i + 1) % n];
+      double L = std::hypot(X1 - X0, Y1 - Y0);
+      Dir[i] = {(X1 - X0) / L, (Y1 - Y0) / L};
+      double Nx = -Dir[i].second * H, Ny = Dir[i].first * H;
+      AddFigure(Out,
+                {{X0 + Nx, Y0 + Ny}, {X1 + Nx, Y1 + Ny}, {X1 - Nx, Y1 - Ny}, {X0 - Nx, Y0 - Ny}});
+    }
+    for (size_t i = Poly.Closed ? 0 : 1; i < (Poly.Closed ? n : n - 1); ++i) {
+      auto [Ax, Ay] = Dir[(i + Segs - 1) % Segs];
+      auto [Bx, By] = Dir[i % Segs];
+      AddJoin(Out, *Pen, P[i], Ax, Ay, Bx, By, H);
+    }
+    if (!Poly.Closed) {
+      AddCap(Out, Pen->StartCap, P.front(), -Dir.front().first, -Dir.front().second, H);
+      AddCap(Out, Pen->EndCap, P.back(), Dir.back().first, Dir.back().second, H);
+    }
+  }
+  *Path = std::move(Out);
+  return Ok;
+}
+
+// The area the winding rule fills stays the same: flattened figures under the winding rule.
+Status GdipWindingModeOutline(TNativePath* Path, const TNativeMatrix* Matrix, float Flatness) {
+  if (!Path) return InvalidParameter;
+  if (Status S = GdipFlattenPath(Path, Matrix, Flatness); S != Ok) return S;
+  Path->Mode = FillModeWinding;
+  return GdipClosePathFigures(Path);
+}
+
+Status GdipWarpPath(TNativePath* Path, const TNativeMatrix* Matrix, const TkvGPointF* Points,
+                    int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH, WarpMode Mode,
+                    float Flatness) {
+  if (!Path || !Points || (Count != 3 && Count != 4) || !(SrcW != 0) || !(SrcH != 0) ||
+      (Mode != WarpModePerspective && Mode != WarpModeBilinear))
+    return InvalidParameter;
+  if (Path->Points.empty()) return Ok;
+  // Corners: upper-left, upper-right, lower-left, lower-right (made from the other three when
+  // only three are given).
+  double Q[4][2];
+  for (int i = 0; i < 3; ++i)
+    Q[i][0] = Points[i].X, Q[i][1] = Points[i].Y;
+  Q[3][0] = Count == 4 ? Points[3].X : Points[1].X + Points[2].X - Points[0].X;
+  Q[3][1] = Count == 4 ? Points[3].Y : Points[1].Y + Points[2].Y - Points[0].Y;
+  // Unit square onto the four corners by a projective map.
+  double Sx = Q[0][0] - Q[1][0] + Q[3][0] - Q[2][0], Sy = Q[0][1] - Q[1][1] + Q[3][1] - Q[2][1];
+  double A, B, C, D, E, F, G = 0, H = 0;
+  if (std::fabs(Sx) < 1e-12 && std::fabs(Sy) < 1e-12) {
+    A = Q[1][0] - Q[0][0], B = Q[2][0] - Q[0][0], C = Q[0][0];
+    D = Q[1][1] - Q[0][1], E = Q[2][1] - Q[0][1], F = Q[0][1];
+  } else {
+    double Dx1 = Q[1][0] - Q[3][0], Dx2 = Q[2][0] - Q[3][0];
+    double Dy1 = Q[1][1] - Q[3][1], Dy2 = Q[2][1] - Q[3][1];
+    double Den = Dx1 * Dy2 - Dx2 * Dy1;
+    if (std::fabs(Den) < 1e-12) return InvalidParameter;
+    G = (Sx * Dy2 - Dx2 * Sy) / Den;
+    H = (Dx1 * Sy - Sx * Dy1) / Den;
+    A = Q[1][0] - Q[0][0] + G * Q[1][0], B = Q[2][0] - Q[0][0] + H * Q[2][0], C = Q[0][0];
+    D = Q[1][1] - Q[0][1] + G * Q[1][1], E = Q[2][1] - Q[0][1] + H * Q[2][1], F = Q[0][1];
+  }
+  if (Status S = GdipFlattenPath(Path, Matrix, Flatness); S != Ok) return S;
+  for (auto& P : Path->Points) {
+    double U = (P.X - SrcX) / SrcW, V = (P.Y - SrcY) / SrcH, X, Y;
+    if (Mode == WarpModeBilinear) {
+      X = (1 - U) * (1 - V) * Q[0][0] + U * (1 - V) * Q[1][0] + (1 - U) * V * Q[2][0] +
+          U * V * Q[3][0];
+      Y = (1 - U) * (1 - V) * Q[0][1] + U * (1 - V) * Q[1][1] + (1 - U) * V * Q[2][1] +
+          U * V * Q[3][1];
+    } else {
+      double W = G * U + H * V + 1;
+      if (std::fabs(W) < 1e-12) W = 1e-12;
+      X = (A * U + B * V + C) / W;
+      Y = (D * U + E * V + F) / W;
+    }
+    P = {float(X), float(Y)};
+  }
+  return Ok;
+}
