@@ -404,6 +404,10 @@ Status GdipGraphicsClear(TNativeGraphics* G, uint32_t Color) {
 Status GdipDrawPath(TNativeGraphics* G, const TNativePen* Pen, const TNativePath* Path) {
   if (!G || !Pen || !Path) return InvalidParameter;
   if (!Invertible(*G)) return Ok;
+  if (NeedsWidening(*Pen)) {
+    TNativePath Band = WidenPath(*Path, *Pen, TAffine{}, 0.1);
+    return GdipFillPath(G, &Pen->Brush, &Band);
+  }
   Begin(*G);
   cairo_t* Cr = G->Cr;
   AddPathToCairo(Cr, *Path);

@@ -202,4 +202,9 @@ void AppendEllipse(TNativePath& P, double X, double Y, double W, double H);
 void AppendArc(TNativePath& P, double X, double Y, double W, double H, double Start, double Sweep,
                bool LineToStart);
 void AppendPoint(TNativePath& P, float X, float Y, uint8_t Type);
+// Pens that Cairo's stroker cannot draw (different or anchor caps, custom caps, compound lines,
+// a pen transform) are drawn as the fill of the widened path.
+bool NeedsWidening(const TNativePen& Pen);
+TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
+                      double Tolerance);
 } // namespace gpi

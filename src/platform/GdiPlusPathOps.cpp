@@ -39,23 +39,36 @@ std::vector<TPt> Disc(double X, double Y, double R) {
   return P;
 }
 
+// (Ux, Uy) points out of the line at End; H is the half width.
 void AddCap(TNativePath& Out, int32_t Cap, TPt End, double Ux, double Uy, double H) {
   auto [X, Y] = End;
-  // (Ux, Uy) points out of the line.
+  auto At = [&](double Across, double Along) {
+    return TPt{X - Uy * Across + Ux * Along, Y + Ux * Across + Uy * Along};
+  };
+  // Anchors are drawn bigger than the line and centred on its end.
+  double A = std::max(2.0, 2 * H);
   switch (Cap) {
   case LineCapSquare:
-  case LineCapSquareAnchor:
-    AddFigure(Out, {{X - Uy * H, Y + Ux * H},
-                    {X - Uy * H + Ux * H, Y + Ux * H + Uy * H},
-                    {X + Uy * H + Ux * H, Y - Ux * H + Uy * H},
-                    {X + Uy * H, Y - Ux * H}});
+    AddFigure(Out, {At(H, 0), At(H, H), At(-H, H), At(-H, 0)});
     break;
   case LineCapRound:
-  case LineCapRoundAnchor:
     AddFigure(Out, Disc(X, Y, H));
     break;
   case LineCapTriangle:
-    AddFigure(Out, {{X - Uy * H, Y + Ux * H}, {X + Ux * H, Y + Uy * H}, {X + Uy * H, Y - Ux * H}});
+    AddFigure(Out, {At(H, 0), At(0, H), At(-H, 0)});
+    break;
+  case LineCapSquareAnchor:
+    AddFigure(Out, {At(A * 0.75, -A * 0.75), At(A * 0.75, A * 0.75), At(-A * 0.75, A * 0.75),
+                    At(-A * 0.75, -A * 0.75)});
+    break;
+  case LineCapRoundAnchor:
+    AddFigure(Out, Disc(X, Y, A));
+    break;
+  case LineCapDiamondAnchor:
+    AddFigure(Out, {At(0, -A), At(A, 0), At(0, A), At(-A, 0)});
+    break;
+  case LineCapArrowAnchor:
+    AddFigure(Out, {At(0, 0), At(A, -2 * A), At(-A, -2 * A)});
     break;
   default:
     break;
@@ -86,14 +99,56 @@ void AddJoin(TNativePath& Out, const TNativePen& Pen, TPt V, double Ax, double A
 }
 } // namespace
 
-Status GdipWidenPath(TNativePath* Path, const TNativePen* Pen, const TNativeMatrix* Matrix,
-                     float Flatness) {
-  if (!Path || !Pen) return InvalidParameter;
-  TAffine M = Matrix ? ToAffine(*Matrix) : TAffine{};
-  double H = std::max(0.5, double(Pen->Width) / 2);
+namespace {
+// A custom cap's figures sit in a frame at the line's end: x across the line, y along it
+// outwards, one unit being the pen's width times the cap's scale.
+void AddCustomCap(TNativePath& Out, const TNativeCap& Cap, TPt End, double Ux, double Uy,
+                  double W) {
+  double S = W * Cap.WidthScale;
+  TAffine F{-Uy * S, Ux * S, Ux * S, Uy * S, End.first, End.second};
+  TNativePath Fill = Cap.FillPath;
+  for (auto& Poly : Flatten(Fill, F, 0.1))
+    AddFigure(Out, Poly.Points);
+  if (!Cap.StrokePath.Points.empty()) {
+    TNativePen Thin;
+    Thin.Width = float(W);
+    Thin.Join = Cap.Join;
+    Thin.StartCap = Cap.StartCap, Thin.EndCap = Cap.EndCap;
+    TNativePath Stroke = Cap.StrokePath;
+    TNativeMatrix M = FromAffine(F);
+    GdipTransformPath(&Stroke, &M);
+    TNativePath Band = WidenPath(Stroke, Thin, TAffine{}, 0.25);
+    for (size_t i = 0; i < Band.Points.size(); ++i) {
+      Out.StartNew = Band.Types[i] == PathPointTypeStart ? true : Out.StartNew;
+      AppendPoint(Out, Band.Points[i].X, Band.Points[i].Y, Band.Types[i]);
+    }
+  }
+}
+} // namespace
+
+namespace gpi {
+bool NeedsWidening(const TNativePen& Pen) {
+  auto Plain = [](int32_t C) {
+    return C == LineCapFlat || C == LineCapSquare || C == LineCapRound;
+  };
+  TAffine T = ToAffine(Pen.Transform);
+  bool Identity = T.A == 1 && T.B == 0 && T.C == 0 && T.D == 1;
+  return Pen.StartCap != Pen.EndCap || !Plain(Pen.StartCap) || !Plain(Pen.EndCap) ||
+         !Pen.Compound.empty() || !Identity || Pen.CustomStart || Pen.CustomEnd;
+}
+
+TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
+                      double Tolerance) {
+  double H = std::max(0.5, double(Pen.Width) / 2);
+  // The pen's transform shapes its nib: across a direction with unit normal N the half width
+  // is H times the length of the transposed transform applied to N.
+  TAffine T = ToAffine(Pen.Transform);
+  auto HalfAcross = [&](double Nx, double Ny) {
+    return H * std::hypot(T.A * Nx + T.B * Ny, T.C * Nx + T.D * Ny);
+  };
   TNativePath Out;
   Out.Mode = FillModeWinding;
-  for (auto& Poly : Flatten(*Path, M, std::max(0.01f, Flatness) / 4)) {
+  for (auto& Poly : Flatten(Path, M, Tolerance)) {
     auto& P = Poly.Points;
     P.erase(std::unique(P.begin(), P.end()), P.end());
     if (Poly.Closed && P.size() > 2 && P.front() == P.back()) P.pop_back();
@@ -106,21 +161,52 @@ Status GdipWidenPath(TNativePath* Path, const TNativePen* Pen, const TNativeMatr
       auto [X1, Y1] = P[(i + 1) % n];
       double L = std::hypot(X1 - X0, Y1 - Y0);
       Dir[i] = {(X1 - X0) / L, (Y1 - Y0) / L};
-      double Nx = -Dir[i].second * H, Ny = Dir[i].first * H;
-      AddFigure(Out,
-                {{X0 + Nx, Y0 + Ny}, {X1 + Nx, Y1 + Ny}, {X1 - Nx, Y1 - Ny}, {X0 - Nx, Y0 - Ny}});
+      double Nx = -Dir[i].second, Ny = Dir[i].first, Hs = HalfAcross(Nx, Ny);
+      if (Pen.Compound.empty()) {
+        AddFigure(Out, {{X0 + Nx * Hs, Y0 + Ny * Hs},
+                        {X1 + Nx * Hs, Y1 + Ny * Hs},
+                        {X1 - Nx * Hs, Y1 - Ny * Hs},
+                        {X0 - Nx * Hs, Y0 - Ny * Hs}});
+        continue;
+      }
+      // Compound lines: bands across the width, each pair of values one band.
+      for (size_t k = 0; k + 1 < Pen.Compound.size(); k += 2) {
+        double A = -Hs + 2 * Hs * Pen.Compound[k], B = -Hs + 2 * Hs * Pen.Compound[k + 1];
+        AddFigure(Out, {{X0 + Nx * A, Y0 + Ny * A},
+                        {X1 + Nx * A, Y1 + Ny * A},
+                        {X1 + Nx * B, Y1 + Ny * B},
+                        {X0 + Nx * B, Y0 + Ny * B}});
+      }
     }
-    for (size_t i = Poly.Closed ? 0 : 1; i < (Poly.Closed ? n : n - 1); ++i) {
-      auto [Ax, Ay] = Dir[(i + Segs - 1) % Segs];
-      auto [Bx, By] = Dir[i % Segs];
-      AddJoin(Out, *Pen, P[i], Ax, Ay, Bx, By, H);
-    }
+    if (Pen.Compound.empty())
+      for (size_t i = Poly.Closed ? 0 : 1; i < (Poly.Closed ? n : n - 1); ++i) {
+        auto [Ax, Ay] = Dir[(i + Segs - 1) % Segs];
+        auto [Bx, By] = Dir[i % Segs];
+        AddJoin(Out, Pen, P[i], Ax, Ay, Bx, By, HalfAcross(-Ay, Ax));
+      }
     if (!Poly.Closed) {
-      AddCap(Out, Pen->StartCap, P.front(), -Dir.front().first, -Dir.front().second, H);
-      AddCap(Out, Pen->EndCap, P.back(), Dir.back().first, Dir.back().second, H);
+      auto [Sx, Sy] = Dir.front();
+      auto [Ex, Ey] = Dir.back();
+      double Hs = HalfAcross(-Sy, Sx), He = HalfAcross(-Ey, Ex);
+      if (Pen.StartCap == LineCapCustom && Pen.CustomStart)
+        AddCustomCap(Out, *Pen.CustomStart, P.front(), -Sx, -Sy, 2 * Hs);
+      else
+        AddCap(Out, Pen.StartCap, P.front(), -Sx, -Sy, Hs);
+      if (Pen.EndCap == LineCapCustom && Pen.CustomEnd)
+        AddCustomCap(Out, *Pen.CustomEnd, P.back(), Ex, Ey, 2 * He);
+      else
+        AddCap(Out, Pen.EndCap, P.back(), Ex, Ey, He);
     }
   }
-  *Path = std::move(Out);
+  return Out;
+}
+} // namespace gpi
+
+Status GdipWidenPath(TNativePath* Path, const TNativePen* Pen, const TNativeMatrix* Matrix,
+                     float Flatness) {
+  if (!Path || !Pen) return InvalidParameter;
+  TAffine M = Matrix ? ToAffine(*Matrix) : TAffine{};
+  *Path = WidenPath(*Path, *Pen, M, std::max(0.01f, Flatness) / 4);
   return Ok;
 }
 
