@@ -498,6 +498,23 @@ const TNativeImageAttr::TSettings* ImageSettings(const TNativeImageAttr* A) {
   return S->Any() && !S->NoOp ? S : nullptr;
 }
 
+// Threshold, gamma and output channel on one straight colour.
+uint32_t Tone(uint32_t C, const TNativeImageAttr::TSettings& S) {
+  double V[3] = {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0};
+  for (double& X : V) {
+    if (S.ThresholdOn) X = X > S.Threshold ? 1 : 0;
+    if (S.GammaOn) X = std::pow(X, double(S.Gamma));
+  }
+  if (S.ChannelOn) {
+    // The ink of one printing channel, shown as grey: no ink is white.
+    double K = 1 - std::max({V[0], V[1], V[2]});
+    double Ink = S.Channel == ColorChannelFlagsK ? K : 1 - V[S.Channel];
+    V[0] = V[1] = V[2] = 1 - Ink;
+  }
+  auto B = [](double v) { return uint32_t(std::lrint(std::clamp(v, 0.0, 1.0) * 255)); };
+  return (C & 0xFF000000u) | B(V[0]) << 16 | B(V[1]) << 8 | B(V[2]);
+}
+
 // A copy of the source with the colour adjustments applied (straight colours, then back).
 cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSettings& S) {
   int W = cairo_image_surface_get_width(Src), H = cairo_image_surface_get_height(Src);
@@ -523,18 +540,21 @@ cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSetting
           C = M.ColorNew;
           break;
         }
-      if (S.MatrixOn) {
+      bool Grey = ((C >> 16) & 255) == ((C >> 8) & 255) && ((C >> 8) & 255) == (C & 255);
+      if (S.MatrixOn && !(Grey && S.SkipGrays)) {
+        const ColorMatrix& Mx = Grey && S.GrayOn ? S.GrayMatrix : S.Matrix;
         double V[4] = {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0,
                        (C >> 24) / 255.0};
         double O[4];
         for (int k = 0; k < 4; ++k) {
-          O[k] = S.Matrix.m[4][k];
+          O[k] = Mx.m[4][k];
           for (int j = 0; j < 4; ++j)
-            O[k] += V[j] * S.Matrix.m[j][k];
+            O[k] += V[j] * Mx.m[j][k];
         }
         auto B = [](double v) { return uint32_t(std::lrint(std::clamp(v, 0.0, 1.0) * 255)); };
         C = B(O[3]) << 24 | B(O[0]) << 16 | B(O[1]) << 8 | B(O[2]);
       }
+      if (S.ThresholdOn || S.GammaOn || S.ChannelOn) C = Tone(C, S);
       if (S.KeyOn) {
         bool In = true;
         for (int Sh = 0; Sh <= 16; Sh += 8) {

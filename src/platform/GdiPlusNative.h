@@ -125,8 +125,19 @@ struct TNativeImageAttr {
     uint32_t KeyLow = 0, KeyHigh = 0;
     bool MatrixOn = false;
     ColorMatrix Matrix;
+    bool GrayOn = false; // pixels with equal red, green and blue take GrayMatrix
+    ColorMatrix GrayMatrix;
+    bool SkipGrays = false;
     std::vector<ColorMap> Remap;
-    bool Any() const { return NoOp || KeyOn || MatrixOn || !Remap.empty(); }
+    bool ThresholdOn = false;
+    float Threshold = 0;
+    bool GammaOn = false;
+    float Gamma = 1;
+    bool ChannelOn = false;
+    ColorChannelFlags Channel = ColorChannelFlagsC;
+    bool Any() const {
+      return NoOp || KeyOn || MatrixOn || !Remap.empty() || ThresholdOn || GammaOn || ChannelOn;
+    }
   };
   TSettings Types[ColorAdjustTypeCount];
   WrapMode Wrap = WrapModeClamp;

@@ -1,6 +1,7 @@
 #include "GDIPlusTestCanvas.h"
 #include "platform/Streams.h"
 
+#include <functional>
 #include <vector>
 
 using namespace gdiptest;
@@ -67,4 +68,37 @@ TEST(GDIPlusImageOps, OneFrameAndNoProperties) {
   EXPECT_EQ(B->GetStatusOfFunction(), InvalidParameter);
   EXPECT_EQ(B->GetPropertyCount(), 0u);
   EXPECT_EQ(B->GetPropertyItem(0x0100, 0, nullptr), PropertyNotFound);
+}
+
+TEST(GDIPlusImageOps, ToneAdjustmentsOfAttributes) {
+  static std::vector<uint32_t> Px{0xFF808080, 0xFF204060};
+  TkvGDIPlusBitmap Img(2, 1, 8, PixelFormat32bppARGB, reinterpret_cast<uint8_t*>(Px.data()));
+  ColorMatrix NoRed;
+  for (int i = 0; i < 5; ++i)
+    NoRed.m[i][i] = 1;
+  NoRed.m[0][0] = 0;
+  struct {
+    const char* What;
+    std::function<Status(TkvGDIPlusImageAttributes&)> Set;
+    uint32_t Grey, Colour;
+  } Cases[] = {
+      {"threshold", [](auto& A) { return A.SetThreshold(0.5f); }, 0xFFFFFFFF, 0xFF000000},
+      {"gamma", [](auto& A) { return A.SetGamma(2); }, 0xFF404040, 0xFF041024},
+      {"black channel", [](auto& A) { return A.SetOutputChannel(ColorChannelFlagsK); }, 0xFF808080,
+       0xFF606060},
+      {"matrix skipping greys",
+       [&](auto& A) { return A.SetColorMatrix(NoRed, ColorMatrixFlagsSkipGrays); }, 0xFF808080,
+       0xFF004060},
+  };
+  for (auto& C : Cases) {
+    TkvGDIPlusImageAttributes Attr;
+    ASSERT_EQ(C.Set(Attr), Ok) << C.What;
+    TCanvas Canvas(4);
+    ASSERT_EQ(Canvas.G->DrawImage(&Img, TkvGRect{0, 0, 2, 1}, 0, 0, 2, 1, &Attr), Ok);
+    ExpectNear(Canvas.At(0, 0), C.Grey, 2, C.What);
+    ExpectNear(Canvas.At(1, 0), C.Colour, 2, C.What);
+  }
+  TkvGDIPlusImageAttributes Attr;
+  EXPECT_EQ(Attr.SetGamma(0), InvalidParameter);
+  EXPECT_EQ(Attr.SetThreshold(2), InvalidParameter);
 }
