@@ -137,6 +137,81 @@ bool NeedsWidening(const TNativePen& Pen) {
          !Pen.Compound.empty() || !Identity || Pen.CustomStart || Pen.CustomEnd;
 }
 
+namespace {
+struct TPiece {
+  std::vector<TPt> Points;
+  bool Closed = false;
+  bool LineStart = true, LineEnd = true; // ends of the line (not of a dash)
+  bool Body = true;                      // false: only the line's cap at a gap
+};
+
+// A stub along the first (or last) segment that carries only the line's cap.
+TPiece CapStub(const std::vector<TPt>& P, bool AtStart) {
+  TPt A = AtStart ? P[0] : P[P.size() - 1], B = AtStart ? P[1] : P[P.size() - 2];
+  TPt Near{A.first + (B.first - A.first) * 1e-3, A.second + (B.second - A.second) * 1e-3};
+  TPiece S;
+  S.Points = AtStart ? std::vector<TPt>{A, Near} : std::vector<TPt>{Near, A};
+  S.LineStart = AtStart, S.LineEnd = !AtStart, S.Body = false;
+  return S;
+}
+
+// The "on" stretches of a dash pattern along each figure, as open pieces.
+std::vector<TPiece> Dashed(std::vector<TPiece> Figures, const TNativePen& Pen) {
+  double Unit = std::max(1.0, double(Pen.Width));
+  std::vector<double> D;
+  double Period = 0;
+  for (float V : Pen.DashArray)
+    D.push_back(V * Unit), Period += V * Unit;
+  if (D.empty() || !(Period > 0)) return Figures;
+  std::vector<TPiece> Out;
+  for (auto& F : Figures) {
+    auto P = F.Points;
+    if (F.Closed && P.size() > 2) P.push_back(P.front());
+    double Pos = std::fmod(std::max(0.0, double(Pen.DashOffset) * Unit), Period);
+    size_t k = 0;
+    while (Pos >= D[k])
+      Pos -= D[k], k = (k + 1) % D.size();
+    double Left = D[k] - Pos; // of the current dash or gap
+    bool On = k % 2 == 0, First = On;
+    TPiece Cur;
+    if (On) Cur.Points.push_back(P.front());
+    if (!On && !F.Closed) Out.push_back(CapStub(P, true));
+    for (size_t i = 0; i + 1 < P.size(); ++i) {
+      auto [X0, Y0] = P[i];
+      auto [X1, Y1] = P[i + 1];
+      double L = std::hypot(X1 - X0, Y1 - Y0), Done = 0;
+      // Dashes shorter than a hundredth of a pixel would never end.
+      size_t Guard = 0;
+      while (L - Done > Left && Guard++ < 100000) {
+        Done += Left;
+        TPt At{X0 + (X1 - X0) * Done / L, Y0 + (Y1 - Y0) * Done / L};
+        if (On) {
+          Cur.Points.push_back(At);
+          Cur.LineStart = First, Cur.LineEnd = false;
+          Out.push_back(std::move(Cur));
+          Cur = TPiece{};
+          First = false;
+        } else {
+          Cur.Points = {At};
+        }
+        On = !On;
+        k = (k + 1) % D.size();
+        Left = std::max(D[k], 0.01);
+      }
+      Left -= L - Done;
+      if (On) Cur.Points.push_back(P[i + 1]);
+    }
+    if (On && Cur.Points.size() > 1) {
+      Cur.LineStart = First, Cur.LineEnd = true;
+      Out.push_back(std::move(Cur));
+    } else if (!F.Closed) {
+      Out.push_back(CapStub(P, false));
+    }
+  }
+  return Out;
+}
+} // namespace
+
 TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
                       double Tolerance) {
   double H = std::max(0.5, double(Pen.Width) / 2);
@@ -146,22 +221,44 @@ TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAff
   auto HalfAcross = [&](double Nx, double Ny) {
     return H * std::hypot(T.A * Nx + T.B * Ny, T.C * Nx + T.D * Ny);
   };
-  TNativePath Out;
-  Out.Mode = FillModeWinding;
+  std::vector<TPiece> Pieces;
   for (auto& Poly : Flatten(Path, M, Tolerance)) {
     auto& P = Poly.Points;
     P.erase(std::unique(P.begin(), P.end()), P.end());
     if (Poly.Closed && P.size() > 2 && P.front() == P.back()) P.pop_back();
+    if (P.size() >= 2) Pieces.push_back({std::move(P), Poly.Closed});
+  }
+  if (Pen.Dash != DashStyleSolid) Pieces = Dashed(std::move(Pieces), Pen);
+  TNativePath Out;
+  Out.Mode = FillModeWinding;
+  for (auto& Piece : Pieces) {
+    auto& P = Piece.Points;
+    P.erase(std::unique(P.begin(), P.end()), P.end());
     size_t n = P.size();
     if (n < 2) continue;
-    size_t Segs = Poly.Closed ? n : n - 1;
+    bool Closed = Piece.Closed;
+    // A custom end cap's inset shortens the line before the cap sits on it.
+    const TNativeCap* CapS =
+        Piece.LineStart && Pen.StartCap == LineCapCustom ? Pen.CustomStart.get() : nullptr;
+    const TNativeCap* CapE =
+        Piece.LineEnd && Pen.EndCap == LineCapCustom ? Pen.CustomEnd.get() : nullptr;
+    auto Inset = [&](TPt& End, const TPt& Next, const TNativeCap* Cap) {
+      if (Closed || !Cap || !(Cap->BaseInset > 0)) return;
+      double Dx = Next.first - End.first, Dy = Next.second - End.second, L = std::hypot(Dx, Dy);
+      double By = std::min(L * 0.999, double(Cap->BaseInset) * Pen.Width);
+      if (L > 0) End = {End.first + Dx / L * By, End.second + Dy / L * By};
+    };
+    Inset(P.front(), P[1], CapS);
+    Inset(P.back(), P[n - 2], CapE);
+    size_t Segs = Closed ? n : n - 1;
     std::vector<std::pair<double, double>> Dir(Segs);
     for (size_t i = 0; i < Segs; ++i) {
       auto [X0, Y0] = P[i];
       auto [X1, Y1] = P[(i + 1) % n];
-      double L = std::hypot(X1 - X0, Y1 - Y0);
+      double L = std::max(1e-12, std::hypot(X1 - X0, Y1 - Y0));
       Dir[i] = {(X1 - X0) / L, (Y1 - Y0) / L};
       double Nx = -Dir[i].second, Ny = Dir[i].first, Hs = HalfAcross(Nx, Ny);
+      if (!Piece.Body) continue;
       if (Pen.Compound.empty()) {
         AddFigure(Out, {{X0 + Nx * Hs, Y0 + Ny * Hs},
                         {X1 + Nx * Hs, Y1 + Ny * Hs},
@@ -178,25 +275,24 @@ TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAff
                         {X0 + Nx * B, Y0 + Ny * B}});
       }
     }
-    if (Pen.Compound.empty())
-      for (size_t i = Poly.Closed ? 0 : 1; i < (Poly.Closed ? n : n - 1); ++i) {
+    if (Pen.Compound.empty() && Piece.Body)
+      for (size_t i = Closed ? 0 : 1; i < (Closed ? n : n - 1); ++i) {
         auto [Ax, Ay] = Dir[(i + Segs - 1) % Segs];
         auto [Bx, By] = Dir[i % Segs];
         AddJoin(Out, Pen, P[i], Ax, Ay, Bx, By, HalfAcross(-Ay, Ax));
       }
-    if (!Poly.Closed) {
-      auto [Sx, Sy] = Dir.front();
-      auto [Ex, Ey] = Dir.back();
-      double Hs = HalfAcross(-Sy, Sx), He = HalfAcross(-Ey, Ex);
-      if (Pen.StartCap == LineCapCustom && Pen.CustomStart)
-        AddCustomCap(Out, *Pen.CustomStart, P.front(), -Sx, -Sy, 2 * Hs);
-      else
-        AddCap(Out, Pen.StartCap, P.front(), -Sx, -Sy, Hs);
-      if (Pen.EndCap == LineCapCustom && Pen.CustomEnd)
-        AddCustomCap(Out, *Pen.CustomEnd, P.back(), Ex, Ey, 2 * He);
-      else
-        AddCap(Out, Pen.EndCap, P.back(), Ex, Ey, He);
-    }
+    if (Closed) continue;
+    auto [Sx, Sy] = Dir.front();
+    auto [Ex, Ey] = Dir.back();
+    double Hs = HalfAcross(-Sy, Sx), He = HalfAcross(-Ey, Ex);
+    if (CapS)
+      AddCustomCap(Out, *CapS, P.front(), -Sx, -Sy, 2 * Hs);
+    else if (Piece.Body || Piece.LineStart)
+      AddCap(Out, Piece.LineStart ? Pen.StartCap : Pen.DashCap, P.front(), -Sx, -Sy, Hs);
+    if (CapE)
+      AddCustomCap(Out, *CapE, P.back(), Ex, Ey, 2 * He);
+    else if (Piece.Body || Piece.LineEnd)
+      AddCap(Out, Piece.LineEnd ? Pen.EndCap : Pen.DashCap, P.back(), Ex, Ey, He);
   }
   return Out;
 }

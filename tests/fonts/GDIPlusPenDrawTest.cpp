@@ -74,3 +74,25 @@ TEST(GDIPlusPenDraw, CustomCapsDrawTheirFigure) {
 
   EXPECT_EQ(DrawLine(4, [](TkvGDIPlusPen&) {})->At(50, 32), White);
 }
+
+TEST(GDIPlusPenDraw, DashesAndInsetWithWidenedPens) {
+  // A dashed pen with an arrow at its end: dashes of 3 widths, gaps of 1 width (width 4), so
+  // from x = 16: on 16-28, off 28-32, on 32-44, off 44-48; the arrow still sits at 48.
+  auto C = DrawLine(4, [](TkvGDIPlusPen& P) {
+    P.SetDashStyle(DashStyleDash);
+    P.SetEndCap(LineCapArrowAnchor);
+  });
+  EXPECT_EQ(C->At(20, 32), Black);
+  EXPECT_EQ(C->At(30, 32), White);
+  EXPECT_EQ(C->At(36, 32), Black);
+  EXPECT_EQ(C->At(42, 34), Black); // the arrow's wing, beside the last dash
+
+  TkvGDIPlusPen Pen(Black, 4);
+  Pen.SetStartCap(LineCapRoundAnchor);
+  TkvGDIPlusGraphicsPath P;
+  P.AddLine(16.f, 32.f, 48.f, 32.f);
+  Pen.SetDashStyle(DashStyleDot);
+  ASSERT_EQ(P.Widen(&Pen), Ok);
+  EXPECT_TRUE(P.IsVisible(16.f, 35.f));  // the anchor of the line's start
+  EXPECT_FALSE(P.IsVisible(22.f, 32.f)); // between the dots
+}
