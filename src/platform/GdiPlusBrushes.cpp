@@ -3,6 +3,7 @@
 #include "platform/GdiPlusNative.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <new>
 
@@ -155,9 +156,14 @@ Status GdipCreateTexture2(TNativeImage* Image, WrapMode Wrap, float X, float Y, 
   return CreateObj(Brush, std::move(B));
 }
 
+// The attributes' colour adjustments are applied to the texture once, and their wrap mode tiles it.
 Status GdipCreateTextureIA(TNativeImage* Image, const TNativeImageAttr* Attr, float X, float Y,
                            float W, float H, TNativeBrush** Brush) {
-  return GdipCreateTexture2(Image, Attr ? Attr->Wrap : WrapModeTile, X, Y, W, H, Brush);
+  Status S = GdipCreateTexture2(Image, Attr ? Attr->Wrap : WrapModeTile, X, Y, W, H, Brush);
+  if (S == Ok)
+    if (cairo_surface_t* A = AdjustedImage((*Brush)->Texture.Get(), Attr))
+      (*Brush)->Texture = TSurfaceRef(A);
+  return S;
 }
 
 Status GdipGetTextureImage(TNativeBrush* Brush, TNativeImage** Image) {

@@ -573,6 +573,13 @@ cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSetting
 }
 } // namespace
 
+namespace gpi {
+cairo_surface_t* AdjustedImage(cairo_surface_t* Src, const TNativeImageAttr* Attr) {
+  const auto* S = ImageSettings(Attr);
+  return S ? Adjusted(Src, *S) : nullptr;
+}
+} // namespace gpi
+
 Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const TkvGPointF* Points,
                                int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH,
                                int32_t, const TNativeImageAttr* Attr, ImageAbort Callback,
@@ -594,8 +601,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   TAffine Inv;
   if (!Invert(M, Inv) || !Invertible(*G)) return Ok;
   cairo_surface_t* Src = Image->Surface.Get();
-  const auto* S = ImageSettings(Attr);
-  cairo_surface_t* Owned = S ? Adjusted(Src, *S) : nullptr;
+  cairo_surface_t* Owned = AdjustedImage(Src, Attr);
   Begin(*G);
   cairo_t* Cr = G->Cr;
   cairo_matrix_t CM{M.A, M.B, M.C, M.D, M.E, M.F};

@@ -215,6 +215,9 @@ void AppendArc(TNativePath& P, double X, double Y, double W, double H, double St
 void AppendPoint(TNativePath& P, float X, float Y, uint8_t Type);
 // Pens that Cairo's stroker cannot draw (different or anchor caps, custom caps, compound lines,
 // a pen transform) are drawn as the fill of the widened path.
+// A copy of the image with the bitmap adjustments of the attributes applied, or null when they
+// change nothing; the caller destroys it.
+cairo_surface_t* AdjustedImage(cairo_surface_t* Src, const TNativeImageAttr* Attr);
 bool NeedsWidening(const TNativePen& Pen);
 TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
                       double Tolerance);

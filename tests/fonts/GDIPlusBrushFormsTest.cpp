@@ -89,3 +89,18 @@ TEST(GDIPlusBrushForms, PathGradientBoundaryOutAndIn) {
   ExpectNear(C.At(1, 1), 0xFF00FF00, 8, "corner of the new boundary");
   EXPECT_EQ(B.SetGraphicsPath(nullptr), InvalidParameter);
 }
+
+TEST(GDIPlusBrushForms, TextureWithAttributesKeysAndTiles) {
+  // Red on the left column, blue on the right.
+  static std::vector<uint32_t> Px{0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};
+  TkvGDIPlusBitmap Img(2, 2, 8, PixelFormat32bppARGB, reinterpret_cast<uint8_t*>(Px.data()));
+  TkvGDIPlusImageAttributes Attr;
+  ASSERT_EQ(Attr.SetColorKey(0xFFFF0000, 0xFFFF0000, ColorAdjustTypeBitmap), Ok);
+  ASSERT_EQ(Attr.SetWrapMode(WrapModeTile), Ok);
+  TkvGDIPlusTextureBrush B(Img, TkvGRect{0, 0, 2, 2}, &Attr);
+  ASSERT_EQ(B.GetStatusOfFunction(), Ok);
+  TCanvas C(8);
+  ASSERT_EQ(C.G->FillRectangle(B, 0, 0, 8, 8), Ok);
+  for (int x = 0; x < 8; ++x)
+    EXPECT_EQ(C.At(x, 5), x % 2 ? 0xFF0000FFu : 0xFFFFFFFFu) << x;
+}
