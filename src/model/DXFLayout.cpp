@@ -4,6 +4,8 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
+#include "model/PlotSettings.h"
+#include "model/View.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFLayout, TkvDXFOwneredItem)
 
@@ -36,6 +38,39 @@ void TkvDXFLayout::Init() {
   SetName("Model");
   FCADSpace = cs3D;
   FRotMatrix = IdentityMatrix;
+  if (!FPlotSettings) FPlotSettings = NewEntity<TkvDXFPlotSettings>();
+}
+
+void TkvDXFLayout::SetPlotSettings(const TkvDXFPlotSettings* Value) {
+  if (Value && FPlotSettings && Value != FPlotSettings) FPlotSettings->AssignEntity(Value);
+}
+
+bool TkvDXFLayout::UsingPlotSettings() const {
+  if (!FPlotSettings) return false;
+  const TF2DPoint& S = FPlotSettings->GetPlotPaperSize();
+  return S.X * S.Y != 0;
+}
+
+TkvView* TkvDXFLayout::GetView() {
+  if (!FView) FView = NewEntity<TkvView>();
+  return FView;
+}
+
+void TkvDXFLayout::ClearView() {
+  if (FView) FView->ClearView();
+}
+
+void TkvDXFLayout::FreeOwnedData() {
+  TkvDXFOwneredItem::FreeOwnedData();
+  if (FPlotSettings) FPlotSettings->Free();
+  FPlotSettings = nullptr;
+  if (FView) FView->Free();
+  FView = nullptr;
+}
+
+TkvDXFBlockRecord* GetLayoutBlockRecord(const TkvDXFLayout* ALayout) {
+  TkvDXFBlock* B = ALayout ? ALayout->PeekPaperSpaceBlock() : nullptr;
+  return B ? B->GetBlockRecord() : nullptr;
 }
 
 TkvDXFConverter* TkvDXFLayout::GetConverter() const {
@@ -128,6 +163,13 @@ void TkvDXFLayout::Clear(bool ADoFree) {
 }
 
 void TkvDXFLayout::Loaded(TkvDXFConverter* AConverter) {
+  // A layout bound to a named page setup takes its values.
+  if (FPlotSettings && !FPlotSettings->GetPageSetupName().empty() && AConverter)
+    if (TkvDXFGroup* Objects = AConverter->GetSection(csObjects))
+      if (auto* Named = dynamic_cast<TkvDXFPlotSettings*>(
+              Objects->FindEntByName(FPlotSettings->GetPageSetupName()));
+          Named && Named != FPlotSettings)
+        FPlotSettings->AssignEntity(Named);
   UpdateBox();
   TkvDXFOwneredItem::Loaded(AConverter);
 }
@@ -135,10 +177,17 @@ void TkvDXFLayout::Loaded(TkvDXFConverter* AConverter) {
 void TkvDXFLayout::ReleaseLinks() {
   TkvDXFOwneredItem::ReleaseLinks();
   SetPaperSpaceBlock(nullptr);
+  ClearView();
 }
 
 void TkvDXFLayout::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFOwneredItem::AssignEntity(Source);
+  auto* S = dynamic_cast<const TkvDXFLayout*>(Source);
+  if (!S || S == this) return;
+  if (FView) FView->Free();
+  FView = nullptr;
+  if (S->FView) GetView()->AssignEntity(S->FView);
+  SetPlotSettings(S->FPlotSettings);
 }
 
 bool TkvDXFLayout::IsExcludedFromBox(const TkvDXFEntity* E) const {

@@ -3,11 +3,15 @@
 // paper-space block, which the blocks section owns; the layout forwards its child list there.
 // Its Iterate is the entry of every drawing walk.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/DXFTableItems.h"
 
 class TkvDXFBlock;
+class TkvDXFBlockRecord;
+class TkvDXFPlotSettings;
+class TkvView;
 
 class TkvDXFLayout : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFLayout)
@@ -30,7 +34,21 @@ public:
   void Clear(bool ADoFree) override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void ReleaseLinks() override;
+  void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
+
+  // Owned; never replaced: setting copies the argument, and nullptr is ignored.
+  TkvDXFPlotSettings* GetPlotSettings() const { return FPlotSettings; }
+  void SetPlotSettings(const TkvDXFPlotSettings* Value);
+  // The layout has a sheet of non-zero size.
+  bool UsingPlotSettings() const;
+  // The saved view stack, created on first use.
+  TkvView* GetView();
+  void ClearView();
+  TFPoint GetExtMin() const { return {FBox.Left, FBox.Top, FBox.Z1}; }
+  TFPoint GetExtMax() const { return {FBox.Right, FBox.Bottom, FBox.Z2}; }
+  TFPoint GetLinMin() const { return GetExtMin(); }
+  TFPoint GetLinMax() const { return GetExtMax(); }
 
   // The layout's position in its document's layouts table; -1 outside one.
   int32_t GetIndex() const;
@@ -71,4 +89,9 @@ private:
   TFMatrix FRotMatrix = IdentityMatrix;
   double FRotZAngle = 0;
   TFPoint FUCSOrigin, FUCSXDir, FUCSYDir;
+  TkvDXFPlotSettings* FPlotSettings = nullptr; // owned, freed by FreeOwnedData
+  TkvView* FView = nullptr;                    // owned, freed by FreeOwnedData
 };
+
+// The record of the layout's paper-space block; nullptr when it has none (none is created).
+TkvDXFBlockRecord* GetLayoutBlockRecord(const TkvDXFLayout* ALayout);

@@ -6,6 +6,7 @@
 #include "foundation/kvStringLists.h"
 #include "model/DXFContainers.h"
 #include "model/DXFEntityDocument.h"
+#include "model/kvLines.h"
 #include "model/DXFTableItems.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
@@ -223,6 +224,7 @@ void DXFConvInitialization() {
   IsCheckNameLayers = true;
   DXFWriterFillsAsIs = 0;
   FreeEntityClassRegistry();
+  kvLinesInitialize();
   if (LinesHooks.Create) DefaultLines = LinesHooks.Create();
   TextReplacementList = std::make_unique<TkvStringList>();
   GetXrefsLoading();

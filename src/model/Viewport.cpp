@@ -1,0 +1,239 @@
+#include "model/Viewport.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/kvFunction.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "model/kvIterate.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFViewport, TkvDXFPenEntity)
+
+namespace {
+
+constexpr int32_t cNonRectangular = 0x10000;
+constexpr int32_t cViewportOff = 0x20000;
+
+// Sets or clears the frozen-by-viewport mark of the document's layers listed by handle.
+void MarkFrozenLayers(TkvDXFConverter* AConverter, const TkvInt64List& AHandles, bool AValue) {
+  if (AHandles.GetCount() == 0) return;
+  std::unordered_set<uint64_t> Handles;
+  for (int32_t I = 0; I < AHandles.GetCount(); ++I)
+    Handles.insert(uint64_t(AHandles[I]));
+  for (int32_t I = 0, N = AConverter->GetCount(csLayers); I < N; ++I)
+    if (auto* L = dynamic_cast<TkvDXFLayer*>(AConverter->GetLayer(I)))
+      if (Handles.count(L->GetHandle())) L->SetIsFrozenByViewPort(AValue);
+}
+
+} // namespace
+
+TkvDXFViewport::TkvDXFViewport()
+    : FFrozenLayers(std::make_unique<TkvInt64List>()),
+      FOwnerItem(std::make_unique<TkvOwneredItem>()) {}
+
+TkvDXFViewport::~TkvDXFViewport() = default;
+
+TkvDXFEntity* TkvDXFViewport::GetOwner() const {
+  return FOwnerItem ? FOwnerItem->GetOwner() : nullptr;
+}
+
+void TkvDXFViewport::SetOwner(TkvDXFEntity* AOwner) {
+  TkvDXFPenEntity::SetOwner(AOwner);
+  if (FOwnerItem) FOwnerItem->SetOwner(AOwner);
+}
+
+bool TkvDXFViewport::IsInModelSpaceBlock() const {
+  auto* B = dynamic_cast<const TkvDXFBlock*>(GetOwner());
+  return B && B->IsModalSpaceBlock();
+}
+
+bool TkvDXFViewport::GetIsOff() const {
+  return (FFlags & cViewportOff) != 0 || IsInModelSpaceBlock();
+}
+
+void TkvDXFViewport::SetIsOff(bool AOff) {
+  const bool Off = AOff || IsInModelSpaceBlock();
+  FFlags = Off ? (FFlags | cViewportOff) : (FFlags & ~cViewportOff);
+  FStatusField = Off ? 0 : -1;
+}
+
+bool TkvDXFViewport::IsViewActive() const {
+  if (GetIsOff()) return false;
+  if (GetOwner()) return FOrdIndex > 0;
+  return FStatusField > 0 && (FThisID != 1 || FOrdIndex > 0);
+}
+
+TFRect TkvDXFViewport::GetBox() const {
+  return (IsViewActive() || FStatusField == 0) ? FBox : BadFRect;
+}
+
+void TkvDXFViewport::SetVisibleBoundary(bool Value) {
+  FVisibleBoundary = Value && !IsInModelSpaceBlock();
+}
+
+TkvDXFEntity* TkvDXFViewport::GetBoundary(TkvDXFConverter* AConverter) {
+  if (FClippingBoundary || !AConverter || FClippingBoundaryHandle == 0) return FClippingBoundary;
+  if (TkvDXFEntity* O = GetOwner()) {
+    const int32_t I = O->IndexOfHandle(FClippingBoundaryHandle);
+    if (I < 0) return nullptr;
+    FClippingBoundary = O->GetEntity(I);
+    FClippingBoundaryHandle = 0;
+    return FClippingBoundary;
+  }
+  TkvDXFBlock* MS = AConverter->GetModelSpaceBlock();
+  if (!MS) return nullptr;
+  const int32_t I = MS->IndexOfHandle(FClippingBoundaryHandle);
+  return I < 0 ? nullptr : MS->GetEntity(I);
+}
+
+void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary) {
+  FClippingBoundary = ABoundary;
+  FFlags |= cNonRectangular;
+}
+
+std::vector<std::vector<TFPoint>> TkvDXFViewport::GetRectangleAsPoints() const {
+  const TFRect& R = FRect;
+  return {{{R.Left, R.Top, R.Z1},
+           {R.Right, R.Top, 0},
+           {R.Right, R.Bottom, R.Z2},
+           {R.Left, R.Bottom, 0},
+           {R.Left, R.Top, R.Z1}}};
+}
+
+void TkvDXFViewport::Offset(const TFPoint& P) {
+  FMSpaceCenter.X += P.X;
+  FMSpaceCenter.Y += P.Y;
+}
+
+TFMatrix TkvDXFViewport::CalcViewMatrix() {
+  double S = FPSpaceHeight;
+  if (S == 0) S = 1;
+  double M = FMSpaceHeight;
+  if (M == 0) M = S;
+  const double K = S / M;
+  if (FViewDirection.X == 0 && FViewDirection.Y == 0 && FViewDirection.Z == 0)
+    FViewDirection = {0, 0, 1};
+  const TFMatrix R = MakeViewMatrix(FViewDirection, FViewTwistAngle);
+  const TFPoint T = TransformFPoint(FViewTarget, R);
+  const TFPoint D{FPSpaceCenter.X - (T.X + FMSpaceCenter.X) * K,
+                  FPSpaceCenter.Y - (T.Y + FMSpaceCenter.Y) * K, FPSpaceCenter.Z - T.Z * K};
+  return MultiplyMatrices(R, MakeScaleOffsetMatrix({K, K, K}, D));
+}
+
+void TkvDXFViewport::Loaded(TkvDXFConverter* AConverter) {
+  FBox = {FPSpaceCenter.X - FPSpaceWidth / 2, FPSpaceCenter.Y + FPSpaceHeight / 2, 0,
+          FPSpaceCenter.X + FPSpaceWidth / 2, FPSpaceCenter.Y - FPSpaceHeight / 2, 0};
+  FRect = FBox;
+  FMatrix = CalcViewMatrix();
+  if (IsInModelSpaceBlock()) {
+    SetIsOff(true);
+    FVisibleBoundary = false;
+    FBox = BadFRect;
+  }
+  TkvDXFPenEntity::Loaded(AConverter);
+}
+
+int32_t TkvDXFViewport::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                                  const TkvCADEntityProc& FinishProc) {
+  if (FActive) return 0;
+  if (!IsViewActive()) {
+    if (FStatusField != 0) return 0;
+    int32_t R = TkvDXFPenEntity::DoIterate(AConverter, Proc, FinishProc);
+    if (FinishProc) R = FinishProc(this);
+    return R;
+  }
+  int32_t Result = TkvDXFPenEntity::DoIterate(AConverter, Proc, FinishProc);
+  TkvDXFLayout* Model = AConverter ? AConverter->GetModelLayout() : nullptr;
+  if (Model) {
+    TkvCADIterate Own;
+    const bool OwnRecord = AConverter->GetParams() == nullptr;
+    if (OwnRecord) AConverter->SetParams(&Own);
+    PkvCADIterate P = AConverter->GetParams();
+    TkvDXFConverter* Root = AConverter->GetRootConverter();
+    const TFMatrix SavedTransform = Root->GetTransform3d();
+    Root->SetTransform3d(MultiplyMatrices(FMatrix, SavedTransform));
+    TFRect Cut;
+    Cut.SetTopLeft(TransformFPoint(FBox.TopLeft(), P->Matrix));
+    Cut.SetBottomRight(TransformFPoint(FBox.BottomRight(), P->Matrix));
+    NormalizeBox2D(Cut);
+    AConverter->SetViewPortCut(true);
+    AConverter->SetViewPortRect(Cut);
+    MarkFrozenLayers(AConverter, *FFrozenLayers, true);
+    const TkvCADIterate Saved = *P;
+
+    // Everything goes back however the model walk ends.
+    struct TRestore {
+      TkvDXFViewport* Self;
+      TkvDXFConverter* Conv;
+      TkvDXFConverter* Root;
+      PkvCADIterate P;
+      const TkvCADIterate& Saved;
+      const TFMatrix& SavedTransform;
+      bool OwnRecord;
+      ~TRestore() {
+        *P = Saved;
+        Self->FActive = false;
+        Conv->SetViewPortRect(BadFRect);
+        Conv->SetViewPortCut(false);
+        MarkFrozenLayers(Conv, *Self->FFrozenLayers, false);
+        Root->SetTransform3d(SavedTransform);
+        if (OwnRecord) Conv->SetParams(nullptr);
+      }
+    } Restore{this, AConverter, Root, P, Saved, SavedTransform, OwnRecord};
+
+    P->Matrix = MultiplyMatrices(FMatrix, Saved.Matrix);
+    P->DrawMatrix = MultiplyMatrices(FMatrix, Saved.DrawMatrix);
+    P->Additional = (IsComplexMatrix(P->Matrix, false) ? 1 : 0) & 0x7F;
+    P->Insert = nullptr;
+    P->ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
+    P->XScale = 0;
+    P->YScale = 0;
+    P->LType = GetDefaultLines();
+    FActive = true;
+    Model->Iterate(AConverter, Proc, FinishProc);
+  }
+  if (FinishProc) Result = FinishProc(this);
+  return Result;
+}
+
+void TkvDXFViewport::ReleaseLinks() {
+  TkvDXFPenEntity::ReleaseLinks();
+  if (FFrozenLayers) FFrozenLayers->Clear();
+  FClippingBoundary = nullptr;
+  FClippingBoundaryHandle = 0;
+}
+
+void TkvDXFViewport::FreeOwnedData() {
+  TkvDXFPenEntity::FreeOwnedData();
+  FFrozenLayers.reset();
+  FOwnerItem.reset();
+}
+
+void TkvDXFViewport::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFPenEntity::AssignEntity(Source);
+  auto* S = dynamic_cast<const TkvDXFViewport*>(Source);
+  if (!S || S == this) return;
+  FBackClipPlane = S->FBackClipPlane;
+  FFrontClipPlane = S->FFrontClipPlane;
+  FClippingBoundary = S->FClippingBoundary;
+  FClippingBoundaryHandle = S->FClippingBoundaryHandle;
+  FFlags = S->FFlags;
+  if (FFrozenLayers && S->FFrozenLayers) FFrozenLayers->Assign(*S->FFrozenLayers);
+  FMatrix = S->FMatrix;
+  FMSpaceCenter = S->FMSpaceCenter;
+  FMSpaceHeight = S->FMSpaceHeight;
+  FOrdIndex = S->FOrdIndex;
+  FPSpaceCenter = S->FPSpaceCenter;
+  FPSpaceHeight = S->FPSpaceHeight;
+  FPSpaceWidth = S->FPSpaceWidth;
+  FStatusField = S->FStatusField;
+  FThisID = S->FThisID;
+  FViewDirection = S->FViewDirection;
+  FViewTarget = S->FViewTarget;
+  FViewTwistAngle = S->FViewTwistAngle;
+  FVisibleBoundary = S->FVisibleBoundary;
+  FXDataAppName = S->FXDataAppName;
+}

@@ -1,0 +1,139 @@
+#include "model/entities/BasePolyline.h"
+
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFTableItems.h"
+#include "model/kvLines.h"
+
+KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvCADBasePolyline, TkvDXFPenLine)
+
+namespace {
+
+// Puts a value back when the scope ends, also by an exception.
+template <class T> class TRestore {
+public:
+  TRestore(T& ARef) : FRef(ARef), FSaved(ARef) {}
+  ~TRestore() { FRef = FSaved; }
+  TRestore(const TRestore&) = delete;
+  TRestore& operator=(const TRestore&) = delete;
+
+private:
+  T& FRef;
+  T FSaved;
+};
+
+class TRestoreScale {
+public:
+  explicit TRestoreScale(TkvLines* ALines)
+      : FLines(ALines), FSaved(ALines ? ALines->GetScale() : 1) {}
+  ~TRestoreScale() {
+    if (FLines) FLines->SetScale(FSaved);
+  }
+  TRestoreScale(const TRestoreScale&) = delete;
+  TRestoreScale& operator=(const TRestoreScale&) = delete;
+  double Saved() const { return FSaved; }
+
+private:
+  TkvLines* FLines;
+  double FSaved;
+};
+
+} // namespace
+
+int32_t TkvCADBasePolyline::PartsInCircle() const {
+  int32_t N = FConverter ? FConverter->GetNumberOfPartsInCircle() : 0;
+  return N > 0 ? N : GetDefaultNumberOfPartsInCircle();
+}
+
+void TkvCADBasePolyline::AddElevationAndThickness(TFPointList& AList) const {
+  TFPoint E{0, 0, GetElevation()}, T{0, 0, GetZThick()};
+  if (HasExtrusion()) {
+    E = DoExtrusion(E);
+    T = DoExtrusion(T);
+  }
+  const int32_t Count = AList.GetCount();
+  const bool Raise = GetElevation() != 0, Thick = GetZThick() != 0;
+  if (Thick) AList.SetCapacity(Count * 2);
+  for (int32_t I = 0; I < Count; ++I) {
+    TFPoint P = AList.List()[I];
+    if (Raise) {
+      P = AddFPoint(P, E);
+      AList.List()[I] = P;
+    }
+    if (Thick) AList.Add(AddFPoint(P, T));
+  }
+}
+
+void TkvCADBasePolyline::ApplyElevation() {
+  if ((GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
+    AddElevationAndThickness(FPolyPoints);
+}
+
+void TkvCADBasePolyline::CalcPolyBox() {
+  FBox = BadFRect;
+  for (const TFPoint& P : FPolyPoints)
+    ExpandFRect(FBox, P);
+}
+
+bool TkvCADBasePolyline::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
+  if (AFull && FBox.Right >= FBox.Left && FPolyPoints.GetCount() < 9 && AProc) {
+    for (const TFPoint& P : FPolyPoints)
+      AProc(P);
+    return true;
+  }
+  return TkvDXFPenLine::GetBoxPoints(AProc, AFull);
+}
+
+void TkvCADBasePolyline::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFPenLine::AssignEntity(Source);
+  if (auto S = dynamic_cast<const TkvCADBasePolyline*>(Source)) FFlags = S->FFlags;
+}
+
+void TkvCADBasePolyline::ReleaseLinks() {
+  TkvDXFPenLine::ReleaseLinks();
+  FPolyPoints.Clear();
+}
+
+void TkvCADBasePolyline::FreeOwnedData() {
+  TkvDXFPenLine::FreeOwnedData();
+  FPolyPoints.Clear(true);
+}
+
+void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter) {
+  FBox = BadFRect;
+  if (AConverter) {
+    if (!GetLayerRef()) SetLayer(kvDoc::LayerByName(AConverter, "0"));
+    if (!GetLineTypeRef()) SetLineType(kvDoc::LTypeByName(AConverter, "BYLAYER"));
+  }
+  FFlags &= ~cFlagDashPairs;
+  TkvLines* Lines = GetLines();
+  TRestoreScale Scale(Lines);
+  if (Lines)
+    Lines->SetScale((AConverter ? AConverter->GetLTScale() : 1.0) * Scale.Saved() *
+                    GetLineTypeScale());
+  GeneratePoints();
+  ApplyElevation();
+  CalcPolyBox();
+}
+
+void TkvCADBasePolyline::ApplyDashesToPoints(const TkvIntegerList* ACounts) {
+  TkvLines* Lines = GetLines();
+  if (GetZThick() == 0 || !Lines || Lines->IsSolid()) return;
+  TRestore<int32_t> Repeats(MaxPatternRepeats);
+  MaxPatternRepeats = MaxPatternRepeats / 8;
+  const bool Closed = GetClosed() || (FFlags & cFlagMeshNClosed) != 0;
+  TFPointList Dashes;
+  if (ACounts)
+    Lines->Vertexes(FPolyPoints, *ACounts, Dashes, Closed);
+  else
+    Lines->Curve(FPolyPoints, &Dashes, Closed);
+  FPolyPoints.Assign(Dashes);
+  FFlags |= cFlagDashPairs;
+}
+
+void TkvCADBasePolyline::ApplyExtrusionToPoints() {
+  if (!HasExtrusion()) return;
+  for (TFPoint& P : FPolyPoints)
+    P = DoExtrusion(P);
+}

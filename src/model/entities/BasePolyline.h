@@ -1,0 +1,62 @@
+#pragma once
+// The base of every entity that reaches the renderer as one generated list of points: it owns
+// the points, a flags word and a box, and runs the common load sequence.
+#include "foundation/kvLists.h"
+#include "model/entities/VertexBase.h"
+
+class TkvCADBasePolyline : public TkvDXFPenLine {
+  KV_ENTITY_CLASS(TkvCADBasePolyline)
+public:
+  // Flag bits of the word.
+  static constexpr int32_t cFlagClosed = 0x1;
+  static constexpr int32_t cFlagPolyline3D = 0x8;
+  static constexpr int32_t cFlagMesh = 0x10;
+  static constexpr int32_t cFlagMeshNClosed = 0x20;
+  static constexpr int32_t cFlagPolyface = 0x40;
+  static constexpr int32_t cFlagPLinegen = 0x80;
+  static constexpr int32_t cFlagCrossSegments = 0x200;
+  static constexpr int32_t cFlagDashPairs = 0x800;
+
+  virtual void ApplyElevation();
+  virtual bool GetClosed() const { return (FFlags & cFlagClosed) != 0; }
+  virtual double GetElevation() const { return 0; }
+  virtual bool GetIsPolygonMesh() const { return false; }
+  virtual void SetClosed(bool Value) { SetFlagBit(cFlagClosed, Value); }
+  virtual void SetIsPLinegen(bool Value) { SetFlagBit(cFlagPLinegen, Value); }
+  virtual void CalcPolyBox();
+  virtual void GeneratePoints() {}
+  virtual double GetArea() const { return 0; }
+  virtual double GetLength() const { return 0; }
+  virtual bool HasWidth(bool AFull) const { return false; }
+
+  bool GetIsPLinegen() const { return (FFlags & cFlagPLinegen) != 0; }
+  bool IsPolyZThickness() const { return GetZThick() != 0; }
+  const TFPointList& GetPolyPoints() const { return FPolyPoints; }
+  TFPointList& PolyPoints() { return FPolyPoints; }
+  int32_t PointCount() const { return FPolyPoints.GetCount(); }
+  TFPoint GetPolyPoint(int32_t Index) const { return FPolyPoints.List()[Index]; }
+  // Each point raised by the elevation; with a thickness a raised copy of the chain appended.
+  void AddElevationAndThickness(TFPointList& AList) const;
+
+  int32_t GetFlags() const override { return FFlags; }
+  void SetFlags(int32_t Value) override { FFlags = Value; }
+  TFRect GetBox() const override { return FBox; }
+  bool GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+
+protected:
+  void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }
+  // With a thickness and a dashed pattern the points become dash pairs (flag $800); ACounts
+  // gives the points per vertex, nullptr runs the pattern along the whole chain.
+  void ApplyDashesToPoints(const TkvIntegerList* ACounts);
+  void ApplyExtrusionToPoints();
+  int32_t PartsInCircle() const;
+  TFRect FBox = BadFRect;
+
+private:
+  TFPointList FPolyPoints;
+  int32_t FFlags = 0;
+};

@@ -1,0 +1,54 @@
+#include "model/entities/Circle.h"
+
+#include <cmath>
+
+#include "foundation/kvGeometry.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFCircle, TkvCADBasePolyline)
+
+void TkvDXFCircle::GetArcParams(double& R1, double& R2, double& AStart, double& AEnd, double& ASin,
+                                double& ACos) const {
+  R1 = R2 = FRadius;
+  AStart = 0;
+  AEnd = 360;
+  ASin = 0;
+  ACos = 1;
+}
+
+double TkvDXFCircle::GetArea() const {
+  return M_PI * FRadius * FRadius;
+}
+
+double TkvDXFCircle::GetLength() const {
+  return 2 * M_PI * FRadius;
+}
+
+void TkvDXFCircle::GeneratePoints() {
+  if (GetZThick() != 0) ApplyDashesToPoints(nullptr);
+  ApplyExtrusionToPoints();
+}
+
+void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter) {
+  PolyPoints().Clear();
+  SetIsPLinegen(true);
+  double R1, R2, S, E, SinA, CosA;
+  GetArcParams(R1, R2, S, E, SinA, CosA);
+  S = DegreesToRadians(S);
+  E = DegreesToRadians(E);
+  const int32_t N = PartsInCircle();
+  const double D = (E - S) / N;
+  const TFPoint C = GetPoint();
+  TFPointList& Points = PolyPoints();
+  Points.SetCapacity(N + 1);
+  double T = S;
+  for (int32_t K = 0; K <= N; ++K, T += D) {
+    const double X = R1 * std::cos(T), Y = R2 * std::sin(T);
+    Points.Add({C.X + X * CosA - Y * SinA, C.Y + X * SinA + Y * CosA, C.Z});
+  }
+  TkvCADBasePolyline::Loaded(AConverter);
+}
+
+void TkvDXFCircle::AssignEntity(const TkvDXFEntity* Source) {
+  TkvCADBasePolyline::AssignEntity(Source);
+  if (auto S = dynamic_cast<const TkvDXFCircle*>(Source)) FRadius = S->FRadius;
+}

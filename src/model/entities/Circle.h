@@ -1,0 +1,30 @@
+#pragma once
+// CIRCLE: centre (Point) in the object coordinates of the extrusion, radius; the family base of
+// arcs and ellipses, which all describe their curve as an elliptic arc through GetArcParams.
+#include "model/entities/BasePolyline.h"
+
+class TkvDXFCircle : public TkvCADBasePolyline {
+  KV_ENTITY_CLASS(TkvDXFCircle)
+public:
+  double GetRadius() const { return FRadius; }
+  // Values at or below 1e-9 are ignored.
+  void SetRadius(double Value) {
+    if (Value > 1e-9) FRadius = Value;
+  }
+  // Major and minor radius, start and end in degrees, sine and cosine of the major axis.
+  virtual void GetArcParams(double& R1, double& R2, double& AStart, double& AEnd, double& ASin,
+                            double& ACos) const;
+
+  // A circle is always closed.
+  bool GetClosed() const override { return true; }
+  void SetClosed(bool Value) override {}
+  double GetArea() const override;
+  double GetLength() const override;
+  void GeneratePoints() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  TkvCADEntities GetEntType() const override { return ceCircle; }
+
+protected:
+  double FRadius = 0;
+};

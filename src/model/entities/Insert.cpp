@@ -1,0 +1,547 @@
+#include "model/entities/Insert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/kvFunction.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/Attrib.h"
+#include "model/kvIterate.h"
+#include "platform/Exception.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFInsert, TkvDXFObjectEntityLineType)
+
+namespace {
+
+TkvDXFEntity* AsEntity(void* P) {
+  return static_cast<TkvDXFEntity*>(P);
+}
+
+// Blocks whose on-demand load runs on this thread: a block that reaches itself through its own
+// inserts is not loaded a second time.
+thread_local std::vector<const TkvDXFEntity*> BlocksLoading;
+
+void LoadBlockOnDemand(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock) {
+  if (!ABlock || ABlock->GetIsLoaded()) return;
+  if (std::find(BlocksLoading.begin(), BlocksLoading.end(), ABlock) != BlocksLoading.end()) return;
+  BlocksLoading.push_back(ABlock);
+  struct Pop {
+    ~Pop() { BlocksLoading.pop_back(); }
+  } PopGuard;
+  if (kvDoc::CallOnLoad(AConverter, ABlock)) return;
+  if (AConverter)
+    AConverter->Loads(ABlock);
+  else
+    ABlock->Loaded(nullptr);
+}
+
+// The insert whose walk has put ABlock's contents on the walk stack, when any: walking the
+// block again from inside would never end.
+bool IsBlockOnWalkStack(const TkvDXFInsert* AInsert, const TkvDXFBlock* ABlock) {
+  int32_t Depth = 0;
+  for (const TkvDXFInsert* I = AInsert; I; I = I->GetOwnerInsert()) {
+    if (I->GetBlock() == ABlock || ++Depth > 4096) return true;
+  }
+  return false;
+}
+
+void MovePoint(TFPoint& P, const TFPoint& D) {
+  P.X += D.X;
+  P.Y += D.Y;
+  P.Z += D.Z;
+}
+
+TFPoint RotateAbout(const TFPoint& P, const TFPoint& C, double S, double Co) {
+  const double X = P.X - C.X, Y = P.Y - C.Y;
+  return {Co * X - S * Y + C.X, S * X + Co * Y + C.Y, P.Z};
+}
+
+} // namespace
+
+TkvDXFInsert::TkvDXFInsert()
+    : FAttribs(std::make_unique<TListNotify>(
+          [this](void* P, TListNotification A) { AttribsNotify(P, A); })) {}
+
+TkvDXFInsert::~TkvDXFInsert() = default;
+
+void TkvDXFInsert::AttribsNotify(void* P, TListNotification A) {
+  TkvDXFEntity* E = AsEntity(P);
+  if (!E) return;
+  if (A == lnAdded) {
+    ChildNotify(E, A);
+    E->SetOwner(this);
+  } else {
+    E->SetOwner(nullptr);
+    ChildNotify(E, A);
+  }
+}
+
+// ---- block and record ----
+
+TkvDXFBlock* TkvDXFInsert::GetBlock() const {
+  auto* R = dynamic_cast<TkvDXFBlockRecord*>(FBlockRecord);
+  return R ? R->GetBlock() : nullptr;
+}
+
+TkvDXFEntity* TkvDXFInsert::GetInsertBlock() const {
+  return GetBlock();
+}
+
+void TkvDXFInsert::SetBlock(TkvDXFEntity* Value) {
+  if (auto* B = dynamic_cast<TkvDXFBlock*>(Value))
+    SetBlockRecord(B->GetBlockRecord());
+  else
+    SetBlockRecord(Value);
+}
+
+void TkvDXFInsert::SetBlockRecord(TkvDXFEntity* Value) {
+  if (Value == FBlockRecord) return;
+  if (TkvDXFBlock* Old = GetBlock()) Old->RemoveReferenceOf(this);
+  FBlockRecord = Value;
+  if (TkvDXFBlock* New = GetBlock()) New->AddReference(this);
+}
+
+void TkvDXFInsert::ResolveBlockRecord(TkvDXFConverter* AConverter) {
+  if (!FBlockRecord || !FBlockRecord->IsLinkObject() || !AConverter) return;
+  // A document built without a reader has no record table; its blocks section answers then.
+  TkvDXFGroup* Table = AConverter->GetSection(csBlockRecords);
+  if (!Table) Table = AConverter->GetSection(csBlocks);
+  if (!Table) return;
+  TkvDXFEntity* Found = nullptr;
+  try {
+    Found = FBlockRecord->AsLinkObject()->GetObject(Table);
+  } catch (const EListError&) {
+    Found = nullptr; // an index beyond the table resolves to nothing
+  }
+  if (auto* B = dynamic_cast<TkvDXFBlock*>(Found)) Found = B->GetBlockRecord();
+  SetBlockRecord(dynamic_cast<TkvDXFBlockRecord*>(Found));
+}
+
+TkvDXFBlock* TkvDXFInsert::FindBlock(TkvDXFConverter* AConverter, const std::string& AName) {
+  return AConverter ? AConverter->BlockByName(AName) : nullptr;
+}
+
+std::string TkvDXFInsert::GetName() const {
+  if (TkvDXFBlock* B = GetBlock()) return B->GetName();
+  if (!FBlockRecord || !FBlockRecord->IsLinkObject()) return {};
+  TkvLinkObject* L = FBlockRecord->AsLinkObject();
+  if (L->GetLinkType() == lodtName) return L->GetName();
+  if (L->GetLinkType() == lodtHandle) {
+    TkvDXFConverter* Conv = GetConverter();
+    TkvDXFGroup* Table = Conv ? Conv->GetSection(csBlockRecords) : nullptr;
+    if (!Table && Conv) Table = Conv->GetSection(csBlocks);
+    if (Table && Table->GetCount() > 0)
+      if (TkvDXFEntity* E = L->GetObject(Table)) return E->GetName();
+  }
+  return {};
+}
+
+TFPoint TkvDXFInsert::GetBlockOffset() const {
+  TkvDXFBlock* B = GetBlock();
+  return B ? B->GetOffset() : TFPoint{};
+}
+
+// ---- attributes ----
+
+int32_t TkvDXFInsert::GetCount() const {
+  return FAttribs ? FAttribs->GetCount() : 0;
+}
+
+TkvDXFEntity* TkvDXFInsert::GetEntity(int32_t AIndex) const {
+  return FAttribs ? AsEntity(FAttribs->GetItem(AIndex)) : nullptr;
+}
+
+void TkvDXFInsert::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (FAttribs && GetEntity(AIndex) != AEntity) FAttribs->SetItem(AIndex, AEntity);
+}
+
+bool TkvDXFInsert::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (!FAttribs || !AEntity || AEntity->GetEntType() != ceAttrib) return false;
+  FAttribs->Insert(AIndex, AEntity);
+  return true;
+}
+
+TkvDXFEntity* TkvDXFInsert::DeleteEntity(int32_t AIndex) {
+  if (!FAttribs) return nullptr;
+  TkvDXFEntity* E = GetEntity(AIndex);
+  FAttribs->Delete(AIndex);
+  return E;
+}
+
+int32_t TkvDXFInsert::IndexOfEntity(const TkvDXFEntity* AEntity) const {
+  return FAttribs ? FAttribs->IndexOf(const_cast<TkvDXFEntity*>(AEntity)) : -1;
+}
+
+bool TkvDXFInsert::HasAttribs() const {
+  return FAttribs && FAttribs->GetCount() > 0;
+}
+
+TkvDXFAttrib* TkvDXFInsert::GetAttrib(int32_t AIndex) const {
+  return dynamic_cast<TkvDXFAttrib*>(GetEntity(AIndex));
+}
+
+TkvDXFAttrib* TkvDXFInsert::Attrib(const std::string& S, TFPoint& P) const {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (TkvDXFAttrib* A = GetAttrib(I); A && A->GetTag() == S) {
+      P = A->GetPoint();
+      return A;
+    }
+  return nullptr;
+}
+
+void TkvDXFInsert::AssignAttrib(TkvDXFAttrib* ADest, const TkvDXFAttrib* ASource) {
+  ADest->AssignEntity(ASource);
+}
+
+void TkvDXFInsert::AssignAttribs(const TkvDXFInsert* ASource) {
+  if (!ASource || ASource == this) return;
+  for (int32_t I = 0; I < ASource->GetCount(); ++I) {
+    const TkvDXFAttrib* S = ASource->GetAttrib(I);
+    if (!S) continue;
+    TkvEntityPtr<> Copy(S->GetClass().Create());
+    auto* A = dynamic_cast<TkvDXFAttrib*>(Copy.get());
+    if (!A) continue;
+    AssignAttrib(A, S);
+    if (InsertEntity(GetCount(), A)) Copy.release();
+  }
+  const uint8_t F = GetInternalFlags();
+  SetInternalFlags(HasAttribs() ? uint8_t(F | 0x01) : uint8_t(F & ~0x01));
+}
+
+void TkvDXFInsert::LoadAttribs(TkvDXFConverter* AConverter) {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    GetEntity(I)->BindAndLoad(AConverter);
+}
+
+void TkvDXFInsert::MoveAttribs(const TFPoint& D) {
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TkvDXFAttrib* A = GetAttrib(I);
+    if (!A) continue;
+    TFPoint P = A->GetPoint();
+    MovePoint(P, D);
+    A->SetPoint(P);
+    if (A->HasPoint1()) {
+      TFPoint P1 = A->GetPoint1();
+      MovePoint(P1, D);
+      A->SetPoint1(P1);
+    }
+  }
+}
+
+void TkvDXFInsert::SetPoint(const TFPoint& Value) {
+  const TFPoint Old = GetPoint();
+  MoveAttribs({Value.X - Old.X, Value.Y - Old.Y, Value.Z - Old.Z});
+  FPoint = Value;
+}
+
+void TkvDXFInsert::SetAngle(double Value) {
+  if (!ReduceAngle(Value)) return;
+  const double D = Value - FAngle;
+  FAngle = float(Value);
+  const double R = D * DegToRadFactor;
+  const double S = std::sin(R), C = std::cos(R);
+  const TFPoint Ins = GetPoint();
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TkvDXFAttrib* A = GetAttrib(I);
+    if (!A) continue;
+    A->SetPoint(RotateAbout(A->GetPoint(), Ins, S, C));
+    if (A->HasPoint1()) A->SetPoint1(RotateAbout(A->GetPoint1(), Ins, S, C));
+    A->SetRotation(float(A->GetRotation() + D));
+  }
+}
+
+void TkvDXFInsert::SetScale(const TFPoint& Value) {
+  if (HasAttribs()) {
+    // An axis whose old factor is 0 has no ratio: the attributes keep that axis as it is.
+    auto Ratio = [](double New, double Old) { return Old == 0 ? 1.0 : New / Old; };
+    const double R[3] = {Ratio(Value.X, FScale.X), Ratio(Value.Y, FScale.Y),
+                         Ratio(Value.Z, FScale.Z)};
+    const TFPoint Ins = GetPoint();
+    auto ScalePoint = [&](TFPoint P) {
+      for (int i = 0; i < 3; ++i)
+        P[i] = Ins[i] + (P[i] - Ins[i]) * R[i];
+      return P;
+    };
+    for (int32_t I = GetCount() - 1; I >= 0; --I) {
+      TkvDXFAttrib* A = GetAttrib(I);
+      if (!A) continue;
+      const double H = A->GetHeight();
+      A->SetHeight(H * R[1]);
+      const double NewH = A->GetHeight();
+      A->SetScale((NewH != 0 ? H / NewH : H) * A->GetScale() * R[0]);
+      A->SetPoint(ScalePoint(A->GetPoint()));
+      if (A->HasPoint1()) A->SetPoint1(ScalePoint(A->GetPoint1()));
+    }
+  }
+  FScale = Value;
+}
+
+void TkvDXFInsert::SetExtrusion(const TFPoint& Value) {
+  FExtrusion = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+}
+
+// ---- matrix, box, load ----
+
+void TkvDXFInsert::ResetMatrix() {
+  FMatrix = IdentityMatrix;
+}
+
+void TkvDXFInsert::BuildMatrix() {
+  const TFPoint B = GetBlockOffset();
+  FMatrix =
+      BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, FExtrusion, FAngle, GetPoint());
+}
+
+bool TkvDXFInsert::ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const {
+  return ExtractInsertParams(FMatrix, P, S, A);
+}
+
+bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter) {
+  ResolveBlockRecord(AConverter);
+  TkvDXFBlock* B = GetBlock();
+  if (!B) return false;
+  LoadBlockOnDemand(AConverter, B);
+  return B->GetCount() > 0 || HasAttribs();
+}
+
+void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFObjectEntityLineType::Loaded(AConverter);
+  GetBadRect(FBox);
+  if (!PrepareBlock(AConverter)) return;
+  TkvDXFBlock* B = GetBlock();
+  FBox = B->GetBox();
+  BuildMatrix();
+  if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix);
+  if (GetInternalFlags() & 0x01) {
+    SetInternalFlags(uint8_t(GetInternalFlags() & ~0x01));
+    LoadAttribs(AConverter);
+  }
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TkvDXFAttrib* A = GetAttrib(I);
+    if (!A || A->GetNotAppear()) continue;
+    const TFRect R = A->GetBox();
+    if (IsBadFRect(R)) continue;
+    ExpandFRect(FBox, R.TopLeft());
+    ExpandFRect(FBox, R.BottomRight());
+  }
+  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+}
+
+TFRect TkvDXFInsert::GetBox() const {
+  if (FBlockRecord && FBlockRecord->IsLinkObject()) {
+    auto* Self = const_cast<TkvDXFInsert*>(this);
+    TkvDXFConverter* Conv = GetConverter();
+    Self->ResolveBlockRecord(Conv);
+    if (TkvDXFBlock* B = GetBlock()) {
+      LoadBlockOnDemand(Conv, B);
+      Self->Loaded(Conv);
+    }
+  }
+  return FBox;
+}
+
+// ---- links and lifetime ----
+
+void TkvDXFInsert::ReleaseLinks() {
+  TkvDXFObjectEntityLineType::ReleaseLinks();
+  SetBlockRecord(nullptr);
+  FOwnerInsert = nullptr;
+}
+
+void TkvDXFInsert::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFObjectEntityLineType::ResolveLinks(AConverter);
+  ResolveBlockRecord(AConverter);
+}
+
+void TkvDXFInsert::RemoveReference(TkvDXFEntity* AEntity) {
+  TkvDXFObjectEntityLineType::RemoveReference(AEntity);
+  if (AEntity && AEntity == GetBlock()) SetBlock(nullptr);
+}
+
+void TkvDXFInsert::FreeOwnedData() {
+  TkvDXFObjectEntityLineType::FreeOwnedData();
+  if (TkvDXFBlock* B = GetBlock()) {
+    TkvDXFEntity* Owner = B->GetOwner();
+    SetBlockRecord(nullptr);
+    // A block of its own goes with the insert; one that another reference still uses stays.
+    if ((!Owner || Owner == this) && B->GetReferences().empty()) B->Free();
+  }
+  if (FAttribs) {
+    FAttribs->SetOnNotify(nullptr);
+    FAttribs.reset();
+  }
+}
+
+void TkvDXFInsert::Clear(bool ADoFree) {
+  TkvDXFObjectEntityLineType::Clear(ADoFree);
+  if (!FAttribs) return;
+  while (FAttribs->GetCount() > 0) {
+    const int32_t I = FAttribs->GetCount() - 1;
+    TkvDXFEntity* E = GetEntity(I);
+    FAttribs->Delete(I);
+    if (ADoFree && E) E->Free();
+  }
+}
+
+void TkvDXFInsert::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFObjectEntityLineType::AssignEntity(Source);
+  auto* S = dynamic_cast<const TkvDXFInsert*>(Source);
+  if (!S || S == this) return;
+  FPoint = S->GetPoint();
+  FSceneElement = S->FSceneElement;
+  Clear(true);
+  AssignAttribs(S);
+  SetBlockRecord(S->FBlockRecord);
+  FAngle = S->FAngle;
+  FExtrusion = S->FExtrusion;
+  FMatrix = S->FMatrix;
+  FOwnerInsert = S->FOwnerInsert;
+  FScale = S->FScale;
+}
+
+std::string TkvDXFInsert::EntName() const {
+  if (FSceneElement >= 1) return "SceneElement";
+  std::string S = TkvDXFObjectEntityLineType::EntName();
+  if (TkvDXFBlock* B = GetBlock()) S += " " + B->GetName();
+  return S;
+}
+
+uint32_t TkvDXFInsert::RealColor(uint32_t AColor) const {
+  if (AColor != clIterateDefaultColor) return AColor;
+  const uint32_t C = GetColor();
+  if (C == clIterateDefaultColor && FOwnerInsert && FOwnerInsert != this)
+    return FOwnerInsert->RealColor(C);
+  return C;
+}
+
+TkvDXFLayer* TkvDXFInsert::RealLayer() const {
+  TkvDXFLayer* L = GetLayer();
+  if (L && L->GetName() == "0" && FOwnerInsert && FOwnerInsert != this)
+    return FOwnerInsert->RealLayer();
+  return L;
+}
+
+// ---- walk ----
+
+int32_t TkvDXFInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                                const TkvCADEntityProc& FinishProc) {
+  return IterateOnce(AConverter, Proc, FinishProc);
+}
+
+int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                                  const TkvCADEntityProc& FinishProc) {
+  if (!AConverter) return Proc ? Proc(this) : 0;
+  TkvDXFBlock* Block = GetBlock();
+  bool Expand = AConverter->GetAutoInsert() && Block;
+  int32_t R = 1;
+  if (!Expand) {
+    R = Proc ? Proc(this) : 0;
+    if (R == 0) return 0;
+    Expand = R == 1;
+  }
+
+  // The owner insert stays known to FinishProc and is put back afterwards, so that no insert
+  // keeps pointing at another once the walk is over.
+  struct TOwnerBack {
+    TkvDXFInsert* Self;
+    TkvDXFInsert* Old;
+    ~TOwnerBack() { Self->FOwnerInsert = Old; }
+  } OwnerBack{this, FOwnerInsert};
+  {
+    // A walk needs a record; a caller that installed none gets one for this walk only.
+    TkvCADIterate Own;
+    const bool OwnRecord = AConverter->GetParams() == nullptr;
+    if (OwnRecord) AConverter->SetParams(&Own);
+    PkvCADIterate P = AConverter->GetParams();
+
+    TFMatrix Chain;
+    TkvDXFConverter* Root = AConverter->GetRootTransform3d(Chain);
+    const TFMatrix SavedTransform = Root->GetTransform3d();
+    Root->SetTransform3d(MultiplyMatrices(FMatrix, Chain));
+    const TkvCADIterate Saved = *P;
+    FOwnerInsert = Saved.Insert;
+
+    // Puts everything back however the walk ends.
+    struct TRestore {
+      TkvDXFInsert* Self;
+      TkvDXFConverter* Conv;
+      TkvDXFConverter* Root;
+      PkvCADIterate P;
+      const TkvCADIterate& Saved;
+      const TFMatrix& SavedTransform;
+      bool OwnRecord;
+      ~TRestore() {
+        *P = Saved;
+        Self->FOwnerInsert = P->Insert;
+        Root->SetTransform3d(SavedTransform);
+        if (OwnRecord) Conv->SetParams(nullptr);
+      }
+    } Restore{this, AConverter, Root, P, Saved, SavedTransform, OwnRecord};
+
+    auto SetInsertFields = [this](TkvCADIterate& Q) {
+      Q.Insert = this;
+      Q.Color = GetColor();
+      Q.XScale = 0;
+      Q.YScale = 0;
+      const TkvDXFLineType* LT = GetLineType();
+      if (!LT || LT->GetName() != "BYBLOCK") Q.LType = GetLines();
+    };
+
+    TkvCADIterate Q;
+    std::vector<TkvDXFEntity*> Attdefs;
+    if (Expand && Block && !IsBlockOnWalkStack(Saved.Insert, Block)) {
+      Q.DrawMatrix = Saved.DrawMatrix;
+      Q.Matrix = MultiplyMatrices(FMatrix, Saved.Matrix);
+      Q.Additional = IsComplexMatrix(Q.Matrix, false) ? 1 : 0;
+      Q.ConvertMatrixCurrentIndertToWCS =
+          MultiplyMatrices(FMatrix, Saved.ConvertMatrixCurrentIndertToWCS);
+      Q.LType = Saved.LType;
+      Q.Angle = 0;
+      SetInsertFields(Q);
+      *P = Q;
+      Attdefs = Block->IterateNonAttdefs(AConverter, Proc, FinishProc);
+    }
+
+    auto WalkDefinitions = [&](bool AOnlyConstant) {
+      bool Any = false;
+      for (TkvDXFEntity* D : Attdefs) {
+        auto* Def = dynamic_cast<TkvDXFAttdef*>(D);
+        if (AOnlyConstant && !(Def && Def->GetConstant())) continue;
+        if (!Any) *P = Q;
+        Any = true;
+        D->DoIterate(AConverter, Proc, FinishProc);
+      }
+    };
+
+    if (HasAttribs()) {
+      *P = Saved;
+      SetInsertFields(*P);
+      for (int32_t I = 0; I < GetCount(); ++I) {
+        TkvDXFAttrib* A = GetAttrib(I);
+        if (!A) continue;
+        TkvDXFAttdef* Match = nullptr;
+        for (TkvDXFEntity* D : Attdefs)
+          if (auto* Def = dynamic_cast<TkvDXFAttdef*>(D); Def && Def->GetTag() == A->GetTag()) {
+            Match = Def;
+            break;
+          }
+        if (Match) {
+          if (!Match->GetConstant()) Match->SetHasChanging(true);
+          A->DoIterate(AConverter, Proc, FinishProc);
+        } else if (!A->GetNotAppear())
+          A->DoIterate(AConverter, Proc, FinishProc);
+      }
+      WalkDefinitions(false);
+    } else {
+      // Constant definitions are part of the block's picture.
+      WalkDefinitions(true);
+    }
+  } // the record, the owner insert and the transform are back from here on
+  if (FinishProc) return FinishProc(this);
+  return R;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// A block reference: places a block at a point with a scale, a rotation and an extrusion, and
+// carries the attribute values of this one reference. During a walk it composes its matrix into
+// the walk record and walks the block, so every entity of a block is drawn once per reference.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/DXFObjectEntity.h"
+
+class TkvDXFBlock;
+class TkvDXFBlockRecord;
+class TkvDXFAttrib;
+class TListNotify;
+
+class TkvDXFInsert : public TkvDXFObjectEntityLineType {
+  KV_ENTITY_CLASS(TkvDXFInsert)
+public:
+  TkvDXFInsert();
+  ~TkvDXFInsert() override;
+
+  // ---- the point of the reference (insertion point, in the OCS of the extrusion) ----
+  virtual TFPoint GetPoint() const { return FPoint; }
+  // Moves the attributes along; the matrix follows at the next Loaded.
+  virtual void SetPoint(const TFPoint& Value);
+
+  // ---- overrides ----
+  bool IsGraphicEntity() const override { return true; }
+  TFRect GetBox() const override;
+  int32_t GetCount() const override;
+  TkvDXFEntity* GetEntity(int32_t AIndex) const override;
+  TkvCADEntities GetEntType() const override { return ceInsert; }
+  TFPoint GetExtrusion() const override { return FExtrusion; }
+  double GetLineWeight() const override { return FLineWeight; }
+  std::string GetName() const override;
+  int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                    const TkvCADEntityProc& FinishProc) override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  void RemoveReference(TkvDXFEntity* AEntity) override;
+  void SetExtrusion(const TFPoint& Value) override;
+  void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  void SetLineWeight(double Value) override { FLineWeight = Value; }
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void Clear(bool ADoFree) override;
+  // Takes attributes only.
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
+  std::string EntName() const override;
+  bool IsInsert() const override { return true; }
+  bool IsOnePixelOptimisationValid() const override { return false; }
+  TkvDXFEntity* GetInsertBlock() const override;
+
+  // ---- introduced operations ----
+  virtual void AssignAttrib(TkvDXFAttrib* ADest, const TkvDXFAttrib* ASource);
+  // Replaces nothing: appends copies of every attribute of ASource.
+  virtual void AssignAttribs(const TkvDXFInsert* ASource);
+  virtual void LoadAttribs(TkvDXFConverter* AConverter);
+  virtual float GetAngle() const { return FAngle; }
+  // The block's base point (plus the xref drawing's insertion base for xref blocks).
+  virtual TFPoint GetBlockOffset() const;
+  virtual void ResetMatrix();
+  // SetBlockRecord for a placeholder.
+  virtual void SetBlockRecordLink(TkvDXFEntity* ALink) { SetBlockRecord(ALink); }
+  // Reduced to one turn; angles of magnitude 2147483647 or more are ignored.
+  virtual void SetAngle(double Value);
+  // Accepts a block record, a placeholder or nullptr.
+  virtual void SetBlockRecord(TkvDXFEntity* Value);
+  virtual void SetScale(const TFPoint& Value);
+
+  // ---- properties ----
+  // nullptr without a block record or while the record is still a placeholder.
+  TkvDXFBlock* GetBlock() const;
+  // A block sets its record; anything else (nullptr, a placeholder) goes to SetBlockRecord.
+  void SetBlock(TkvDXFEntity* Value);
+  // The record, or a placeholder until links are resolved.
+  TkvDXFEntity* GetBlockRecord() const { return FBlockRecord; }
+  const TFPoint& GetScale() const { return FScale; }
+  bool HasAttribs() const;
+  TkvDXFAttrib* GetAttrib(int32_t AIndex) const;
+  // The first attribute tagged exactly S (case-sensitive); P gets its point.
+  TkvDXFAttrib* Attrib(const std::string& S, TFPoint& P) const;
+  TkvDXFInsert* GetOwnerInsert() const { return FOwnerInsert; }
+  int32_t GetSceneElement() const { return FSceneElement; }
+  void SetSceneElement(int32_t Value) { FSceneElement = Value; }
+  TFMatrix GetMatrix() const { return FMatrix; }
+  // Rebuilds the matrix from block offset, scale, angle, extrusion and point.
+  void BuildMatrix();
+  bool ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const;
+  // The colour of the walk record resolved through the insert chain (by-block colours).
+  uint32_t RealColor(uint32_t AColor) const;
+  // The insert's layer; layer "0" defers to the owner insert.
+  TkvDXFLayer* RealLayer() const;
+  static TkvDXFBlock* FindBlock(TkvDXFConverter* AConverter, const std::string& AName);
+
+protected:
+  // The walk of one reference at the current matrix (the multiple insert repeats it).
+  int32_t IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                      const TkvCADEntityProc& FinishProc);
+  // Resolves and loads the block on demand; True when there is something to place.
+  bool PrepareBlock(TkvDXFConverter* AConverter);
+  void ResolveBlockRecord(TkvDXFConverter* AConverter);
+  TFRect& BoxRef() { return FBox; }
+
+private:
+  void AttribsNotify(void* P, TListNotification A);
+  void MoveAttribs(const TFPoint& D);
+
+  TFPoint FPoint{};
+  std::unique_ptr<TListNotify> FAttribs;
+  TkvDXFEntity* FBlockRecord = nullptr; // a TkvDXFBlockRecord or a placeholder; not owned
+  TFPoint FExtrusion = DefaultExtrusion;
+  double FLineWeight = -1.0;
+  TkvDXFInsert* FOwnerInsert = nullptr;
+  int32_t FSceneElement = 0;
+  float FAngle = 0;
+  TFRect FBox = BadFRect;
+  TFMatrix FMatrix = IdentityMatrix;
+  TFPoint FScale{1, 1, 1};
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The lightweight polyline: a polyline under another entity kind.
+#include "model/entities/Polyline.h"
+
+class TkvDXFLWPolyline : public TkvDXFPolyline {
+  KV_ENTITY_CLASS(TkvDXFLWPolyline)
+public:
+  TkvCADEntities GetEntType() const override { return ceLWPolyline; }
+  // The line weight does not apply while the polyline has a global, start or end width.
+  bool UsesLineWeight() const override { return !HasWidth(false); }
+};

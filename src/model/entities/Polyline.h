@@ -1,0 +1,96 @@
+#pragma once
+// The POLYLINE entity in all its forms: 2D polyline with bulges and widths, 3D polyline, polygon
+// mesh and polyface mesh, with its vertex children. The elevation is the Z of Point.
+#include <memory>
+#include <vector>
+
+#include "foundation/kvListsNotify.h"
+#include "model/entities/BasePolyline.h"
+
+class TkvDXFVertex;
+class TkvLines;
+
+class TkvDXFPolyline : public TkvCADBasePolyline {
+  KV_ENTITY_CLASS(TkvDXFPolyline)
+public:
+  TkvDXFPolyline();
+  ~TkvDXFPolyline() override;
+
+  // The width outline: quads of four points, nullptr without width.
+  TFPointList* GetArrows() const { return FArrows.get(); }
+  TFPointList& ArrowsNeeded();
+  void FreeArrows() { FArrows.reset(); }
+  TkvLines* GetArrowsLines() const { return FArrowsLines; }
+  void SetArrowsLines(TkvLines* Value) { FArrowsLines = Value; }
+  int32_t GetMeshM() const { return FMeshM; }
+  void SetMeshM(int32_t Value) { FMeshM = Value; }
+  int32_t GetMeshN() const { return FMeshN; }
+  void SetMeshN(int32_t Value) { FMeshN = Value; }
+  // Four corner indexes per face record, as read; nullptr when there are none.
+  const TkvIntegerList* GetPolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
+  const std::vector<TkvEntityPtr<>>& GetPolyLineEntities() const { return FPolyLineEntities; }
+  double GetStartWidth() const { return FStartW; }
+  void SetStartWidth(double Value) { FStartW = Value; }
+  double GetEndWidth() const { return FEndW; }
+  void SetEndWidth(double Value) { FEndW = Value; }
+  double GetGlobalWidth() const { return FGlobalW; }
+  void SetGlobalWidth(double Value) { FGlobalW = Value; }
+  // Points each vertex contributed: 1, k for a bulge arc, -1 spline frame point, 4 face record.
+  const TkvIntegerList& GetPointsCounts() const { return *FPointsCounts; }
+  void SetPointsCounts(std::unique_ptr<TkvIntegerList> Value);
+  void SetElevation(double Value) { FPoint.Z = Value; }
+  bool GetPolyline3D() const { return (GetFlags() & cFlagPolyline3D) != 0; }
+  void SetPolyline3D(bool Value) { SetFlagBit(cFlagPolyline3D, Value); }
+  bool GetIsMeshMClosed() const { return GetClosed(); }
+  bool GetIsMeshNClosed() const { return (GetFlags() & cFlagMeshNClosed) != 0; }
+  bool GetIsPolyFaceMesh() const;
+  int32_t VertexCount() const { return FEntities->GetCount(); }
+  TkvDXFVertex* GetVertex(int32_t I) const;
+  // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
+  void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
+  // Walks the generated entities when the document keeps arcs as entities.
+  virtual void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                       const TkvCADEntityProc& FinishProc);
+
+  double GetElevation() const override { return FPoint.Z; }
+  bool GetIsPolygonMesh() const override;
+  bool HasExtrusion() const override;
+  bool HasWidth(bool AFull) const override;
+  double GetArea() const override;
+  double GetLength() const override;
+  void ApplyElevation() override;
+  void CalcPolyBox() override;
+  void GeneratePoints() override;
+  TkvCADEntities GetEntType() const override { return cePolyline; }
+  int32_t GetCount() const override;
+  TkvDXFEntity* GetEntity(int32_t AIndex) const override;
+  void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
+  // Only vertices are accepted; a 3D polyline marks them 3D first.
+  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  void Clear(bool ADoFree) override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+
+private:
+  bool UsesVertexList() const;
+  void BuildPoints();
+  TFPoint AdjustPoint(const TFPoint& P) const;
+  // The arc and line entities of import mode carry the polyline's properties.
+  template <class T> T* NewImportEntity();
+  void FinishImportEntity(TkvDXFEntity* E);
+
+  std::unique_ptr<TFPointList> FArrows;
+  TkvLines* FArrowsLines = nullptr;
+  std::unique_ptr<TListNotify> FEntities;
+  int32_t FMeshM = 0;
+  int32_t FMeshN = 0;
+  std::unique_ptr<TkvIntegerList> FPolyFaceVertexIndexes;
+  std::vector<TkvEntityPtr<>> FPolyLineEntities;
+  double FStartW = 0;
+  double FEndW = 0;
+  double FGlobalW = 0;
+  std::unique_ptr<TkvIntegerList> FPointsCounts;
+};

@@ -1,0 +1,3 @@
+#include "model/entities/Trace.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFTrace, TkvDXFSolid)

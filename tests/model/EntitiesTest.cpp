@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/DXFConv.h"
+#include "model/DXFLinks.h"
+#include "model/entities/Arc.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Helix.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Point.h"
+#include "model/entities/STLFace.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Vertex.h"
+
+namespace {
+
+struct TDoc {
+  TkvDXFConverter* C = TkvDXFConverter::New();
+  ~TDoc() { C->Release(); }
+};
+
+TkvDXFVertex* AddVertex(TkvDXFPolyline& P, TFPoint Pt, double Bulge = 0, double W0 = 0,
+                        double W1 = 0) {
+  auto* V = NewEntity<TkvDXFVertex>();
+  V->SetPoint(Pt);
+  V->SetBulge(Bulge);
+  V->SetStartWidth(W0);
+  V->SetEndWidth(W1);
+  EXPECT_TRUE(P.InsertEntity(P.VertexCount(), V));
+  return V;
+}
+
+} // namespace
+
+TEST(Entities, PointDisplayModes) {
+  struct TCase {
+    int32_t Mode;
+    double Size;
+    size_t Groups;
+    double Reach; // largest |X| of the symbol around the origin
+  };
+  const TCase Cases[] = {{0, 1, 0, 0},       {1, 1, 0, 0}, {2, 2, 2, 2},
+                         {3, 1, 2, 0.7071},  {4, 2, 1, 0}, {34, 2, 3, 2},
+                         {99, 2, 4, 1.4142}, {2, 0, 2, 1}, {2, -3, 2, 3}};
+  for (const TCase& T : Cases) {
+    TDoc D;
+    D.C->SetPointDisplayMode(T.Mode);
+    D.C->GetPHeadVarStruct()->PointDisplaySize = T.Size;
+    auto P = MakeEntity<TkvDXFPoint>();
+    P->BindAndLoad(D.C);
+    const TkvPointSymbol* S = P->GetPoints();
+    if (T.Groups == 0) {
+      EXPECT_EQ(S, nullptr) << T.Mode;
+      continue;
+    }
+    ASSERT_NE(S, nullptr) << T.Mode;
+    EXPECT_EQ(S->Groups.size(), T.Groups) << T.Mode;
+    double Reach = 0;
+    for (const auto& G : S->Groups)
+      for (const TFPoint& Q : G)
+        Reach = std::max(Reach, std::fabs(Q.X));
+    EXPECT_NEAR(Reach, T.Reach, 1e-4) << T.Mode << " " << T.Size;
+  }
+}
+
+TEST(Entities, SolidCornersAndFlags) {
+  auto S = MakeEntity<TkvDXFSolid>();
+  S->SetPoint({0, 0, 0});
+  S->SetPoint1({1, 0, 0});
+  S->SetPoint2({1, 0, 0});
+  S->SetPoint3({0, 1, 0});
+  TkvPoints4 P;
+  EXPECT_EQ(S->GetPoints(P, false, false), 3);
+  EXPECT_EQ(P[2].Y, 1);
+  EXPECT_EQ(P[3].X, 1);
+  // Clockwise first triangle.
+  S->SetPoint1({0, 1, 0});
+  S->SetPoint2({1, 1, 0});
+  S->SetPoint3({1, 0, 0});
+  S->Loaded(nullptr);
+  EXPECT_EQ(S->GetInternalFlags() & 0x30, 0x30);
+  auto F = MakeEntity<TkvSTL3dFace>();
+  F->SetPoint1({0, 1, 0});
+  F->SetPoint2({1, 1, 0});
+  F->Loaded(nullptr);
+  EXPECT_EQ(F->GetInternalFlags() & 0x10, 0);
+  // Corners stay in object coordinates.
+  S->SetExtrusion({0, 0, -1});
+  S->Loaded(nullptr);
+  EXPECT_EQ(S->GetPoint1().Y, 1);
+}
+
+TEST(Entities, BulgeHalfCircle) {
+  for (bool Closed : {false, true}) {
+    TDoc D;
+    D.C->SetNumberOfPartsInCircle(48);
+    auto P = MakeEntity<TkvDXFPolyline>();
+    AddVertex(*P, {0, 0, 0}, 1);
+    AddVertex(*P, {2, 0, 0});
+    P->SetClosed(Closed);
+    P->BindAndLoad(D.C);
+    ASSERT_EQ(P->PointCount(), 50);
+    EXPECT_EQ(P->GetPointsCounts()[0], 49);
+    EXPECT_EQ(P->GetPointsCounts()[1], 1);
+    EXPECT_NEAR(P->GetPolyPoint(24).Y, -1, 1e-9);
+    EXPECT_NEAR(P->GetPolyPoint(49).X, 2, 1e-9);
+  }
+}
+
+TEST(Entities, PolyfaceWithInconsistentCounts) {
+  auto P = MakeEntity<TkvDXFPolyline>();
+  P->SetFlags(0x40);
+  P->SetMeshM(4);
+  P->SetMeshN(2);
+  for (int I = 0; I < 4; ++I)
+    AddVertex(*P, {double(I), 0, 0});
+  for (int I = 0; I < 2; ++I) {
+    TkvDXFVertex* V = AddVertex(*P, {0, 0, 0});
+    V->SetFlags(128);
+    for (int K = 1; K <= 4; ++K)
+      V->SetPolyFaceIndex(K, K);
+  }
+  P->Loaded(nullptr);
+  EXPECT_EQ(P->PointCount(), 4);
+  ASSERT_NE(P->GetPolyFaceVertexIndexes(), nullptr);
+  EXPECT_EQ(P->GetPolyFaceVertexIndexes()->GetCount(), 8);
+  EXPECT_EQ(P->GetPointsCounts()[5], 4);
+  EXPECT_TRUE(P->GetIsPolyFaceMesh());
+}
+
+TEST(Entities, WideSegmentsAndJoins) {
+  auto P = MakeEntity<TkvDXFLWPolyline>();
+  P->SetGlobalWidth(2);
+  AddVertex(*P, {0, 0, 0});
+  AddVertex(*P, {10, 0, 0});
+  P->Loaded(nullptr);
+  ASSERT_NE(P->GetArrows(), nullptr);
+  ASSERT_EQ(P->GetArrows()->GetCount(), 4);
+  const TFPoint Expected[] = {{0, -1, 0}, {10, -1, 0}, {10, 1, 0}, {0, 1, 0}};
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_NEAR((*P->GetArrows())[I].X, Expected[I].X, 1e-12);
+    EXPECT_NEAR((*P->GetArrows())[I].Y, Expected[I].Y, 1e-12);
+  }
+  // A right angle: miter at the outer and inner corners.
+  AddVertex(*P, {10, 10, 0});
+  P->Loaded(nullptr);
+  const TFPointList& A = *P->GetArrows();
+  ASSERT_EQ(A.GetCount(), 8);
+  EXPECT_NEAR(A[1].X, 11, 1e-9);
+  EXPECT_NEAR(A[1].Y, -1, 1e-9);
+  EXPECT_NEAR(A[2].X, 9, 1e-9);
+  EXPECT_NEAR(A[2].Y, 1, 1e-9);
+  EXPECT_NEAR(A[4].X, 11, 1e-9);
+  // A sharp turn back (under 29 degrees) is not joined.
+  auto Q = MakeEntity<TkvDXFLWPolyline>();
+  Q->SetGlobalWidth(2);
+  AddVertex(*Q, {0, 0, 0});
+  AddVertex(*Q, {10, 0, 0});
+  AddVertex(*Q, {0, 1, 0});
+  Q->Loaded(nullptr);
+  EXPECT_NEAR((*Q->GetArrows())[1].X, 10, 1e-9);
+}
+
+TEST(Entities, TaperedBulgeEndsAtEndWidth) {
+  auto P = MakeEntity<TkvDXFPolyline>();
+  AddVertex(*P, {0, 0, 0}, 1, 0, 4);
+  AddVertex(*P, {20, 0, 0});
+  P->Loaded(nullptr);
+  const TFPointList& A = *P->GetArrows();
+  ASSERT_GE(A.GetCount(), 8);
+  // The last made quad ends at half width 2.
+  const TFPoint C1 = A[A.GetCount() - 3], C2 = A[A.GetCount() - 2];
+  EXPECT_NEAR(std::hypot(C1.X - C2.X, C1.Y - C2.Y), 4, 1e-9);
+}
+
+TEST(Entities, ArcAngles) {
+  struct TCase {
+    double S, E, Sweep;
+  };
+  for (const TCase& T :
+       {TCase{350, 10, 20}, TCase{10, 400, 390}, TCase{180, 90, 270}, TCase{10, 10, 0}}) {
+    auto A = MakeEntity<TkvDXFArc>();
+    A->SetRadius(2);
+    A->SetStartAngle(T.S);
+    A->SetEndAngle(T.E);
+    double R1, R2, S, E, Sn, Cs;
+    A->GetArcParams(R1, R2, S, E, Sn, Cs);
+    EXPECT_NEAR(E - S, T.Sweep, 1e-9) << T.S << " " << T.E;
+    EXPECT_NEAR(A->GetLength(), T.Sweep * M_PI / 180 * 2, 1e-9);
+    A->Loaded(nullptr);
+    EXPECT_EQ(A->PointCount(), GetDefaultNumberOfPartsInCircle() + 1);
+  }
+  auto A = MakeEntity<TkvDXFArc>();
+  A->SetRadius(0);
+  EXPECT_EQ(A->GetRadius(), 0);
+  A->SetStartAngle(10);
+  A->SetEndAngle(10);
+  EXPECT_TRUE(A->GetClosed());
+}
+
+TEST(Entities, EllipseExtrudedOnce) {
+  auto E = MakeEntity<TkvDXFEllipse>();
+  E->SetPoint({1, 2, 3});
+  E->SetRadPt({4, 0, 0});
+  E->SetRatio(0.5);
+  E->SetExtrusion({0, 0, -1});
+  E->Loaded(nullptr);
+  const TFPoint C1 = E->GetPoint(), R1 = E->GetRadPt();
+  EXPECT_NEAR(C1.X, -1, 1e-12);
+  EXPECT_NEAR(C1.Z, -3, 1e-12);
+  EXPECT_NEAR(R1.X, -4, 1e-12);
+  E->Loaded(nullptr);
+  EXPECT_EQ(E->GetPoint().X, C1.X);
+  EXPECT_EQ(E->GetRadPt().X, R1.X);
+  // The generated points are back in world coordinates.
+  EXPECT_NEAR(E->GetPolyPoint(0).X, 5, 1e-9);
+  EXPECT_NEAR(E->GetPolyPoint(0).Z, 3, 1e-9);
+  auto V = MakeEntity<TkvDXFEllipse>();
+  V->SetRadPt({0, 5, 0});
+  EXPECT_NEAR(V->GetAngle(), M_PI / 2, 1e-12);
+}
+
+TEST(Entities, SplineFromFitPoints) {
+  auto S = MakeEntity<TkvDXFSpline>();
+  S->Fit().AppendArray({{0, 0, 0}, {1, 2, 0}, {3, 1, 0}, {4, 3, 0}});
+  S->Loaded(nullptr);
+  ASSERT_EQ(S->PointCount(), 72);
+  EXPECT_EQ(S->GetPolyPoint(0).X, 0);
+  EXPECT_EQ(S->GetPolyPoint(71).X, 4);
+  EXPECT_EQ(S->GetPolyPoint(71).Y, 3);
+}
+
+TEST(Entities, RationalQuarterCircle) {
+  for (uint8_t Degree : {2, 3}) {
+    auto S = MakeEntity<TkvDXFSpline>();
+    S->SetDegree(Degree);
+    S->SetFlags(TkvDXFSpline::cFlagRational);
+    const double W = std::sqrt(0.5);
+    if (Degree == 2) {
+      S->Controls().AppendArray({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+      for (float K : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f})
+        S->AddKnot(K);
+      for (double Wt : {1.0, W, 1.0})
+        S->AddWeight(float(Wt));
+    } else {
+      // The same arc raised to degree 3.
+      const double W1 = (1 + 2 * W) / 3, T = (2 * W / 3) / W1;
+      S->Controls().AppendArray({{1, 0, 0}, {1, T, 0}, {T, 1, 0}, {0, 1, 0}});
+      for (float K : {0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f})
+        S->AddKnot(K);
+      for (double Wt : {1.0, W1, W1, 1.0})
+        S->AddWeight(float(Wt));
+    }
+    S->Loaded(nullptr);
+    ASSERT_GT(S->PointCount(), 4);
+    for (const TFPoint& P : S->GetPolyPoints())
+      EXPECT_NEAR(std::hypot(P.X, P.Y), 1, 1e-6) << int(Degree);
+  }
+}
+
+TEST(Entities, Helix) {
+  auto H = MakeEntity<TkvCADHelix>();
+  H->SetStart({1, 0, 0});
+  H->SetRadius(1);
+  H->SetTurns(2.5);
+  H->SetTurnHeight(2);
+  H->Loaded(nullptr);
+  EXPECT_EQ(H->FitCount(), 41);
+  EXPECT_NEAR(H->GetFitPoint(40).Z, 5, 1e-9);
+  EXPECT_NEAR(H->GetFitPoint(40).X, -1, 1e-9);
+  EXPECT_EQ(H->PointCount(), 40 * 24);
+  H->SetTurns(0);
+  H->SetStart({1, 0, 7});
+  H->Loaded(nullptr);
+  EXPECT_EQ(H->FitCount(), 1);
+  ASSERT_EQ(H->PointCount(), 1);
+  EXPECT_EQ(H->GetPolyPoint(0).Z, 0);
+}

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "DocTestSupport.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/ClipInsert.h"
+#include "model/entities/Insert.h"
+#include "model/entities/MInsert.h"
+
+namespace {
+
+TkvDXFBlock* NewBlock(TkvDXFConverter* C, const std::string& AName) {
+  return static_cast<TkvDXFBlock*>(
+      C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), AName));
+}
+
+template <class T = TkvDXFInsert> T* AddInsert(TkvDXFConverter* C, TkvDXFBlock* B) {
+  T* I = NewEntity<T>();
+  I->SetBlock(B);
+  C->GetModelSpaceBlock()->AddEntity(I);
+  return I;
+}
+
+TkvDXFAttdef* AddDef(TkvDXFEntity* AOwner, const std::string& ATag, int32_t AFlags) {
+  auto* D = NewEntity<TkvDXFAttdef>();
+  D->SetTag(ATag);
+  D->SetFlags(AFlags);
+  AOwner->AddEntity(D);
+  return D;
+}
+
+TkvDXFAttrib* AddAttrib(TkvDXFInsert* I, const std::string& ATag, const TFPoint& P) {
+  auto* A = NewEntity<TkvDXFAttrib>();
+  A->SetTag(ATag);
+  A->SetValue("v");
+  A->SetPoint(P);
+  EXPECT_TRUE(I->InsertEntity(I->GetCount(), A));
+  return A;
+}
+
+void ExpectNear(const TFPoint& A, const TFPoint& B) {
+  EXPECT_NEAR(A.X, B.X, 1e-9);
+  EXPECT_NEAR(A.Y, B.Y, 1e-9);
+  EXPECT_NEAR(A.Z, B.Z, 1e-9);
+}
+
+} // namespace
+
+TEST(Insert, MatrixPlacesBlockPoints) {
+  struct Case {
+    TFPoint Scale, Base, Point, Extrusion;
+    double Angle;
+    TFPoint In, Out;
+  };
+  const Case Cases[] = {
+      // base subtracted, X doubled, Y mirrored, turned a quarter, moved
+      {{2, -1, 1}, {1, 1, 0}, {10, 0, 0}, {0, 0, 1}, 90, {2, 1, 0}, {10, 2, 0}},
+      // a downward extrusion mirrors X through the arbitrary-axis rule
+      {{1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, 0, {5, 0, 0}, {-5, 0, 0}},
+      // the insertion point is in the OCS too
+      {{1, 1, 1}, {0, 0, 0}, {3, 0, 0}, {0, 0, -1}, 0, {0, 0, 0}, {-3, 0, 0}},
+      // a zero extrusion reads as the Z axis
+      {{1, 1, 1}, {0, 0, 0}, {1, 2, 3}, {0, 0, 0}, 0, {1, 1, 1}, {2, 3, 4}},
+  };
+  TDocPtr C = NewDoc();
+  int N = 0;
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(N);
+    TkvDXFBlock* B = NewBlock(C.get(), "B" + std::to_string(N++));
+    B->SetOffset(K.Base);
+    AddBoxAt(B, 0, 1);
+    TkvDXFInsert* I = AddInsert(C.get(), B);
+    I->SetScale(K.Scale);
+    I->SetAngle(K.Angle);
+    I->SetExtrusion(K.Extrusion);
+    I->SetPoint(K.Point);
+    I->Loaded(C.get());
+    ExpectNear(TransformFPoint(K.In, I->GetMatrix()), K.Out);
+  }
+  auto I = MakeEntity<TkvDXFInsert>();
+  I->SetExtrusion({0, 0, 0});
+  EXPECT_EQ(I->GetExtrusion(), (TFPoint{0, 0, 1}));
+}
+
+TEST(Insert, LoadedBuildsBoxLoadsBlockAndGivesLayerZero) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  AddBoxAt(B, 0, 1); // box (0,0)-(1,1)
+  B->SetIsLoaded(false);
+  TkvDXFInsert* I = AddInsert(C.get(), B);
+  I->SetPoint({10, 20, 0});
+  I->SetScale({2, 3, 1});
+  I->Loaded(C.get());
+  EXPECT_TRUE(B->GetIsLoaded());
+  const TFRect R = I->GetBox();
+  EXPECT_DOUBLE_EQ(R.Left, 10);
+  EXPECT_DOUBLE_EQ(R.Right, 12);
+  EXPECT_DOUBLE_EQ(R.Bottom, 20);
+  EXPECT_DOUBLE_EQ(R.Top, 23);
+  ASSERT_NE(I->GetLayer(), nullptr);
+  EXPECT_EQ(I->GetLayer()->GetName(), "0");
+  EXPECT_EQ(I->GetName(), "B");
+
+  // Without a block nothing is placed and the box stays empty.
+  TkvDXFInsert* None = AddInsert(C.get(), nullptr);
+  None->Loaded(C.get());
+  EXPECT_TRUE(IsBadFRect(None->GetBox()));
+}
+
+TEST(Insert, PlaceholderBlockIsResolvedByBox) {
+  // The reader's placeholder outlives the document's entities.
+  TkvEntityPtr<TkvLinkObject> Link(new TkvLinkObject(std::string("LATE")));
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "LATE");
+  AddBoxAt(B, 0, 1);
+  TkvDXFInsert* I = AddInsert(C.get(), nullptr);
+  I->SetBlockRecordLink(Link.get());
+  EXPECT_EQ(I->GetBlock(), nullptr);
+  EXPECT_EQ(I->GetName(), "LATE");
+  EXPECT_FALSE(IsBadFRect(I->GetBox()));
+  EXPECT_EQ(I->GetBlock(), B);
+  EXPECT_EQ(B->GetReferences().size(), 1u);
+}
+
+TEST(Insert, BlockFreedFirstDetachesItsInserts) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "GONE");
+  TkvDXFInsert* I = AddInsert(C.get(), B);
+  ASSERT_TRUE(C->DeleteBlock(B, true));
+  EXPECT_EQ(I->GetBlock(), nullptr);
+  EXPECT_EQ(I->GetBlockRecord(), nullptr);
+}
+
+namespace {
+
+// Records what a walk visits: the entity, and the record's insert and matrix at that moment.
+struct TWalkLog {
+  TkvDXFConverter* Conv;
+  int32_t InsertResult = 1;
+  std::vector<TkvDXFEntity*> Seen;
+  std::vector<TkvDXFEntity*> Finished;
+  std::vector<TkvDXFInsert*> RecordInsert;
+  std::vector<TFPoint> Origins;
+  TkvCADEntityProc Proc() {
+    return [this](TkvDXFEntity* E) {
+      Seen.push_back(E);
+      RecordInsert.push_back(Conv->GetParams()->Insert);
+      Origins.push_back(Conv->GetParams()->Matrix.E0);
+      return E->IsInsert() ? InsertResult : 1;
+    };
+  }
+  TkvCADEntityProc Finish() {
+    return [this](TkvDXFEntity* E) {
+      Finished.push_back(E);
+      return 7;
+    };
+  }
+};
+
+} // namespace
+
+TEST(Insert, WalkDescendsOnlyOnResultOne) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  TTestBoxEntity* E1 = AddBoxAt(B, 0, 1);
+  TTestBoxEntity* E2 = AddBoxAt(B, 0, 2);
+  TkvDXFInsert* I = AddInsert(C.get(), B);
+  I->SetPoint({5, 6, 0});
+  TkvDXFAttrib* A = AddAttrib(I, "T", {5, 6, 0});
+  I->Loaded(C.get());
+
+  for (int32_t Result : {0, 1, 2}) {
+    SCOPED_TRACE(Result);
+    TWalkLog L{C.get(), Result};
+    TkvCADIterate P;
+    C->Iterate(L.Proc(), L.Finish(), P);
+    if (Result == 0) {
+      EXPECT_EQ(L.Seen, (std::vector<TkvDXFEntity*>{I}));
+      EXPECT_TRUE(L.Finished.empty());
+    } else if (Result == 1) {
+      ASSERT_EQ(L.Seen, (std::vector<TkvDXFEntity*>{I, E1, E2, A}));
+      EXPECT_EQ(L.RecordInsert[1], I);
+      ExpectNear(L.Origins[1], {5, 6, 0});
+      // attributes are stored in the owner's coordinates: walked with the owner's matrix
+      EXPECT_EQ(L.RecordInsert[3], I);
+      ExpectNear(L.Origins[3], {0, 0, 0});
+      EXPECT_EQ(L.Finished, (std::vector<TkvDXFEntity*>{I}));
+    } else {
+      EXPECT_EQ(L.Seen, (std::vector<TkvDXFEntity*>{I, A}));
+      EXPECT_EQ(L.Finished, (std::vector<TkvDXFEntity*>{I}));
+    }
+    EXPECT_EQ(P.Insert, nullptr);
+    EXPECT_EQ(P.Matrix, IdentityMatrix);
+    EXPECT_EQ(I->GetOwnerInsert(), nullptr);
+  }
+  // With AutoInsert the insert is not offered to Proc first.
+  C->SetAutoInsert(true);
+  TWalkLog L{C.get(), 0};
+  TkvCADIterate P;
+  C->Iterate(L.Proc(), nullptr, P);
+  EXPECT_EQ(L.Seen, (std::vector<TkvDXFEntity*>{E1, E2, A}));
+}
+
+TEST(Insert, NestedInsertsComposeAndRestoreOnThrow) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* Inner = NewBlock(C.get(), "INNER");
+  TTestBoxEntity* Leaf = AddBoxAt(Inner, 0, 1);
+  TkvDXFBlock* Outer = NewBlock(C.get(), "OUTER");
+  auto* Mid = NewEntity<TkvDXFInsert>();
+  Mid->SetBlock(Inner);
+  Mid->SetPoint({1, 0, 0});
+  Mid->SetAngle(90);
+  Outer->AddEntity(Mid);
+  TkvDXFInsert* Top = AddInsert(C.get(), Outer);
+  Top->SetPoint({100, 0, 0});
+  Top->SetScale({2, 2, 2});
+  Top->Loaded(C.get());
+  Mid->Loaded(C.get());
+
+  TkvCADIterate P;
+  P.Matrix = MakeScaleMatrix(3, 3, 3);
+  TFMatrix AtLeaf, ToWCS, Transform;
+  C->Iterate(
+      [&](TkvDXFEntity* E) {
+        if (E == Leaf) {
+          AtLeaf = C->GetParams()->Matrix;
+          ToWCS = C->GetParams()->ConvertMatrixCurrentIndertToWCS;
+          Transform = C->GetTransform3d();
+          EXPECT_EQ(Mid->GetOwnerInsert(), Top);
+        }
+        return 1;
+      },
+      nullptr, P);
+  // leaf point (1,0,0): inner turns it to (0,1,0), moves to (1,1,0); outer doubles and moves
+  // to (102,2,0); the caller's matrix triples it
+  ExpectNear(TransformFPoint({1, 0, 0}, AtLeaf), {306, 6, 0});
+  ExpectNear(TransformFPoint({1, 0, 0}, ToWCS), {102, 2, 0});
+  ExpectNear(TransformFPoint({1, 0, 0}, Transform), {102, 2, 0});
+  EXPECT_EQ(C->GetTransform3d(), IdentityMatrix);
+
+  const TkvCADIterate Before = P;
+  EXPECT_THROW(C->Iterate(
+                   [&](TkvDXFEntity* E) -> int32_t {
+                     if (E == Leaf) throw std::runtime_error("visitor failed");
+                     return 1;
+                   },
+                   nullptr, P),
+               std::runtime_error);
+  EXPECT_EQ(P.Matrix, Before.Matrix);
+  EXPECT_EQ(P.Insert, nullptr);
+  EXPECT_EQ(P.ConvertMatrixCurrentIndertToWCS, IdentityMatrix);
+  EXPECT_EQ(C->GetTransform3d(), IdentityMatrix);
+  EXPECT_EQ(Mid->GetOwnerInsert(), nullptr);
+  EXPECT_EQ(Top->GetOwnerInsert(), nullptr);
+}
+
+TEST(Insert, BlockInsertingItselfIsWalkedOnce) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "SELF");
+  AddBoxAt(B, 0, 1);
+  auto* Inner = NewEntity<TkvDXFInsert>();
+  Inner->SetBlock(B);
+  B->AddEntity(Inner);
+  AddInsert(C.get(), B);
+  int Boxes = 0;
+  TkvCADIterate P;
+  C->Iterate(
+      [&](TkvDXFEntity* E) {
+        Boxes += E->GetEntType() == ceLine;
+        return 1;
+      },
+      nullptr, P);
+  EXPECT_EQ(Boxes, 1);
+}
+
+TEST(Insert, AttributesMatchDefinitions) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "TAGS");
+  TkvDXFAttdef* T1 = AddDef(B, "T1", 8); // preset: shows inside inserts unless replaced
+  TkvDXFAttdef* T2 = AddDef(B, "T2", 2); // constant
+  TkvDXFInsert* With = AddInsert(C.get(), B);
+  TkvDXFAttrib* A1 = AddAttrib(With, "T1", {});
+  TkvDXFInsert* Without = AddInsert(C.get(), B);
+
+  TWalkLog L{C.get()};
+  TkvCADIterate P;
+  C->Iterate(L.Proc(), nullptr, P);
+  // With: the attribute, then the definitions (T1 is replaced and skipped once);
+  // Without: the constant definition only, as part of the block's picture.
+  EXPECT_EQ(L.Seen, (std::vector<TkvDXFEntity*>{With, A1, T2, Without, T2}));
+  EXPECT_FALSE(T1->GetHasChanging());
+
+  TFPoint Pt{9, 9, 9};
+  EXPECT_EQ(With->Attrib("t1", Pt), nullptr);
+  EXPECT_EQ(Pt, (TFPoint{9, 9, 9}));
+  EXPECT_EQ(With->Attrib("T1", Pt), A1);
+  // Only attributes join the insert's children.
+  auto* Def = NewEntity<TkvDXFAttdef>();
+  EXPECT_FALSE(With->InsertEntity(0, Def));
+  Def->Free();
+}
+
+TEST(Insert, AttributesMoveTurnAndScaleWithTheInsert) {
+  auto I = MakeEntity<TkvDXFInsert>();
+  I->SetPoint({10, 0, 0});
+  auto* A = NewEntity<TkvDXFAttrib>();
+  A->SetPoint({11, 0, 0});
+  A->SetHeight(2);
+  I->InsertEntity(0, A);
+  I->SetAngle(90 + 360);
+  EXPECT_FLOAT_EQ(I->GetAngle(), 90);
+  ExpectNear(A->GetPoint(), {10, 1, 0});
+  EXPECT_FLOAT_EQ(A->GetRotation(), 90);
+  I->SetAngle(1e12); // ignored
+  EXPECT_FLOAT_EQ(I->GetAngle(), 90);
+  I->SetPoint({20, 0, 0});
+  ExpectNear(A->GetPoint(), {20, 1, 0});
+  I->SetScale({2, 3, 1});
+  ExpectNear(A->GetPoint(), {20, 3, 0});
+  EXPECT_DOUBLE_EQ(A->GetHeight(), 6);
+  EXPECT_DOUBLE_EQ(A->GetScale(), 2.0 / 3.0);
+  // An old factor of 0 has no ratio: the attribute stays finite and keeps that axis.
+  I->SetScale({0, 3, 1});
+  I->SetScale({5, 3, 1});
+  EXPECT_EQ(I->GetScale(), (TFPoint{5, 3, 1}));
+  EXPECT_TRUE(std::isfinite(A->GetPoint().X));
+  EXPECT_TRUE(std::isfinite(A->GetScale()));
+  EXPECT_EQ(A->GetOwner(), I.get());
+}
+
+TEST(Insert, CopyTakesAttributesAndSharesTheBlock) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  TkvDXFInsert* I = AddInsert(C.get(), B);
+  AddAttrib(I, "T", {1, 2, 3});
+  I->SetAngle(30);
+  auto Copy = MakeEntity<TkvDXFInsert>();
+  Copy->AssignEntity(I);
+  EXPECT_EQ(Copy->GetBlock(), B);
+  ASSERT_EQ(Copy->GetCount(), 1);
+  EXPECT_NE(Copy->GetEntity(0), I->GetEntity(0));
+  EXPECT_EQ(Copy->GetAttrib(0)->GetTag(), "T");
+  EXPECT_EQ(Copy->GetInternalFlags() & 1, 1);
+  EXPECT_FLOAT_EQ(Copy->GetAngle(), 30);
+  EXPECT_EQ(B->GetReferences().size(), 2u);
+  Copy.reset();
+  EXPECT_EQ(B->GetReferences().size(), 1u);
+}
+
+TEST(Insert, RealLayerDefersLayerZeroToOwnerInsert) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* Inner = NewBlock(C.get(), "IN");
+  TkvDXFBlock* Outer = NewBlock(C.get(), "OUT");
+  AddBoxAt(Inner, 0, 1);
+  auto* Mid = NewEntity<TkvDXFInsert>();
+  Mid->SetBlock(Inner);
+  Mid->SetLayer(C->LayerByName("0"));
+  Outer->AddEntity(Mid);
+  TkvDXFInsert* Top = AddInsert(C.get(), Outer);
+  Top->SetLayer(C->LayerByName("WALLS"));
+  EXPECT_EQ(Mid->RealLayer()->GetName(), "0");
+  TkvCADIterate P;
+  std::string During;
+  C->Iterate(
+      [&](TkvDXFEntity* E) {
+        if (E->GetEntType() == ceLine) During = Mid->RealLayer()->GetName();
+        return 1;
+      },
+      nullptr, P);
+  EXPECT_EQ(During, "WALLS");
+}
+
+TEST(ClipInsert, BoxIsCutAndClipMovesWithPoint) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  AddBoxAt(B, 0, 1);
+  auto* I = AddInsert<TkvCADClipInsert>(C.get(), B);
+  EXPECT_TRUE(IsBadFRect(I->GetClipBox()));
+  I->SetScale({10, 10, 1});
+  I->SetClipBox({2, 8, 0, 20, -5, 0});
+  I->Loaded(C.get());
+  TFRect R = I->GetBox();
+  EXPECT_DOUBLE_EQ(R.Left, 2);
+  EXPECT_DOUBLE_EQ(R.Right, 10);
+  EXPECT_DOUBLE_EQ(R.Top, 8);
+  EXPECT_DOUBLE_EQ(R.Bottom, 0);
+  I->SetPoint({1, 1, 0});
+  EXPECT_DOUBLE_EQ(I->GetClipBox().Left, 3);
+  EXPECT_DOUBLE_EQ(I->GetClipBox().Bottom, -4);
+}
+
+TEST(MInsert, GridIsWalkedCellByCellAndTurnsWithTheAngle) {
+  for (double Angle : {0.0, 30.0}) {
+    SCOPED_TRACE(Angle);
+    TDocPtr C = NewDoc();
+    TkvDXFBlock* B = NewBlock(C.get(), "CELL");
+    AddBoxAt(B, 0, 1);
+    auto* M = AddInsert<TkvCADMInsert>(C.get(), B);
+    M->SetPoint({100, 50, 0});
+    M->SetAngle(Angle);
+    M->SetNumRows(2);
+    M->SetNumCols(3);
+    M->SetColSpacing(10);
+    M->SetRowSpacing(5);
+    M->Loaded(C.get());
+    TWalkLog L{C.get()};
+    TkvCADIterate P;
+    C->Iterate(L.Proc(), L.Finish(), P);
+    std::vector<TFPoint> Cells;
+    for (size_t K = 0; K < L.Seen.size(); ++K)
+      if (L.Seen[K]->GetEntType() == ceLine) Cells.push_back(L.Origins[K]);
+    ASSERT_EQ(Cells.size(), 6u);
+    const double S = std::sin(Angle * DegToRadFactor), Co = std::cos(Angle * DegToRadFactor);
+    size_t K = 0;
+    for (int Row = 0; Row < 2; ++Row)
+      for (int Col = 0; Col < 3; ++Col, ++K) {
+        const double X = Col * 10.0, Y = Row * 5.0;
+        ExpectNear(Cells[K], {100 + Co * X - S * Y, 50 + S * X + Co * Y, 0});
+      }
+    EXPECT_EQ(L.Finished.size(), 6u);
+    EXPECT_EQ(M->GetPoint(), (TFPoint{100, 50, 0}));
+    ExpectNear(M->GetMatrix().E0, {100, 50, 0});
+    if (Angle == 0) {
+      const TFRect R = M->GetBox();
+      EXPECT_DOUBLE_EQ(R.Left, 100);
+      EXPECT_DOUBLE_EQ(R.Right, 121);
+      EXPECT_DOUBLE_EQ(R.Bottom, 50);
+      EXPECT_DOUBLE_EQ(R.Top, 56);
+    }
+  }
+}
+
+TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
+  auto M = MakeEntity<TkvCADMInsert>();
+  M->SetNumCols(4);
+  for (int32_t Bad : {0, -1, 70000}) {
+    M->SetNumCols(Bad);
+    M->SetNumRows(Bad);
+  }
+  EXPECT_EQ(M->GetNumCols(), 4);
+  EXPECT_EQ(M->GetNumRows(), 1);
+  M->SetNumRows(65535);
+  EXPECT_EQ(M->GetNumRows(), 65535);
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "DocTestSupport.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFTableItems.h"
+#include "model/DXFVport.h"
+#include "model/Viewport.h"
+
+namespace {
+
+TkvDXFViewport* AddViewport(TkvDXFLayout* L, uint64_t AHandle, TkvDXFConverter* C) {
+  auto* V = NewEntity<TkvDXFViewport>();
+  V->SetHandle(AHandle);
+  V->SetPSpaceCenter({50, 50, 0});
+  V->SetPSpaceWidth(20);
+  V->SetPSpaceHeight(10);
+  V->SetMSpaceHeight(100);
+  L->AddEntity(V);
+  V->Loaded(C);
+  return V;
+}
+
+struct TPaper {
+  TDocPtr C = NewDoc();
+  TkvDXFLayout* Paper = C->GetLayout(1);
+  TTestBoxEntity* ModelBox = AddBoxAt(C->GetModelSpaceBlock(), 0, 1);
+  TkvDXFViewport* Sheet = AddViewport(Paper, 0x10, C.get());
+  TkvDXFViewport* V1 = AddViewport(Paper, 0x20, C.get());
+  TkvDXFViewport* V2 = AddViewport(Paper, 0x30, C.get());
+};
+
+} // namespace
+
+TEST(Viewport, ViewMatrixScalesPaperOverModelHeight) {
+  auto V = MakeEntity<TkvDXFViewport>();
+  V->SetPSpaceHeight(10);
+  V->SetMSpaceHeight(100);
+  V->SetPSpaceCenter({50, 40, 0});
+  V->SetMSpaceCenter({5, 0, 0});
+  V->SetViewDirection({0, 0, 0});
+  V->Loaded(nullptr);
+  EXPECT_EQ(V->GetViewDirection(), (TFPoint{0, 0, 1}));
+  const TFPoint P = TransformFPoint({105, 10, 0}, V->GetMatrix());
+  EXPECT_NEAR(P.X, 60, 1e-9); // 50 + 0.1 * (105 - 5)
+  EXPECT_NEAR(P.Y, 41, 1e-9);
+  V->SetMSpaceHeight(0);
+  EXPECT_NEAR(V->CalcViewMatrix().EX.X, 1, 1e-12);
+}
+
+TEST(Viewport, SheetViewportWalksNothingActiveOnesWalkModelSpace) {
+  TPaper D;
+  EXPECT_EQ(D.Sheet->GetOrdIndex(), 0);
+  EXPECT_FALSE(D.Sheet->IsViewActive());
+  EXPECT_TRUE(D.V1->IsViewActive());
+  std::vector<TkvDXFEntity*> Seen, Finished;
+  std::vector<TFMatrix> ModelMatrices;
+  TkvCADIterate P;
+  D.C->SetParams(&P);
+  D.Paper->Iterate(
+      D.C.get(),
+      [&](TkvDXFEntity* E) {
+        Seen.push_back(E);
+        if (E == D.ModelBox) {
+          ModelMatrices.push_back(D.C->GetParams()->Matrix);
+          EXPECT_TRUE(D.C->GetViewPortCut());
+          // a viewport met again inside its own walk is skipped
+          if (D.V1->GetActive()) {
+            int32_t Inner = 0;
+            D.V1->DoIterate(
+                D.C.get(), [&](TkvDXFEntity*) { return ++Inner; }, nullptr);
+            EXPECT_EQ(Inner, 0);
+          }
+        }
+        return 1;
+      },
+      [&](TkvDXFEntity* E) {
+        Finished.push_back(E);
+        return 0;
+      });
+  D.C->SetParams(nullptr);
+  EXPECT_EQ(Seen, (std::vector<TkvDXFEntity*>{D.V1, D.ModelBox, D.V2, D.ModelBox}));
+  EXPECT_EQ(Finished, (std::vector<TkvDXFEntity*>{D.V1, D.V2}));
+  ASSERT_EQ(ModelMatrices.size(), 2u);
+  EXPECT_NEAR(ModelMatrices[0].EX.X, 0.1, 1e-12);
+  EXPECT_FALSE(D.C->GetViewPortCut());
+  EXPECT_FALSE(D.V1->GetActive());
+
+  // With status 0 the sheet viewport is offered, and finished, but walks nothing.
+  D.Sheet->SetStatusField(0);
+  Seen.clear();
+  Finished.clear();
+  D.C->SetParams(&P);
+  D.Sheet->DoIterate(
+      D.C.get(),
+      [&](TkvDXFEntity* E) {
+        Seen.push_back(E);
+        return 1;
+      },
+      [&](TkvDXFEntity* E) {
+        Finished.push_back(E);
+        return 0;
+      });
+  D.C->SetParams(nullptr);
+  EXPECT_EQ(Seen, (std::vector<TkvDXFEntity*>{D.Sheet}));
+  EXPECT_EQ(Finished, (std::vector<TkvDXFEntity*>{D.Sheet}));
+}
+
+TEST(Viewport, RecordFrozenLayersAndTransformRestoredAfterAThrow) {
+  TPaper D;
+  TkvDXFLayer* L = D.C->LayerByName("HIDDEN");
+  if (L->GetHandle() == 0) L->SetHandle(0x99);
+  D.V1->GetFrozenLayers().Add(int64_t(L->GetHandle()));
+  TkvCADIterate P;
+  P.Matrix = MakeScaleMatrix(2, 2, 2);
+  P.DrawMatrix = MakeTranslationMatrix(1, 2, 3);
+  P.Angle = 12;
+  P.Additional = 3;
+  D.C->SetParams(&P);
+  bool FrozenDuring = false;
+  const TkvCADIterate Before = P;
+  EXPECT_THROW(D.V1->DoIterate(
+                   D.C.get(),
+                   [&](TkvDXFEntity* E) -> int32_t {
+                     if (E == D.ModelBox) {
+                       FrozenDuring = L->GetIsFrozenByViewPort();
+                       throw std::runtime_error("visitor failed");
+                     }
+                     return 1;
+                   },
+                   nullptr),
+               std::runtime_error);
+  D.C->SetParams(nullptr);
+  EXPECT_TRUE(FrozenDuring);
+  EXPECT_FALSE(L->GetIsFrozenByViewPort());
+  EXPECT_EQ(P.Matrix, Before.Matrix);
+  EXPECT_EQ(P.DrawMatrix, Before.DrawMatrix);
+  EXPECT_EQ(P.Insert, Before.Insert);
+  EXPECT_EQ(P.Color, Before.Color);
+  EXPECT_EQ(P.Angle, Before.Angle);
+  EXPECT_EQ(P.Additional, Before.Additional);
+  EXPECT_EQ(P.LType, Before.LType);
+  EXPECT_FALSE(D.C->GetViewPortCut());
+  EXPECT_TRUE(IsBadFRect(D.C->GetViewPortRect()));
+  EXPECT_EQ(D.C->GetTransform3d(), IdentityMatrix);
+  EXPECT_FALSE(D.V1->GetActive());
+}
+
+TEST(Viewport, ViewportInModelSpaceIsOff) {
+  TDocPtr C = NewDoc();
+  auto* V = NewEntity<TkvDXFViewport>();
+  V->SetPSpaceWidth(10);
+  V->SetPSpaceHeight(10);
+  C->GetModelSpaceBlock()->AddEntity(V);
+  V->Loaded(C.get());
+  EXPECT_TRUE(V->GetIsOff());
+  EXPECT_FALSE(V->GetVisibleBoundary());
+  EXPECT_TRUE(IsBadFRect(V->GetBox()));
+  EXPECT_FALSE(IsBadFRect(V->GetRect()));
+  EXPECT_EQ(V->GetRectangleAsPoints()[0].size(), 5u);
+}
+
+TEST(Vport, ZeroDirectionReadsAsZAxis) {
+  auto V = MakeEntity<TkvDXFVport>();
+  V->SetViewDirection({0, 0, 0});
+  EXPECT_EQ(V->GetViewDirection(), (TFPoint{0, 0, 1}));
+  EXPECT_EQ(V->GetUCSOrigin(), (TFPoint{0, 0, 1}));
+}
