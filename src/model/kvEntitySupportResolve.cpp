@@ -2,6 +2,7 @@
 #include "model/kvEntitySupportResolve.h"
 
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Insert.h"
@@ -15,6 +16,18 @@ bool IsLayerZero(const TkvDXFLayer* L) {
   return L && L->GetName() == "0";
 }
 
+// The host block that holds the external reference.
+TkvDXFEntity* XRefBlockOf(TkvDXFConverter* AHost, TkvDXFEntity* AXRef) {
+  if (TkvDXFEntity* Owner = AXRef->GetOwner()) return Owner;
+  TkvDXFGroup* Blocks = AHost->GetSection(csBlocks);
+  if (!Blocks) return nullptr;
+  for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
+    auto* B = dynamic_cast<TkvDXFBlock*>(Blocks->GetEntity(I));
+    if (B && (B->GetXref() == AXRef || B->IndexOfEntity(AXRef) >= 0)) return B;
+  }
+  return nullptr;
+}
+
 // The host layer "XREF|NAME" of a layer that lives in an external-reference document.
 TkvDXFLayer* XRefHostLayer(TkvDXFLayer* L) {
   TkvDXFConverter* Conv = L->GetConverter();
@@ -22,7 +35,7 @@ TkvDXFLayer* XRefHostLayer(TkvDXFLayer* L) {
   TkvDXFConverter* Host = Conv->GetOwnerConverter();
   TkvDXFEntity* XRef = Conv->GetContainerXref();
   if (!Host || !XRef || Host == Conv) return nullptr;
-  TkvDXFEntity* Block = XRef->GetOwner();
+  TkvDXFEntity* Block = XRefBlockOf(Host, XRef);
   if (!Block) return nullptr;
   TkvDXFGroup* Layers = Host->GetSection(csLayers);
   if (!Layers) return nullptr;

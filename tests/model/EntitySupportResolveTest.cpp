@@ -127,3 +127,34 @@ TEST(EntitySupportResolve, LineWeightTable) {
   TkvEntityPtr<TkvDXFLine> free(NewEntity<TkvDXFLine>());
   EXPECT_EQ(GetEntityRealLineWeight(free.get(), nullptr), 0);
 }
+
+namespace {
+
+void PlaceTestInsert(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint&, const TFPoint&,
+                     float) {
+  static_cast<TTestInsert*>(AInsert)->Block = ABlock;
+}
+
+} // namespace
+
+TEST(EntitySupportResolve, EntitiesOfAReferencedDrawingTakeTheHostLayers) {
+  const TkvXRefHooks saved = XRefHooks;
+  XRefHooks.InsertClass = &TTestInsert::StaticClass();
+  XRefHooks.PlaceInsert = PlaceTestInsert;
+  XRefHooks.PictureDocument = [](void* P) { return static_cast<TkvDXFConverter*>(P); };
+  TDocPtr host = NewDoc();
+  TDocPtr part = NewDoc();
+  part->LayerByName("WALLS");
+  ASSERT_NE(host->AddXRefEx(part.get(), "part.dwg", {}, {1, 1, 1}, 0, host->GetLayout(0), true),
+            nullptr);
+  XRefHooks = saved;
+  TkvEntityPtr<TkvDXFLine> line(NewEntity<TkvDXFLine>());
+  line->SetLayer(part->LayerByName("WALLS"));
+  EXPECT_EQ(GetEntityRealLayer(line.get(), nullptr),
+            host->GetSection(csLayers)->FindEntByName("part|WALLS"));
+  line->SetLayer(part->LayerByName("0"));
+  EXPECT_EQ(GetEntityRealLayer(line.get(), nullptr), host->LayerByName("0"));
+  // A layer the host does not know stays the referenced drawing's own.
+  line->SetLayer(part->LayerByName("DOORS"));
+  EXPECT_EQ(GetEntityRealLayer(line.get(), nullptr), part->LayerByName("DOORS"));
+}
