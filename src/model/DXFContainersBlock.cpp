@@ -144,7 +144,7 @@ void TkvDXFBlock::UpdateBox() {
       TkvDXFEntity* B = E->GetInsertBlock();
       if (!B || B->IsLinkObject()) E->ResolveLinks(GetConverter());
       auto* Blk = dynamic_cast<TkvDXFBlock*>(E->GetInsertBlock());
-      if (Blk && !Blk->GetIsLoaded()) {
+      if (Blk && !Blk->GetIsLoaded() && !Blk->GetIsLoading()) {
         TkvDXFConverter* Conv = Blk->GetConverter();
         if (!kvDoc::CallOnLoad(Conv, Blk)) Blk->BindAndLoad(Conv);
         E->Loaded(GetConverter());
@@ -155,7 +155,12 @@ void TkvDXFBlock::UpdateBox() {
 }
 
 void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
-  if (GetIsLoaded()) return;
+  if (GetIsLoaded() || FLoading) return;
+  FLoading = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } Done{FLoading};
   LoadXrefBlock(AConverter);
   UpdateAttribFlag();
   TkvDXFGroupName::Loaded(AConverter);

@@ -52,6 +52,7 @@ public:
 
   TkvDXFBlockRecord* GetBlockRecord() const { return FBlockRecord; }
   bool GetIsLoaded() const { return (GetInternalFlags() & 0x01) != 0; }
+  bool GetIsLoading() const { return FLoading; }
   void SetIsLoaded(bool Value) {
     SetInternalFlags(uint8_t(Value ? (GetInternalFlags() | 1) : (GetInternalFlags() & ~1)));
   }
@@ -86,6 +87,8 @@ private:
 
   TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
   TFPoint FOffset;
+  // Set while Loaded runs: a block that inserts itself must not load itself again.
+  bool FLoading = false;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
   TkvDXFXrefBase* FXref = nullptr;
   std::string FXrefPath;

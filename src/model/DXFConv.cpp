@@ -11,6 +11,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
+#include "model/kvEntitySupportObjects.h"
 #include "platform/Streams.h"
 
 TkvCADFindFont GlobalFindFontHook = nullptr;
@@ -56,16 +57,6 @@ std::string JoinSHXSearchPath() {
   if (!S.empty() && S.front() == ';') S.erase(0, 1);
   if (!S.empty() && S.back() != ';') S += ';';
   return S;
-}
-
-// Curve polygons always; polylines for circles, splines for splines.
-bool IsCurveOfFamily(const TkvDXFEntity* E, bool ACircles) {
-  for (const TkvEntityClassInfo* C = &E->GetClass(); C; C = C->GetParent()) {
-    std::string_view N = C->GetClassName();
-    if (N == "TkvCADCurvePolygon") return true;
-    if (N == (ACircles ? "TkvCADBasePolyline" : "TkvDXFSpline")) return true;
-  }
-  return false;
 }
 
 } // namespace
@@ -231,10 +222,13 @@ void TkvDXFConverter::Clear() {
     while (!FXRefs.empty()) {
       TkvDXFEntity* X = FXRefs.back();
       FXRefs.pop_back();
-      // The reference entity sits in the block that names it as its reference.
-      if (FBlocksSection)
-        for (int32_t I = 0; I < FBlocksSection->GetCount(); ++I) {
-          auto* B = dynamic_cast<TkvDXFBlock*>(FBlocksSection->GetEntity(I));
+      // The list also holds references of nested xref documents: each leaves its own block
+      // first, nested ones (entered later) before the one whose document holds them.
+      TkvDXFConverter* XDoc = X->GetConverter();
+      TkvDXFSection* XBlocks = (XDoc ? XDoc : this)->FBlocksSection;
+      if (XBlocks)
+        for (int32_t I = 0; I < XBlocks->GetCount(); ++I) {
+          auto* B = dynamic_cast<TkvDXFBlock*>(XBlocks->GetEntity(I));
           if (B && B->GetXref() == X) {
             B->RemoveEntity(X);
             break;

@@ -5,12 +5,21 @@
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/kvEntitySupportObjects.h"
 #include "platform/Text.h"
 
 const TkvEntityClassInfo& TkvDXFEntity::StaticClass() {
   static const TkvEntityClassInfo Info("TkvDXFEntity", nullptr,
                                        []() -> TkvDXFEntity* { return NewEntity<TkvDXFEntity>(); });
   return Info;
+}
+
+TkvDXFEntity::TkvDXFEntity() {
+  RegisterLiveEntity(this);
+}
+
+TkvDXFEntity::~TkvDXFEntity() {
+  UnregisterLiveEntity(this);
 }
 
 void TkvDXFEntity::Init() {

@@ -35,7 +35,8 @@ using TkvBoxPointProc = std::function<void(const TFPoint& P)>;
 class TkvDXFEntity {
   KV_ENTITY_CLASS_BASE
 public:
-  TkvDXFEntity() = default;
+  // Enters the object in the registry of live entities (whatever way it was made).
+  TkvDXFEntity();
   TkvDXFEntity(const TkvDXFEntity&) = delete;
   TkvDXFEntity& operator=(const TkvDXFEntity&) = delete;
 
@@ -176,7 +177,7 @@ public:
   static std::string EntNameOfClass(std::string_view AClassName);
 
 protected:
-  virtual ~TkvDXFEntity() = default;
+  virtual ~TkvDXFEntity();
 };
 
 // Frees an entity through Free.

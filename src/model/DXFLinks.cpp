@@ -6,8 +6,8 @@
 #include "foundation/kvStringLists.h"
 #include "model/DXFContainers.h"
 #include "model/DXFEntityDocument.h"
-#include "model/kvLines.h"
 #include "model/DXFTableItems.h"
+#include "model/kvLines.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -72,12 +72,15 @@ TkvMapEntities::TkvMapEntities(TkvDXFConverter* AConverter) : FConverter(AConver
 
 TkvMapEntities::~TkvMapEntities() = default;
 
-void TkvMapEntities::AddToRegister(TkvDXFEntity* AEntity) {
-  // Iterative, so that deep nesting cannot exhaust the stack.
+void TkvMapEntities::AddToRegister(TkvDXFEntity* AEntity,
+                                   std::unordered_set<TkvDXFEntity*>& ASeen) {
+  // Iterative, so that deep nesting cannot exhaust the stack. A block is reached from its layout,
+  // its section and its record: each object is entered once.
   std::vector<TkvDXFEntity*> Stack{AEntity};
   while (!Stack.empty()) {
     TkvDXFEntity* E = Stack.back();
     Stack.pop_back();
+    if (!ASeen.insert(E).second) continue;
     if (E->IsHandleRequired() && E->GetHandle() != 0) FEntities.push_back(E);
     for (int32_t I = E->GetCount() - 1; I >= 0; --I)
       if (TkvDXFEntity* C = E->GetEntity(I)) Stack.push_back(C);
@@ -87,11 +90,12 @@ void TkvMapEntities::AddToRegister(TkvDXFEntity* AEntity) {
 void TkvMapEntities::ActivateRegister() {
   if (FActive) return;
   FEntities.clear();
+  std::unordered_set<TkvDXFEntity*> Seen;
   if (FConverter)
     for (TConvSection S : HandleSearchOrder)
       if (TkvDXFGroup* G = kvDoc::GetSection(FConverter, S))
         for (TkvDXFEntity* E : *G)
-          AddToRegister(E);
+          AddToRegister(E, Seen);
   std::stable_sort(FEntities.begin(), FEntities.end(), [](TkvDXFEntity* A, TkvDXFEntity* B) {
     return A->GetHandle() < B->GetHandle();
   });

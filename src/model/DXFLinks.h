@@ -75,7 +75,7 @@ public:
   void ApplyAndFreeGeneratedList();
 
 private:
-  void AddToRegister(TkvDXFEntity* AEntity);
+  void AddToRegister(TkvDXFEntity* AEntity, std::unordered_set<TkvDXFEntity*>& ASeen);
   // Queued objects in insertion order; a removal leaves a hole that numbering skips.
   struct TGenerated {
     std::vector<TkvDXFEntity*> Order;

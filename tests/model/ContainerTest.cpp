@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "DocTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Insert.h"
 
 namespace {
 class TTestViewport : public TkvDXFObjectEntity, public IkvViewportOrder {
@@ -181,4 +183,27 @@ TEST(Container, SortByHandleAndCopies) {
   ASSERT_EQ(C->GetCount(), 3);
   EXPECT_NE(C->GetEntity(0), G->GetEntity(0));
   EXPECT_EQ(C->GetEntity(0)->GetHandle(), 0u);
+}
+
+TEST(Container, BlockThatInsertsItselfLoadsOnce) {
+  // Without a document's load hook, the block's box asks the inserted block to load: itself.
+  for (bool AThroughDocument : {false, true}) {
+    TDocPtr Doc = NewDoc();
+    auto* B = static_cast<TkvDXFBlock*>(
+        Doc->NewNamedEntity(Doc->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "SELF"));
+    TTestBoxEntity* Box = AddBoxAt(B, 0, 1);
+    Box->Box = TFRect{0, 2, 0, 3, 0, 0};
+    auto* I = NewEntity<TkvDXFInsert>();
+    I->SetBlock(B);
+    B->AddEntity(I);
+    if (AThroughDocument)
+      Doc->Loads(B);
+    else
+      B->Loaded(Doc.get());
+    EXPECT_TRUE(B->GetIsLoaded());
+    EXPECT_FALSE(B->GetIsLoading());
+    const TFRect R = B->GetBox();
+    EXPECT_DOUBLE_EQ(R.Left, 0);
+    EXPECT_DOUBLE_EQ(R.Right, 3);
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DocTestSupport.h"
+#include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "platform/Streams.h"
 
@@ -237,4 +238,61 @@ TEST(Document, NewNamedEntityFindsBeforeCreating) {
   // An owner that refuses the child: the new object is freed and nothing is answered.
   EXPECT_EQ(C->NewEntity(Blocks, &TkvDXFSeqend::StaticClass()), nullptr);
   EXPECT_EQ(Created, 2);
+}
+
+TEST(Document, HandleMapFollowsChangesAndKeepsDuplicates) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* MS = C->GetModelSpaceBlock();
+  TTestBoxEntity* A = AddBoxAt(MS, 0, 1);
+  A->SetHandle(0x100);
+  ASSERT_EQ(C->FindObjByHandle(0x100), A);
+  TkvMapEntities* Map = C->GetMapEntities();
+  ASSERT_TRUE(Map->IsActive());
+  const int32_t Base = Map->GetRegisterCount();
+
+  // Two objects share a handle: both are registered, the first in file order is found.
+  TTestBoxEntity* B = AddBoxAt(MS, 0, 2);
+  B->SetHandle(0x200);
+  TTestBoxEntity* B2 = AddBoxAt(MS, 0, 3);
+  B2->SetHandle(0x200);
+  EXPECT_FALSE(Map->IsActive());
+  EXPECT_EQ(C->FindObjByHandle(0x200), B);
+  EXPECT_EQ(Map->GetRegisterCount(), Base + 2);
+
+  // A removed and freed object is gone from the rebuilt map (ASan catches a stale pointer).
+  EXPECT_TRUE(MS->RemoveEntity(A));
+  A->Free();
+  EXPECT_FALSE(Map->IsActive());
+  EXPECT_EQ(C->FindObjByHandle(0x100), nullptr);
+  EXPECT_EQ(Map->GetRegisterCount(), Base + 1);
+  MS->RemoveEntity(B);
+  B->Free();
+  EXPECT_EQ(C->FindObjByHandle(0x200), B2);
+}
+
+TEST(Document, GeneratedHandlesAreConsecutiveAboveTheFilesMaximum) {
+  TkvConverterParams P;
+  P.CheckHandles = true;
+  TDocPtr C = NewDoc(P);
+  C->SetLoading(true);
+  TkvDXFBlock* MS = C->GetModelSpaceBlock();
+  std::vector<TTestBoxEntity*> New;
+  for (int I = 0; I < 3; ++I) {
+    New.push_back(AddBoxAt(MS, 0, I));
+    C->AssignHandle(New.back());
+  }
+  // Read after them, with handles of the file: the highest decides where numbering starts.
+  TTestBoxEntity* Read = AddBoxAt(MS, 0, 9);
+  Read->SetHandle(0x7FF);
+  C->AssignHandle(Read);
+  TTestBoxEntity* Low = AddBoxAt(MS, 0, 10);
+  Low->SetHandle(0x20);
+  C->AssignHandle(Low);
+  C->SetLoading(false);
+  EXPECT_GT(New[0]->GetHandle(), 0x7FFu);
+  EXPECT_EQ(New[1]->GetHandle(), New[0]->GetHandle() + 1);
+  EXPECT_EQ(New[2]->GetHandle(), New[1]->GetHandle() + 1);
+  EXPECT_EQ(Read->GetHandle(), 0x7FFu);
+  EXPECT_EQ(Low->GetHandle(), 0x20u);
+  EXPECT_GE(C->GetMaxHandle(), New[2]->GetHandle());
 }

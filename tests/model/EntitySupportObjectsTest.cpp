@@ -2,6 +2,7 @@
 
 #include "foundation/kvListsNotify.h"
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFTableItems.h"
 #include "model/kvEntitySupportObjects.h"
 
@@ -19,12 +20,24 @@ TkvDXFLayer* NamedLayer(const std::string& AName, uint64_t AHandle) {
 TEST(EntitySupportObjects, LiveEntityRegistry) {
   TkvEntityPtr<TkvDXFLayer> layer = MakeEntity<TkvDXFLayer>();
   int notAnEntity = 0;
-  RegisterLiveEntity(layer.get());
   EXPECT_TRUE(IsDXFEntityObject(layer.get()));
   EXPECT_FALSE(IsDXFEntityObject(&notAnEntity));
   EXPECT_FALSE(IsDXFEntityObject(nullptr));
   UnregisterLiveEntity(layer.get());
   EXPECT_FALSE(IsDXFEntityObject(layer.get()));
+  RegisterLiveEntity(layer.get());
+  EXPECT_TRUE(IsDXFEntityObject(layer.get()));
+}
+
+TEST(EntitySupportObjects, EntitiesAreLiveFromCreationUntilFreed) {
+  // A block makes its block record without the factory; both count as live.
+  TkvDXFEntity* block = TkvDXFBlock::StaticClass().Create();
+  TkvDXFEntity* record = static_cast<TkvDXFBlock*>(block)->GetBlockRecord();
+  const void* blockAddress = block;
+  EXPECT_TRUE(IsDXFEntityObject(block));
+  EXPECT_TRUE(IsDXFEntityObject(record));
+  block->Free();
+  EXPECT_FALSE(IsDXFEntityObject(blockAddress));
 }
 
 TEST(EntitySupportObjects, LastEquallyNamedChildWins) {

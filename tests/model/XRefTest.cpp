@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 #include "DocTestSupport.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 
 namespace {
@@ -76,4 +82,87 @@ TEST_F(XRefTest, AddXRefIntoPaperLayoutKeepsItsBox) {
   EXPECT_NE(Host->BlockByName("site"), nullptr);
   Host->Clear(); // frees the reference entities it recorded
   EXPECT_TRUE(Host->GetXRefs().empty());
+}
+
+namespace {
+
+// Stands for the external-reference class: "loads" a drawing whose only block refers to the file
+// that Next names, counting the loads per file.
+std::map<std::string, std::string> Next;
+std::map<std::string, int> LoadsPerFile;
+
+class TStubXref : public TkvDXFXrefBase {
+  KV_ENTITY_CLASS(TStubXref)
+public:
+  std::string GetPath() const override { return FPath; }
+  bool LoadXRef(TkvDXFConverter* AConverter, const std::string& APath,
+                const TkvStringList*) override {
+    FPath = APath;
+    ++LoadsPerFile[APath];
+    if (LoadsPerFile[APath] > 10) return false; // a runaway cycle fails the test, not the run
+    TkvXrefsLoading& Loading = GetXrefsLoading();
+    {
+      std::lock_guard Guard(Loading.Lock());
+      Loading.Items().push_back(this);
+    }
+    FDoc.reset(TkvDXFConverter::NewEx({}));
+    FDoc->SetFileName(APath);
+    TkvDXFConverter::LinkXRefConverter(FDoc.get(), AConverter, this);
+    if (auto It = Next.find(APath); It != Next.end()) XrefBlock(FDoc.get(), It->second);
+    {
+      std::lock_guard Guard(Loading.Lock());
+      auto& Items = Loading.Items();
+      Items.erase(std::find(Items.begin(), Items.end(), this));
+    }
+    return true;
+  }
+  void AdoptFrom(TkvDXFXrefBase* AFound) override { FPath = AFound->GetPath(); }
+  void FreeOwnedData() override {
+    TkvDXFXrefBase::FreeOwnedData();
+    FDoc.reset();
+  }
+  // Adds a block referring to APath to ADoc and loads it.
+  static TkvDXFBlock* XrefBlock(TkvDXFConverter* ADoc, const std::string& APath) {
+    auto* B = static_cast<TkvDXFBlock*>(
+        ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "X" + APath));
+    B->SetFlags(0x04);
+    B->SetXrefPath(APath);
+    ADoc->Loads(B);
+    return B;
+  }
+
+private:
+  std::string FPath;
+  TDocPtr FDoc;
+};
+KV_ENTITY_CLASS_IMPL(TStubXref, TkvDXFXrefBase)
+
+} // namespace
+
+TEST(XRefBlocks, CyclesOfReferencesLoadEachFileOnce) {
+  struct Case {
+    std::string Root;
+    std::map<std::string, std::string> Next;
+    std::map<std::string, int> Loads;
+  } Cases[] = {
+      // A -> B -> A: B refers back to the drawing being shown.
+      {"A.dxf", {{"B.dxf", "A.dxf"}}, {{"B.dxf", 1}}},
+      // Host -> A -> B -> A: the second A is the one being loaded and is shared, not loaded.
+      {"Host.dxf", {{"A.dxf", "B.dxf"}, {"B.dxf", "a.DXF"}}, {{"A.dxf", 1}, {"B.dxf", 1}}},
+  };
+  TkvDXFEntityClass Saved = GetXrefClass();
+  SetXrefClass(&TStubXref::StaticClass());
+  for (const Case& K : Cases) {
+    Next = K.Next;
+    LoadsPerFile.clear();
+    TDocPtr Root = NewDoc();
+    Root->SetFileName(K.Root);
+    const std::string First = K.Root == "A.dxf" ? "B.dxf" : "A.dxf";
+    TkvDXFBlock* B = TStubXref::XrefBlock(Root.get(), First);
+    EXPECT_EQ(LoadsPerFile, K.Loads) << K.Root;
+    ASSERT_NE(B->GetXref(), nullptr);
+    EXPECT_EQ(B->GetXref()->GetPath(), First);
+  }
+  SetXrefClass(Saved);
+  Next.clear();
 }
