@@ -1,0 +1,17 @@
+#include "model/kvModelInitialize.h"
+
+#include <mutex>
+
+#include "fonts/GDIPLUSBase.h"
+#include "foundation/kvInitialize.h"
+#include "model/DXFLinks.h"
+
+void kvModelInitialize() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    kvInitialize();
+    InitGDIPlus();
+    DXFConvInitialization();
+    // ---- model module registrations: one call per line, in link order ----
+  });
+}
