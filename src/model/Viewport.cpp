@@ -117,6 +117,7 @@ TkvDXFViewport::GetBoundariesAsPoints(TkvDXFConverter* AConverter) {
 }
 
 bool TkvDXFViewport::BeginExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
   AData->AddString(1001, "ACAD", 1001);
   AData->AddString(1000, "MVIEW", 1000);
   AData->AddString(1002, "{", 1002);
@@ -124,7 +125,7 @@ bool TkvDXFViewport::BeginExtData(TkvCADExtendedData* AData) {
 }
 
 void TkvDXFViewport::EndExtData(TkvCADExtendedData* AData) {
-  AData->AddString(1002, "}", 1002);
+  if (AData) AData->AddString(1002, "}", 1002);
 }
 
 bool TkvDXFViewport::GetExtData(TkvCADExtendedData* AData) {

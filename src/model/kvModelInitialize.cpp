@@ -5,6 +5,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/entities/Insert.h"
 
 void kvModelInitialize() {
   static std::once_flag Once;
@@ -13,5 +14,6 @@ void kvModelInitialize() {
     InitGDIPlus();
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
+    kvRegisterInsertXRefHooks();
   });
 }

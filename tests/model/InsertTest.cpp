@@ -16,6 +16,7 @@
 #include "model/entities/MInsert.h"
 #include "model/entities/Point.h"
 #include "model/kvIterate.h"
+#include "model/kvModelInitialize.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ TEST(Insert, AttachedDrawingIsPlacedByTheInsert) {
     const TkvXRefHooks& S;
     ~TBack() { XRefHooks = S; }
   } Back{Saved};
-  kvRegisterInsertXRefHooks();
+  kvModelInitialize(); // the model start-up registers the insert side
   TDocPtr C = NewDoc();
   TkvDXFEntity* E = C->AddXRef(nullptr, "C:\\site\\plan.dwg", {3, 4, 0}, {2, 2, 1}, 90, nullptr);
   auto* I = dynamic_cast<TkvDXFInsert*>(E);
