@@ -5,6 +5,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/entities/Insert.h"
 #include "model/kvEntitySupportShapes.h"
 
 void kvModelInitialize() {
@@ -15,5 +16,6 @@ void kvModelInitialize() {
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
     kvEntitySupportInitialize();
+    kvRegisterInsertXRefHooks();
   });
 }
