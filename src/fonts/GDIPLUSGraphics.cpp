@@ -10,6 +10,11 @@ TkvGDIPlusGraphics::TkvGDIPlusGraphics(TDC* ADC) {
   AfterCreate();
 }
 
+TkvGDIPlusGraphics::TkvGDIPlusGraphics(TDC* ADC, void*) {
+  FStatusOfFunction = GdipCreateFromHDC(ADC, &NativeGraphics);
+  AfterCreate();
+}
+
 TkvGDIPlusGraphics::TkvGDIPlusGraphics(TkvGDIPlusImage* Image) {
   FStatusOfFunction = Image ? GdipGetImageGraphicsContext(Image->NativeImage, &NativeGraphics) : Ok;
   AfterCreate();
@@ -48,6 +53,33 @@ void TkvGDIPlusGraphics::Flush(FlushIntention Intention) {
 }
 Status TkvGDIPlusGraphics::SetRenderingOrigin(int32_t X, int32_t Y) {
   return SetStatus(GdipSetRenderingOrigin(NativeGraphics, X, Y));
+}
+Status TkvGDIPlusGraphics::GetRenderingOrigin(int32_t& X, int32_t& Y) {
+  return SetStatus(GdipGetRenderingOrigin(NativeGraphics, &X, &Y));
+}
+Status TkvGDIPlusGraphics::SetCompositingQuality(int32_t Quality) {
+  return SetStatus(GdipSetCompositingQuality(NativeGraphics, Quality));
+}
+int32_t TkvGDIPlusGraphics::GetCompositingQuality() {
+  int32_t Q = 0;
+  SetStatus(GdipGetCompositingQuality(NativeGraphics, &Q));
+  return Q;
+}
+Status TkvGDIPlusGraphics::SetTextRenderingHint(TextRenderingHint NewMode) {
+  return SetStatus(GdipSetTextRenderingHint(NativeGraphics, NewMode));
+}
+TextRenderingHint TkvGDIPlusGraphics::GetTextRenderingHint() {
+  TextRenderingHint H = TextRenderingHintSystemDefault;
+  SetStatus(GdipGetTextRenderingHint(NativeGraphics, &H));
+  return H;
+}
+Status TkvGDIPlusGraphics::SetTextContrast(uint32_t Contrast) {
+  return SetStatus(GdipSetTextContrast(NativeGraphics, Contrast));
+}
+uint32_t TkvGDIPlusGraphics::GetTextContrast() {
+  uint32_t C = 0;
+  SetStatus(GdipGetTextContrast(NativeGraphics, &C));
+  return C;
 }
 Status TkvGDIPlusGraphics::SetCompositingMode(CompositingMode Mode) {
   return SetStatus(GdipSetCompositingMode(NativeGraphics, Mode));
@@ -338,12 +370,4 @@ uint32_t TkvGDIPlusGraphics::BeginContainer() {
 }
 Status TkvGDIPlusGraphics::EndContainer(uint32_t State) {
   return SetStatus(GdipEndContainer(NativeGraphics, State));
-}
-Status TkvGDIPlusGraphics::DrawString(const std::u16string&, int32_t, const void*, const TkvGRectF&,
-                                      const void*, const TkvGDIPlusBrush*) {
-  return SetStatus(GdipTextNotImplemented());
-}
-Status TkvGDIPlusGraphics::MeasureString(const std::u16string&, int32_t, const void*,
-                                         const TkvGRectF&, const void*, TkvGRectF&) {
-  return SetStatus(GdipTextNotImplemented());
 }

@@ -76,8 +76,92 @@ std::unique_ptr<TkvGDIPlusImage> TkvGDIPlusImage::GetThumbnailImage(uint32_t W, 
 Status TkvGDIPlusImage::RotateFlip(int32_t Type) {
   return SetStatus(GdipImageRotateFlip(NativeImage, Type));
 }
-Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage) {
+Status TkvGDIPlusImage::Save(const std::u16string& FileName, const TkvGUID& ClsIdEncoder,
+                             const EncoderParameters* EncoderParams) {
+  return SetStatus(
+      GdipSaveImageToFile(NativeImage, FileName.c_str(), &ClsIdEncoder, EncoderParams));
+}
+Status TkvGDIPlusImage::Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
+                             const EncoderParameters* EncoderParams) {
+  return SetStatus(GdipSaveImageToStream(NativeImage, &Stream, &ClsIdEncoder, EncoderParams));
+}
+Status TkvGDIPlusImage::SaveAdd(const EncoderParameters*) {
+  return SetStatus(GdipImageNotImplemented());
+}
+Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters*) {
   if (!NewImage) return SetStatus(InvalidParameter);
+  return SetStatus(GdipImageNotImplemented());
+}
+uint32_t TkvGDIPlusImage::GetFlags() {
+  uint32_t F = 0;
+  SetStatus(GdipGetImageFlags(NativeImage, &F));
+  return F;
+}
+Status TkvGDIPlusImage::GetRawFormat(TkvGUID&) {
+  return SetStatus(GdipImageNotImplemented());
+}
+int32_t TkvGDIPlusImage::GetPaletteSize() {
+  int32_t N = 0;
+  SetStatus(GdipGetImagePaletteSize(NativeImage, &N));
+  return N;
+}
+Status TkvGDIPlusImage::GetPalette(ColorPalette* Palette, int32_t Size) {
+  return SetStatus(GdipGetImagePalette(NativeImage, Palette, Size));
+}
+Status TkvGDIPlusImage::SetPalette(const ColorPalette* Palette) {
+  return SetStatus(GdipSetImagePalette(NativeImage, Palette));
+}
+uint32_t TkvGDIPlusImage::GetFrameDimensionsCount() {
+  uint32_t N = 0;
+  SetStatus(GdipImageGetFrameDimensionsCount(NativeImage, &N));
+  return N;
+}
+Status TkvGDIPlusImage::GetFrameDimensionsList(TkvGUID* DimensionIDs, uint32_t Count) {
+  return SetStatus(GdipImageGetFrameDimensionsList(NativeImage, DimensionIDs, Count));
+}
+uint32_t TkvGDIPlusImage::GetFrameCount(const TkvGUID& DimensionID) {
+  uint32_t N = 0;
+  SetStatus(GdipImageGetFrameCount(NativeImage, &DimensionID, &N));
+  return N;
+}
+Status TkvGDIPlusImage::SelectActiveFrame(const TkvGUID& DimensionID, uint32_t FrameIndex) {
+  return SetStatus(GdipImageSelectActiveFrame(NativeImage, &DimensionID, FrameIndex));
+}
+uint32_t TkvGDIPlusImage::GetPropertyCount() {
+  return NativeImage ? 0 : (SetStatus(InvalidParameter), 0);
+}
+Status TkvGDIPlusImage::GetPropertyIdList(uint32_t NumOfProperty, uint32_t* List) {
+  if (!NativeImage || (NumOfProperty && !List)) return SetStatus(InvalidParameter);
+  return NumOfProperty == 0 ? Ok : SetStatus(InvalidParameter);
+}
+uint32_t TkvGDIPlusImage::GetPropertyItemSize(uint32_t) {
+  SetStatus(NativeImage ? PropertyNotFound : InvalidParameter);
+  return 0;
+}
+Status TkvGDIPlusImage::GetPropertyItem(uint32_t, uint32_t, PropertyItem*) {
+  return SetStatus(NativeImage ? PropertyNotFound : InvalidParameter);
+}
+Status TkvGDIPlusImage::GetPropertySize(uint32_t& TotalBufferSize, uint32_t& NumProperties) {
+  if (!NativeImage) return SetStatus(InvalidParameter);
+  TotalBufferSize = 0, NumProperties = 0;
+  return Ok;
+}
+Status TkvGDIPlusImage::GetAllPropertyItems(uint32_t TotalBufferSize, uint32_t NumProperties,
+                                            PropertyItem*) {
+  if (!NativeImage || TotalBufferSize || NumProperties) return SetStatus(InvalidParameter);
+  return Ok;
+}
+Status TkvGDIPlusImage::RemovePropertyItem(uint32_t) {
+  return SetStatus(NativeImage ? PropertyNotFound : InvalidParameter);
+}
+Status TkvGDIPlusImage::SetPropertyItem(const PropertyItem&) {
+  return SetStatus(NativeImage ? PropertyNotSupported : InvalidParameter);
+}
+uint32_t TkvGDIPlusImage::GetEncoderParameterListSize(const TkvGUID&) {
+  SetStatus(GdipImageNotImplemented());
+  return 0;
+}
+Status TkvGDIPlusImage::GetEncoderParameterList(const TkvGUID&, uint32_t, EncoderParameters*) {
   return SetStatus(GdipImageNotImplemented());
 }
 
@@ -171,4 +255,72 @@ Status TkvGDIPlusImageAttributes::SetWrapMode(WrapMode Wrap, uint32_t Color, boo
 }
 Status TkvGDIPlusImageAttributes::GetAdjustedPalette(ColorPalette* Palette, ColorAdjustType T) {
   return SetStatus(GdipGetImageAttributesAdjustedPalette(NativeImageAttr, Palette, T));
+}
+Status TkvGDIPlusImageAttributes::SetColorMatrices(const ColorMatrix& AColorMatrix,
+                                                   const ColorMatrix& AGrayMatrix,
+                                                   ColorMatrixFlags Mode, ColorAdjustType Type_) {
+  return SetStatus(GdipSetImageAttributesColorMatrix(NativeImageAttr, Type_, 1, &AColorMatrix,
+                                                     &AGrayMatrix, Mode));
+}
+Status TkvGDIPlusImageAttributes::SetOutputChannel(ColorChannelFlags ChannelFlags,
+                                                   ColorAdjustType Type_) {
+  return SetStatus(GdipSetImageAttributesOutputChannel(NativeImageAttr, Type_, 1, ChannelFlags));
+}
+Status TkvGDIPlusImageAttributes::ClearOutputChannel(ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannel(NativeImageAttr, Type_, 0, ColorChannelFlagsLast));
+}
+Status TkvGDIPlusImageAttributes::SetOutputChannelColorProfile(const std::u16string& FileName,
+                                                               ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannelColorProfile(NativeImageAttr, Type_, 1, FileName.c_str()));
+}
+Status TkvGDIPlusImageAttributes::ClearOutputChannelColorProfile(ColorAdjustType Type_) {
+  return SetStatus(
+      GdipSetImageAttributesOutputChannelColorProfile(NativeImageAttr, Type_, 0, nullptr));
+}
+
+// --- Metafile forms ---
+
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const void*, const WmfPlaceableFileHeader*, bool) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string&, const WmfPlaceableFileHeader*) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream&) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC*, EmfType, const TkvGRectF*, int32_t,
+                                       const std::u16string&, TStream*, const std::u16string&) {
+  FStatusOfFunction = GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader&) {
+  return SetStatus(GdipImageNotImplemented());
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const void*, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const std::u16string&, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TStream&, TMetafileHeader&) {
+  return GdipImageNotImplemented();
+}
+uintptr_t TkvGDIPlusMetaFile::GetHENHMETAFILE() {
+  SetStatus(GdipImageNotImplemented());
+  return 0;
+}
+Status TkvGDIPlusMetaFile::PlayRecord(int32_t, uint32_t, uint32_t, const uint8_t*) {
+  return SetStatus(GdipImageNotImplemented());
+}
+Status TkvGDIPlusMetaFile::SetDownLevelRasterizationLimit(uint32_t) {
+  return SetStatus(GdipImageNotImplemented());
+}
+uint32_t TkvGDIPlusMetaFile::GetDownLevelRasterizationLimit() {
+  SetStatus(GdipImageNotImplemented());
+  return 0;
+}
+uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const void*, uint32_t, uint8_t*, int32_t, int32_t) {
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 class TBitmap;
+class TDC;
 class TStream;
 
 class TkvGDIPlusImage : public TkvGDIPlusBase {
@@ -31,8 +32,37 @@ public:
   int32_t GetPixelFormat();
   std::unique_ptr<TkvGDIPlusImage> GetThumbnailImage(uint32_t ThumbWidth, uint32_t ThumbHeight);
   Status RotateFlip(int32_t RotateFlipType);
-  // Nothing in the system saves through this layer.
-  Status SaveAdd(TkvGDIPlusImage* NewImage);
+  // EncoderPng, EncoderJpeg or EncoderBmp; the parameters are not consulted.
+  Status Save(const std::u16string& FileName, const TkvGUID& ClsIdEncoder,
+              const EncoderParameters* EncoderParams = nullptr);
+  Status Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
+              const EncoderParameters* EncoderParams = nullptr);
+  // Multi-frame files are not written: these answer NotImplemented.
+  Status SaveAdd(const EncoderParameters* EncoderParams);
+  Status SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams = nullptr);
+  uint32_t GetFlags();
+  Status GetRawFormat(TkvGUID& Format);
+  int32_t GetPaletteSize();
+  Status GetPalette(ColorPalette* Palette, int32_t Size);
+  Status SetPalette(const ColorPalette* Palette);
+  // Images hold one frame of one dimension.
+  uint32_t GetFrameDimensionsCount();
+  Status GetFrameDimensionsList(TkvGUID* DimensionIDs, uint32_t Count);
+  uint32_t GetFrameCount(const TkvGUID& DimensionID);
+  Status SelectActiveFrame(const TkvGUID& DimensionID, uint32_t FrameIndex);
+  // Images keep no properties.
+  uint32_t GetPropertyCount();
+  Status GetPropertyIdList(uint32_t NumOfProperty, uint32_t* List);
+  uint32_t GetPropertyItemSize(uint32_t PropId);
+  Status GetPropertyItem(uint32_t PropId, uint32_t PropSize, PropertyItem* Buffer);
+  Status GetPropertySize(uint32_t& TotalBufferSize, uint32_t& NumProperties);
+  Status GetAllPropertyItems(uint32_t TotalBufferSize, uint32_t NumProperties,
+                             PropertyItem* AllItems);
+  Status RemovePropertyItem(uint32_t PropId);
+  Status SetPropertyItem(const PropertyItem& Item);
+  uint32_t GetEncoderParameterListSize(const TkvGUID& ClsIdEncoder);
+  Status GetEncoderParameterList(const TkvGUID& ClsIdEncoder, uint32_t Size,
+                                 EncoderParameters* Buffer);
   TNativeImage* NativeImage = nullptr;
 
 protected:
@@ -51,12 +81,47 @@ public:
   Status GetPixel(int32_t X, int32_t Y, uint32_t& Color);
 };
 
-// Enhanced metafiles are played by the drawing layer; this layer holds none.
+class TMetafileHeader;
+struct WmfPlaceableFileHeader;
+
+// Enhanced metafiles are played by the drawing layer; this layer holds none, so every form
+// answers NotImplemented and callers draw through the drawing layer instead.
 class TkvGDIPlusMetaFile : public TkvGDIPlusImage {
 public:
   TkvGDIPlusMetaFile() = default;
   explicit TkvGDIPlusMetaFile(const void* HEmf, bool DeleteEmf);
+  TkvGDIPlusMetaFile(const void* HWmf, const WmfPlaceableFileHeader* Header, bool DeleteWmf);
+  explicit TkvGDIPlusMetaFile(const std::u16string& FileName,
+                              const WmfPlaceableFileHeader* Header = nullptr);
+  explicit TkvGDIPlusMetaFile(TStream& Stream);
+  // Recording into memory, a file (FileName not empty) or a stream (Stream not null); a null
+  // frame means the reference device's extent in GDI-compatible units.
+  TkvGDIPlusMetaFile(TDC* ReferenceHdc, EmfType Type_, const TkvGRectF* FrameRect,
+                     int32_t FrameUnit, const std::u16string& FileName, TStream* Stream,
+                     const std::u16string& Description);
+  Status GetMetaFileHeader(TMetafileHeader& Header);
+  // From a handle, file or stream: the status is returned, not kept.
+  static Status GetMetaFileHeader(const void* HEmf, TMetafileHeader& Header);
+  static Status GetMetaFileHeader(const std::u16string& FileName, TMetafileHeader& Header);
+  static Status GetMetaFileHeader(TStream& Stream, TMetafileHeader& Header);
+  uintptr_t GetHENHMETAFILE();
+  Status PlayRecord(int32_t RecordType, uint32_t Flags, uint32_t DataSize, const uint8_t* Data);
+  Status SetDownLevelRasterizationLimit(uint32_t MetaFileRasterizationLimitDpi);
+  uint32_t GetDownLevelRasterizationLimit();
+  static uint32_t EmfToWmfBits(const void* HEmf, uint32_t BufferSize, uint8_t* Buffer,
+                               int32_t MapMode, int32_t Flags);
 };
+
+#pragma pack(push, 1)
+struct WmfPlaceableFileHeader {
+  uint32_t Key = 0;
+  uint16_t Hmf = 0;
+  int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint16_t Inch = 0;
+  uint32_t Reserved = 0;
+  uint16_t Checksum = 0;
+};
+#pragma pack(pop)
 
 class TMetafileHeader {
 public:
@@ -99,6 +164,18 @@ public:
   Status SetColorMatrix(const ColorMatrix& M, ColorMatrixFlags Mode = ColorMatrixFlagsDefault,
                         ColorAdjustType Type_ = ColorAdjustTypeDefault);
   Status ClearColorMatrix(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetColorMatrices(const ColorMatrix& AColorMatrix, const ColorMatrix& AGrayMatrix,
+                          ColorMatrixFlags Mode = ColorMatrixFlagsDefault,
+                          ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearColorMatrices(ColorAdjustType Type_ = ColorAdjustTypeDefault) {
+    return ClearColorMatrix(Type_);
+  }
+  Status SetOutputChannel(ColorChannelFlags ChannelFlags,
+                          ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearOutputChannel(ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status SetOutputChannelColorProfile(const std::u16string& ColorProfileFilename,
+                                      ColorAdjustType Type_ = ColorAdjustTypeDefault);
+  Status ClearOutputChannelColorProfile(ColorAdjustType Type_ = ColorAdjustTypeDefault);
   Status SetThreshold(float Threshold, ColorAdjustType Type_ = ColorAdjustTypeDefault);
   Status ClearThreshold(ColorAdjustType Type_ = ColorAdjustTypeDefault);
   Status SetGamma(float Gamma, ColorAdjustType Type_ = ColorAdjustTypeDefault);

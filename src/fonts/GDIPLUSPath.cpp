@@ -3,6 +3,8 @@
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSPenBrush.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -428,4 +430,90 @@ uint32_t TkvGDIPlusRegion::GetRegionScansCount(const TkvGDIPlusMatrix& AMatrix) 
 Status TkvGDIPlusRegion::GetRegionScans(const TkvGDIPlusMatrix& AMatrix, TkvGRect* Rects,
                                         int32_t& Count) {
   return SetStatus(GdipGetRegionScansI(NativeRegion, Rects, &Count, AMatrix.NativeMatrix));
+}
+
+// --- Integer twins and less-used forms ---
+
+std::vector<TkvGPointF> GPointsToF(const TkvGPoint* Points, int32_t Count) {
+  std::vector<TkvGPointF> F;
+  if (!Points || Count <= 0) return F;
+  F.reserve(size_t(Count));
+  for (int32_t i = 0; i < Count; ++i)
+    F.push_back(GPointToGPointF(Points[i]));
+  return F;
+}
+
+namespace {
+const TkvGPointF* DataOf(const std::vector<TkvGPointF>& F) {
+  return F.empty() ? nullptr : F.data();
+}
+} // namespace
+
+Status TkvGDIPlusGraphicsPath::AddBeziers(const TkvGPoint* Points, int32_t Count) {
+  auto F = GPointsToF(Points, Count);
+  return AddBeziers(DataOf(F), Count);
+}
+Status TkvGDIPlusGraphicsPath::AddCurve(const TkvGPoint* Points, int32_t Count, float Tension) {
+  auto F = GPointsToF(Points, Count);
+  return AddCurve(DataOf(F), Count, Tension);
+}
+Status TkvGDIPlusGraphicsPath::AddCurve(const TkvGPoint* Points, int32_t Count, int32_t Offset,
+                                        int32_t NumberOfSegments, float Tension) {
+  auto F = GPointsToF(Points, Count);
+  return AddCurve(DataOf(F), Count, Offset, NumberOfSegments, Tension);
+}
+Status TkvGDIPlusGraphicsPath::AddClosedCurve(const TkvGPoint* Points, int32_t Count,
+                                              float Tension) {
+  auto F = GPointsToF(Points, Count);
+  return AddClosedCurve(DataOf(F), Count, Tension);
+}
+Status TkvGDIPlusGraphicsPath::AddRectangles(const TkvGRect* Rects, int32_t Count) {
+  if (!Rects || Count <= 0) return SetStatus(GdipAddPathRectangles(NativePath, nullptr, Count));
+  std::vector<TkvGRectF> F;
+  F.reserve(size_t(Count));
+  for (int32_t i = 0; i < Count; ++i)
+    F.push_back(GRectToF(Rects[i]));
+  return AddRectangles(F.data(), Count);
+}
+Status TkvGDIPlusGraphicsPath::AddString(const std::u16string& String_, int32_t Length,
+                                         const TkvGDIPlusFontFamily*, int32_t Style, float ASize,
+                                         const TkvGRectF& LayoutRect,
+                                         const TkvGDIPlusStringFormat*) {
+  return SetStatus(GdipAddPathString(NativePath, String_.data(), Length, nullptr, Style, ASize,
+                                     &LayoutRect, nullptr));
+}
+Status TkvGDIPlusGraphicsPath::Warp(const TkvGPointF* DestPoints, int32_t Count,
+                                    const TkvGRectF& SrcRect, const TkvGDIPlusMatrix* AMatrix,
+                                    WarpMode AWarpMode, float Flatness) {
+  return SetStatus(GdipWarpPath(NativePath, MatrixOf(AMatrix), DestPoints, Count, SrcRect.X,
+                                SrcRect.Y, SrcRect.Width, SrcRect.Height, AWarpMode, Flatness));
+}
+Status TkvGDIPlusGraphicsPath::GetPathPoints(TkvGPoint* Points, int32_t Count) {
+  if (!Points || Count <= 0) return SetStatus(GdipGetPathPoints(NativePath, nullptr, Count));
+  std::vector<TkvGPointF> F(static_cast<size_t>(Count));
+  Status S = SetStatus(GdipGetPathPoints(NativePath, F.data(), Count));
+  if (S == Ok)
+    for (int32_t i = 0; i < Count; ++i)
+      Points[i] = {int32_t(std::lrint(std::clamp(double(F[i].X), -2e9, 2e9))),
+                   int32_t(std::lrint(std::clamp(double(F[i].Y), -2e9, 2e9)))};
+  return S;
+}
+
+TkvGDIPlusRegion::TkvGDIPlusRegion(const uint8_t* RegionData, int32_t Size) {
+  FStatusOfFunction = GdipCreateRegionRgnData(RegionData, Size, &NativeRegion);
+}
+uint32_t TkvGDIPlusRegion::GetDataSize() {
+  uint32_t N = 0;
+  SetStatus(GdipGetRegionDataSize(NativeRegion, &N));
+  return N;
+}
+Status TkvGDIPlusRegion::GetData(uint8_t* Buffer, uint32_t BufferSize, uint32_t* SizeFilled) {
+  return SetStatus(GdipGetRegionData(NativeRegion, Buffer, BufferSize, SizeFilled));
+}
+Status TkvGDIPlusRegion::GetBounds(TkvGRectF& Rect, TkvGDIPlusGraphics& Graph) {
+  return SetStatus(GdipGetRegionBounds(NativeRegion, Graph.NativeGraphics, &Rect));
+}
+Status TkvGDIPlusRegion::GetRegionScans(const TkvGDIPlusMatrix& AMatrix, TkvGRectF* Rects,
+                                        int32_t& Count) {
+  return SetStatus(GdipGetRegionScans(NativeRegion, Rects, &Count, AMatrix.NativeMatrix));
 }

@@ -17,11 +17,12 @@ struct TkvHTTPProxyInfo;
 bool GetExternalSHXPaths(TkvStringList* AList);
 // The engine's own shape-font folders; answers whether the last folder tested holds shape files.
 bool GetEngineSHXPaths(TkvStringList* AList);
-// The support folders of AutoCAD profiles that hold shape files; True when AList is not empty.
+// The support folders of the outside CAD program's profiles that hold shape files; True when
+// AList is not empty.
 bool GetAutoCADSupportPaths(TkvStringList* AList);
 // GetTrueViewSupportPaths on the 32-bit and the 64-bit registry views.
 bool GetTrueViewSHXPaths(TkvStringList* AList);
-// The DWG TrueView support and font folders that hold shape files (AView 1: 32-bit view, 2:
+// The outside viewer's support and font folders that hold shape files (AView 1: 32-bit view, 2:
 // 64-bit view, else the default); True when AList is not empty.
 bool GetTrueViewSupportPaths(TkvStringList* AList, int32_t AView);
 // The subkey names of AKey under the current user, and the string value AValueName (empty when

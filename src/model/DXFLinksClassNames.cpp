@@ -24,6 +24,7 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
+#include "model/entities/TextStyle.h"
 #include "model/entities/Vertex.h"
 
 void RegisterDXFConvClassNames() {
@@ -31,23 +32,23 @@ void RegisterDXFConvClassNames() {
   std::call_once(Once, [] {
     // The order decides which of two classes with one property name is found first.
     const TkvClassInfo* Classes[] = {
-        &TkvCADHelix::StaticClassInfo(),         &TkvDXFArc::StaticClassInfo(),
-        &TkvDXFAttdef::StaticClassInfo(),        &TkvDXFAttrib::StaticClassInfo(),
-        &TkvDXFBlock::StaticClassInfo(),         &TkvDXFConverter::StaticClassInfo(),
-        &TkvDXFCircle::StaticClassInfo(),        &TkvDXFDictionary::StaticClassInfo(),
-        &TkvDXFEntity::StaticClassInfo(),        &TkvDXFEllipse::StaticClassInfo(),
-        &TkvDXFGroup::StaticClassInfo(),         &TkvDXFInsert::StaticClassInfo(),
-        &TkvDXFLayer::StaticClassInfo(),         &TkvDXFLayout::StaticClassInfo(),
-        &TkvDXFLine::StaticClassInfo(),          &TkvDXFLineType::StaticClassInfo(),
-        &TkvDXFLWPolyline::StaticClassInfo(),    &TkvDXFObjectEntity::StaticClassInfo(),
-        &TkvDXFOwneredItem::StaticClassInfo(),   &TkvDXFPoint::StaticClassInfo(),
-        &TkvDXFPolyline::StaticClassInfo(),      &TkvDXFSection::StaticClassInfo(),
-        &TkvDXFSolid::StaticClassInfo(),         &TkvDXFSpline::StaticClassInfo(),
-        &TkvDXFTable::StaticClassInfo(),         &TkvDXFVertex::StaticClassInfo(),
-        &TkvDXFViewport::StaticClassInfo(),      &TkvDXFVport::StaticClassInfo(),
-        &TkvDXFSectionTables::StaticClassInfo(), &TkvDXFBlockRecords::StaticClassInfo(),
-        &TkvDXFSectionBlocks::StaticClassInfo(), &TkvDXFSectionObjects::StaticClassInfo(),
-        &TkvDXFPenTableItem::StaticClassInfo(),
+        &TkvCADHelix::StaticClassInfo(),          &TkvDXFArc::StaticClassInfo(),
+        &TkvDXFAttdef::StaticClassInfo(),         &TkvDXFAttrib::StaticClassInfo(),
+        &TkvDXFBlock::StaticClassInfo(),          &TkvDXFConverter::StaticClassInfo(),
+        &TkvDXFCircle::StaticClassInfo(),         &TkvDXFDictionary::StaticClassInfo(),
+        &TkvDXFEntity::StaticClassInfo(),         &TkvDXFEllipse::StaticClassInfo(),
+        &TkvDXFGroup::StaticClassInfo(),          &TkvDXFInsert::StaticClassInfo(),
+        &TkvDXFLayer::StaticClassInfo(),          &TkvDXFLayout::StaticClassInfo(),
+        &TkvDXFLine::StaticClassInfo(),           &TkvDXFLineType::StaticClassInfo(),
+        &TkvDXFLWPolyline::StaticClassInfo(),     &TkvDXFObjectEntity::StaticClassInfo(),
+        &TkvDXFOwneredItem::StaticClassInfo(),    &TkvDXFPoint::StaticClassInfo(),
+        &TkvDXFPolyline::StaticClassInfo(),       &TkvDXFSection::StaticClassInfo(),
+        &TkvDXFSolid::StaticClassInfo(),          &TkvDXFSpline::StaticClassInfo(),
+        &TkvDXFTable::StaticClassInfo(),          &TkvDXFStyle::StaticClassInfo(),
+        &TkvDXFVertex::StaticClassInfo(),         &TkvDXFViewport::StaticClassInfo(),
+        &TkvDXFVport::StaticClassInfo(),          &TkvDXFSectionTables::StaticClassInfo(),
+        &TkvDXFBlockRecords::StaticClassInfo(),   &TkvDXFSectionBlocks::StaticClassInfo(),
+        &TkvDXFSectionObjects::StaticClassInfo(), &TkvDXFPenTableItem::StaticClassInfo(),
     };
     TkvGlobalkvTypes& Types = GlobalkvTypes();
     for (const TkvClassInfo* C : Classes)

@@ -3,11 +3,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/ExtData.h"
 #include "foundation/kvFunction.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/BasePolyline.h"
 #include "model/kvIterate.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFViewport, TkvDXFPenEntity)
@@ -94,13 +96,53 @@ void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary) {
   FFlags |= cNonRectangular;
 }
 
-std::vector<std::vector<TFPoint>> TkvDXFViewport::GetRectangleAsPoints() const {
+TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter) {
+  auto* P = dynamic_cast<TkvCADBasePolyline*>(GetBoundary(AConverter));
+  return P && P->PointCount() > 2 ? P : nullptr;
+}
+
+std::vector<std::vector<TFPoint>>
+TkvDXFViewport::GetBoundariesAsPoints(TkvDXFConverter* AConverter) {
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(GetValidBoundary(AConverter))) {
+    std::vector<TFPoint> L(P->GetPolyPoints().begin(), P->GetPolyPoints().end());
+    L.push_back(L.front());
+    return {std::move(L)};
+  }
   const TFRect& R = FRect;
   return {{{R.Left, R.Top, R.Z1},
            {R.Right, R.Top, 0},
            {R.Right, R.Bottom, R.Z2},
            {R.Left, R.Bottom, 0},
            {R.Left, R.Top, R.Z1}}};
+}
+
+bool TkvDXFViewport::BeginExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  AData->AddString(1001, "ACAD", 1001);
+  AData->AddString(1000, "MVIEW", 1000);
+  AData->AddString(1002, "{", 1002);
+  return true;
+}
+
+void TkvDXFViewport::EndExtData(TkvCADExtendedData* AData) {
+  if (AData) AData->AddString(1002, "}", 1002);
+}
+
+bool TkvDXFViewport::GetExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  BeginExtData(AData);
+  AData->AddInt16(1070, 16, 1070);
+  AData->AddPoint(1010, FViewTarget, 1010);
+  AData->AddPoint(1010, FViewDirection, 1010);
+  AData->AddDouble(1040, FViewTwistAngle, 1040);
+  AData->AddDouble(1040, FMSpaceHeight, 1040);
+  AData->AddDouble(1040, FMSpaceCenter.X, 1040);
+  AData->AddDouble(1040, FMSpaceCenter.Y, 1040);
+  AData->AddDouble(1040, 50.0, 1040); // the lens length: views are parallel projections
+  AData->AddDouble(1040, FFrontClipPlane, 1040);
+  AData->AddDouble(1040, FBackClipPlane, 1040);
+  EndExtData(AData);
+  return AData->GetDataCount() > 0;
 }
 
 void TkvDXFViewport::Offset(const TFPoint& P) {

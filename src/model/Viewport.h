@@ -33,6 +33,10 @@ public:
   void FreeOwnedData() override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
+  // The view record the writers store with the viewport.
+  bool BeginExtData(TkvCADExtendedData* AData) override;
+  void EndExtData(TkvCADExtendedData* AData) override;
+  bool GetExtData(TkvCADExtendedData* AData) override;
 
   int32_t GetOrdIndex() const override { return FOrdIndex; }
   void SetOrdIndex(int32_t Value) override { FOrdIndex = Value; }
@@ -51,8 +55,11 @@ public:
   // The entity bounding a non-rectangular viewport, resolved from its handle on first use.
   TkvDXFEntity* GetBoundary(TkvDXFConverter* AConverter);
   void SetBoundary(TkvDXFEntity* ABoundary);
-  // The closed rectangle of the viewport as one list of five points.
-  std::vector<std::vector<TFPoint>> GetRectangleAsPoints() const;
+  // The boundary when it is a polyline of more than two points; nullptr otherwise.
+  TkvDXFEntity* GetValidBoundary(TkvDXFConverter* AConverter);
+  // The outline of the valid boundary, closed; without one, the closed rectangle of the viewport
+  // as one list of five points.
+  std::vector<std::vector<TFPoint>> GetBoundariesAsPoints(TkvDXFConverter* AConverter);
   // Moves the view centre.
   void Offset(const TFPoint& P);
 

@@ -1,6 +1,6 @@
 // The geometry of the arrow types and the dimension-style arrow fields.
-#include "foundation/kvHeadVars.h"
 #include "model/kvEntitySupportArrows.h"
+#include "foundation/kvHeadVars.h"
 
 namespace {
 

@@ -33,3 +33,9 @@ uint8_t SelectArrowType(bool ASeparateArrows, uint8_t ACommon, uint8_t ASeparate
 // common arrow.
 uint8_t SetArrow1Type(uint8_t AType, TkvDimStyle& ADimStyle);
 uint8_t SetArrow2Type(uint8_t AType, TkvDimStyle& ADimStyle);
+
+class TkvDXFConverter;
+class TkvDXFBlock;
+// Fills ABlock with the arrowhead of that type as entities (colour and line weight by block),
+// each announced through the document's OnCreate and loaded.
+void AddArrowEntities(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, uint8_t AArrowType);

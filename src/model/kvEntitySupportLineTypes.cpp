@@ -3,8 +3,11 @@
 
 #include <vector>
 
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
+#include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportShapes.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -27,6 +30,109 @@ const std::vector<TPredefinedLineType>& PredefinedLineTypes() {
   return Types;
 }
 
+// One element of a shape line type: a dash (Shape 0) or a shape with its placement.
+struct TShapeElement {
+  double Dash;
+  uint8_t Shape = 0;
+  double X = 0, Y = 0, Scale = 0, Rotation = 0;
+};
+
+TShapeElement D(double ADash) {
+  return {ADash};
+}
+TShapeElement S(uint8_t AShape, double AX, double AY, double AScale, double ARotation,
+                double ADash) {
+  return {ADash, AShape, AX, AY, AScale, ARotation};
+}
+
+struct TShapeLineType {
+  const char* Name;
+  std::vector<TShapeElement> Elements;
+};
+
+const std::vector<TShapeLineType>& ShapeLineTypes() {
+  static const std::vector<TShapeLineType> Types = {
+      {"BETON", {D(120), S(2, -18.05, -10, 5, 0, -0.01), D(-0.1)}},
+      {"DEREV",
+       {D(15), D(-0.01), D(15), D(-0.01), D(15), D(-0.01), D(15), S(2, -18.05, -14, 7, 0, -0.01),
+        D(-0.01)}},
+      {"ELcable", {D(6), S(3, 4, -5, 5, 90, -8), D(-1), S(3, -4, 5, 5, 264, 25), D(-8), D(25)}},
+      {"VELcable",
+       {D(8), S(3, 4, -5, 5, 90, -8), S(3, 4, -5, 5, 90, -5), D(-1), S(3, -4, 5, 5, 264, 25),
+        S(3, -4, 5, 5, 264, -5), D(-8), D(25)}},
+      {"TFcable", {D(8.1), S(5, 16.55, 0, 2, 0, -8.05), D(-1.04), D(25.1)}},
+      {"KAMEN", {D(90), S(4, 0, 0, 9, 0, -0.01), D(-18)}},
+      {"KAMDER",
+       {D(20), S(4, 0, 0, 9, 0, -0.01), D(-18), D(40), S(2, -7.05, -10, 5, 0, -0.01), D(40),
+        S(2, -7.05, -10, 5, 0, -0.01), D(-0.01)}},
+      {"KAMSET",
+       {D(40), S(4, 0, 0, 9, 0, -0.01), D(-18), D(90), S(11, -55.01, 8, 4, 0, -1), D(-0.01)}},
+      {"KOLPROV", {D(60), S(10, 0, -8, 4, 0, -20), D(-20)}},
+      {"MET", {D(80), S(5, 0, 0, 8, 0, -0.01), D(-16)}},
+      {"METSET",
+       {D(40), S(5, 0, 0, 9, 0, -0.01), D(-18), D(90), S(11, -55.01, 8, 4, 0, -1), D(-0.01)}},
+      {"OTKOS", {D(24), S(9, -8.005, -36, 6, 0, -0.01), D(-0.1)}},
+      {"SETKA",
+       {D(22), D(-0.01), D(22), D(-0.01), D(22), D(-0.01), D(22), S(11, -76.01, 8, 4, 0, -0.01),
+        D(-0.01)}},
+      {"OBR", {D(30), S(13, 1, 0, 5, 0, -0.01), D(-0.1)}},
+      {"STRELA", {D(250), S(8, 1, 0, 5, 0, -1), D(-50)}},
+      {"STRELA10", {D(50), S(8, 1, 0, 5, 0, -1), D(-50), D(150), D(-0.1), D(150), D(-0.1)}},
+      {"LVoltageTL",
+       {S(13, -16.667, -8.333, 8.333, 90, 100), S(13, 16.667, 8.333, 8.333, 264, 1533.333)}},
+      {"HVoltageTL",
+       {S(13, -16.667, -8.333, 8.333, 90, 100), S(13, -16.667, -8.333, 8.333, 90, 25),
+        S(13, 16.667, 8.333, 8.333, 264, 1483.333), S(13, 16.667, 8.333, 8.333, 264, 25)}},
+      {"From start to end", {D(25), S(13, -16.667, -8.333, 8.333, 90, 100)}},
+      {"From end to start", {D(25), S(13, 16.667, 8.333, 8.333, 264, 100)}},
+  };
+  return Types;
+}
+
+constexpr double cShapeFactor = 0.03;
+
+// The text style that carries the engine's shapes; made (unnamed, a shape file) when missing.
+TkvDXFStyle* EngineShapesStyle(TkvDXFConverter* AConverter) {
+  TkvDXFGroup* Styles = AConverter->GetSection(csStyles);
+  if (!Styles) {
+    AConverter->StyleByName("");
+    Styles = AConverter->GetSection(csStyles);
+    if (!Styles) return nullptr;
+  }
+  const std::string Wanted = Utf8UpperCase(EngineShapesFileName);
+  for (int32_t I = 0; I < Styles->GetCount(); ++I)
+    if (auto* St = dynamic_cast<TkvDXFStyle*>(Styles->GetEntity(I)))
+      if (Utf8UpperCase(St->GetPrimaryFont()) == Wanted) return St;
+  TkvEntityPtr<TkvDXFStyle> St(NewEntity<TkvDXFStyle>());
+  St->SetName("");
+  St->SetFlags(TkvDXFStyle::cFlagShapeFile);
+  St->SetPrimaryFont(EngineShapesFileName);
+  AConverter->Loads(St.get());
+  if (Styles->AddEntity(St.get()) < 0) return nullptr;
+  return St.release();
+}
+
+void AddShapeLineTypes(TkvDXFConverter* AConverter) {
+  TkvDXFGroup* LTypes = AConverter->GetSection(csLTypes);
+  if (!LTypes) return;
+  TkvDXFStyle* Style = nullptr;
+  for (const TShapeLineType& T : ShapeLineTypes()) {
+    if (AConverter->LTypeByName(T.Name)) continue;
+    if (!Style && !(Style = EngineShapesStyle(AConverter))) return;
+    TkvEntityPtr<TkvDXFLineType> LT(NewEntity<TkvDXFLineType>());
+    LT->SetName(T.Name);
+    for (const TShapeElement& E : T.Elements) {
+      if (E.Shape == 0)
+        LT->AddDashElement(E.Dash, cShapeFactor);
+      else
+        LT->AddComplexElement(4, E.Dash, E.Rotation, E.Scale, E.X, E.Y, Style, E.Shape, {},
+                              cShapeFactor);
+    }
+    AConverter->Loads(LT.get());
+    if (LTypes->AddEntity(LT.get()) >= 0) LT.release();
+  }
+}
+
 } // namespace
 
 void AddPredefinedLineTypes(TkvDXFConverter* AConverter, const std::string& APrefix,
@@ -34,5 +140,7 @@ void AddPredefinedLineTypes(TkvDXFConverter* AConverter, const std::string& APre
   if (!AConverter) return;
   for (const TPredefinedLineType& T : PredefinedLineTypes())
     AConverter->AddLineType(APrefix + T.Name, AIsUniform, T.Pattern);
-  if (AWithShapes) AddEngineShapesToSearchPath(AConverter->GetSHXFonts());
+  if (!AWithShapes) return;
+  AddEngineShapesToSearchPath(AConverter->GetSHXFonts());
+  AddShapeLineTypes(AConverter);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "fonts/kvBitmap.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvSupportPaths.h"
 #include "model/kvEntitySupportText.h"
@@ -126,6 +127,14 @@ std::unique_ptr<TBitmap> CreateReducedPlatformBitmap(TGraphic& AGraphic, int32_t
   AGraphic.Draw(dc, TRect{0, 0, size.X, size.Y});
   result->FreeCanvas();
   return result;
+}
+
+std::unique_ptr<TkvBitmap> CreateReducedBitmap(TGraphic& AGraphic, int32_t ADivisor) {
+  std::unique_ptr<TBitmap> Reduced = CreateReducedPlatformBitmap(AGraphic, ADivisor);
+  if (!Reduced) return nullptr;
+  auto Result = std::make_unique<TkvBitmap>();
+  Result->Assign(*Reduced);
+  return Result;
 }
 
 TPoint HimetricToPixels(int32_t AWidthHM, int32_t AHeightHM, int32_t AScreenPPI) {

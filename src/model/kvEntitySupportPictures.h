@@ -12,6 +12,7 @@
 class TPicture;
 class TGraphic;
 class TBitmap;
+class TkvBitmap;
 
 // The proxy through which pictures are fetched from the web (no proxy when the host is empty).
 TkvHTTPProxyInfo& GetWebProxySettings();
@@ -31,6 +32,9 @@ TPoint GetReducedBitmapSize(int32_t AWidth, int32_t AHeight, int32_t ADivisor);
 // and of the graphic's pixel format (32-bit for graphics that are no bitmaps). nullptr for an
 // empty graphic.
 std::unique_ptr<TBitmap> CreateReducedPlatformBitmap(TGraphic& AGraphic, int32_t ADivisor);
+// The same as an engine bitmap (the image entity's preview levels use the divisors 4 and 8).
+// nullptr for an empty graphic.
+std::unique_ptr<TkvBitmap> CreateReducedBitmap(TGraphic& AGraphic, int32_t ADivisor);
 
 // How an image entity is exported: 0 with an image definition; 1 without a file (AFileIndex -1)
 // or, when AConvertToOLE, when both edges (APoint to APoint1 and to APoint2) run along whole

@@ -1,5 +1,6 @@
 // The engine's own shape file "kvShapes.shx".
 #include "model/kvEntitySupportShapes.h"
+#include "model/entities/TextStyle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -114,4 +115,9 @@ bool AddEngineShapesToSearchPath(TkvSHXFontList* AFonts) {
   if (AFonts && !ContainsFolder(AFonts->GetSearchPath(), folder))
     AFonts->SearchPath().push_back(folder);
   return true;
+}
+
+void kvEntitySupportInitialize() {
+  AddEngineShapesToSearchPath();
+  RegisterTextStyleClass();
 }

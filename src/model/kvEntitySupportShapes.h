@@ -17,3 +17,7 @@ std::string GetEngineShapesFolder();
 // Puts that folder on the engine-wide SHX search path and, when given, on AFonts' search path
 // (each only once). False when there is no such folder.
 bool AddEngineShapesToSearchPath(TkvSHXFontList* AFonts = nullptr);
+
+// Start-up of the entity support routines: the engine's shapes go on the SHX search path and the
+// STYLE table makes text styles.
+void kvEntitySupportInitialize();

@@ -3,8 +3,10 @@
 
 #include <cctype>
 
+#include "fonts/TTFGlyphCache.h"
 #include "foundation/kvNumberTextEdit.h"
 #include "foundation/kvStringLists.h"
+#include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "platform/Paths.h"
@@ -73,4 +75,26 @@ bool IsLocalFileExists(const std::string& AFileName) {
   if (FileExists(AFileName)) return true;
   const std::string resolved = ResolvePathCaseInsensitive(AFileName);
   return !resolved.empty() && FileExists(resolved);
+}
+
+int32_t GetTextPolylines(TkvDXFConverter* ADocument, const TkvTextPolylineSource& AText,
+                         TkvPolyPolyline& AList) {
+  if (!ADocument) return 0;
+  if (ADocument->GetUseSHXFonts() && !AText.WinFont) {
+    const size_t Before = AList.size();
+    if (AText.SHXLines) AText.SHXLines(ADocument->GetSHXFonts(), ADocument->GetCodePage(), AList);
+    if (AList.size() > Before) return 1;
+    // No strokes (a missing font file): the outline route as the renderer takes it.
+  }
+  TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
+  Cache.Lock();
+  struct TUnlock {
+    TkvContainerOfTextGlyphs& C;
+    ~TUnlock() { C.Unlock(); }
+  } Unlock{Cache};
+  TkvTextGlyph* Glyphs = Cache.GetTextGlyph(Cache.IndexOf(AText.FontName, AText.FontStyle));
+  if (!Glyphs) return 0;
+  Glyphs->GetPolyPolylineW(AText.Text, AText.TextW, AText.FontStyle, &AText.Matrix, AList, false,
+                           nullptr);
+  return 2;
 }

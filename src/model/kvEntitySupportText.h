@@ -1,9 +1,15 @@
 #pragma once
 // Text and name helpers shared by the text entities, the dimension generator and the loaders.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fonts/TTFGlyph.h"
+
+class TkvDXFConverter;
+class TkvSHXFontList;
 
 // AText with the engine-wide name=value replacements applied (names ignore letter case), then
 // "%%d", "%%p" and "%%c" (any case) turned into the degree, plus-minus and diameter signs.
@@ -25,3 +31,20 @@ int32_t IndexOfString(std::string_view AText, const std::vector<std::string>& AA
 bool IsWebPath(std::string_view AFileName);
 // A local file that exists; network names ("//..." or "\\...") are never looked for.
 bool IsLocalFileExists(const std::string& AFileName);
+
+// What GetTextPolylines reads of a text.
+struct TkvTextPolylineSource {
+  std::string Text;
+  std::u16string TextW; // the wide text; used when not empty
+  std::string FontName; // TrueType face and style (a TmvFontStyles byte)
+  uint8_t FontStyle = 0;
+  TFMatrix Matrix = IdentityMatrix; // glyph-cache units to world
+  bool WinFont = true;              // drawn with a TrueType font
+  // The text's SHX strokes for the document's font list and code page; unset: none.
+  std::function<void(TkvSHXFontList* AFonts, int32_t ACodePage, TkvPolyPolyline& AList)> SHXLines;
+};
+// The outlines of a text: 1 when SHX strokes were appended (the document uses SHX fonts and the
+// text has no TrueType font); otherwise (also when the strokes came out empty) 2 when the glyph
+// cache holds the text's face and style and its outlines were appended, else 0.
+int32_t GetTextPolylines(TkvDXFConverter* ADocument, const TkvTextPolylineSource& AText,
+                         TkvPolyPolyline& AList);

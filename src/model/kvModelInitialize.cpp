@@ -5,6 +5,8 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/entities/Insert.h"
+#include "model/kvEntitySupportShapes.h"
 
 void kvModelInitialize() {
   static std::once_flag Once;
@@ -13,6 +15,8 @@ void kvModelInitialize() {
     InitGDIPlus();
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
+    kvEntitySupportInitialize();
+    kvRegisterInsertXRefHooks();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

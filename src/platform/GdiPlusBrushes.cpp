@@ -3,6 +3,7 @@
 #include "platform/GdiPlusNative.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <new>
 
@@ -111,7 +112,6 @@ Status GdipGetSolidFillColor(TNativeBrush* Brush, uint32_t* Color) {
 
 Status GdipCreateHatchBrush(HatchStyle Style, uint32_t Fore, uint32_t Back, TNativeBrush** Brush) {
   if (Style < HatchStyleHorizontal || Style >= HatchStyleTotal) return InvalidParameter;
-  if (Style > HatchStyle90Percent) return NotImplemented;
   TNativeBrush B;
   B.Type = BrushTypeHatchFill;
   B.Hatch = Style;
@@ -156,9 +156,14 @@ Status GdipCreateTexture2(TNativeImage* Image, WrapMode Wrap, float X, float Y, 
   return CreateObj(Brush, std::move(B));
 }
 
+// The attributes' colour adjustments are applied to the texture once, and their wrap mode tiles it.
 Status GdipCreateTextureIA(TNativeImage* Image, const TNativeImageAttr* Attr, float X, float Y,
                            float W, float H, TNativeBrush** Brush) {
-  return GdipCreateTexture2(Image, Attr ? Attr->Wrap : WrapModeTile, X, Y, W, H, Brush);
+  Status S = GdipCreateTexture2(Image, Attr ? Attr->Wrap : WrapModeTile, X, Y, W, H, Brush);
+  if (S == Ok)
+    if (cairo_surface_t* A = AdjustedImage((*Brush)->Texture.Get(), Attr))
+      (*Brush)->Texture = TSurfaceRef(A);
+  return S;
 }
 
 Status GdipGetTextureImage(TNativeBrush* Brush, TNativeImage** Image) {
@@ -433,11 +438,25 @@ Status GdipGetPathGradientSurroundColorsWithCount(TNativeBrush* Brush, uint32_t*
   *Count = int32_t(Brush->Surround.size());
   return Ok;
 }
-Status GdipGetPathGradientPath(TNativeBrush*, TNativePath*) {
-  return NotImplemented;
+Status GdipGetPathGradientPath(TNativeBrush* Brush, TNativePath* Path) {
+  if (!Is(Brush, BrushTypePathGradient) || !Path) return InvalidParameter;
+  *Path = Brush->Boundary;
+  return Ok;
 }
-Status GdipSetPathGradientPath(TNativeBrush*, const TNativePath*) {
-  return NotImplemented;
+// A new boundary keeps the colours, the centre colour and the blend; the centre point and the
+// bounds follow the new figure.
+Status GdipSetPathGradientPath(TNativeBrush* Brush, const TNativePath* Path) {
+  if (!Is(Brush, BrushTypePathGradient) || !Path || Path->Points.size() < 2)
+    return InvalidParameter;
+  TNativeBrush* Fresh = nullptr;
+  if (Status S = GdipCreatePathGradientFromPath(Path, &Fresh); S != Ok) return S;
+  Brush->Boundary = Fresh->Boundary;
+  Brush->Center = Fresh->Center;
+  Brush->Rect = Fresh->Rect;
+  if (Brush->Surround.size() > Brush->Boundary.Points.size())
+    Brush->Surround.resize(Brush->Boundary.Points.size());
+  delete Fresh;
+  return Ok;
 }
 Status GdipGetPathGradientCenterPoint(TNativeBrush* Brush, TkvGPointF* Point) {
   if (!Is(Brush, BrushTypePathGradient) || !Point) return InvalidParameter;

@@ -340,6 +340,15 @@ Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette);
 Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Height,
                              TNativeImage** Thumb, ImageAbort Callback, void* Data);
 Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type);
+// PNG, JPEG or BMP by the encoder's identifier; JPEG drops the alpha channel.
+Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID* Encoder,
+                             const EncoderParameters* Params);
+Status GdipSaveImageToFile(TNativeImage* Image, const char16_t* FileName, const TkvGUID* Encoder,
+                           const EncoderParameters* Params);
+Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count);
+Status GdipImageGetFrameDimensionsList(TNativeImage* Image, TkvGUID* Ids, uint32_t Count);
+Status GdipImageGetFrameCount(TNativeImage* Image, const TkvGUID* Id, uint32_t* Count);
+Status GdipImageSelectActiveFrame(TNativeImage* Image, const TkvGUID* Id, uint32_t Index);
 // Everything of images that no part of the system reaches (codecs for saving, frames,
 // properties, metafile records) answers this.
 Status GdipImageNotImplemented();

@@ -65,6 +65,7 @@ std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double 
     if (Kind == PathPointTypeStart || Result.empty()) {
       Result.emplace_back();
       Result.back().Points.emplace_back(X, Y);
+      Result.back().Source.push_back(double(i));
     } else if (Kind == PathPointTypeBezier && i + 2 < n) {
       auto& P = Result.back().Points;
       double X2 = Path.Points[i + 1].X, Y2 = Path.Points[i + 1].Y;
@@ -72,10 +73,16 @@ std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double 
       Apply(M, X2, Y2);
       Apply(M, X3, Y3);
       auto [X0, Y0] = P.back();
+      size_t Before = P.size();
       AddBezier(P, X0, Y0, X, Y, X2, Y2, X3, Y3, Tolerance);
+      // Uniform steps in the curve parameter: the sources run evenly over the three points.
+      size_t Added = P.size() - Before;
+      for (size_t k = 1; k <= Added; ++k)
+        Result.back().Source.push_back(double(i) - 1 + 3.0 * double(k) / double(Added));
       i += 2;
     } else {
       Result.back().Points.emplace_back(X, Y);
+      Result.back().Source.push_back(double(i));
     }
     if (Path.Types[i] & PathPointTypeCloseSubpath) Result.back().Closed = true;
   }

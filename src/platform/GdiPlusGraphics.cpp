@@ -404,6 +404,10 @@ Status GdipGraphicsClear(TNativeGraphics* G, uint32_t Color) {
 Status GdipDrawPath(TNativeGraphics* G, const TNativePen* Pen, const TNativePath* Path) {
   if (!G || !Pen || !Path) return InvalidParameter;
   if (!Invertible(*G)) return Ok;
+  if (NeedsWidening(*Pen)) {
+    TNativePath Band = WidenPath(*Path, *Pen, TAffine{}, 0.1);
+    return GdipFillPath(G, &Pen->Brush, &Band);
+  }
   Begin(*G);
   cairo_t* Cr = G->Cr;
   AddPathToCairo(Cr, *Path);
@@ -494,6 +498,23 @@ const TNativeImageAttr::TSettings* ImageSettings(const TNativeImageAttr* A) {
   return S->Any() && !S->NoOp ? S : nullptr;
 }
 
+// Threshold, gamma and output channel on one straight colour.
+uint32_t Tone(uint32_t C, const TNativeImageAttr::TSettings& S) {
+  double V[3] = {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0};
+  for (double& X : V) {
+    if (S.ThresholdOn) X = X > S.Threshold ? 1 : 0;
+    if (S.GammaOn) X = std::pow(X, double(S.Gamma));
+  }
+  if (S.ChannelOn) {
+    // The ink of one printing channel, shown as grey: no ink is white.
+    double K = 1 - std::max({V[0], V[1], V[2]});
+    double Ink = S.Channel == ColorChannelFlagsK ? K : 1 - V[S.Channel];
+    V[0] = V[1] = V[2] = 1 - Ink;
+  }
+  auto B = [](double v) { return uint32_t(std::lrint(std::clamp(v, 0.0, 1.0) * 255)); };
+  return (C & 0xFF000000u) | B(V[0]) << 16 | B(V[1]) << 8 | B(V[2]);
+}
+
 // A copy of the source with the colour adjustments applied (straight colours, then back).
 cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSettings& S) {
   int W = cairo_image_surface_get_width(Src), H = cairo_image_surface_get_height(Src);
@@ -519,18 +540,21 @@ cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSetting
           C = M.ColorNew;
           break;
         }
-      if (S.MatrixOn) {
+      bool Grey = ((C >> 16) & 255) == ((C >> 8) & 255) && ((C >> 8) & 255) == (C & 255);
+      if (S.MatrixOn && !(Grey && S.SkipGrays)) {
+        const ColorMatrix& Mx = Grey && S.GrayOn ? S.GrayMatrix : S.Matrix;
         double V[4] = {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0,
                        (C >> 24) / 255.0};
         double O[4];
         for (int k = 0; k < 4; ++k) {
-          O[k] = S.Matrix.m[4][k];
+          O[k] = Mx.m[4][k];
           for (int j = 0; j < 4; ++j)
-            O[k] += V[j] * S.Matrix.m[j][k];
+            O[k] += V[j] * Mx.m[j][k];
         }
         auto B = [](double v) { return uint32_t(std::lrint(std::clamp(v, 0.0, 1.0) * 255)); };
         C = B(O[3]) << 24 | B(O[0]) << 16 | B(O[1]) << 8 | B(O[2]);
       }
+      if (S.ThresholdOn || S.GammaOn || S.ChannelOn) C = Tone(C, S);
       if (S.KeyOn) {
         bool In = true;
         for (int Sh = 0; Sh <= 16; Sh += 8) {
@@ -548,6 +572,13 @@ cairo_surface_t* Adjusted(cairo_surface_t* Src, const TNativeImageAttr::TSetting
   return D;
 }
 } // namespace
+
+namespace gpi {
+cairo_surface_t* AdjustedImage(cairo_surface_t* Src, const TNativeImageAttr* Attr) {
+  const auto* S = ImageSettings(Attr);
+  return S ? Adjusted(Src, *S) : nullptr;
+}
+} // namespace gpi
 
 Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const TkvGPointF* Points,
                                int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH,
@@ -570,8 +601,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   TAffine Inv;
   if (!Invert(M, Inv) || !Invertible(*G)) return Ok;
   cairo_surface_t* Src = Image->Surface.Get();
-  const auto* S = ImageSettings(Attr);
-  cairo_surface_t* Owned = S ? Adjusted(Src, *S) : nullptr;
+  cairo_surface_t* Owned = AdjustedImage(Src, Attr);
   Begin(*G);
   cairo_t* Cr = G->Cr;
   cairo_matrix_t CM{M.A, M.B, M.C, M.D, M.E, M.F};

@@ -350,9 +350,6 @@ Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Heigh
   return Ok;
 }
 
-Status GdipImageRotateFlip(TNativeImage*, int32_t) {
-  return NotImplemented;
-}
 Status GdipImageNotImplemented() {
   return NotImplemented;
 }
@@ -397,20 +394,31 @@ Status GdipSetImageAttributesColorMatrix(TNativeImageAttr* Attr, ColorAdjustType
                                          const ColorMatrix* Gray, ColorMatrixFlags Flags) {
   auto* S = Settings(Attr, Type);
   if (!S || (Enable && !Matrix)) return InvalidParameter;
-  if (Enable && (Gray || Flags != ColorMatrixFlagsDefault)) return NotImplemented;
+  if (Flags < ColorMatrixFlagsDefault || Flags > ColorMatrixFlagsAltGray ||
+      (Enable && Flags == ColorMatrixFlagsAltGray && !Gray))
+    return InvalidParameter;
   S->MatrixOn = Enable != 0;
+  S->GrayOn = Enable && Flags == ColorMatrixFlagsAltGray;
+  S->SkipGrays = Enable && Flags == ColorMatrixFlagsSkipGrays;
   if (Enable) S->Matrix = *Matrix;
+  if (S->GrayOn) S->GrayMatrix = *Gray;
   return Ok;
 }
 Status GdipSetImageAttributesThreshold(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable,
-                                       float) {
-  if (!Settings(Attr, Type)) return InvalidParameter;
-  return Enable ? NotImplemented : Ok;
+                                       float Threshold) {
+  auto* S = Settings(Attr, Type);
+  if (!S || (Enable && !(Threshold >= 0 && Threshold <= 1))) return InvalidParameter;
+  S->ThresholdOn = Enable != 0;
+  S->Threshold = Threshold;
+  return Ok;
 }
 Status GdipSetImageAttributesGamma(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable,
-                                   float) {
-  if (!Settings(Attr, Type)) return InvalidParameter;
-  return Enable ? NotImplemented : Ok;
+                                   float Gamma) {
+  auto* S = Settings(Attr, Type);
+  if (!S || (Enable && !(Gamma > 0 && Gamma <= 100))) return InvalidParameter;
+  S->GammaOn = Enable != 0;
+  S->Gamma = Enable ? Gamma : 1;
+  return Ok;
 }
 Status GdipSetImageAttributesNoOp(TNativeImageAttr* Attr, ColorAdjustType Type, int32_t Enable) {
   auto* S = Settings(Attr, Type);
@@ -428,9 +436,13 @@ Status GdipSetImageAttributesColorKeys(TNativeImageAttr* Attr, ColorAdjustType T
   return Ok;
 }
 Status GdipSetImageAttributesOutputChannel(TNativeImageAttr* Attr, ColorAdjustType Type,
-                                           int32_t Enable, ColorChannelFlags) {
-  if (!Settings(Attr, Type)) return InvalidParameter;
-  return Enable ? NotImplemented : Ok;
+                                           int32_t Enable, ColorChannelFlags Flags) {
+  auto* S = Settings(Attr, Type);
+  if (!S || (Enable && (Flags < ColorChannelFlagsC || Flags > ColorChannelFlagsK)))
+    return InvalidParameter;
+  S->ChannelOn = Enable != 0;
+  S->Channel = Enable ? Flags : ColorChannelFlagsC;
+  return Ok;
 }
 Status GdipSetImageAttributesOutputChannelColorProfile(TNativeImageAttr* Attr, ColorAdjustType Type,
                                                        int32_t Enable, const char16_t*) {

@@ -125,8 +125,19 @@ struct TNativeImageAttr {
     uint32_t KeyLow = 0, KeyHigh = 0;
     bool MatrixOn = false;
     ColorMatrix Matrix;
+    bool GrayOn = false; // pixels with equal red, green and blue take GrayMatrix
+    ColorMatrix GrayMatrix;
+    bool SkipGrays = false;
     std::vector<ColorMap> Remap;
-    bool Any() const { return NoOp || KeyOn || MatrixOn || !Remap.empty(); }
+    bool ThresholdOn = false;
+    float Threshold = 0;
+    bool GammaOn = false;
+    float Gamma = 1;
+    bool ChannelOn = false;
+    ColorChannelFlags Channel = ColorChannelFlagsC;
+    bool Any() const {
+      return NoOp || KeyOn || MatrixOn || !Remap.empty() || ThresholdOn || GammaOn || ChannelOn;
+    }
   };
   TSettings Types[ColorAdjustTypeCount];
   WrapMode Wrap = WrapModeClamp;
@@ -182,6 +193,8 @@ TAffine WorldToDevice(const TNativeGraphics& G);
 // Polygons of a path (curves flattened) after a transform; Closed tells which figures close.
 struct TPolygon {
   std::vector<std::pair<double, double>> Points;
+  // For each point, the (fractional) index of the path point it comes from.
+  std::vector<double> Source;
   bool Closed = false;
 };
 std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double Tolerance = 0.25);
@@ -200,4 +213,12 @@ void AppendEllipse(TNativePath& P, double X, double Y, double W, double H);
 void AppendArc(TNativePath& P, double X, double Y, double W, double H, double Start, double Sweep,
                bool LineToStart);
 void AppendPoint(TNativePath& P, float X, float Y, uint8_t Type);
+// Pens that Cairo's stroker cannot draw (different or anchor caps, custom caps, compound lines,
+// a pen transform) are drawn as the fill of the widened path.
+// A copy of the image with the bitmap adjustments of the attributes applied, or null when they
+// change nothing; the caller destroys it.
+cairo_surface_t* AdjustedImage(cairo_surface_t* Src, const TNativeImageAttr* Attr);
+bool NeedsWidening(const TNativePen& Pen);
+TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
+                      double Tolerance);
 } // namespace gpi

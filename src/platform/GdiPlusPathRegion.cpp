@@ -337,17 +337,6 @@ Status GdipFlattenPath(TNativePath* Path, const TNativeMatrix* Matrix, float Fla
   return Ok;
 }
 
-Status GdipWidenPath(TNativePath*, const TNativePen*, const TNativeMatrix*, float) {
-  return NotImplemented;
-}
-Status GdipWindingModeOutline(TNativePath*, const TNativeMatrix*, float) {
-  return NotImplemented;
-}
-Status GdipWarpPath(TNativePath*, const TNativeMatrix*, const TkvGPointF*, int32_t, float, float,
-                    float, float, WarpMode, float) {
-  return NotImplemented;
-}
-
 Status GdipGetPointCount(TNativePath* Path, int32_t* Count) {
   if (!Path || !Count) return InvalidParameter;
   *Count = int32_t(Path->Points.size());
@@ -472,10 +461,6 @@ Status GdipCreateRegionPath(const TNativePath* Path, TNativeRegion** Rgn) {
   return CreateObj(Rgn, std::move(R));
 }
 
-Status GdipCreateRegionRgnData(const uint8_t*, int32_t, TNativeRegion**) {
-  return NotImplemented;
-}
-
 Status GdipCreateRegionHrgn(const Region* HRgn, TNativeRegion** Rgn) {
   if (!HRgn) return InvalidParameter;
   TNativeRegion R;
@@ -508,13 +493,6 @@ Status GdipSetEmpty(TNativeRegion* Rgn) {
   *Rgn = TNativeRegion{};
   Rgn->Steps[0].Kind = TNativeRegion::rkEmpty;
   return Ok;
-}
-
-Status GdipGetRegionDataSize(TNativeRegion*, uint32_t*) {
-  return NotImplemented;
-}
-Status GdipGetRegionData(TNativeRegion*, uint8_t*, uint32_t, uint32_t*) {
-  return NotImplemented;
 }
 
 Status GdipCombineRegionRect(TNativeRegion* Rgn, const TkvGRectF* Rect, CombineMode Mode) {

@@ -143,16 +143,17 @@ Status GdipGetPenLineJoin(TNativePen* Pen, LineJoin* Join) {
   *Join = Pen->Join;
   return Ok;
 }
+// No cap takes the custom cap away and leaves a flat end.
 Status GdipSetPenCustomStartCap(TNativePen* Pen, const TNativeCap* Cap) {
-  KV_PEN_CHECK(Pen && Cap);
-  Pen->CustomStart = std::make_unique<TNativeCap>(*Cap);
-  Pen->StartCap = LineCapCustom;
+  KV_PEN_CHECK(Pen);
+  Pen->CustomStart = Cap ? std::make_unique<TNativeCap>(*Cap) : nullptr;
+  Pen->StartCap = Cap ? LineCapCustom : LineCapFlat;
   return Ok;
 }
 Status GdipSetPenCustomEndCap(TNativePen* Pen, const TNativeCap* Cap) {
-  KV_PEN_CHECK(Pen && Cap);
-  Pen->CustomEnd = std::make_unique<TNativeCap>(*Cap);
-  Pen->EndCap = LineCapCustom;
+  KV_PEN_CHECK(Pen);
+  Pen->CustomEnd = Cap ? std::make_unique<TNativeCap>(*Cap) : nullptr;
+  Pen->EndCap = Cap ? LineCapCustom : LineCapFlat;
   return Ok;
 }
 Status GdipGetPenCustomStartCap(TNativePen* Pen, TNativeCap** Cap) {

@@ -60,6 +60,41 @@ enum HatchStyle : int32_t {
   HatchStyle75Percent = 15,
   HatchStyle80Percent = 16,
   HatchStyle90Percent = 17,
+  HatchStyleLightDownwardDiagonal = 18,
+  HatchStyleLightUpwardDiagonal = 19,
+  HatchStyleDarkDownwardDiagonal = 20,
+  HatchStyleDarkUpwardDiagonal = 21,
+  HatchStyleWideDownwardDiagonal = 22,
+  HatchStyleWideUpwardDiagonal = 23,
+  HatchStyleLightVertical = 24,
+  HatchStyleLightHorizontal = 25,
+  HatchStyleNarrowVertical = 26,
+  HatchStyleNarrowHorizontal = 27,
+  HatchStyleDarkVertical = 28,
+  HatchStyleDarkHorizontal = 29,
+  HatchStyleDashedDownwardDiagonal = 30,
+  HatchStyleDashedUpwardDiagonal = 31,
+  HatchStyleDashedHorizontal = 32,
+  HatchStyleDashedVertical = 33,
+  HatchStyleSmallConfetti = 34,
+  HatchStyleLargeConfetti = 35,
+  HatchStyleZigZag = 36,
+  HatchStyleWave = 37,
+  HatchStyleDiagonalBrick = 38,
+  HatchStyleHorizontalBrick = 39,
+  HatchStyleWeave = 40,
+  HatchStylePlaid = 41,
+  HatchStyleDivot = 42,
+  HatchStyleDottedGrid = 43,
+  HatchStyleDottedDiamond = 44,
+  HatchStyleShingle = 45,
+  HatchStyleTrellis = 46,
+  HatchStyleSphere = 47,
+  HatchStyleSmallGrid = 48,
+  HatchStyleSmallCheckerBoard = 49,
+  HatchStyleLargeCheckerBoard = 50,
+  HatchStyleOutlinedDiamond = 51,
+  HatchStyleSolidDiamond = 52,
   HatchStyleTotal = 53
 };
 enum DashStyle : int32_t {
@@ -284,6 +319,31 @@ struct TkvGUID {
   uint32_t D1 = 0;
   uint16_t D2 = 0, D3 = 0;
   uint8_t D4[8] = {};
+};
+
+// Encoders of Save: the picture formats the platform's codecs write.
+inline constexpr TkvGUID EncoderPng{0x6B7A0001, 0x4750, 0x4E47, {'k', 'v', 'p', 'n', 'g', 0, 0, 1}};
+inline constexpr TkvGUID EncoderJpeg{
+    0x6B7A0002, 0x4A50, 0x4547, {'k', 'v', 'j', 'p', 'g', 0, 0, 2}};
+inline constexpr TkvGUID EncoderBmp{0x6B7A0003, 0x424D, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 3}};
+inline constexpr TkvGUID FrameDimensionPage{
+    0x6B7A0010, 0x4652, 0x4D45, {'k', 'v', 'p', 'a', 'g', 'e', 0, 0}};
+inline bool SameGUID(const TkvGUID& A, const TkvGUID& B) {
+  if (A.D1 != B.D1 || A.D2 != B.D2 || A.D3 != B.D3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (A.D4[i] != B.D4[i]) return false;
+  return true;
+}
+// Quarter turns clockwise in the low two bits, then a mirror across the vertical axis.
+enum RotateFlipType : int32_t {
+  RotateNoneFlipNone = 0,
+  Rotate90FlipNone = 1,
+  Rotate180FlipNone = 2,
+  Rotate270FlipNone = 3,
+  RotateNoneFlipX = 4,
+  Rotate90FlipX = 5,
+  Rotate180FlipX = 6,
+  Rotate270FlipX = 7
 };
 
 struct ColorMatrix {

@@ -203,7 +203,7 @@ TEST(GDIPlusBrushes, PathGradientCentreAgainstRim) {
 
   // An off-centre centre point moves the centre colour with it.
   TCanvas D;
-  B.SetCenterPoint({16, 32});
+  B.SetCenterPoint(TkvGPointF{16, 32});
   D.G->FillPath(B, Ellipse);
   ExpectNear(D.At(16, 32), 0xFFFF0000, 20, "moved centre");
   EXPECT_GT(Chan(D.At(48, 32), 0), Chan(D.At(16, 32), 0));

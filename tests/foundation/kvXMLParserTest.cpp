@@ -6,6 +6,7 @@
 
 #include "foundation/kvStringLists.h"
 #include "foundation/kvXMLParser.h"
+#include "foundation/kvZip.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
@@ -280,8 +281,17 @@ TEST(kvXMLParser, LoadFromFileKeepsCurrentFolder) {
 }
 
 TEST(kvXMLParser, DwfManifest) {
+  const std::string Package = std::string(KV_CORPUS_DIR) + "/dwf/underlay.dwf";
+  if (!std::filesystem::exists(Package)) GTEST_SKIP() << "no corpus";
+  TkvUnzipFile Zip;
+  Zip.LoadFromFile(Package);
+  const int32_t Index = Zip.GetFileIndexFromFileName("manifest.xml");
+  ASSERT_GE(Index, 0);
+  TMemoryStream Manifest;
+  ASSERT_TRUE(Zip.ExtractFile(Index, Manifest));
+  Manifest.SetPosition(0);
   TkvParser P;
-  ASSERT_TRUE(P.LoadFromFile(Data + "manifest.xml"));
+  ASSERT_TRUE(P.LoadFromStream(Manifest));
   ASSERT_EQ(P.GetROOT()->Count(), 1);
   TkvNode* M = Element(P.GetROOT()->GetNode(0));
   EXPECT_EQ(M->GetFullName(), "dwf:Manifest");

@@ -2,16 +2,21 @@
 
 #include <cmath>
 
+#include "foundation/ExtData.h"
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Helix.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Line.h"
 #include "model/entities/Point.h"
 #include "model/entities/STLFace.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Vertex.h"
+#include "model/kvLines.h"
 
 namespace {
 
@@ -276,4 +281,190 @@ TEST(Entities, Helix) {
   EXPECT_EQ(H->FitCount(), 1);
   ASSERT_EQ(H->PointCount(), 1);
   EXPECT_EQ(H->GetPolyPoint(0).Z, 0);
+}
+
+TEST(Entities, LineAngleAndLengthSetters) {
+  struct TCase {
+    const char* Name;
+    TFPoint P0, P1;
+    bool SetsAngle;
+    double Value;
+    TFPoint Out;
+  };
+  const TCase Cases[] = {
+      {"quarter turn keeps Z", {0, 0, 0}, {2, 0, 5}, true, 90, {0, 2, 5}},
+      {"reduced to one turn", {1, 1, 0}, {2, 1, 0}, true, 540, {0, 1, 0}},
+      {"zero length unchanged", {1, 1, 0}, {1, 1, 3}, true, 45, {1, 1, 3}},
+      {"huge angle ignored", {0, 0, 0}, {2, 0, 0}, true, 3e9, {2, 0, 0}},
+      {"stretched along", {1, 0, 0}, {4, 4, 0}, false, 10, {7, 8, 0}},
+      {"negative flips", {0, 0, 0}, {0, 2, 0}, false, -1, {0, -1, 0}},
+      {"zero collapses", {1, 2, 3}, {4, 5, 6}, false, 0, {1, 2, 3}},
+      {"tiny line collapses", {0, 0, 0}, {0.0005, 0, 0}, false, 5, {0, 0, 0}},
+      {"equal points unchanged", {1, 1, 1}, {1, 1, 1}, false, 5, {1, 1, 1}},
+  };
+  for (const TCase& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    auto L = MakeEntity<TkvDXFLine>();
+    L->SetPoint(T.P0);
+    L->SetPoint1(T.P1);
+    if (T.SetsAngle)
+      L->SetAngle(T.Value);
+    else
+      L->SetLength(T.Value);
+    EXPECT_NEAR(L->GetPoint1().X, T.Out.X, 1e-9);
+    EXPECT_NEAR(L->GetPoint1().Y, T.Out.Y, 1e-9);
+    EXPECT_NEAR(L->GetPoint1().Z, T.Out.Z, 1e-9);
+    EXPECT_EQ(L->GetPoint(), T.P0);
+  }
+  auto L = MakeEntity<TkvDXFLine>();
+  L->SetPoint1({-1, -1, 0});
+  EXPECT_NEAR(L->GetAngle(), 225, 1e-9);
+  L->SetPoint1({0, -3, 4});
+  EXPECT_NEAR(L->GetAngle(), 270, 1e-9);
+  EXPECT_NEAR(L->GetLength(), 5, 1e-12);
+}
+
+TEST(Entities, VertexFaceIndexes) {
+  auto V = MakeEntity<TkvDXFVertex>();
+  EXPECT_EQ(V->GetPolyFaceIndex(1), -1);
+  EXPECT_EQ(V->GetPolyFaceVertexIndex1(), 0);
+  V->SetPolyFaceIndex(0, 9);
+  V->SetPolyFaceIndex(5, 9);
+  EXPECT_FALSE(V->HasPolyFaceIndexes());
+  V->SetPolyFaceIndex(3, -7);
+  ASSERT_TRUE(V->HasPolyFaceIndexes());
+  EXPECT_EQ(V->GetPolyFaceIndex(1), 0);
+  EXPECT_EQ(V->GetPolyFaceVertexIndex3(), -7);
+  EXPECT_EQ(V->GetPolyFaceIndex(5), -1);
+  V->SetPolyFaceVertexIndex(4, 12);
+  EXPECT_EQ(V->GetPolyFaceIndex(4), 12);
+  // A copy owns its own record.
+  auto W = MakeEntity<TkvDXFVertex>();
+  W->AssignEntity(V.get());
+  V->SetPolyFaceIndex(3, 1);
+  EXPECT_EQ(W->GetPolyFaceIndex(3), -7);
+  EXPECT_EQ(W->GetPolyFaceIndex(4), 12);
+  auto Plain = MakeEntity<TkvDXFVertex>();
+  W->AssignEntity(Plain.get());
+  EXPECT_FALSE(W->HasPolyFaceIndexes());
+}
+
+TEST(Entities, PointOnDefpointsLayerHasNoSymbol) {
+  for (const char* Name : {"DEFPOINTS", "defpoints"}) {
+    TDoc D; // layer names are looked up without regard to case
+    D.C->SetPointDisplayMode(3);
+    auto P = MakeEntity<TkvDXFPoint>();
+    P->SetLayer(D.C->LayerByName(Name));
+    P->BindAndLoad(D.C);
+    EXPECT_EQ(P->GetPoints() == nullptr, std::string(Name) == "DEFPOINTS") << Name;
+  }
+}
+
+namespace {
+
+// A document line type with the dash pattern AParts.
+TkvDXFLineType* AddLineType(TkvDXFConverter* C, const std::string& AName,
+                            std::initializer_list<double> AParts) {
+  auto* LT = static_cast<TkvDXFLineType*>(
+      C->NewNamedEntity(C->GetSection(csLTypes), &TkvDXFLineType::StaticClass(), AName));
+  LT->GetLines()->Initialize(AParts);
+  LT->GetLines()->Loaded(C);
+  return LT;
+}
+
+} // namespace
+
+TEST(Entities, ThickDashedPolylineHoldsDashPairs) {
+  kvLinesInitialize();
+  TDoc D;
+  TkvDXFLineType* LT = AddLineType(D.C, "DASH4", {4, -1});
+  ASSERT_FALSE(LT->GetLines()->IsSolid());
+  auto P = MakeEntity<TkvDXFLWPolyline>();
+  P->SetLineType(LT);
+  AddVertex(*P, {0, 0, 0});
+  AddVertex(*P, {10, 0, 0});
+  P->Loaded(D.C);
+  // Without a thickness the renderer dashes: the chain stays.
+  EXPECT_EQ(P->PointCount(), 2);
+  EXPECT_EQ(P->GetFlags() & TkvCADBasePolyline::cFlagDashPairs, 0);
+  P->SetZThick(2);
+  P->Loaded(D.C);
+  EXPECT_NE(P->GetFlags() & TkvCADBasePolyline::cFlagDashPairs, 0);
+  // The centred pattern: dashes 0-2, 3-7 and 8-10, on the base and on the raised chain.
+  ASSERT_EQ(P->PointCount(), 12);
+  const double Xs[] = {0, 2, 3, 7, 8, 10};
+  for (int I = 0; I < 6; ++I) {
+    EXPECT_NEAR(P->GetPolyPoint(I).X, Xs[I], 1e-9) << I;
+    EXPECT_EQ(P->GetPolyPoint(I).Z, 0) << I;
+    EXPECT_NEAR(P->GetPolyPoint(6 + I).X, Xs[I], 1e-9) << I;
+    EXPECT_EQ(P->GetPolyPoint(6 + I).Z, 2) << I;
+  }
+  // A solid line type: the next load clears the mark and keeps the chain.
+  P->SetLineType(D.C->LTypeByName("CONTINUOUS"));
+  P->Loaded(D.C);
+  EXPECT_EQ(P->GetFlags() & TkvCADBasePolyline::cFlagDashPairs, 0);
+  EXPECT_EQ(P->PointCount(), 4);
+}
+
+TEST(Entities, DashedWideBands) {
+  auto Make = [](bool ACross) {
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    P->SetGlobalWidth(2);
+    if (ACross) P->SetFlags(P->GetFlags() | 0x200);
+    AddVertex(*P, {0, 0, 0});
+    AddVertex(*P, {10, 0, 0});
+    AddVertex(*P, {10, 10, 0});
+    P->Loaded(nullptr);
+    return P;
+  };
+  TkvLines Dash;
+  Dash.Initialize({4, -1});
+  Dash.Loaded(nullptr);
+  // Each leg gives three centred dashes, 0-2, 3-7 and 8-10 along it.
+  auto P = Make(false);
+  P->CreateWidthSegments(&Dash, nullptr);
+  ASSERT_EQ(P->GetArrows()->GetCount(), 24);
+  EXPECT_EQ(P->GetArrowsLines(), &Dash);
+  const TFPointList& A = *P->GetArrows();
+  EXPECT_EQ(A[4], (TFPoint{3, -1, 0}));
+  EXPECT_EQ(A[9], (TFPoint{10, -1, 0})); // not joined to the next leg
+  EXPECT_EQ(A[12], (TFPoint{11, 0, 0}));
+  // Flag $200 mitres the last dash of a leg with the first of the next.
+  auto Q = Make(true);
+  Q->CreateWidthSegments(&Dash, nullptr);
+  ASSERT_EQ(Q->GetArrows()->GetCount(), 24);
+  EXPECT_NEAR((*Q->GetArrows())[9].X, 11, 1e-9);
+  EXPECT_NEAR((*Q->GetArrows())[9].Y, -1, 1e-9);
+  EXPECT_NEAR((*Q->GetArrows())[12].X, 11, 1e-9);
+  EXPECT_NEAR((*Q->GetArrows())[12].Y, -1, 1e-9);
+  // Too many dashes for one segment: the band is filled solid.
+  TkvLines Fine;
+  Fine.Initialize({0.001, -0.001});
+  Fine.Loaded(nullptr);
+  P->CreateWidthSegments(&Fine, nullptr);
+  EXPECT_EQ(P->GetArrows()->GetCount(), 8);
+}
+
+TEST(Entities, SplineDrawnThroughItsFitPoints) {
+  auto S = MakeEntity<TkvDXFSpline>();
+  S->Fit().AppendArray({{0, 0, 0}, {1, 2, 0}, {1, 2, 0}, {3, 1, 0}, {4, 3, 0}});
+  S->SetFlagsExtented(1);
+  S->Loaded(nullptr);
+  ASSERT_EQ(S->PointCount(), 4);
+  EXPECT_EQ(S->GetPolyPoint(2), (TFPoint{3, 1, 0}));
+  // The mode travels with a copy and in the writers' extended data.
+  auto C = MakeEntity<TkvDXFSpline>();
+  C->AssignEntity(S.get());
+  EXPECT_EQ(C->GetFlagsExtented(), 1);
+  C->Loaded(nullptr);
+  EXPECT_EQ(C->PointCount(), 4);
+  TkvCADExtendedData X;
+  ASSERT_TRUE(C->GetExtData(&X));
+  EXPECT_EQ(X.GetDataInt(X.IndexOfCode(1071)), 1);
+  // Without the mode the curve is interpolated.
+  C->SetFlagsExtented(0);
+  C->Loaded(nullptr);
+  EXPECT_GT(C->PointCount(), 4);
+  TkvCADExtendedData None;
+  EXPECT_FALSE(C->GetExtData(&None));
 }

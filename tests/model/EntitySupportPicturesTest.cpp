@@ -136,3 +136,24 @@ TEST(EntitySupportPictures, ImageExportModeRule) {
   EXPECT_EQ(GetImageExportModeOf(false, 0, O, X, Y, false), 2);
   EXPECT_EQ(GetImageExportModeOf(false, 0, O, X, D, true), 2);
 }
+
+#include "fonts/kvBitmap.h"
+
+TEST(EntitySupportPictures, ReducedEngineBitmapSizes) {
+  TBitmap source(100, 30, pf24bit);
+  auto by4 = CreateReducedBitmap(source, 4);
+  ASSERT_TRUE(by4);
+  EXPECT_EQ(by4->GetWidth(), 25);
+  EXPECT_EQ(by4->GetHeight(), 7);
+  auto by8 = CreateReducedBitmap(source, 8);
+  ASSERT_TRUE(by8);
+  EXPECT_EQ(by8->GetWidth(), 12);
+  EXPECT_EQ(by8->GetHeight(), 3);
+  TBitmap thin(3, 2, pf24bit);
+  auto tiny = CreateReducedBitmap(thin, 8);
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(tiny->GetWidth(), 1);
+  EXPECT_EQ(tiny->GetHeight(), 1);
+  TBitmap empty;
+  EXPECT_FALSE(CreateReducedBitmap(empty, 4));
+}

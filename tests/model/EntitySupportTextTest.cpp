@@ -82,3 +82,42 @@ TEST(EntitySupportText, WebPathsAndLocalFiles) {
   EXPECT_TRUE(IsLocalFileExists(std::string(KV_TEST_DATA_DIR) + "/platform/rgb24.bmp"));
   EXPECT_FALSE(IsLocalFileExists(std::string(KV_TEST_DATA_DIR) + "/platform/missing.bmp"));
 }
+
+#include "fonts/TTFGlyphCache.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFConv.h"
+
+TEST(EntitySupportText, TextPolylinesBySHXStrokesOrGlyphOutlines) {
+  TkvDXFConverter* doc = TkvDXFConverter::New();
+  TkvPolyPolyline list;
+  TkvTextPolylineSource text;
+  text.Text = "H";
+  text.FontName = "DejaVu Sans";
+  text.WinFont = false;
+  int32_t codePage = -1;
+  bool giveStroke = true;
+  text.SHXLines = [&](TkvSHXFontList* AFonts, int32_t ACodePage, TkvPolyPolyline& AList) {
+    EXPECT_EQ(AFonts, doc->GetSHXFonts());
+    codePage = ACodePage;
+    if (giveStroke) AList.push_back({{0, 0, 0}, {1, 0, 0}});
+  };
+  doc->SetUseSHXFonts(true);
+  doc->SetCodePage(1251);
+  EXPECT_EQ(GetTextPolylines(doc, text, list), 1);
+  EXPECT_EQ(codePage, 1251);
+  EXPECT_EQ(list.size(), 1u);
+
+  // No strokes and no cached face: nothing; with the face cached: its outlines.
+  giveStroke = false;
+  list.clear();
+  TkvContainerOfTextGlyphs& cache = GetTextGlyphs();
+  cache.Reference();
+  if (cache.IndexOf("DejaVu Sans", 0) < 0) EXPECT_EQ(GetTextPolylines(doc, text, list), 0);
+  ASSERT_NE(cache.FindOrAdd("DejaVu Sans", 0, 1), nullptr);
+  text.Matrix = MakeScaleMatrix(0.001, 0.001, 1);
+  EXPECT_EQ(GetTextPolylines(doc, text, list), 2);
+  EXPECT_GE(list.size(), 1u); // "H" is one closed contour
+  cache.Release();
+  EXPECT_EQ(GetTextPolylines(nullptr, text, list), 0);
+  doc->Release();
+}

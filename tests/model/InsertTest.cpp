@@ -7,12 +7,16 @@
 #include "DocTestSupport.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
+#include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/ClipInsert.h"
 #include "model/entities/Insert.h"
 #include "model/entities/MInsert.h"
+#include "model/entities/Point.h"
+#include "model/kvIterate.h"
+#include "model/kvModelInitialize.h"
 
 namespace {
 
@@ -448,4 +452,86 @@ TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
   EXPECT_EQ(M->GetNumRows(), 1);
   M->SetNumRows(65535);
   EXPECT_EQ(M->GetNumRows(), 65535);
+}
+
+TEST(Insert, IsAPointPlacedEntity) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  TkvDXFInsert* I = AddInsert(C.get(), B);
+  TkvDXFAttrib* A = AddAttrib(I, "T", {1, 1, 0});
+  TkvDXFCustomVertex* V = I;
+  // The point setter of the base moves the attributes with the insert.
+  V->SetPoint({5, 0, 0});
+  ExpectNear(A->GetPoint(), {6, 1, 0});
+  // A point copied from an insert takes the insertion point.
+  auto P = MakeEntity<TkvDXFPoint>();
+  P->AssignEntity(I);
+  ExpectNear(P->GetPoint(), {5, 0, 0});
+}
+
+TEST(Insert, AttachedDrawingIsPlacedByTheInsert) {
+  const TkvXRefHooks Saved = XRefHooks;
+  struct TBack {
+    const TkvXRefHooks& S;
+    ~TBack() { XRefHooks = S; }
+  } Back{Saved};
+  kvModelInitialize(); // the model start-up registers the insert side
+  TDocPtr C = NewDoc();
+  TkvDXFEntity* E = C->AddXRef(nullptr, "C:\\site\\plan.dwg", {3, 4, 0}, {2, 2, 1}, 90, nullptr);
+  auto* I = dynamic_cast<TkvDXFInsert*>(E);
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->GetBlock(), C->BlockByName("plan"));
+  EXPECT_EQ(I->GetName(), "plan");
+  ExpectNear(I->GetPoint(), {3, 4, 0});
+  ExpectNear(I->GetScale(), {2, 2, 1});
+  EXPECT_EQ(I->GetAngle(), 90);
+  // The insert was loaded with its block: the matrix places the block.
+  ExpectNear(TransformFPoint({1, 0, 0}, I->GetMatrix()), {3, 6, 0});
+}
+
+namespace {
+
+// A dimension is an insert of a generated block.
+class TDimensionLike : public TkvDXFInsert {
+public:
+  TkvCADEntities GetEntType() const override { return ceDimension; }
+};
+
+} // namespace
+
+TEST(Insert, PointsInsideDimensionsLoseTheirSymbol) {
+  TDocPtr C = NewDoc();
+  C->SetPointDisplayMode(34);
+  TkvDXFBlock* B = NewBlock(C.get(), "*D1");
+  auto* Pt = NewEntity<TkvDXFPoint>();
+  B->AddEntity(Pt);
+  Pt->BindAndLoad(C.get());
+  ASSERT_NE(Pt->GetPoints(), nullptr);
+  bool SawPoint = false;
+  const TkvCADEntityProc Proc = [&](TkvDXFEntity* E) {
+    if (E == Pt) {
+      SawPoint = true;
+      EXPECT_EQ(Pt->GetPoints(), nullptr);
+      EXPECT_EQ(C->GetPointDisplayMode(), 34);
+    }
+    return 1;
+  };
+  for (bool Dimension : {false, true}) {
+    SCOPED_TRACE(Dimension);
+    TkvDXFInsert* I = Dimension ? AddInsert<TDimensionLike>(C.get(), B) : AddInsert(C.get(), B);
+    I->Loaded(C.get());
+    SawPoint = false;
+    TkvCADIterate Rec;
+    C->SetParams(&Rec);
+    if (Dimension)
+      I->DoIterate(C.get(), Proc, nullptr);
+    else
+      I->DoIterate(
+          C.get(), [&](TkvDXFEntity* E) { return E == Pt ? (SawPoint = true, 1) : 1; }, nullptr);
+    C->SetParams(nullptr);
+    EXPECT_TRUE(SawPoint);
+    // A plain insert keeps the symbol; after the dimension the document's mode is unchanged.
+    EXPECT_EQ(Pt->GetPoints() == nullptr, Dimension);
+    EXPECT_EQ(C->GetPointDisplayMode(), 34);
+  }
 }

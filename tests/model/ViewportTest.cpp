@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "DocTestSupport.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
+#include "model/entities/LWPolyline.h"
 
 namespace {
 
@@ -160,7 +162,7 @@ TEST(Viewport, ViewportInModelSpaceIsOff) {
   EXPECT_FALSE(V->GetVisibleBoundary());
   EXPECT_TRUE(IsBadFRect(V->GetBox()));
   EXPECT_FALSE(IsBadFRect(V->GetRect()));
-  EXPECT_EQ(V->GetRectangleAsPoints()[0].size(), 5u);
+  EXPECT_EQ(V->GetBoundariesAsPoints(C.get())[0].size(), 5u);
 }
 
 TEST(Vport, ZeroDirectionReadsAsZAxis) {
@@ -168,4 +170,61 @@ TEST(Vport, ZeroDirectionReadsAsZAxis) {
   V->SetViewDirection({0, 0, 0});
   EXPECT_EQ(V->GetViewDirection(), (TFPoint{0, 0, 1}));
   EXPECT_EQ(V->GetUCSOrigin(), (TFPoint{0, 0, 1}));
+}
+
+TEST(Viewport, PolylineBoundaryNeedsMoreThanTwoPoints) {
+  TPaper D;
+  auto* Poly = NewEntity<TkvDXFLWPolyline>();
+  Poly->SetHandle(0x99);
+  D.Paper->AddEntity(Poly);
+  D.V1->SetClippingBoundaryHandle(0x99);
+  Poly->PolyPoints().AppendArray({{0, 0, 0}, {4, 0, 0}});
+  EXPECT_EQ(D.V1->GetValidBoundary(D.C.get()), nullptr);
+  // The rectangle stands in: (40, 55) to (60, 45), closed.
+  auto L = D.V1->GetBoundariesAsPoints(D.C.get());
+  ASSERT_EQ(L.size(), 1u);
+  ASSERT_EQ(L[0].size(), 5u);
+  EXPECT_EQ(L[0][0], (TFPoint{40, 55, 0}));
+  EXPECT_EQ(L[0][2], (TFPoint{60, 45, 0}));
+  EXPECT_EQ(L[0][4], L[0][0]);
+
+  Poly->PolyPoints().Add({4, 3, 0});
+  EXPECT_EQ(D.V1->GetValidBoundary(D.C.get()), Poly);
+  L = D.V1->GetBoundariesAsPoints(D.C.get());
+  ASSERT_EQ(L.size(), 1u);
+  const std::vector<TFPoint> Closed{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}};
+  EXPECT_EQ(L[0], Closed);
+
+  // Anything but a polyline is no valid boundary.
+  D.V2->SetBoundary(D.ModelBox);
+  EXPECT_EQ(D.V2->GetValidBoundary(D.C.get()), nullptr);
+}
+
+TEST(Viewport, ExtendedDataHoldsTheView) {
+  auto V = MakeEntity<TkvDXFViewport>();
+  V->SetViewTarget({1, 2, 3});
+  V->SetViewDirection({0, 1, 0});
+  V->SetViewTwistAngle(15);
+  V->SetMSpaceHeight(100);
+  V->SetMSpaceCenter({7, 8, 0});
+  V->SetFrontClipPlane(2);
+  V->SetBackClipPlane(-4);
+  TkvCADExtendedData X;
+  EXPECT_FALSE(V->GetExtData(nullptr));
+  ASSERT_TRUE(V->GetExtData(&X));
+  const int16_t Codes[] = {1001, 1000, 1002, 1070, 1010, 1010, 1040,
+                           1040, 1040, 1040, 1040, 1040, 1040, 1002};
+  ASSERT_EQ(X.GetDataCount(), 14);
+  for (int I = 0; I < 14; ++I)
+    EXPECT_EQ(X.GetDataCode(I), Codes[I]) << I;
+  EXPECT_EQ(X.GetDataString(0), "ACAD");
+  EXPECT_EQ(X.GetDataString(1), "MVIEW");
+  EXPECT_EQ(X.GetDataString(2), "{");
+  EXPECT_EQ(X.GetDataInt16(3), 16);
+  EXPECT_EQ(X.GetDataPoint(4), (TFPoint{1, 2, 3}));
+  EXPECT_EQ(X.GetDataPoint(5), (TFPoint{0, 1, 0}));
+  const double Reals[] = {15, 100, 7, 8, 50, 2, -4};
+  for (int I = 0; I < 7; ++I)
+    EXPECT_EQ(X.GetDataDouble(6 + I), Reals[I]) << I;
+  EXPECT_EQ(X.GetDataString(13), "}");
 }

@@ -14,7 +14,7 @@
 #include "model/kvIterate.h"
 #include "platform/Exception.h"
 
-KV_ENTITY_CLASS_IMPL(TkvDXFInsert, TkvDXFObjectEntityLineType)
+KV_ENTITY_CLASS_IMPL(TkvDXFInsert, TkvDXFCustomVertex)
 
 namespace {
 
@@ -236,7 +236,7 @@ void TkvDXFInsert::MoveAttribs(const TFPoint& D) {
 void TkvDXFInsert::SetPoint(const TFPoint& Value) {
   const TFPoint Old = GetPoint();
   MoveAttribs({Value.X - Old.X, Value.Y - Old.Y, Value.Z - Old.Z});
-  FPoint = Value;
+  TkvDXFCustomVertex::SetPoint(Value);
 }
 
 void TkvDXFInsert::SetAngle(double Value) {
@@ -310,7 +310,7 @@ bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
-  TkvDXFObjectEntityLineType::Loaded(AConverter);
+  TkvDXFCustomVertex::Loaded(AConverter);
   GetBadRect(FBox);
   if (!PrepareBlock(AConverter)) return;
   TkvDXFBlock* B = GetBlock();
@@ -348,23 +348,23 @@ TFRect TkvDXFInsert::GetBox() const {
 // ---- links and lifetime ----
 
 void TkvDXFInsert::ReleaseLinks() {
-  TkvDXFObjectEntityLineType::ReleaseLinks();
+  TkvDXFCustomVertex::ReleaseLinks();
   SetBlockRecord(nullptr);
   FOwnerInsert = nullptr;
 }
 
 void TkvDXFInsert::ResolveLinks(TkvDXFConverter* AConverter) {
-  TkvDXFObjectEntityLineType::ResolveLinks(AConverter);
+  TkvDXFCustomVertex::ResolveLinks(AConverter);
   ResolveBlockRecord(AConverter);
 }
 
 void TkvDXFInsert::RemoveReference(TkvDXFEntity* AEntity) {
-  TkvDXFObjectEntityLineType::RemoveReference(AEntity);
+  TkvDXFCustomVertex::RemoveReference(AEntity);
   if (AEntity && AEntity == GetBlock()) SetBlock(nullptr);
 }
 
 void TkvDXFInsert::FreeOwnedData() {
-  TkvDXFObjectEntityLineType::FreeOwnedData();
+  TkvDXFCustomVertex::FreeOwnedData();
   if (TkvDXFBlock* B = GetBlock()) {
     TkvDXFEntity* Owner = B->GetOwner();
     SetBlockRecord(nullptr);
@@ -378,7 +378,7 @@ void TkvDXFInsert::FreeOwnedData() {
 }
 
 void TkvDXFInsert::Clear(bool ADoFree) {
-  TkvDXFObjectEntityLineType::Clear(ADoFree);
+  TkvDXFCustomVertex::Clear(ADoFree);
   if (!FAttribs) return;
   while (FAttribs->GetCount() > 0) {
     const int32_t I = FAttribs->GetCount() - 1;
@@ -389,10 +389,9 @@ void TkvDXFInsert::Clear(bool ADoFree) {
 }
 
 void TkvDXFInsert::AssignEntity(const TkvDXFEntity* Source) {
-  TkvDXFObjectEntityLineType::AssignEntity(Source);
+  TkvDXFCustomVertex::AssignEntity(Source);
   auto* S = dynamic_cast<const TkvDXFInsert*>(Source);
   if (!S || S == this) return;
-  FPoint = S->GetPoint();
   FSceneElement = S->FSceneElement;
   Clear(true);
   AssignAttribs(S);
@@ -406,7 +405,7 @@ void TkvDXFInsert::AssignEntity(const TkvDXFEntity* Source) {
 
 std::string TkvDXFInsert::EntName() const {
   if (FSceneElement >= 1) return "SceneElement";
-  std::string S = TkvDXFObjectEntityLineType::EntName();
+  std::string S = TkvDXFCustomVertex::EntName();
   if (TkvDXFBlock* B = GetBlock()) S += " " + B->GetName();
   return S;
 }

@@ -6,26 +6,24 @@
 #include <memory>
 #include <string>
 
-#include "model/DXFObjectEntity.h"
+#include "model/entities/VertexBase.h"
 
 class TkvDXFBlock;
 class TkvDXFBlockRecord;
 class TkvDXFAttrib;
 class TListNotify;
 
-class TkvDXFInsert : public TkvDXFObjectEntityLineType {
+class TkvDXFInsert : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFInsert)
 public:
   TkvDXFInsert();
   ~TkvDXFInsert() override;
 
   // ---- the point of the reference (insertion point, in the OCS of the extrusion) ----
-  virtual TFPoint GetPoint() const { return FPoint; }
   // Moves the attributes along; the matrix follows at the next Loaded.
-  virtual void SetPoint(const TFPoint& Value);
+  void SetPoint(const TFPoint& Value) override;
 
   // ---- overrides ----
-  bool IsGraphicEntity() const override { return true; }
   TFRect GetBox() const override;
   int32_t GetCount() const override;
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
@@ -109,7 +107,6 @@ private:
   void AttribsNotify(void* P, TListNotification A);
   void MoveAttribs(const TFPoint& D);
 
-  TFPoint FPoint{};
   std::unique_ptr<TListNotify> FAttribs;
   TkvDXFEntity* FBlockRecord = nullptr; // a TkvDXFBlockRecord or a placeholder; not owned
   TFPoint FExtrusion = DefaultExtrusion;
@@ -121,3 +118,6 @@ private:
   TFMatrix FMatrix = IdentityMatrix;
   TFPoint FScale{1, 1, 1};
 };
+
+// Lets documents attach other drawings through inserts; part of the model's start-up.
+void kvRegisterInsertXRefHooks();

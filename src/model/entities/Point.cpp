@@ -5,30 +5,17 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
-#include "model/kvIterate.h"
-#if __has_include("model/entities/Insert.h")
 #include "model/entities/Insert.h"
-#define KV_POINT_KNOWS_INSERT 1
-#elif __has_include("model/Insert.h")
-#include "model/Insert.h"
-#define KV_POINT_KNOWS_INSERT 1
-#else
-#define KV_POINT_KNOWS_INSERT 0
-#endif
+#include "model/kvIterate.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPoint, TkvDXFPenLine)
 
 namespace {
 
 bool IsInsideDimension(TkvDXFConverter* AConverter) {
-#if KV_POINT_KNOWS_INSERT
   PkvCADIterate P = AConverter ? AConverter->GetParams() : nullptr;
-  const TkvDXFEntity* Insert = P ? P->Insert : nullptr;
+  const TkvDXFInsert* Insert = P ? P->Insert : nullptr;
   return Insert && Insert->GetEntType() == ceDimension;
-#else
-  (void)AConverter;
-  return false;
-#endif
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+// The text style.
+#include "model/entities/TextStyle.h"
+
+#include "fonts/SHXFontList.h"
+#include "fonts/TTFTable.h"
+#include "foundation/kvConsts.h"
+#include "model/DXFConv.h"
+#include "platform/Text.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFStyle, TkvDXFPenTableItem)
+
+void TkvDXFStyle::Init() {
+  TkvDXFPenTableItem::Init();
+  SetName("STANDARD");
+}
+
+std::string TkvDXFStyle::GetPrimaryFontName() const {
+  const size_t Slash = FPrimaryFont.find_last_of("/\\");
+  return Slash == std::string::npos ? FPrimaryFont : FPrimaryFont.substr(Slash + 1);
+}
+
+void TkvDXFStyle::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFPenTableItem::Loaded(AConverter);
+  if (FWidthFactor < 1e-6f) FWidthFactor = 1;
+  if (FFontName.empty()) {
+    const std::string P = GetPrimaryFontName();
+    const size_t I = Utf8UpperCase(P).find(".TTF");
+    if (I != std::string::npos) {
+      std::string Face;
+      if (GetFontFileNameByFace(P, Face) && !Face.empty()) {
+        const uint8_t Bits = HasBoldOrItalicSuffix(Face);
+        TmvFontStyles S;
+        if (Bits & 1) S.Include(fmBold);
+        if (Bits & 2) S.Include(fmItalic);
+        FFontStyle = S;
+        StripFontStyleSuffix(Face, FFontName);
+        if (FFontName.empty()) FFontName = P.substr(0, I);
+      }
+    } else if (P.empty()) {
+      FPrimaryFont = SHXDefaultFont;
+    }
+  }
+  FSHXStyle = nullptr;
+  TkvSHXFontList* Fonts = AConverter ? AConverter->GetSHXFonts() : nullptr;
+  if (!Fonts) return;
+  const std::string RegName = (GetFlags() & cFlagShapeFile) ? std::string() : GetName();
+  FSHXStyle = Fonts->AddStyle(RegName, FPrimaryFont, FBigFont, (GetFlags() & cFlagVertical) != 0,
+                              GetUpsideDown(), GetBackward(), FObliqueAngle, FWidthFactor);
+}
+
+void TkvDXFStyle::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFPenTableItem::AssignEntity(Source);
+  const auto* S = dynamic_cast<const TkvDXFStyle*>(Source);
+  if (!S) return;
+  FBigFont = S->FBigFont;
+  FFixedHeight = S->FFixedHeight;
+  FFontName = S->FFontName;
+  FFontStyle = S->FFontStyle;
+  FLastHeightUsed = S->FLastHeightUsed;
+  FObliqueAngle = S->FObliqueAngle;
+  FPrimaryFont = S->FPrimaryFont;
+  FTextGenFlags = S->FTextGenFlags;
+  FWidthFactor = S->FWidthFactor;
+  FSHXStyle = nullptr; // the copy registers anew when loaded
+}
+
+void RegisterTextStyleClass() {
+  SetConvSectionItemClass(csStyles, &TkvDXFStyle::StaticClass());
+}

@@ -1,0 +1,148 @@
+// Turning, mirroring and saving images of the vector graphics stand-in.
+#include "platform/BmpCodec.h"
+#include "platform/GdiPlusFlat.h"
+#include "platform/GdiPlusNative.h"
+#include "platform/JPEGImage.h"
+#include "platform/PngImage.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+#include <cairo.h>
+#include <new>
+#include <vector>
+
+namespace {
+uint32_t* Row(cairo_surface_t* S, int32_t y) {
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(S) +
+                                     size_t(y) * size_t(cairo_image_surface_get_stride(S)));
+}
+
+// Straight BGRA pixels of the image in a 32-bit bitmap with alpha.
+void ToBitmap(const TNativeImage& I, TBitmap& B) {
+  cairo_surface_t* S = I.Surface.Get();
+  cairo_surface_flush(S);
+  B.Reset(pf32bit, I.Width, I.Height);
+  B.SetAlphaFormat(afDefined);
+  std::vector<uint8_t> Line(size_t(I.Width) * 4);
+  for (int32_t y = 0; y < I.Height; ++y) {
+    const uint32_t* Src = Row(S, y);
+    for (int32_t x = 0; x < I.Width; ++x) {
+      uint32_t P = Src[x], A = P >> 24;
+      auto Un = [A](uint32_t C) {
+        return uint8_t(A ? std::min<uint32_t>(255, (C * 255 + A / 2) / A) : 0);
+      };
+      uint8_t* D = &Line[size_t(x) * 4];
+      D[0] = Un(P & 255), D[1] = Un((P >> 8) & 255), D[2] = Un((P >> 16) & 255), D[3] = uint8_t(A);
+    }
+    B.WriteRowBGRA(y, Line.data());
+  }
+}
+} // namespace
+
+Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type) {
+  if (!Image || Type < RotateNoneFlipNone || Type > Rotate270FlipX) return InvalidParameter;
+  if (!Image->Surface.Get()) return NotImplemented;
+  int32_t Turns = Type & 3, W = Image->Width, H = Image->Height;
+  bool FlipX = Type & 4;
+  int32_t NW = Turns & 1 ? H : W, NH = Turns & 1 ? W : H;
+  cairo_surface_t* Src = Image->Surface.Get();
+  cairo_surface_flush(Src);
+  cairo_surface_t* Dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, NW, NH);
+  if (cairo_surface_status(Dst) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(Dst);
+    return OutOfMemory;
+  }
+  cairo_surface_flush(Dst);
+  for (int32_t y = 0; y < NH; ++y) {
+    uint32_t* D = Row(Dst, y);
+    for (int32_t x0 = 0; x0 < NW; ++x0) {
+      int32_t x = FlipX ? NW - 1 - x0 : x0, sx = x, sy = y;
+      switch (Turns) {
+      case 1: // clockwise: the left column becomes the top row
+        sx = y, sy = H - 1 - x;
+        break;
+      case 2:
+        sx = W - 1 - x, sy = H - 1 - y;
+        break;
+      case 3:
+        sx = W - 1 - y, sy = x;
+        break;
+      default:
+        break;
+      }
+      D[x0] = Row(Src, sy)[sx];
+    }
+  }
+  cairo_surface_mark_dirty(Dst);
+  Image->Surface = TSurfaceRef(Dst);
+  Image->Width = NW;
+  Image->Height = NH;
+  if (Turns & 1) std::swap(Image->DpiX, Image->DpiY);
+  return Ok;
+}
+
+Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID* Encoder,
+                             const EncoderParameters*) {
+  if (!Image || !Stream || !Encoder) return InvalidParameter;
+  if (!Image->Surface.Get()) return NotImplemented;
+  bool Png = SameGUID(*Encoder, EncoderPng), Jpeg = SameGUID(*Encoder, EncoderJpeg),
+       Bmp = SameGUID(*Encoder, EncoderBmp);
+  if (!Png && !Jpeg && !Bmp) return FileNotFound; // no such encoder
+  try {
+    TBitmap B;
+    ToBitmap(*Image, B);
+    if (Bmp) {
+      WriteBmp(B, *Stream);
+    } else if (Png) {
+      TPngImage P;
+      P.Assign(B);
+      P.SaveToStream(*Stream);
+    } else {
+      B.SetAlphaFormat(afIgnored);
+      B.SetPixelFormat(pf24bit);
+      TJPEGImage J;
+      J.Assign(B);
+      J.SaveToStream(*Stream);
+    }
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  } catch (const std::exception&) {
+    return Win32Error;
+  }
+}
+
+Status GdipSaveImageToFile(TNativeImage* Image, const char16_t* FileName, const TkvGUID* Encoder,
+                           const EncoderParameters* Params) {
+  if (!Image || !FileName || !Encoder) return InvalidParameter;
+  try {
+    TMemoryStream M;
+    if (Status S = GdipSaveImageToStream(Image, &M, Encoder, Params); S != Ok) return S;
+    TFileStream F(Utf16ToUtf8(FileName), TFileMode::fmCreate);
+    M.SetPosition(0);
+    F.CopyFrom(M, M.GetSize());
+    return Ok;
+  } catch (const std::exception&) {
+    return Win32Error;
+  }
+}
+
+Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count) {
+  if (!Image || !Count) return InvalidParameter;
+  *Count = 1;
+  return Ok;
+}
+Status GdipImageGetFrameDimensionsList(TNativeImage* Image, TkvGUID* Ids, uint32_t Count) {
+  if (!Image || !Ids || Count != 1) return InvalidParameter;
+  Ids[0] = FrameDimensionPage;
+  return Ok;
+}
+Status GdipImageGetFrameCount(TNativeImage* Image, const TkvGUID* Id, uint32_t* Count) {
+  if (!Image || !Id || !Count || !SameGUID(*Id, FrameDimensionPage)) return InvalidParameter;
+  *Count = 1;
+  return Ok;
+}
+Status GdipImageSelectActiveFrame(TNativeImage* Image, const TkvGUID* Id, uint32_t Index) {
+  if (!Image || !Id || !SameGUID(*Id, FrameDimensionPage) || Index != 0) return InvalidParameter;
+  return Ok;
+}

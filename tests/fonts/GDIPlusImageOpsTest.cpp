@@ -1,0 +1,104 @@
+#include "GDIPlusTestCanvas.h"
+#include "platform/Streams.h"
+
+#include <functional>
+#include <vector>
+
+using namespace gdiptest;
+
+namespace {
+// Three pixels in a row: red, green, blue.
+std::unique_ptr<TkvGDIPlusBitmap> Strip() {
+  static std::vector<uint32_t> Px{0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  return std::make_unique<TkvGDIPlusBitmap>(3, 1, 12, PixelFormat32bppARGB,
+                                            reinterpret_cast<uint8_t*>(Px.data()));
+}
+} // namespace
+
+TEST(GDIPlusImageOps, RotateFlipMovesPixels) {
+  struct {
+    int32_t Type;
+    uint32_t W, H;
+    int FirstX, FirstY; // where the red pixel lands
+  } Cases[] = {{RotateNoneFlipNone, 3, 1, 0, 0}, {Rotate90FlipNone, 1, 3, 0, 0},
+               {Rotate180FlipNone, 3, 1, 2, 0},  {Rotate270FlipNone, 1, 3, 0, 2},
+               {RotateNoneFlipX, 3, 1, 2, 0},    {Rotate180FlipX, 3, 1, 0, 0}};
+  for (auto C : Cases) {
+    auto B = Strip();
+    ASSERT_EQ(B->RotateFlip(C.Type), Ok) << C.Type;
+    EXPECT_EQ(B->GetWidth(), C.W) << C.Type;
+    EXPECT_EQ(B->GetHeight(), C.H) << C.Type;
+    uint32_t Px = 0;
+    EXPECT_EQ(B->GetPixel(C.FirstX, C.FirstY, Px), Ok);
+    EXPECT_EQ(Px, 0xFFFF0000u) << "type " << C.Type;
+  }
+  auto B = Strip();
+  EXPECT_EQ(B->RotateFlip(8), InvalidParameter);
+  EXPECT_EQ(B->GetStatusOfFunction(), InvalidParameter);
+}
+
+TEST(GDIPlusImageOps, SaveAndLoadBack) {
+  for (const TkvGUID* Enc : {&EncoderPng, &EncoderBmp, &EncoderJpeg}) {
+    auto B = Strip();
+    TMemoryStream M;
+    ASSERT_EQ(B->Save(M, *Enc), Ok);
+    M.SetPosition(0);
+    TkvGDIPlusBitmap Back(M);
+    ASSERT_EQ(Back.GetStatusOfFunction(), Ok);
+    ASSERT_EQ(Back.GetWidth(), 3u);
+    uint32_t Px = 0;
+    ASSERT_EQ(Back.GetPixel(2, 0, Px), Ok);
+    // JPEG is lossy; the others keep the colour.
+    ExpectNear(Px, 0xFF0000FF, Enc == &EncoderJpeg ? 80 : 0, "blue after a round trip");
+  }
+  auto B = Strip();
+  TMemoryStream M;
+  EXPECT_NE(B->Save(M, TkvGUID{}), Ok);
+  EXPECT_EQ(B->SaveAdd(nullptr, nullptr), InvalidParameter);
+}
+
+TEST(GDIPlusImageOps, OneFrameAndNoProperties) {
+  auto B = Strip();
+  EXPECT_EQ(B->GetFrameDimensionsCount(), 1u);
+  TkvGUID Id;
+  ASSERT_EQ(B->GetFrameDimensionsList(&Id, 1), Ok);
+  EXPECT_EQ(B->GetFrameCount(Id), 1u);
+  EXPECT_EQ(B->SelectActiveFrame(Id, 0), Ok);
+  EXPECT_EQ(B->SelectActiveFrame(Id, 1), InvalidParameter);
+  EXPECT_EQ(B->GetStatusOfFunction(), InvalidParameter);
+  EXPECT_EQ(B->GetPropertyCount(), 0u);
+  EXPECT_EQ(B->GetPropertyItem(0x0100, 0, nullptr), PropertyNotFound);
+}
+
+TEST(GDIPlusImageOps, ToneAdjustmentsOfAttributes) {
+  static std::vector<uint32_t> Px{0xFF808080, 0xFF204060};
+  TkvGDIPlusBitmap Img(2, 1, 8, PixelFormat32bppARGB, reinterpret_cast<uint8_t*>(Px.data()));
+  ColorMatrix NoRed;
+  for (int i = 0; i < 5; ++i)
+    NoRed.m[i][i] = 1;
+  NoRed.m[0][0] = 0;
+  struct {
+    const char* What;
+    std::function<Status(TkvGDIPlusImageAttributes&)> Set;
+    uint32_t Grey, Colour;
+  } Cases[] = {
+      {"threshold", [](auto& A) { return A.SetThreshold(0.5f); }, 0xFFFFFFFF, 0xFF000000},
+      {"gamma", [](auto& A) { return A.SetGamma(2); }, 0xFF404040, 0xFF041024},
+      {"black channel", [](auto& A) { return A.SetOutputChannel(ColorChannelFlagsK); }, 0xFF808080,
+       0xFF606060},
+      {"matrix skipping greys",
+       [&](auto& A) { return A.SetColorMatrix(NoRed, ColorMatrixFlagsSkipGrays); }, 0xFF808080,
+       0xFF004060},
+  };
+  for (auto& C : Cases) {
+    TkvGDIPlusImageAttributes Attr;
+    ASSERT_EQ(C.Set(Attr), Ok) << C.What;
+    TCanvas Canvas(4);
+    ASSERT_EQ(Canvas.G->DrawImage(&Img, TkvGRect{0, 0, 2, 1}, 0, 0, 2, 1, &Attr), Ok);
+    ExpectNear(Canvas.At(0, 0), C.Grey, 2, C.What);
+    ExpectNear(Canvas.At(1, 0), C.Colour, 2, C.What);
+  }
+  TkvGDIPlusImageAttributes Attr;
+  EXPECT_EQ(Attr.SetGamma(0), InvalidParameter);
+  EXPECT_EQ(Attr.SetThreshold(2), InvalidParameter);
+}
