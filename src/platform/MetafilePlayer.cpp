@@ -41,7 +41,7 @@ class TPlayer {
 public:
   TPlayer(TDC& DC, std::span<const uint8_t> Header, const TRect& Rect) : FDC(DC) {
     FCallerWorld = DC.GetWorldTransform();
-    FObjects.resize(size_t(Header[HeaderHandles]) | (size_t(Header[HeaderHandles + 1]) << 8));
+    FHandleLimit = uint32_t(Header[HeaderHandles]) | (uint32_t(Header[HeaderHandles + 1]) << 8);
     // Reference pixels per 0.01 mm, from the header's device size.
     double PxX = 96.0 / 2540, PxY = 96.0 / 2540;
     const int32_t DevX = I32(Header, HeaderDevice), DevY = I32(Header, HeaderDevice + 4);
@@ -95,10 +95,15 @@ private:
     return std::abs(V - N) < 0.05 ? N : V;
   }
 
+  static bool Finite(const TXForm& X) {
+    return std::isfinite(X.eM11) && std::isfinite(X.eM12) && std::isfinite(X.eM21) &&
+           std::isfinite(X.eM22) && std::isfinite(X.eDx) && std::isfinite(X.eDy);
+  }
+
   void UpdateTransform() {
     TXForm X = MultiplyXForm(FWorld, FPage.Transform());
     X = MultiplyXForm(MultiplyXForm(X, FBase), FCallerWorld);
-    FDC.SetWorldTransform(X);
+    if (Finite(X)) FDC.SetWorldTransform(X);
   }
 
   // Count points of 8 (32-bit) or 4 (16-bit) bytes at Off; false when they do not fit.
@@ -114,8 +119,11 @@ private:
     return true;
   }
 
+  // The table grows as objects are made, up to the header's count.
   TObject* ObjectAt(uint32_t Index) {
-    return Index >= 1 && Index < FObjects.size() ? &FObjects[Index] : nullptr;
+    if (Index < 1 || Index >= FHandleLimit) return nullptr;
+    if (Index >= FObjects.size()) FObjects.resize(size_t(Index) + 1);
+    return &FObjects[Index];
   }
 
   void SelectStock(uint32_t Index) {
@@ -173,6 +181,7 @@ private:
   TPageMapping FPage;
   std::vector<std::pair<TPageMapping, TXForm>> FSaved;
   std::vector<TObject> FObjects;
+  uint32_t FHandleLimit = 0;
 };
 
 void TPlayer::PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
@@ -518,13 +527,16 @@ void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {
     return;
   }
   if (N >= 32 && Type == SETWORLDTRANSFORM) {
-    FWorld = {F32(R, 8), F32(R, 12), F32(R, 16), F32(R, 20), F32(R, 24), F32(R, 28)};
+    const TXForm M{F32(R, 8), F32(R, 12), F32(R, 16), F32(R, 20), F32(R, 24), F32(R, 28)};
+    if (!Finite(M)) return;
+    FWorld = M;
     UpdateTransform();
     return;
   }
   if (N >= 36 && Type == MODIFYWORLDTRANSFORM) {
     const TXForm M{F32(R, 8), F32(R, 12), F32(R, 16), F32(R, 20), F32(R, 24), F32(R, 28)};
     const uint32_t Mode = U32(R, 32);
+    if (!Finite(M)) return;
     if (Mode == MWT_IDENTITY) FWorld = TXForm{};
     if (Mode == MWT_LEFTMULTIPLY) FWorld = MultiplyXForm(M, FWorld);
     if (Mode == MWT_RIGHTMULTIPLY) FWorld = MultiplyXForm(FWorld, M);

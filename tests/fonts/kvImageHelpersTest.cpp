@@ -258,3 +258,18 @@ TEST(kvImageHelpers, AdapterDrawsAMetafileOverItsBitmap) {
   EXPECT_EQ(S->GetPixelColor(30, 2), clBlue);
   EXPECT_EQ(S->GetPixelColor(10, 2), clWhite);
 }
+
+TEST(kvImageHelpers, MetafileBytesLoadByTheirExtension) {
+  TMetafile M;
+  {
+    TMetafileCanvas C(M);
+    C.Rectangle(0, 0, 30, 20);
+  }
+  TMemoryStream S;
+  M.SaveToStream(S);
+  std::unique_ptr<TGraphic> G = LoadGraphicViaTempFile(S, "picture", ".emf");
+  auto* Loaded = dynamic_cast<TMetafile*>(G.get());
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_EQ(Loaded->GetData(), M.GetData());
+  EXPECT_EQ(Loaded->GetWidth(), 30);
+}

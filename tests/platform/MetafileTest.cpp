@@ -274,6 +274,8 @@ TEST(Metafile, MalformedAndUnknownRecordsAreSkipped) {
       RecordOf(81, std::vector<uint32_t>(18, 0x7FFFFFF0)), // image with offsets past the end
       RecordOf(34, {uint32_t(-5)}),                        // restoring more than was saved
       RecordOf(43, {}),                                    // a rectangle without its box
+      RecordOf(35, std::vector<uint32_t>(6, 0x7FC00000)),  // a transform of NaNs
+      RecordOf(36, {0, 0, 0, 0, 0x7F800000, 0, 3}),        // an infinite offset
   };
   std::vector<uint8_t> B = Base;
   for (const auto& R : Bad)
