@@ -57,6 +57,16 @@ template <class TTarget> void DrawScene(TTarget& C, const std::vector<uint32_t>&
   C.SetBkMode(TRANSPARENT);
   C.SetFont(TFontSpec{12, 0, 0, 0, 700, false, false, false, 1, "DejaVu Sans"});
   C.ExtTextOutW(2, 2, 0, nullptr, u"Ab", nullptr);
+  const TPoint Curve[] = {{50, 2}, {60, 30}, {70, -10}, {80, 12}};
+  C.PolyBezier(Curve, 4);
+  // Half scale, shifted: the player's mapping must agree with the device context's own.
+  C.SetMapMode(MM_ANISOTROPIC);
+  C.SetWindowExtEx(200, 200);
+  C.SetViewportExtEx(100, 100);
+  C.SetWindowOrgEx(-20, 0);
+  C.SetViewportOrgEx(0, 3);
+  C.SetBrush(TBrushSpec::Solid(clLime));
+  C.Ellipse(60, 60, 110, 100);
 }
 
 std::vector<uint32_t> SmallPixels() {
@@ -87,14 +97,16 @@ std::vector<uint8_t> SceneBytes() {
   return M.GetData();
 }
 
+// Device pixels (GetPixel would go through the logical mapping each side was left with).
 void ExpectSamePixels(const TDC& A, const TDC& B) {
-  ASSERT_EQ(A.GetWidth(), B.GetWidth());
-  ASSERT_EQ(A.GetHeight(), B.GetHeight());
+  const TPixelView VA = A.GetPixels(), VB = B.GetPixels();
+  ASSERT_EQ(VA.Width, VB.Width);
+  ASSERT_EQ(VA.Height, VB.Height);
   int Diff = 0;
-  for (int32_t Y = 0; Y < A.GetHeight(); ++Y)
-    for (int32_t X = 0; X < A.GetWidth(); ++X)
-      Diff += A.GetPixel(X, Y) != B.GetPixel(X, Y);
-  EXPECT_EQ(Diff, 0);
+  for (int32_t Y = 0; Y < VA.Height; ++Y)
+    Diff += std::memcmp(VA.Bits + int64_t(Y) * VA.Stride, VB.Bits + int64_t(Y) * VB.Stride,
+                        size_t(VA.Width) * 4) != 0;
+  EXPECT_EQ(Diff, 0) << "rows differ";
 }
 
 void PutU32(std::vector<uint8_t>& B, size_t Off, uint32_t V) {
