@@ -25,7 +25,7 @@ TRect RectAt(std::span<const uint8_t> B, size_t Off) {
 } // namespace
 
 bool IsEmfSignature(std::span<const uint8_t> Bytes) {
-  return Bytes.size() >= HeaderMinSize && U32(Bytes, 0) == HEADER &&
+  return Bytes.size() >= HeaderSignature + 4 && U32(Bytes, 0) == HEADER &&
          U32(Bytes, HeaderSignature) == Signature;
 }
 

@@ -336,6 +336,12 @@ TEST(Metafile, AssignClearAndTheRegistry) {
   auto* Loaded = dynamic_cast<TMetafile*>(P.GetGraphic());
   ASSERT_NE(Loaded, nullptr);
   EXPECT_EQ(Loaded->GetData(), A.GetData());
+  TMemoryStream S;
+  A.SaveToStream(S);
+  S.SetPosition(0);
+  TPicture Sniffed;
+  Sniffed.LoadFromStream(S);
+  EXPECT_NE(dynamic_cast<TMetafile*>(Sniffed.GetGraphic()), nullptr);
   // A picture made a bitmap draws the metafile on it.
   EXPECT_EQ(P.GetBitmap().GetPixelColor(20, 20), clRed);
 }
