@@ -7,6 +7,7 @@
 #include "model/DXFLinks.h"
 #include "model/entities/Insert.h"
 #include "model/kvEntitySupportShapes.h"
+#include "model/kvLinesGlyph.h"
 
 void kvModelInitialize() {
   static std::once_flag Once;
@@ -17,5 +18,6 @@ void kvModelInitialize() {
     // ---- model module registrations: one call per line, in link order ----
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
+    kvLinesGlyphInitialize();
   });
 }
