@@ -19,5 +19,7 @@ void kvModelInitialize() {
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
     kvLinesGlyphInitialize();
+    // Classes entered in the global type registry must be added above this line: it sorts.
+    RegisterDXFConvClassNames();
   });
 }
