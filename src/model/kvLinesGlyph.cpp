@@ -113,8 +113,9 @@ bool TTFTextGlyph(const TkvLTypeElement& E, const TkvDXFStyle* AStyle, const TGl
 
 bool TextGlyph(const TkvLTypeElement& E, TkvDXFConverter* AConverter, TkvGlyphPolylines& APolys,
                TFRect& ABox, uint8_t& AKind) {
-  if (E.Text.empty()) return false;
   const TkvDXFStyle* Style = StyleOf(E);
+  // A style link that did not resolve to a text style names no font at all.
+  if (E.Text.empty() || (E.Style && !Style)) return false;
   const TGlyphPlace P = PlaceOf(E, Style, AConverter);
   if (!UsablePlace(P)) return false;
   // An SHX text whose fonts cannot be had stays without glyph: a substitute face would show

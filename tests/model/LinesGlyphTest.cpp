@@ -259,6 +259,7 @@ TEST(LinesGlyph, MissingFontsLeaveTheDash) {
   TkvDXFStyle* NoText = D.Style("no-such-text-font", false);
   for (TkvDXFStyle* S : {NoFile, Shapes, NoText})
     D.Load(S);
+  TkvEntityPtr<TTestBoxEntity> NotAStyle(NewEntity<TTestBoxEntity>());
   struct TCase {
     const char* Name;
     uint8_t Type;
@@ -272,10 +273,12 @@ TEST(LinesGlyph, MissingFontsLeaveTheDash) {
       {"shape 0", 4, Shapes, 0, true},
       {"shape without document", 4, Shapes, 1, false},
       {"missing SHX text font", 2, NoText, 0, true},
+      {"text style that is no text style", 2, nullptr, 0, true},
   };
   for (const TCase& C : Cases) {
     TkvLines L;
     auto E = Glyph(C.Type, C.Style, 1);
+    if (!C.Style) E->Style = NotAStyle.get();
     E->ShapeNumber = C.Shape;
     E->Text = "A";
     MakePattern(L, std::move(E), C.WithDoc ? D.Doc.get() : nullptr);
