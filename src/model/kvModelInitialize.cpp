@@ -7,6 +7,7 @@
 #include "model/DXFLinks.h"
 #include "model/entities/Insert.h"
 #include "model/kvEntitySupportShapes.h"
+#include "model/kvLinesGlyph.h"
 
 void kvModelInitialize() {
   static std::once_flag Once;
@@ -17,6 +18,7 @@ void kvModelInitialize() {
     // ---- model module registrations: one call per line, in link order ----
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
+    kvLinesGlyphInitialize();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });
