@@ -7,6 +7,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFEntitySample.h"
 #include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -15,6 +16,7 @@
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Helix.h"
 #include "model/entities/Insert.h"
@@ -32,23 +34,24 @@ void RegisterDXFConvClassNames() {
   std::call_once(Once, [] {
     // The order decides which of two classes with one property name is found first.
     const TkvClassInfo* Classes[] = {
-        &TkvCADHelix::StaticClassInfo(),          &TkvDXFArc::StaticClassInfo(),
-        &TkvDXFAttdef::StaticClassInfo(),         &TkvDXFAttrib::StaticClassInfo(),
-        &TkvDXFBlock::StaticClassInfo(),          &TkvDXFConverter::StaticClassInfo(),
-        &TkvDXFCircle::StaticClassInfo(),         &TkvDXFDictionary::StaticClassInfo(),
-        &TkvDXFEntity::StaticClassInfo(),         &TkvDXFEllipse::StaticClassInfo(),
-        &TkvDXFGroup::StaticClassInfo(),          &TkvDXFInsert::StaticClassInfo(),
-        &TkvDXFLayer::StaticClassInfo(),          &TkvDXFLayout::StaticClassInfo(),
-        &TkvDXFLine::StaticClassInfo(),           &TkvDXFLineType::StaticClassInfo(),
-        &TkvDXFLWPolyline::StaticClassInfo(),     &TkvDXFObjectEntity::StaticClassInfo(),
-        &TkvDXFOwneredItem::StaticClassInfo(),    &TkvDXFPoint::StaticClassInfo(),
-        &TkvDXFPolyline::StaticClassInfo(),       &TkvDXFSection::StaticClassInfo(),
-        &TkvDXFSolid::StaticClassInfo(),          &TkvDXFSpline::StaticClassInfo(),
-        &TkvDXFTable::StaticClassInfo(),          &TkvDXFStyle::StaticClassInfo(),
-        &TkvDXFVertex::StaticClassInfo(),         &TkvDXFViewport::StaticClassInfo(),
-        &TkvDXFVport::StaticClassInfo(),          &TkvDXFSectionTables::StaticClassInfo(),
-        &TkvDXFBlockRecords::StaticClassInfo(),   &TkvDXFSectionBlocks::StaticClassInfo(),
-        &TkvDXFSectionObjects::StaticClassInfo(), &TkvDXFPenTableItem::StaticClassInfo(),
+        &TkvCADHelix::StaticClassInfo(),         &TkvDXFArc::StaticClassInfo(),
+        &TkvDXFAttdef::StaticClassInfo(),        &TkvDXFAttrib::StaticClassInfo(),
+        &TkvDXFBlock::StaticClassInfo(),         &TkvDXFDimensionStyle::StaticClassInfo(),
+        &TkvDXFConverter::StaticClassInfo(),     &TkvDXFCircle::StaticClassInfo(),
+        &TkvDXFDictionary::StaticClassInfo(),    &TkvDXFEntity::StaticClassInfo(),
+        &TkvDXFEllipse::StaticClassInfo(),       &TkvDXFGroup::StaticClassInfo(),
+        &TkvDXFInsert::StaticClassInfo(),        &TkvDXFLayer::StaticClassInfo(),
+        &TkvDXFLayout::StaticClassInfo(),        &TkvDXFLine::StaticClassInfo(),
+        &TkvDXFLineType::StaticClassInfo(),      &TkvDXFLWPolyline::StaticClassInfo(),
+        &TkvDXFObjectEntity::StaticClassInfo(),  &TkvDXFOwneredItem::StaticClassInfo(),
+        &TkvDXFPoint::StaticClassInfo(),         &TkvDXFPolyline::StaticClassInfo(),
+        &TkvDXFSection::StaticClassInfo(),       &TkvDXFSolid::StaticClassInfo(),
+        &TkvDXFSpline::StaticClassInfo(),        &TkvDXFTable::StaticClassInfo(),
+        &TkvDXFStyle::StaticClassInfo(),         &TkvDXFVertex::StaticClassInfo(),
+        &TkvDXFViewport::StaticClassInfo(),      &TkvDXFVport::StaticClassInfo(),
+        &TkvDXFSectionTables::StaticClassInfo(), &TkvDXFBlockRecords::StaticClassInfo(),
+        &TkvDXFSectionBlocks::StaticClassInfo(), &TkvDXFSectionObjects::StaticClassInfo(),
+        &TkvDXFPenTableItem::StaticClassInfo(),  &TkvDXFEntitySample::StaticClassInfo(),
     };
     TkvGlobalkvTypes& Types = GlobalkvTypes();
     for (const TkvClassInfo* C : Classes)

@@ -5,6 +5,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/Insert.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
@@ -19,6 +20,7 @@ void kvModelInitialize() {
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
     kvLinesGlyphInitialize();
+    RegisterDimensionStyleClass();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });
