@@ -2,6 +2,7 @@
 
 #include "DocTestSupport.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
 
@@ -179,4 +180,28 @@ TEST(DimStyle, AssignCopiesValuesSlotsAndTextStyle) {
   }
   // The freed copy left the block.
   EXPECT_EQ(Doc->BlockByName("_DOT")->GetReferences().size(), 1u);
+}
+
+TEST(DimStyle, PlaceholdersGiveArrowTypesAndResolveToBlocks) {
+  TDocPtr Doc = NewDoc();
+  Doc->InitializeSectionsBegin(); // BLOCK_RECORD, where placeholders of arrows are resolved
+  Doc->InitializeSectionsEnd();
+  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  S->ApplyArrowType(3); // makes the block "_DOT"
+  S->SetArrowBlock(vnDIMBLK, nullptr);
+  TkvEntityPtr<TkvLinkObject> ByName(new TkvLinkObject(std::string("dot")));
+  TkvEntityPtr<TkvLinkObject> Arrow(new TkvLinkObject(uint8_t(6)));
+  TkvEntityPtr<TkvLinkObject> ByHandle(new TkvLinkObject(uint64_t(0x7FFF), lodtHandle));
+  S->SetArrowBlock(vnDIMBLK1, ByName.get());
+  S->SetArrowBlock(vnDIMBLK2, Arrow.get());
+  S->SetArrowBlock(vnDIMLRBLK, ByHandle.get());
+  const TkvArrows Want{0, 3, 6, 19};
+  EXPECT_EQ(S->GetDimProps().Arrows, Want);
+  ByName->SetName("_DOT");
+  S->ResolveLinks(Doc.get());
+  TkvDXFBlock* Dot = Doc->BlockByName("_DOT");
+  EXPECT_EQ(S->GetArrowBlock(vnDIMBLK1), Dot);
+  EXPECT_EQ(S->GetArrowBlock(vnDIMLRBLK), nullptr); // no such handle
+  EXPECT_EQ(S->GetDimProps().Arrows.Blk1, 3);
+  EXPECT_EQ(S->GetDimProps().Arrows.LrBlk, 0);
 }
