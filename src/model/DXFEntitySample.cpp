@@ -150,7 +150,9 @@ void TkvDXFEntitySample::EnsureArrowBlock(uint8_t AType) {
   TkvDXFGroup* Blocks = C->GetSection(csBlocks);
   if (N.empty() || !Blocks || C->BlockByName(N)) return;
   TkvEntityPtr<TkvDXFBlock> B(NewEntity<TkvDXFBlock>());
-  B->SetLayer(GetLayer());
+  // The current layer may be named before anything created it.
+  const std::string& L = GetHeadVars().CLayer;
+  B->SetLayer(L.empty() ? nullptr : C->LayerByName(L));
   AddArrowEntities(C, B.get(), AType);
   B->SetName(N);
   B->BindAndLoad(C);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DocTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"

@@ -66,7 +66,7 @@ TEST(EntitySample, WithoutDocumentReadsSampleHeaderAndIgnoresSetters) {
   EXPECT_EQ(SampleHeadVarStruct, Before);
   EXPECT_EQ(S->GetTextRotation(), 0);
   EXPECT_TRUE(Log.Events.empty());
-  // The background image is the sample's own.
+  // The background image is the sample's own; never dereferenced, so any address stands for one.
   auto* Image = reinterpret_cast<TkvDXFImageEnt*>(&Log);
   S->SetBackGroundImage(Image);
   EXPECT_EQ(S->GetBackGroundImage(), Image);
@@ -288,6 +288,9 @@ TEST_F(TSampleOnDoc, LeaderArrowAndOutOfRangeTypes) {
   ASSERT_NE(Open, nullptr);
   EXPECT_GT(Open->GetCount(), 0);
   EXPECT_EQ(Current()->GetArrowBlock(vnDIMLRBLK), Open);
+  EXPECT_EQ(Doc->GetSection(csBlockRecords)->FindEntByName("_OPEN"), Open->GetBlockRecord());
+  ASSERT_NE(Open->GetLayer(), nullptr);
+  EXPECT_EQ(Open->GetLayer()->GetName(), Head().CLayer);
   S->SetDimLrBlk(77); // not an arrow type: the closed filled arrow
   EXPECT_EQ(S->GetDimLrBlk(), 0);
   EXPECT_NE(Doc->BlockByName("_CLOSEDFILLED"), nullptr);
