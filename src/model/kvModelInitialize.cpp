@@ -5,6 +5,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/entities/ImageDef.h"
 #include "model/entities/Insert.h"
 #include "model/kvEntitySupportShapes.h"
 
@@ -17,5 +18,6 @@ void kvModelInitialize() {
     // ---- model module registrations: one call per line, in link order ----
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
+    RegisterImageDefClass();
   });
 }
