@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
 #include "model/entities/FlatEntity.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
@@ -108,4 +109,30 @@ TEST(FlatEntity, Accepts) {
   EXPECT_FALSE(G->IsHandleRequired());
   G->SetHandle(0x55);
   EXPECT_EQ(G->GetHandle(), 0u);
+}
+
+TEST(FlatEntity, SubstituteGroup) {
+  auto F = MakeEntity<TkvFlatPoly3D>(); // the 2D kinds drop Z
+  F->SetLineWeight(0.7);
+  F->AddSegmentPoint({0, 0, 0}, true);
+  F->AddSegmentPoint({1, 1, 0}, true);
+  F->AddSegmentPoint({2, 1, 0}, false);
+  for (double X : {3.0, 4.0, 5.0})
+    F->AddSegmentPoint({X, 0, 0}, X == 3.0);
+  for (double Z : {0.0, 1.0, 0.0})
+    F->AddSegmentPoint({6, Z, Z}, Z == 0.0 && F->GetCounts().GetCount() == 3);
+  ASSERT_TRUE(F->CreateGroup(nullptr));
+  TkvDXFGroup* G = F->GetGroup();
+  ASSERT_EQ(G->GetCount(), 3); // the single point gives nothing
+  auto L = dynamic_cast<TkvDXFLine*>(G->GetEntity(0));
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->GetPoint1(), (TFPoint{2, 1, 0}));
+  EXPECT_EQ(L->GetLineWeight(), 0.7);
+  auto P = dynamic_cast<TkvDXFLWPolyline*>(G->GetEntity(1));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->VertexCount(), 3);
+  auto P3 = G->GetEntity(2);
+  EXPECT_EQ(P3->GetEntType(), cePolyline);
+  EXPECT_TRUE(static_cast<TkvDXFPolyline*>(P3)->GetPolyline3D());
+  EXPECT_EQ(static_cast<TkvDXFPolyline*>(P3)->VertexCount(), 3);
 }

@@ -4,11 +4,15 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFContainers.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/Vertex.h"
+#include "model/kvEntitySupportEntities.h"
 
 KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvFlatEntity, TkvDXFObjectEntityColor)
 KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvFlatEntity2D, TkvFlatEntity)
@@ -187,6 +191,42 @@ bool TkvFlatPoly::Accepts(const TkvDXFEntity* AEntity) const {
   auto P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
   if (!P || PCount() + P->PointCount() >= cMaxPoints) return false;
   return PCount() == 0 || P->GetLineWeight() == FLineWeight;
+}
+
+bool TkvFlatPoly::FillGroup(TkvDXFConverter* AConverter) {
+  TkvDXFGroup* Group = GetGroup();
+  if (!Group) return false;
+  int32_t S = 0;
+  for (const int32_t C : FCounts) {
+    if (C < 0 || S + C > PCount()) break; // counts that run past the points end the segments
+    TkvEntityPtr<TkvDXFEntity> E;
+    if (C > 2) {
+      bool Is3D = false;
+      for (int32_t I = S; I < S + C; ++I)
+        Is3D = Is3D || GetXY(I).Z != 0;
+      TkvEntityPtr<TkvDXFPolyline> P(Is3D ? NewEntity<TkvDXFPolyline>()
+                                          : NewEntity<TkvDXFLWPolyline>());
+      for (int32_t I = S; I < S + C; ++I)
+        if (TkvDXFVertex* V = AddPolylineVertex(P.get(), GetXY(I), 0)) V->BindAndLoad(AConverter);
+      E = std::move(P);
+    } else if (C == 2) {
+      auto L = MakeEntity<TkvDXFLine>();
+      L->SetPoint(GetXY(S));
+      L->SetPoint1(GetXY(S + 1));
+      E = std::move(L);
+    }
+    if (E) {
+      E->AssignEntity(this);
+      // The weight is what the strokes were collected by.
+      E->SetLineWeight(FLineWeight);
+      if (auto P = dynamic_cast<TkvDXFPolyline*>(E.get()); P && !dynamic_cast<TkvDXFLWPolyline*>(P))
+        P->SetPolyline3D(true);
+      E->BindAndLoad(AConverter);
+      Group->AddEntity(E.release());
+    }
+    S += C;
+  }
+  return Group->GetCount() > 0;
 }
 
 // ---- TkvFlatPoly3D ----

@@ -43,6 +43,10 @@ public:
   bool IsHandleRequired() const override { return false; }
   void SetHandle(uint64_t Value) override {}
   TFRect GetBox() const override { return FBox; }
+  // Writers cannot store the lists: they take the generated ordinary entities.
+  bool IsGroupNeeded() const override { return true; }
+  bool IsGroupOwner() const override { return true; }
+  bool FillGroup(TkvDXFConverter* AConverter) override { return false; }
   void ReleaseLinks() override;
   void FreeOwnedData() override;
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -92,6 +96,9 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
   // Same colour, a polyline, room for its points, and (once filled) exactly the same weight.
   bool Accepts(const TkvDXFEntity* AEntity) const override;
+  // Per segment: more than two points a polyline (3D when any Z is not 0, else lightweight),
+  // two a line, fewer nothing.
+  bool FillGroup(TkvDXFConverter* AConverter) override;
 
 private:
   double FLineWeight = 0;
