@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/FontFaces.h"
+#include "platform/Metafile.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -210,9 +211,13 @@ void ExpandRectByPoint(TRect& Rect, const TPoint& Point) {
   Rect.Bottom = std::max(Rect.Bottom, Point.Y);
 }
 
-void AssignGraphicToBitmap(TGraphic& Source, TBitmap& Dest) {
+namespace {
+
+// Dest's size after taking Source: kept when it has both sides, else completed from Source's
+// aspect ratio. False when Source is empty.
+bool TargetSize(const TGraphic& Source, const TGraphic& Dest, int32_t& W, int32_t& H) {
   int32_t sw = Source.GetWidth(), sh = Source.GetHeight();
-  if (Source.GetEmpty() || sw <= 0 || sh <= 0) return;
+  if (Source.GetEmpty() || sw <= 0 || sh <= 0) return false;
   int64_t w = Dest.GetWidth(), h = Dest.GetHeight();
   if (w <= 0 && h <= 0) {
     w = sw;
@@ -225,7 +230,48 @@ void AssignGraphicToBitmap(TGraphic& Source, TBitmap& Dest) {
   w = std::max<int64_t>(w, 1);
   h = std::max<int64_t>(h, 1);
   CheckGraphicSize(w, h);
-  TDC dc{int32_t(w), int32_t(h)};
+  W = int32_t(w);
+  H = int32_t(h);
+  return true;
+}
+
+constexpr int64_t MaxRecordedImageSide = 4096;
+
+} // namespace
+
+void AssignGraphicToMetafile(TGraphic& Source, TMetafile& Dest) {
+  int32_t w = 0, h = 0;
+  if (!TargetSize(Source, Dest, w, h)) return;
+  if (auto* M = dynamic_cast<TMetafile*>(&Source)) {
+    // Playing maps the records' frame onto the drawing rectangle, so a copy at the new size is
+    // the source stretched without loss.
+    Dest.Assign(*M);
+    Dest.SetSize(w, h);
+    return;
+  }
+  int64_t iw = w, ih = h;
+  const int64_t larger = std::max(iw, ih);
+  if (larger > MaxRecordedImageSide) {
+    iw = std::max<int64_t>(1, iw * MaxRecordedImageSide / larger);
+    ih = std::max<int64_t>(1, ih * MaxRecordedImageSide / larger);
+  }
+  TDC dc{int32_t(iw), int32_t(ih)};
+  Source.Draw(dc, TRect{0, 0, int32_t(iw), int32_t(ih)});
+  TMetafile result;
+  result.SetSize(w, h);
+  {
+    TMetafileCanvas canvas(result);
+    canvas.StretchPixels(TRect{0, 0, w, h}, dc.GetPixels(), TRect{0, 0, int32_t(iw), int32_t(ih)},
+                         SRCCOPY);
+    canvas.Finish();
+  }
+  Dest.Assign(result);
+}
+
+void AssignGraphicToBitmap(TGraphic& Source, TBitmap& Dest) {
+  int32_t w = 0, h = 0;
+  if (!TargetSize(Source, Dest, w, h)) return;
+  TDC dc{w, h};
   Source.Draw(dc, TRect{0, 0, int32_t(w), int32_t(h)});
   TPixelView view = dc.GetPixels();
   Dest.SetSize(int32_t(w), int32_t(h));

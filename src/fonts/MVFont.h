@@ -145,6 +145,10 @@ void ExpandRectByPoint(TRect& Rect, const TPoint& Point);
 
 class TGraphic;
 class TBitmap;
+class TMetafile;
 // Stretch-draws any graphic into the bitmap. Dest keeps a size it has; a missing side follows
 // the source's aspect ratio. An empty source leaves Dest alone.
 void AssignGraphicToBitmap(TGraphic& Source, TBitmap& Dest);
+// The same into a metafile: a metafile source keeps its records (stretched to Dest's size); any
+// other graphic is recorded as its image at that size (the larger side at most 4096 pixels).
+void AssignGraphicToMetafile(TGraphic& Source, TMetafile& Dest);

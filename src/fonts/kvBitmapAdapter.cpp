@@ -3,6 +3,7 @@
 #include "fonts/MVFont.h"
 #include "fonts/kvBitmap.h"
 #include "platform/DC.h"
+#include "platform/Metafile.h"
 
 const TGraphicClassInfo TkvBMAdapter::ClassInfo{
     "TkvBMAdapter", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TkvBMAdapter>(); }};
@@ -53,6 +54,12 @@ void TkvBMAdapter::Assign(const TGraphic& Source) {
     return;
   }
   TBitmap& Target = EnsurePlatformBitmap();
+  if (auto* M = dynamic_cast<const TMetafile*>(&Source)) {
+    // A metafile is drawn over the bitmap, which keeps a size it has.
+    AssignGraphicToBitmap(const_cast<TMetafile&>(*M), Target);
+    Changed();
+    return;
+  }
   try {
     Target.Assign(Source);
   } catch (const std::exception&) {

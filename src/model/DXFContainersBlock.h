@@ -25,6 +25,8 @@ public:
   }
   // Shares the drawing that AFound loaded (its picture, path, box and name).
   virtual void AdoptFrom(TkvDXFXrefBase* AFound) {}
+  // The document of its drawing picture, when it holds one.
+  virtual TkvDXFConverter* GetXRefDocument() const { return nullptr; }
 };
 // The class that blocks create for their external references (nullptr: none registered, and
 // external references are not loaded).

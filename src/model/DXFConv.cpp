@@ -11,7 +11,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
-#include "model/kvEntitySupportObjects.h"
+#include "model/kvLines.h"
 #include "platform/Streams.h"
 
 TkvCADFindFont GlobalFindFontHook = nullptr;
@@ -71,6 +71,9 @@ TkvDXFEntityClass GetConvSectionItemClass(TConvSection AIndex) {
 }
 
 // ---- construction and destruction ----
+
+KV_OBJECT_CLASS_IMPL_FACTORY(TkvDXFConverter, TkvListObject,
+                             []() -> TkvObject* { return TkvDXFConverter::New(); })
 
 TkvDXFConverter::TkvDXFConverter() = default;
 
@@ -605,9 +608,9 @@ TkvDXFLineType* TkvDXFConverter::AddLineType(const std::string& AName, bool AIsU
   if (TkvDXFLineType* LT = LTypeByName(AName)) return LT;
   auto* LT = dynamic_cast<TkvDXFLineType*>(TableItemByName(AName, csLTypes));
   if (!LT) return nullptr;
-  (void)AIsUniform; // the pattern engine keeps uniformity itself
   for (double D : AParts)
     LT->AddDashElement(D, 1.0);
+  if (TkvLines* Lines = LT->GetLines()) Lines->SetIsUniform(AIsUniform);
   Loads(LT);
   return LT;
 }
@@ -762,20 +765,6 @@ void TkvDXFConverter::SetNumberOfPartsInSpline(int32_t AValue) {
   if (AValue == FNumberOfPartsInSpline) return;
   FNumberOfPartsInSpline = AValue <= 1 ? GetDefaultNumberOfPartsInSpline() : AValue;
   ReloadCurves(false);
-}
-
-void TkvDXFConverter::ReloadCurves(bool ACircles) {
-  if (FStatus == stEditing || !FBlocksSection) return;
-  std::vector<TkvDXFEntity*> Blocks;
-  for (int32_t I = 0; I < FBlocksSection->GetCount(); ++I)
-    Blocks.push_back(FBlocksSection->GetEntity(I));
-  for (TkvDXFEntity* B : Blocks) {
-    std::vector<TkvDXFEntity*> Children;
-    for (int32_t I = 0; I < B->GetCount(); ++I)
-      Children.push_back(B->GetEntity(I));
-    for (TkvDXFEntity* E : Children)
-      if (IsCurveOfFamily(E, ACircles)) E->BindAndLoad(this);
-  }
 }
 
 TFRect TkvDXFConverter::GetExtents() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Properties.h"
 #include "foundation/kvHeadVars.h"
 #include "model/DXFEntity.h"
 #include "model/DXFEntityTypes.h"
@@ -97,7 +98,9 @@ inline constexpr std::string_view StdLineTypesOrder[3] = {"BYLAYER", "CONTINUOUS
 void SetConvSectionItemClass(TConvSection AIndex, TkvDXFEntityClass AClass);
 TkvDXFEntityClass GetConvSectionItemClass(TConvSection AIndex);
 
-class TkvDXFConverter {
+// A document made through its class record (by name) is released with Release, like any other.
+class TkvDXFConverter : public TkvListObject {
+  KV_OBJECT_CLASS(TkvDXFConverter)
 public:
   // The factories: construction, then the virtual initialisation step.
   static TkvDXFConverter* New();
@@ -369,7 +372,7 @@ public:
   void SetXRefSearchPath(const std::string& AValue);
 
 protected:
-  virtual ~TkvDXFConverter();
+  ~TkvDXFConverter() override;
   TkvDXFConverter();
   // The construction steps that need virtual dispatch; the factories call it once.
   virtual void CreateEx(const TkvConverterParams& AParams);
@@ -450,4 +453,6 @@ private:
   std::unique_ptr<TkvCollection> FEntityDictionary;
   int32_t FNumberOfPartsInSpline = 0;
   int32_t FNumberOfPartsInCircle = 0;
+  // Set while LoadsByClasses runs: xref documents may refer back to this one.
+  bool FInLoadsByClasses = false;
 };

@@ -12,6 +12,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/kvEntitySupportObjects.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
   R.reserve(size_t(N));
   for (int32_t I = 0; I < N; ++I)
     R.push_back(E->GetEntity(I));
+  return R;
+}
+
+// The documents of the xref entities among the blocks' children, each once.
+std::vector<TkvDXFConverter*> XRefDocuments(const TkvDXFEntity* ABlocks) {
+  std::vector<TkvDXFConverter*> R;
+  for (TkvDXFEntity* B : ChildrenOf(ABlocks))
+    for (TkvDXFEntity* E : ChildrenOf(B))
+      if (auto* X = dynamic_cast<TkvDXFXrefBase*>(E))
+        if (TkvDXFConverter* Doc = X->GetXRefDocument())
+          if (std::find(R.begin(), R.end(), Doc) == R.end()) R.push_back(Doc);
   return R;
 }
 
@@ -87,13 +99,41 @@ void TkvDXFConverter::LoadsGroup(TkvDXFEntity* E) {
 }
 
 void TkvDXFConverter::LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses) {
-  if (!FBlocksSection) return;
+  if (!FBlocksSection || FInLoadsByClasses) return;
+  FInLoadsByClasses = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } Done{FInLoadsByClasses};
   for (TkvDXFEntityClass Cls : AEntityClasses) {
     if (!Cls) continue;
     for (TkvDXFEntity* B : ChildrenOf(FBlocksSection))
       for (TkvDXFEntity* E : ChildrenOf(B))
         if (E->GetClass().InheritsFrom(*Cls)) E->BindAndLoad(this);
   }
+  // Each xref document gets the whole call once (not once per class).
+  for (TkvDXFConverter* Doc : XRefDocuments(FBlocksSection))
+    Doc->LoadsByClasses(AEntityClasses);
+}
+
+void TkvDXFConverter::ReloadCurves(bool ACircles) {
+  if (FStatus == stEditing || !FBlocksSection) return;
+  std::vector<TkvDXFEntity*> Blocks;
+  for (int32_t I = 0; I < FBlocksSection->GetCount(); ++I)
+    Blocks.push_back(FBlocksSection->GetEntity(I));
+  for (TkvDXFEntity* B : Blocks) {
+    std::vector<TkvDXFEntity*> Children;
+    for (int32_t I = 0; I < B->GetCount(); ++I)
+      Children.push_back(B->GetEntity(I));
+    for (TkvDXFEntity* E : Children)
+      if (IsCurveOfFamily(E, ACircles)) E->BindAndLoad(this);
+  }
+  // An xref document reloads in turn; one whose count already matches stops a cycle.
+  for (TkvDXFConverter* Doc : XRefDocuments(FBlocksSection))
+    if (ACircles)
+      Doc->SetNumberOfPartsInCircle(FNumberOfPartsInCircle);
+    else
+      Doc->SetNumberOfPartsInSpline(FNumberOfPartsInSpline);
 }
 
 void TkvDXFConverter::DoExtents() {

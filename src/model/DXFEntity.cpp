@@ -14,6 +14,12 @@ const TkvEntityClassInfo& TkvDXFEntity::StaticClass() {
   return Info;
 }
 
+const TkvClassInfo& TkvDXFEntity::StaticClassInfo() {
+  static const TkvClassInfo Info("TkvDXFEntity", &TkvListObject::StaticClassInfo(),
+                                 []() -> TkvObject* { return NewEntity<TkvDXFEntity>(); });
+  return Info;
+}
+
 TkvDXFEntity::TkvDXFEntity() {
   RegisterLiveEntity(this);
 }

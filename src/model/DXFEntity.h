@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvListsNotify.h"
 #include "model/DXFEntityTypes.h"
@@ -32,7 +33,7 @@ using TkvEntityNotifyEvent = std::function<void(TkvDXFEntity* Sender)>;
 // Receives the box corners of GetBoxPoints.
 using TkvBoxPointProc = std::function<void(const TFPoint& P)>;
 
-class TkvDXFEntity {
+class TkvDXFEntity : public TkvListObject {
   KV_ENTITY_CLASS_BASE
 public:
   // Enters the object in the registry of live entities (whatever way it was made).
@@ -177,7 +178,7 @@ public:
   static std::string EntNameOfClass(std::string_view AClassName);
 
 protected:
-  virtual ~TkvDXFEntity();
+  ~TkvDXFEntity() override;
 };
 
 // Frees an entity through Free.

@@ -32,7 +32,9 @@ constexpr int ConvSectionCount = 14;
 using TkvCADEntityProc = std::function<int32_t(TkvDXFEntity* AEntity)>;
 
 // What a class reference is for entities: a static name, the parent's record and a factory that
-// constructs the object and runs its Init. One record per class, never freed.
+// constructs the object and runs its Init. One record per class, never freed. The entity macros
+// below also give each class its record as a persistent object (TkvClassInfo), whose factory
+// makes an initialised entity too: free what it makes with Free, not delete.
 class TkvEntityClassInfo {
 public:
   using TFactory = TkvDXFEntity* (*)();
@@ -67,6 +69,10 @@ public:                                                                         
   static const TkvEntityClassInfo& StaticClass();                                                  \
   virtual const TkvEntityClassInfo& GetClass() const {                                             \
     return StaticClass();                                                                          \
+  }                                                                                                \
+  static const TkvClassInfo& StaticClassInfo();                                                    \
+  const TkvClassInfo& ClassInfo() const override {                                                 \
+    return StaticClassInfo();                                                                      \
   }
 
 // Declares the class record of an entity class; leaves the access public.
@@ -75,6 +81,10 @@ public:                                                                         
   static const TkvEntityClassInfo& StaticClass();                                                  \
   const TkvEntityClassInfo& GetClass() const override {                                            \
     return StaticClass();                                                                          \
+  }                                                                                                \
+  static const TkvClassInfo& StaticClassInfo();                                                    \
+  const TkvClassInfo& ClassInfo() const override {                                                 \
+    return StaticClassInfo();                                                                      \
   }
 
 // Defines it in a .cpp: the factory default-constructs the class and runs Init.
@@ -83,9 +93,18 @@ public:                                                                         
     static const TkvEntityClassInfo Info(#TClass, &TParent::StaticClass(),                         \
                                          []() -> TkvDXFEntity* { return ::NewEntity<TClass>(); }); \
     return Info;                                                                                   \
+  }                                                                                                \
+  const TkvClassInfo& TClass::StaticClassInfo() {                                                  \
+    static const TkvClassInfo Info(#TClass, &TParent::StaticClassInfo(),                           \
+                                   []() -> TkvObject* { return ::NewEntity<TClass>(); });          \
+    return Info;                                                                                   \
   }
 #define KV_ENTITY_CLASS_IMPL_ABSTRACT(TClass, TParent)                                             \
   const TkvEntityClassInfo& TClass::StaticClass() {                                                \
     static const TkvEntityClassInfo Info(#TClass, &TParent::StaticClass(), nullptr);               \
+    return Info;                                                                                   \
+  }                                                                                                \
+  const TkvClassInfo& TClass::StaticClassInfo() {                                                  \
+    static const TkvClassInfo Info(#TClass, &TParent::StaticClassInfo(), nullptr);                 \
     return Info;                                                                                   \
   }

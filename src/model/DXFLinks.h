@@ -129,3 +129,5 @@ bool SameXrefFileName(const std::string& APath1, const std::string& APath2);
 // Start-up and shut-down of the document-model module (once-only guarded).
 void DXFConvInitialization();
 void DXFConvFinalization();
+// Enters the model's classes in the global type registry by name, then sorts it (once only).
+void RegisterDXFConvClassNames();

@@ -5,8 +5,8 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
-#include "model/entities/ImageDef.h"
 #include "model/entities/Insert.h"
+#include "model/entities/PolyPolygon.h"
 #include "model/kvEntitySupportShapes.h"
 
 void kvModelInitialize() {
@@ -18,6 +18,8 @@ void kvModelInitialize() {
     // ---- model module registrations: one call per line, in link order ----
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
-    RegisterImageDefClass();
+    RegisterFillImageAndFlatClasses();
+    // Classes entered in the global type registry must be added above this line: it sorts.
+    RegisterDXFConvClassNames();
   });
 }

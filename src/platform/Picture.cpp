@@ -4,6 +4,7 @@
 #include "platform/BmpCodec.h"
 #include "platform/DC.h"
 #include "platform/JPEGImage.h"
+#include "platform/Metafile.h"
 #include "platform/PngImage.h"
 
 #include <algorithm>
@@ -113,6 +114,7 @@ TGraphicClass TPicture::SniffGraphicClass(std::span<const uint8_t> Bytes) {
   if (IsPngSignature(Bytes)) return &TPngImage::ClassInfo;
   if (IsJpegSignature(Bytes)) return &TJPEGImage::ClassInfo;
   if (IsBmpSignature(Bytes)) return &TBitmap::ClassInfo;
+  if (IsEmfSignature(Bytes)) return &TMetafile::ClassInfo;
   return nullptr;
 }
 
@@ -169,7 +171,7 @@ void TPicture::SaveToFile(const std::string& FileName) {
 }
 
 void TPicture::LoadFromStream(TStream& Stream) {
-  uint8_t Head[8] = {};
+  uint8_t Head[44] = {}; // the metafile's signature lies at offset 40
   int64_t Start = Stream.GetPosition();
   int64_t Got = Stream.Read(Head, sizeof Head);
   Stream.SetPosition(Start);

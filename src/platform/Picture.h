@@ -38,7 +38,7 @@ public:
   static bool SupportsClipboardFormat(uint16_t AFormat);
   // Registered formats in registration order.
   static std::vector<TPictureFormat> GetFileFormats();
-  // The class whose signature starts Bytes (BMP, PNG, JPEG), or nullptr.
+  // The class whose signature starts Bytes (BMP, PNG, JPEG, EMF), or nullptr.
   static TGraphicClass SniffGraphicClass(std::span<const uint8_t> Bytes);
 
   // --- The held graphic ---

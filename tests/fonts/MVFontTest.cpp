@@ -4,6 +4,7 @@
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
+#include "platform/Metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,32 @@ TEST(MVFont, AssignGraphicToBitmapKeepsAspect) {
   TBitmap untouched(3, 4, pf24bit);
   AssignGraphicToBitmap(empty, untouched);
   EXPECT_EQ(untouched.GetWidth(), 3);
+}
+
+TEST(MVFont, AssignGraphicToMetafileRecordsTheDrawing) {
+  TSolidGraphic source(200, 100);
+  TMetafile dest;
+  dest.SetWidth(50);
+  AssignGraphicToMetafile(source, dest);
+  EXPECT_EQ(dest.GetWidth(), 50);
+  EXPECT_EQ(dest.GetHeight(), 25);
+  ASSERT_FALSE(dest.GetEmpty());
+  TDC played(60, 30);
+  dest.Draw(played, TRect{0, 0, 50, 25});
+  EXPECT_EQ(played.GetPixel(1, 1), clRed);
+  EXPECT_EQ(played.GetPixel(48, 23), clRed);
+  EXPECT_EQ(played.GetPixel(55, 27), clWhite);
+
+  // A metafile keeps its records and takes the new size.
+  TMetafile copy;
+  copy.SetSize(100, 50);
+  AssignGraphicToMetafile(dest, copy);
+  EXPECT_EQ(copy.GetData(), dest.GetData());
+  EXPECT_EQ(copy.GetWidth(), 100);
+
+  TSolidGraphic empty(0, 10);
+  AssignGraphicToMetafile(empty, copy);
+  EXPECT_EQ(copy.GetWidth(), 100);
 }
 
 TEST(ClipboardStream, OverABlockNeverGrows) {

@@ -4,6 +4,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"
+#include "platform/Metafile.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,18 @@ TEST(kvImageHelpers, FitImageSizeTable) {
 }
 
 TEST(kvImageHelpers, LargeDrawingConvertsToA4096Bitmap) {
-  TPaintedGraphic G(10000, 5000);
+  TMetafile G;
+  G.SetSize(10000, 5000);
+  {
+    TMetafileCanvas C(G);
+    C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
+    C.SetBrush(TBrushSpec::Solid(clRed));
+    C.Rectangle(0, 0, 10000, 5000);
+    C.SetBrush(TBrushSpec::Solid(clBlue));
+    C.Rectangle(0, 0, 5000, 2500); // the top-left quarter
+  }
+  ASSERT_EQ(G.GetWidth(), 10000);
+  ASSERT_EQ(G.GetHeight(), 5000);
   std::unique_ptr<TGraphic> R = ConvertGraphicToBitmap(G, false);
   auto* K = dynamic_cast<TkvBitmap*>(R.get());
   ASSERT_NE(K, nullptr);
@@ -98,6 +110,11 @@ TEST(kvImageHelpers, LargeDrawingConvertsToA4096Bitmap) {
   const uint8_t* Last = K->GetScanLine(2047) + 3 * 4095;
   EXPECT_EQ(Last[0], 0);
   EXPECT_EQ(Last[2], 255);
+  const uint8_t* Quarter = K->GetScanLine(1020) + 3 * 2040;
+  EXPECT_EQ(Quarter[0], 255);
+  EXPECT_EQ(Quarter[2], 0);
+  const uint8_t* Outside = K->GetScanLine(1030) + 3 * 2040;
+  EXPECT_EQ(Outside[0], 0);
 
   std::unique_ptr<TGraphic> P = ConvertGraphicToBitmap(TPaintedGraphic(3, 9000), true);
   auto* B = dynamic_cast<TBitmap*>(P.get());
@@ -210,4 +227,49 @@ TEST(kvImageHelpers, AdapterTurnsForeignPicturesIntoItsOwnBitmap) {
   EXPECT_EQ(B->GetHeight(), 3);
   EXPECT_EQ(B->GetPixelColor(5, 2), clRed);
   EXPECT_EQ(K.GetWidth(), 2);
+}
+
+TEST(kvImageHelpers, AdapterDrawsAMetafileOverItsBitmap) {
+  TMetafile M;
+  M.SetSize(20, 10);
+  {
+    TMetafileCanvas C(M);
+    C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
+    C.SetBrush(TBrushSpec::Solid(clBlue));
+    C.Rectangle(10, 0, 20, 10); // the right half
+  }
+  TkvBMAdapter Fresh;
+  Fresh.Assign(M);
+  auto* B = dynamic_cast<TBitmap*>(&Fresh.GetSource());
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->GetWidth(), 20);
+  EXPECT_EQ(B->GetPixelColor(15, 5), clBlue);
+  EXPECT_EQ(B->GetPixelColor(5, 5), clWhite);
+
+  // A bitmap that has a size keeps it; the metafile is stretched over it.
+  TBitmap Sized(40, 4, pf24bit);
+  TkvBMAdapter A;
+  A.Assign(Sized);
+  A.Assign(M);
+  auto* S = dynamic_cast<TBitmap*>(&A.GetSource());
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->GetWidth(), 40);
+  EXPECT_EQ(S->GetHeight(), 4);
+  EXPECT_EQ(S->GetPixelColor(30, 2), clBlue);
+  EXPECT_EQ(S->GetPixelColor(10, 2), clWhite);
+}
+
+TEST(kvImageHelpers, MetafileBytesLoadByTheirExtension) {
+  TMetafile M;
+  {
+    TMetafileCanvas C(M);
+    C.Rectangle(0, 0, 30, 20);
+  }
+  TMemoryStream S;
+  M.SaveToStream(S);
+  std::unique_ptr<TGraphic> G = LoadGraphicViaTempFile(S, "picture", ".emf");
+  auto* Loaded = dynamic_cast<TMetafile*>(G.get());
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_EQ(Loaded->GetData(), M.GetData());
+  EXPECT_EQ(Loaded->GetWidth(), 30);
 }

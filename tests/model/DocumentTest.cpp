@@ -3,6 +3,7 @@
 #include "DocTestSupport.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/kvLines.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -295,4 +296,18 @@ TEST(Document, GeneratedHandlesAreConsecutiveAboveTheFilesMaximum) {
   EXPECT_EQ(Read->GetHandle(), 0x7FFu);
   EXPECT_EQ(Low->GetHandle(), 0x20u);
   EXPECT_GE(C->GetMaxHandle(), New[2]->GetHandle());
+}
+
+TEST(Document, AddLineTypeSetsTheUniformFlagOnce) {
+  TDocPtr C = NewDoc();
+  TkvDXFLineType* U = C->AddLineType("DASHU", true, {0.5, -0.25, 0});
+  TkvDXFLineType* N = C->AddLineType("DASHN", false, {0.5, -0.25});
+  ASSERT_NE(U, nullptr);
+  ASSERT_NE(N, nullptr);
+  ASSERT_NE(U->GetLines(), nullptr);
+  EXPECT_TRUE(U->GetLines()->GetIsUniform());
+  EXPECT_FALSE(N->GetLines()->GetIsUniform());
+  // An existing line type comes back unchanged.
+  EXPECT_EQ(C->AddLineType("dashu", false, {1}), U);
+  EXPECT_TRUE(U->GetLines()->GetIsUniform());
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFObjectEntity.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Line.h"
+#include "model/kvEntitySupportObjects.h"
 
 TEST(EntityBase, FreshObjectDefaults) {
   auto E = MakeEntity<TkvDXFEntity>();
@@ -217,4 +220,46 @@ TEST(EntityBase, BoxPointsSkipUnusableBox) {
   int N = 0;
   G->GetBoxPoints([&](const TFPoint&) { ++N; }, true);
   EXPECT_EQ(N, 0);
+}
+
+TEST(EntityBase, ClassesAreFoundByNameInTheGlobalRegistry) {
+  struct Case {
+    const char* XMLName;
+    const char* PropertyName;
+    const TkvClassInfo* Class;
+  } Cases[] = {
+      {"cstEntity", "entity", &TkvDXFEntity::StaticClassInfo()},
+      {"CSTLINE", "line", &TkvDXFLine::StaticClassInfo()},
+      {"cstLayer", "LAYER", &TkvDXFLayer::StaticClassInfo()},
+      {"cstBlockRecords", "blockrecords", &TkvDXFBlockRecords::StaticClassInfo()},
+      {"cstConverter", "converter", &TkvDXFConverter::StaticClassInfo()},
+  };
+  for (const Case& K : Cases) {
+    EXPECT_EQ(GlobalkvTypes().GetClassByName(K.XMLName), K.Class) << K.XMLName;
+    EXPECT_EQ(GlobalkvTypes().GetClass(K.PropertyName), K.Class) << K.PropertyName;
+  }
+  EXPECT_EQ(TkvObject::FindClassByName("cstNoSuchThing"), nullptr);
+  EXPECT_TRUE(TkvDXFLine::StaticClassInfo().InheritsFrom(TkvListObject::StaticClassInfo()));
+}
+
+TEST(EntityBase, CreatedByNameIsAnInitialisedLiveEntity) {
+  const TkvClassInfo* C = TkvObject::FindClassByName("cstLayer");
+  ASSERT_NE(C, nullptr);
+  std::unique_ptr<TkvObject> O = C->Create();
+  auto* L = dynamic_cast<TkvDXFLayer*>(O.get());
+  ASSERT_NE(L, nullptr);
+  EXPECT_TRUE(IsDXFEntityObject(L));
+  EXPECT_EQ(L->GetXMLName(), "cstLayer");
+  TkvEntityPtr<TkvDXFLayer> Fresh = MakeEntity<TkvDXFLayer>();
+  EXPECT_EQ(L->GetLineWeight(), Fresh->GetLineWeight());
+  EXPECT_EQ(L->GetColor(), Fresh->GetColor());
+  O.release();
+  L->Free();
+  EXPECT_FALSE(IsDXFEntityObject(L));
+
+  std::unique_ptr<TkvObject> D = TkvDXFConverter::StaticClassInfo().Create();
+  auto* Doc = dynamic_cast<TkvDXFConverter*>(D.release());
+  ASSERT_NE(Doc, nullptr);
+  EXPECT_NE(Doc->GetMain(), nullptr);
+  Doc->Release();
 }

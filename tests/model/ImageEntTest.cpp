@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "model/DXFConv.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
+#include "model/kvModelInitialize.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
 
@@ -104,4 +106,9 @@ TEST(ImageEnt, MissingFileLeavesPictureEmpty) {
   D->Loaded(nullptr);
   EXPECT_EQ(D->GetPicture()->GetGraphic(), nullptr);
   EXPECT_EQ(D->GetSize(), (TFPoint{0, 0, 0}));
+}
+
+TEST(ImageEnt, StartUpRegistersTheDefinitionClass) {
+  kvModelInitialize();
+  EXPECT_EQ(GetConvSectionItemClass(csImageDefs), &TkvDXFImageDef::StaticClass());
 }

@@ -108,6 +108,8 @@ public:
     FDoc.reset(TkvDXFConverter::NewEx({}));
     FDoc->SetFileName(APath);
     TkvDXFConverter::LinkXRefConverter(FDoc.get(), AConverter, this);
+    AddBoxAt(FDoc->NewNamedEntity(FDoc->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "BODY"),
+             0, 1);
     if (auto It = Next.find(APath); It != Next.end()) XrefBlock(FDoc.get(), It->second);
     {
       std::lock_guard Guard(Loading.Lock());
@@ -116,7 +118,11 @@ public:
     }
     return true;
   }
-  void AdoptFrom(TkvDXFXrefBase* AFound) override { FPath = AFound->GetPath(); }
+  void AdoptFrom(TkvDXFXrefBase* AFound) override {
+    FPath = AFound->GetPath();
+    FShared = AFound->GetXRefDocument();
+  }
+  TkvDXFConverter* GetXRefDocument() const override { return FDoc ? FDoc.get() : FShared; }
   void FreeOwnedData() override {
     TkvDXFXrefBase::FreeOwnedData();
     FDoc.reset();
@@ -134,6 +140,7 @@ public:
 private:
   std::string FPath;
   TDocPtr FDoc;
+  TkvDXFConverter* FShared = nullptr;
 };
 KV_ENTITY_CLASS_IMPL(TStubXref, TkvDXFXrefBase)
 
@@ -163,6 +170,53 @@ TEST(XRefBlocks, CyclesOfReferencesLoadEachFileOnce) {
     ASSERT_NE(B->GetXref(), nullptr);
     EXPECT_EQ(B->GetXref()->GetPath(), First);
   }
+  SetXrefClass(Saved);
+  Next.clear();
+}
+
+TEST(XRefBlocks, ReloadsReachXrefDocumentsAndEndInCycles) {
+  // Host -> A -> B -> A: B shares the document of A, so the documents form a cycle.
+  TkvDXFEntityClass Saved = GetXrefClass();
+  SetXrefClass(&TStubXref::StaticClass());
+  Next = {{"A.dxf", "B.dxf"}, {"B.dxf", "A.dxf"}};
+  LoadsPerFile.clear();
+  TDocPtr Host = NewDoc();
+  Host->SetFileName("Host.dxf");
+  TkvDXFBlock* XA = TStubXref::XrefBlock(Host.get(), "A.dxf");
+  ASSERT_NE(XA->GetXref(), nullptr);
+  TkvDXFConverter* DocA = XA->GetXref()->GetXRefDocument();
+  ASSERT_NE(DocA, nullptr);
+  TkvDXFConverter* DocB = nullptr;
+  TTestBoxEntity* BoxA = nullptr;
+  TTestBoxEntity* BoxB = nullptr;
+  auto Find = [](TkvDXFConverter* D, TkvDXFConverter*& AXDoc, TTestBoxEntity*& ABox) {
+    TkvDXFGroup* Blocks = D->GetSection(csBlocks);
+    for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
+      auto* B = static_cast<TkvDXFBlock*>(Blocks->GetEntity(I));
+      if (B->GetXref()) AXDoc = B->GetXref()->GetXRefDocument();
+      if (B->GetName() == "BODY") ABox = static_cast<TTestBoxEntity*>(B->GetEntity(0));
+    }
+  };
+  TkvDXFConverter* Back = nullptr;
+  Find(DocA, DocB, BoxA);
+  ASSERT_NE(DocB, nullptr);
+  Find(DocB, Back, BoxB);
+  EXPECT_EQ(Back, DocA);
+  ASSERT_NE(BoxA, nullptr);
+  ASSERT_NE(BoxB, nullptr);
+  const int LoadsA = BoxA->Loads, LoadsB = BoxB->Loads;
+
+  Host->LoadsByClasses({&TTestBoxEntity::StaticClass()});
+  EXPECT_EQ(BoxA->Loads, LoadsA + 1);
+  EXPECT_EQ(BoxB->Loads, LoadsB + 1);
+
+  Host->SetNumberOfPartsInCircle(77);
+  EXPECT_EQ(DocA->GetNumberOfPartsInCircle(), 77);
+  EXPECT_EQ(DocB->GetNumberOfPartsInCircle(), 77);
+  Host->SetNumberOfPartsInSpline(33);
+  EXPECT_EQ(DocB->GetNumberOfPartsInSpline(), 33);
+
+  Host.reset();
   SetXrefClass(Saved);
   Next.clear();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "fonts/kvBitmap.h"
-#include "model/DXFConv.h"
 #include "model/entities/ImageEnt.h"
 #include "model/kvEntitySupportPictures.h"
 #include "model/kvEntitySupportText.h"
@@ -82,8 +81,4 @@ std::string TkvDXFImageDef::EntName() const {
   const size_t Dot = N.rfind('.');
   if (Dot != std::string::npos) N.erase(Dot);
   return N.empty() ? TkvDXFOwneredItem::EntName() : N;
-}
-
-void RegisterImageDefClass() {
-  SetConvSectionItemClass(csImageDefs, &TkvDXFImageDef::StaticClass());
 }

@@ -41,6 +41,3 @@ private:
   std::string FFileName;
   std::vector<TkvDXFImageEnt*> FReferences;
 };
-
-// Makes image definitions the entries that the document creates in its image definition section.
-void RegisterImageDefClass();

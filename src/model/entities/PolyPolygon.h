@@ -51,3 +51,7 @@ protected:
 private:
   TBoundaries FBoundaryPolylines;
 };
+
+// Enters the fill, image and flat entity classes in the global type registry and makes image
+// definitions the entries the document creates in its image definition section.
+void RegisterFillImageAndFlatClasses();

@@ -1,0 +1,582 @@
+// Plays enhanced metafile records onto a device context.
+#include "platform/Metafile.h"
+#include "platform/MetafileRecords.h"
+#include "platform/Text.h"
+
+#include <cmath>
+#include <tuple>
+
+using namespace emf;
+
+namespace {
+
+TRect RectAt(std::span<const uint8_t> B, size_t Off) {
+  return {I32(B, Off), I32(B, Off + 4), I32(B, Off + 8), I32(B, Off + 12)};
+}
+
+struct TObject {
+  enum TKind { None, Pen, Brush, Font } Kind = None;
+  TPenSpec PenSpec;
+  TBrushSpec BrushSpec;
+  TFontSpec FontSpec;
+};
+
+TBrushSpec BrushOf(uint32_t Style, TColor Color, uint32_t Hatch) {
+  if (Style == 1) return TBrushSpec::Clear();
+  if (Style == 2 && Hatch <= HS_DIAGCROSS) return TBrushSpec::Hatched(THatchStyle(Hatch), Color);
+  return TBrushSpec::Solid(Color);
+}
+
+TPenSpec PenOf(uint32_t Style, double Width, TColor Color) {
+  TPenSpec P;
+  P.Style = Style;
+  P.Width = Width;
+  P.Color = Color;
+  // A plain pen wider than a pixel scales with the drawing.
+  if ((Style & PS_TYPE_MASK) == PS_COSMETIC && Width > 1) P.Style |= PS_GEOMETRIC;
+  return P;
+}
+
+class TPlayer {
+public:
+  TPlayer(TDC& DC, std::span<const uint8_t> Header, const TRect& Rect) : FDC(DC) {
+    FCallerWorld = DC.GetWorldTransform();
+    FHandleLimit = uint32_t(Header[HeaderHandles]) | (uint32_t(Header[HeaderHandles + 1]) << 8);
+    // Reference pixels per 0.01 mm, from the header's device size.
+    double PxX = 96.0 / 2540, PxY = 96.0 / 2540;
+    const int32_t DevX = I32(Header, HeaderDevice), DevY = I32(Header, HeaderDevice + 4);
+    const int32_t MmX = I32(Header, HeaderMillimeters), MmY = I32(Header, HeaderMillimeters + 4);
+    if (DevX > 0 && DevY > 0 && MmX > 0 && MmY > 0) {
+      PxX = double(DevX) / (MmX * 100.0);
+      PxY = double(DevY) / (MmY * 100.0);
+    }
+    const TRect Frame = RectAt(Header, HeaderFrame);
+    double X0 = Snap(Frame.Left * PxX), Y0 = Snap(Frame.Top * PxY);
+    double X1 = Snap(Frame.Right * PxX), Y1 = Snap(Frame.Bottom * PxY);
+    if (X1 - X0 <= 0 || Y1 - Y0 <= 0) {
+      const TRect Bounds = RectAt(Header, HeaderBounds);
+      X0 = Bounds.Left, Y0 = Bounds.Top, X1 = Bounds.Right + 1.0, Y1 = Bounds.Bottom + 1.0;
+    }
+    if (X1 - X0 <= 0 || Y1 - Y0 <= 0) return;
+    FBase.eM11 = (Rect.Right - Rect.Left) / (X1 - X0);
+    FBase.eM22 = (Rect.Bottom - Rect.Top) / (Y1 - Y0);
+    FBase.eDx = Rect.Left - X0 * FBase.eM11;
+    FBase.eDy = Rect.Top - Y0 * FBase.eM22;
+    FValid = true;
+  }
+
+  bool Valid() const { return FValid; }
+
+  void Begin() {
+    FCallerLevel = FDC.SaveDC();
+    FDC.SetPen(TPenSpec{});
+    FDC.SetBrush(TBrushSpec::Solid(clWhite));
+    FDC.SetFont(TFontSpec{});
+    FDC.SetTextColor(clBlack);
+    FDC.SetBkColor(clWhite);
+    FDC.SetBkMode(OPAQUE);
+    FDC.SetTextAlign(TA_LEFT | TA_TOP);
+    FDC.SetROP2(R2_COPYPEN);
+    FDC.SetPolyFillMode(ALTERNATE);
+    UpdateTransform();
+  }
+
+  void End() {
+    if (FPathOpen) FDC.AbortPath();
+    FDC.RestoreDC(FCallerLevel);
+  }
+
+  void Play(uint32_t Type, std::span<const uint8_t> R);
+
+private:
+  static double Snap(double V) {
+    // Frames written from whole pixels come back whole despite the 0.01 mm rounding.
+    const double N = std::nearbyint(V);
+    return std::abs(V - N) < 0.05 ? N : V;
+  }
+
+  static bool Finite(const TXForm& X) {
+    return std::isfinite(X.eM11) && std::isfinite(X.eM12) && std::isfinite(X.eM21) &&
+           std::isfinite(X.eM22) && std::isfinite(X.eDx) && std::isfinite(X.eDy);
+  }
+
+  void UpdateTransform() {
+    TXForm X = MultiplyXForm(FWorld, FPage.Transform());
+    X = MultiplyXForm(MultiplyXForm(X, FBase), FCallerWorld);
+    if (Finite(X)) FDC.SetWorldTransform(X);
+  }
+
+  // Count points of 8 (32-bit) or 4 (16-bit) bytes at Off; false when they do not fit.
+  static bool ReadPoints(std::span<const uint8_t> R, size_t Off, uint32_t Count, bool Short,
+                         std::vector<TPoint>& Out) {
+    const size_t Each = Short ? 4 : 8;
+    if (Off > R.size() || Count > (R.size() - Off) / Each) return false;
+    Out.resize(Count);
+    for (uint32_t I = 0; I < Count; ++I) {
+      const size_t P = Off + I * Each;
+      Out[I] = Short ? TPoint{I16(R, P), I16(R, P + 2)} : TPoint{I32(R, P), I32(R, P + 4)};
+    }
+    return true;
+  }
+
+  // The table grows as objects are made, up to the header's count.
+  TObject* ObjectAt(uint32_t Index) {
+    if (Index < 1 || Index >= FHandleLimit) return nullptr;
+    if (Index >= FObjects.size()) FObjects.resize(size_t(Index) + 1);
+    return &FObjects[Index];
+  }
+
+  void SelectStock(uint32_t Index) {
+    switch (Index) {
+    case WHITE_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(clWhite));
+      break;
+    case LTGRAY_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(RGB(192, 192, 192)));
+      break;
+    case GRAY_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(RGB(128, 128, 128)));
+      break;
+    case DKGRAY_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(RGB(64, 64, 64)));
+      break;
+    case BLACK_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(clBlack));
+      break;
+    case NULL_BRUSH:
+      FDC.SetBrush(TBrushSpec::Clear());
+      break;
+    case WHITE_PEN:
+      FDC.SetPen(PenOf(PS_SOLID, 0, clWhite));
+      break;
+    case BLACK_PEN:
+      FDC.SetPen(PenOf(PS_SOLID, 0, clBlack));
+      break;
+    case NULL_PEN:
+      FDC.SetPen(PenOf(PS_NULL, 0, clBlack));
+      break;
+    case DC_BRUSH:
+      FDC.SetBrush(TBrushSpec::Solid(clWhite));
+      break;
+    case DC_PEN:
+      FDC.SetPen(PenOf(PS_SOLID, 0, clBlack));
+      break;
+    default:
+      if (Index >= 10 && Index <= 17) FDC.SetFont(TFontSpec{});
+      break;
+    }
+  }
+
+  void PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short);
+  void PlayPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short);
+  void PlayText(std::span<const uint8_t> R);
+  void PlayDib(std::span<const uint8_t> R);
+  void CreateFont(std::span<const uint8_t> R);
+
+  TDC& FDC;
+  bool FValid = false;
+  bool FPathOpen = false;
+  int32_t FCallerLevel = 0;
+  TXForm FCallerWorld, FBase, FWorld;
+  TPageMapping FPage;
+  std::vector<std::pair<TPageMapping, TXForm>> FSaved;
+  std::vector<TObject> FObjects;
+  uint32_t FHandleLimit = 0;
+};
+
+void TPlayer::PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
+  if (R.size() < 28) return;
+  std::vector<TPoint> P;
+  if (!ReadPoints(R, 28, U32(R, 24), Short, P)) return;
+  switch (Type) {
+  case POLYBEZIER:
+  case POLYBEZIER16:
+    FDC.PolyBezier(P.data(), P.size());
+    break;
+  case POLYGON:
+  case POLYGON16:
+    FDC.Polygon(P.data(), P.size());
+    break;
+  case POLYLINE:
+  case POLYLINE16:
+    FDC.Polyline(P.data(), P.size());
+    break;
+  case POLYBEZIERTO:
+  case POLYBEZIERTO16:
+    FDC.PolyBezierTo(P.data(), P.size());
+    break;
+  case POLYLINETO:
+  case POLYLINETO16:
+    FDC.PolylineTo(P.data(), P.size());
+    break;
+  }
+}
+
+void TPlayer::PlayPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
+  if (R.size() < 32) return;
+  const uint32_t Polys = U32(R, 24), Total = U32(R, 28);
+  if (Polys > (R.size() - 32) / 4) return;
+  std::vector<int32_t> Counts(Polys);
+  uint64_t Sum = 0;
+  for (uint32_t I = 0; I < Polys; ++I) {
+    Counts[I] = I32(R, 32 + 4 * size_t(I));
+    if (Counts[I] < 0) return;
+    Sum += uint32_t(Counts[I]);
+  }
+  if (Sum != Total) return;
+  std::vector<TPoint> P;
+  if (!ReadPoints(R, 32 + 4 * size_t(Polys), Total, Short, P)) return;
+  if (Type == POLYPOLYGON || Type == POLYPOLYGON16)
+    FDC.PolyPolygon(P.data(), Counts.data(), Counts.size());
+  else
+    FDC.PolyPolyline(P.data(), Counts.data(), Counts.size());
+}
+
+void TPlayer::CreateFont(std::span<const uint8_t> R) {
+  if (R.size() < 104) return;
+  TObject* O = ObjectAt(U32(R, 8));
+  if (!O) return;
+  TFontSpec F;
+  F.Height = I32(R, 12);
+  F.Width = I32(R, 16);
+  F.Escapement = I32(R, 20);
+  F.Orientation = I32(R, 24);
+  F.Weight = I32(R, 28) == 0 ? 400 : I32(R, 28);
+  F.Italic = R[32] != 0;
+  F.Underline = R[33] != 0;
+  F.StrikeOut = R[34] != 0;
+  F.CharSet = R[35];
+  std::string Face;
+  for (size_t I = 0; I < 32; ++I) {
+    const char16_t C = char16_t(R[40 + 2 * I] | (R[41 + 2 * I] << 8));
+    if (C == 0) break;
+    AppendUtf8(Face, (C >= 0xD800 && C <= 0xDFFF) ? U'\uFFFD' : char32_t(C));
+  }
+  if (!Face.empty()) F.FaceName = Face;
+  *O = TObject{TObject::Font, {}, {}, F};
+}
+
+void TPlayer::PlayText(std::span<const uint8_t> R) {
+  if (R.size() < 76) return;
+  const int32_t X = I32(R, 36), Y = I32(R, 40);
+  const uint32_t Chars = U32(R, 44), OffString = U32(R, 48), Options = U32(R, 52);
+  const TRect Box = RectAt(R, 56);
+  const uint32_t OffDx = U32(R, 72);
+  if (OffString > R.size() || Chars > (R.size() - OffString) / 2) return;
+  std::u16string Text(Chars, u'\0');
+  for (uint32_t I = 0; I < Chars; ++I)
+    Text[I] = char16_t(R[OffString + 2 * I] | (R[OffString + 2 * I + 1] << 8));
+  std::vector<int32_t> Dx;
+  if (OffDx != 0 && OffDx <= R.size() && Chars <= (R.size() - OffDx) / 4) {
+    Dx.resize(Chars);
+    for (uint32_t I = 0; I < Chars; ++I)
+      Dx[I] = I32(R, OffDx + 4 * size_t(I));
+  }
+  const bool UseBox = (Options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+  FDC.ExtTextOutW(X, Y, Options, UseBox ? &Box : nullptr, Text, Dx.empty() ? nullptr : Dx.data());
+}
+
+void TPlayer::PlayDib(std::span<const uint8_t> R) {
+  if (R.size() < 80) return;
+  const int32_t XDest = I32(R, 24), YDest = I32(R, 28), XSrc = I32(R, 32), YSrc = I32(R, 36);
+  const int32_t CxSrc = I32(R, 40), CySrc = I32(R, 44);
+  const uint32_t OffBmi = U32(R, 48), CbBmi = U32(R, 52), OffBits = U32(R, 56), CbBits = U32(R, 60),
+                 Rop = U32(R, 68);
+  const int32_t CxDest = I32(R, 72), CyDest = I32(R, 76);
+  if (OffBmi > R.size() || CbBmi > R.size() - OffBmi || CbBmi < 40) return;
+  if (OffBits > R.size() || CbBits > R.size() - OffBits) return;
+  auto Bmi = R.subspan(OffBmi, CbBmi);
+  const uint32_t HeaderSize = U32(Bmi, 0);
+  const int32_t W = I32(Bmi, 4), RawH = I32(Bmi, 8);
+  const uint16_t Bits = uint16_t(Bmi[14] | (Bmi[15] << 8));
+  const uint32_t Compression = U32(Bmi, 16), ClrUsed = U32(Bmi, 32);
+  if (HeaderSize < 40 || HeaderSize > CbBmi || W <= 0 || RawH == 0 || RawH == INT32_MIN) return;
+  if (Compression != 0 && !(Compression == 3 && (Bits == 16 || Bits == 32))) return;
+  if (Bits != 1 && Bits != 4 && Bits != 8 && Bits != 16 && Bits != 24 && Bits != 32) return;
+  const bool BottomUp = RawH > 0;
+  const int32_t H = BottomUp ? RawH : -RawH;
+  try {
+    CheckGraphicSize(W, H);
+  } catch (const EInvalidGraphic&) {
+    return;
+  }
+  std::vector<uint32_t> Palette;
+  if (Bits <= 8) {
+    const uint32_t Entries = ClrUsed ? std::min<uint32_t>(ClrUsed, 1u << Bits) : 1u << Bits;
+    size_t Off = HeaderSize;
+    if (Entries > (CbBmi - Off) / 4) return;
+    for (uint32_t I = 0; I < Entries; ++I, Off += 4)
+      Palette.push_back(U32(Bmi, Off) & 0xFFFFFF);
+  }
+  const uint64_t RowSize = (uint64_t(W) * Bits + 31) / 32 * 4;
+  if (RowSize * uint64_t(H) > CbBits) return;
+  auto Src = R.subspan(OffBits, CbBits);
+  std::vector<uint32_t> Pixels(size_t(W) * size_t(H));
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const uint8_t* Row = Src.data() + RowSize * uint64_t(BottomUp ? H - 1 - Y : Y);
+    uint32_t* Out = Pixels.data() + size_t(Y) * size_t(W);
+    for (int32_t X = 0; X < W; ++X) {
+      uint32_t V = 0;
+      switch (Bits) {
+      case 1:
+      case 4:
+      case 8: {
+        const size_t Bit = size_t(X) * Bits;
+        const uint32_t Index = (Row[Bit / 8] >> (8 - Bits - Bit % 8)) & ((1u << Bits) - 1);
+        V = Index < Palette.size() ? Palette[Index] : 0;
+        break;
+      }
+      case 16: {
+        const uint32_t P = Row[2 * X] | (Row[2 * X + 1] << 8);
+        const uint32_t R5 = (P >> 10) & 31, G5 = (P >> 5) & 31, B5 = P & 31;
+        V = (((R5 * 255 + 15) / 31) << 16) | (((G5 * 255 + 15) / 31) << 8) | ((B5 * 255 + 15) / 31);
+        break;
+      }
+      case 24:
+        V = Row[3 * X] | (Row[3 * X + 1] << 8) | (Row[3 * X + 2] << 16);
+        break;
+      default:
+        V = (Row[4 * X] | (Row[4 * X + 1] << 8) | (Row[4 * X + 2] << 16));
+        break;
+      }
+      Out[X] = 0xFF000000u | V;
+    }
+  }
+  TPixelView View{reinterpret_cast<const uint8_t*>(Pixels.data()), W, H, W * 4, false};
+  const int32_t Top = BottomUp ? H - YSrc - CySrc : YSrc;
+  FDC.StretchPixels(TRect{XDest, YDest, XDest + CxDest, YDest + CyDest}, View,
+                    TRect{XSrc, Top, XSrc + CxSrc, Top + CySrc}, Rop);
+}
+
+void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {
+  const size_t N = R.size();
+  switch (Type) {
+  case POLYBEZIER:
+  case POLYGON:
+  case POLYLINE:
+  case POLYBEZIERTO:
+  case POLYLINETO:
+    PlayPoly(Type, R, false);
+    return;
+  case POLYBEZIER16:
+  case POLYGON16:
+  case POLYLINE16:
+  case POLYBEZIERTO16:
+  case POLYLINETO16:
+    PlayPoly(Type, R, true);
+    return;
+  case POLYPOLYLINE:
+  case POLYPOLYGON:
+    PlayPolyPoly(Type, R, false);
+    return;
+  case POLYPOLYLINE16:
+  case POLYPOLYGON16:
+    PlayPolyPoly(Type, R, true);
+    return;
+  case BEGINPATH:
+    FPathOpen = FDC.BeginPath();
+    return;
+  case ENDPATH:
+    FDC.EndPath();
+    return;
+  case ABORTPATH:
+    FDC.AbortPath();
+    FPathOpen = false;
+    return;
+  case CLOSEFIGURE:
+    FDC.CloseFigure();
+    return;
+  case FILLPATH:
+    FDC.FillPath();
+    return;
+  case STROKEPATH:
+    FDC.StrokePath();
+    return;
+  case STROKEANDFILLPATH:
+    FDC.StrokeAndFillPath();
+    return;
+  case SAVEDC:
+    FDC.SaveDC();
+    FSaved.emplace_back(FPage, FWorld);
+    return;
+  case EXTCREATEFONTINDIRECTW:
+    CreateFont(R);
+    return;
+  case EXTTEXTOUTW:
+    PlayText(R);
+    return;
+  case STRETCHDIBITS:
+    PlayDib(R);
+    return;
+  }
+  if (N < 12) return;
+  const uint32_t A = U32(R, 8);
+  switch (Type) {
+  case SETBKMODE:
+    if (A == TRANSPARENT || A == OPAQUE) FDC.SetBkMode(TBkMode(A));
+    return;
+  case SETPOLYFILLMODE:
+    if (A == ALTERNATE || A == WINDING) FDC.SetPolyFillMode(TPolyFillMode(A));
+    return;
+  case SETROP2:
+    if (A >= 1 && A <= 16) FDC.SetROP2(TRop2(A));
+    return;
+  case SETMAPMODE:
+    // Fixed metric modes are not recorded by this library; they map like the text mode.
+    FPage.MapMode = A == MM_ISOTROPIC || A == MM_ANISOTROPIC ? TMapMode(A) : MM_TEXT;
+    UpdateTransform();
+    return;
+  case SETTEXTALIGN:
+    FDC.SetTextAlign(A);
+    return;
+  case SETTEXTCOLOR:
+    FDC.SetTextColor(A & 0xFFFFFF);
+    return;
+  case SETBKCOLOR:
+    FDC.SetBkColor(A & 0xFFFFFF);
+    return;
+  case SETSTRETCHBLTMODE:
+    if (A == COLORONCOLOR || A == HALFTONE) FDC.SetStretchBltMode(TStretchMode(A));
+    return;
+  case SETARCDIRECTION:
+    if (A == AD_COUNTERCLOCKWISE || A == AD_CLOCKWISE) FDC.SetArcDirection(TArcDirection(A));
+    return;
+  case SETMITERLIMIT:
+    FDC.SetMiterLimit(A);
+    return;
+  case RESTOREDC: {
+    const int32_t Rel = int32_t(A);
+    if (Rel >= 0 || size_t(-int64_t(Rel)) > FSaved.size()) return;
+    FDC.RestoreDC(Rel);
+    for (int32_t I = 0; I < -Rel - 1; ++I)
+      FSaved.pop_back();
+    std::tie(FPage, FWorld) = FSaved.back();
+    FSaved.pop_back();
+    UpdateTransform();
+    return;
+  }
+  case SELECTOBJECT:
+    if (A & StockObjectFlag) {
+      SelectStock(A & ~StockObjectFlag);
+    } else if (TObject* O = ObjectAt(A)) {
+      if (O->Kind == TObject::Pen) FDC.SetPen(O->PenSpec);
+      if (O->Kind == TObject::Brush) FDC.SetBrush(O->BrushSpec);
+      if (O->Kind == TObject::Font) FDC.SetFont(O->FontSpec);
+    }
+    return;
+  case DELETEOBJECT:
+    if (TObject* O = ObjectAt(A)) *O = TObject{};
+    return;
+  }
+  if (N < 16) return;
+  const int32_t X = I32(R, 8), Y = I32(R, 12);
+  switch (Type) {
+  case SETWINDOWEXTEX:
+    FPage.WindowExt = {X, Y};
+    UpdateTransform();
+    return;
+  case SETWINDOWORGEX:
+    FPage.WindowOrg = {X, Y};
+    UpdateTransform();
+    return;
+  case SETVIEWPORTEXTEX:
+    FPage.ViewportExt = {X, Y};
+    UpdateTransform();
+    return;
+  case SETVIEWPORTORGEX:
+    FPage.ViewportOrg = {X, Y};
+    UpdateTransform();
+    return;
+  case SETBRUSHORGEX:
+    FDC.SetBrushOrg(X, Y);
+    return;
+  case MOVETOEX:
+    FDC.MoveToEx(X, Y);
+    return;
+  case LINETO:
+    FDC.LineTo(X, Y);
+    return;
+  }
+  if (N >= 20 && Type == SETPIXELV) {
+    FDC.SetPixel(X, Y, U32(R, 16) & 0xFFFFFF);
+    return;
+  }
+  if (N < 24) return;
+  const TRect Box = RectAt(R, 8);
+  switch (Type) {
+  case RECTANGLE:
+    FDC.Rectangle(Box.Left, Box.Top, Box.Right, Box.Bottom);
+    return;
+  case ELLIPSE:
+    FDC.Ellipse(Box.Left, Box.Top, Box.Right, Box.Bottom);
+    return;
+  case INTERSECTCLIPRECT:
+    FDC.IntersectClipRect(Box.Left, Box.Top, Box.Right, Box.Bottom);
+    return;
+  case EXCLUDECLIPRECT:
+    FDC.ExcludeClipRect(Box.Left, Box.Top, Box.Right, Box.Bottom);
+    return;
+  case CREATEBRUSHINDIRECT:
+    if (TObject* O = ObjectAt(A))
+      *O = TObject{TObject::Brush, {}, BrushOf(U32(R, 12), U32(R, 16) & 0xFFFFFF, U32(R, 20)), {}};
+    return;
+  }
+  if (N >= 28 && Type == CREATEPEN) {
+    if (TObject* O = ObjectAt(A))
+      *O = TObject{TObject::Pen, PenOf(U32(R, 12), I32(R, 16), U32(R, 24) & 0xFFFFFF), {}, {}};
+    return;
+  }
+  if (N >= 32 && Type == SETWORLDTRANSFORM) {
+    const TXForm M{F32(R, 8), F32(R, 12), F32(R, 16), F32(R, 20), F32(R, 24), F32(R, 28)};
+    if (!Finite(M)) return;
+    FWorld = M;
+    UpdateTransform();
+    return;
+  }
+  if (N >= 36 && Type == MODIFYWORLDTRANSFORM) {
+    const TXForm M{F32(R, 8), F32(R, 12), F32(R, 16), F32(R, 20), F32(R, 24), F32(R, 28)};
+    const uint32_t Mode = U32(R, 32);
+    if (!Finite(M)) return;
+    if (Mode == MWT_IDENTITY) FWorld = TXForm{};
+    if (Mode == MWT_LEFTMULTIPLY) FWorld = MultiplyXForm(M, FWorld);
+    if (Mode == MWT_RIGHTMULTIPLY) FWorld = MultiplyXForm(FWorld, M);
+    UpdateTransform();
+    return;
+  }
+  if (N >= 40 && Type == ARC) {
+    FDC.Arc(Box.Left, Box.Top, Box.Right, Box.Bottom, I32(R, 24), I32(R, 28), I32(R, 32),
+            I32(R, 36));
+    return;
+  }
+  if (N >= 52 && Type == EXTCREATEPEN) {
+    TObject* O = ObjectAt(A);
+    if (!O) return;
+    const uint32_t Style = U32(R, 28), BrushStyle = U32(R, 36), Entries = U32(R, 48);
+    TPenSpec P = PenOf(BrushStyle == 1 ? PS_NULL : Style, U32(R, 32), U32(R, 40) & 0xFFFFFF);
+    P.Style = BrushStyle == 1 ? PS_NULL : Style; // extended pens state their type themselves
+    if ((Style & PS_STYLE_MASK) == PS_USERSTYLE && Entries <= (N - 52) / 4)
+      for (uint32_t I = 0; I < Entries; ++I)
+        P.UserDash.push_back(U32(R, 52 + 4 * size_t(I)));
+    *O = TObject{TObject::Pen, P, {}, {}};
+  }
+}
+
+} // namespace
+
+void PlayEnhMetafile(TDC& DC, std::span<const uint8_t> Bytes, const TRect& Rect) {
+  const size_t End = ValidateEmf(Bytes);
+  TPlayer Player(DC, Bytes, Rect);
+  if (!Player.Valid()) return;
+  Player.Begin();
+  try {
+    for (size_t Pos = U32(Bytes, 4); Pos < End;) {
+      const uint32_t Type = U32(Bytes, Pos), Size = U32(Bytes, Pos + 4);
+      Player.Play(Type, Bytes.subspan(Pos, Size));
+      Pos += Size;
+    }
+  } catch (...) {
+    Player.End();
+    throw;
+  }
+  Player.End();
+}

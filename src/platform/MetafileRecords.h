@@ -1,0 +1,180 @@
+#pragma once
+// Private to the metafile: record numbers and field offsets of the enhanced metafile format,
+// little-endian byte access, and the page mapping that the recorder and the player both keep.
+#include "platform/DC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace emf {
+
+enum : uint32_t {
+  HEADER = 1,
+  POLYBEZIER = 2,
+  POLYGON = 3,
+  POLYLINE = 4,
+  POLYBEZIERTO = 5,
+  POLYLINETO = 6,
+  POLYPOLYLINE = 7,
+  POLYPOLYGON = 8,
+  SETWINDOWEXTEX = 9,
+  SETWINDOWORGEX = 10,
+  SETVIEWPORTEXTEX = 11,
+  SETVIEWPORTORGEX = 12,
+  SETBRUSHORGEX = 13,
+  EOF_ = 14,
+  SETPIXELV = 15,
+  SETMAPMODE = 17,
+  SETBKMODE = 18,
+  SETPOLYFILLMODE = 19,
+  SETROP2 = 20,
+  SETSTRETCHBLTMODE = 21,
+  SETTEXTALIGN = 22,
+  SETTEXTCOLOR = 24,
+  SETBKCOLOR = 25,
+  MOVETOEX = 27,
+  EXCLUDECLIPRECT = 29,
+  INTERSECTCLIPRECT = 30,
+  SAVEDC = 33,
+  RESTOREDC = 34,
+  SETWORLDTRANSFORM = 35,
+  MODIFYWORLDTRANSFORM = 36,
+  SELECTOBJECT = 37,
+  CREATEPEN = 38,
+  CREATEBRUSHINDIRECT = 39,
+  DELETEOBJECT = 40,
+  ELLIPSE = 42,
+  RECTANGLE = 43,
+  ARC = 45,
+  LINETO = 54,
+  SETARCDIRECTION = 57,
+  SETMITERLIMIT = 58,
+  BEGINPATH = 59,
+  ENDPATH = 60,
+  CLOSEFIGURE = 61,
+  FILLPATH = 62,
+  STROKEANDFILLPATH = 63,
+  STROKEPATH = 64,
+  ABORTPATH = 68,
+  STRETCHDIBITS = 81,
+  EXTCREATEFONTINDIRECTW = 82,
+  EXTTEXTOUTW = 84,
+  POLYBEZIER16 = 85,
+  POLYGON16 = 86,
+  POLYLINE16 = 87,
+  POLYBEZIERTO16 = 88,
+  POLYLINETO16 = 89,
+  POLYPOLYLINE16 = 90,
+  POLYPOLYGON16 = 91,
+  EXTCREATEPEN = 95,
+};
+
+constexpr uint32_t Signature = 0x464D4520; // " EMF"
+constexpr uint32_t Version = 0x00010000;
+constexpr uint32_t StockObjectFlag = 0x80000000;
+enum : uint32_t {
+  WHITE_BRUSH = 0,
+  LTGRAY_BRUSH = 1,
+  GRAY_BRUSH = 2,
+  DKGRAY_BRUSH = 3,
+  BLACK_BRUSH = 4,
+  NULL_BRUSH = 5,
+  WHITE_PEN = 6,
+  BLACK_PEN = 7,
+  NULL_PEN = 8,
+  DC_BRUSH = 18,
+  DC_PEN = 19,
+};
+
+// Header field offsets.
+constexpr size_t HeaderBounds = 8, HeaderFrame = 24, HeaderSignature = 40, HeaderBytes = 48,
+                 HeaderRecords = 52, HeaderHandles = 56, HeaderDevice = 72, HeaderMillimeters = 80,
+                 HeaderMicrometers = 100, HeaderSize = 108, HeaderMinSize = 88;
+
+// The reference device of recorded pictures: 96 pixels per inch, chosen so that pixels and
+// millimetres convert exactly.
+constexpr int32_t RefDevicePx[2] = {1920, 1440};
+constexpr int32_t RefDeviceMm[2] = {508, 381};
+
+inline uint32_t U32(std::span<const uint8_t> B, size_t Off) {
+  uint32_t V;
+  std::memcpy(&V, B.data() + Off, 4);
+  return V;
+}
+inline int32_t I32(std::span<const uint8_t> B, size_t Off) {
+  return int32_t(U32(B, Off));
+}
+inline int16_t I16(std::span<const uint8_t> B, size_t Off) {
+  int16_t V;
+  std::memcpy(&V, B.data() + Off, 2);
+  return V;
+}
+inline float F32(std::span<const uint8_t> B, size_t Off) {
+  float V;
+  std::memcpy(&V, B.data() + Off, 4);
+  return V;
+}
+
+// One record being built: type and size words first, padded to 4 bytes when finished.
+class TRecord {
+public:
+  explicit TRecord(uint32_t Type) { U32(Type).U32(0); }
+  TRecord& U32(uint32_t V) { return Raw(&V, 4); }
+  TRecord& I32(int32_t V) { return Raw(&V, 4); }
+  TRecord& I16(int16_t V) { return Raw(&V, 2); }
+  TRecord& F32(float V) { return Raw(&V, 4); }
+  TRecord& Rect(const TRect& R) { return I32(R.Left).I32(R.Top).I32(R.Right).I32(R.Bottom); }
+  TRecord& Raw(const void* P, size_t N) {
+    auto* C = static_cast<const uint8_t*>(P);
+    FBytes.insert(FBytes.end(), C, C + N);
+    return *this;
+  }
+  size_t Size() const { return FBytes.size(); }
+  void PutU32(size_t Off, uint32_t V) { std::memcpy(FBytes.data() + Off, &V, 4); }
+  TRecord& Pad() {
+    while (FBytes.size() % 4)
+      FBytes.push_back(0);
+    return *this;
+  }
+  std::vector<uint8_t>& Finish() {
+    Pad();
+    PutU32(4, uint32_t(FBytes.size()));
+    return FBytes;
+  }
+
+private:
+  std::vector<uint8_t> FBytes;
+};
+
+// Page space to device space of a metafile: map mode, window and viewport.
+struct TPageMapping {
+  TMapMode MapMode = MM_TEXT;
+  TPoint WindowOrg, ViewportOrg;
+  TSize WindowExt{1, 1}, ViewportExt{1, 1};
+
+  TXForm Transform() const {
+    double SX = 1, SY = 1;
+    if (MapMode != MM_TEXT && WindowExt.cx != 0 && WindowExt.cy != 0) {
+      SX = double(ViewportExt.cx) / WindowExt.cx;
+      SY = double(ViewportExt.cy) / WindowExt.cy;
+      if (MapMode == MM_ISOTROPIC) {
+        // The smaller scale serves both axes; the signs stay.
+        double M = std::min(std::abs(SX), std::abs(SY));
+        SX = SX < 0 ? -M : M;
+        SY = SY < 0 ? -M : M;
+      }
+    }
+    TXForm X;
+    X.eM11 = SX;
+    X.eM22 = SY;
+    X.eDx = ViewportOrg.X - WindowOrg.X * SX;
+    X.eDy = ViewportOrg.Y - WindowOrg.Y * SY;
+    return X;
+  }
+};
+
+} // namespace emf
