@@ -6,6 +6,7 @@
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
 #include "model/entities/Insert.h"
+#include "model/entities/PolyPolygon.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -19,6 +20,7 @@ void kvModelInitialize() {
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
     kvLinesGlyphInitialize();
+    RegisterFillImageAndFlatClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });
