@@ -212,6 +212,11 @@ public:
   void SetLTScale(double AValue) { FHeadVarStruct.LTScale = AValue; }
   int32_t GetPointDisplayMode() const;
   void SetPointDisplayMode(int32_t AValue);
+  // Kept in the RASTERVARIABLES and WIPEOUTVARIABLES objects, made on first write.
+  bool GetDisplayImageFrame() const;
+  void SetDisplayImageFrame(bool AValue);
+  bool GetHideWipeouts() const;
+  void SetHideWipeouts(bool AValue);
   int32_t GetNumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
   void SetNumberOfPartsInCircle(int32_t AValue);
   int32_t GetNumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }

@@ -11,6 +11,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/GradientPolygon.h"
 #include "platform/Text.h"
 
 namespace {
@@ -116,4 +117,9 @@ bool IsCurveOfFamily(const TkvDXFEntity* AEntity, bool ACircles) {
   if (!AEntity) return false;
   return IsOfClass(AEntity, "TkvCADCurvePolygon") ||
          IsOfClass(AEntity, ACircles ? "TkvCADBasePolyline" : "TkvDXFSpline");
+}
+
+bool IsGradientFill(const TkvDXFEntity* AEntity) {
+  auto G = dynamic_cast<const TkvCADGradientPolygon*>(AEntity);
+  return G && G->GetGradientType() != gtNone;
 }

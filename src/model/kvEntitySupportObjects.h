@@ -34,3 +34,5 @@ void ClearListNotify(TListNotify* AList, bool ADoFree);
 void ClearGroupListNotify(TListNotify* AList, bool ADoFree);
 // A curve polygon always; with ACircles the polyline family, otherwise the spline family.
 bool IsCurveOfFamily(const TkvDXFEntity* AEntity, bool ACircles);
+// A gradient polygon (hatches included) whose gradient type is not gtNone.
+bool IsGradientFill(const TkvDXFEntity* AEntity);

@@ -9,6 +9,7 @@
 #include "fonts/kvBitmap.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvSupportPaths.h"
+#include "model/entities/ImageEnt.h"
 #include "model/kvEntitySupportText.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
@@ -150,4 +151,10 @@ int32_t GetImageExportModeOf(bool AHasImageDef, int32_t AFileIndex, const TFPoin
       isQuarter(GetAngleOfVector(APoint, APoint2, 0, 1e-9)))
     return 1;
   return 2;
+}
+
+int32_t GetImageExportMode(const TkvDXFImageEnt* AImage, int32_t AFileIndex, bool AConvertToOLE) {
+  if (!AImage) return 1;
+  return GetImageExportModeOf(AImage->GetImageDefRef() != nullptr, AFileIndex, AImage->GetPoint(),
+                              AImage->GetPoint1(), AImage->GetPoint2(), AConvertToOLE);
 }

@@ -13,6 +13,7 @@ class TPicture;
 class TGraphic;
 class TBitmap;
 class TkvBitmap;
+class TkvDXFImageEnt;
 
 // The proxy through which pictures are fetched from the web (no proxy when the host is empty).
 TkvHTTPProxyInfo& GetWebProxySettings();
@@ -41,6 +42,9 @@ std::unique_ptr<TkvBitmap> CreateReducedBitmap(TGraphic& AGraphic, int32_t ADivi
 // multiples of 90 degrees; else 2.
 int32_t GetImageExportModeOf(bool AHasImageDef, int32_t AFileIndex, const TFPoint& APoint,
                              const TFPoint& APoint1, const TFPoint& APoint2, bool AConvertToOLE);
+// The same for an image entity (a definition placeholder counts as a definition); 1 for nullptr,
+// which has no file either.
+int32_t GetImageExportMode(const TkvDXFImageEnt* AImage, int32_t AFileIndex, bool AConvertToOLE);
 
 // HIMETRIC (hundredths of a millimetre) to screen pixels at AScreenPPI, rounded as MulDiv does.
 TPoint HimetricToPixels(int32_t AWidthHM, int32_t AHeightHM, int32_t AScreenPPI);

@@ -7,6 +7,7 @@
 #include "model/DXFLinks.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Insert.h"
+#include "model/entities/PolyPolygon.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -20,6 +21,7 @@ void kvModelInitialize() {
     kvEntitySupportInitialize();
     kvRegisterInsertXRefHooks();
     kvLinesGlyphInitialize();
+    RegisterFillImageAndFlatClasses();
     RegisterDimensionStyleClass();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();

@@ -7,6 +7,7 @@
 #include "model/DXFEntitySample.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/TextStyle.h"
 
 namespace {
@@ -66,8 +67,9 @@ TEST(EntitySample, WithoutDocumentReadsSampleHeaderAndIgnoresSetters) {
   EXPECT_EQ(SampleHeadVarStruct, Before);
   EXPECT_EQ(S->GetTextRotation(), 0);
   EXPECT_TRUE(Log.Events.empty());
-  // The background image is the sample's own; never dereferenced, so any address stands for one.
-  auto* Image = reinterpret_cast<TkvDXFImageEnt*>(&Log);
+  // The background image is the sample's own.
+  auto ImagePtr = MakeEntity<TkvDXFImageEnt>();
+  TkvDXFImageEnt* Image = ImagePtr.get();
   S->SetBackGroundImage(Image);
   EXPECT_EQ(S->GetBackGroundImage(), Image);
   S->Loaded(nullptr);

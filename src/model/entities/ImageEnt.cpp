@@ -1,0 +1,167 @@
+#include "model/entities/ImageEnt.h"
+
+#include "foundation/kvColorsPng.h"
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFLinks.h"
+#include "model/entities/ImageDef.h"
+#include "platform/Bitmap.h"
+#include "platform/Picture.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFImageEnt, TkvCADWipeout)
+
+TkvDXFImageEnt::TkvDXFImageEnt() = default;
+TkvDXFImageEnt::~TkvDXFImageEnt() = default;
+
+void TkvDXFImageEnt::Init() {
+  TkvCADWipeout::Init();
+  SetFlags(cShowImage | cShowUnaligned);
+  FDirectExportConverImageToOLE = false;
+  FDirectExportImageFileIndex = -1;
+  UpdateTransparentColor(nullptr, nullptr);
+}
+
+TkvDXFImageDef* TkvDXFImageEnt::GetImageDef() const {
+  return dynamic_cast<TkvDXFImageDef*>(FImageDef);
+}
+
+void TkvDXFImageEnt::DropPicture() {
+  FPicture = nullptr;
+  FOwnPicture.reset();
+}
+
+void TkvDXFImageEnt::SetImageDef(TkvDXFEntity* Value) {
+  if (Value && !Value->IsLinkObject() && !dynamic_cast<TkvDXFImageDef*>(Value)) Value = nullptr;
+  DropPicture();
+  if (TkvDXFImageDef* Old = GetImageDef()) Old->RemoveImageReference(this);
+  FImageDef = Value;
+  TkvDXFImageDef* Def = GetImageDef();
+  if (Def) {
+    Def->AddReference(this);
+    TPicture* P = Def->GetPicture();
+    if (P && P->GetGraphic() && !P->GetGraphic()->GetEmpty()) FPicture = P;
+  }
+  UpdateMonochrome();
+  UpdateTransparentColor(nullptr, Def);
+}
+
+void TkvDXFImageEnt::TakeOwnPicture(const TGraphic* AGraphic) {
+  if (!FOwnPicture) {
+    FPicture = nullptr; // a definition's picture is only dropped
+    FOwnPicture = std::make_unique<TPicture>();
+  }
+  FOwnPicture->SetGraphic(AGraphic);
+  FPicture = FOwnPicture.get();
+}
+
+void TkvDXFImageEnt::SetImage(const TGraphic* AImage) {
+  TakeOwnPicture(AImage);
+  UpdateMonochrome();
+  UpdateTransparentColor(AImage, nullptr);
+}
+
+void TkvDXFImageEnt::SetTransparency(bool Value) {
+  SetFlagBit(cTransparencyOn, Value);
+}
+
+void TkvDXFImageEnt::SetImageProperties(const TkvImageProperties* Value) {
+  if (Value)
+    FImageProperties = std::make_unique<TkvImageProperties>(*Value);
+  else
+    FImageProperties.reset();
+}
+
+void TkvDXFImageEnt::UpdateMonochrome() {
+  auto B = FPicture ? dynamic_cast<const TBitmap*>(FPicture->GetGraphic()) : nullptr;
+  FFlagsEx = uint8_t(B && B->GetMonochrome() ? (FFlagsEx | 1) : (FFlagsEx & ~1));
+}
+
+void TkvDXFImageEnt::UpdateTransparentColor(const TGraphic* AGraphic, const TkvDXFImageDef* ADef) {
+  FTransparentColor = clWhite;
+  if (!AGraphic && !ADef) return;
+  const TGraphic* G = AGraphic;
+  if (ADef) G = ADef->GetPicture() ? ADef->GetPicture()->GetGraphic() : nullptr;
+  bool Transparent = GetTransparency();
+  FTransparentColor = GetPngTransparentColor(G, Transparent, clWhite);
+  SetTransparency(Transparent);
+}
+
+void TkvDXFImageEnt::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvCADWipeout::ResolveLinks(AConverter);
+  if (!FImageDef || !FImageDef->IsLinkObject()) return;
+  TkvDXFGroup* Defs = kvDoc::GetSection(AConverter, csImageDefs);
+  SetImageDef(Defs ? FImageDef->AsLinkObject()->GetObject(Defs) : nullptr);
+}
+
+void TkvDXFImageEnt::Loaded(TkvDXFConverter* AConverter) {
+  // The definition may have read its file after the link was made.
+  if (!FPicture)
+    if (TkvDXFImageDef* Def = GetImageDef())
+      if (Def->GetPicture() && Def->GetPicture()->GetGraphic()) SetImageDef(Def);
+  if (TGraphic* G = FPicture ? FPicture->GetGraphic() : nullptr) {
+    G->SetTransparent(GetTransparency());
+    if (auto B = dynamic_cast<TBitmap*>(G)) B->SetTransparentColor(FTransparentColor);
+  }
+  TkvCADWipeout::Loaded(AConverter);
+}
+
+void TkvDXFImageEnt::RemoveReference(TkvDXFEntity* AEntity) {
+  TkvCADWipeout::RemoveReference(AEntity);
+  if (AEntity && AEntity == FImageDef) SetImageDef(nullptr);
+  if (AEntity && AEntity == FImageDefExport) FImageDefExport = nullptr;
+}
+
+void TkvDXFImageEnt::ReleaseLinks() {
+  TkvCADWipeout::ReleaseLinks();
+  FImageDefExport = nullptr;
+  SetImageDef(nullptr);
+}
+
+void TkvDXFImageEnt::FreeOwnedData() {
+  TkvCADWipeout::FreeOwnedData();
+  FImageProperties.reset();
+  DropPicture();
+}
+
+void TkvDXFImageEnt::AssignEntity(const TkvDXFEntity* Source) {
+  TkvCADWipeout::AssignEntity(Source);
+  auto S = dynamic_cast<const TkvDXFImageEnt*>(Source);
+  if (!S || S == this) return;
+  SetImageProperties(S->FImageProperties.get());
+  FFlagsEx = S->FFlagsEx;
+  SetImageDef(S->FImageDef);
+  if (!FPicture && S->FOwnPicture) {
+    if (TkvDXFImageDef* Def = GetImageDef()) Def->RemoveImageReference(this);
+    FImageDef = nullptr;
+    TakeOwnPicture(S->FOwnPicture->GetGraphic());
+  }
+  SetTransparency(S->GetTransparency());
+  FTransparentColor = S->FTransparentColor;
+}
+
+std::string TkvDXFImageEnt::EntName() const {
+  std::string N = TkvDXFEntity::EntName();
+  if (FPicture)
+    N += " " + std::to_string(FPicture->GetWidth()) + " x " + std::to_string(FPicture->GetHeight());
+  return N;
+}
+
+bool TkvDXFImageEnt::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
+  if (AProc) {
+    AProc(GetPoint());
+    AProc(GetPoint1());
+    AProc(GetPoint2());
+    AProc(GetPoint3());
+  }
+  return false;
+}
+
+void TkvDXFImageEnt::CalcPolyBox() {
+  TkvCADWipeout::CalcPolyBox();
+  ExpandFRect(FBox, GetPoint());
+  ExpandFRect(FBox, GetPoint1());
+  ExpandFRect(FBox, GetPoint2());
+  ExpandFRect(FBox, GetPoint3());
+}

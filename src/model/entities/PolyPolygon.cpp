@@ -1,0 +1,61 @@
+#include "model/entities/PolyPolygon.h"
+
+#include "foundation/kvGeometry.h"
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFTableItems.h"
+
+KV_ENTITY_CLASS_IMPL(TkvCADPolyPolygon, TkvDXFObjectEntityLineType)
+
+TF2DPointList& TkvCADPolyPolygon::AddBoundary() {
+  FBoundaryPolylines.push_back(std::make_unique<TF2DPointList>());
+  return *FBoundaryPolylines.back();
+}
+
+TFRect TkvCADPolyPolygon::GetBox() const {
+  TFRect R;
+  GetTransformedBox(FConverter, FBox, R);
+  return R;
+}
+
+void TkvCADPolyPolygon::ReleaseLinks() {
+  TkvDXFObjectEntityLineType::ReleaseLinks();
+  FBoundaryPolylines.clear();
+}
+
+void TkvCADPolyPolygon::FreeOwnedData() {
+  TkvDXFObjectEntityLineType::FreeOwnedData();
+  TBoundaries().swap(FBoundaryPolylines);
+}
+
+void TkvCADPolyPolygon::CloseBoundaries() {
+  for (auto& B : FBoundaryPolylines) {
+    if (!B || B->GetCount() == 0) continue;
+    const TF2DPoint First = B->GetFirst();
+    if (!IsEqualF2DPoints(B->GetLast(), First, 1e-9)) B->Add(First);
+  }
+}
+
+void TkvCADPolyPolygon::Loaded(TkvDXFConverter* AConverter) {
+  // The fill classes rely on this order: matrix, layer, base load, boundaries, closing, box.
+  CalcMatrix();
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
+  TkvDXFObjectEntityLineType::Loaded(AConverter);
+  GenerateBoundaries(AConverter);
+  CloseBoundaries();
+  FBox = BadFRect;
+  for (const auto& B : FBoundaryPolylines)
+    if (B)
+      for (const TF2DPoint& P : *B)
+        ExpandFRect(FBox, TFPoint{P.X, P.Y, 0});
+  if (FBox.Bottom != BadFRect.Bottom) GenerateFill();
+}
+
+void TkvCADPolyPolygon::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFObjectEntityLineType::AssignEntity(Source);
+  auto S = dynamic_cast<const TkvCADPolyPolygon*>(Source);
+  if (!S || S == this) return;
+  FBoundaryPolylines.clear();
+  for (const auto& B : S->FBoundaryPolylines)
+    if (B && B->GetCount() > 0) AddBoundary().Assign(*B);
+}

@@ -1,0 +1,18 @@
+#include "foundation/Properties.h"
+#include "model/DXFConv.h"
+#include "model/entities/FlatEntity.h"
+#include "model/entities/GradientPolygon.h"
+#include "model/entities/ImageDef.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/PolyPolygon.h"
+
+void RegisterFillImageAndFlatClasses() {
+  SetConvSectionItemClass(csImageDefs, &TkvDXFImageDef::StaticClass());
+  TkvGlobalkvTypes& Types = GlobalkvTypes();
+  for (const TkvClassInfo* C :
+       {&TkvCADPolyPolygon::StaticClassInfo(), &TkvCADWipeout::StaticClassInfo(),
+        &TkvCADGradientPolygon::StaticClassInfo(), &TkvDXFImageDef::StaticClassInfo(),
+        &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
+        &TkvFlatPoly3D::StaticClassInfo()})
+    Types.AddClass(*C);
+}

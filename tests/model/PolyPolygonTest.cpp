@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "foundation/kvColors.h"
+#include "model/entities/GradientPolygon.h"
+#include "model/entities/PolyPolygonWipeout.h"
+
+namespace {
+
+class TCountingPolygon : public TkvCADPolyPolygon {
+public:
+  void GenerateFill() override { ++Fills; }
+  int Fills = 0;
+};
+
+} // namespace
+
+TEST(PolyPolygon, LoadClosesContoursAndBoxes) {
+  auto P = TkvEntityPtr<TCountingPolygon>(NewEntity<TCountingPolygon>());
+  P->Loaded(nullptr);
+  EXPECT_EQ(P->Fills, 0);
+  EXPECT_EQ(P->GetBox().Bottom, BadFRect.Bottom);
+
+  P->Boundaries().push_back(nullptr);
+  P->AddBoundary().AppendArray({TF2DPoint{0, 0}, TF2DPoint{4, 0}, TF2DPoint{4, 3}});
+  P->AddBoundary(); // empty: stays empty
+  P->Loaded(nullptr);
+  ASSERT_EQ(P->GetBoundaries()[1]->GetCount(), 4);
+  EXPECT_EQ(P->GetBoundaries()[1]->GetLast(), (TF2DPoint{0, 0}));
+  EXPECT_EQ(P->GetBoundaries()[2]->GetCount(), 0);
+  const TFRect B = P->GetBox();
+  EXPECT_EQ(B.Left, 0);
+  EXPECT_EQ(B.Right, 4);
+  EXPECT_EQ(B.Bottom, 0);
+  EXPECT_EQ(B.Top, 3);
+  EXPECT_EQ(P->Fills, 1);
+  P->Loaded(nullptr); // already closed: no further point
+  EXPECT_EQ(P->GetBoundaries()[1]->GetCount(), 4);
+
+  auto C = MakeEntity<TkvCADPolyPolygon>();
+  C->AssignEntity(P.get());
+  ASSERT_EQ(C->GetBoundaries().size(), 1u); // nil and empty contours skipped
+  EXPECT_EQ(C->GetBoundaries()[0]->GetCount(), 4);
+  EXPECT_EQ(C->GetHatchName(), "SOLID");
+}
+
+TEST(PolyPolygon, WipeoutFrame) {
+  auto W = MakeEntity<TkvCADWipeout>();
+  EXPECT_EQ(W->GetFlags(), 7);
+  EXPECT_EQ(W->GetEntType(), ceWipeOut);
+  W->SetClippingBoundaryType(1);
+  W->AddPoint(0, 0);
+  W->Loaded(nullptr);
+  EXPECT_EQ(W->PointCount(), 0); // one corner is no rectangle
+
+  W->AddPoint(9, 4);
+  W->SetSize({10, 5, 1});
+  W->SetUVector({2, 0, 0});
+  W->SetVVector({0, 2, 0});
+  W->Loaded(nullptr);
+  ASSERT_EQ(W->PointCount(), 4);
+  const TFPoint Expected[] = {{1, 9, 0}, {19, 9, 0}, {19, 1, 0}, {1, 1, 0}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(W->GetPolyPoint(i), Expected[i]) << i;
+  EXPECT_TRUE(W->GetClosed());
+
+  W->SetClippingBoundaryType(0); // polygonal: every clip point in order
+  W->Loaded(nullptr);
+  ASSERT_EQ(W->PointCount(), 2);
+  EXPECT_EQ(W->GetPolyPoint(1), (TFPoint{19, 1, 0}));
+
+  EXPECT_DOUBLE_EQ(W->GetWidth(), 20);
+  W->SetWidth(40);
+  EXPECT_EQ(W->GetUVector(), (TFPoint{4, 0, 0}));
+  EXPECT_EQ(W->GetVVector(), (TFPoint{0, 4, 0}));
+  W->ScaleVectors(0);
+  W->SetUVector({0, 0, 0});
+  W->SetWidth(5); // zero width: nothing to scale from
+  EXPECT_EQ(W->GetVVector(), (TFPoint{0, 4, 0}));
+}
+
+TEST(PolyPolygon, GradientFields) {
+  auto G = MakeEntity<TkvCADGradientPolygon>();
+  EXPECT_EQ(G->GetEntType(), ceGradientPolygon);
+  EXPECT_EQ(G->GetGradientColor(0), TColor(0xFF0000));
+  EXPECT_EQ(G->GetGradientColor(1), TColor(0xFFFFFF));
+  EXPECT_EQ(G->GetGradientColorCAD(2).Color, 7u);
+  EXPECT_TRUE(G->GetGradientUseCenter());
+  EXPECT_EQ(G->GetHatchName(), "SOLID");
+
+  struct {
+    const char* In;
+    TkvGradientType Type;
+    const char* Out;
+  } rows[] = {{"", gtNone, ""},
+              {"invSpherical", gtInvSpherical, "INVSPHERICAL"},
+              {"curved", gtCurved, "CURVED"},
+              {"UNKNOWN", gtOther, "UNKNOWN"},
+              {"ZIGZAG", gtOther, "UNKNOWN"}};
+  for (const auto& r : rows) {
+    G->SetGradientName(r.In);
+    EXPECT_EQ(G->GetGradientType(), r.Type) << r.In;
+    EXPECT_EQ(G->GetGradientName(), r.Out);
+  }
+  G->SetGradientName(std::string("LINEAR\0\0", 8));
+  EXPECT_EQ(G->GetGradientType(), gtLinear);
+  EXPECT_EQ(G->GetHatchName(), "GRADIENT");
+
+  G->SetGradientAngle(-450);
+  EXPECT_EQ(G->GetGradientAngle(), -90);
+  G->SetGradientAngle(3e9);
+  EXPECT_EQ(G->GetGradientAngle(), -90);
+
+  TkvColorCAD Red;
+  MakeColorCAD(acIndexColor, 1, Red);
+  G->SetGradientColorCAD(1, Red);
+  G->SetGradientColorCAD(5, Red);
+  G->SetGradientUseCenter(false);
+  auto C = MakeEntity<TkvCADGradientPolygon>();
+  C->AssignEntity(G.get());
+  EXPECT_EQ(C->GetGradientColorCAD(1), Red);
+  EXPECT_EQ(C->GetGradientType(), gtLinear);
+  EXPECT_EQ(C->GetGradientAngle(), -90);
+  EXPECT_FALSE(C->GetGradientUseCenter());
+}
