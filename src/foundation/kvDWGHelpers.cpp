@@ -74,7 +74,7 @@ int32_t GetLocaleAnsiCodePage(uint32_t) {
 std::string DWGVersionToStr(TkvDWGVersion AVersion) {
   static constexpr std::string_view Digits[] = {"04", "06", "09", "09", "12", "14",
                                                 "15", "18", "21", "24", "27"};
-  const size_t i = AVersion < std::size(Digits) ? AVersion : std::size(Digits) - 1;
+  const size_t i = std::min<size_t>(size_t(AVersion), std::size(Digits) - 1);
   return "AC10" + std::string(Digits[i]);
 }
 

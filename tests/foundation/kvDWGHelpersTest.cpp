@@ -178,8 +178,9 @@ TEST(DWGHelpers, ImageTiles) {
     CalcImageTiles(c.W, c.H, c.Format, tile, last);
     EXPECT_EQ(tile, c.Tile) << c.W << "x" << c.H;
     EXPECT_EQ(last, c.Last) << c.W << "x" << c.H;
-    if (tile.X > 0 && tile.Y > 0)
+    if (tile.X > 0 && tile.Y > 0) {
       EXPECT_LT(int64_t(tile.X) * tile.Y * PixelFormatBitsForTiles(c.Format) / 8, cMaxTileBytes);
+    }
   }
   EXPECT_EQ(BitsToPixelFormat(24), pf24bit);
   EXPECT_EQ(BitsToPixelFormat(15), pf15bit);

@@ -330,9 +330,11 @@ TEST(kvXMLParser, CorpusSvgFiles) {
     TkvParser Back;
     ASSERT_TRUE(Back.LoadFromString(P.SaveToString())) << E.path();
     ASSERT_EQ(Back.GetROOT()->Count(), P.GetROOT()->Count()) << E.path();
-    for (int32_t i = 0; i < P.GetROOT()->Count(); ++i)
-      if (P.GetROOT()->GetNode(i)->GetNodeType() == ntElement) // a DOCTYPE is written in short
+    for (int32_t i = 0; i < P.GetROOT()->Count(); ++i) {
+      if (P.GetROOT()->GetNode(i)->GetNodeType() == ntElement) { // a DOCTYPE is written in short
         EXPECT_TRUE(Back.GetROOT()->GetNode(i)->IsEqual(P.GetROOT()->GetNode(i), true)) << E.path();
+      }
+    }
   }
   EXPECT_GT(Files, 100);
 }

@@ -112,7 +112,9 @@ TEST(EntitySupportText, TextPolylinesBySHXStrokesOrGlyphOutlines) {
   list.clear();
   TkvContainerOfTextGlyphs& cache = GetTextGlyphs();
   cache.Reference();
-  if (cache.IndexOf("DejaVu Sans", 0) < 0) EXPECT_EQ(GetTextPolylines(doc, text, list), 0);
+  if (cache.IndexOf("DejaVu Sans", 0) < 0) {
+    EXPECT_EQ(GetTextPolylines(doc, text, list), 0);
+  }
   ASSERT_NE(cache.FindOrAdd("DejaVu Sans", 0, 1), nullptr);
   text.Matrix = MakeScaleMatrix(0.001, 0.001, 1);
   EXPECT_EQ(GetTextPolylines(doc, text, list), 2);

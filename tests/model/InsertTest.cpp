@@ -148,10 +148,10 @@ namespace {
 struct TWalkLog {
   TkvDXFConverter* Conv;
   int32_t InsertResult = 1;
-  std::vector<TkvDXFEntity*> Seen;
-  std::vector<TkvDXFEntity*> Finished;
-  std::vector<TkvDXFInsert*> RecordInsert;
-  std::vector<TFPoint> Origins;
+  std::vector<TkvDXFEntity*> Seen = {};
+  std::vector<TkvDXFEntity*> Finished = {};
+  std::vector<TkvDXFInsert*> RecordInsert = {};
+  std::vector<TFPoint> Origins = {};
   TkvCADEntityProc Proc() {
     return [this](TkvDXFEntity* E) {
       Seen.push_back(E);
