@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/Numbers.h"
 #include "platform/Streams.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -221,17 +222,6 @@ constexpr TColorWord ColorWords[] = {
     {"yellowgreen", 0x9ACD32},
 };
 
-char LowerAscii(char C) {
-  return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
-}
-
-std::string LowerAsciiCopy(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    C = LowerAscii(C);
-  return R;
-}
-
 std::string_view Trim(std::string_view S) {
   while (!S.empty() && uint8_t(S.front()) <= ' ')
     S.remove_prefix(1);
@@ -313,14 +303,14 @@ TkvTagID GetSVGTagID(std::string_view AName) {
     return V;
   }();
   if (AName.size() > 32) return idUndefined;
-  std::string Key = LowerAsciiCopy(AName);
+  std::string Key = AsciiLowerCase(AName);
   auto It = std::lower_bound(Sorted.begin(), Sorted.end(), std::string_view(Key),
                              [](const auto& E, std::string_view K) { return E.first < K; });
   return It != Sorted.end() && It->first == Key ? It->second : idUndefined;
 }
 
 TColor ParseSVGColor(std::string_view AText) {
-  std::string Lower = LowerAsciiCopy(AText);
+  std::string Lower = AsciiLowerCase(AText);
   size_t RGBPos = Lower.find("rgb");
   if (RGBPos != std::string::npos) return ParseRGBFunction(std::string_view(AText).substr(RGBPos));
   size_t B = 0;

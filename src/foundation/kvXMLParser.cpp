@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return R;
-}
-
 // Bytes to the parser's UTF-8 buffer after a byte-order mark, if any.
 std::string DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM) {
   HasBOM = false;
@@ -183,7 +176,7 @@ void TkvParser::DocumentLoop(std::span<const uint8_t> ASourceBytes, bool AHasBOM
     if (!Node) break;
     Node->LoadFromParser(*this);
     const TkvNodeType Type = Node->GetNodeType();
-    if (Type == ntDocument && !DeclarationSeen && LowerAscii(Node->GetName()) == "xml") {
+    if (Type == ntDocument && !DeclarationSeen && AsciiLowerCase(Node->GetName()) == "xml") {
       DeclarationSeen = true;
       if (!AHasBOM && ApplyDeclaredEncoding(*Node, ASourceBytes)) {
         Restart();
@@ -271,7 +264,7 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
 
 void TkvParser::RegisterClass(std::string_view AFullName, TkvNodeClass AClass) {
   if (!AClass) return;
-  std::string Key = LowerAscii(AFullName);
+  std::string Key = AsciiLowerCase(AFullName);
   auto It = std::lower_bound(FRegisterNodes.begin(), FRegisterNodes.end(), Key,
                              [](const auto& E, const std::string& K) { return E.first < K; });
   if (It != FRegisterNodes.end() && It->first == Key) return; // duplicates ignored
@@ -279,7 +272,7 @@ void TkvParser::RegisterClass(std::string_view AFullName, TkvNodeClass AClass) {
 }
 
 void TkvParser::UnRegisterClass(std::string_view AFullName) {
-  std::string Key = LowerAscii(AFullName);
+  std::string Key = AsciiLowerCase(AFullName);
   std::erase_if(FRegisterNodes, [&](const auto& E) { return E.first == Key; });
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/kvConsts.h"
+#include "platform/Text.h"
 
 const std::array<TkvXMLPropertyInfo, XMLPropertyCount> XMLPropertyTable{{
     {"", dtUndefined, ""},
@@ -267,19 +268,12 @@ const std::array<TkvDataTypeInfo, 31> DataTypeNames{{
 
 namespace {
 
-std::string LowerAscii(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return R;
-}
-
 // Sorted lower-cased names of entries 1..213; a name given twice keeps its first index.
 std::vector<std::pair<std::string, uint8_t>> BuildXMLNameLookup() {
   std::vector<std::pair<std::string, uint8_t>> List;
   List.reserve(XMLPropertyCount);
   for (int Id = 1; Id < XMLClassNameId; ++Id)
-    List.emplace_back(LowerAscii(XMLPropertyTable[size_t(Id)].Name), uint8_t(Id));
+    List.emplace_back(AsciiLowerCase(XMLPropertyTable[size_t(Id)].Name), uint8_t(Id));
   std::stable_sort(List.begin(), List.end(),
                    [](const auto& A, const auto& B) { return A.first < B.first; });
   List.erase(std::unique(List.begin(), List.end(),
@@ -293,7 +287,7 @@ std::vector<std::pair<std::string, uint8_t>> BuildXMLNameLookup() {
 uint8_t GetXMLIdByName(std::string_view Name) {
   if (Name.empty()) return 0;
   static const std::vector<std::pair<std::string, uint8_t>> Lookup = BuildXMLNameLookup();
-  const std::string Key = LowerAscii(Name);
+  const std::string Key = AsciiLowerCase(Name);
   const auto It =
       std::lower_bound(Lookup.begin(), Lookup.end(), Key,
                        [](const auto& Item, const std::string& K) { return Item.first < K; });

@@ -534,3 +534,10 @@ std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage) {
   Utf8ToCodePage(Text, CodePage, bytes);
   return bytes;
 }
+
+std::string AsciiLowerCase(std::string_view S) {
+  std::string R(S);
+  for (char& C : R)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return R;
+}
