@@ -21,9 +21,10 @@ struct TLiveEntities {
   std::unordered_set<const void*> Items;
 };
 
+// Never destroyed: entities held by other statics may be freed after this file's statics are gone.
 TLiveEntities& LiveEntities() {
-  static TLiveEntities Registry;
-  return Registry;
+  static TLiveEntities* const Registry = new TLiveEntities;
+  return *Registry;
 }
 
 bool IsOfClass(const TkvDXFEntity* E, std::string_view AClassName) {
