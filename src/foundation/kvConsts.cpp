@@ -109,9 +109,9 @@ bool Initialized = false;
 
 } // namespace
 
-constinit const TkvColorCAD ColorCADConsts[6] = {IndexColor(0),   IndexColor(256),
-                                                 IndexColor(7),   RGBColor(0xFFFFFF),
-                                                 IndexColor(256), RGBColor(0x1FFFFFFF)};
+KV_CONSTINIT_STRING const TkvColorCAD ColorCADConsts[6] = {IndexColor(0),   IndexColor(256),
+                                                           IndexColor(7),   RGBColor(0xFFFFFF),
+                                                           IndexColor(256), RGBColor(0x1FFFFFFF)};
 constexpr TGUID EngineModuleGuid = ParseGuid("{F3E4590D-2987-434A-9976-BF94DC24D88F}");
 
 const TkvPlotSettingsData DefaultPlotSettingsData = MakePlotSettings(false);
@@ -121,9 +121,9 @@ int32_t NumberOfPartsInCircleValue = 48;
 int32_t NumberOfPartsInSplineValue = 24;
 bool UseACADSupportPaths = true;
 bool DefaultUseSHXFonts = true;
-constinit std::string SHXSearchPaths;
-constinit std::string SHXDefaultPath;
-constinit std::string SHXDefaultFont = "simplex.shx";
+KV_CONSTINIT_STRING std::string SHXSearchPaths;
+KV_CONSTINIT_STRING std::string SHXDefaultPath;
+KV_CONSTINIT_STRING std::string SHXDefaultFont = "simplex.shx";
 bool UseGDIPlusImages = true;
 bool LoadPreviewOnly = false;
 bool KeepSourceStream = false;

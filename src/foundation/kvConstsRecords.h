@@ -8,6 +8,14 @@
 #include "foundation/kvRecords.h"
 #include "platform/Types.h"
 
+// Compile-time initialisation of objects holding std::string. Clang before 15 cannot evaluate
+// the standard library's strings at compile time; there these are initialised at start-up.
+#if defined(__clang__) && __clang_major__ < 15
+#define KV_CONSTINIT_STRING
+#else
+#define KV_CONSTINIT_STRING constinit
+#endif
+
 class TkvDXFEntity;
 
 struct TGUID {

@@ -67,8 +67,8 @@ constexpr TkvHeadVarStruct MakeHeadVarStruct(bool M) {
 } // namespace
 
 // Constant-initialised, so that they are valid before any code runs.
-constinit const TkvHeadVarStruct DefaultHeadVarStruct = MakeHeadVarStruct(false);
-constinit const TkvHeadVarStruct MetricHeadVarStruct = MakeHeadVarStruct(true);
+KV_CONSTINIT_STRING const TkvHeadVarStruct DefaultHeadVarStruct = MakeHeadVarStruct(false);
+KV_CONSTINIT_STRING const TkvHeadVarStruct MetricHeadVarStruct = MakeHeadVarStruct(true);
 
 TkvHeadVarStruct SampleHeadVarStruct;
 

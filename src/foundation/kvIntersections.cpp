@@ -16,7 +16,7 @@ bool CrossParams(const TFPoint& P1, const TFPoint& P2, const TFPoint& P3, const 
                  double Tol, double& T, double& U) {
   double d1x = P2.X - P1.X, d1y = P2.Y - P1.Y, d2x = P4.X - P3.X, d2y = P4.Y - P3.Y;
   double Den = d1x * d2y - d2x * d1y;
-  if (!(std::fabs(Den) >= Tol)) return false;
+  if (Den == 0 || !(std::fabs(Den) >= Tol)) return false;
   T = (d2x * (P1.Y - P3.Y) - (P1.X - P3.X) * d2y) / Den;
   U = (d1x * (P1.Y - P3.Y) - (P1.X - P3.X) * d1y) / Den;
   return true;
@@ -60,7 +60,9 @@ int KeepPoints(int Count, TFPoint (&P)[2], bool (*Keep)(const void*, const TFPoi
 bool IsCrossSegments(const TFPoint& P1, const TFPoint& P2, const TFPoint& P3, const TFPoint& P4,
                      TFPoint* Cross) {
   double T, U;
-  if (!CrossParams(P1, P2, P3, P4, 1e-9, T, U)) return false;
+  // Parallel when the sine of the angle between them is below 1e-9, whatever their size.
+  const double Tol = 1e-9 * Hypot2D(P1, P2) * Hypot2D(P3, P4);
+  if (!CrossParams(P1, P2, P3, P4, Tol, T, U)) return false;
   if (Cross) *Cross = PointAt(P1, P2, T);
   return InUnitRange(T) && InUnitRange(U);
 }

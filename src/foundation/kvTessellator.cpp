@@ -46,14 +46,6 @@ double BasisByKnots(const TkvSingleList& K, int J, int D, double T) {
   return R;
 }
 
-// The largest s in 1..m-2 with K[s] < K[s+1] and K[s] <= U <= K[s+1]; 0 when none.
-int FindKnotSpan(const TkvSingleList& K, double U) {
-  int M = K.GetCount();
-  for (int S = M - 2; S >= 1; --S)
-    if (K[S] < K[S + 1] && K[S] <= U && U <= K[S + 1]) return S;
-  return 0;
-}
-
 // The P + 1 non-zero basis functions of span S at U (triangular scheme).
 void ComputeBasisFunctions(const TkvSingleList& K, int S, double U, int P, double* N) {
   double Left[kMaxDegree + 1], Right[kMaxDegree + 1];
@@ -72,30 +64,42 @@ void ComputeBasisFunctions(const TkvSingleList& K, int S, double U, int P, doubl
   }
 }
 
-bool EvaluateBSplinePoint(const IkvArrayFPoint& C, const TkvSingleList& K, const TkvSingleList* W,
-                          int P, double U, TFPoint& Out) {
-  int N = C.GetCount(), M = K.GetCount();
-  int S = std::max(FindKnotSpan(K, U), P);
-  // The basis reads the knots S-P+1 .. S+P.
-  if (S + P >= M || S - P + 1 < 0) return false;
-  if (S - P + P >= N) return false;
+// Sums basis-weighted control points; control points with a weight are weighted, and the sum is
+// divided by the weighted basis unless that is within 1e-9 of zero.
+class TWeightedSum {
+public:
+  TWeightedSum(const IkvArrayFPoint& C, const TkvSingleList* W) : FC(C), FW(W) {}
+  void Add(int I, double B) {
+    TFPoint Q = FC.GetFPoint(I);
+    if (FW && I < FW->GetCount()) {
+      double Wi = (*FW)[I];
+      Q = {Q.X * Wi, Q.Y * Wi, Q.Z * Wi};
+      FWSum += B * Wi;
+    }
+    FSum = {FSum.X + B * Q.X, FSum.Y + B * Q.Y, FSum.Z + B * Q.Z};
+  }
+  TFPoint Result() const {
+    if (FW && std::fabs(FWSum) >= 1e-9) return {FSum.X / FWSum, FSum.Y / FWSum, FSum.Z / FWSum};
+    return FSum;
+  }
+
+private:
+  const IkvArrayFPoint& FC;
+  const TkvSingleList* FW;
+  TFPoint FSum;
+  double FWSum = 0;
+};
+
+// The point at U of the polynomial piece of span S (control points S - P .. S), U in
+// [K[S], K[S + 1]] with both ends included.
+TFPoint SpanPoint(const IkvArrayFPoint& C, const TkvSingleList& K, const TkvSingleList* W, int P,
+                  int S, double U) {
   double B[kMaxDegree + 1];
   ComputeBasisFunctions(K, S, U, P, B);
-  TFPoint Sum;
-  double WSum = 0;
-  for (int R = 0; R <= P; ++R) {
-    int I = S - P + R;
-    TFPoint Q = C.GetFPoint(I);
-    if (W && I < W->GetCount()) {
-      double Wi = (*W)[I];
-      Q = {Q.X * Wi, Q.Y * Wi, Q.Z * Wi};
-      WSum += B[R] * Wi;
-    }
-    Sum = {Sum.X + B[R] * Q.X, Sum.Y + B[R] * Q.Y, Sum.Z + B[R] * Q.Z};
-  }
-  if (W && std::fabs(WSum) >= 1e-9) Sum = {Sum.X / WSum, Sum.Y / WSum, Sum.Z / WSum};
-  Out = Sum;
-  return true;
+  TWeightedSum Sum(C, W);
+  for (int R = 0; R <= P; ++R)
+    Sum.Add(S - P + R, B[R]);
+  return Sum.Result();
 }
 
 } // namespace
@@ -242,6 +246,14 @@ void TkvGeneratorShapeEdge::GenerateArc(const TFPoint& C, double RX, double RY, 
   if (!std::isfinite(S) || !std::isfinite(E)) return;
   if (S > E) S -= 360 * std::nearbyint(S / 360);
   if (S > E) E += 360;
+  // Angles given in other turns still make a counter-clockwise arc of at most one turn: whole
+  // turns forward count as one, whole turns back as none (370 to 10 stays a zero sweep).
+  if (E - S > 360 || E < S) {
+    double Sweep = std::fmod(E - S, 360.0);
+    if (Sweep < 0) Sweep += 360;
+    if (Sweep == 0 && E > S) Sweep = 360;
+    E = S + Sweep;
+  }
   S *= DegToRadFactor;
   E *= DegToRadFactor;
   int N = int(FNumberCirclePart);
@@ -340,54 +352,63 @@ void TkvGeneratorShapeEdge::CreateBSpline(const IkvArrayFPoint& AControls,
                                           const TkvSingleList* AWeights, int32_t ADegree) {
   if (!IsBSpline(ADegree)) return;
   TLockGuard G(*this);
-  int M = AKnots.GetCount(), N = int(FNumberSplinePart);
-  bool Failed = false;
-  for (int I = 0; I + 1 < M; ++I) {
+  const int M = AKnots.GetCount(), N = int(FNumberSplinePart), P = ADegree;
+  // The curve lives on the spans P .. n - 1 (n control points); spans outside lack control
+  // points or knots, so unclamped knot vectors are drawn only where they define the curve.
+  const int Last = std::min(AControls.GetCount(), M - P);
+  for (int I = P; I < Last; ++I) {
     double Du = (double(AKnots[I + 1]) - AKnots[I]) / N;
     if (Du == 0 || !std::isfinite(Du)) continue;
-    for (int J = 0; J <= N; ++J) {
-      TFPoint P;
-      if (EvaluateBSplinePoint(AControls, AKnots, AWeights, ADegree, AKnots[I] + J * Du, P))
-        AddPointToList(P);
-      else
-        Failed = true;
-    }
+    for (int J = 0; J <= N; ++J)
+      AddPointToList(SpanPoint(AControls, AKnots, AWeights, P, I, AKnots[I] + J * Du));
   }
-  if (Failed && AControls.GetCount() > 1)
-    AddPointToList(AControls.GetFPoint(AControls.GetCount() - 1));
 }
 
 void TkvGeneratorShapeEdge::CreateSplineByKnots(const IkvArrayFPoint& AControls,
-                                                TkvSingleList& AKnots, double AIncT) {
+                                                TkvSingleList& AKnots, double AIncT,
+                                                const TkvSingleList* AWeights) {
   int N = AControls.GetCount();
   if (N == 0) return;
   TLockGuard G(*this);
-  AddPointToList(AControls.GetFPoint(0));
   // Without knots or a forward step there is no curve to follow: the end points stand for it.
-  if (N >= 4 && AKnots.GetCount() > 0 && AIncT > 0 && std::isfinite(AIncT)) {
-    while (AKnots.GetCount() < N + 4)
-      AKnots.Add(AKnots.GetLast());
-    double Inc = std::max(AIncT, kMinSplineStep);
-    for (int I = 3; I <= N - 1; ++I) {
-      double K0 = AKnots[I], K1 = AKnots[I + 1];
-      double Dt = std::fabs(K1 - K0) * Inc;
-      if (!(Dt > 0) || !std::isfinite(Dt)) continue;
-      // Counted steps: an accumulated t that stops growing cannot loop.
-      int Steps = int(std::ceil(1 / Inc)) + 1;
-      double T = K0;
-      for (int S = 0; S <= Steps && K1 > T; ++S, T += Dt) {
-        TFPoint P;
-        for (int J = I - 3; J <= I; ++J) {
-          double B = BasisByKnots(AKnots, J, 3, T);
-          if (B == 0) continue;
-          TFPoint Q = AControls.GetFPoint(J);
-          P = {P.X + B * Q.X, P.Y + B * Q.Y, P.Z + B * Q.Z};
-        }
-        AddPointToList(P);
+  if (N < 4 || AKnots.GetCount() == 0 || !(AIncT > 0) || !std::isfinite(AIncT)) {
+    AddPointToList(AControls.GetFPoint(0));
+    AddPointToList(AControls.GetFPoint(N - 1));
+    return;
+  }
+  while (AKnots.GetCount() < N + 4)
+    AKnots.Add(AKnots.GetLast());
+  // A clamped end is the end control point; an unclamped one is where the curve really ends.
+  int First = 3, Final = N - 1;
+  while (First < Final && !(AKnots[First] < AKnots[First + 1]))
+    ++First;
+  while (Final > First && !(AKnots[Final] < AKnots[Final + 1]))
+    --Final;
+  const bool AnySpan = AKnots[First] < AKnots[First + 1];
+  const bool ClampedStart = !AnySpan || (AKnots[1] == AKnots[2] && AKnots[2] == AKnots[3]);
+  const bool ClampedEnd =
+      !AnySpan || (AKnots[N] == AKnots[N + 1] && AKnots[N + 1] == AKnots[N + 2]);
+  AddPointToList(ClampedStart ? AControls.GetFPoint(0)
+                              : SpanPoint(AControls, AKnots, AWeights, 3, First, AKnots[First]));
+  double Inc = std::max(AIncT, kMinSplineStep);
+  for (int I = 3; I <= N - 1; ++I) {
+    double K0 = AKnots[I], K1 = AKnots[I + 1];
+    double Dt = std::fabs(K1 - K0) * Inc;
+    if (!(Dt > 0) || !std::isfinite(Dt)) continue;
+    // Counted steps: an accumulated t that stops growing cannot loop.
+    int Steps = int(std::ceil(1 / Inc)) + 1;
+    double T = K0;
+    for (int S = 0; S <= Steps && K1 > T; ++S, T += Dt) {
+      TWeightedSum Sum(AControls, AWeights);
+      for (int J = I - 3; J <= I; ++J) {
+        double B = BasisByKnots(AKnots, J, 3, T);
+        if (B != 0) Sum.Add(J, B);
       }
+      AddPointToList(Sum.Result());
     }
   }
-  AddPointToList(AControls.GetFPoint(N - 1));
+  AddPointToList(ClampedEnd ? AControls.GetFPoint(N - 1)
+                            : SpanPoint(AControls, AKnots, AWeights, 3, Final, AKnots[Final + 1]));
 }
 
 void BulgeToArc(const TFPoint& P1, const TFPoint& P2, bool ANormalize, TkvArcR& Arc, double Bulge) {

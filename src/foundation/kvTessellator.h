@@ -60,8 +60,9 @@ public:
   void CreateBSpline(const IkvArrayFPoint& AControls, const TkvSingleList& AKnots,
                      const TkvSingleList* AWeights, int32_t ADegree);
   // Cubic; AIncT is the step per knot span as a fraction of the span. Short knot lists are
-  // extended in place by repeating their last knot.
-  void CreateSplineByKnots(const IkvArrayFPoint& AControls, TkvSingleList& AKnots, double AIncT);
+  // extended in place by repeating their last knot. AWeights nullptr: non-rational.
+  void CreateSplineByKnots(const IkvArrayFPoint& AControls, TkvSingleList& AKnots, double AIncT,
+                           const TkvSingleList* AWeights = nullptr);
 
 private:
   bool HasOutput() const;

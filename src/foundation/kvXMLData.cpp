@@ -523,6 +523,37 @@ std::string FloatToStrDot(float AValue) {
 
 // ---- entities ----------------------------------------------------------------------------------
 
+namespace {
+
+// A character reference ("&#48;", "&#x410;") at I: its code point and length, or false when it is
+// not one or names no character XML allows (it then stays as text).
+bool ReadCharReference(std::string_view AText, size_t I, char32_t& ACode, size_t& ALength) {
+  size_t P = I + 2;
+  if (P > AText.size() || AText[I + 1] != '#') return false;
+  const bool Hex = P < AText.size() && (AText[P] == 'x' || AText[P] == 'X');
+  if (Hex) ++P;
+  const size_t Digits = P;
+  uint32_t V = 0;
+  for (; P < AText.size() && AText[P] != ';'; ++P) {
+    const char C = AText[P];
+    int D = C >= '0' && C <= '9' ? C - '0' : -1;
+    if (Hex && D < 0 && ((C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F')))
+      D = (C | 0x20) - 'a' + 10;
+    if (D < 0) return false;
+    V = V * (Hex ? 16 : 10) + uint32_t(D);
+    if (V > 0x10FFFF) return false; // also keeps the sum from overflowing
+  }
+  if (P >= AText.size() || P == Digits) return false;
+  const bool Allowed = V == 0x9 || V == 0xA || V == 0xD || (V >= 0x20 && V <= 0xD7FF) ||
+                       (V >= 0xE000 && V <= 0xFFFD) || V >= 0x10000;
+  if (!Allowed) return false;
+  ACode = char32_t(V);
+  ALength = P + 1 - I;
+  return true;
+}
+
+} // namespace
+
 std::string DecodeXMLEntities(std::string_view AText) {
   size_t Amp = AText.find('&');
   if (Amp == std::string_view::npos) return std::string(AText);
@@ -533,6 +564,13 @@ std::string DecodeXMLEntities(std::string_view AText) {
   R.append(AText.substr(0, Amp));
   for (size_t i = Amp; i < AText.size();) {
     if (AText[i] == '&') {
+      char32_t Code;
+      size_t Length;
+      if (ReadCharReference(AText, i, Code, Length)) {
+        AppendUtf8(R, Code);
+        i += Length;
+        continue;
+      }
       bool Done = false;
       for (const auto& [Name, C] : Entities)
         if (MatchNoCase(AText, i, Name)) {
@@ -567,6 +605,17 @@ std::string EncodeXMLEntities(std::string_view AText) {
       break;
     case '"':
       R += "&quot;";
+      break;
+    // Readers turn these into spaces in attribute values and drop them from text: as references
+    // they read back as themselves.
+    case '\t':
+      R += "&#9;";
+      break;
+    case '\n':
+      R += "&#10;";
+      break;
+    case '\r':
+      R += "&#13;";
       break;
     default:
       R += C;

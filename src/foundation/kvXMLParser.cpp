@@ -238,6 +238,7 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
   }
 
   const size_t Limit = std::max(MinEntityExpansionLimit, FBuffer.size() * EntityExpansionFactor);
+  size_t Written = 0; // by all passes: each pass rescans what the ones before wrote
   bool Changed = false;
   std::string Out;
   for (const TEntity& E : Entities) {
@@ -248,12 +249,15 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
     while (Pos != std::string::npos) {
       Out.append(FBuffer, Start, Pos - Start);
       Out += E.Value;
-      if (Out.size() > Limit)
+      if (Written + Out.size() > Limit)
         throw EConvertError("XML entity expansion exceeds " + std::to_string(Limit) + " bytes");
       Start = Pos + E.Ref.size();
       Pos = FBuffer.find(E.Ref, Start);
     }
     Out.append(FBuffer, Start, std::string::npos);
+    Written += Out.size();
+    if (Written > Limit)
+      throw EConvertError("XML entity expansion exceeds " + std::to_string(Limit) + " bytes");
     FBuffer.swap(Out);
     Changed = true;
   }

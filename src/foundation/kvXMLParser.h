@@ -30,8 +30,10 @@ public:
   // Limits that keep hostile input from exhausting the stack, memory or time.
   static constexpr int32_t MaxNestingDepth = 2000;
   static constexpr int32_t MaxDocTypeNesting = 4;
-  static constexpr size_t MinEntityExpansionLimit = size_t(16) << 20; // bytes
-  static constexpr size_t EntityExpansionFactor = 8; // times the input size, when larger
+  // Entity expansion writes at most this many bytes in all (every pass counts) ...
+  static constexpr size_t MinEntityExpansionLimit = size_t(1) << 20;
+  // ... or this many times the input, when that is more: a small hostile file costs little.
+  static constexpr size_t EntityExpansionFactor = 32;
   static constexpr int32_t MaxEntityDeclarations = 1024;
   static constexpr int32_t MaxEntityDepth = 16;
 

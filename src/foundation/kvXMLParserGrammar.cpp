@@ -30,6 +30,20 @@ void SkipWhiteSpace(std::string_view B, size_t& Pos) {
     ++Pos;
 }
 
+// Attribute values as XML reads them: a line end (CR LF, CR or LF) and a tab each become one
+// space; references written for those characters keep them, as they are decoded afterwards.
+std::string NormalizeAttributeSpace(std::string_view V) {
+  std::string R(V);
+  size_t Out = 0;
+  for (size_t I = 0; I < R.size(); ++I) {
+    const char C = R[I];
+    if (C == '\r' && I + 1 < R.size() && R[I + 1] == '\n') continue;
+    R[Out++] = (C == '\t' || C == '\r' || C == '\n') ? ' ' : C;
+  }
+  R.resize(Out);
+  return R;
+}
+
 } // namespace
 
 std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
@@ -142,7 +156,7 @@ void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
     return;
   }
   if (TkvData* D = ANode.GetValueData())
-    D->SetValueAsText(B.substr(FCursor + 1, Close - FCursor - 1));
+    D->SetValueAsText(NormalizeAttributeSpace(B.substr(FCursor + 1, Close - FCursor - 1)));
   FCursor = Close + 1;
 }
 

@@ -65,7 +65,8 @@ std::string DecodeEntryName(std::string_view Raw, bool Utf8) {
   if (Utf8) return SanitizeUtf8(Raw);
   if (std::all_of(Raw.begin(), Raw.end(), [](char c) { return uint8_t(c) < 0x80; }))
     return std::string(Raw);
-  std::string name = CodePageToUtf8(Raw, GetACP());
+  // Without the UTF-8 flag the zip format stores names in code page 437.
+  std::string name = CodePageToUtf8(Raw, 437);
   return name.empty() ? SanitizeUtf8(Raw) : name;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/BitmapCanvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -94,31 +95,51 @@ void TBitmap::Draw(TDC& DC, const TRect& Rect) {
   if (GetEmpty()) return;
   FlushCanvas();
   const bool Transparent = GetTransparent();
+  // A picture much larger than its place on the device is sampled down first (to twice the
+  // device size, so that smoothing still has pixels to mix): only what can show is converted.
+  const TXForm M = DC.GetLogicalToDevice();
+  const double DevW = std::fabs(double(Rect.Right) - Rect.Left) * std::hypot(M.eM11, M.eM12);
+  const double DevH = std::fabs(double(Rect.Bottom) - Rect.Top) * std::hypot(M.eM21, M.eM22);
+  auto SampleCount = [](int32_t Size, double Device) {
+    return Device * 2 < Size ? std::max(1, int32_t(std::ceil(Device * 2))) : Size;
+  };
+  const int32_t W = SampleCount(FWidth, DevW), H = SampleCount(FHeight, DevH);
+  const bool Sampled = W != FWidth || H != FHeight;
   TPixelView View;
-  View.Width = FWidth;
-  View.Height = FHeight;
+  View.Width = W;
+  View.Height = H;
   std::vector<uint8_t> Converted;
-  if (FPixelFormat == pf32bit && !Transparent &&
+  if (!Sampled && FPixelFormat == pf32bit && !Transparent &&
       (FAlphaFormat == afIgnored || FAlphaFormat == afPremultiplied)) {
     View.Bits = FData.data();
     View.Stride = GetRowSize();
     View.UseAlpha = FAlphaFormat == afPremultiplied;
   } else {
-    Converted.resize(size_t(FWidth) * 4 * size_t(FHeight));
+    Converted.resize(size_t(W) * 4 * size_t(H));
     const TColor Key = Transparent ? GetTransparentColor() : clNone;
-    for (int32_t Y = 0; Y < FHeight; ++Y) {
-      uint8_t* Row = Converted.data() + size_t(Y) * FWidth * 4;
-      DecodeRowBGRA(Y, Row);
+    // Sample centres: pixel I of the sampled picture shows source pixel (I + 0.5) * Size / Count.
+    auto Source = [](int32_t I, int32_t Count, int32_t Size) {
+      return Count == Size ? I : int32_t((int64_t(2 * I + 1) * Size) / (2 * int64_t(Count)));
+    };
+    for (int32_t Y = 0; Y < H; ++Y) {
+      uint8_t* Row = Converted.data() + size_t(Y) * W * 4;
+      const int32_t SY = Source(Y, H, FHeight);
+      if (W == FWidth) {
+        DecodeRowBGRA(SY, Row);
+      } else {
+        for (int32_t X = 0; X < W; ++X)
+          DecodePixelBGRA(Source(X, W, FWidth), SY, Row + 4 * X);
+      }
       if (Transparent)
-        for (int32_t X = 0; X < FWidth; ++X) {
+        for (int32_t X = 0; X < W; ++X) {
           uint8_t* P = Row + 4 * X;
           if (RGB(P[2], P[1], P[0]) == Key) P[3] = 0;
         }
-      Premultiply(Row, FWidth);
+      Premultiply(Row, W);
     }
     View.Bits = Converted.data();
-    View.Stride = FWidth * 4;
+    View.Stride = W * 4;
     View.UseAlpha = Transparent || FAlphaFormat != afIgnored;
   }
-  DC.StretchPixels(Rect, View, TRect{0, 0, FWidth, FHeight}, SRCCOPY);
+  DC.StretchPixels(Rect, View, TRect{0, 0, W, H}, SRCCOPY);
 }

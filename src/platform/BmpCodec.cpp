@@ -9,6 +9,11 @@ namespace {
 
 constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
 constexpr size_t FileHeaderSize = 14;
+// Runs paint at most 255 pixels per two bytes; line ends, jumps and the end code leave the rest
+// of a picture blank. A picture far larger than its run-length data could paint (beyond a few
+// million pixels and 4096 pixels per byte) is taken as corrupt rather than allocated.
+constexpr uint64_t RleFreePixels = uint64_t(1) << 22;
+constexpr uint64_t RlePixelsPerByte = 4096;
 
 [[noreturn]] void Fail(const std::string& Why) {
   throw EInvalidGraphic("Invalid BMP data: " + Why);
@@ -209,6 +214,8 @@ size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, T
   const size_t RowSize = size_t(BytesPerScanLine(W, H.Bits));
   // Checked before the pixels are allocated, so that a short file cannot claim much memory.
   if (!Rle && RowSize * size_t(HH) > Bits.size()) Fail("truncated pixel data");
+  if (Rle && uint64_t(W) * uint64_t(HH) > std::max(RleFreePixels, RlePixelsPerByte * Bits.size()))
+    Fail("run-length data too short for the picture size");
   TBitmap Result;
   Result.Reset(Generic ? pf32bit : Format, W, HH);
   if (!Table.empty()) Result.SetColorTable(Table);

@@ -2,6 +2,7 @@
 
 #include "platform/DCFigure.h"
 #include "platform/Exception.h"
+#include "platform/Numbers.h"
 
 #include <cairo.h>
 
@@ -75,6 +76,28 @@ void SetDash(cairo_t* Cr, const TPenSpec& Pen, double Unit) {
   for (int i = 0; i < n; ++i)
     d[i] = p[i] * (hair ? 1 : Unit);
   cairo_set_dash(Cr, d, n, 0);
+}
+
+// The widest pen worth stroking the current path of Cr with (its matrix M maps the pen's units
+// to device pixels): once the pen reaches from any point of the path across the whole surface,
+// a wider one shows the same pixels and only costs time.
+double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int32_t SurfaceW,
+                        int32_t SurfaceH) {
+  const double det = std::fabs(M.xx * M.yy - M.xy * M.yx);
+  const double sum = M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy;
+  const double maxScale =
+      std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+  if (!(det > 0) || !(maxScale > 0) || !std::isfinite(det)) return Width;
+  const double minScale = det / maxScale; // the least a pen unit spans on the device
+  double x0, y0, x1, y1;
+  cairo_identity_matrix(Cr);
+  cairo_path_extents(Cr, &x0, &y0, &x1, &y1);
+  cairo_set_matrix(Cr, &M);
+  const double dx = std::max<double>(x1, SurfaceW) - std::min(x0, 0.0);
+  const double dy = std::max<double>(y1, SurfaceH) - std::min(y0, 0.0);
+  // Twice over, for joins that bevel instead of reaching out.
+  const double limit = 4 * std::hypot(dx, dy) + 4;
+  return Width * minScale > limit ? limit / minScale : Width;
 }
 
 bool IsStyled(const TPenSpec& Pen) {
@@ -301,19 +324,12 @@ TXForm TDC::GetLogicalToDevice() const {
   return MultiplyXForm(s.World, page);
 }
 
-namespace {
-int32_t RoundCoord(double V) {
-  if (!(V == V)) return 0;
-  return int32_t(std::lrint(std::clamp(V, -2147483647.0, 2147483647.0)));
-}
-} // namespace
-
 void TDC::LPtoDP(TPoint* P, size_t Count) const {
   TXForm m = GetLogicalToDevice();
   for (size_t i = 0; i < Count; ++i) {
     double x = P[i].X, y = P[i].Y;
-    P[i] = {RoundCoord(x * m.eM11 + y * m.eM21 + m.eDx),
-            RoundCoord(x * m.eM12 + y * m.eM22 + m.eDy)};
+    P[i] = {RoundToInt(x * m.eM11 + y * m.eM21 + m.eDx),
+            RoundToInt(x * m.eM12 + y * m.eM22 + m.eDy)};
   }
 }
 
@@ -323,8 +339,8 @@ void TDC::DPtoLP(TPoint* P, size_t Count) const {
   if (det == 0) return;
   for (size_t i = 0; i < Count; ++i) {
     double x = P[i].X - m.eDx, y = P[i].Y - m.eDy;
-    P[i] = {RoundCoord((x * m.eM22 - y * m.eM21) / det),
-            RoundCoord((y * m.eM11 - x * m.eM12) / det)};
+    P[i] = {RoundToInt((x * m.eM22 - y * m.eM21) / det),
+            RoundToInt((y * m.eM11 - x * m.eM12) / det)};
   }
 }
 
@@ -508,7 +524,7 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
                                                       : CAIRO_LINE_JOIN_ROUND);
     }
     cairo_set_miter_limit(Cr, FState.MiterLimit);
-    cairo_set_line_width(Cr, width);
+    cairo_set_line_width(Cr, hair ? width : VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
     if (IsStyled(pen) && FState.BkMode == OPAQUE) {
       // The gaps of a styled pen show the background colour.
       cairo_set_dash(Cr, nullptr, 0, 0);
@@ -571,13 +587,18 @@ void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool Do
       grow(a - pad, b - pad, c + pad, d + pad);
       cairo_new_path(pc);
     }
-    TRect r{int32_t(std::max<double>(std::floor(x0) - 1, clip.Left)),
-            int32_t(std::max<double>(std::floor(y0) - 1, clip.Top)),
-            int32_t(std::min<double>(std::ceil(x1) + 2, clip.Right)),
-            int32_t(std::min<double>(std::ceil(y1) + 2, clip.Bottom))};
     cairo_destroy(pc);
     cairo_surface_destroy(probe);
-    if (x0 > x1 || r.Left >= r.Right || r.Top >= r.Bottom) return;
+    // Nothing grew the box (or it is not a number): nothing to paint.
+    if (!(x0 <= x1) || !(y0 <= y1)) return;
+    auto within = [](double v, int32_t lo, int32_t hi) {
+      return int32_t(std::clamp<double>(v, lo, hi));
+    };
+    TRect r{within(std::floor(x0) - 1, clip.Left, clip.Right),
+            within(std::floor(y0) - 1, clip.Top, clip.Bottom),
+            within(std::ceil(x1) + 2, clip.Left, clip.Right),
+            within(std::ceil(y1) + 2, clip.Top, clip.Bottom)};
+    if (r.Left >= r.Right || r.Top >= r.Bottom) return;
     scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.Width(), r.Height());
     cairo_surface_set_device_offset(scratch, -r.Left, -r.Top);
     cairo_t* sc = cairo_create(scratch);
@@ -739,7 +760,7 @@ bool TDC::Rectangle(int32_t L, int32_t T, int32_t R, int32_t B) {
                   double(R), double(B), double(L), double(B)};
   fill.AddPolygon(box, 4);
   // The outline lies inside the box: its last row and column are R - 1 and B - 1.
-  double r = std::max<double>(L, R - 1), b = std::max<double>(T, B - 1);
+  double r = std::max<double>(L, double(R) - 1), b = std::max<double>(T, double(B) - 1);
   double inner[] = {double(L), double(T), r, double(T), r, b, double(L), b};
   stroke.AddPolygon(inner, 4);
   return Emit(fill, stroke, true, true);
@@ -749,11 +770,13 @@ bool TDC::Ellipse(int32_t L, int32_t T, int32_t R, int32_t B) {
   if (L > R) std::swap(L, R);
   if (T > B) std::swap(T, B);
   TFigure fill, stroke;
-  double cx = (L + R) / 2.0, cy = (T + B) / 2.0;
-  fill.AddEllipseArc(cx, cy, (R - L) / 2.0, (B - T) / 2.0, 0, 2 * std::numbers::pi, true);
+  // In doubles: the box may span the whole integer range.
+  const double l = L, t = T, r = R, b = B;
+  double cx = (l + r) / 2, cy = (t + b) / 2;
+  fill.AddEllipseArc(cx, cy, (r - l) / 2, (b - t) / 2, 0, 2 * std::numbers::pi, true);
   fill.Close();
-  stroke.AddEllipseArc(cx - 0.5, cy - 0.5, std::max(0.0, (R - L - 1) / 2.0),
-                       std::max(0.0, (B - T - 1) / 2.0), 0, 2 * std::numbers::pi, true);
+  stroke.AddEllipseArc(cx - 0.5, cy - 0.5, std::max(0.0, (r - l - 1) / 2),
+                       std::max(0.0, (b - t - 1) / 2), 0, 2 * std::numbers::pi, true);
   stroke.Close();
   return Emit(fill, stroke, true, true);
 }
@@ -762,8 +785,9 @@ bool TDC::Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS
               int32_t YE) {
   if (L > R) std::swap(L, R);
   if (T > B) std::swap(T, B);
-  double cx = (L + R - 1) / 2.0, cy = (T + B - 1) / 2.0;
-  double rx = std::max(0.0, (R - L - 1) / 2.0), ry = std::max(0.0, (B - T - 1) / 2.0);
+  const double l = L, t = T, r = R, b = B;
+  double cx = (l + r - 1) / 2, cy = (t + b - 1) / 2;
+  double rx = std::max(0.0, (r - l - 1) / 2), ry = std::max(0.0, (b - t - 1) / 2);
   if (rx == 0 || ry == 0) return true;
   double a0 = std::atan2((YS - cy) / ry, (XS - cx) / rx);
   double a1 = std::atan2((YE - cy) / ry, (XE - cx) / rx);
@@ -810,9 +834,15 @@ bool TDC::CloseFigure() {
   return true;
 }
 
-bool TDC::StrokePath() { return EmitPath(false, true); }
-bool TDC::FillPath() { return EmitPath(true, false); }
-bool TDC::StrokeAndFillPath() { return EmitPath(true, true); }
+bool TDC::StrokePath() {
+  return EmitPath(false, true);
+}
+bool TDC::FillPath() {
+  return EmitPath(true, false);
+}
+bool TDC::StrokeAndFillPath() {
+  return EmitPath(true, true);
+}
 
 bool TDC::EmitPath(bool Fill, bool Stroke) {
   if (FPathOpen || !FPath) return false;
@@ -865,7 +895,7 @@ bool TDC::GradientFillRect(const TRect& R, TColor From, TColor To, bool Vertical
   cairo_set_source(FCairo, g);
   cairo_set_antialias(FCairo, FAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   cairo_new_path(FCairo);
-  cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
+  cairo_rectangle(FCairo, R.Left, R.Top, double(R.Right) - R.Left, double(R.Bottom) - R.Top);
   cairo_fill(FCairo);
   cairo_pattern_destroy(g);
   cairo_identity_matrix(FCairo);

@@ -153,11 +153,12 @@ bool TDC::StretchPixels(const TRect& Dest, const TPixelView& View, const TRect& 
   cairo_pattern_set_filter(pattern, FState.StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
                                                                    : CAIRO_FILTER_NEAREST);
   // Logical destination to source pixels.
-  double sx = double(src.Width()) / dest.Width(), sy = double(src.Height()) / dest.Height();
+  const double dw = double(dest.Right) - dest.Left, dh = double(dest.Bottom) - dest.Top;
+  double sx = src.Width() / dw, sy = src.Height() / dh;
   cairo_matrix_t pm;
   cairo_matrix_init(&pm, flipX ? -sx : sx, 0, 0, flipY ? -sy : sy,
-                    flipX ? dest.Right * sx : -dest.Left * sx,
-                    flipY ? dest.Bottom * sy : -dest.Top * sy);
+                    flipX ? double(dest.Right) * sx : -double(dest.Left) * sx,
+                    flipY ? double(dest.Bottom) * sy : -double(dest.Top) * sy);
   cairo_pattern_set_matrix(pattern, &pm);
   TXForm l2d = GetLogicalToDevice();
   cairo_matrix_t m;
@@ -166,7 +167,7 @@ bool TDC::StretchPixels(const TRect& Dest, const TPixelView& View, const TRect& 
     cairo_set_matrix(cr, &m);
     cairo_set_source(cr, pattern);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(cr, dest.Left, dest.Top, dest.Width(), dest.Height());
+    cairo_rectangle(cr, dest.Left, dest.Top, dw, dh);
     cairo_fill(cr);
     cairo_identity_matrix(cr);
   };
@@ -225,7 +226,7 @@ bool TDC::StretchBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Sour
     copy.assign(view.Bits, view.Bits + size_t(view.Stride) * size_t(view.Height));
     view.Bits = copy.data();
   }
-  return StretchPixels(Rect(X, Y, X + W, Y + H), view, Rect(SX, SY, SX + SW, SY + SH), Rop);
+  return StretchPixels(Bounds(X, Y, W, H), view, Bounds(SX, SY, SW, SH), Rop);
 }
 
 bool TDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Source, int32_t SX,
@@ -234,7 +235,7 @@ bool TDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Source, 
 }
 
 bool TDC::PatBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop) {
-  TRect r = Normalised(Rect(X, Y, X + W, Y + H));
+  TRect r = Normalised(Bounds(X, Y, W, H));
   if (Rop == PATCOPY) return FillRect(r, FState.Brush);
   TPoint c[2] = {{r.Left, r.Top}, {r.Right, r.Bottom}};
   LPtoDP(c, 2);

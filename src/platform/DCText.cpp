@@ -3,6 +3,7 @@
 
 #include "platform/DCFigure.h"
 #include "platform/FontFaces.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 #include <numbers>
@@ -221,7 +222,6 @@ bool TDC::DrawTextRun(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
   Paint(glyphs, glyphs, true, fakeBold, TBrushSpec::Solid(FState.TextColor), false);
   RestoreDC(depth);
   if (align & TA_UPDATECP)
-    FState.Pos = {origin.X + int32_t(std::lrint(total * dirX)),
-                  origin.Y + int32_t(std::lrint(total * dirY))};
+    FState.Pos = {RoundToInt(origin.X + total * dirX), RoundToInt(origin.Y + total * dirY)};
   return true;
 }

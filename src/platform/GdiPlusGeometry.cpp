@@ -46,7 +46,9 @@ void AddBezier(std::vector<std::pair<double, double>>& Out, double X0, double Y0
                double Y1, double X2, double Y2, double X3, double Y3, double Tol) {
   double D =
       std::hypot(X1 - X0, Y1 - Y0) + std::hypot(X2 - X1, Y2 - Y1) + std::hypot(X3 - X2, Y3 - Y2);
-  int N = std::clamp(int(std::ceil(std::sqrt(D / Tol))), 1, 256);
+  // Clamped before the conversion: huge or non-finite lengths must not reach int.
+  const double Parts = std::ceil(std::sqrt(D / Tol));
+  const int N = Parts >= 1 ? int(std::min(Parts, 256.0)) : 1;
   for (int i = 1; i <= N; ++i) {
     double t = double(i) / N, u = 1 - t;
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;

@@ -41,7 +41,7 @@ std::vector<TPt> Disc(double X, double Y, double R) {
 
 // (Ux, Uy) points out of the line at End; H is the half width.
 void AddCap(TNativePath& Out, int32_t Cap, TPt End, double Ux, double Uy, double H) {
-  auto [X, Y] = End;
+  const double X = End.first, Y = End.second;
   auto At = [&](double Across, double Along) {
     return TPt{X - Uy * Across + Ux * Along, Y + Ux * Across + Uy * Along};
   };

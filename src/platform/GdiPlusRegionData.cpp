@@ -3,6 +3,7 @@
 #include "platform/GdiPlusFlat.h"
 #include "platform/GdiPlusNative.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -91,7 +92,8 @@ public:
         S.Path.Points.resize(Count);
         S.Path.Types.resize(Count);
         for (uint32_t i = 0; i < Count; ++i)
-          if (!F32(S.Path.Points[i].X) || !F32(S.Path.Points[i].Y) || !U8(S.Path.Types[i]))
+          if (!F32(S.Path.Points[i].X) || !F32(S.Path.Points[i].Y) || !U8(S.Path.Types[i]) ||
+              !std::isfinite(S.Path.Points[i].X) || !std::isfinite(S.Path.Points[i].Y))
             return false;
       } else if (S.Kind == TNativeRegion::rkRegion) {
         auto Sub = std::make_shared<TNativeRegion>();

@@ -58,8 +58,8 @@ public:
       X0 = Bounds.Left, Y0 = Bounds.Top, X1 = Bounds.Right + 1.0, Y1 = Bounds.Bottom + 1.0;
     }
     if (X1 - X0 <= 0 || Y1 - Y0 <= 0) return;
-    FBase.eM11 = (Rect.Right - Rect.Left) / (X1 - X0);
-    FBase.eM22 = (Rect.Bottom - Rect.Top) / (Y1 - Y0);
+    FBase.eM11 = (double(Rect.Right) - Rect.Left) / (X1 - X0);
+    FBase.eM22 = (double(Rect.Bottom) - Rect.Top) / (Y1 - Y0);
     FBase.eDx = Rect.Left - X0 * FBase.eM11;
     FBase.eDy = Rect.Top - Y0 * FBase.eM22;
     FValid = true;
@@ -343,9 +343,10 @@ void TPlayer::PlayDib(std::span<const uint8_t> R) {
     }
   }
   TPixelView View{reinterpret_cast<const uint8_t*>(Pixels.data()), W, H, W * 4, false};
-  const int32_t Top = BottomUp ? H - YSrc - CySrc : YSrc;
-  FDC.StretchPixels(TRect{XDest, YDest, XDest + CxDest, YDest + CyDest}, View,
-                    TRect{XSrc, Top, XSrc + CxSrc, Top + CySrc}, Rop);
+  // Record fields may lie anywhere in the integer range: combined in 64 bits and clamped.
+  const int32_t Top = SaturateToInt32(BottomUp ? int64_t(H) - YSrc - CySrc : YSrc);
+  FDC.StretchPixels(Bounds(XDest, YDest, CxDest, CyDest), View, Bounds(XSrc, Top, CxSrc, CySrc),
+                    Rop);
 }
 
 void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {

@@ -184,6 +184,33 @@ public:
   TCodePageConverter& operator=(const TCodePageConverter&) = delete;
 
   void ToUtf8(std::string_view Bytes, std::string& Text, bool& Unmapped) {
+    const size_t start = Text.size();
+    ToUtf8Raw(Bytes, Text, Unmapped);
+    if (FCodePage == 1361) ReplaceAll(Text, start, kWonSign, "\\");
+  }
+
+  void FromUtf8(std::string_view Text, std::string& Bytes, bool& UsedDefault) {
+    if (FCodePage == 1361 && Text.find('\\') != std::string_view::npos) {
+      std::string won(Text);
+      ReplaceAll(won, 0, "\\", kWonSign);
+      FromUtf8Raw(won, Bytes, UsedDefault);
+      return;
+    }
+    FromUtf8Raw(Text, Bytes, UsedDefault);
+  }
+
+private:
+  // The converter of the platform reads byte 0x5C of Johab as the won sign; in the code page it is
+  // the backslash (formatting codes of text depend on it).
+  static constexpr std::string_view kWonSign = "\xE2\x82\xA9";
+
+  static void ReplaceAll(std::string& S, size_t From, std::string_view What, std::string_view By) {
+    for (size_t pos = S.find(What, From); pos != std::string::npos;
+         pos = S.find(What, pos + By.size()))
+      S.replace(pos, What.size(), By);
+  }
+
+  void ToUtf8Raw(std::string_view Bytes, std::string& Text, bool& Unmapped) {
     ResetIconv(FToUtf8);
     const char* in = Bytes.data();
     size_t left = Bytes.size();
@@ -205,7 +232,7 @@ public:
     FlushIconv(FToUtf8, Text);
   }
 
-  void FromUtf8(std::string_view Text, std::string& Bytes, bool& UsedDefault) {
+  void FromUtf8Raw(std::string_view Text, std::string& Bytes, bool& UsedDefault) {
     ResetIconv(FFromUtf8);
     const char* in = Text.data();
     size_t left = Text.size();
@@ -226,7 +253,6 @@ public:
     FlushIconv(FFromUtf8, Bytes);
   }
 
-private:
   uint32_t FCodePage;
   iconv_t FToUtf8;
   iconv_t FFromUtf8;

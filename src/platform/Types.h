@@ -8,9 +8,15 @@ using TColor = uint32_t;
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
   return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr uint8_t GetRValue(TColor c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t GetGValue(TColor c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(TColor c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(TColor c) {
+  return uint8_t(c & 0xFF);
+}
+constexpr uint8_t GetGValue(TColor c) {
+  return uint8_t((c >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(TColor c) {
+  return uint8_t((c >> 16) & 0xFF);
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
@@ -36,17 +42,31 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
+// V limited to the range of int32_t.
+constexpr int32_t SaturateToInt32(int64_t V) {
+  return V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : int32_t(V);
+}
+
 struct TRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
+  // Extents beyond the range of int32_t saturate.
+  int32_t Width() const { return SaturateToInt32(int64_t(Right) - Left); }
+  int32_t Height() const { return SaturateToInt32(int64_t(Bottom) - Top); }
   TPoint TopLeft() const { return {Left, Top}; }
   TPoint BottomRight() const { return {Right, Bottom}; }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
-constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
+constexpr TPoint Point(int32_t x, int32_t y) {
+  return {x, y};
+}
+constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+  return {l, t, r, b};
+}
+// The rectangle at (x, y) of size w x h; a far edge beyond the range of int32_t saturates.
+constexpr TRect Bounds(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return {x, y, SaturateToInt32(int64_t(x) + w), SaturateToInt32(int64_t(y) + h)};
+}

@@ -30,6 +30,15 @@ TEST(Intersections, Segments) {
   EXPECT_FALSE(IsCrossSegments({0, 0, 0}, {1, 0, 0}, {2, -1, 0}, {2, 1, 0}, &C));
   ExpectNear(C, {2, 0, 0});
   EXPECT_TRUE(IsCrossSegments({0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, nullptr));
+  // Small features cross like large ones: parallel means the angle, not the size.
+  for (double Size : {1e-5, 1e-9, 1e6}) {
+    SCOPED_TRACE(Size);
+    EXPECT_TRUE(IsCrossSegments({0, 0, 0}, {Size, Size, 0}, {0, Size, 0}, {Size, 0, 0}, &C));
+    EXPECT_NEAR(C.X, Size / 2, Size * 1e-9);
+    EXPECT_FALSE(IsCrossSegments({0, 0, 0}, {Size, 0, 0}, {0, Size, 0}, {Size, Size, 0}, &C));
+  }
+  // Degenerate segments are parallel to everything.
+  EXPECT_FALSE(IsCrossSegments({1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {2, 2, 0}, &C));
   EXPECT_TRUE(IsCrossLines({{0, 0, 0}, {1, 0, 0}}, {{5, 1, 0}, {5, 2, 0}}, &C));
   ExpectNear(C, {5, 0, 0});
   EXPECT_TRUE(IsParallelLines({{0, 0, 0}, {1, 1, 0}}, {{0, 1, 0}, {2, 3, 0}}, 1e-9));

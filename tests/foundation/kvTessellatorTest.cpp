@@ -241,19 +241,122 @@ TEST(Tessellator, BSplineOfHigherDegreeAndBadInput) {
   double Y = 4 * U * U * U * T * 2 + 6 * U * U * T * T * -1 + 4 * U * T * T * T * 2;
   ExpectNear(L[2], {4 * T, Y, 0});
 
-  // Too few control points for the knots: the failing spans give the last control point.
+  // Too few control points or knots for the degree define no curve: nothing is drawn, and
+  // nothing is read past either list.
   L.Clear(false);
   TFPointList Short;
   Fill(Short, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
   G.CreateBSpline(Short, K, nullptr, 4);
-  ASSERT_EQ(L.GetCount(), 1);
-  EXPECT_EQ(L[0], (TFPoint{2, 0, 0}));
-  // Too few knots for the degree fails the same way instead of reading past the list.
-  L.Clear(false);
+  EXPECT_EQ(L.GetCount(), 0);
   TkvSingleList FewKnots;
   Fill(FewKnots, {0, 1});
   G.CreateBSpline(C, FewKnots, nullptr, 4);
-  EXPECT_EQ(L.GetCount(), 1);
+  EXPECT_EQ(L.GetCount(), 0);
+}
+
+// Unclamped (uniform) knot vectors define the curve only between knot p and knot n.
+TEST(Tessellator, UnclampedSplinesStayInTheirDomain) {
+  TkvGeneratorShapeEdge G;
+  TFPointList L, C;
+  G.SetBaseList(&L);
+  Fill(C, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+  TkvSingleList K;
+  Fill(K, {0, 1, 2, 3, 4, 5});
+  G.CreateBSpline(C, K, nullptr, 2);
+  ASSERT_EQ(L.GetCount(), 25);
+  ExpectNear(L[0], {0.5, 0.5, 0});
+  ExpectNear(L[12], {1, 0.75, 0});
+  ExpectNear(L[24], {1.5, 0.5, 0});
+  for (int i = 0; i < L.GetCount(); ++i) {
+    EXPECT_GE(L[i].X, 0.5 - 1e-12) << i;
+    EXPECT_LE(L[i].X, 1.5 + 1e-12) << i;
+    EXPECT_GE(L[i].Y, 0.5 - 1e-12) << i;
+  }
+
+  // The cubic through CreateSplineByKnots runs from its real start to its real end.
+  L.Clear(false);
+  TFPointList C3;
+  Fill(C3, {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}});
+  TkvSingleList K3;
+  Fill(K3, {0, 1, 2, 3, 4, 5, 6, 7});
+  G.CreateSplineByKnots(C3, K3, 0.25);
+  ASSERT_GE(L.GetCount(), 3);
+  ExpectNear(L[0], {1, 5.0 / 6, 0});
+  ExpectNear(L[L.GetCount() - 1], {2, 5.0 / 6, 0});
+  for (int i = 0; i < L.GetCount(); ++i) {
+    EXPECT_GE(L[i].X, 1 - 1e-12) << i;
+    EXPECT_LE(L[i].X, 2 + 1e-12) << i;
+  }
+}
+
+// A quarter circle as a rational cubic (the rational quadratic raised by one degree).
+TEST(Tessellator, RationalCubicKeepsItsWeights) {
+  TkvGeneratorShapeEdge G;
+  TFPointList L, C;
+  G.SetBaseList(&L);
+  const double W1 = std::sqrt(0.5), Q = 1.0 / 3 + 2.0 / 3 * W1;
+  const double A = 2.0 / 3 * W1 / Q; // (1, A) and (A, 1) are the inner control points
+  Fill(C, {{1, 0, 0}, {1, A, 0}, {A, 1, 0}, {0, 1, 0}});
+  TkvSingleList K, W;
+  Fill(K, {0, 0, 0, 0, 1, 1, 1, 1});
+  Fill(W, {1, float(Q), float(Q), 1});
+  G.CreateSplineByKnots(C, K, 0.125, &W);
+  ASSERT_EQ(L.GetCount(), 10);
+  for (int i = 0; i < L.GetCount(); ++i)
+    EXPECT_NEAR(std::hypot(L[i].X, L[i].Y), 1, 1e-6) << i;
+  // Without the weights the middle of the curve leaves the circle.
+  L.Clear(false);
+  G.CreateSplineByKnots(C, K, 0.125);
+  EXPECT_GT(std::fabs(std::hypot(L[5].X, L[5].Y) - 1), 1e-3);
+}
+
+// Whatever turn the angles are given in, an arc runs counter-clockwise from its start angle to
+// its end angle, at most once around.
+TEST(Tessellator, ArcSweepsAreCounterClockwiseAndAtMostOneTurn) {
+  TkvGeneratorShapeEdge G;
+  TFPointList L;
+  G.SetBaseList(&L);
+  // The angle swept from point to point, unwrapped.
+  auto Sweep = [&]() {
+    double Total = 0;
+    for (int i = 1; i < L.GetCount(); ++i) {
+      double D = std::atan2(L[i].Y, L[i].X) - std::atan2(L[i - 1].Y, L[i - 1].X);
+      D = std::remainder(D, 2 * M_PI);
+      EXPECT_GE(D, -1e-9) << "clockwise step at " << i;
+      Total += D;
+    }
+    return Total * 180 / M_PI;
+  };
+  struct {
+    double Start, End, Expected;
+  } Rows[] = {{90, -360, 270}, {-90, 360, 90},   {0, 400, 40},  {0, 360, 360},
+              {370, 10, 0},    {10, 10, 0},      {0, 90, 90},   {270, 90, 180},
+              {350, 10, 20},   {100, -300, 320}, {0, 720, 360}, {-720, 0, 360}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(testing::Message() << R.Start << " to " << R.End);
+    L.Clear(false);
+    G.CreateCircularArc({0, 0, 0}, 1, R.Start, R.End);
+    ASSERT_EQ(L.GetCount(), 49);
+    EXPECT_NEAR(Sweep(), R.Expected, 1e-6);
+    L.Clear(false);
+    G.CreateEllipticArc({0, 0, 0}, {2, 0, 0}, 0.5, R.Start, R.End);
+    Sweep(); // counter-clockwise
+    const double End = (R.Start + R.Expected) * M_PI / 180;
+    ExpectNear(L[48], {2 * std::cos(End), std::sin(End), 0}, 1e-9);
+  }
+  const double Angles[] = {-725, -360, -90, 0, 45, 90, 180, 359, 360, 361, 720, 1000};
+  for (double S : Angles)
+    for (double E : Angles) {
+      SCOPED_TRACE(testing::Message() << S << " to " << E);
+      L.Clear(false);
+      G.CreateCircularArc({0, 0, 0}, 1, S, E);
+      const double Swept = Sweep();
+      EXPECT_GE(Swept, -1e-9);
+      EXPECT_LE(Swept, 360 + 1e-9);
+      ExpectNear(L[0], {std::cos(S * M_PI / 180), std::sin(S * M_PI / 180), 0}, 1e-9);
+      if (Swept > 1e-9)
+        ExpectNear(L[48], {std::cos(E * M_PI / 180), std::sin(E * M_PI / 180), 0}, 1e-9);
+    }
 }
 
 TEST(Tessellator, SplineByKnots) {

@@ -213,9 +213,11 @@ TEST(kvXMLData, StrToDoubleDot) {
 
 TEST(kvXMLData, EntitiesOnePass) {
   EXPECT_EQ(DecodeXMLEntities("&amp;lt;"), "&lt;");
-  EXPECT_EQ(DecodeXMLEntities("a &LT; b &quot;c&apos; &#65; &"), "a < b \"c' &#65; &");
+  EXPECT_EQ(DecodeXMLEntities("a &LT; b &quot;c&apos; &#65;&#x42;&#X43; &"), "a < b \"c' ABC &");
+  EXPECT_EQ(DecodeXMLEntities("&amp;#65;"), "&#65;");
   EXPECT_EQ(EncodeXMLEntities("&lt;<'\">"), "&amp;lt;&lt;&apos;&quot;&gt;");
-  const std::string Texts[] = {"&lt;", "a&b", "<x y='1'>", "&amp;amp;"};
+  EXPECT_EQ(EncodeXMLEntities("a\tb\r\nc"), "a&#9;b&#13;&#10;c");
+  const std::string Texts[] = {"&lt;", "a&b", "<x y='1'>", "&amp;amp;", "&#65;", "\t\r\n"};
   for (const std::string& T : Texts)
     EXPECT_EQ(DecodeXMLEntities(EncodeXMLEntities(T)), T);
 

@@ -227,6 +227,49 @@ TEST(kvXMLParser, EntityBombStopsWithinItsLimits) {
   EXPECT_NE(P.GetLastError().find("exceeds"), std::string::npos);
 }
 
+TEST(kvXMLParser, EntityExpansionIsBoundedByTheInputSize) {
+  // Entity e0 is 100 letters; each one above holds ten of the one below, declared before it
+  // (entities apply in the order of their declarations).
+  auto Document = [](int Levels, const std::string& Body) {
+    std::string Doc = "<!DOCTYPE x [";
+    for (int i = Levels - 1; i > 0; --i) {
+      Doc += "<!ENTITY e" + std::to_string(i) + " \"";
+      for (int k = 0; k < 10; ++k)
+        Doc += "&e" + std::to_string(i - 1) + ";";
+      Doc += "\">";
+    }
+    Doc += "<!ENTITY e0 \"" + std::string(100, 'a') + "\">";
+    return Doc + "]><x>" + Body + "</x>";
+  };
+  // A document of less than a kilobyte that would expand to megabytes stops early ...
+  const std::string Bomb = Document(5, "&e4;&e4;&e4;");
+  ASSERT_LT(Bomb.size(), 1000u);
+  TkvParser P;
+  EXPECT_FALSE(P.LoadFromString(Bomb));
+  EXPECT_NE(P.GetLastError().find("exceeds"), std::string::npos) << P.GetLastError();
+  // ... while a modest expansion loads.
+  ASSERT_TRUE(P.LoadFromString(Document(3, "&e2;&e2;")));
+  EXPECT_EQ(P.GetROOT()->GetNode(1)->GetText(), std::string(20000, 'a'));
+}
+
+TEST(kvXMLParser, CharacterReferencesAndAttributeSpace) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromString("<a t=\"&#48;&#x410;&#X4a;&#38;lt;\" s=\"a\tb\r\nc\nd&#10;e&#9;\">"
+                               "x&#65;&#x1F600;y &#0; &#xD800; &#1114112; &#12a; &#; &#x;</a>"));
+  TkvNodeSample* A = P.GetROOT()->GetNode(0);
+  struct {
+    const char* Name;
+    std::string Value;
+  } Rows[] = {{"t", "0\xD0\x90J&lt;"}, {"s", "a b c d\ne\t"}};
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_NE(A->GetAttributeByName(R.Name), nullptr);
+    EXPECT_EQ(A->GetAttributeByName(R.Name)->GetValue(), R.Value);
+  }
+  // References to characters XML does not allow, or not references at all, stay as text.
+  EXPECT_EQ(A->GetText(), "xA\xF0\x9F\x98\x80y &#0; &#xD800; &#1114112; &#12a; &#; &#x;");
+}
+
 TEST(kvXMLParser, DeepNestingStopsWithError) {
   std::string Doc;
   for (int i = 0; i < 100000; ++i)

@@ -143,17 +143,18 @@ TEST(kvZip, DataIsPlacedByTheLocalHeader) {
   EXPECT_EQ(Contents(out), "second");
 }
 
-TEST(kvZip, NamesWithoutTheUtf8FlagUseTheCodePage) {
-  const uint32_t saved = GetACP();
-  SetACP(1252);
+// The zip format's own code page for names without the UTF-8 flag is 437, whatever the
+// system's code page is.
+TEST(kvZip, NamesWithoutTheUtf8FlagUseCodePage437) {
   TMemoryStream in =
-      StreamOf(BuildTestZip({{.Name = "caf\xE9.txt", .Data = "x"},
-                             {.Name = "caf\xC3\xA9.txt", .Data = "y", .Flags = 0x800}}));
+      StreamOf(BuildTestZip({{.Name = "caf\x82.txt", .Data = "x"},
+                             {.Name = "caf\xC3\xA9.txt", .Data = "y", .Flags = 0x800},
+                             {.Name = "\xE1\xE9\x9B.txt", .Data = "z"}}));
   TkvUnzipFile zip;
   zip.LoadFromStream(in);
-  SetACP(saved);
   EXPECT_EQ(zip.GetFileName(0), "café.txt");
   EXPECT_EQ(zip.GetFileName(1), "café.txt");
+  EXPECT_EQ(zip.GetFileName(2), "ßΘ¢.txt");
   EXPECT_EQ(zip.GetFileIndexFromFileName("CAFÉ.TXT"), 0);
 }
 

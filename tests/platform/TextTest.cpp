@@ -212,6 +212,14 @@ TEST(Text, OtherCodePages) {
   EXPECT_TRUE(flag);
 }
 
+// Byte 0x5C of Johab is the backslash that text formatting codes start with; as the trail byte
+// of a two-byte character it stays part of that character.
+TEST(Text, JohabBackslash) {
+  EXPECT_EQ(CodePageToUtf8("\x88\x61\\P\xE0\x5C", 1361), "\xEA\xB0\x80\\P\xE5\xA5\xB8");
+  EXPECT_EQ(CodePageToUtf8("\\\\", 1361), "\\\\");
+  EXPECT_EQ(Hex(Utf8ToCodePage("\xEA\xB0\x80\\P\\\xE5\xA5\xB8", 1361)), "88 61 5C 50 5C E0 5C");
+}
+
 TEST(Text, StatefulCodePage) {
   // ISO-2022-JP shifts into JIS X 0208 and must shift back before a default character.
   std::string bytes;

@@ -1,0 +1,45 @@
+#pragma once
+// What several fuzz entries share: the input as a stream or a file, and a picture drawn onto a
+// small device context.
+#include "platform/DC.h"
+#include "platform/Exception.h"
+#include "platform/Graphic.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kvfuzz {
+
+inline TMemoryStream StreamOf(const uint8_t* Data, size_t Size) {
+  return TMemoryStream(std::vector<uint8_t>(Data, Data + Size));
+}
+
+// Entries whose reader takes a file name write the input to a file of this process.
+inline std::string WriteInputFile(const uint8_t* Data, size_t Size, const char* Extension) {
+  const char* Dir = std::getenv("TMPDIR");
+  std::string Name =
+      std::string(Dir && *Dir ? Dir : "/tmp") + "/kvfuzz-" + std::to_string(getpid()) + Extension;
+  if (FILE* F = std::fopen(Name.c_str(), "wb")) {
+    if (Size) std::fwrite(Data, 1, Size, F);
+    std::fclose(F);
+  }
+  return Name;
+}
+
+// Loads the picture and draws it stretched over a 16 x 16 device context; errors of the input
+// are fine, anything else is a finding.
+inline void LoadAndDraw(TGraphic& Picture, const uint8_t* Data, size_t Size) {
+  TMemoryStream S = StreamOf(Data, Size);
+  try {
+    Picture.LoadFromStream(S);
+    TDC DC(16, 16);
+    Picture.Draw(DC, Rect(0, 0, 16, 16));
+  } catch (const Exception&) {
+  }
+}
+
+} // namespace kvfuzz

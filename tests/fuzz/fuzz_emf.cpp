@@ -1,0 +1,10 @@
+// An enhanced metafile loaded and played onto a small device context.
+#include "fuzz/FuzzEntry.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Metafile.h"
+
+KV_FUZZ_ENTRY(fuzz_emf) {
+  TMetafile Picture;
+  kvfuzz::LoadAndDraw(Picture, Data, Size);
+  return 0;
+}

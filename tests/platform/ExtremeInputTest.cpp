@@ -1,0 +1,201 @@
+// Values at the ends of their ranges, as hostile files deliver them: integer extents that
+// overflow, pens wider than any surface, run-length pictures that claim more than their bytes
+// can paint, region data that is not a number.
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+#include "platform/Exception.h"
+#include "platform/GdiPlusFlat.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+int CountColor(const TDC& Dc, TColor C) {
+  int N = 0;
+  for (int Y = 0; Y < Dc.GetHeight(); ++Y)
+    for (int X = 0; X < Dc.GetWidth(); ++X)
+      N += Dc.GetPixel(X, Y) == C;
+  return N;
+}
+
+TEST(ExtremeInput, RectangleExtentsSaturate) {
+  struct {
+    TRect R;
+    int32_t Width, Height;
+  } Rows[] = {{Rect(INT32_MIN, 0, INT32_MAX, 0), INT32_MAX, 0},
+              {Rect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN), INT32_MIN, INT32_MIN},
+              {Rect(-5, -7, 5, 7), 10, 14}};
+  for (const auto& Row : Rows) {
+    EXPECT_EQ(Row.R.Width(), Row.Width);
+    EXPECT_EQ(Row.R.Height(), Row.Height);
+  }
+  EXPECT_EQ(Bounds(INT32_MAX - 1, INT32_MIN + 1, 10, -10),
+            Rect(INT32_MAX - 1, INT32_MIN + 1, INT32_MAX, INT32_MIN));
+  EXPECT_EQ(Bounds(1, 2, 3, 4), Rect(1, 2, 4, 6));
+}
+
+// Shapes, blocks and text at the ends of the integer range draw (or not) without overflowing.
+TEST(ExtremeInput, DrawingCallsTakeTheWholeIntegerRange) {
+  TDC Dc(16, 16);
+  Dc.SetAntialias(false);
+  Dc.SetBrush(TBrushSpec::Solid(clRed));
+  Dc.Ellipse(INT32_MAX - 20, INT32_MAX - 20, INT32_MAX, INT32_MAX);
+  Dc.Ellipse(INT32_MIN, INT32_MIN, INT32_MIN + 20, INT32_MIN + 20);
+  Dc.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  Dc.Arc(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, 0, INT32_MAX, 0);
+  Dc.Rectangle(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
+  Dc.PatBlt(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, PATINVERT);
+  Dc.StretchBlt(INT32_MAX - 1, 0, INT32_MAX, 16, Dc, INT32_MAX, 0, INT32_MAX, 16, SRCINVERT);
+  const uint32_t Pixels[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  const TPixelView View{reinterpret_cast<const uint8_t*>(Pixels), 2, 2, 8, false};
+  EXPECT_TRUE(Dc.StretchPixels(Rect(INT32_MIN, 0, INT32_MAX, 16), View, Rect(0, 0, 2, 2), SRCCOPY));
+  EXPECT_TRUE(
+      Dc.StretchPixels(Rect(INT32_MAX, 16, INT32_MIN, 0), View, Rect(2, 2, 0, 0), SRCINVERT));
+
+  // The current position after text saturates instead of wrapping round.
+  Dc.SetTextAlign(TA_UPDATECP);
+  Dc.MoveToEx(INT32_MAX - 10, 0);
+  const int32_t Dx[2] = {INT32_MAX, INT32_MAX};
+  Dc.ExtTextOutW(0, 0, 0, nullptr, u"ab", Dx);
+  EXPECT_EQ(Dc.GetCurrentPosition().X, INT32_MAX);
+
+  // A bitwise fill of an empty path paints nothing.
+  TDC Xor(4, 4);
+  Xor.SetROP2(R2_XORPEN);
+  Xor.BeginPath();
+  Xor.EndPath();
+  Xor.FillPath();
+  EXPECT_EQ(CountColor(Xor, clWhite), 16);
+}
+
+// A pen far wider than the surface shows what a pen just wide enough shows: all of it.
+TEST(ExtremeInput, HugePensCoverTheSurface) {
+  struct {
+    const char* Name;
+    uint32_t Style;
+    TPoint From, To;
+  } Rows[] = {
+      {"round, inside", PS_GEOMETRIC | PS_SOLID, {2, 2}, {5, 3}},
+      {"flat, beside", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, {-100, 8}, {100, 8}},
+      {"square, far away", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, {5000, 5000}, {5001, 5000}},
+      {"dashed", PS_GEOMETRIC | PS_DASH, {0, 0}, {3, 3}}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TDC Dc(16, 16);
+    Dc.SetBkMode(TRANSPARENT);
+    Dc.SetPen({Row.Style, 1.4e9, clRed, {}});
+    Dc.MoveToEx(Row.From.X, Row.From.Y);
+    Dc.LineTo(Row.To.X, Row.To.Y);
+    EXPECT_EQ(CountColor(Dc, clRed), 256);
+  }
+}
+
+std::vector<uint8_t> RleBmp(int32_t Width, int32_t Height, const std::vector<uint8_t>& Runs) {
+  std::vector<uint8_t> B(14 + 40 + 8, 0);
+  auto Put = [&](size_t At, uint32_t V) { std::memcpy(B.data() + At, &V, 4); };
+  B[0] = 'B', B[1] = 'M';
+  Put(10, 14 + 40 + 8);
+  Put(14, 40);
+  Put(18, uint32_t(Width));
+  Put(22, uint32_t(Height));
+  B[26] = 1, B[28] = 8;
+  Put(30, 1); // run-length 8-bit
+  Put(46, 2); // two colours
+  Put(54, 0x000000), Put(58, 0xFF0000);
+  B.insert(B.end(), Runs.begin(), Runs.end());
+  Put(2, uint32_t(B.size()));
+  return B;
+}
+
+TEST(ExtremeInput, RunLengthPicturesClaimOnlyWhatTheirBytesCanPaint) {
+  std::vector<uint8_t> LineEnds;
+  for (int I = 0; I < 2000; ++I)
+    LineEnds.insert(LineEnds.end(), {1, 1, 0, 0}); // one red pixel, end of line
+  struct {
+    int32_t Width, Height;
+    std::vector<uint8_t> Runs;
+    bool Loads;
+  } Rows[] = {{327680, 259, {0, 1}, false},  // 85 Mpixels from two bytes
+              {4000, 2000, {0, 1}, false},   // 8 Mpixels from two bytes
+              {2000, 1000, {0, 1}, true},    // a blank picture of moderate size
+              {4000, 2000, LineEnds, true}}; // 8 Mpixels from 8000 bytes
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(testing::Message() << Row.Width << " x " << Row.Height);
+    TMemoryStream S(RleBmp(Row.Width, Row.Height, Row.Runs));
+    TBitmap B;
+    if (!Row.Loads) {
+      EXPECT_THROW(B.LoadFromStream(S), EInvalidGraphic);
+      continue;
+    }
+    B.LoadFromStream(S);
+    EXPECT_EQ(B.GetWidth(), Row.Width);
+    EXPECT_EQ(B.GetPixelColor(0, Row.Height - 1), Row.Runs.size() > 2 ? clRed : clBlack);
+  }
+}
+
+// A picture much larger than its place on the device is sampled; the sample shows each half of
+// it where it belongs, in every pixel format.
+TEST(ExtremeInput, LargePicturesDrawSampledIntoSmallPlaces) {
+  struct {
+    TPixelFormat Format;
+    TColor Left, Right;
+  } Rows[] = {{pf1bit, clBlack, clWhite},
+              {pf4bit, clRed, clBlue},
+              {pf8bit, clRed, clBlue},
+              {pf24bit, clRed, clBlue},
+              {pf32bit, clRed, clBlue}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(int(Row.Format));
+    TBitmap B(3000, 40, Row.Format);
+    for (int32_t Y = 0; Y < 40; ++Y)
+      for (int32_t X = 0; X < 3000; ++X)
+        B.SetPixelColor(X, Y, X < 1500 ? Row.Left : Row.Right);
+    TDC Dc(16, 16);
+    B.Draw(Dc, Rect(0, 0, 16, 16));
+    for (int32_t Y = 0; Y < 16; ++Y) {
+      EXPECT_EQ(Dc.GetPixel(2, Y), Row.Left) << Y;
+      EXPECT_EQ(Dc.GetPixel(13, Y), Row.Right) << Y;
+    }
+  }
+}
+
+TEST(ExtremeInput, RegionDataWithoutNumbersIsRefused) {
+  // One step: a path of three points (a triangle below the diagonal) replaces the region.
+  auto Data = [](float X) {
+    std::vector<uint8_t> D = {'K', 'V', 'R', 'G', 1, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 3, 0, 0, 0};
+    const float Points[3][2] = {{0, 0}, {X, 0}, {X, X}};
+    const uint8_t Types[3] = {0, 1, 0x81};
+    for (int I = 0; I < 3; ++I) {
+      uint8_t B[8];
+      std::memcpy(B, Points[I], 8);
+      D.insert(D.end(), B, B + 8);
+      D.push_back(Types[I]);
+    }
+    return D;
+  };
+  struct {
+    float X;
+    Status Expected;
+  } Rows[] = {{10, Ok},
+              {std::numeric_limits<float>::quiet_NaN(), InvalidParameter},
+              {std::numeric_limits<float>::infinity(), InvalidParameter}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.X);
+    const std::vector<uint8_t> D = Data(Row.X);
+    TNativeRegion* Rgn = nullptr;
+    EXPECT_EQ(GdipCreateRegionRgnData(D.data(), int32_t(D.size()), &Rgn), Row.Expected);
+    if (Rgn) {
+      int32_t Inside = 0;
+      EXPECT_EQ(GdipIsVisibleRegionPoint(Rgn, 7, 2, nullptr, &Inside), Ok);
+      EXPECT_TRUE(Inside);
+      GdipDeleteRegion(Rgn);
+    }
+  }
+}
+
+} // namespace
