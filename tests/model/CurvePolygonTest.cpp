@@ -177,11 +177,11 @@ TEST(CurvePolygon, BoundaryDataIsOwnedOnce) {
   auto C = MakeEntity<TkvCADCurvePolygon>();
   TkvCADBoundaryData* Own = C->GetBoundaryDataObject();
   // Giving it its own object again does nothing.
-  EXPECT_TRUE(C->InsertEntity(0, Own));
+  EXPECT_TRUE(C->InsertEntity(0, TkvEntityPtr<>(Own)));
   EXPECT_EQ(C->GetBoundaryDataObject(), Own);
   auto* Other = NewEntity<TkvCADBoundaryData>();
   AddLine(Other->AddBoundaryList(1), {0, 0}, {1, 0});
-  EXPECT_TRUE(C->InsertEntity(0, Other));
+  EXPECT_TRUE(C->InsertEntity(0, TkvEntityPtr<>(Other)));
   EXPECT_EQ(C->GetBoundaryDataObject(), Other);
   EXPECT_EQ(C->GetBoundaryDataCount(), 1);
 

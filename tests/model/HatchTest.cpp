@@ -221,15 +221,18 @@ TEST(Hatch, MPolygon) {
 TEST(Hatch, PatternDataIsOwnedOnce) {
   auto H = MakeEntity<TkvCADHatch>();
   TkvCADHatchPatternData* Own = H->GetPatternData();
-  EXPECT_TRUE(H->InsertEntity(0, Own));
+  EXPECT_TRUE(H->InsertEntity(0, TkvEntityPtr<>(Own)));
   EXPECT_EQ(H->GetPatternData(), Own);
   auto* Other = NewEntity<TkvCADHatchPatternData>();
   Other->SetName("NET");
-  EXPECT_TRUE(H->InsertEntity(0, Other));
+  EXPECT_TRUE(H->InsertEntity(0, TkvEntityPtr<>(Other)));
   EXPECT_EQ(H->GetHatchName(), "NET");
   auto* Data = NewEntity<TkvCADBoundaryData>();
-  EXPECT_FALSE(H->InsertEntity(0, Data)); // taken as the boundary data, not the pattern
+  EXPECT_TRUE(H->InsertEntity(0, TkvEntityPtr<>(Data))); // taken as the boundary data
   EXPECT_EQ(H->GetBoundaryDataObject(), Data);
+  EXPECT_EQ(H->GetPatternData()->GetName(), "NET");
+  // Anything else is refused and freed (the sanitizers see a leak otherwise).
+  EXPECT_FALSE(H->InsertEntity(0, MakeEntity<TkvCADHatch>()));
 }
 
 TEST(HatchGeneration, LinePlacement) {

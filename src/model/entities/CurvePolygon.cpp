@@ -9,10 +9,6 @@ KV_ENTITY_CLASS_IMPL(TkvCADCurvePolygon, TkvCADGradientPolygon)
 
 TkvCADCurvePolygon::TkvCADCurvePolygon() : FBoundaryData(NewEntity<TkvCADBoundaryData>()) {}
 
-void TkvCADCurvePolygon::AdoptBoundaryData(TkvCADBoundaryData* AData) {
-  if (AData && AData != FBoundaryData.get()) FBoundaryData.reset(AData);
-}
-
 Tkv2DBoundaryList* TkvCADCurvePolygon::AddBoundaryList(uint8_t AFlags) {
   if (!FBoundaryData) FBoundaryData.reset(NewEntity<TkvCADBoundaryData>());
   return FBoundaryData->AddBoundaryList(AFlags);
@@ -94,15 +90,18 @@ void TkvCADCurvePolygon::ClearBoundaryData() {
   if (FBoundaryData) FBoundaryData->ClearBoundaries(true);
 }
 
-void TkvCADCurvePolygon::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
-  TkvCADGradientPolygon::ChildNotify(AEntity, AAction);
-  if (AAction == lnAdded)
-    if (auto* D = dynamic_cast<TkvCADBoundaryData*>(AEntity)) AdoptBoundaryData(D);
-}
-
-bool TkvCADCurvePolygon::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
-  ChildNotify(AEntity, lnAdded);
-  return AEntity && AEntity == FBoundaryData.get();
+bool TkvCADCurvePolygon::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
+  TkvDXFEntity* E = AEntity.get();
+  if (!E) return false;
+  // Taking what is held already would free it.
+  if (E == FBoundaryData.get()) {
+    (void)AEntity.release();
+    return true;
+  }
+  if (!dynamic_cast<TkvCADBoundaryData*>(E)) return false;
+  ChildNotify(E, lnAdded);
+  FBoundaryData.reset(static_cast<TkvCADBoundaryData*>(AEntity.release()));
+  return true;
 }
 
 void TkvCADCurvePolygon::AssignEntity(const TkvDXFEntity* Source) {

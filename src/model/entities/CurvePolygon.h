@@ -35,10 +35,10 @@ public:
   bool IsInClipArea(TkvDXFConverter* AConverter) const override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
-  void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
-  // Adopts a boundary data object (AIndex is not used); answers whether it was adopted.
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  // Takes a boundary data object in place of the one held (AIndex is not used); anything else is
+  // refused. The object already held, handed in again, stays as it is.
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   // The corners of the box in object coordinates; answers False.
   bool GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const override;
   void CalcMatrix() override;
@@ -58,9 +58,6 @@ public:
   virtual bool NeedsOCSMatrix() const;
 
 protected:
-  // Takes AData as the boundary data object, freeing the one held (unless it is the same).
-  void AdoptBoundaryData(TkvCADBoundaryData* AData);
-
   TFMatrix FMatrix = IdentityMatrix;
 
 private:

@@ -138,16 +138,17 @@ void TkvCADHatch::FreeOwnedData() {
   FParsedLines.Clear(true);
 }
 
-void TkvCADHatch::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
-  TkvCADCurvePolygon::ChildNotify(AEntity, AAction);
-  if (AAction != lnAdded) return;
-  if (auto* P = dynamic_cast<TkvCADHatchPatternData*>(AEntity))
-    if (P != FHatchPatternData.get()) FHatchPatternData.reset(P);
-}
-
-bool TkvCADHatch::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
-  TkvCADCurvePolygon::InsertEntity(AIndex, AEntity);
-  return AEntity && AEntity == FHatchPatternData.get();
+bool TkvCADHatch::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
+  TkvDXFEntity* E = AEntity.get();
+  if (E && E == FHatchPatternData.get()) {
+    (void)AEntity.release();
+    return true;
+  }
+  if (!dynamic_cast<TkvCADHatchPatternData*>(E))
+    return TkvCADCurvePolygon::InsertEntity(AIndex, std::move(AEntity));
+  ChildNotify(E, lnAdded);
+  FHatchPatternData.reset(static_cast<TkvCADHatchPatternData*>(AEntity.release()));
+  return true;
 }
 
 void TkvCADHatch::AssignEntity(const TkvDXFEntity* Source) {

@@ -43,11 +43,10 @@ public:
   double GetThickness() const override { return FLineWeight; }
   void ReleaseLinks() override;
   void FreeOwnedData() override;
-  void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
-  // Adopts a boundary data or pattern data object; answers whether AEntity is now the pattern
-  // data.
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  // Takes a pattern data object in place of the one held, or a boundary data object as the curve
+  // polygon does; anything else is refused.
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   // Turns the families without changing PatternAngle; False for |AAngle| <= 1e-6.
   bool RotatePattern(double AAngle) override;
   // Scales the families without changing PatternScale; False for |AScale - 1| <= 1e-6.
