@@ -340,7 +340,8 @@ void Tkv2DSpline::GeneratePoints() {
     // stay as read for the writers.
     TkvSingleList Knots;
     Knots.Assign(FKnots);
-    Gen.CreateSplineByKnots(FControls, Knots, 1.0 / Gen.GetNumberSplinePart());
+    Gen.CreateSplineByKnots(FControls, Knots, 1.0 / Gen.GetNumberSplinePart(),
+                            GetRational() ? FWeights.get() : nullptr);
   }
 }
 

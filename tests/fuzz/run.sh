@@ -28,9 +28,11 @@ if [ ${#entries[@]} -eq 0 ]; then
   mapfile -t entries < <(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $1}')
 fi
 
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS=-O1 -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_BUILD_VIEWER=OFF \
-  -DKV_CORPUS_DIR="$CORPUS" >/dev/null
+  -DKV_CORPUS_DIR="$CORPUS" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j 6 --target "${entries[@]}"
 
 run_entry() {
