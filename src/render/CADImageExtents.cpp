@@ -162,7 +162,7 @@ void TkvCADImage::SetDrawingBox(const TFRect& ABox) {
       SetExtents(FCurrentLayout->GetBox(), FCurrentLayout->GetCADSpace() != csUndefined);
     } else {
       if (FConverter && FConverter->GetLayoutsCount() == 0)
-        FConverter->AddLayout(NewEntity<TkvDXFLayout>());
+        FConverter->AddLayout(MakeEntity<TkvDXFLayout>());
       FCurrentLayout = GetLayout(0);
       SetExtents(TFRect{0, 0, 0, 0, 0, 0}, false);
     }

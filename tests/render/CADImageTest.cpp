@@ -30,9 +30,9 @@ TkvDXFBlock* AddXRefBlock(TkvDXFConverter* C, const std::string& AName,
                           std::unique_ptr<TGraphic> APicture, const std::string& APath) {
   auto* B = static_cast<TkvDXFBlock*>(
       C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), AName));
-  auto* X = NewEntity<TkvDXFXrefBase>();
+  auto X = MakeEntity<TkvDXFXrefBase>();
   X->SetCADImage(std::move(APicture));
-  B->AddEntity(X);
+  B->AddEntity(std::move(X));
   B->SetXrefPath(APath);
   return B;
 }
@@ -223,10 +223,10 @@ TEST(CADImage, ExternalFilesOfACircularReference) {
   };
   AddXRefBlock(A->GetConverter(), "b", CopyOf(*B), "B.DWG");
   TkvDXFBlock* BackRef = AddXRefBlock(B->GetConverter(), "a", CopyOf(*A), "a.dwg");
-  auto* Def = NewEntity<TkvDXFImageDef>();
+  auto Def = MakeEntity<TkvDXFImageDef>();
   Def->SetFileName("pic.png");
   ASSERT_NE(A->GetConverter()->GetSection(csImageDefs), nullptr);
-  A->GetConverter()->GetSection(csImageDefs)->AddEntity(Def);
+  A->GetConverter()->GetSection(csImageDefs)->AddEntity(std::move(Def));
 
   struct TCase {
     TkvExternalFilesModes Mode;
