@@ -246,6 +246,7 @@ TEST(HatchGeneration, LinePlacement) {
   } Rows[] = {
       {"0 degrees, offset (0, 1)", 0, {0, 1, 0}, 9, hsHorizontal},
       {"90 degrees, offset (-1, 0)", 90, {-1, 0, 0}, 9, hsVertical},
+      {"270 degrees, offset (1, 0)", 270, {1, 0, 0}, 9, hsVertical},
       {"offset along the lines", 45, {2, 2, 0}, 0, hsSolid},
       {"no offset", 45, {0, 0, 0}, 0, hsSolid},
       {"45 degrees", 45, {-1, 1, 0}, 9, hsFDiagonal},
