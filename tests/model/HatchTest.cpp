@@ -174,6 +174,15 @@ TEST(Hatch, LimitsDropTheLinesAndLoadingGoesOn) {
   EXPECT_EQ(F->Lines, Stored);
   EXPECT_EQ(H->GetBoundaries().size(), 1u);
 
+  TFPointList Out;
+  TPolys Sq = Square(10);
+  try {
+    H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid);
+    ADD_FAILURE() << "no limit";
+  } catch (const EkvLimitMemoryUsesException& E) {
+    EXPECT_STREQ(E.what(), "Hatch Memory Limit");
+  }
+
   H->GetPatternData()->SetLimits({});
   uint64_t Now = 0;
   TTickSourceScope Clock([&] { return Now += 300001; }); // every reading passes 5 minutes
@@ -181,17 +190,8 @@ TEST(Hatch, LimitsDropTheLinesAndLoadingGoesOn) {
   EXPECT_EQ(H->GetParsedLines().GetCount(), 0);
   EXPECT_EQ(F->Lines, Stored);
 
-  TFPointList Out;
-  TPolys Sq = Square(10);
   EXPECT_THROW(H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid),
                EkvLimitTimeUsesException);
-  H->GetPatternData()->SetLimits(Small);
-  try {
-    H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid);
-    ADD_FAILURE() << "no limit";
-  } catch (const EkvLimitMemoryUsesException& E) {
-    EXPECT_STREQ(E.what(), "Hatch Memory Limit");
-  }
 }
 
 TEST(Hatch, MPolygon) {
