@@ -3,6 +3,7 @@
 #include "DocTestSupport.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvListsCollection.h"
+#include "model/DXFEntityDictionary.h"
 #include "model/DXFTableItems.h"
 
 namespace {
@@ -180,8 +181,7 @@ TEST(LoadProtocol, LoadsByClassesLoadsOnlyThatClass) {
 TEST(LoadProtocol, LayerXRecColorEntryWithoutDictionaryGoes) {
   TDocPtr C = NewDoc();
   TkvDXFLayer* L = C->LayerByName("L");
-  auto* Item = new TkvDictionaryItem(L);
-  C->GetEntityDictionary()->Add(0x77, Item);
+  C->GetEntityDictionary()->Add(0x77, std::make_unique<TkvDictionaryItem>(L));
   C->ApplyLayerXRecColors(); // no object of handle 0x77: the entry is dropped and freed
   EXPECT_EQ(C->GetEntityDictionary()->GetCount(), 0);
 }
@@ -204,7 +204,7 @@ TEST(LoadProtocol, LayerXRecColorsFromRoundTripRecord) {
       C->NewNamedEntity(C->GetSection(csObjects), &TkvDXFDictionary::StaticClass(), "D");
   Dict->SetHandle(0x77);
   C->NewNamedEntity(Dict, &TkvDXFDictionary::StaticClass(), "ACAD_XREC_ROUNDTRIP");
-  C->GetEntityDictionary()->Add(0x77, new TkvDictionaryItem(L));
+  C->GetEntityDictionary()->Add(0x77, std::make_unique<TkvDictionaryItem>(L));
   auto Old = GetXRecordItems;
   GetXRecordItems = FakeXRecItems;
   C->ApplyLayerXRecColors();
