@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/DXFContainers.h"
+#include "platform/SettingScope.h"
 
 class TkvDXFBlockRecord;
 class TkvDXFLayout;
@@ -32,6 +33,7 @@ public:
 // external references are not loaded).
 void SetXrefClass(TkvDXFEntityClass AClass);
 TkvDXFEntityClass GetXrefClass();
+using TkvXrefClassScope = TGetSetScope<GetXrefClass, SetXrefClass>;
 
 class TkvDXFBlock : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFBlock)

@@ -5,6 +5,7 @@
 #include "foundation/kvListsCollection.h"
 #include "model/DXFEntityDictionary.h"
 #include "model/DXFTableItems.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -205,10 +206,10 @@ TEST(LoadProtocol, LayerXRecColorsFromRoundTripRecord) {
   Dict->SetHandle(0x77);
   C->NewNamedEntity(Dict, &TkvDXFDictionary::StaticClass(), "ACAD_XREC_ROUNDTRIP");
   C->GetEntityDictionary()->Add(0x77, std::make_unique<TkvDictionaryItem>(L));
-  auto Old = GetXRecordItems;
-  GetXRecordItems = FakeXRecItems;
-  C->ApplyLayerXRecColors();
-  GetXRecordItems = Old;
+  {
+    TSettingScope XRecItems(GetXRecordItems, &FakeXRecItems);
+    C->ApplyLayerXRecColors();
+  }
   // "COLORACI" 3 first, then the true colour with red and blue exchanged; 70 under COLORTRUE
   // is not a match and is skipped.
   EXPECT_EQ(L->GetColorCAD().Active, acRGBColor);
