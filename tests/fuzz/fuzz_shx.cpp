@@ -3,9 +3,14 @@
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 
+#include <cstdio>
+
 KV_FUZZ_ENTRY(fuzz_shx) {
-  // The font reads its file by name, also later for each shape.
-  const std::string Name = kvfuzz::WriteInputFile(Data, Size, ".shx");
+  // The font reads its file by name, also later for each shape; a file that failed once counts
+  // as missing for the rest of the process, so every input gets a name of its own.
+  static unsigned Serial = 0;
+  const std::string Name =
+      kvfuzz::WriteInputFile(Data, Size, ("-" + std::to_string(Serial++) + ".shx").c_str());
   try {
     TkvSHXFont Font(Name);
     if (Font.Load())
@@ -15,5 +20,6 @@ KV_FUZZ_ENTRY(fuzz_shx) {
       }
   } catch (const Exception&) {
   }
+  std::remove(Name.c_str());
   return 0;
 }
