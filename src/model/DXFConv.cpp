@@ -169,6 +169,7 @@ TkvDXFConverter::~TkvDXFConverter() {
 }
 
 void TkvDXFConverter::DestroyContents() {
+  FreeDeferred();
   // Entity dictionary entries go first, while the dictionaries they point to still exist.
   if (FEntityDictionary) {
     for (int32_t I = 0; I < FEntityDictionary->GetCount(); ++I)
@@ -219,6 +220,7 @@ void TkvDXFConverter::Clear() {
       FEntityDictionary->Clear(true);
     }
     FStatus = stClearing;
+    FreeDeferred();
     FCount = 0;
     FActiveVPort = nullptr;
     FDefaultLayoutIndex = -1;
