@@ -17,6 +17,8 @@ public:
   void Commit(TdxfReader& AReader) override;
   bool IsTerminator(TdxfObject* AChild) override;
   bool IsSection() const override { return true; }
+  // Objects inside the section are read and dropped.
+  bool AddChild(TdxfObject* AChild) override { return AChild->GetAdded(); }
   void SetHeadVars(const TkvHeadVarStruct& AValue) { FHeadVars = AValue; }
   const TkvHeadVarStruct& GetHeadVars() const { return FHeadVars; }
 

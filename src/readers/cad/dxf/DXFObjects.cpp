@@ -292,6 +292,11 @@ TdxfMain::TdxfMain(TdxfReader& AReader, TkvDXFConverter* AConv) : FConv(AConv) {
   SetEnt(AConv ? AConv->GetMain() : nullptr, false);
 }
 
+bool TdxfMain::AddChild(TdxfObject* AChild) {
+  if (!AChild->GetAdded() && !dynamic_cast<TkvDXFSection*>(AChild->GetEnt())) return false;
+  return TdxfEntity::AddChild(AChild);
+}
+
 std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const std::string& AName) {
   std::unique_ptr<TdxfObject> C = TdxfEntity::CreateChild(AReader, AName);
   if (C->GetEnt()) C->GetEnt()->SetName(AName);
@@ -366,6 +371,11 @@ void TdxfMain::ReadChildren(TdxfReader& AReader) {
 
 bool TdxfCustomSection::IsTerminator(TdxfObject* AChild) {
   return dynamic_cast<TdxfEndSeq*>(AChild) != nullptr;
+}
+
+bool TdxfTables::AddChild(TdxfObject* AChild) {
+  if (!AChild->GetAdded() && !dynamic_cast<TkvDXFTable*>(AChild->GetEnt())) return false;
+  return TdxfObject::AddChild(AChild);
 }
 
 std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, const std::string& AName) {

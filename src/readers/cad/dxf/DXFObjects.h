@@ -131,6 +131,8 @@ protected:
 class TdxfMain : public TdxfEntity {
 public:
   TdxfMain(TdxfReader& AReader, TkvDXFConverter* AConv);
+  // Only sections join the root: the link pass reaches nothing else there.
+  bool AddChild(TdxfObject* AChild) override;
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const std::string& AName) override;
   void FreeChild() override;
   TkvDXFConverter* GetConverter() override { return FConv; }
@@ -144,21 +146,28 @@ private:
   std::unique_ptr<TdxfObject> FSectionObjectsHold;
 };
 
-// Sections: complex, ended by an ENDSEC child.
+// Sections: complex, ended by an ENDSEC child. The objects of a section without a document
+// container of its own (CLASSES, THUMBNAILIMAGE) are read and dropped.
 class TdxfCustomSection : public TdxfObject {
 public:
   TdxfCustomSection() { FComplex = true; }
+  bool AddChild(TdxfObject* AChild) override { return AChild->GetAdded(); }
   bool IsTerminator(TdxfObject* AChild) override;
   bool IsSection() const override { return true; }
 };
 
+// Only tables join the TABLES section: the link pass reaches nothing else there.
 class TdxfTables : public TdxfCustomSection {
 public:
+  bool AddChild(TdxfObject* AChild) override;
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const std::string& AName) override;
   void ReadChildren(TdxfReader& AReader) override;
 };
 
-class TdxfBlocks : public TdxfCustomSection {};
+class TdxfBlocks : public TdxfCustomSection {
+public:
+  bool AddChild(TdxfObject* AChild) override { return TdxfObject::AddChild(AChild); }
+};
 class TdxfClasses : public TdxfCustomSection {};
 
 // Places entities in model space or in the first paper-space block (group 67).
