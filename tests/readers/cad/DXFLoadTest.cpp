@@ -15,23 +15,8 @@
 
 namespace {
 
-std::vector<std::string> Names(const TkvDXFEntity* AGroup) {
-  std::vector<std::string> R;
-  if (AGroup)
-    for (int32_t I = 0; I < AGroup->GetCount(); ++I)
-      R.push_back(AGroup->GetEntity(I)->GetName());
-  return R;
-}
-
 bool Has(const std::vector<std::string>& AList, const std::string& AName) {
   return std::find(AList.begin(), AList.end(), AName) != AList.end();
-}
-
-std::vector<std::string> LayoutNames(TkvDXFConverter* C) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < C->GetLayoutsCount(); ++I)
-    R.push_back(C->GetLayout(I)->GetName());
-  return R;
 }
 
 int32_t ModelCount(TkvDXFConverter* C) {

@@ -11,21 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Names(const TkvDXFEntity* AGroup) {
-  std::vector<std::string> R;
-  if (AGroup)
-    for (int32_t I = 0; I < AGroup->GetCount(); ++I)
-      R.push_back(AGroup->GetEntity(I)->GetName());
-  return R;
-}
-
-std::vector<std::string> LayoutNames(TkvDXFConverter* C) {
-  std::vector<std::string> R;
-  for (int32_t I = 0; I < C->GetLayoutsCount(); ++I)
-    R.push_back(C->GetLayout(I)->GetName());
-  return R;
-}
-
 // A document in the state a read leaves before the passes, with a reader over it.
 struct TPassState {
   TDxfDocPtr Doc = NewDxfDoc();
@@ -42,17 +27,16 @@ struct TPassState {
     Doc->SetLoading(false);
   }
   TkvDXFEntity* Dictionary(uint64_t AHandle, TkvDXFEntity* AOwner = nullptr) {
-    auto* D = NewEntity<TkvDXFDictionary>();
+    auto D = MakeEntity<TkvDXFDictionary>();
     D->SetName("DICTIONARY");
     D->SetHandle(AHandle);
-    (AOwner ? AOwner : Objects)->AddEntity(D);
-    return D;
+    return AddChild(AOwner ? AOwner : Objects, std::move(D));
   }
   void Entry(TkvDXFEntity* ADict, const std::string& AName, uint64_t AHandle) {
-    auto* E = NewEntity<TkvDXFOwneredItem>();
+    auto E = MakeEntity<TkvDXFOwneredItem>();
     E->SetName(AName);
     E->SetHandle(AHandle);
-    ADict->AddEntity(E);
+    AddChild(ADict, std::move(E));
   }
   TkvDXFBlock* Block(const std::string& AName) {
     auto* B = dynamic_cast<TkvDXFBlock*>(
@@ -62,11 +46,11 @@ struct TPassState {
   }
   // A LAYOUT object of the file, in OBJECTS, on the block.
   TkvDXFLayout* Layout(const std::string& AName, uint64_t AHandle, TkvDXFBlock* ABlock) {
-    auto* L = NewEntity<TkvDXFLayout>();
-    L->SetConverter(Doc.get());
-    L->SetName(AName);
-    L->SetHandle(AHandle);
-    Objects->AddEntity(L);
+    auto New = MakeEntity<TkvDXFLayout>();
+    New->SetConverter(Doc.get());
+    New->SetName(AName);
+    New->SetHandle(AHandle);
+    TkvDXFLayout* L = AddChild(Objects, std::move(New));
     L->SetPaperSpaceBlock(ABlock);
     return L;
   }
@@ -230,7 +214,7 @@ TEST(DXFPasses, ObjectsSectionKeepsOnlyWhatTheNamedDictionariesHold) {
   ASSERT_EQ(Layer->GetDictionary(), Groups);
   // A layout of the file that no dictionary names, on a block with an entity.
   TkvDXFBlock* Orphan = P.Block("*PAPER_SPACE3");
-  Orphan->AddEntity(NewEntity<TkvDXFLine>());
+  AddChild(Orphan, MakeEntity<TkvDXFLine>());
   P.Layout("Stray", 0x60, Orphan);
   P.RunLayoutPasses();
   const auto N = Names(P.Objects);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/DXFConv.h"
+#include "model/DXFLayout.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -134,6 +135,22 @@ struct TDxfTokens {
     R->StartTokens();
   }
 };
+
+// The names of the children, and of the document's layouts, in order.
+inline std::vector<std::string> Names(const TkvDXFEntity* AGroup) {
+  std::vector<std::string> R;
+  if (AGroup)
+    for (int32_t I = 0; I < AGroup->GetCount(); ++I)
+      R.push_back(AGroup->GetEntity(I)->GetName());
+  return R;
+}
+
+inline std::vector<std::string> LayoutNames(TkvDXFConverter* C) {
+  std::vector<std::string> R;
+  for (int32_t I = 0; I < C->GetLayoutsCount(); ++I)
+    R.push_back(C->GetLayout(I)->GetName());
+  return R;
+}
 
 // A generic entity reader with a model class, standing in for the reader of a later issue.
 template <class TModel> struct TStandInRow {

@@ -37,14 +37,6 @@ TkvColorCAD IndexColor(int32_t AValue) {
   return C;
 }
 
-std::string_view Trimmed(std::string_view S) {
-  while (!S.empty() && uint8_t(S.front()) <= ' ')
-    S.remove_prefix(1);
-  while (!S.empty() && uint8_t(S.back()) <= ' ')
-    S.remove_suffix(1);
-  return S;
-}
-
 } // namespace
 
 int32_t FindHeaderVariable(const std::string& AName) {
@@ -61,7 +53,7 @@ int32_t FindHeaderVariable(const std::string& AName) {
 void TdxfHeader::ReadProperty(TdxfReader& AReader) {
   TdxfEntity::ReadProperty(AReader);
   if (AReader.Code() == 9)
-    FHeadVarIndex = FindHeaderVariable(std::string(Trimmed(FTexts[8])));
+    FHeadVarIndex = FindHeaderVariable(std::string(TrimView(FTexts[8])));
   else
     ApplyVariable(AReader);
 }
@@ -140,7 +132,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader) {
     D.Scale = V40;
     break;
   case 22:
-    H.DimStyle = std::string(Trimmed(FTexts[1]));
+    H.DimStyle = std::string(TrimView(FTexts[1]));
     break;
   case 23:
     H.PointDisplaySize = V40;

@@ -6,19 +6,12 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "platform/Text.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 namespace {
-
-std::string_view Trimmed(std::string_view S) {
-  while (!S.empty() && uint8_t(S.front()) <= ' ')
-    S.remove_prefix(1);
-  while (!S.empty() && uint8_t(S.back()) <= ' ')
-    S.remove_suffix(1);
-  return S;
-}
 
 // A section whose name no section reader knows: its objects are read and dropped up to its
 // ENDSEC, so that the sections after it are recognised again.
@@ -66,7 +59,21 @@ void TdxfObject::ApplyLayer(TdxfReader& AReader, const std::string& AName) {
 bool TdxfObject::AddChild(TdxfObject* AChild) {
   if (!FEnt) return false;
   if (AChild->GetAdded()) return true;
-  return FEnt->AddEntity(AChild->GetEnt()) >= 0;
+  return PlaceModel(FEnt, AChild) >= 0;
+}
+
+int32_t TdxfObject::PlaceModel(TkvDXFEntity* AOwner, TdxfObject* AChild) {
+  TkvDXFEntity* E = AChild->GetEnt();
+  if (!AOwner || !E || !AChild->OwnsEnt()) return -1;
+  TkvDXFEntity* Block = TdxfReader::PaperBlockOf(E);
+  AChild->ReleaseEnt();
+  const int32_t I = AOwner->AddEntity(TkvEntityPtr<>(E));
+  if (I < 0) {
+    // Refused and freed by the container.
+    AChild->Detach();
+    if (AChild->GetReader()) AChild->GetReader()->ForgetPointers(E, Block);
+  }
+  return I;
 }
 
 void TdxfObject::ApplyHandle(TkvDXFConverter* AConverter) {
@@ -118,8 +125,8 @@ TkvDXFConverter* TdxfObject::GetConverter() {
 }
 
 int32_t TdxfObject::AddToOwner() {
-  if (!FOwner || !FOwner->GetEnt() || !FEnt) return -1;
-  return FOwner->GetEnt()->AddEntity(FEnt);
+  if (!FOwner) return -1;
+  return PlaceModel(FOwner->GetEnt(), this);
 }
 
 void TdxfObject::ReadChildren(TdxfReader& AReader) {
@@ -149,15 +156,14 @@ bool TdxfObject::ReadChildObject(TdxfReader& AReader, std::unique_ptr<TdxfObject
     FObj->ReadObject(AReader);
   const bool Result = IsTerminator(FObj.get());
   if (FObj->GetEnt()) {
-    if (!AddChild(FObj.get())) {
-      const bool Owned = FObj->OwnsEnt();
+    if (AddChild(FObj.get())) {
+      if (!FObj->GetAdded()) FObj->ReleaseEnt();
+    } else if (FObj->OwnsEnt()) {
+      // Refused before it reached a container.
       TkvDXFEntity* E = FObj->Detach();
-      if (Owned) {
-        AReader.ForgetModel(E);
-        FreeUnplacedModel(E);
-      }
-    } else if (!FObj->GetAdded())
-      FObj->ReleaseEnt();
+      AReader.ForgetModel(E);
+      FreeUnplacedModel(E);
+    }
   }
   return Result;
 }
@@ -347,7 +353,7 @@ void TdxfMain::FreeChild() {
 void TdxfMain::ReadChildren(TdxfReader& AReader) {
   while (!AReader.IsEOF()) {
     const std::string V = AReader.UValue();
-    const std::string_view T = Trimmed(V);
+    const std::string_view T = TrimView(V);
     if (T == "SECTION") {
       AReader.Next();
       if (AReader.Code() == 2 && !AReader.IsEOF()) {
@@ -388,7 +394,7 @@ void TdxfTables::ReadChildren(TdxfReader& AReader) {
   bool Done = false;
   while (!Done && !AReader.IsEOF()) {
     const std::string V = AReader.UValue();
-    const std::string_view T = Trimmed(V);
+    const std::string_view T = TrimView(V);
     if (T == "TABLE") {
       AReader.Next();
       if (AReader.Code() == 2 && !AReader.IsEOF()) Done = ReadChild(AReader, "TABLE");
@@ -406,7 +412,7 @@ bool TdxfEntities::AddChild(TdxfObject* AChild) {
   std::vector<TkvDXFBlock*>& Papers = FReader->Papers();
   if (Papers.empty()) return false;
   const size_t I = std::min(size_t(AChild->GetPaperSpace()), Papers.size() - 1);
-  return Papers[I]->AddEntity(AChild->GetEnt()) >= 0;
+  return PlaceModel(Papers[I], AChild) >= 0;
 }
 
 bool TdxfObjects::AddChild(TdxfObject* AChild) {

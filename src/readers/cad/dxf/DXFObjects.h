@@ -85,6 +85,9 @@ public:
   }
 
 protected:
+  // Hands AChild's model object (owned by AChild) to AOwner, which frees it when it refuses it;
+  // the index, or -1.
+  static int32_t PlaceModel(TkvDXFEntity* AOwner, TdxfObject* AChild);
   // Reads AChild (created for this object) and places its model object: the common part of
   // ReadChild. AChildrenOnly reads only its children (a section that lacks its header).
   bool ReadChildObject(TdxfReader& AReader, std::unique_ptr<TdxfObject> AChild, bool AChildrenOnly);

@@ -92,6 +92,10 @@ public:
   std::vector<TkvDXFBlock*>& Papers() { return FPapers; }
   // A model object that is freed while reading leaves the list of paper-space blocks.
   void ForgetModel(TkvDXFEntity* AEntity);
+  // The same for an object freed already, by its address and its block's.
+  void ForgetPointers(const void* AEntity, const void* ABlock);
+  // The block a paper-space list would hold for a model object (a record's block).
+  static TkvDXFEntity* PaperBlockOf(TkvDXFEntity* AEntity);
   TkvDXFVport* GetActiveVPort() const { return FActiveVPort; }
   void SetActiveVPort(TkvDXFVport* AValue) { FActiveVPort = AValue; }
   // Names asked for as dimension styles (arrow blocks among them).

@@ -114,10 +114,20 @@ void TdxfReader::RegisterPaperBlock(TkvDXFBlock* ABlock) {
     FPapers.push_back(ABlock);
 }
 
+TkvDXFEntity* TdxfReader::PaperBlockOf(TkvDXFEntity* AEntity) {
+  if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(AEntity)) return R->GetBlock();
+  return AEntity;
+}
+
 void TdxfReader::ForgetModel(TkvDXFEntity* AEntity) {
-  if (!AEntity) return;
-  TkvDXFEntity* Block = AEntity;
-  if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(AEntity)) Block = R->GetBlock();
-  std::erase_if(FPapers, [&](TkvDXFBlock* B) { return B == AEntity || B == Block; });
-  if (static_cast<TkvDXFEntity*>(FActiveVPort) == AEntity) FActiveVPort = nullptr;
+  if (AEntity) ForgetPointers(AEntity, PaperBlockOf(AEntity));
+}
+
+void TdxfReader::ForgetPointers(const void* AEntity, const void* ABlock) {
+  std::erase_if(FPapers, [&](TkvDXFBlock* B) {
+    const void* P = static_cast<TkvDXFEntity*>(B);
+    return P == AEntity || P == ABlock;
+  });
+  if (FActiveVPort && static_cast<const void*>(static_cast<TkvDXFEntity*>(FActiveVPort)) == AEntity)
+    FActiveVPort = nullptr;
 }

@@ -53,19 +53,33 @@ bool IsDictionary(const TkvDXFEntity* E) {
   return dynamic_cast<const TkvDXFTable*>(E) != nullptr;
 }
 
-TkvDXFEntity* NewDictionary(TkvDXFConverter* AConv, const std::string& AName) {
-  auto* D = NewEntity<TkvDXFDictionary>();
-  AConv->DoCreate(D);
+TkvEntityPtr<> NewDictionary(TkvDXFConverter* AConv, const std::string& AName) {
+  TkvEntityPtr<> D(NewEntity<TkvDXFDictionary>());
+  AConv->DoCreate(D.get());
   D->SetName(AName);
   return D;
 }
 
-TkvDXFEntity* NewEntry(TkvDXFConverter* AConv, const std::string& AName, uint64_t AHandle) {
-  auto* E = NewEntity<TkvDXFOwneredItem>();
-  AConv->DoCreate(E);
+TkvEntityPtr<> NewEntry(TkvDXFConverter* AConv, const std::string& AName, uint64_t AHandle) {
+  TkvEntityPtr<> E(NewEntity<TkvDXFOwneredItem>());
+  AConv->DoCreate(E.get());
   E->SetName(AName);
   E->SetHandle(AHandle);
   return E;
+}
+
+// The root's entry of that name, made with a new handle when missing; nullptr when the root
+// refuses it.
+TkvDXFEntity* RootEntry(TkvDXFConverter* C, TkvDXFEntity* ARoot, const std::string& AName) {
+  if (TkvDXFEntity* E = ARoot->FindEntByName(AName)) return E;
+  TkvEntityPtr<> E = NewEntry(C, AName, 0);
+  C->AssignHandle(E.get());
+  return AddChild(ARoot, std::move(E));
+}
+
+// Hands a detached object to a container; nullptr when it refused (and freed) it.
+TkvDXFEntity* Place(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity) {
+  return AddChild(AOwner, TkvEntityPtr<>(AEntity));
 }
 
 // A layout that is freed must not take its paper-space block's entities with it.
@@ -111,6 +125,8 @@ private:
   TkvDXFGroup* FObjects;
   TkvDXFConverter* FConv;
   std::vector<TkvDXFEntity*> FKeep;
+  // A SORTENTS made here, owned until it joins the section.
+  TkvEntityPtr<> FNewSortEnts;
   // The root and the dictionaries taken so far: never adopted as another dictionary's entry.
   std::unordered_set<TkvDXFEntity*> FDictionaries;
 };
@@ -133,11 +149,12 @@ TkvDXFEntity* TObjectsFixer::Adopt(TkvDXFEntity* ARoot, const std::string& AName
     if (Obj && !FDictionaries.count(Obj) && Obj != Dict) {
       FObjects->RemoveEntity(Obj);
       Obj->SetName(Item->GetName());
-      Dict->InsertEntity(I, Obj);
+      Dict->InsertEntity(I, TkvEntityPtr<>(Obj));
     }
     FConv->DeferFree(Item);
   }
-  if (FObjects->IndexOfEntity(Dict) < 0 && FObjects != Dict) FObjects->AddEntity(Dict);
+  if (FObjects->IndexOfEntity(Dict) < 0 && FObjects != Dict && !Place(FObjects, Dict))
+    return nullptr;
   Dict->SetName(ANewName);
   return Dict;
 }
@@ -164,7 +181,8 @@ void TObjectsFixer::Run() {
   TkvDXFEntity* SortEnts = FObjects->FindEntByName("SORTENTS");
   if (!IsDictionary(SortEnts) || FDictionaries.count(SortEnts)) {
     TDefaultStatus Status(FConv);
-    SortEnts = NewDictionary(FConv, "SORTENTS");
+    FNewSortEnts = NewDictionary(FConv, "SORTENTS");
+    SortEnts = FNewSortEnts.get();
     FConv->AssignHandle(SortEnts);
   }
   Keep(SortEnts);
@@ -204,18 +222,21 @@ void TObjectsFixer::Run() {
     TkvDXFEntity* E = FObjects->DeleteEntity(FObjects->GetCount() - 1);
     if (E && !Kept.count(E)) DeferFree(FConv, E);
   }
+  // (Never into itself: a hostile file may give a dictionary the class or name of its items.)
   for (TkvDXFEntity* E : SortTables)
-    SortEnts->AddEntity(E);
+    if (E != SortEnts) Place(SortEnts, E);
   for (TkvDXFEntity* E : Fields)
-    FieldList->AddEntity(E);
+    if (E != FieldList) Place(FieldList, E);
   for (TkvDXFEntity* E : ImageDefs)
-    ImageDict->AddEntity(E);
+    if (E != ImageDict) Place(ImageDict, E);
 
-  std::unordered_set<TkvDXFEntity*> Added;
+  FNewSortEnts.release(); // placed with the kept objects below
+  std::unordered_set<TkvDXFEntity*> Seen, Placed;
   for (TkvDXFEntity* E : FKeep)
-    if (Added.insert(E).second) FObjects->AddEntity(E);
+    if (Seen.insert(E).second && Place(FObjects, E)) Placed.insert(E);
   for (TkvDXFEntity* E : {SortEnts, FieldList})
-    if (E && E->GetCount() == 0 && FObjects->RemoveEntity(E)) FConv->DeferFree(E);
+    if (E && Placed.count(E) && E->GetCount() == 0 && FObjects->RemoveEntity(E))
+      FConv->DeferFree(E);
 }
 
 } // namespace
@@ -243,13 +264,15 @@ void TdxfReader::ResolveTables() {
   C->DimensionStyleByName("STANDARD");
   if (TkvDXFGroup* DS = C->GetSection(csDimStyles)) {
     // A style of the table generates the standard arrow blocks that dimension styles asked for.
-    TkvEntityPtr<TkvDXFDimensionStyle> Temp(NewEntity<TkvDXFDimensionStyle>());
-    if (DS->AddEntity(Temp.get()) >= 0) {
+    if (auto* Temp = AddChild(DS, MakeEntity<TkvDXFDimensionStyle>())) {
       struct TRemove {
         TkvDXFGroup* G;
         TkvDXFEntity* E;
-        ~TRemove() { G->RemoveEntity(E); }
-      } Remove{DS, Temp.get()};
+        ~TRemove() {
+          G->RemoveEntity(E);
+          E->Free();
+        }
+      } Remove{DS, Temp};
       for (int32_t T = 0; T <= 18; ++T)
         if (IsDimStyleLinkName(ArrowBlockNames[T])) Temp->ApplyArrowType(uint8_t(T));
     }
@@ -270,9 +293,9 @@ void TdxfReader::EnsureRootDictionary() {
   if (!Objects) return;
   if (Objects->GetCount() > 0 && IsDictionary(Objects->GetEntity(0))) return;
   // The root is the first object; anything else there gets a root in front of it.
-  TkvDXFEntity* Root = NewDictionary(FConverter, "DICTIONARY");
-  FConverter->AssignHandle(Root);
-  Objects->InsertEntity(0, Root);
+  TkvEntityPtr<> Root = NewDictionary(FConverter, "DICTIONARY");
+  FConverter->AssignHandle(Root.get());
+  Objects->InsertEntity(0, std::move(Root));
 }
 
 void TdxfReader::ResolveLayouts() {
@@ -283,12 +306,8 @@ void TdxfReader::ResolveLayouts() {
   TkvDXFGroup* Blocks = C->GetSection(csBlocks);
   if (!Objects || Objects->GetCount() == 0) return;
   TkvDXFEntity* Root = Objects->GetEntity(0);
-  TkvDXFEntity* Entry = Root->FindEntByName("ACAD_LAYOUT");
-  if (!Entry) {
-    Entry = NewEntry(C, "ACAD_LAYOUT", 0);
-    C->AssignHandle(Entry);
-    Root->AddEntity(Entry);
-  }
+  TkvDXFEntity* Entry = RootEntry(C, Root, "ACAD_LAYOUT");
+  if (!Entry) return;
   TkvDXFEntity* Dict = ByHandle(Objects, Entry->GetHandle());
   if (!IsDictionary(Dict) || Dict == Root) {
     // The entry names no dictionary: it gets a new one.
@@ -296,9 +315,9 @@ void TdxfReader::ResolveLayouts() {
       Entry->SetHandle(0);
       C->AssignHandle(Entry);
     }
-    Dict = NewDictionary(C, "DICTIONARY");
-    Dict->SetHandle(Entry->GetHandle());
-    Objects->AddEntity(Dict);
+    TkvEntityPtr<> D = NewDictionary(C, "DICTIONARY");
+    D->SetHandle(Entry->GetHandle());
+    if (!(Dict = AddChild(Objects, std::move(D)))) return;
   }
   if (Dict->GetCount() == 0 && FPapers.empty() && Blocks)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(
@@ -307,13 +326,13 @@ void TdxfReader::ResolveLayouts() {
   for (size_t I = 0; I < FPapers.size(); ++I) {
     TkvDXFBlock* B = FPapers[I];
     if (B->GetLayout()) continue;
-    auto* L = dynamic_cast<TkvDXFLayout*>(C->NewNamedEntity(
-        nullptr, &TkvDXFLayout::StaticClass(), I > 0 ? "Layout" + std::to_string(I) : ""));
+    TkvEntityPtr<> New(C->NewNamedEntity(nullptr, &TkvDXFLayout::StaticClass(),
+                                         I > 0 ? "Layout" + std::to_string(I) : ""));
+    C->AssignHandle(New.get());
+    auto* L = dynamic_cast<TkvDXFLayout*>(AddChild(Objects, std::move(New)));
     if (!L) continue;
-    C->AssignHandle(L);
-    Objects->AddEntity(L);
     L->SetPaperSpaceBlock(B);
-    Dict->AddEntity(NewEntry(C, L->GetName(), L->GetHandle()));
+    AddChild(Dict, NewEntry(C, L->GetName(), L->GetHandle()));
   }
   if (auto* G = dynamic_cast<TkvDXFGroup*>(Dict)) G->SortByHandle();
   if (!FPapers.empty())
@@ -347,15 +366,10 @@ void TdxfReader::EnsureImageDictionary() {
   TkvDXFGroup* Objects = C->GetSection(csObjects);
   if (!Objects || Objects->GetCount() == 0) return;
   TkvDXFEntity* Root = Objects->GetEntity(0);
-  TkvDXFEntity* Entry = Root->FindEntByName("ACAD_IMAGE_DICT");
-  if (!Entry) {
-    Entry = NewEntry(C, "ACAD_IMAGE_DICT", 0);
-    C->AssignHandle(Entry);
-    Root->AddEntity(Entry);
-  }
-  if (!ByHandle(Objects, Entry->GetHandle())) {
-    TkvDXFEntity* D = NewDictionary(C, "DICTIONARY");
+  TkvDXFEntity* Entry = RootEntry(C, Root, "ACAD_IMAGE_DICT");
+  if (Entry && !ByHandle(Objects, Entry->GetHandle())) {
+    TkvEntityPtr<> D = NewDictionary(C, "DICTIONARY");
     D->SetHandle(Entry->GetHandle());
-    Objects->AddEntity(D);
+    AddChild(Objects, std::move(D));
   }
 }

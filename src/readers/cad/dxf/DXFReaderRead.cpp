@@ -110,10 +110,10 @@ void TdxfReader::RunPasses(bool AHadObjects) {
       if (auto* L = dynamic_cast<TkvDXFLayout*>(E)) L->SetPaperSpaceBlock(nullptr);
   if (!AHadObjects)
     if (TkvDXFGroup* Objects = C->GetSection(csObjects)) {
-      auto* Root = NewEntity<TkvDXFDictionary>();
-      C->DoCreate(Root);
+      TkvEntityPtr<> Root(NewEntity<TkvDXFDictionary>());
+      C->DoCreate(Root.get());
       Root->SetName("DICTIONARY");
-      if (!Objects->InsertEntity(0, Root)) Root->Free();
+      Objects->InsertEntity(0, std::move(Root));
     }
   C->FillMainSection();
   C->ApplyLayerXRecColors();

@@ -38,14 +38,15 @@ inline bool EndOfNumber(const uint8_t*& P) {
   return true;
 }
 
+// An optional sign; True for "-".
+inline bool ReadSign(const uint8_t*& P) {
+  if (*P != '-' && *P != '+') return false;
+  return *P++ == '-';
+}
+
 int32_t ParseInt(const uint8_t*& P) {
   uint32_t V = 0; // wraps like the 32-bit accumulator it stands for
-  bool Neg = false;
-  if (*P == '-') {
-    Neg = true;
-    ++P;
-  } else if (*P == '+')
-    ++P;
+  const bool Neg = ReadSign(P);
   while (IsDigit(*P))
     V = V * 10 + uint32_t(*P++ - '0');
   if (!EndOfNumber(P)) return 0;
@@ -80,12 +81,7 @@ double ParseFloat(const uint8_t*& P) {
   char Digits[MaxDigits];
   int32_t N = 0;
   int64_t Exp10 = 0;
-  bool Neg = false;
-  if (*P == '-') {
-    Neg = true;
-    ++P;
-  } else if (*P == '+')
-    ++P;
+  const bool Neg = ReadSign(P);
   for (; IsDigit(*P); ++P) {
     if (N == 0 && *P == '0') continue;
     if (N < MaxDigits)
@@ -108,12 +104,7 @@ double ParseFloat(const uint8_t*& P) {
   }
   if (*P == 'E' || *P == 'e') {
     ++P;
-    bool ENeg = false;
-    if (*P == '-') {
-      ENeg = true;
-      ++P;
-    } else if (*P == '+')
-      ++P;
+    const bool ENeg = ReadSign(P);
     int64_t E = 0;
     for (; IsDigit(*P); ++P)
       if (E < MaxExp) E = E * 10 + (*P - '0');
@@ -137,14 +128,6 @@ uint64_t ParseHex(const uint8_t*& P) {
     V = (V << 4) | uint64_t(D);
   if (!EndOfNumber(P)) return 0;
   return V;
-}
-
-std::string_view Trimmed(std::string_view S) {
-  while (!S.empty() && uint8_t(S.front()) <= ' ')
-    S.remove_prefix(1);
-  while (!S.empty() && uint8_t(S.back()) <= ' ')
-    S.remove_suffix(1);
-  return S;
 }
 
 bool IsAscii(std::string_view S) {
@@ -308,17 +291,17 @@ std::string_view TdxfReader::RawValue() const {
 }
 
 int32_t TdxfReader::IntValue() {
-  if (GroupCodeKind(FCode) != gckInteger) FInt = StrToIntDef(Trimmed(UValue()), 0);
+  if (GroupCodeKind(FCode) != gckInteger) FInt = StrToIntDef(TrimView(UValue()), 0);
   return FInt;
 }
 
 double TdxfReader::FloatValue() {
-  if (GroupCodeKind(FCode) != gckFloat) FDouble = StrToFloatPrefix(Trimmed(UValue()), 0);
+  if (GroupCodeKind(FCode) != gckFloat) FDouble = StrToFloatPrefix(TrimView(UValue()), 0);
   return FDouble;
 }
 
 uint64_t TdxfReader::HandleValue() {
-  if (GroupCodeKind(FCode) != gckHandle) FHandle = HexStrToHandle(Trimmed(UValue()), 0);
+  if (GroupCodeKind(FCode) != gckHandle) FHandle = HexStrToHandle(TrimView(UValue()), 0);
   return FHandle;
 }
 
@@ -458,7 +441,7 @@ void TdxfBinReader::Next() {
 }
 
 uint64_t TdxfBinReader::HandleValue() {
-  FHandle = HexStrToHandle(Trimmed(RawValue()), 0);
+  FHandle = HexStrToHandle(TrimView(RawValue()), 0);
   return FHandle;
 }
 
