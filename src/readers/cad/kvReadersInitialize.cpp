@@ -2,14 +2,14 @@
 
 #include <mutex>
 
-#include "model/kvModelInitialize.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
+#include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
   static std::once_flag Once;
   std::call_once(Once, [] {
-    kvModelInitialize();
+    kvRenderInitialize();
     // ---- reader module registrations: one call per line ----
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
