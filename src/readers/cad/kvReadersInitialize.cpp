@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "readers/cad/dxf/DXFHeader.h"
+#include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "render/kvRenderInitialize.h"
 
@@ -13,5 +14,6 @@ void kvReadersInitialize() {
     // ---- reader module registrations: one call per line ----
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
+    DXFImageInitialization();
   });
 }
