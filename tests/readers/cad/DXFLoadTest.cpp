@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "DXFTestSupport.h"
+#include "TestSupport.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLayout.h"
@@ -42,7 +43,8 @@ public:
 };
 
 std::string CorpusFile(const std::string& AName) {
-  std::ifstream F(std::string(KV_CORPUS_DIR) + "/dxf/" + AName, std::ios::binary);
+  const auto Path = kvtest::CorpusFile("dxf/" + AName);
+  std::ifstream F(Path, std::ios::binary);
   std::stringstream S;
   S << F.rdbuf();
   return S.str();

@@ -9,6 +9,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "platform/Numbers.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFObjects.h"
@@ -77,10 +78,7 @@ void TdxfReader::Read() {
     } Finally{this, Failure};
     C->SetHeadEnd(FLimit);
     {
-      struct TSeparator {
-        char Old = SetDecimalSeparator('.');
-        ~TSeparator() { SetDecimalSeparator(Old); }
-      } Separator;
+      TDecimalSeparatorScope Separator('.');
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
         TdxfMain Root(*this, C);
