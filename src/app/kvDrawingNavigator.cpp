@@ -14,6 +14,7 @@
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFConv.h"
 #include "platform/Metafile.h"
 
 namespace {
@@ -98,6 +99,20 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
     throw;
   }
   EndUpdate();
+}
+
+void TkvDrawingNavigator::LoadFromConverter(TkvDXFConverter* AConverter, TkvCADImage*) {
+  if (!AConverter) return;
+  AConverter->SetAutoInsert(true);
+  AConverter->Iterate([this](TkvDXFEntity* E) { return IterateProc(E); },
+                      [this](TkvDXFEntity* E) { return IterateFinishProc(E); }, *GetIterateParam());
+  FLoadedFromConverter = true;
+}
+
+PkvCADIterate TkvDrawingNavigator::GetIterateParam() {
+  FIterateParam = TkvCADIterate{};
+  FIterateParam.Color = 0;
+  return &FIterateParam;
 }
 
 void TkvDrawingNavigator::PictureProgress(TProgressStage Stage, int32_t PercentDone,

@@ -17,13 +17,17 @@
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "foundation/kvXMLParser.h"
+#include "model/kvIterate.h"
 #include "platform/Picture.h"
 
 class QInputEvent;
 class QMenu;
 class QScrollBar;
+class TkvCADImage;
 class TkvControlTool;
+class TkvDXFConverter;
 class TkvDrawingNavigator;
+class TkvDXFEntity;
 class TkvDXFLayout;
 class TkvView;
 
@@ -95,6 +99,17 @@ public:
   // Clears LoadedFromConverter.
   virtual void Clear();
   bool GetLoadedFromConverter() const { return FLoadedFromConverter; }
+  // Walks the document's model space once with the control's iteration procedures (which do
+  // nothing) and marks the control loaded from it; APicture is not used.
+  virtual void LoadFromConverter(TkvDXFConverter* AConverter, TkvCADImage* APicture);
+  // A zero-filled iteration record with the identity matrix.
+  virtual PkvCADIterate GetIterateParam();
+  virtual bool GetHasTriangledMesh() const { return false; }
+  virtual std::string GetSizesAsString() const { return {}; }
+  virtual bool IsCanBeEdited() const { return true; }
+  virtual bool IsCanShowCoords() const { return true; }
+  virtual bool IsCanShowSizes() const { return true; }
+  virtual bool IsUseGraphic() const { return true; }
 
   // --- View ---
   const TF2DRect& GetPictureRect2D() const { return FPictureRect2D; }
@@ -250,7 +265,12 @@ protected:
   // Sends the paint to the clients, or fires OnPaint.
   virtual void BroadcastPaint(TDC& DC);
 
+  // The iteration procedures of LoadFromConverter; both answer 0.
+  virtual int32_t IterateProc(TkvDXFEntity* AEntity) { return 0; }
+  virtual int32_t IterateFinishProc(TkvDXFEntity* AEntity) { return 0; }
+
   // Qt's events, converted once to device pixels and handed to the handlers below.
+  bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
@@ -326,6 +346,7 @@ private:
   int32_t FBroadcastDepth = 0;
   bool FClientsRemoved = false;
   std::vector<TNotifyEvent> FOnFitToSize;
+  TkvCADIterate FIterateParam;
 
   bool FAutoFocus = false;
   bool FBlockFocusUpdate = false;

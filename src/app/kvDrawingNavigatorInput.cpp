@@ -140,6 +140,12 @@ int32_t TkvDrawingNavigator::ScrollBarThickness() const {
                     GetDevicePixelRatio());
 }
 
+bool TkvDrawingNavigator::event(QEvent* Event) {
+  if (Event->type() == QEvent::CursorChange)
+    Guarded([&] { BroadcastToClients([](TkvNavigatorClient& C) { return C.CursorChanged(); }); });
+  return TkvCustomControl::event(Event);
+}
+
 // --- Mouse ---
 
 void TkvDrawingNavigator::HandleMousePress(QMouseEvent* Event, bool ADouble) {

@@ -56,7 +56,8 @@ private:
 class TRecordingClient : public TkvNavigatorClient {
 public:
   bool HandlePaint = false;
-  int Paints = 0, Scales = 0, Moves = 0, Changes = 0, MouseMoves = 0, MouseDowns = 0, Keys = 0;
+  int Paints = 0, Scales = 0, Moves = 0, Changes = 0, MouseMoves = 0, MouseDowns = 0, Keys = 0,
+      Cursors = 0;
   bool Paint(TDC&) override {
     ++Paints;
     return HandlePaint;
@@ -76,6 +77,10 @@ public:
   bool Mouse(TkvMouseAction A, const TkvMouseInput&) override {
     if (A == TkvMouseAction::Move) ++MouseMoves;
     if (A == TkvMouseAction::Down) ++MouseDowns;
+    return false;
+  }
+  bool CursorChanged() override {
+    ++Cursors;
     return false;
   }
   bool Key(bool Down, const TkvKeyInput&) override {

@@ -215,6 +215,8 @@ TEST(NavigatorView, NotificationsAndEvents) {
   const TFRect E = N->GetPictureExtents();
   EXPECT_EQ(E.Left, -10);
   EXPECT_EQ(E.Bottom, -40);
+  N->setCursor(Qt::IBeamCursor);
+  EXPECT_EQ(Client.Cursors, 1);
   EXPECT_EQ(N->RemoveClient(&Client), 0);
   EXPECT_EQ(N->RemoveClient(&Client), -1);
 }
