@@ -374,6 +374,7 @@ private:
   bool FMoveByMouse = false;
   bool FMouseMoveZoomingProcess = false;
   bool FRectZoomingProcess = false;
+  bool FZoomingRectShown = false;
   TRect FZoomingRect;
   bool FAppActive = true;
   int32_t FWheelAccumulator = 0;

@@ -156,10 +156,10 @@ void TkvDrawingNavigator::HandleMousePress(QMouseEvent* Event, bool ADouble) {
   TShiftState Shift = ShiftOf(Event);
   if (ADouble) Shift.Include(ssDouble);
   Guarded([&] {
-    if (Button == mbLeft && focusPolicy() != Qt::NoFocus && !hasFocus())
-      setFocus(Qt::MouseFocusReason);
     const TkvMouseInput In{Button, Shift, P.X, P.Y, 0};
     BroadcastToClients([&In](TkvNavigatorClient& C) { return C.Mouse(TkvMouseAction::Down, In); });
+    if (Button == mbLeft && focusPolicy() != Qt::NoFocus && !hasFocus())
+      setFocus(Qt::MouseFocusReason);
     if (OnMouseDown) OnMouseDown(this, Button, Shift, P.X, P.Y);
     MouseDown(Button, Shift, P.X, P.Y);
   });
@@ -180,7 +180,9 @@ void TkvDrawingNavigator::MouseDown(TMouseButton Button, TShiftState Shift, int3
       if (FRectZoomingProcess)
         UpdateZoomingRect(X, Y);
       else {
+        // Nothing is drawn before the first move.
         FRectZoomingProcess = true;
+        FZoomingRectShown = false;
         FZoomingRect = {X, Y, X, Y};
       }
     } else if (FMouseScaling) {
@@ -308,6 +310,7 @@ void TkvDrawingNavigator::UpdateZoomingRect(int32_t X, int32_t Y) {
     FZoomingRect.Right = X;
     FZoomingRect.Bottom = Y;
   }
+  FZoomingRectShown = true;
   update();
 }
 
