@@ -40,9 +40,9 @@ protected:
 TEST(NavigatorDocument, LoadFromConverterWalksModelSpaceOnce) {
   TDocPtr Doc(TkvDXFConverter::New());
   for (int i = 0; i < 3; ++i) {
-    auto* L = NewEntity<TkvDXFLine>();
+    auto L = MakeEntity<TkvDXFLine>();
     L->SetPoint1({double(i), 1, 0});
-    Doc->GetModelSpaceBlock()->AddEntity(L);
+    ASSERT_NE(AddChild(Doc->GetModelSpaceBlock(), std::move(L)), nullptr);
   }
   std::unique_ptr<TWalkingNavigator> N(TkvDrawingNavigator::Create<TWalkingNavigator>());
   EXPECT_FALSE(N->GetLoadedFromConverter());
