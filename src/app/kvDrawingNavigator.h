@@ -225,6 +225,10 @@ public:
   bool GetZoomInEnable() const;
   bool GetZoomOutEnable() const;
   bool GetAppActive() const { return FAppActive; }
+  // Rotations and fits turn about the drawing's centre (else about the point under the view's
+  // centre).
+  bool GetOrbitAutoTarget() const { return FOrbitAutoTarget; }
+  void SetOrbitAutoTarget(bool Value) { FOrbitAutoTarget = Value; }
   QMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
   QScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
@@ -300,6 +304,10 @@ protected:
 
 private:
   void AdjustPictureRect(TF2DRect& R);
+  // The drawing picture changed: a new one is fitted, another layout gets its own last view,
+  // changed extents keep the scale.
+  void DrawingChanged(bool ANewGraphic);
+  double ScreenMillimetresPerPixel() const;
   void UpdateWidthInPixels();
   void ResetMaxDim();
   void SetPictureRectChanged(bool Value);
@@ -315,8 +323,12 @@ private:
   void UpdateZoomingRect(int32_t X, int32_t Y);
   void DrawZoomingRect(TDC& DC) const;
   void UpdateScrollBars();
-  void UpdateScrollRanges(const TRect& U);
-  void UpdateScrollPositions(const TRect& U);
+  // The client rectangle united with the picture rectangle.
+  struct TScrollUnion {
+    int64_t Left, Top, Right, Bottom;
+  };
+  void UpdateScrollRanges(const TScrollUnion& U);
+  void UpdateScrollPositions(const TScrollUnion& U);
   void ScrollBarAction(bool AHorizontal, int AAction);
   int32_t ScrollBarThickness() const;
   TShiftState ShiftOf(const QInputEvent* Event) const;
@@ -366,6 +378,7 @@ private:
   float FZoomOutChange = 0.8f;
   float FZoomChangeByMouseMove = 1.1f;
   bool FLoadedFromConverter = false;
+  bool FOrbitAutoTarget = true;
   bool FVPortOpened = false;
 
   // Input state.

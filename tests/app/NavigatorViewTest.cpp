@@ -110,6 +110,9 @@ TEST(NavigatorView, PictureRectangleLimits) {
   const TF2DRect R = N->GetPictureRect2D();
   N->SetPictureRect2D({0, 0, 40000, 30000});
   ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
+  // Also when given reversed.
+  N->SetPictureRect2D({40000, 30000, 0, 0});
+  ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
 
   // Metafiles may grow as far as drawings.
   N->GetPicture()->TakeGraphic(std::make_unique<TMetafile>());
