@@ -18,6 +18,14 @@ template <class T> Status NewObj(T** Out, T&& Value) {
   *Out = new (std::nothrow) T(std::move(Value));
   return *Out ? Ok : OutOfMemory;
 }
+template <class T> Status CloneObj(const T* Source, T** Out) {
+  return Source ? NewObj(Out, T(*Source)) : InvalidParameter;
+}
+template <class T> Status DeleteObj(T* Object) {
+  if (!Object) return InvalidParameter;
+  delete Object;
+  return Ok;
+}
 
 bool IsBold(int32_t Style) {
   return Style & FontStyleBold;
@@ -161,13 +169,10 @@ Status GdipGetGenericFontFamilyMonospace(TNativeFamily** Family) {
   return Generic("monospace", Family);
 }
 Status GdipCloneFontFamily(const TNativeFamily* Family, TNativeFamily** Clone) {
-  if (!Family) return InvalidParameter;
-  return NewObj(Clone, TNativeFamily(*Family));
+  return CloneObj(Family, Clone);
 }
 Status GdipDeleteFontFamily(TNativeFamily* Family) {
-  if (!Family) return InvalidParameter;
-  delete Family;
-  return Ok;
+  return DeleteObj(Family);
 }
 Status GdipGetFamilyName(const TNativeFamily* Family, char16_t* Name, uint16_t) {
   if (!Family || !Name) return InvalidParameter;
@@ -248,13 +253,10 @@ Status GdipCreateFontFromDC(TDC* DC, TNativeFont** Font) {
   return GdipCreateFontFromLogfont(DC, &DC->GetFont(), Font);
 }
 Status GdipCloneFont(const TNativeFont* Font, TNativeFont** Clone) {
-  if (!Font) return InvalidParameter;
-  return NewObj(Clone, TNativeFont(*Font));
+  return CloneObj(Font, Clone);
 }
 Status GdipDeleteFont(TNativeFont* Font) {
-  if (!Font) return InvalidParameter;
-  delete Font;
-  return Ok;
+  return DeleteObj(Font);
 }
 Status GdipGetLogFont(const TNativeFont* Font, const TNativeGraphics* G, TFontSpec* LogFont) {
   if (!Font || !LogFont) return InvalidParameter;
@@ -380,13 +382,10 @@ Status GdipStringFormatGetGenericTypographic(TNativeFormat** Format) {
   return NewObj(Format, std::move(F));
 }
 Status GdipCloneStringFormat(const TNativeFormat* Format, TNativeFormat** Clone) {
-  if (!Format) return InvalidParameter;
-  return NewObj(Clone, TNativeFormat(*Format));
+  return CloneObj(Format, Clone);
 }
 Status GdipDeleteStringFormat(TNativeFormat* Format) {
-  if (!Format) return InvalidParameter;
-  delete Format;
-  return Ok;
+  return DeleteObj(Format);
 }
 
 #define KV_FORMAT_FIELD(Set, Get, Type, Field, Valid)                                              \
