@@ -30,6 +30,9 @@
 
 class TkvDXFLayout;
 class TkvDXFEntity;
+class TkvDXFViewport;
+class TkvDXFVport;
+class TkvCADBasePolyline;
 class TkvSelectionMatrix;
 class TkvSnapMatrix;
 class TkvStringList;
@@ -79,6 +82,20 @@ struct TkvViewPortCanvasParams {
   int32_t HDC = 0; // the saved output state
   TkvCanvasParams CanvasParams;
 };
+
+// What the orientation test reads of a text.
+struct TkvTextOrientation {
+  bool UpsideDown = false;
+  bool Backward = false;
+  int32_t FontHeight = 0; // of the text's platform font
+  double WidthFactor = 1;
+  double PointZ = 0;
+  bool HasPoint1 = false; // a second alignment point
+  double Point1Z = 0;
+};
+// The text's font is huge, its width factor not 1, it lies off the drawing plane, or the matrix
+// skews, mirrors or stretches it.
+bool IsTextMirrored(const TkvTextOrientation& AText, const TFMatrix& AMatrix);
 
 // The outline of a solid or trace in device points: the base and, with thickness, the top.
 struct TkvSolidOutline {
@@ -316,7 +333,8 @@ public:
   TColor GetEffectiveDefaultColor() const;
 
   // ---- extents, border and view ----
-  const TFRect& GetExtents() const { return FExtents; }
+  // The Extents property: the bordered extents (GetExtents below recomputes them).
+  const TFRect& Extents() const { return FExtents; }
   const TFRect& GetPureExtents() const { return FPureExtents; }
   const TFPoint& GetCenter() const { return FCenter; }
   double GetZoom() const { return FZoom; }
@@ -380,7 +398,53 @@ public:
   TPoint GetPoint(const TFPoint& P) const;
   TFPoint GetPointF(const TFPoint& P) const;
   TFPoint GetScale() const;
+  // The current layout's 3D view rotation (the identity without a layout).
   TFMatrix GetRotMatrix() const;
+  // GetPoint: whether the point should first be taken into the UCS is open.
+  TPoint GetPointUCS(const TFPoint& P) const { return GetPoint(P); }
+  // World coordinates into the UCS of the current layout.
+  void ApplyUCS(TFPoint& P) const;
+  // P through the current layout's rotation.
+  TFPoint GetRealImagePoint(const TFPoint& P) const;
+  // A position on the displayed picture to drawing coordinates on the view's coordinate plane:
+  // AXScaled from the left edge (0) to the right (1), AYScaled from the bottom edge (0) to the
+  // top (1). (0, 0, 0) when the layout has no usable box.
+  TFPoint GetCADCoords(double AXScaled, double AYScaled);
+  // The same, and the point in the UCS.
+  TFPoint GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS);
+  // The current layout's box arranged for a view plane: 0 (Left, Top, Z1, Right, Bottom, Z2),
+  // 1 (Z1, Top, Left, Z2, Bottom, Right), 2 (Left, Z2, Bottom, Right, Z1, Top).
+  virtual void GetBoxCorners(int32_t AMode, double (&ABox)[6]) const;
+
+  // ---- rotation and 3D views ----
+  // Turns the current layout's view about an axis (degrees; whole turns dropped).
+  void Rotate(TkvAxes Axis, double Angle);
+  void RotToView(TkvDXFViewDirection A3DView);
+  void RotDefault() { RotToView(vdDefault); }
+  // The model layout takes ADocument's view twist (readers call it after loading).
+  void ApplyViewTwist(TkvDXFConverter* ADocument);
+  // Turns raster images lying on quarter turns upright (plot pictures after loading).
+  void RotateImagesToView();
+  // AFlat when both Z values of ABox are 0; a box that is not flat gets the default view.
+  virtual void ApplyDefaultView(const TFRect& ABox, bool& AFlat);
+  // The bracket around rotations; it nests, and only its outermost level raises the events
+  // (and refreshes the extents at its end).
+  virtual void BeginRotate();
+  virtual void EndRotate();
+  // False once the view left the quarter turns about Z; else whether AAngle is one.
+  bool IsRightAngleRotation(double AAngle) const;
+  bool GetBadRotation() const { return FBadRotation; }
+  double GetZRotate() const { return FZRotate; }
+  void SetZRotate(double AValue) { FZRotate = AValue; }
+  int32_t GetRotCount() const { return FRotCount; }
+  bool GetRotToView() const { return FRotToView; }
+  // Upside-down, backward or mirrored text, which plain device text cannot draw.
+  virtual bool IsTextReversed(const TkvTextOrientation& AText, const TFMatrix& AMatrix) const;
+  // The current view as a viewport entity and as the "*ACTIVE" VPORT entry.
+  TkvEntityPtr<TkvDXFViewport> CreateViewportOfView(uint64_t AHandle);
+  TkvEntityPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle);
+  // A winding polygon region of the device points of the polyline's points.
+  Region CreateEntityRegion(const TkvCADBasePolyline& APolyline);
 
   // ---- draw settings ----
   bool GetCustomDraw() const { return FCustomDraw; }
@@ -733,6 +797,11 @@ void PolylineFromIntegerList(TDC& DC, const TkvIntegerList& AList);
 void AddTPointToList(TkvIntegerList* AList, const TPoint& P);
 void AddSegmentToList(TkvIntegerList* AList, const TPoint& P1, const TPoint& P2);
 void ExpandRectBy4Points(TRect& R, const TPoint (&P)[4]);
+// R := B plus the vector from B to A turned by AAngle degrees, rounded.
+void RotateTPoint(const TPoint& A, const TPoint& B, TPoint& R, double AAngle);
+// A within 1e-9 of 0 becomes 0, B within 1e-9 of 90 becomes 90; True when then A = 0, B = 90.
+bool SnapZeroAndRightAngle(double& A, double& B);
+void TransposeMatrix3x3(TFMatrix& M);
 // A new GUID, or the fallback when the platform gives none.
 TGUID NewPictureGuid();
 // Maps Rect so that the clipping window AClip (relative to AExtents) fills it; Rect without one.

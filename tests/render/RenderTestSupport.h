@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "model/DXFContainersBlock.h"
+#include "model/entities/Line.h"
 #include "platform/DC.h"
 #include "render/CADImage.h"
 #include "render/kvRenderInitialize.h"
@@ -30,4 +32,14 @@ inline int CountInked(const TDC& C) {
     for (int32_t X = 0; X < C.GetWidth(); ++X)
       if ((C.GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) ++N;
   return N;
+}
+
+// A line in model space; the picture takes its extents again.
+inline TkvDXFLine* AddLine(TkvCADImage& P, const TFPoint& A, const TFPoint& B) {
+  auto L = MakeEntity<TkvDXFLine>();
+  L->SetPoint(A);
+  L->SetPoint1(B);
+  TkvDXFLine* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(L));
+  P.GetExtents();
+  return Raw;
 }
