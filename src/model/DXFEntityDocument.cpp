@@ -6,7 +6,7 @@
 
 namespace kvDoc {
 
-TkvCollection* GetEntityDictionary(TkvDXFConverter* C) {
+TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter* C) {
   return C ? C->GetEntityDictionary() : nullptr;
 }
 void AssignHandle(TkvDXFConverter* C, TkvDXFEntity* E) {

@@ -71,6 +71,12 @@ MetafileHeaderRecord ReadHeader(std::span<const uint8_t> Bytes) {
   return H;
 }
 
+// The pixel memory of an image surface, for a device context that draws on it.
+uint8_t* SurfacePixels(cairo_surface_t* S) {
+  cairo_surface_flush(S);
+  return cairo_image_surface_get_data(S);
+}
+
 Status NewMetafileImage(std::shared_ptr<const TMetafile> M, TNativeImage** Out) {
   if (!Out) return InvalidParameter;
   if (!M || M->GetEmpty()) return InvalidParameter;
@@ -178,7 +184,7 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
     return OutOfMemory;
   }
   try {
-    TDC DC(Temp);
+    TDC DC(SurfacePixels(Temp), R - L, B - Tp, cairo_image_surface_get_stride(Temp));
     const int32_t S = G.State.Smoothing;
     DC.SetAntialias(S == SmoothingModeAntiAlias || S == SmoothingModeHighQuality);
     DC.SetWorldTransform(TXForm{T.A, T.B, T.C, T.D, T.E - L, T.F - Tp});
@@ -191,7 +197,7 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
     cairo_surface_destroy(Temp);
     return GenericError;
   }
-  cairo_surface_flush(Temp);
+  cairo_surface_mark_dirty(Temp);
   cairo_surface_t* Adjusted = AdjustedImage(Temp, Attr);
   Begin(G);
   cairo_t* Cr = G.Cr;
@@ -209,11 +215,16 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
 }
 
 Status RenderMetafile(const TNativeImage& Image, TNativeImage& Target) {
+  cairo_surface_t* S = Target.Surface.Get();
   try {
-    TDC DC(Target.Surface.Get());
-    PlayEnhMetafile(DC, Image.Metafile->GetData(), TRect{0, 0, Target.Width, Target.Height});
+    {
+      TDC DC(SurfacePixels(S), Target.Width, Target.Height, cairo_image_surface_get_stride(S));
+      PlayEnhMetafile(DC, Image.Metafile->GetData(), TRect{0, 0, Target.Width, Target.Height});
+    }
+    cairo_surface_mark_dirty(S);
     return Ok;
   } catch (const std::exception&) {
+    cairo_surface_mark_dirty(S);
     return GenericError;
   }
 }
