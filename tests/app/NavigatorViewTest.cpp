@@ -110,6 +110,9 @@ TEST(NavigatorView, PictureRectangleLimits) {
   const TF2DRect R = N->GetPictureRect2D();
   N->SetPictureRect2D({0, 0, 40000, 30000});
   ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
+  // Also when given reversed.
+  N->SetPictureRect2D({40000, 30000, 0, 0});
+  ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
 
   // Metafiles may grow as far as drawings.
   N->GetPicture()->TakeGraphic(std::make_unique<TMetafile>());
@@ -215,6 +218,8 @@ TEST(NavigatorView, NotificationsAndEvents) {
   const TFRect E = N->GetPictureExtents();
   EXPECT_EQ(E.Left, -10);
   EXPECT_EQ(E.Bottom, -40);
+  N->setCursor(Qt::IBeamCursor);
+  EXPECT_EQ(Client.Cursors, 1);
   EXPECT_EQ(N->RemoveClient(&Client), 0);
   EXPECT_EQ(N->RemoveClient(&Client), -1);
 }
