@@ -335,6 +335,8 @@ private:
   TPoint DevicePoint(const QPointF& P) const;
   void HandleMousePress(QMouseEvent* Event, bool ADouble);
   bool MouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos);
+  // One wheel step: the event first, then the zoom its shift state asks for.
+  bool WheelStep(bool AUp, TShiftState Shift, TPoint MousePos);
 
   // Back buffer.
   bool PrepareBuffer();

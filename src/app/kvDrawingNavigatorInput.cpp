@@ -384,20 +384,22 @@ double WheelFactor(TShiftState Shift, bool ScalingOnMouseWheel, double ZoomChang
 
 } // namespace
 
-bool TkvDrawingNavigator::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+bool TkvDrawingNavigator::WheelStep(bool AUp, TShiftState Shift, TPoint MousePos) {
   bool Handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, Handled);
+  const TkvMouseWheelUpDownEvent& Event = AUp ? OnMouseWheelUp : OnMouseWheelDown;
+  if (Event) Event(this, Shift, MousePos, Handled);
   if (Handled || FState.Contains(dnsZooming)) return Handled;
-  const double F = WheelFactor(Shift, FScalingOnMouseWheel, FZoomOutChange, false);
+  const double F =
+      WheelFactor(Shift, FScalingOnMouseWheel, AUp ? FZoomInChange : FZoomOutChange, AUp);
   return F != 0 && AlterScale(F, false, MousePos);
 }
 
+bool TkvDrawingNavigator::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  return WheelStep(false, Shift, MousePos);
+}
+
 bool TkvDrawingNavigator::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
-  bool Handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, Handled);
-  if (Handled || FState.Contains(dnsZooming)) return Handled;
-  const double F = WheelFactor(Shift, FScalingOnMouseWheel, FZoomInChange, true);
-  return F != 0 && AlterScale(F, false, MousePos);
+  return WheelStep(true, Shift, MousePos);
 }
 
 // --- Keys ---

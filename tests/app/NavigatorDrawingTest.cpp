@@ -16,13 +16,6 @@ using namespace kvtest;
 
 namespace {
 
-void ExpectSameRect(const TF2DRect& A, const TF2DRect& B, double Eps = 1e-9) {
-  EXPECT_NEAR(A.Left, B.Left, Eps);
-  EXPECT_NEAR(A.Top, B.Top, Eps);
-  EXPECT_NEAR(A.Right, B.Right, Eps);
-  EXPECT_NEAR(A.Bottom, B.Bottom, Eps);
-}
-
 void ExpectSameMatrix(const TFMatrix& A, const TFMatrix& B) {
   for (int R = 0; R < 4; ++R)
     for (int C = 0; C < 3; ++C)
@@ -51,7 +44,7 @@ TEST(NavigatorDrawing, ModesAndLimits) {
     const TF2DRect R = N->GetPictureRect2D();
     EXPECT_NEAR(R.Left + R.Right, 801, 1e-9);
     EXPECT_NEAR(R.Top + R.Bottom, 601, 1e-9);
-    if (Matrix) ExpectSameRect(R, N->GetTool()->GetPictureRect2D());
+    if (Matrix) ExpectNearRect(R, N->GetTool()->GetPictureRect2D());
   }
 }
 
@@ -67,7 +60,7 @@ TEST(NavigatorDrawing, ZoomAboutCursorKeepsTheDrawingPoint) {
   EXPECT_NEAR(S.X, Cursor.X, 1e-9);
   EXPECT_NEAR(S.Y, Cursor.Y, 1e-9);
   EXPECT_NEAR(N->GetScale() / Scale, 2, 1e-9);
-  ExpectSameRect(N->GetPictureRect2D(), N->GetTool()->GetPictureRect2D());
+  ExpectNearRect(N->GetPictureRect2D(), N->GetTool()->GetPictureRect2D());
   // A pan moves the drawing by whole pixels.
   EXPECT_TRUE(N->MovePictureRect(-15, 7));
   const TFPoint T = Img->GetPointF(D);
@@ -145,7 +138,7 @@ TEST(NavigatorDrawing, LayoutsKeepTheirViews) {
   // Back in model space: its matrix as it was left.
   Img->SetCurrentLayout(Img->GetLayout(0));
   ExpectSameMatrix(Img->GetDrawMatrix(), ModelMatrix);
-  ExpectSameRect(N->GetPictureRect2D(), N->GetTool()->GetPictureRect2D());
+  ExpectNearRect(N->GetPictureRect2D(), N->GetTool()->GetPictureRect2D());
 }
 
 TEST(NavigatorDrawing, ExtentsChangeKeepsPixelsPerUnit) {
@@ -186,7 +179,7 @@ TEST(NavigatorDrawing, NothingToShowLeavesTheView) {
     const TFMatrix M = Img->GetDrawMatrix();
     EXPECT_FALSE(N->ShowPoint({5, 5, 0}, 1.0));
     EXPECT_FALSE(N->ShowRect({5, 5, 0, 5, 5, 0}));
-    ExpectSameRect(N->GetPictureRect2D(), R);
+    ExpectNearRect(N->GetPictureRect2D(), R);
     ExpectSameMatrix(Img->GetDrawMatrix(), M);
   }
 }

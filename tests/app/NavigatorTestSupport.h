@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,13 @@ public:
     return false;
   }
 };
+
+inline void ExpectNearRect(const TF2DRect& R, const TF2DRect& Expected, double Eps = 1e-9) {
+  EXPECT_NEAR(R.Left, Expected.Left, Eps);
+  EXPECT_NEAR(R.Top, Expected.Top, Eps);
+  EXPECT_NEAR(R.Right, Expected.Right, Eps);
+  EXPECT_NEAR(R.Bottom, Expected.Bottom, Eps);
+}
 
 // A control of W x H client pixels (not shown).
 inline std::unique_ptr<TkvDrawingNavigator> MakeNavigator(int W, int H) {

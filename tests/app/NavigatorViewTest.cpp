@@ -24,10 +24,7 @@ TF2DPoint FractionsAt(const TkvDrawingNavigator& N, double X, double Y) {
 }
 
 void ExpectRect(const TF2DRect& R, double L, double T, double Ri, double B) {
-  EXPECT_NEAR(R.Left, L, 1e-9);
-  EXPECT_NEAR(R.Top, T, 1e-9);
-  EXPECT_NEAR(R.Right, Ri, 1e-9);
-  EXPECT_NEAR(R.Bottom, B, 1e-9);
+  ExpectNearRect(R, {L, T, Ri, B});
 }
 
 } // namespace
