@@ -33,7 +33,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS=-O1 -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_BUILD_VIEWER=OFF \
   -DKV_CORPUS_DIR="$CORPUS" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j 6 --target "${entries[@]}"
+cmake --build "$build" -j "${KV_FUZZ_BUILD_JOBS:-3}" --target "${entries[@]}"
 
 run_entry() {
   local name=$1 work=$build/fuzz-work/$1 word f words=() options=() seeds=()
