@@ -103,9 +103,10 @@ TEST(CompoundFile, DamagedFilesOpenToNothingOrReadNothing) {
     auto F = TCompoundFile::Open(*D);
     if (!F) continue;
     std::vector<uint8_t> S;
-    for (const std::string& N : F->GetNames()) {
-      if (F->ReadStream(N, S)) EXPECT_LE(S.size(), D->size());
-    }
+    for (const std::string& N : F->GetNames())
+      if (F->ReadStream(N, S)) {
+        EXPECT_LE(S.size(), D->size());
+      }
   }
 }
 

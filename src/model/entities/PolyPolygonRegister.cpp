@@ -6,6 +6,7 @@
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/SortEntsTable.h"
 
 void RegisterFillImageAndFlatClasses() {
   SetConvSectionItemClass(csImageDefs, &TkvDXFImageDef::StaticClass());
@@ -14,7 +15,8 @@ void RegisterFillImageAndFlatClasses() {
        {&TkvCADPolyPolygon::StaticClassInfo(), &TkvCADWipeout::StaticClassInfo(),
         &TkvCADGradientPolygon::StaticClassInfo(), &TkvDXFImageDef::StaticClassInfo(),
         &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
-        &TkvFlatPoly3D::StaticClassInfo()})
+        &TkvFlatPoly3D::StaticClassInfo(), &TkvDXFSortEntsTable::StaticClassInfo()})
     Types.AddClass(*C);
   RegisterHatchClasses();
+  RegisterSortEntsHooks();
 }
