@@ -15,7 +15,8 @@ void RegisterFillImageAndFlatClasses() {
        {&TkvCADPolyPolygon::StaticClassInfo(), &TkvCADWipeout::StaticClassInfo(),
         &TkvCADGradientPolygon::StaticClassInfo(), &TkvDXFImageDef::StaticClassInfo(),
         &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
-        &TkvFlatPoly3D::StaticClassInfo(), &TkvDXFSortEntsTable::StaticClassInfo()})
+        &TkvFlatPoly3D::StaticClassInfo(), &TkvFlatHatch::StaticClassInfo(),
+        &TkvDXFSortEntsTable::StaticClassInfo()})
     Types.AddClass(*C);
   RegisterHatchClasses();
   RegisterSortEntsHooks();
