@@ -5,6 +5,7 @@
 #include "model/entities/Hatch.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
+#include "model/entities/MLine.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/SortEntsTable.h"
 
@@ -20,4 +21,5 @@ void RegisterFillImageAndFlatClasses() {
     Types.AddClass(*C);
   RegisterHatchClasses();
   RegisterSortEntsHooks();
+  RegisterMLineClasses();
 }
