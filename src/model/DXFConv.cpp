@@ -1,4 +1,5 @@
 #include "model/DXFConv.h"
+#include "model/DXFEntityDictionary.h"
 
 #include <algorithm>
 
@@ -93,7 +94,7 @@ TkvDXFConverter* TkvDXFConverter::NewFromFile(const std::string& AFileName) {
 
 void TkvDXFConverter::CreateEx(const TkvConverterParams& AParams) {
   FMapEntities = std::make_unique<TkvMapEntities>(this);
-  FEntityDictionary = std::make_unique<TkvCollection>();
+  FEntityDictionary = std::make_unique<TkvEntityDictionary>();
   FTotalACISLoading = 0;
   FFileName = AParams.FileName;
   if (AParams.CheckHandles) EnsureGeneratedList();
@@ -169,12 +170,9 @@ TkvDXFConverter::~TkvDXFConverter() {
 }
 
 void TkvDXFConverter::DestroyContents() {
+  FreeDeferred();
   // Entity dictionary entries go first, while the dictionaries they point to still exist.
-  if (FEntityDictionary) {
-    for (int32_t I = 0; I < FEntityDictionary->GetCount(); ++I)
-      delete static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
-    FEntityDictionary->Clear(true);
-  }
+  if (FEntityDictionary) FEntityDictionary->Clear();
   TkvDXFTable* Layouts = FLayouts;
   if (Layouts) {
     for (int32_t I = Layouts->GetCount() - 1; I >= 0; --I)
@@ -213,12 +211,9 @@ void TkvDXFConverter::DestroyContents() {
 void TkvDXFConverter::Clear() {
   const TConvStatus Old = FStatus;
   try {
-    if (FEntityDictionary) {
-      for (int32_t I = 0; I < FEntityDictionary->GetCount(); ++I)
-        delete static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
-      FEntityDictionary->Clear(true);
-    }
+    if (FEntityDictionary) FEntityDictionary->Clear();
     FStatus = stClearing;
+    FreeDeferred();
     FCount = 0;
     FActiveVPort = nullptr;
     FDefaultLayoutIndex = -1;
@@ -616,7 +611,17 @@ TkvDXFLineType* TkvDXFConverter::AddLineType(const std::string& AName, bool AIsU
 // ---- source and progress ----
 
 void TkvDXFConverter::SetSourceStream(TStream& S) {
-  std::vector<uint8_t> Bytes = ReadRemainingBytes(S);
+  // One copy into a buffer with room for the terminator: large drawings are copied only once.
+  std::vector<uint8_t> Bytes;
+  const int64_t Pos = S.GetPosition(), Size = S.GetSize();
+  if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
+    Bytes.reserve(size_t(Size - Pos) + 4);
+    Bytes.insert(Bytes.end(), View + Pos, View + Size);
+    S.SetPosition(Size);
+  } else if (Size > Pos) {
+    Bytes.resize(size_t(Size - Pos) + 4);
+    Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
+  }
   const size_t Len = Bytes.size();
   // Readers scan up to the limit and may look at the terminator behind it.
   Bytes.insert(Bytes.end(), {'\r', '\n', 0, 0});

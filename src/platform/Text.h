@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SettingScope.h"
+
 constexpr char32_t kReplacementChar = 0xFFFD;
 
 // ---- UTF-8
@@ -55,6 +57,8 @@ std::string Utf8LowerCase(std::string_view S);
 std::string Utf8UpperCase(std::string_view S);
 // Lower-cases A-Z only: for keywords and names of file syntax, where other bytes stay as they are.
 std::string AsciiLowerCase(std::string_view S);
+// The toolkit's Trim: the characters up to the space (blanks and controls) removed at both ends.
+std::string_view TrimView(std::string_view S);
 // Case-insensitive comparison of the folded code points in code-point order: <0, 0, >0.
 int Utf8CompareText(std::string_view A, std::string_view B);
 bool Utf8SameText(std::string_view A, std::string_view B);
@@ -72,6 +76,7 @@ constexpr uint32_t CP_UTF8 = 65001;
 // The configured "system ANSI code page": 1252 unless set.
 uint32_t GetACP();
 void SetACP(uint32_t CodePage);
+using TACPScope = TGetSetScope<GetACP, SetACP>;
 
 bool IsCodePageSupported(uint32_t CodePage);
 // True when Byte starts a two-byte character in the DBCS code page (932, 936, 949, 950, 1361).
