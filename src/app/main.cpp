@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/UnitMain.h"
-#include "render/kvRenderInitialize.h"
+#include "readers/cad/kvReadersInitialize.h"
 
 #ifndef KV_VERSION
 #define KV_VERSION ""
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication App(argc, argv);
   QApplication::setApplicationName("kvdraw");
   QApplication::setApplicationVersion(KV_VERSION);
-  kvRenderInitialize();
+  kvReadersInitialize();
   std::vector<std::string> Arguments;
   const QStringList Args = App.arguments();
   for (qsizetype I = 1; I < Args.size(); ++I) Arguments.push_back(Args[I].toStdString());

@@ -359,3 +359,35 @@ TEST_F(MainWindowTest, ClosingDuringASlowLoadStopsItAndClosesAfterwards) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(W.isVisible());
 }
+
+TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
+  TFormMain& W = Window();
+  int Opened = 0;
+  std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
+  for (const std::filesystem::path& P : CorpusFiles("dwg", {".dxf", ".dwg"})) Files.push_back(P);
+  for (const std::filesystem::path& Path : Files) {
+    SCOPED_TRACE(Path.string());
+    try {
+      Open(Path.string());
+    } catch (const std::exception&) {
+      // Files the reader refuses are the reader's tests' concern; the window stays usable.
+      EXPECT_EQ(W.GetGraphic(), nullptr);
+      continue;
+    }
+    ++Opened;
+    ASSERT_NE(W.GetImg(), nullptr);
+    EXPECT_EQ(W.cbLayouts->count(), W.GetImg()->GetLayoutsCount());
+    EXPECT_GT(W.cbLayouts->count(), 0);
+    EXPECT_TRUE(W.cbLayouts->isVisibleTo(&W));
+    EXPECT_TRUE(W.pgcDrawing->isTabVisible(1));
+    const QStringList Size = W.pnlSize->text().split(" x ");
+    EXPECT_EQ(Size.size(), 3) << W.pnlSize->text().toStdString();
+    EXPECT_EQ(W.pnlFileName->text().toStdString(),
+              QString::fromStdString(Path.filename().string()).toUpper().toStdString());
+  }
+  EXPECT_GT(Opened, 0);
+  Open(CorpusFiles("svg", {".png"}).front().string());
+  EXPECT_EQ(W.GetImg(), nullptr);
+  EXPECT_NE(W.GetGraphic(), nullptr);
+  EXPECT_FALSE(W.pgcDrawing->isTabVisible(1));
+}
