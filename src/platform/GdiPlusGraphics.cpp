@@ -32,25 +32,12 @@ Status GdiplusStartup(uintptr_t* Token, const GdiplusStartupInput* Input, Gdiplu
 void GdiplusShutdown(uintptr_t) {}
 
 namespace gpi {
+double PageToPixels(const TNativeGraphics& G) {
+  return UnitToPixels(G.State.PageUnit, G.DpiX) * G.State.PageScale;
+}
+
 TAffine WorldToDevice(const TNativeGraphics& G) {
-  double U = 1;
-  switch (G.State.PageUnit) {
-  case UnitPoint:
-    U = G.DpiX / 72;
-    break;
-  case UnitInch:
-    U = G.DpiX;
-    break;
-  case UnitDocument:
-    U = G.DpiX / 300;
-    break;
-  case UnitMillimeter:
-    U = G.DpiX / 25.4;
-    break;
-  default:
-    break;
-  }
-  U *= G.State.PageScale;
+  const double U = PageToPixels(G);
   // Without a half-pixel offset, integer coordinates name pixel centres.
   int32_t O = G.State.PixelOffset;
   double Off = O == PixelOffsetModeHalf || O == PixelOffsetModeHighQuality ? 0 : 0.5;
@@ -83,13 +70,6 @@ void End(TNativeGraphics& G) {
   cairo_surface_flush(G.Surface.Get());
   if (G.DC) G.DC->MarkDirty();
 }
-} // namespace gpi
-
-namespace {
-bool Invertible(const TNativeGraphics& G) {
-  TAffine Inv;
-  return Invert(WorldToDevice(G), Inv);
-}
 
 Status NewGraphics(TNativeGraphics** Out, cairo_surface_t* Surface) {
   if (!Out) return InvalidParameter;
@@ -102,6 +82,14 @@ Status NewGraphics(TNativeGraphics** Out, cairo_surface_t* Surface) {
   G->Height = cairo_image_surface_get_height(Surface);
   *Out = G;
   return Ok;
+}
+
+} // namespace gpi
+
+namespace {
+bool Invertible(const TNativeGraphics& G) {
+  TAffine Inv;
+  return Invert(WorldToDevice(G), Inv);
 }
 
 Status SetMode(TNativeGraphics* G, int32_t V, int32_t Lo, int32_t Hi,
@@ -177,8 +165,12 @@ Status GdipCreateFromHDC(TDC* DC, TNativeGraphics** G) {
 }
 
 Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
-  if (!Image || !Image->Surface.Get()) return InvalidParameter;
-  if (Image->Type != ImageTypeBitmap) return NotImplemented;
+  if (!Image) return InvalidParameter;
+  if (!G) return InvalidParameter;
+  // A metafile takes drawing calls only while it is recorded.
+  if (Image->Recording) return RecordingGraphics(*Image, G);
+  if (Image->Type != ImageTypeBitmap) return WrongState;
+  if (!Image->Surface.Get()) return InvalidParameter;
   Status S = NewGraphics(G, Image->Surface.Get());
   if (S == Ok) {
     (*G)->Image = Image;
@@ -190,20 +182,43 @@ Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
 
 Status GdipDeleteGraphics(TNativeGraphics* G) {
   if (!G) return InvalidParameter;
+  if (G->LentDC) GdipReleaseDC(G, G->LentDC);
   cairo_destroy(G->Cr);
   cairo_surface_flush(G->Surface.Get());
+  Status S = Ok;
+  if (G->Recording) S = RecordingGraphicsDeleted(*G->Recording);
   delete G;
-  return Ok;
+  return S;
 }
 
 Status GdipGetDC(TNativeGraphics* G, TDC** DC) {
   if (!G || !DC) return InvalidParameter;
-  if (!G->DC) return NotImplemented;
-  *DC = G->DC;
+  if (G->DC) {
+    *DC = G->DC;
+    return Ok;
+  }
+  // On an image the device context draws on the same pixels, until it is released.
+  if (G->LentDC) return ObjectBusy;
+  cairo_surface_t* S = G->Surface.Get();
+  cairo_surface_flush(S);
+  try {
+    G->LentDC = new TDC(cairo_image_surface_get_data(S), G->Width, G->Height,
+                        cairo_image_surface_get_stride(S));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  G->LentDC->SetResolution(G->DpiX, G->DpiY);
+  *DC = G->LentDC;
   return Ok;
 }
 Status GdipReleaseDC(TNativeGraphics* G, TDC* DC) {
-  if (!G || !DC || DC != G->DC) return InvalidParameter;
+  if (!G || !DC) return InvalidParameter;
+  if (G->DC) return DC == G->DC ? Ok : InvalidParameter;
+  if (DC != G->LentDC) return InvalidParameter;
+  DC->Flush();
+  delete DC;
+  G->LentDC = nullptr;
+  cairo_surface_mark_dirty(G->Surface.Get());
   return Ok;
 }
 Status GdipFlush(TNativeGraphics* G, FlushIntention) {
@@ -587,7 +602,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   if (!G || !Image || !Points) return InvalidParameter;
   if (Count == 4) return NotImplemented;
   if (Count != 3 || !(SrcW != 0) || !(SrcH != 0)) return InvalidParameter;
-  if (!Image->Surface.Get()) return NotImplemented; // metafiles play through the drawing layer
+  if (!Image->Surface.Get() && !Image->Metafile) return InvalidParameter;
   if (Callback && Callback(Data)) return Aborted;
   // Source rectangle onto the parallelogram: its corners go to upper-left, upper-right and
   // lower-left.
@@ -600,6 +615,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   M.F = Points[0].Y - SrcX * M.B - SrcY * M.D;
   TAffine Inv;
   if (!Invert(M, Inv) || !Invertible(*G)) return Ok;
+  if (Image->Metafile) return DrawMetafile(*G, *Image, M, {SrcX, SrcY, SrcW, SrcH}, Attr);
   cairo_surface_t* Src = Image->Surface.Get();
   cairo_surface_t* Owned = AdjustedImage(Src, Attr);
   Begin(*G);
@@ -735,22 +751,7 @@ Status GdipBeginContainer2(TNativeGraphics* G, uint32_t* State) {
 Status GdipEndContainer(TNativeGraphics* G, uint32_t State) {
   return GdipRestoreGraphics(G, State);
 }
-Status GdipComment(TNativeGraphics* G, uint32_t, const uint8_t*) {
-  return G ? Ok : InvalidParameter;
-}
-
-Status GdipTextNotImplemented() {
-  return NotImplemented;
-}
-Status GdipDeleteFont(TNativeFont* Font) {
-  delete Font;
-  return Font ? Ok : InvalidParameter;
-}
-Status GdipDeleteFontFamily(TNativeFamily* Family) {
-  delete Family;
-  return Family ? Ok : InvalidParameter;
-}
-Status GdipDeleteStringFormat(TNativeFormat* Format) {
-  delete Format;
-  return Format ? Ok : InvalidParameter;
+Status GdipComment(TNativeGraphics* G, uint32_t Size, const uint8_t* Data) {
+  if (!G || (Size && !Data)) return InvalidParameter;
+  return G->Recording ? AddRecordingComment(*G->Recording, Data, Size) : Ok;
 }
