@@ -238,7 +238,11 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
   }
 
   const size_t Limit = std::max(MinEntityExpansionLimit, FBuffer.size() * EntityExpansionFactor);
-  size_t Written = 0; // by all passes: each pass rescans what the ones before wrote
+  const size_t CopyLimit = Limit * EntityCopyFactor;
+  auto TooMuch = [](size_t Bytes) {
+    return EConvertError("XML entity expansion exceeds " + std::to_string(Bytes) + " bytes");
+  };
+  size_t Copied = 0; // by all passes: each pass rescans what the ones before wrote
   bool Changed = false;
   std::string Out;
   for (const TEntity& E : Entities) {
@@ -249,15 +253,14 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
     while (Pos != std::string::npos) {
       Out.append(FBuffer, Start, Pos - Start);
       Out += E.Value;
-      if (Written + Out.size() > Limit)
-        throw EConvertError("XML entity expansion exceeds " + std::to_string(Limit) + " bytes");
+      if (Out.size() > Limit) throw TooMuch(Limit);
       Start = Pos + E.Ref.size();
       Pos = FBuffer.find(E.Ref, Start);
     }
     Out.append(FBuffer, Start, std::string::npos);
-    Written += Out.size();
-    if (Written > Limit)
-      throw EConvertError("XML entity expansion exceeds " + std::to_string(Limit) + " bytes");
+    if (Out.size() > Limit) throw TooMuch(Limit);
+    Copied += Out.size();
+    if (Copied > CopyLimit) throw TooMuch(CopyLimit);
     FBuffer.swap(Out);
     Changed = true;
   }

@@ -30,10 +30,13 @@ public:
   // Limits that keep hostile input from exhausting the stack, memory or time.
   static constexpr int32_t MaxNestingDepth = 2000;
   static constexpr int32_t MaxDocTypeNesting = 4;
-  // Entity expansion writes at most this many bytes in all (every pass counts) ...
-  static constexpr size_t MinEntityExpansionLimit = size_t(1) << 20;
-  // ... or this many times the input, when that is more: a small hostile file costs little.
-  static constexpr size_t EntityExpansionFactor = 32;
+  // Entity expansion grows the document to at most this many bytes ...
+  static constexpr size_t MinEntityExpansionLimit = size_t(64) << 10;
+  // ... or this many times its size, when that is more: a small hostile file costs little.
+  static constexpr size_t EntityExpansionFactor = 8;
+  // Each pass over the document copies it: all passes together copy at most this many times
+  // the expansion limit.
+  static constexpr size_t EntityCopyFactor = 16;
   static constexpr int32_t MaxEntityDeclarations = 1024;
   static constexpr int32_t MaxEntityDepth = 16;
 

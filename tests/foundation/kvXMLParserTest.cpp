@@ -242,15 +242,28 @@ TEST(kvXMLParser, EntityExpansionIsBoundedByTheInputSize) {
     Doc += "<!ENTITY e0 \"" + std::string(100, 'a') + "\">";
     return Doc + "]><x>" + Body + "</x>";
   };
-  // A document of less than a kilobyte that would expand to megabytes stops early ...
-  const std::string Bomb = Document(5, "&e4;&e4;&e4;");
-  ASSERT_LT(Bomb.size(), 1000u);
+  // A document of less than a kilobyte that would expand to megabytes, or to a hundred
+  // kilobytes, stops early ...
   TkvParser P;
-  EXPECT_FALSE(P.LoadFromString(Bomb));
-  EXPECT_NE(P.GetLastError().find("exceeds"), std::string::npos) << P.GetLastError();
+  for (const std::string& Bomb : {Document(5, "&e4;&e4;&e4;"), Document(4, "&e3;")}) {
+    ASSERT_LT(Bomb.size(), 1000u);
+    EXPECT_FALSE(P.LoadFromString(Bomb));
+    EXPECT_NE(P.GetLastError().find("exceeds"), std::string::npos) << P.GetLastError();
+  }
   // ... while a modest expansion loads.
   ASSERT_TRUE(P.LoadFromString(Document(3, "&e2;&e2;")));
   EXPECT_EQ(P.GetROOT()->GetNode(1)->GetText(), std::string(20000, 'a'));
+
+  // A large document using many entities (each pass copies all of it) loads.
+  std::string Many = "<!DOCTYPE x [";
+  for (int i = 0; i < 40; ++i)
+    Many += "<!ENTITY n" + std::to_string(i) +
+            " " v " + std::to_string(i) + "
+            ">";
+  Many += "]><x>" + std::string(200000, ' ');
+  for (int i = 0; i < 40; ++i)
+    Many += "&n" + std::to_string(i) + ";";
+  ASSERT_TRUE(P.LoadFromString(Many + "</x>")) << P.GetLastError();
 }
 
 TEST(kvXMLParser, CharacterReferencesAndAttributeSpace) {
