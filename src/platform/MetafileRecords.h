@@ -60,6 +60,7 @@ enum : uint32_t {
   STROKEANDFILLPATH = 63,
   STROKEPATH = 64,
   ABORTPATH = 68,
+  GDICOMMENT = 70,
   FILLRGN = 71,
   EXTSELECTCLIPRGN = 75,
   STRETCHDIBITS = 81,
@@ -73,6 +74,7 @@ enum : uint32_t {
   POLYPOLYLINE16 = 90,
   POLYPOLYGON16 = 91,
   EXTCREATEPEN = 95,
+  ALPHABLEND = 114,
 };
 
 constexpr uint32_t Signature = 0x464D4520; // " EMF"
