@@ -170,6 +170,18 @@ TDC::TDC(cairo_surface_t* Surface) {
   Init();
 }
 
+TDC::TDC(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Stride) {
+  if (!Bits || Width <= 0 || Height <= 0 || int64_t(Width) * Height > (int64_t(1) << 28) ||
+      Stride % 4 != 0 || int64_t(Stride) < int64_t(Width) * 4)
+    throw EInvalidGraphic("Invalid pixel memory for a device context");
+  FSurface = cairo_image_surface_create_for_data(Bits, CAIRO_FORMAT_ARGB32, Width, Height, Stride);
+  if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(FSurface);
+    throw EInvalidGraphic("Invalid pixel memory for a device context");
+  }
+  Init();
+}
+
 void TDC::Init() {
   FWidth = cairo_image_surface_get_width(FSurface);
   FHeight = cairo_image_surface_get_height(FSurface);
@@ -190,6 +202,10 @@ TPixelView TDC::GetPixels() const {
 
 void TDC::MarkDirty() {
   cairo_surface_mark_dirty(FSurface);
+}
+
+void TDC::Flush() {
+  cairo_surface_flush(FSurface);
 }
 
 // --- Simple state ---

@@ -190,6 +190,10 @@ public:
   TDC(int32_t Width, int32_t Height);
   // Draws on an ARGB32 or RGB24 image surface of the caller (a reference is taken).
   explicit TDC(cairo_surface_t* Surface);
+  // Draws on premultiplied 0xAARRGGBB pixels of the caller, rows Stride bytes apart (a positive
+  // multiple of 4, at least 4 x Width). The memory must outlive the device context; call Flush
+  // before reading it while the context lives, and MarkDirty after writing it.
+  TDC(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Stride);
   ~TDC();
   TDC(const TDC&) = delete;
   TDC& operator=(const TDC&) = delete;
@@ -201,6 +205,8 @@ public:
   TPixelView GetPixels() const;
   // Call after writing pixels of the surface directly.
   void MarkDirty();
+  // Completes pending drawing into the pixels.
+  void Flush();
 
   // --- State ---
   void SetAntialias(bool On) { FAntialias = On; }

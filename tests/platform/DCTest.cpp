@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -282,6 +283,48 @@ TEST(DC, CallerSurfaceAndBadSizes) {
   cairo_surface_destroy(a8);
   EXPECT_THROW(TDC(0, 10), EInvalidGraphic);
   EXPECT_THROW(TDC(100000, 100000), EInvalidGraphic);
+}
+
+TEST(DC, CallerPixelMemoryWithStride) {
+  // 5 pixels wide in rows of 8 pixels: the padding after each row stays untouched.
+  constexpr int W = 5, H = 3, Stride = 32;
+  std::vector<uint32_t> mem(Stride / 4 * H, 0x12345678u);
+  auto* bits = reinterpret_cast<uint8_t*>(mem.data());
+  {
+    TDC dc(bits, W, H, Stride);
+    EXPECT_EQ(dc.GetWidth(), W);
+    EXPECT_EQ(dc.GetHeight(), H);
+    dc.FillRect(Rect(0, 0, W, H), TBrushSpec::Solid(clBlue));
+    dc.SetPixel(4, 2, clRed);
+    dc.Flush();
+    EXPECT_EQ(mem[0], 0xFF0000FFu);
+    EXPECT_EQ(mem[2 * 8 + 4], 0xFFFF0000u);
+    EXPECT_EQ(mem[5], 0x12345678u);
+    EXPECT_EQ(mem[2 * 8 + 7], 0x12345678u);
+    // The caller writes a pixel; after MarkDirty the context reads it back.
+    mem[8 + 1] = 0xFF00FF00u;
+    dc.MarkDirty();
+    EXPECT_EQ(dc.GetPixel(1, 1), clLime);
+    // XOR works on the caller's pixels.
+    dc.SetROP2(R2_XORPEN);
+    dc.SetPen({PS_SOLID, 1, clWhite, {}});
+    dc.SetAntialias(false);
+    dc.MoveToEx(0, 0);
+    dc.LineTo(3, 0);
+    dc.Flush();
+    EXPECT_EQ(mem[0], 0xFFFFFF00u);
+  }
+  EXPECT_EQ(mem[5], 0x12345678u);
+  struct TBad {
+    uint8_t* Bits;
+    int W, H, Stride;
+  };
+  const TBad bad[] = {{nullptr, 4, 4, 16}, {bits, 0, 4, 16}, {bits, 4, -1, 16},
+                      {bits, 5, 3, 16},    {bits, 5, 3, 22}, {bits, 70000, 70000, 280000}};
+  for (const TBad& b : bad) {
+    SCOPED_TRACE(testing::Message() << b.W << "x" << b.H << " stride " << b.Stride);
+    EXPECT_THROW(TDC(b.Bits, b.W, b.H, b.Stride), EInvalidGraphic);
+  }
 }
 
 TEST(DC, PathsGradientsAndRegions) {

@@ -1,0 +1,9 @@
+#pragma once
+// The view's own cursors, drawn in code: an open flat hand while panning and a thin cross-hair
+// with a hollow square at rest.
+#include <QCursor>
+
+enum TkvNavigatorCursor : int { crHandFlat = 5, crCross = 6 };
+
+// The cursor of a slot; slots without a cursor of ours give the arrow.
+const QCursor& GetNavigatorCursor(int ASlot);

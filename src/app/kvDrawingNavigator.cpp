@@ -1,0 +1,322 @@
+// The view control's life cycle, properties, picture changes, extents and clients.
+#include "app/kvDrawingNavigator.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/kvCursors.h"
+#include "app/kvTools.h"
+#include "app/kvViewGeometry.h"
+#include "foundation/kvConsts.h"
+#include "foundation/kvGeometryBox.h"
+#include "platform/Metafile.h"
+
+namespace {
+
+// Raster pictures stay within the 16-bit coordinates of old displays; vector pictures may grow
+// as far as the 32-bit one allows (this platform counts as the NT family).
+constexpr int32_t MaxDimRaster = 32767;
+constexpr int32_t MaxDimVector = 551550975; // $20DFFFFF
+
+TColor ToTColor(const QColor& C) {
+  return RGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue()));
+}
+
+} // namespace
+
+TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AParent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  FColor = ToTColor(palette().color(QPalette::Window));
+  FAppActive = true;
+  if (auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(App, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState S) { SetAppActive(S == Qt::ApplicationActive); });
+  for (bool Horizontal : {true, false}) {
+    auto* Bar = new QScrollBar(Horizontal ? Qt::Horizontal : Qt::Vertical, this);
+    Bar->hide();
+    Bar->setFocusPolicy(Qt::NoFocus);
+    Bar->setSingleStep(4);
+    Bar->setCursor(Qt::ArrowCursor);
+    connect(Bar, &QAbstractSlider::actionTriggered, this,
+            [this, Horizontal](int Action) { ScrollBarAction(Horizontal, Action); });
+    (Horizontal ? FHorzScrollBar : FVertScrollBar) = Bar;
+  }
+  setCursor(GetNavigatorCursor(crCross));
+  FExtents = BadFRect;
+  FPicture = std::make_unique<TkvPicture>(this);
+  FTool = std::make_unique<TkvControlTool>(this);
+  FMaxDim = MaxDimVector;
+}
+
+void TkvDrawingNavigator::InitControl() {
+  // Bound only now, so that no change reaches a control still being made.
+  FPicture->SetOnChange([this](TGraphic*) { PictureChanged(); });
+}
+
+TkvDrawingNavigator::~TkvDrawingNavigator() {
+  // The picture's graphic goes with the control; its change must not come back here.
+  FPicture->SetOnChange(nullptr);
+  FClients.clear();
+  FTool.reset();
+  FPicture.reset();
+}
+
+// --- Picture ---
+
+void TkvDrawingNavigator::SetPicture(const TPicture* Value) {
+  FPicture->SetGraphic(Value ? Value->GetGraphic() : nullptr);
+}
+
+TGraphic* TkvDrawingNavigator::GetGraphic() const {
+  return FPicture->GetGraphic();
+}
+
+bool TkvDrawingNavigator::Empty() const {
+  const TGraphic* G = GetGraphic();
+  return !G || G->GetEmpty();
+}
+
+void TkvDrawingNavigator::Clear() {
+  FLoadedFromConverter = false;
+}
+
+void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
+  BeginUpdate();
+  try {
+    Clear();
+    FLoadedFromConverter = false;
+    FPicture->LoadFromFile(AFileName);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TkvDrawingNavigator::PictureProgress(TProgressStage Stage, int32_t PercentDone,
+                                          const std::string& Msg) {
+  if (OnProgress) OnProgress(this, Stage, PercentDone, Msg);
+}
+
+bool TkvDrawingNavigator::IsDrawingBound() const {
+  return FTool->GetImg() != nullptr;
+}
+
+bool TkvDrawingNavigator::IsMatrixMode() const {
+  return FTool->IsNotCustomDraw();
+}
+
+void TkvDrawingNavigator::PictureChanged() {
+  if (FState.Contains(dnsPictureChanging)) return;
+  FState.Include(dnsPictureChanging);
+  struct TGuard {
+    TkvDrawingNavigator* N;
+    ~TGuard() { N->FState.Exclude(dnsPictureChanging); }
+  } Guard{this};
+  const TGraphic* Previous = FTmpGraphic;
+  BroadcastToClients([&](TkvNavigatorClient& C) { return C.PictureChanged(*this, Previous); });
+  if (OnPictureChange) OnPictureChange(this);
+  FPictureChanged = true;
+  BeginUpdate();
+  try {
+    TGraphic* G = GetGraphic();
+    const bool N = G != FTmpGraphic;
+    FTool->UpdateImg();
+    // Drawing pictures are followed by their own branch once the renderer's picture exists;
+    // every other graphic is fitted when it is new.
+    FTmpLayout = nullptr;
+    // The picture rectangle keeps the aspect of these extents: the graphic's own, never the
+    // empty box (whose aspect is 1:1).
+    FExtents = GetPictureExtents();
+    if (N) {
+      UpdateWidthInPixels();
+      ResetMaxDim();
+      ChangePictureRect(GetFitRect(ClientWidth(), ClientHeight()));
+    }
+    FTmpGraphic = G;
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TkvDrawingNavigator::ResetMaxDim() {
+  FMaxDim = MaxDimRaster;
+  if (IsDrawingBound() || dynamic_cast<const TMetafile*>(GetGraphic())) FMaxDim = MaxDimVector;
+}
+
+void TkvDrawingNavigator::UpdateWidthInPixels() {
+  const TGraphic* G = GetGraphic();
+  FWidthInPixels = Empty() ? 0 : G->GetWidth();
+}
+
+// --- Extents ---
+
+TFRect TkvDrawingNavigator::GetPictureExtents() {
+  TFRect E = BadFRect;
+  if (const TGraphic* G = GetGraphic())
+    E = {0, double(G->GetHeight()), 0, double(G->GetWidth()), 0, 0};
+  // Clients never see this question; the event may change the answer.
+  if (OnGetImageExtents) OnGetImageExtents(E.Left, E.Top, E.Z1, E.Right, E.Bottom, E.Z2);
+  return E;
+}
+
+TFRect TkvDrawingNavigator::GetLayoutBox() {
+  if (const TGraphic* G = GetGraphic())
+    return {0, double(G->GetHeight()), 0, double(G->GetWidth()), 0, 0};
+  return BadFRect;
+}
+
+// --- Properties ---
+
+TRect TkvDrawingNavigator::GetPictureRect() const {
+  const TF2DRect& R = FPictureRect2D;
+  const int32_t L = RoundToInt(R.Left), T = RoundToInt(R.Top);
+  return {L, T, RoundToInt(double(L) + RoundToInt(R.Right - R.Left)),
+          RoundToInt(double(T) + RoundToInt(R.Bottom - R.Top))};
+}
+
+void TkvDrawingNavigator::SetPictureRect(const TRect& Value) {
+  ChangePictureRect(ToF2DRect(Value));
+}
+
+int32_t TkvDrawingNavigator::GetPictureWidth() const {
+  return RoundToInt(GetPictureRectWidth());
+}
+
+int32_t TkvDrawingNavigator::GetPictureHeight() const {
+  return RoundToInt(GetPictureRectHeight());
+}
+
+TF2DPoint TkvDrawingNavigator::GetPictureRectCenter2D() const {
+  return {(FPictureRect2D.Left + FPictureRect2D.Right) * 0.5,
+          (FPictureRect2D.Top + FPictureRect2D.Bottom) * 0.5};
+}
+
+TPoint TkvDrawingNavigator::GetPictureRectCenter() const {
+  const TF2DPoint C = GetPictureRectCenter2D();
+  return {RoundToInt(C.X), RoundToInt(C.Y)};
+}
+
+double TkvDrawingNavigator::GetScale() const {
+  if (Empty() || FWidthInPixels == 0) return 1.0;
+  return (FPictureRect2D.Right - FPictureRect2D.Left) / FWidthInPixels;
+}
+
+void TkvDrawingNavigator::SetScale(double Value) {
+  AlterScale(Value, true, Center());
+}
+
+bool TkvDrawingNavigator::GetZoomInEnable() const {
+  const double W = std::fabs(GetPictureRectWidth()), H = std::fabs(GetPictureRectHeight());
+  return FMaxDim > W * FZoomInChange && FMaxDim > H * FZoomInChange;
+}
+
+bool TkvDrawingNavigator::GetZoomOutEnable() const {
+  return std::fabs(GetPictureRectWidth()) > 2 && std::fabs(GetPictureRectHeight()) > 2;
+}
+
+void TkvDrawingNavigator::SetDrawOnEveryMouseWheel(bool Value) {
+  if (FUpdateCount == 0) FDrawOnEveryMouseWheel = Value;
+}
+
+void TkvDrawingNavigator::SetHorzScrollBarVisibility(bool Value) {
+  FHorzScrollBarVisibility = Value;
+  UpdateScrollBars();
+}
+
+void TkvDrawingNavigator::SetVertScrollBarVisibility(bool Value) {
+  FVertScrollBarVisibility = Value;
+  UpdateScrollBars();
+}
+
+void TkvDrawingNavigator::SetLinearDimensionsScale(double Value) {
+  if (Value > 0) FLinearDimensionsScale = Value;
+}
+
+void TkvDrawingNavigator::SetStretch(bool Value) {
+  if (FStretch == Value) return;
+  FStretch = Value;
+  FitToSize();
+}
+
+void TkvDrawingNavigator::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  FBufferSaved = false;
+  Invalidate();
+}
+
+// --- Client area ---
+
+double TkvDrawingNavigator::GetDevicePixelRatio() const {
+  return devicePixelRatioF();
+}
+
+int32_t TkvDrawingNavigator::ClientWidth() const {
+  return RoundToInt(width() * GetDevicePixelRatio());
+}
+
+int32_t TkvDrawingNavigator::ClientHeight() const {
+  return RoundToInt(height() * GetDevicePixelRatio());
+}
+
+TRect TkvDrawingNavigator::GetAvailableClientRect() const {
+  TRect R = GetClientRect();
+  if (FHorzScrollBar->isVisibleTo(this)) R.Bottom -= ScrollBarThickness();
+  if (FVertScrollBar->isVisibleTo(this)) R.Right -= ScrollBarThickness();
+  return R;
+}
+
+TPoint TkvDrawingNavigator::Center() const {
+  return {RoundToInt(ClientWidth() * 0.5), RoundToInt(ClientHeight() * 0.5)};
+}
+
+// --- Clients ---
+
+int32_t TkvDrawingNavigator::AddClient(TkvNavigatorClient* AClient) {
+  auto It = std::find(FClients.begin(), FClients.end(), AClient);
+  if (It != FClients.end()) return int32_t(It - FClients.begin());
+  FClients.push_back(AClient);
+  return int32_t(FClients.size() - 1);
+}
+
+int32_t TkvDrawingNavigator::RemoveClient(TkvNavigatorClient* AClient) {
+  auto It = std::find(FClients.begin(), FClients.end(), AClient);
+  if (It == FClients.end() || !AClient) return -1;
+  const int32_t Index = int32_t(It - FClients.begin());
+  // A broadcast in progress walks the list by index: leave a hole and close it afterwards.
+  if (FBroadcastDepth > 0) {
+    *It = nullptr;
+    FClientsRemoved = true;
+  } else
+    FClients.erase(It);
+  return Index;
+}
+
+bool TkvDrawingNavigator::BroadcastToClients(const std::function<bool(TkvNavigatorClient&)>& Call) {
+  ++FBroadcastDepth;
+  bool Handled = false;
+  for (size_t i = 0; i < FClients.size() && !Handled; ++i) {
+    TkvNavigatorClient* C = FClients[i];
+    if (!C) continue;
+    try {
+      Handled = Call(*C);
+    } catch (...) {
+      // A failing client costs only its own overlay.
+    }
+  }
+  if (--FBroadcastDepth == 0 && FClientsRemoved) {
+    std::erase(FClients, nullptr);
+    FClientsRemoved = false;
+  }
+  return Handled;
+}

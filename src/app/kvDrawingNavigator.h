@@ -1,0 +1,375 @@
+#pragma once
+// The drawing view control: shows the current picture scaled into a picture rectangle and keeps
+// the view (zoom about a point, pan, fit, zoom to a rectangle, previous views per layout). Drawing
+// pictures whose draw matrix the control owns are viewed through that matrix; every other picture
+// is stretched into the rectangle. Coordinates of the control are client device pixels.
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kvNavigatorClient.h"
+#include "foundation/kvConstsEnums.h"
+#include "foundation/kvRecords.h"
+#include "foundation/kvSet.h"
+#include "foundation/kvXMLParser.h"
+#include "platform/Picture.h"
+
+class QInputEvent;
+class QMenu;
+class QScrollBar;
+class TkvControlTool;
+class TkvDrawingNavigator;
+class TkvDXFLayout;
+class TkvView;
+
+class TkvCustomControl : public QWidget {
+public:
+  using QWidget::QWidget;
+};
+
+// The control's picture: a picture that knows the control showing it.
+class TkvPicture : public TPicture {
+public:
+  explicit TkvPicture(TkvDrawingNavigator* AOwner) : FOwner(AOwner) {}
+  TkvDrawingNavigator* GetOwner() const { return FOwner; }
+
+private:
+  TkvDrawingNavigator* FOwner;
+};
+
+enum TkvDrawingNavigatorStates : uint8_t {
+  dnsLoading,
+  dnsZooming,
+  dnsMoving,
+  dnsDrawing,
+  dnsSclollChanging, // so spelled
+  dnsSetView,
+  dnsWheel,
+  dnsAfterRotate,
+  dnsPictureChanging
+};
+using TkvDrawingNavigatorStateSet = TkvSet<TkvDrawingNavigatorStates>;
+
+using TNotifyEvent = std::function<void(TkvDrawingNavigator* Sender)>;
+// The six fields of the extents, which the handler may change; the answer is not used.
+using TGetImageExtents = std::function<bool(double& ALeft, double& ATop, double& AZ1,
+                                            double& ARight, double& ABottom, double& AZ2)>;
+using TkvMouseEvent = std::function<void(TkvDrawingNavigator* Sender, TMouseButton Button,
+                                         TShiftState Shift, int32_t X, int32_t Y)>;
+using TkvMouseMoveEvent =
+    std::function<void(TkvDrawingNavigator* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+using TkvMouseWheelUpDownEvent = std::function<void(TkvDrawingNavigator* Sender, TShiftState Shift,
+                                                    TPoint MousePos, bool& Handled)>;
+using TkvContextPopupEvent =
+    std::function<void(TkvDrawingNavigator* Sender, TPoint MousePos, bool& Handled)>;
+using TkvNavigatorProgressEvent =
+    std::function<void(TkvDrawingNavigator* Sender, TProgressStage Stage, int32_t PercentDone,
+                       const std::string& Msg)>;
+
+class TkvDrawingNavigator : public TkvCustomControl {
+public:
+  // Construction runs in two steps so that the creation steps that call virtual operations
+  // reach the final class: T's constructor, then InitControl.
+  template <class T = TkvDrawingNavigator> static T* Create(QWidget* AParent = nullptr) {
+    T* Result = new T(AParent);
+    Result->InitControl();
+    return Result;
+  }
+  ~TkvDrawingNavigator() override;
+
+  // --- Picture ---
+  TkvPicture* GetPicture() const { return FPicture.get(); }
+  // Takes a copy of the picture's graphic.
+  void SetPicture(const TPicture* Value);
+  TGraphic* GetGraphic() const;
+  TkvControlTool* GetTool() const { return FTool.get(); }
+  virtual bool Empty() const;
+  // Loads through the picture-format registry; errors reach the caller after the update lock
+  // is released.
+  virtual void LoadFromFile(const std::string& AFileName);
+  // Clears LoadedFromConverter.
+  virtual void Clear();
+  bool GetLoadedFromConverter() const { return FLoadedFromConverter; }
+
+  // --- View ---
+  const TF2DRect& GetPictureRect2D() const { return FPictureRect2D; }
+  void SetPictureRect2D(const TF2DRect& Value) { ChangePictureRect(Value); }
+  // The rectangle rounded: Left and Top rounded, width and height rounded and added.
+  TRect GetPictureRect() const;
+  void SetPictureRect(const TRect& Value);
+  // Writes the picture rectangle; answers whether either corner moved by more than 1e-9.
+  bool ChangePictureRect(const TF2DRect& ARect);
+  double GetPictureRectWidth() const { return FPictureRect2D.Right - FPictureRect2D.Left; }
+  double GetPictureRectHeight() const { return FPictureRect2D.Bottom - FPictureRect2D.Top; }
+  int32_t GetPictureWidth() const;
+  int32_t GetPictureHeight() const;
+  TF2DPoint GetPictureRectCenter2D() const;
+  TPoint GetPictureRectCenter() const;
+  double GetScale() const;
+  void SetScale(double Value);
+  const TFRect& GetExtents() const { return FExtents; }
+  int32_t GetMaxDim() const { return FMaxDim; }
+  double GetWidthInPixels() const { return FWidthInPixels; }
+  TkvDrawingNavigatorStateSet GetState() const { return FState; }
+
+  virtual bool AlterScale(double AFactor, bool AIsAbsolute, TPoint APosition);
+  virtual bool MovePictureRect(int32_t ADeltaX, int32_t ADeltaY);
+  virtual bool MovePictureRect2D(double ADeltaX, double ADeltaY);
+  virtual void FitToSize();
+  // FitToSize, then every method of the fit list.
+  void FitToSizeAndNotify();
+  void AddOnFitToSize(TNotifyEvent AEvent) { FOnFitToSize.push_back(std::move(AEvent)); }
+  bool ZoomRect(TF2DRect ARect, const TF2DRect& APictureRect);
+  bool ShowPoint(const TFPoint& APoint, double AScale);
+  bool ShowRect(TFRect ARect);
+  // The fit rectangle of the layout box in a W x H area, less one pixel, centred.
+  TF2DRect GetFitRect(double AWidth, double AHeight);
+  TFRect GetPictureExtents();
+  TFRect GetLayoutBox();
+  void CorrectPictureRectByExtents();
+
+  // --- Previous views (drawing pictures) ---
+  virtual void SaveView(const TRect* ARect);
+  virtual void CallPreviousView();
+  bool HasPreviousView();
+  // The current layout's view (or layout AIndex's when it is 0 or more); nullptr without a
+  // drawing picture.
+  TkvView* GetLayoutView(int32_t AIndex = -1);
+
+  // --- Client area (device pixels) ---
+  int32_t ClientWidth() const;
+  int32_t ClientHeight() const;
+  TRect GetClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  // The client rectangle less the visible scroll bars.
+  TRect GetAvailableClientRect() const;
+  TPoint Center() const;
+  double GetDevicePixelRatio() const;
+
+  // --- Painting ---
+  int32_t BeginUpdate();
+  int32_t EndUpdate();
+  void ImgLock();
+  void ImgUnLock();
+  int32_t GetUpdateCount() const { return FUpdateCount; }
+  // Schedules a paint unless locked.
+  void Invalidate();
+  // Re-renders at the next paint.
+  void Repaint();
+  // The device context of the frame being painted (for OnPaint handlers); nullptr otherwise.
+  TDC* GetPaintDC() const { return FPaintDC; }
+  // A copy of the back buffer, rendered first when stale.
+  std::unique_ptr<TGraphic> GetBufferBitmap();
+  // The rendered picture as shown (without overlays).
+  const QImage& GetBuffer() const { return FBuffer; }
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor Value);
+
+  // --- Clients ---
+  int32_t AddClient(TkvNavigatorClient* AClient);
+  int32_t RemoveClient(TkvNavigatorClient* AClient);
+
+  // --- Input settings ---
+  bool GetAutoFocus() const { return FAutoFocus; }
+  void SetAutoFocus(bool Value) { FAutoFocus = Value; }
+  bool GetBlockFocusUpdate() const { return FBlockFocusUpdate; }
+  void SetBlockFocusUpdate(bool Value) { FBlockFocusUpdate = Value; }
+  bool GetCenterAlignment() const { return FCenterAlignment; }
+  void SetCenterAlignment(bool Value) { FCenterAlignment = Value; }
+  bool GetDrawOnEveryMouseWheel() const { return FDrawOnEveryMouseWheel; }
+  // Changes only while the update lock is 0.
+  void SetDrawOnEveryMouseWheel(bool Value);
+  bool GetHorzScrollBarVisibility() const { return FHorzScrollBarVisibility; }
+  void SetHorzScrollBarVisibility(bool Value);
+  bool GetVertScrollBarVisibility() const { return FVertScrollBarVisibility; }
+  void SetVertScrollBarVisibility(bool Value);
+  TkvDistUnitsMode GetLinearDimensionsMode() const { return FLinearDimensionsMode; }
+  void SetLinearDimensionsMode(TkvDistUnitsMode Value) { FLinearDimensionsMode = Value; }
+  double GetLinearDimensionsScale() const { return FLinearDimensionsScale; }
+  void SetLinearDimensionsScale(double Value);
+  bool GetMouseDragging() const { return FMouseDragging; }
+  void SetMouseDragging(bool Value) { FMouseDragging = Value; }
+  bool GetMouseScaling() const { return FMouseScaling; }
+  void SetMouseScaling(bool Value) { FMouseScaling = Value; }
+  bool GetRectZooming() const { return FRectZooming; }
+  void SetRectZooming(bool Value) { FRectZooming = Value; }
+  bool GetScalingOnMouseWheel() const { return FScalingOnMouseWheel; }
+  void SetScalingOnMouseWheel(bool Value) { FScalingOnMouseWheel = Value; }
+  bool GetStretch() const { return FStretch; }
+  void SetStretch(bool Value);
+  bool GetViewRectMode() const { return FViewRectMode; }
+  void SetViewRectMode(bool Value) { FViewRectMode = Value; }
+  float GetZoomInChange() const { return FZoomInChange; }
+  void SetZoomInChange(float Value) { FZoomInChange = Value; }
+  float GetZoomOutChange() const { return FZoomOutChange; }
+  void SetZoomOutChange(float Value) { FZoomOutChange = Value; }
+  bool GetZoomInEnable() const;
+  bool GetZoomOutEnable() const;
+  bool GetAppActive() const { return FAppActive; }
+  QMenu* GetPopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
+  QScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
+  QScrollBar* GetVertScrollBar() const { return FVertScrollBar; }
+  // The rubber band in progress, if any.
+  bool GetRectZoomingProcess() const { return FRectZoomingProcess; }
+  const TRect& GetZoomingRect() const { return FZoomingRect; }
+  bool GetIsMovingByMouse() const { return FMoveByMouse; }
+
+  // --- Events ---
+  TNotifyEvent OnChangeScale, OnPictureMove, OnPictureChange, OnPaint;
+  TGetImageExtents OnGetImageExtents;
+  TkvNavigatorProgressEvent OnProgress;
+  TkvMouseEvent OnMouseDown, OnMouseUp;
+  TkvMouseMoveEvent OnMouseMove;
+  TkvMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
+  TkvContextPopupEvent OnContextPopup;
+
+  // Forwards a load's progress to OnProgress.
+  void PictureProgress(TProgressStage Stage, int32_t PercentDone, const std::string& Msg);
+  // Follows the picture after its graphic was replaced or changed.
+  virtual void PictureChanged();
+  virtual void ResetMouseModes();
+  // The application became active or inactive.
+  void SetAppActive(bool Value) { FAppActive = Value; }
+  // The display changed: the back buffer is made again at the client size.
+  void RecreateBuffer();
+
+protected:
+  explicit TkvDrawingNavigator(QWidget* AParent);
+  // The creation steps after construction.
+  virtual void InitControl();
+  virtual bool IsBufferValid() const;
+  virtual void DoChangeScale();
+  virtual void DoPictureMove();
+  // Draws the picture into the back buffer.
+  virtual void PaintPicture();
+  // Sends the paint to the clients, or fires OnPaint.
+  virtual void BroadcastPaint(TDC& DC);
+
+  // Qt's events, converted once to device pixels and handed to the handlers below.
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  // One wheel step; answers whether it was handled.
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  // Answers whether the key was handled.
+  virtual bool KeyDown(uint16_t Key, TShiftState Shift);
+  // P in client device pixels; from the keyboard's menu key it is (-1, -1). Answers whether
+  // the menu was handled.
+  virtual bool ContextMenu(TPoint P, bool AFromKeyboard);
+
+private:
+  void AdjustPictureRect(TF2DRect& R);
+  void UpdateWidthInPixels();
+  void ResetMaxDim();
+  void SetPictureRectChanged(bool Value);
+  bool IsMatrixMode() const;
+  bool IsDrawingBound() const;
+  // Offers a call to the clients in order; answers whether one handled it.
+  bool BroadcastToClients(const std::function<bool(TkvNavigatorClient&)>& Call);
+  bool NotifyClientsOrFire(TDC& DC);
+
+  // Input helpers (device pixels).
+  void BeginMoveByMouse(int32_t X, int32_t Y);
+  void EndMoveByMouse();
+  void UpdateZoomingRect(int32_t X, int32_t Y);
+  void DrawZoomingRect(TDC& DC) const;
+  void UpdateScrollBars();
+  void UpdateScrollRanges(const TRect& U);
+  void UpdateScrollPositions(const TRect& U);
+  void ScrollBarAction(bool AHorizontal, int AAction);
+  int32_t ScrollBarThickness() const;
+  TShiftState ShiftOf(const QInputEvent* Event) const;
+  TPoint DevicePoint(const QPointF& P) const;
+  void HandleMousePress(QMouseEvent* Event, bool ADouble);
+  bool MouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos);
+
+  // Back buffer.
+  bool PrepareBuffer();
+  void EraseBuffer();
+  // Renders into the back buffer when it is stale ("repaint at once").
+  void RenderNow();
+  // Renders once at the next turn of the event loop.
+  void PostRender();
+
+  std::unique_ptr<TkvPicture> FPicture;
+  std::unique_ptr<TkvControlTool> FTool;
+  TF2DRect FPictureRect2D{0, 0, 2, 2};
+  TFRect FExtents;
+  int32_t FMaxDim = 32767;
+  double FWidthInPixels = 0;
+  TkvDrawingNavigatorStateSet FState;
+  int32_t FUpdateCount = 0;
+  const TGraphic* FTmpGraphic = nullptr;    // compared only
+  const TkvDXFLayout* FTmpLayout = nullptr; // compared only
+  std::vector<TkvNavigatorClient*> FClients;
+  int32_t FBroadcastDepth = 0;
+  bool FClientsRemoved = false;
+  std::vector<TNotifyEvent> FOnFitToSize;
+
+  bool FAutoFocus = false;
+  bool FBlockFocusUpdate = false;
+  bool FCenterAlignment = false;
+  bool FDrawOnEveryMouseWheel = false;
+  bool FHorzScrollBarVisibility = true;
+  bool FVertScrollBarVisibility = true;
+  TkvDistUnitsMode FLinearDimensionsMode = umDrawing;
+  double FLinearDimensionsScale = 1.0;
+  bool FMouseDragging = true;
+  bool FMouseScaling = false;
+  bool FRectZooming = true;
+  bool FScalingOnMouseWheel = true;
+  bool FStretch = false;
+  bool FViewRectMode = false;
+  float FZoomInChange = 1.25f;
+  float FZoomOutChange = 0.8f;
+  float FZoomChangeByMouseMove = 1.1f;
+  bool FLoadedFromConverter = false;
+  bool FVPortOpened = false;
+
+  // Input state.
+  TPoint FMouseDownPt;
+  TPoint FMouseMovePrevPoint;
+  bool FMoveByMouse = false;
+  bool FMouseMoveZoomingProcess = false;
+  bool FRectZoomingProcess = false;
+  TRect FZoomingRect;
+  bool FAppActive = true;
+  int32_t FWheelAccumulator = 0;
+  QScrollBar* FHorzScrollBar = nullptr; // children of the control
+  QScrollBar* FVertScrollBar = nullptr;
+  QMenu* FPopupMenu = nullptr; // not owned
+
+  // Painting state.
+  QImage FBuffer; // the last rendering, client size
+  QImage FFrame;  // the buffer with the overlays, as shown
+  bool FBufferSaved = false;
+  bool FPictureChanged = false;
+  bool FPictureRectChanged = false;
+  bool FRenderPosted = false;
+  bool FRendering = false;
+  TF2DRect FRenderedRect{}; // the picture rectangle the buffer holds
+  bool FScreenHooked = false;
+  TDC* FPaintDC = nullptr;
+  TColor FColor;
+};

@@ -1,0 +1,247 @@
+// Painting: the update lock, the back buffer that keeps the last rendering of the picture, the
+// frame on which clients and OnPaint draw their overlays, and the notifications of the view.
+#include "app/kvDrawingNavigator.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <cstring>
+
+#include "app/kvTools.h"
+#include "app/kvViewGeometry.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+
+namespace {
+
+QColor ToQColor(TColor C) {
+  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
+
+// A device context over the pixels of an image; the image must not be shared meanwhile.
+TDC MakeImageDC(QImage& Image) {
+  return TDC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));
+}
+
+} // namespace
+
+// --- Update lock ---
+
+int32_t TkvDrawingNavigator::BeginUpdate() {
+  return ++FUpdateCount;
+}
+
+int32_t TkvDrawingNavigator::EndUpdate() {
+  if (FUpdateCount <= 0) {
+    FUpdateCount = 0;
+    return 0;
+  }
+  if (--FUpdateCount == 0) {
+    RenderNow();
+    update();
+    FPictureRectChanged = false;
+    FPictureChanged = false;
+  }
+  return FUpdateCount;
+}
+
+void TkvDrawingNavigator::ImgLock() {
+  ++FUpdateCount;
+}
+
+void TkvDrawingNavigator::ImgUnLock() {
+  if (FUpdateCount > 0) --FUpdateCount;
+}
+
+void TkvDrawingNavigator::Invalidate() {
+  if (FUpdateCount == 0) update();
+}
+
+void TkvDrawingNavigator::Repaint() {
+  FPictureChanged = true;
+  if (FUpdateCount == 0) update();
+}
+
+// --- Notifications ---
+
+void TkvDrawingNavigator::DoChangeScale() {
+  if (FUpdateCount == 0) {
+    RenderNow();
+    update();
+  }
+  FExtents = GetPictureExtents();
+  BroadcastToClients([](TkvNavigatorClient& C) { return C.ScaleChanged(); });
+  if (OnChangeScale) OnChangeScale(this);
+}
+
+void TkvDrawingNavigator::DoPictureMove() {
+  if (FUpdateCount == 0) {
+    // A pan renders once per turn of the event loop; until then the old rendering is shown
+    // shifted.
+    if (FState.Contains(dnsMoving)) PostRender();
+    update();
+  }
+  FExtents = GetPictureExtents();
+  BroadcastToClients([](TkvNavigatorClient& C) { return C.PictureMoved(); });
+  if (OnPictureMove) OnPictureMove(this);
+}
+
+// --- Back buffer ---
+
+bool TkvDrawingNavigator::PrepareBuffer() {
+  const QSize Size(ClientWidth(), ClientHeight());
+  if (Size.isEmpty()) return false;
+  if (FBuffer.size() != Size) {
+    FBuffer = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+    FBufferSaved = false;
+    if (FBuffer.isNull()) return false;
+    FBuffer.fill(ToQColor(FColor));
+  }
+  FBuffer.setDevicePixelRatio(GetDevicePixelRatio());
+  return true;
+}
+
+void TkvDrawingNavigator::RecreateBuffer() {
+  FBuffer = QImage();
+  FFrame = QImage();
+  FBufferSaved = false;
+  PrepareBuffer();
+  Invalidate();
+}
+
+void TkvDrawingNavigator::EraseBuffer() {
+  // The pixels stay: a pan shows them shifted until the next rendering.
+  FBufferSaved = false;
+}
+
+void TkvDrawingNavigator::SetPictureRectChanged(bool Value) {
+  FPictureRectChanged = Value;
+  if (Value) EraseBuffer();
+}
+
+bool TkvDrawingNavigator::IsBufferValid() const {
+  return FBufferSaved && !FPictureRectChanged && !FPictureChanged;
+}
+
+void TkvDrawingNavigator::RenderNow() {
+  // A picture that reports a change while it draws is not drawn again from inside its Draw.
+  if (FUpdateCount > 0 || FRendering || !PrepareBuffer()) return;
+  if (!IsBufferValid()) PaintPicture();
+}
+
+void TkvDrawingNavigator::PostRender() {
+  if (FRenderPosted) return;
+  FRenderPosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRenderPosted = false;
+        if (FUpdateCount > 0 || IsBufferValid()) return;
+        RenderNow();
+        update();
+      },
+      Qt::QueuedConnection);
+}
+
+void TkvDrawingNavigator::PaintPicture() {
+  FBuffer.fill(ToQColor(FColor));
+  const TRect Avail = GetAvailableClientRect();
+  FTool->SetVisibleArea(Avail.Width() < 0 || Avail.Height() < 0
+                            ? TPoint{1, 1}
+                            : TPoint{Avail.Width(), Avail.Height()});
+  if (TGraphic* G = GetGraphic()) {
+    FRendering = true;
+    try {
+      TDC DC = MakeImageDC(FBuffer);
+      G->Draw(DC, GetPictureRect());
+      DC.Flush();
+    } catch (...) {
+      // A picture that cannot draw leaves the background; the next change tries again.
+    }
+    FRendering = false;
+  }
+  // The rubber band has been painted over.
+  FRectZoomingProcess = false;
+  FRenderedRect = FPictureRect2D;
+  FBufferSaved = true;
+  FPictureRectChanged = false;
+  FPictureChanged = false;
+}
+
+std::unique_ptr<TGraphic> TkvDrawingNavigator::GetBufferBitmap() {
+  RenderNow();
+  auto Result = std::make_unique<TBitmap>(FBuffer.width(), FBuffer.height(), pf32bit);
+  for (int32_t Y = 0; Y < FBuffer.height(); ++Y)
+    std::memcpy(Result->GetScanLine(Y), FBuffer.constScanLine(Y), size_t(FBuffer.width()) * 4);
+  Result->PixelsChanged();
+  return Result;
+}
+
+// --- The frame ---
+
+bool TkvDrawingNavigator::NotifyClientsOrFire(TDC& DC) {
+  if (BroadcastToClients([&DC](TkvNavigatorClient& C) { return C.Paint(DC); })) return true;
+  if (OnPaint) OnPaint(this);
+  return false;
+}
+
+void TkvDrawingNavigator::BroadcastPaint(TDC& DC) {
+  FPaintDC = &DC;
+  try {
+    NotifyClientsOrFire(DC);
+  } catch (...) {
+    // OnPaint failing leaves the frame without its overlays.
+  }
+  FPaintDC = nullptr;
+}
+
+void TkvDrawingNavigator::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  if (!PrepareBuffer()) return;
+  FTool->Update();
+  const bool Locked = FUpdateCount > 0;
+  if (Locked && FFrame.size() == FBuffer.size()) {
+    // Nothing is rendered under the lock: show the last frame.
+    Painter.drawImage(rect(), FFrame);
+    return;
+  }
+  bool Shifted = false;
+  if (!Locked && !IsBufferValid()) {
+    const double DW =
+        (FPictureRect2D.Right - FPictureRect2D.Left) - (FRenderedRect.Right - FRenderedRect.Left);
+    const double DH =
+        (FPictureRect2D.Bottom - FPictureRect2D.Top) - (FRenderedRect.Bottom - FRenderedRect.Top);
+    Shifted = FRenderPosted && FBufferSaved == false && std::abs(DW) < 1 && std::abs(DH) < 1;
+    if (!Shifted && !FRendering) PaintPicture();
+  }
+  if (FFrame.size() != FBuffer.size()) FFrame = QImage(FBuffer.size(), FBuffer.format());
+  FFrame.setDevicePixelRatio(1);
+  if (Shifted) {
+    FFrame.fill(ToQColor(FColor));
+    QPainter Shift(&FFrame);
+    QImage Old = FBuffer;
+    Old.setDevicePixelRatio(1);
+    Shift.drawImage(
+        QPointF(FPictureRect2D.Left - FRenderedRect.Left, FPictureRect2D.Top - FRenderedRect.Top),
+        Old);
+  } else
+    std::memcpy(FFrame.bits(), FBuffer.constBits(), size_t(FBuffer.sizeInBytes()));
+  {
+    TDC DC = MakeImageDC(FFrame);
+    if (!Locked) BroadcastPaint(DC);
+    if (FRectZoomingProcess) DrawZoomingRect(DC);
+    DC.Flush();
+  }
+  FFrame.setDevicePixelRatio(GetDevicePixelRatio());
+  Painter.drawImage(QPointF(0, 0), FFrame);
+  if (FHorzScrollBar->isVisibleTo(this) && FVertScrollBar->isVisibleTo(this)) {
+    QStyleOption Option;
+    Option.initFrom(this);
+    Option.rect = QRect(FVertScrollBar->x(), FHorzScrollBar->y(), FVertScrollBar->width(),
+                        FHorzScrollBar->height());
+    Painter.fillRect(Option.rect, palette().window());
+    style()->drawControl(QStyle::CE_SizeGrip, &Option, &Painter, this);
+  }
+}

@@ -1,0 +1,63 @@
+// The control over real pictures made by other programs: every PNG of the SVG corpus is loaded
+// through the picture registry, fitted, zoomed about a point and rendered.
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "NavigatorTestSupport.h"
+
+using namespace kvtest;
+
+TEST(NavigatorCorpus, SvgRenderingsAsRasterPictures) {
+  const std::filesystem::path Root = std::filesystem::path(KV_CORPUS_DIR) / "svg";
+  if (!std::filesystem::exists(Root)) GTEST_SKIP() << "no corpus at " << Root;
+  auto N = MakeNavigator(321, 241);
+  N->SetColor(clWhite);
+  int Count = 0;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root)) {
+    if (Entry.path().extension() != ".png") continue;
+    SCOPED_TRACE(Entry.path().string());
+    ++Count;
+    N->BeginUpdate();
+    N->LoadFromFile(Entry.path().string());
+    N->FitToSize();
+    N->EndUpdate();
+    const TGraphic* G = N->GetGraphic();
+    ASSERT_NE(G, nullptr);
+    // Fitted within the client less one pixel, centred, with the picture's aspect.
+    const TF2DRect& R = N->GetPictureRect2D();
+    const double W = R.Right - R.Left, H = R.Bottom - R.Top;
+    EXPECT_LE(W, 320 + 1e-9);
+    EXPECT_LE(H, 240 + 1e-9);
+    EXPECT_TRUE(std::abs(W - 320) < 1e-9 || std::abs(H - 240) < 1e-9);
+    EXPECT_NEAR(W / H, double(G->GetWidth()) / G->GetHeight(), 1e-9);
+    EXPECT_NEAR(R.Left + R.Right, 321, 1e-9);
+    EXPECT_NEAR(R.Top + R.Bottom, 241, 1e-9);
+    // The middle of the view shows the picture's own middle, as another decoder reads it.
+    QImage Ref(QString::fromStdString(Entry.path().string()));
+    ASSERT_FALSE(Ref.isNull());
+    Ref = Ref.convertToFormat(QImage::Format_ARGB32);
+    const int PX = int((160.5 - R.Left) * Ref.width() / W);
+    const int PY = int((120.5 - R.Top) * Ref.height() / H);
+    const QColor Shown = N->GetBuffer().pixelColor(160, 120);
+    bool Near = false;
+    for (int DY = -1; DY <= 1 && !Near; ++DY)
+      for (int DX = -1; DX <= 1 && !Near; ++DX) {
+        const QColor C = Ref.pixelColor(std::clamp(PX + DX, 0, Ref.width() - 1),
+                                        std::clamp(PY + DY, 0, Ref.height() - 1));
+        // Over the white background.
+        const auto Over = [&C](int V) { return (V * C.alpha() + 255 * (255 - C.alpha())) / 255; };
+        Near = std::abs(Over(C.red()) - Shown.red()) <= 3 &&
+               std::abs(Over(C.green()) - Shown.green()) <= 3 &&
+               std::abs(Over(C.blue()) - Shown.blue()) <= 3;
+      }
+    EXPECT_TRUE(Near) << "shown " << Shown.name().toStdString();
+    N->AlterScale(2, false, {160, 120});
+    EXPECT_NEAR(N->GetPictureRectWidth(), 2 * W, 1e-6);
+  }
+  EXPECT_GT(Count, 200);
+}
