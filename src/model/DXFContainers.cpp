@@ -37,10 +37,16 @@ TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {
   return AsEntity(FEntities->GetItem(AIndex));
 }
 
-bool TkvDXFGroup::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFGroup::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!AEntity || AEntity->GetEntType() == ceSeqEnd) return false;
-  FEntities->Insert(AIndex, AEntity);
+  FEntities->Insert(AIndex, AEntity.get());
+  AEntity.release();
   return true;
+}
+
+int32_t TkvDXFGroup::AddUnowned(TkvDXFEntity* AEntity) {
+  if (!AEntity || AEntity->GetEntType() == ceSeqEnd) return -1;
+  return FEntities->Add(AEntity);
 }
 
 TkvDXFEntity* TkvDXFGroup::DeleteEntity(int32_t AIndex) {
@@ -121,10 +127,8 @@ void TkvDXFGroup::AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* ACon
     TkvEntityPtr<> Copy(Child->GetClass().Create());
     if (!Copy) continue;
     Copy->AssignEntity(Child);
-    TkvDXFEntity* E = Copy.get();
-    if (AddEntity(E) < 0) continue;
-    Copy.release();
-    if (Conv) kvDoc::Loads(Conv, E);
+    TkvDXFEntity* E = AddChild(this, std::move(Copy));
+    if (E && Conv) kvDoc::Loads(Conv, E);
   }
 }
 

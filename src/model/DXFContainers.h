@@ -31,8 +31,11 @@ public:
   int32_t GetCount() const override { return FEntities->GetCount(); }
   // Raises EListError outside 0..Count-1.
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
+  // Lists AEntity without taking it, for a group that only refers to entities owned elsewhere
+  // (its owner clears it without freeing). Answers the index, or -1 when refused.
+  int32_t AddUnowned(TkvDXFEntity* AEntity);
   void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;

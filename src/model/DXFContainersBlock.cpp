@@ -48,14 +48,14 @@ TkvDXFBlock::TkvDXFBlock(TkvDXFBlockRecord* ARecord) : FBlockRecord(ARecord) {}
 
 TkvDXFBlock::~TkvDXFBlock() = default;
 
-bool TkvDXFBlock::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFBlock::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!FLayout && GetIsLoaded()) return false;
-  return TkvDXFGroupName::InsertEntity(AIndex, AEntity);
+  return TkvDXFGroupName::InsertEntity(AIndex, std::move(AEntity));
 }
 
-int32_t TkvDXFBlock::AddEntity(TkvDXFEntity* AEntity) {
+int32_t TkvDXFBlock::AddEntity(TkvEntityPtr<> AEntity) {
   int32_t N = GetCount();
-  return InsertEntity(N, AEntity) ? N : -1;
+  return InsertEntity(N, std::move(AEntity)) ? N : -1;
 }
 
 void TkvDXFBlock::Clear(bool ADoFree) {
@@ -196,11 +196,9 @@ void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
   if (Found) {
     if (TkvDXFEntityClass C = GetXrefClass()) {
       TkvEntityPtr<> New(C->Create());
-      auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get());
-      if (X) {
+      if (auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get())) {
         X->AdoptFrom(Found);
-        New.release();
-        if (TkvDXFGroupName::InsertEntity(GetCount(), X) == false) X->Free();
+        TkvDXFGroupName::InsertEntity(GetCount(), std::move(New));
       }
     }
     return;
@@ -215,12 +213,7 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
   Clear(true);
   TkvEntityPtr<> New(C->Create());
   auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get());
-  if (!X) return;
-  New.release();
-  if (!TkvDXFGroupName::InsertEntity(GetCount(), X)) {
-    X->Free();
-    return;
-  }
+  if (!X || !TkvDXFGroupName::InsertEntity(GetCount(), std::move(New))) return;
   FOffset = {0, 0, 0};
   bool Ok = false;
   try {
@@ -340,12 +333,12 @@ TkvDXFBlockRecord::TkvDXFBlockRecord() : FBlock(new TkvDXFBlock(this)) {
   FBlock->Init();
 }
 
-int32_t TkvDXFBlockRecord::AddEntity(TkvDXFEntity* AEntity) {
-  return FBlock ? FBlock->AddEntity(AEntity) : -1;
+int32_t TkvDXFBlockRecord::AddEntity(TkvEntityPtr<> AEntity) {
+  return FBlock ? FBlock->AddEntity(std::move(AEntity)) : -1;
 }
 
-bool TkvDXFBlockRecord::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
-  return FBlock && FBlock->InsertEntity(AIndex, AEntity);
+bool TkvDXFBlockRecord::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
+  return FBlock && FBlock->InsertEntity(AIndex, std::move(AEntity));
 }
 
 TkvDXFEntity* TkvDXFBlockRecord::DeleteEntity(int32_t AIndex) {
@@ -440,16 +433,26 @@ TkvDXFEntity* TkvDXFBlockRecords::FindEntByName(const std::string& AName) const 
   return B ? RecordOfBlock(B->FindEntByName(AName)) : nullptr;
 }
 
-int32_t TkvDXFBlockRecords::AddEntity(TkvDXFEntity* AEntity) {
+namespace {
+// A record and its block own each other: handing over the record hands over its block.
+TkvEntityPtr<> BlockInsteadOfRecord(TkvEntityPtr<> ARecord) {
+  TkvDXFBlock* Blk = BlockOfRecord(ARecord.get());
+  if (!Blk) return nullptr;
+  ARecord.release();
+  return TkvEntityPtr<>(Blk);
+}
+} // namespace
+
+int32_t TkvDXFBlockRecords::AddEntity(TkvEntityPtr<> AEntity) {
   TkvDXFGroup* B = GetBlocks();
-  TkvDXFBlock* Blk = BlockOfRecord(AEntity);
-  return B && Blk ? B->AddEntity(Blk) : -1;
+  TkvEntityPtr<> Blk = BlockInsteadOfRecord(std::move(AEntity));
+  return B && Blk ? B->AddEntity(std::move(Blk)) : -1;
 }
 
-bool TkvDXFBlockRecords::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFBlockRecords::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   TkvDXFGroup* B = GetBlocks();
-  TkvDXFBlock* Blk = BlockOfRecord(AEntity);
-  return B && Blk && B->InsertEntity(AIndex, Blk);
+  TkvEntityPtr<> Blk = BlockInsteadOfRecord(std::move(AEntity));
+  return B && Blk && B->InsertEntity(AIndex, std::move(Blk));
 }
 
 void TkvDXFBlockRecords::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {

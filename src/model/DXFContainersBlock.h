@@ -42,8 +42,8 @@ public:
   explicit TkvDXFBlock(TkvDXFBlockRecord* ARecord);
 
   bool GetComplex() const override { return true; }
-  int32_t AddEntity(TkvDXFEntity* AEntity) override;
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   void Clear(bool ADoFree) override;
   void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -104,8 +104,8 @@ public:
   explicit TkvDXFBlockRecord(TkvDXFBlock* ABlock) : FBlock(ABlock) {}
 
   TkvDXFBlock* GetBlock() const { return FBlock; }
-  int32_t AddEntity(TkvDXFEntity* AEntity) override;
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
   void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
@@ -132,8 +132,8 @@ public:
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   int32_t IndexOfName(const std::string& AName) const override;
   TkvDXFEntity* FindEntByName(const std::string& AName) const override;
-  int32_t AddEntity(TkvDXFEntity* AEntity) override;
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;

@@ -116,10 +116,10 @@ void TkvDXFConverter::CreateEx(const TkvConverterParams& AParams) {
   FDefaultLayoutIndex = -1;
   FTransform3D = IdentityMatrix;
 
-  AddLayout(::NewEntity<TkvDXFLayout>());
-  TkvDXFLayout* L1 = ::NewEntity<TkvDXFLayout>();
+  AddLayout(MakeEntity<TkvDXFLayout>());
+  auto L1 = MakeEntity<TkvDXFLayout>();
   L1->SetName("Layout1");
-  AddLayout(L1);
+  AddLayout(std::move(L1));
 
   GetBadRect(FViewPortRect);
   FViewTwistMatrix = IdentityMatrix;
@@ -532,14 +532,12 @@ TkvDXFEntity* TkvDXFConverter::NewNamedEntity(TkvDXFEntity* AOwner, TkvDXFEntity
   if (AOwner && !AName.empty())
     if (TkvDXFEntity* E = AOwner->FindEntByName(AName)) return E;
   if (!AClass) return nullptr;
-  TkvDXFEntity* E = AClass->Create();
+  TkvEntityPtr<> E(AClass->Create());
   if (!E) return nullptr;
-  TkvEntityPtr<> Guard(E);
-  DoCreate(E);
+  DoCreate(E.get());
   E->SetConverter(this);
   if (!AName.empty()) E->SetName(AName);
-  if (AOwner && AOwner->AddEntity(E) < 0) return nullptr; // refused: Guard frees it
-  return Guard.release();
+  return AOwner ? AddChild(AOwner, std::move(E)) : E.release();
 }
 
 TkvDXFTable* TkvDXFConverter::NewNamedTable(const std::string& AName, TkvDXFEntityClass AClass) {

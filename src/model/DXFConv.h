@@ -338,7 +338,8 @@ public:
   bool DeleteDimStyle(TkvDXFEntity* AStyle, bool DoFree);
 
   // ---- layouts ----
-  int32_t AddLayout(TkvDXFLayout* ALayout);
+  // Takes the layout like AddEntity; answers its index or -1.
+  int32_t AddLayout(TkvEntityPtr<TkvDXFLayout> ALayout);
   // Removes a paper layout from the dictionary without freeing it.
   bool DeleteLayout(TkvDXFLayout* ALayout);
   TkvDXFLayout* GetLayout(int32_t AIndex) const;

@@ -197,9 +197,11 @@ void TkvDXFConverter::InitializeSectionsEnd() {
 
 void TkvDXFConverter::FillMainSection() {
   if (!FMain) return;
+  // The document's own sections and dictionaries, detached and handed back; a table refuses
+  // only the sequence end, so the document's fields stay valid.
   auto AddTo = [](TkvDXFEntity* AOwner, TkvDXFEntity* E) {
     if (AOwner && E && E->GetOwner() != AOwner && AOwner->IndexOfEntity(E) < 0)
-      AOwner->AddEntity(E);
+      AOwner->AddEntity(TkvEntityPtr<>(E));
   };
   AddTo(FMain, FTablesSection);
   AddTo(FMain, FBlocksSection);

@@ -164,10 +164,10 @@ bool TkvDXFConverter::DeleteDimStyle(TkvDXFEntity* AStyle, bool DoFree) {
 
 // ---- layouts ----
 
-int32_t TkvDXFConverter::AddLayout(TkvDXFLayout* ALayout) {
+int32_t TkvDXFConverter::AddLayout(TkvEntityPtr<TkvDXFLayout> ALayout) {
   if (!ALayout || !FLayouts) return -1;
   ALayout->SetConverter(this);
-  return FLayouts->AddEntity(ALayout);
+  return FLayouts->AddEntity(std::move(ALayout));
 }
 
 bool TkvDXFConverter::DeleteLayout(TkvDXFLayout* ALayout) {

@@ -18,15 +18,6 @@ TkvDXFEntityClass XRefClass() {
   return C ? C : &TkvDXFXrefBase::StaticClass();
 }
 
-// Frees what it holds unless an owner took it (Added).
-struct TOwnedUntilAdded {
-  TkvDXFEntity* E = nullptr;
-  bool Added = false;
-  ~TOwnedUntilAdded() {
-    if (E && !Added) E->Free();
-  }
-};
-
 // Keeps a block's loaded mark across a reload of its contents.
 struct TLoadedMarkKeeper {
   TkvDXFBlock* B;
@@ -41,44 +32,46 @@ TkvDXFEntity* TkvDXFConverter::AddXRef(void* ACADFile, const std::string& AName,
                                        TkvDXFLayout* ALayout) {
   if (!XRefHooks.InsertClass || !XRefHooks.PlaceInsert || !FBlocksSection) return nullptr;
   // Destroyed in reverse: the block (with what it holds) goes last.
-  TOwnedUntilAdded Blk{::NewEntity<TkvDXFBlock>()}, X{XRefClass()->Create()},
-      Ins{XRefHooks.InsertClass->Create()};
-  if (!X.E || !Ins.E) return nullptr;
-  auto* Block = static_cast<TkvDXFBlock*>(Blk.E);
-  X.E->SetConverter(this);
-  Ins.E->SetLayer(LayerByName(FHeadVarStruct.CLayer.empty() ? "0" : FHeadVarStruct.CLayer));
-  Block->SetLayer(Ins.E->GetLayer());
-  X.E->SetLayer(Block->GetLayer());
-  DoCreate(Ins.E);
+  auto BlockOwn = MakeEntity<TkvDXFBlock>();
+  TkvEntityPtr<> XOwn(XRefClass()->Create()), InsOwn(XRefHooks.InsertClass->Create());
+  if (!XOwn || !InsOwn) return nullptr;
+  TkvDXFBlock* Block = BlockOwn.get();
+  TkvDXFEntity* X = XOwn.get();
+  TkvDXFEntity* Ins = InsOwn.get();
+  X->SetConverter(this);
+  Ins->SetLayer(LayerByName(FHeadVarStruct.CLayer.empty() ? "0" : FHeadVarStruct.CLayer));
+  Block->SetLayer(Ins->GetLayer());
+  X->SetLayer(Block->GetLayer());
+  DoCreate(Ins);
   DoCreate(Block);
-  DoCreate(X.E);
+  DoCreate(X);
   if (XRefHooks.PictureDocument)
     if (TkvDXFConverter* Doc = XRefHooks.PictureDocument(ACADFile)) {
-      if (XRefHooks.SetXRefPicture) XRefHooks.SetXRefPicture(X.E, ACADFile);
-      LinkXRefConverter(Doc, this, X.E);
+      if (XRefHooks.SetXRefPicture) XRefHooks.SetXRefPicture(X, ACADFile);
+      LinkXRefConverter(Doc, this, X);
     }
-  X.E->SetName(AName);
-  X.E->BindAndLoad(this);
+  X->SetName(AName);
+  X->BindAndLoad(this);
   Block->SetName(XRefBlockName(AName));
-  XRefHooks.PlaceInsert(Ins.E, Block, APos, AScale, ARotation);
-  X.Added = Block->AddEntity(X.E) >= 0;
+  XRefHooks.PlaceInsert(Ins, Block, APos, AScale, ARotation);
+  Block->AddEntity(std::move(XOwn));
   Block->BindAndLoad(this);
   Block->SetXrefPath(AName);
   Block->SetFlags(4);
-  Ins.E->BindAndLoad(this);
-  Blk.Added = FBlocksSection->AddEntity(Block) >= 0;
+  Ins->BindAndLoad(this);
+  if (FBlocksSection->AddEntity(std::move(BlockOwn)) < 0) return nullptr;
   TkvDXFBlock* Target = ALayout ? ALayout->PeekPaperSpaceBlock() : nullptr;
   if (ALayout) {
     TkvDXFBlock* PS = ALayout->GetPaperSpaceBlock();
     if (!PS) return nullptr;
     TLoadedMarkKeeper Keep{PS, Target == PS && Target->GetIsLoaded()};
     PS->SetIsLoaded(false);
-    Ins.Added = PS->AddEntity(Ins.E) >= 0;
+    TkvDXFEntity* Added = AddChild(PS, std::move(InsOwn));
     PS->BindAndLoad(this);
     ALayout->SetBox(PS->GetBox());
-  } else if (TkvDXFBlock* MS = GetModelSpaceBlock())
-    Ins.Added = MS->AddEntity(Ins.E) >= 0;
-  return Ins.Added ? Ins.E : nullptr;
+    return Added;
+  }
+  return AddChild(GetModelSpaceBlock(), std::move(InsOwn));
 }
 
 TkvDXFEntity* TkvDXFConverter::AddXRefEx(void* ACADFile, const std::string& AName,
@@ -93,39 +86,39 @@ TkvDXFEntity* TkvDXFConverter::AddXRefEx(void* ACADFile, const std::string& ANam
   std::vector<TkvDXFEntity*> NewLayers;
   TkvDXFConverter* Doc = nullptr;
   TkvDXFBlock* XOwner = nullptr;
-  TOwnedUntilAdded X, Ins;
+  TkvEntityPtr<> XOwn, InsOwn;
+  TkvDXFEntity* X = nullptr;
+  TkvDXFEntity* Ins = nullptr;
+  bool InsAdded = false;
   try {
-    Ins.E = XRefHooks.InsertClass->Create();
-    if (!Ins.E) return nullptr;
-    Ins.E->SetLayer(LayerByName(FHeadVarStruct.CLayer.empty() ? "0" : FHeadVarStruct.CLayer));
+    InsOwn.reset(XRefHooks.InsertClass->Create());
+    if (!(Ins = InsOwn.get())) return nullptr;
+    Ins->SetLayer(LayerByName(FHeadVarStruct.CLayer.empty() ? "0" : FHeadVarStruct.CLayer));
     TkvDXFBlock* Block = BlockByName(BlockName);
     if (Block) {
       Block->SetXrefPath({});
       Block->Clear(true);
     } else {
-      NewBlock = Block = ::NewEntity<TkvDXFBlock>();
-      Block->SetName(BlockName);
-      Block->SetFlags(0);
-      if (FBlocksSection->AddEntity(Block) < 0) {
-        NewBlock->Free();
-        return nullptr;
-      }
+      auto B = MakeEntity<TkvDXFBlock>();
+      B->SetName(BlockName);
+      B->SetFlags(0);
+      if (!(NewBlock = Block = AddChild(FBlocksSection, std::move(B)))) return nullptr;
     }
-    Block->SetLayer(Ins.E->GetLayer());
-    X.E = XRefClass()->Create();
-    if (!X.E) throw EInvalidCast("No external-reference class");
-    X.E->SetConverter(this);
-    X.E->SetLayer(Block->GetLayer());
-    DoCreate(Ins.E);
+    Block->SetLayer(Ins->GetLayer());
+    XOwn.reset(XRefClass()->Create());
+    if (!(X = XOwn.get())) throw EInvalidCast("No external-reference class");
+    X->SetConverter(this);
+    X->SetLayer(Block->GetLayer());
+    DoCreate(Ins);
     DoCreate(Block);
-    DoCreate(X.E);
+    DoCreate(X);
     Doc = XRefHooks.PictureDocument ? XRefHooks.PictureDocument(ACADFile) : nullptr;
     if (Doc) {
-      if (XRefHooks.SetXRefPicture) XRefHooks.SetXRefPicture(X.E, ACADFile);
-      LinkXRefConverter(Doc, this, X.E);
+      if (XRefHooks.SetXRefPicture) XRefHooks.SetXRefPicture(X, ACADFile);
+      LinkXRefConverter(Doc, this, X);
     }
-    X.E->SetName(AName);
-    X.E->BindAndLoad(this);
+    X->SetName(AName);
+    X->BindAndLoad(this);
     if (Doc && AddXrefLayers && Doc->GetSection(csLayers)) {
       TkvDXFGroup* Source = Doc->GetSection(csLayers);
       for (int32_t I = 0; I < Source->GetCount(); ++I) {
@@ -133,44 +126,37 @@ TkvDXFEntity* TkvDXFConverter::AddXRefEx(void* ACADFile, const std::string& ANam
         if (SL->GetName() == "0") continue;
         TkvDXFTable* Layers = FLayers ? FLayers : NewDefaultTable(csLayers);
         if (!Layers) break;
-        TOwnedUntilAdded L{::NewEntity<TkvDXFLayer>()};
-        auto* Layer = static_cast<TkvDXFLayer*>(L.E);
+        auto Layer = MakeEntity<TkvDXFLayer>();
         Layer->AssignEntity(SL);
         Layer->DoSetName(BlockName + "|" + SL->GetName());
         Layer->SetXrefLink(true);
         Layer->BindAndLoad(this);
-        L.Added = Layers->AddEntity(Layer) >= 0;
-        if (L.Added) NewLayers.push_back(Layer);
+        if (TkvDXFLayer* L = AddChild(Layers, std::move(Layer))) NewLayers.push_back(L);
       }
     }
-    XRefHooks.PlaceInsert(Ins.E, Block, APos, AScale, ARotation);
+    XRefHooks.PlaceInsert(Ins, Block, APos, AScale, ARotation);
     Block->SetIsLoaded(false);
-    XOwner = Block->AddEntity(X.E) >= 0 ? Block : nullptr;
-    X.Added = XOwner != nullptr;
+    XOwner = AddChild(Block, std::move(XOwn)) ? Block : nullptr;
     Block->BindAndLoad(this);
     Block->SetXrefPath(AName);
     Block->SetFlags(4);
-    Ins.E->BindAndLoad(this);
+    Ins->BindAndLoad(this);
     PS = ALayout->GetPaperSpaceBlock();
     if (!PS) throw EInvalidCast("Layout without block");
     PS->SetIsLoaded(false);
-    Ins.Added = PS->AddEntity(Ins.E) >= 0;
+    InsAdded = PS->AddEntity(std::move(InsOwn)) >= 0;
     PS->BindAndLoad(this);
     ALayout->SetBox(PS->GetBox());
-    return Ins.Added ? Ins.E : nullptr;
+    return InsAdded ? Ins : nullptr;
   } catch (...) {
     // What was added goes again: the insert, a new block (with the reference) and the layers.
-    if (PS && Ins.Added) {
-      PS->RemoveEntity(Ins.E);
-      Ins.Added = false;
+    if (PS && InsAdded) {
+      PS->RemoveEntity(Ins);
+      InsOwn.reset(Ins);
     }
-    if (XOwner) {
-      if (XOwner == NewBlock)
-        X.E = nullptr; // goes with the block
-      else {
-        XOwner->RemoveEntity(X.E);
-        X.Added = false;
-      }
+    if (XOwner && XOwner != NewBlock) { // with a new block the reference goes with it
+      XOwner->RemoveEntity(X);
+      XOwn.reset(X);
     }
     if (NewBlock) {
       FBlocksSection->RemoveEntity(NewBlock);

@@ -150,9 +150,9 @@ void TkvDXFEntity::AssignEntity(const TkvDXFEntity* Source) {
   SetLineTypeScale(Source->GetLineTypeScale());
 }
 
-int32_t TkvDXFEntity::AddEntity(TkvDXFEntity* AEntity) {
+int32_t TkvDXFEntity::AddEntity(TkvEntityPtr<> AEntity) {
   int32_t N = GetCount();
-  return InsertEntity(N, AEntity) ? N : -1;
+  return InsertEntity(N, std::move(AEntity)) ? N : -1;
 }
 
 void TkvDXFEntity::ExchangeEntity(int32_t AIndex1, int32_t AIndex2) {

@@ -29,6 +29,12 @@ class TkvLines;
 class TkvCADExtendedData;
 class TkvLinkObject;
 
+// Frees an entity through Free.
+struct TkvEntityDeleter {
+  void operator()(TkvDXFEntity* E) const;
+};
+template <class T = TkvDXFEntity> using TkvEntityPtr = std::unique_ptr<T, TkvEntityDeleter>;
+
 using TkvEntityNotifyEvent = std::function<void(TkvDXFEntity* Sender)>;
 // Receives the box corners of GetBoxPoints.
 using TkvBoxPointProc = std::function<void(const TFPoint& P)>;
@@ -136,13 +142,15 @@ public:
   virtual void SubEntitiesToXML(void* ANode, uint32_t AFlags) {}
   virtual void AssignEntity(const TkvDXFEntity* Source);
   virtual void Clear(bool ADoFree) {}
-  virtual int32_t AddEntity(TkvDXFEntity* AEntity);
+  // The adders take the child: it belongs to this container from then on, and a refused child
+  // is freed here. AddEntity answers the new index or -1 (refused), InsertEntity True or False.
+  virtual int32_t AddEntity(TkvEntityPtr<> AEntity);
   // Removes the child at AIndex without freeing it; nullptr when the class holds no children.
   virtual TkvDXFEntity* DeleteEntity(int32_t AIndex) { return nullptr; }
   virtual void ExchangeEntity(int32_t AIndex1, int32_t AIndex2);
   virtual int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const;
   virtual int32_t IndexOfName(const std::string& AName) const;
-  virtual bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) { return false; }
+  virtual bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) { return false; }
   virtual TkvDXFEntity* FindEntByName(const std::string& AName) const;
   virtual void Draw() {}
   virtual std::string EntName() const;
@@ -181,11 +189,9 @@ protected:
   ~TkvDXFEntity() override;
 };
 
-// Frees an entity through Free.
-struct TkvEntityDeleter {
-  void operator()(TkvDXFEntity* E) const { E->Free(); }
-};
-template <class T = TkvDXFEntity> using TkvEntityPtr = std::unique_ptr<T, TkvEntityDeleter>;
+inline void TkvEntityDeleter::operator()(TkvDXFEntity* E) const {
+  E->Free();
+}
 
 // Constructs T and runs its Init: the way to make any entity.
 template <class T> T* NewEntity() {
@@ -195,6 +201,13 @@ template <class T> T* NewEntity() {
 }
 template <class T> TkvEntityPtr<T> MakeEntity() {
   return TkvEntityPtr<T>(NewEntity<T>());
+}
+
+// Hands AEntity to AOwner's AddEntity; answers it, or nullptr when AOwner (or its absence)
+// refused it, in which case it is already freed.
+template <class T> T* AddChild(TkvDXFEntity* AOwner, TkvEntityPtr<T> AEntity) {
+  T* E = AEntity.get();
+  return AOwner && AOwner->AddEntity(std::move(AEntity)) >= 0 ? E : nullptr;
 }
 
 // The entity's class name ("TkvDXFLine").

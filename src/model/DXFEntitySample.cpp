@@ -156,7 +156,7 @@ void TkvDXFEntitySample::EnsureArrowBlock(uint8_t AType) {
   AddArrowEntities(C, B.get(), AType);
   B->SetName(N);
   B->BindAndLoad(C);
-  if (Blocks->AddEntity(B.get()) >= 0) B.release();
+  Blocks->AddEntity(std::move(B));
 }
 
 void TkvDXFEntitySample::SetDimBlk1(uint8_t Value) {

@@ -133,14 +133,14 @@ void TkvDXFLayout::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   if (FPaperSpaceBlock) FPaperSpaceBlock->SetEntity(AIndex, AEntity);
 }
 
-int32_t TkvDXFLayout::AddEntity(TkvDXFEntity* AEntity) {
+int32_t TkvDXFLayout::AddEntity(TkvEntityPtr<> AEntity) {
   TkvDXFBlock* B = GetPaperSpaceBlock();
-  return B ? B->AddEntity(AEntity) : -1;
+  return B ? B->AddEntity(std::move(AEntity)) : -1;
 }
 
-bool TkvDXFLayout::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFLayout::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   TkvDXFBlock* B = GetPaperSpaceBlock();
-  return B && B->InsertEntity(AIndex, AEntity);
+  return B && B->InsertEntity(AIndex, std::move(AEntity));
 }
 
 TkvDXFEntity* TkvDXFLayout::DeleteEntity(int32_t AIndex) {

@@ -26,8 +26,8 @@ public:
   int32_t GetCount() const override;
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
-  int32_t AddEntity(TkvDXFEntity* AEntity) override;
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   int32_t IndexOfName(const std::string& AName) const override;

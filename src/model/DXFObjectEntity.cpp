@@ -47,7 +47,7 @@ bool TkvDXFObjectEntity::FillGroup(TkvDXFConverter* AConverter) {
   for (int32_t I = 0, N = GetCount(); I < N; ++I) {
     TkvDXFEntity* E = GetEntity(I);
     if (E && E->GetEntType() != ceEntity && (E->GetHandle() != 0 || !E->IsHandleRequired()))
-      FGroup->AddEntity(E);
+      FGroup->AddUnowned(E);
   }
   return FGroup->GetCount() > 0;
 }

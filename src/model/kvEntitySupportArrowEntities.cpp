@@ -44,10 +44,10 @@ TkvDXFEntity* MakeArrowEntity(const TkvArrowPrimitive& A) {
     P->SetClosed(true);
     P->SetGlobalWidth(A.Width);
     for (int32_t I = 0; I < A.Count && I < 4; ++I) {
-      auto* V = NewEntity<TkvDXFVertex>();
+      auto V = MakeEntity<TkvDXFVertex>();
       V->SetPoint(A.P[I]);
       if (A.Bulge != 0) V->SetBulge(A.Bulge);
-      P->AddEntity(V);
+      P->AddEntity(std::move(V));
     }
     return P.release();
   }
@@ -63,8 +63,8 @@ void AddArrowEntities(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, uint8_t 
     TkvEntityPtr<> E(MakeArrowEntity(A));
     if (!E) continue;
     if (AConverter) AConverter->DoCreate(E.get());
-    if (ABlock->AddEntity(E.get()) < 0) continue; // refused: freed here
-    TkvDXFEntity* Added = E.release();
+    TkvDXFEntity* Added = AddChild(ABlock, std::move(E));
+    if (!Added) continue;
     Added->SetColorCAD(TkvColorCAD{acIndexColor, 0, {}});
     Added->SetLineWeight(-2);
     Added->BindAndLoad(AConverter);

@@ -72,9 +72,7 @@ TkvDXFVertex* AddPointAsVertex(std::vector<TkvEntityPtr<TkvDXFVertex>>& AList,
 
 TkvDXFVertex* AddPolylineVertex(TkvDXFPolyline* APolyline, const TFPoint& APoint, double ABulge) {
   if (!APolyline) return nullptr;
-  TkvEntityPtr<TkvDXFVertex> V = NewVertex(APoint, ABulge);
-  if (APolyline->AddEntity(V.get()) < 0) return nullptr;
-  return V.release();
+  return AddChild(APolyline, NewVertex(APoint, ABulge));
 }
 
 int32_t AddMeshFaces(TkvDXFEntity* AMesh, const TFPointList& AVertices,
@@ -111,9 +109,7 @@ int32_t AddMeshFaces(TkvDXFEntity* AMesh, const TFPointList& AVertices,
     F->SetColorCAD(AMesh->GetColorCAD());
     if (TkvDXFLineType* LT = AMesh->GetLineType()) F->SetLineType(LT);
     if (TkvDXFLayer* L = AMesh->GetLayer()) F->SetLayer(L);
-    if (AMesh->AddEntity(F.get()) < 0) continue;
-    F.release();
-    ++Added;
+    if (AMesh->AddEntity(std::move(F)) >= 0) ++Added;
   }
   return Added;
 }

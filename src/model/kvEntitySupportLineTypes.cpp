@@ -108,8 +108,7 @@ TkvDXFStyle* EngineShapesStyle(TkvDXFConverter* AConverter) {
   St->SetFlags(TkvDXFStyle::cFlagShapeFile);
   St->SetPrimaryFont(EngineShapesFileName);
   AConverter->Loads(St.get());
-  if (Styles->AddEntity(St.get()) < 0) return nullptr;
-  return St.release();
+  return AddChild(Styles, std::move(St));
 }
 
 void AddShapeLineTypes(TkvDXFConverter* AConverter) {
@@ -129,7 +128,7 @@ void AddShapeLineTypes(TkvDXFConverter* AConverter) {
                               cShapeFactor);
     }
     AConverter->Loads(LT.get());
-    if (LTypes->AddEntity(LT.get()) >= 0) LT.release();
+    LTypes->AddEntity(std::move(LT));
   }
 }
 

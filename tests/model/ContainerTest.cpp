@@ -5,6 +5,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Polyline.h"
 
 namespace {
 class TTestViewport : public TkvDXFObjectEntity, public IkvViewportOrder {
@@ -33,18 +34,57 @@ TkvDXFLayer* NewLayer(const std::string& AName) {
 
 TEST(Container, GroupRefusesSeqend) {
   auto G = MakeEntity<TkvDXFGroup>();
-  auto S = MakeEntity<TkvDXFSeqend>();
-  EXPECT_EQ(G->AddEntity(S.get()), -1);
+  EXPECT_EQ(G->AddEntity(MakeEntity<TkvDXFSeqend>()), -1);
   EXPECT_EQ(G->GetCount(), 0);
   EXPECT_THROW(G->GetEntity(0), EListError);
+}
+
+// A refused child is freed by the adder itself: the leak checker sees every refusal path.
+TEST(Container, EveryAdderFreesWhatItRefuses) {
+  auto Group = MakeEntity<TkvDXFGroup>();
+  auto Loaded = MakeEntity<TkvDXFBlock>();
+  Loaded->Loaded(nullptr);
+  auto Records = MakeEntity<TkvDXFBlockRecords>(); // no document, so no blocks section
+  auto Layout = MakeEntity<TkvDXFLayout>();        // nor a paper-space block
+  auto Insert = MakeEntity<TkvDXFInsert>();
+  auto Poly = MakeEntity<TkvDXFPolyline>();
+  auto Leaf = MakeEntity<TkvDXFObjectEntity>();
+  auto Plain = [] { return TkvEntityPtr<>(NewEntity<TkvDXFObjectEntity>()); };
+  auto Seqend = [] { return TkvEntityPtr<>(NewEntity<TkvDXFSeqend>()); };
+  auto Record = [] { return TkvEntityPtr<>(NewEntity<TkvDXFBlockRecord>()); };
+  struct TRow {
+    const char* Name;
+    TkvDXFEntity* Owner;
+    std::function<TkvEntityPtr<>()> Child;
+  };
+  const TRow Rows[] = {
+      {"group, sequence end", Group.get(), Seqend},
+      {"group, nothing", Group.get(), [] { return TkvEntityPtr<>(); }},
+      {"loaded block", Loaded.get(), Plain},
+      {"record of loaded block", Loaded->GetBlockRecord(), Plain},
+      {"block records, no blocks", Records.get(), Record},
+      {"block records, not a record", Records.get(), Plain},
+      {"layout without block", Layout.get(), Plain},
+      {"insert, not an attribute", Insert.get(), Plain},
+      {"polyline, not a vertex", Poly.get(), Plain},
+      {"entity without children", Leaf.get(), Plain},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    EXPECT_EQ(R.Owner->AddEntity(R.Child()), -1);
+    EXPECT_FALSE(R.Owner->InsertEntity(0, R.Child()));
+    EXPECT_EQ(AddChild(R.Owner, R.Child()), nullptr);
+    EXPECT_EQ(R.Owner->GetCount(), 0);
+  }
+  EXPECT_EQ(AddChild(nullptr, MakeEntity<TkvDXFObjectEntity>()), nullptr);
 }
 
 TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
   auto T = MakeEntity<TkvDXFTable>();
   auto* A = NewLayer("Walls");
   auto* B = NewLayer("WALLS");
-  T->AddEntity(A);
-  T->AddEntity(B);
+  T->AddEntity(TkvEntityPtr<>(A));
+  T->AddEntity(TkvEntityPtr<>(B));
   EXPECT_EQ(T->FindEntByName("walls"), B);
   EXPECT_EQ(T->FindEntByName("Walls"), B);
   EXPECT_EQ(T->IndexOfName("wAlls"), 1);
@@ -68,7 +108,7 @@ TEST(Container, ViewportNumbersFollowHandles) {
   for (int I = 0; I < 3; ++I) {
     V[I] = NewEntity<TTestViewport>();
     V[I]->SetHandle(Handles[I]);
-    T->AddEntity(V[I]);
+    T->AddEntity(TkvEntityPtr<>(V[I]));
   }
   EXPECT_EQ(V[0]->FOrd, 2);
   EXPECT_EQ(V[1]->FOrd, 1);
@@ -79,11 +119,10 @@ TEST(Container, LoadedBlockRefusesChildrenUntilCleared) {
   auto B = MakeEntity<TkvDXFBlock>();
   B->Loaded(nullptr);
   EXPECT_TRUE(B->GetIsLoaded());
-  auto E = MakeEntity<TkvDXFObjectEntity>();
-  EXPECT_EQ(B->AddEntity(E.get()), -1);
+  EXPECT_EQ(B->AddEntity(MakeEntity<TkvDXFObjectEntity>()), -1);
   B->Clear(true);
   EXPECT_FALSE(B->GetIsLoaded());
-  EXPECT_EQ(B->AddEntity(E.release()), 0);
+  EXPECT_EQ(B->AddEntity(MakeEntity<TkvDXFObjectEntity>()), 0);
 }
 
 TEST(Container, AttributeFlagFollowsVariableDefinitions) {
@@ -91,9 +130,9 @@ TEST(Container, AttributeFlagFollowsVariableDefinitions) {
   auto* Var = NewEntity<TTestAttdef>();
   auto* Const = NewEntity<TTestAttdef>();
   Const->SetFlags(0x02);
-  B->AddEntity(Var);
+  B->AddEntity(TkvEntityPtr<>(Var));
   EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
-  B->AddEntity(Const); // a variable definition remains
+  B->AddEntity(TkvEntityPtr<>(Const)); // a variable definition remains
   EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
   B->DeleteEntity(B->IndexOfEntity(Var));
   Var->Free();
@@ -109,10 +148,12 @@ TEST(Container, BlockAndRecordPair) {
   EXPECT_EQ(R->GetBlock(), B.get());
   B->SetName("DOOR");
   EXPECT_EQ(R->GetName(), "DOOR");
-  auto E = MakeEntity<TkvDXFObjectEntity>();
-  EXPECT_EQ(R->AddEntity(E.get()), 0);
+  TkvEntityPtr<> E = MakeEntity<TkvDXFObjectEntity>();
+  TkvDXFEntity* Child = E.get();
+  EXPECT_EQ(R->AddEntity(std::move(E)), 0);
   EXPECT_EQ(R->GetCount(), 0); // not forwarded
-  EXPECT_TRUE(R->RemoveEntity(E.get()));
+  EXPECT_TRUE(R->RemoveEntity(Child));
+  E.reset(Child); // removed, not freed: ours again
   EXPECT_EQ(B->GetCount(), 0);
   // A record made first makes its block; freeing the block frees the record.
   auto* R2 = NewEntity<TkvDXFBlockRecord>();
@@ -126,7 +167,7 @@ TEST(Container, BlockBoxIgnoresInvisibleChildren) {
   auto* Inner = NewEntity<TkvDXFBlock>();
   (void)Inner;
   Inner->Free();
-  B->AddEntity(G1);
+  B->AddEntity(TkvEntityPtr<>(G1));
   B->UpdateBox();
   EXPECT_EQ(B->GetBox(), BadFRect);
 }
@@ -136,13 +177,13 @@ TEST(Container, PlaceholdersResolveOnceTargetExists) {
   TkvLinkObject ByName("LATER");
   EXPECT_EQ(ByName.GetObject(T.get()), nullptr);
   auto* L = NewLayer("later");
-  T->AddEntity(L);
+  T->AddEntity(TkvEntityPtr<>(L));
   EXPECT_EQ(ByName.GetObject(T.get()), L);
 
   auto Blocks = MakeEntity<TkvDXFTable>();
   auto* Arrow = NewEntity<TkvDXFBlock>();
   Arrow->SetName("_CLOSEDFILLED");
-  Blocks->AddEntity(Arrow);
+  Blocks->AddEntity(TkvEntityPtr<>(Arrow));
   TkvLinkObject ArrowLink(uint8_t(0));
   EXPECT_EQ(ArrowLink.GetName(), "_CLOSEDFILLED");
   EXPECT_EQ(ArrowLink.GetObject(Blocks.get()), Arrow);
@@ -161,7 +202,7 @@ TEST(Container, BlockRecordsTableMirrorsBlocks) {
   auto Blocks = MakeEntity<TkvDXFSectionBlocks>();
   auto* B1 = NewEntity<TkvDXFBlock>();
   B1->SetName("A");
-  Blocks->AddEntity(B1);
+  Blocks->AddEntity(TkvEntityPtr<>(B1));
   // Without a document the table has no blocks section to mirror.
   auto Records = MakeEntity<TkvDXFBlockRecords>();
   EXPECT_EQ(Records->GetCount(), 0);
@@ -173,7 +214,7 @@ TEST(Container, SortByHandleAndCopies) {
   for (uint64_t H : {0xFFFFFFFFFFFFFFF0ull, 3ull, 0x10ull}) {
     auto* E = NewEntity<TkvDXFObjectEntity>();
     E->SetHandle(H);
-    G->AddEntity(E);
+    G->AddEntity(TkvEntityPtr<>(E));
   }
   G->SortByHandle();
   EXPECT_EQ(G->GetEntity(0)->GetHandle(), 3u);
@@ -195,7 +236,7 @@ TEST(Container, BlockThatInsertsItselfLoadsOnce) {
     Box->Box = TFRect{0, 2, 0, 3, 0, 0};
     auto* I = NewEntity<TkvDXFInsert>();
     I->SetBlock(B);
-    B->AddEntity(I);
+    B->AddEntity(TkvEntityPtr<>(I));
     if (AThroughDocument)
       Doc->Loads(B);
     else

@@ -48,6 +48,6 @@ inline TTestBoxEntity* AddBoxAt(TkvDXFEntity* AOwner, double Z, int ATag) {
   auto* E = NewEntity<TTestBoxEntity>();
   E->Box = TFRect{0, 1, Z, 1, 0, Z};
   E->Tag = ATag;
-  AOwner->AddEntity(E);
+  AOwner->AddEntity(TkvEntityPtr<>(E));
   return E;
 }

@@ -80,7 +80,7 @@ TEST(Document, ClearOfFiveLayoutsLeavesTwoWithoutBlocks) {
   for (const char* N : {"A", "B", "C"}) {
     TkvDXFLayout* L = NewEntity<TkvDXFLayout>();
     L->SetName(N);
-    C->AddLayout(L);
+    C->AddLayout(TkvEntityPtr<TkvDXFLayout>(L));
   }
   ASSERT_EQ(C->GetLayoutsCount(), 5);
   for (int32_t I = 0; I < 5; ++I)

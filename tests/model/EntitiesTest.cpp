@@ -32,7 +32,7 @@ TkvDXFVertex* AddVertex(TkvDXFPolyline& P, TFPoint Pt, double Bulge = 0, double 
   V->SetBulge(Bulge);
   V->SetStartWidth(W0);
   V->SetEndWidth(W1);
-  EXPECT_TRUE(P.InsertEntity(P.VertexCount(), V));
+  EXPECT_TRUE(P.InsertEntity(P.VertexCount(), TkvEntityPtr<>(V)));
   return V;
 }
 

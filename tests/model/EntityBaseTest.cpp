@@ -21,7 +21,7 @@ TEST(EntityBase, FreshObjectDefaults) {
   EXPECT_EQ(E->GetCount(), 0);
   EXPECT_TRUE(E->GetVisible());
   EXPECT_EQ(E->GetHandle(), 0u);
-  EXPECT_EQ(E->AddEntity(E.get()), -1);
+  EXPECT_EQ(E->AddEntity(MakeEntity<TkvDXFEntity>()), -1);
   EXPECT_EQ(E->DeleteEntity(0), nullptr);
   EXPECT_EQ(E->GetBox(), BadFRect);
 
@@ -169,8 +169,8 @@ TEST(EntityBase, CloneCopiesHandleAssignDoesNot) {
 TEST(EntityBase, RemoveEntityRemovesEveryOccurrenceAndStops) {
   auto G = MakeEntity<TkvDXFGroup>();
   auto E = MakeEntity<TkvDXFObjectEntity>();
-  G->AddEntity(E.get());
-  G->AddEntity(E.get());
+  G->AddUnowned(E.get());
+  G->AddUnowned(E.get());
   EXPECT_TRUE(G->RemoveEntity(E.get()));
   EXPECT_EQ(G->GetCount(), 0);
   EXPECT_FALSE(G->RemoveEntity(E.get()));
@@ -200,9 +200,9 @@ TEST(EntityBase, FindEntByHandleDepth) {
   auto* Inner = NewEntity<TkvDXFGroup>();
   auto* Deep = NewEntity<TkvDXFObjectEntity>();
   Deep->SetHandle(9);
-  Inner->AddEntity(Deep);
+  Inner->AddEntity(TkvEntityPtr<>(Deep));
   Inner->SetHandle(5);
-  Outer->AddEntity(Inner);
+  Outer->AddEntity(TkvEntityPtr<>(Inner));
   EXPECT_EQ(Outer->FindEntByHandle(5), Inner);
   EXPECT_EQ(Outer->FindEntByHandle(9), nullptr);
   EXPECT_EQ(Outer->FindEntByHandle(9, true), Deep);

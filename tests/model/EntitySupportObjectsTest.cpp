@@ -42,9 +42,9 @@ TEST(EntitySupportObjects, EntitiesAreLiveFromCreationUntilFreed) {
 
 TEST(EntitySupportObjects, LastEquallyNamedChildWins) {
   TkvEntityPtr<TkvDXFGroup> group = MakeEntity<TkvDXFGroup>();
-  group->AddEntity(NamedLayer("Walls", 1));
-  group->AddEntity(NamedLayer("Doors", 2));
-  group->AddEntity(NamedLayer("WALLS", 3));
+  group->AddEntity(TkvEntityPtr<>(NamedLayer("Walls", 1)));
+  group->AddEntity(TkvEntityPtr<>(NamedLayer("Doors", 2)));
+  group->AddEntity(TkvEntityPtr<>(NamedLayer("WALLS", 3)));
   int32_t index = 99;
   EXPECT_TRUE(FindChildIndexByName(group.get(), "walls", false, index));
   EXPECT_EQ(index, 2);

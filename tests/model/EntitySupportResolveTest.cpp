@@ -24,16 +24,16 @@ struct TNested {
         C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "INNER"));
     auto* Outer = static_cast<TkvDXFBlock*>(
         C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "OUTER"));
-    Inner->AddEntity(Leaf);
+    Inner->AddEntity(TkvEntityPtr<>(Leaf));
     Leaf->SetLayer(Layer("0"));
     Mid = NewEntity<TkvDXFInsert>();
     Mid->SetBlock(Inner);
     Mid->SetLayer(Layer("0"));
-    Outer->AddEntity(Mid);
+    Outer->AddEntity(TkvEntityPtr<>(Mid));
     Top = NewEntity<TkvDXFInsert>();
     Top->SetBlock(Outer);
     Top->SetLayer(Layer("0"));
-    C->GetModelSpaceBlock()->AddEntity(Top);
+    C->GetModelSpaceBlock()->AddEntity(TkvEntityPtr<>(Top));
   }
   TkvDXFLayer* Layer(const std::string& AName) { return C->LayerByName(AName); }
   // Runs AProbe with the insert being drawn when the walk reaches the leaf.

@@ -28,7 +28,7 @@ TkvDXFBlock* NewBlock(TkvDXFConverter* C, const std::string& AName) {
 template <class T = TkvDXFInsert> T* AddInsert(TkvDXFConverter* C, TkvDXFBlock* B) {
   T* I = NewEntity<T>();
   I->SetBlock(B);
-  C->GetModelSpaceBlock()->AddEntity(I);
+  C->GetModelSpaceBlock()->AddEntity(TkvEntityPtr<>(I));
   return I;
 }
 
@@ -36,7 +36,7 @@ TkvDXFAttdef* AddDef(TkvDXFEntity* AOwner, const std::string& ATag, int32_t AFla
   auto* D = NewEntity<TkvDXFAttdef>();
   D->SetTag(ATag);
   D->SetFlags(AFlags);
-  AOwner->AddEntity(D);
+  AOwner->AddEntity(TkvEntityPtr<>(D));
   return D;
 }
 
@@ -45,7 +45,7 @@ TkvDXFAttrib* AddAttrib(TkvDXFInsert* I, const std::string& ATag, const TFPoint&
   A->SetTag(ATag);
   A->SetValue("v");
   A->SetPoint(P);
-  EXPECT_TRUE(I->InsertEntity(I->GetCount(), A));
+  EXPECT_TRUE(I->InsertEntity(I->GetCount(), TkvEntityPtr<>(A)));
   return A;
 }
 
@@ -221,7 +221,7 @@ TEST(Insert, NestedInsertsComposeAndRestoreOnThrow) {
   Mid->SetBlock(Inner);
   Mid->SetPoint({1, 0, 0});
   Mid->SetAngle(90);
-  Outer->AddEntity(Mid);
+  Outer->AddEntity(TkvEntityPtr<>(Mid));
   TkvDXFInsert* Top = AddInsert(C.get(), Outer);
   Top->SetPoint({100, 0, 0});
   Top->SetScale({2, 2, 2});
@@ -271,7 +271,7 @@ TEST(Insert, BlockInsertingItselfIsWalkedOnce) {
   AddBoxAt(B, 0, 1);
   auto* Inner = NewEntity<TkvDXFInsert>();
   Inner->SetBlock(B);
-  B->AddEntity(Inner);
+  B->AddEntity(TkvEntityPtr<>(Inner));
   AddInsert(C.get(), B);
   int Boxes = 0;
   TkvCADIterate P;
@@ -306,9 +306,7 @@ TEST(Insert, AttributesMatchDefinitions) {
   EXPECT_EQ(Pt, (TFPoint{9, 9, 9}));
   EXPECT_EQ(With->Attrib("T1", Pt), A1);
   // Only attributes join the insert's children.
-  auto* Def = NewEntity<TkvDXFAttdef>();
-  EXPECT_FALSE(With->InsertEntity(0, Def));
-  Def->Free();
+  EXPECT_FALSE(With->InsertEntity(0, MakeEntity<TkvDXFAttdef>())); // refused: freed there
 }
 
 TEST(Insert, AttributesMoveTurnAndScaleWithTheInsert) {
@@ -317,7 +315,7 @@ TEST(Insert, AttributesMoveTurnAndScaleWithTheInsert) {
   auto* A = NewEntity<TkvDXFAttrib>();
   A->SetPoint({11, 0, 0});
   A->SetHeight(2);
-  I->InsertEntity(0, A);
+  I->InsertEntity(0, TkvEntityPtr<>(A));
   I->SetAngle(90 + 360);
   EXPECT_FLOAT_EQ(I->GetAngle(), 90);
   ExpectNear(A->GetPoint(), {10, 1, 0});
@@ -366,7 +364,7 @@ TEST(Insert, RealLayerDefersLayerZeroToOwnerInsert) {
   auto* Mid = NewEntity<TkvDXFInsert>();
   Mid->SetBlock(Inner);
   Mid->SetLayer(C->LayerByName("0"));
-  Outer->AddEntity(Mid);
+  Outer->AddEntity(TkvEntityPtr<>(Mid));
   TkvDXFInsert* Top = AddInsert(C.get(), Outer);
   Top->SetLayer(C->LayerByName("WALLS"));
   EXPECT_EQ(Mid->RealLayer()->GetName(), "0");
@@ -504,7 +502,7 @@ TEST(Insert, PointsInsideDimensionsLoseTheirSymbol) {
   C->SetPointDisplayMode(34);
   TkvDXFBlock* B = NewBlock(C.get(), "*D1");
   auto* Pt = NewEntity<TkvDXFPoint>();
-  B->AddEntity(Pt);
+  B->AddEntity(TkvEntityPtr<>(Pt));
   Pt->BindAndLoad(C.get());
   ASSERT_NE(Pt->GetPoints(), nullptr);
   bool SawPoint = false;

@@ -13,7 +13,7 @@ TEST(Layout, BlockNamesByIndex) {
   while (C->GetLayoutsCount() < 6) {
     auto* L = NewEntity<TkvDXFLayout>();
     L->SetName("Extra" + std::to_string(C->GetLayoutsCount()));
-    C->AddLayout(L);
+    C->AddLayout(TkvEntityPtr<TkvDXFLayout>(L));
   }
   EXPECT_EQ(C->GetLayout(0)->GetBlockName(), "*MODEL_SPACE");
   EXPECT_EQ(C->GetLayout(1)->GetBlockName(), "*PAPER_SPACE");
@@ -55,7 +55,7 @@ TEST(Layout, BoxLeavesOutHiddenEntities) {
   I->SetBlock(B);
   I->SetPoint({10, 10, 0});
   I->SetLayer(Off);
-  L->AddEntity(I);
+  L->AddEntity(TkvEntityPtr<>(I));
   I->Loaded(C.get());
 
   L->UpdateBox();
@@ -98,7 +98,7 @@ TEST(Layout, NamedPageSetupIsTakenOnLoad) {
   auto* Named = NewEntity<TkvDXFPlotSettings>();
   Named->ResetForDefaultValue();
   Named->SetName("A4 setup");
-  C->GetSection(csObjects)->AddEntity(Named);
+  C->GetSection(csObjects)->AddEntity(TkvEntityPtr<>(Named));
   TkvDXFLayout* L = C->GetLayout(1);
   L->GetPlotSettings()->SetPageSetupName("A4 setup");
   L->Loaded(C.get());

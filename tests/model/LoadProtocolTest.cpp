@@ -15,7 +15,7 @@ TkvDXFBlock* AddBlock(TkvDXFConverter* C, const std::string& AName) {
 TTestInsert* AddInsert(TkvDXFEntity* AOwner, TkvDXFBlock* ABlock) {
   auto* I = NewEntity<TTestInsert>();
   I->Block = ABlock;
-  AOwner->AddEntity(I);
+  AOwner->AddEntity(TkvEntityPtr<>(I));
   return I;
 }
 
@@ -111,7 +111,7 @@ TEST(LoadProtocol, CleaningLayoutsRemovesEmptyPaperLayouts) {
   for (const char* N : {"A", "B", "C"}) {
     TkvDXFLayout* L = NewEntity<TkvDXFLayout>();
     L->SetName(N);
-    C->AddLayout(L);
+    C->AddLayout(TkvEntityPtr<TkvDXFLayout>(L));
   }
   AddBoxAt(C->GetLayout(3), 0, 1); // "B" keeps content
   C->CleaningLayouts(false);
@@ -236,7 +236,7 @@ TEST(LoadProtocol, ResolvePassVisitsBlocksInOrderAndSortsLayersByHandle) {
   for (auto [Owner, Tag] : {std::pair<TkvDXFBlock*, int>{A, 1}, {A, 2}, {B, 3}}) {
     auto* E = NewEntity<TRecordingEntity>();
     E->Tag = Tag;
-    Owner->AddEntity(E);
+    Owner->AddEntity(TkvEntityPtr<>(E));
   }
   TkvDXFLayer* L2 = C->LayerByName("L2");
   TkvDXFLayer* L1 = C->LayerByName("L1");

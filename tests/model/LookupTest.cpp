@@ -35,7 +35,7 @@ TEST(Lookup, DeleteLayoutRefusesModelAndDoesNotFree) {
   EXPECT_EQ(C->GetLayoutsCount(), 1);
   EXPECT_EQ(Removed, std::vector<TkvDXFEntity*>{L1});
   EXPECT_EQ(L1->GetName(), "Layout1"); // still alive: the caller owns it now
-  EXPECT_EQ(C->AddLayout(L1), 1);
+  EXPECT_EQ(C->AddLayout(TkvEntityPtr<TkvDXFLayout>(L1)), 1);
 }
 
 TEST(Lookup, Is3DFollowsTheActiveViewDirection) {

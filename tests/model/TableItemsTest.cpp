@@ -21,7 +21,7 @@ TEST(TableItems, RefCountLifecycle) {
   auto Table = MakeEntity<TkvDXFTable>();
   auto* L = NewEntity<TCountedLayer>();
   L->SetName("WALLS");
-  Table->AddEntity(L);
+  Table->AddEntity(TkvEntityPtr<>(L));
   auto E1 = MakeEntity<TkvDXFObjectEntity>();
   auto E2 = MakeEntity<TkvDXFObjectEntity>();
   E1->SetLayer(L);
@@ -47,8 +47,8 @@ TEST(TableItems, CountedTableClearKeepsReferencedEntries) {
   Table->SetInternalFlags(0x02);
   auto* Used = NewEntity<TCountedLayer>();
   auto* Unused = NewEntity<TCountedLayer>();
-  Table->AddEntity(Used);
-  Table->AddEntity(Unused);
+  Table->AddEntity(TkvEntityPtr<>(Used));
+  Table->AddEntity(TkvEntityPtr<>(Unused));
   auto E = MakeEntity<TkvDXFObjectEntity>();
   E->SetLayer(Used);
   Table->Clear(true);
@@ -108,7 +108,7 @@ TEST(TableItems, LayerSpecialNamesAndLoad) {
   // Owned by a table, so that dropping the last reference leaves it alive.
   auto Table = MakeEntity<TkvDXFTable>();
   auto* N = NewEntity<TkvDXFLayer>();
-  Table->AddEntity(N);
+  Table->AddEntity(TkvEntityPtr<>(N));
   TkvColorCAD C;
   C.Color = uint32_t(-3);
   N->SetColorCAD(C);
@@ -130,7 +130,7 @@ TEST(TableItems, LayerSpecialNamesAndLoad) {
 TEST(TableItems, LineTypeNames) {
   auto Table = MakeEntity<TkvDXFTable>();
   auto* LT = NewEntity<TkvDXFLineType>();
-  Table->AddEntity(LT);
+  Table->AddEntity(TkvEntityPtr<>(LT));
   LT->SetName("ByLayer");
   EXPECT_EQ(LT->GetName(), "BYLAYER");
   LT->SetName("Dashed");
@@ -153,7 +153,7 @@ TEST(TableItems, StyleItemAnnouncesChange) {
   S.FNotifyChange = [&](TkvStyleItem*) { ++Calls; };
   auto Table = MakeEntity<TkvDXFTable>();
   auto* L = NewEntity<TkvDXFLayer>();
-  Table->AddEntity(L);
+  Table->AddEntity(TkvEntityPtr<>(L));
   S.SetItem(L);
   S.SetItem(L);
   EXPECT_EQ(Calls, 1);

@@ -21,7 +21,7 @@ TkvDXFViewport* AddViewport(TkvDXFLayout* L, uint64_t AHandle, TkvDXFConverter* 
   V->SetPSpaceWidth(20);
   V->SetPSpaceHeight(10);
   V->SetMSpaceHeight(100);
-  L->AddEntity(V);
+  L->AddEntity(TkvEntityPtr<>(V));
   V->Loaded(C);
   return V;
 }
@@ -156,7 +156,7 @@ TEST(Viewport, ViewportInModelSpaceIsOff) {
   auto* V = NewEntity<TkvDXFViewport>();
   V->SetPSpaceWidth(10);
   V->SetPSpaceHeight(10);
-  C->GetModelSpaceBlock()->AddEntity(V);
+  C->GetModelSpaceBlock()->AddEntity(TkvEntityPtr<>(V));
   V->Loaded(C.get());
   EXPECT_TRUE(V->GetIsOff());
   EXPECT_FALSE(V->GetVisibleBoundary());
@@ -176,7 +176,7 @@ TEST(Viewport, PolylineBoundaryNeedsMoreThanTwoPoints) {
   TPaper D;
   auto* Poly = NewEntity<TkvDXFLWPolyline>();
   Poly->SetHandle(0x99);
-  D.Paper->AddEntity(Poly);
+  D.Paper->AddEntity(TkvEntityPtr<>(Poly));
   D.V1->SetClippingBoundaryHandle(0x99);
   Poly->PolyPoints().AppendArray({{0, 0, 0}, {4, 0, 0}});
   EXPECT_EQ(D.V1->GetValidBoundary(D.C.get()), nullptr);

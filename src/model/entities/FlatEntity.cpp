@@ -222,7 +222,7 @@ bool TkvFlatPoly::FillGroup(TkvDXFConverter* AConverter) {
       if (auto P = dynamic_cast<TkvDXFPolyline*>(E.get()); P && !dynamic_cast<TkvDXFLWPolyline*>(P))
         P->SetPolyline3D(true);
       E->BindAndLoad(AConverter);
-      Group->AddEntity(E.release());
+      Group->AddEntity(std::move(E));
     }
     S += C;
   }

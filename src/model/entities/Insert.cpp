@@ -160,9 +160,10 @@ void TkvDXFInsert::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   if (FAttribs && GetEntity(AIndex) != AEntity) FAttribs->SetItem(AIndex, AEntity);
 }
 
-bool TkvDXFInsert::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFInsert::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!FAttribs || !AEntity || AEntity->GetEntType() != ceAttrib) return false;
-  FAttribs->Insert(AIndex, AEntity);
+  FAttribs->Insert(AIndex, AEntity.get());
+  AEntity.release();
   return true;
 }
 
@@ -207,7 +208,7 @@ void TkvDXFInsert::AssignAttribs(const TkvDXFInsert* ASource) {
     auto* A = dynamic_cast<TkvDXFAttrib*>(Copy.get());
     if (!A) continue;
     AssignAttrib(A, S);
-    if (InsertEntity(GetCount(), A)) Copy.release();
+    InsertEntity(GetCount(), std::move(Copy));
   }
   const uint8_t F = GetInternalFlags();
   SetInternalFlags(HasAttribs() ? uint8_t(F | 0x01) : uint8_t(F & ~0x01));

@@ -44,7 +44,7 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
   void Clear(bool ADoFree) override;
   // Takes attributes only.
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   std::string EntName() const override;

@@ -52,6 +52,7 @@ private:
   TBoundaries FBoundaryPolylines;
 };
 
-// Enters the fill, image and flat entity classes in the global type registry and makes image
-// definitions the entries the document creates in its image definition section.
+// Enters the fill (hatches and their boundary edges too), image and flat entity classes in the
+// global type registry and makes image definitions the entries the document creates in its image
+// definition section.
 void RegisterFillImageAndFlatClasses();

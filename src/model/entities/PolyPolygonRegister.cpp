@@ -2,6 +2,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/FlatEntity.h"
 #include "model/entities/GradientPolygon.h"
+#include "model/entities/Hatch.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/PolyPolygon.h"
@@ -15,4 +16,5 @@ void RegisterFillImageAndFlatClasses() {
         &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
         &TkvFlatPoly3D::StaticClassInfo()})
     Types.AddClass(*C);
+  RegisterHatchClasses();
 }

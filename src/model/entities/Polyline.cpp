@@ -58,11 +58,12 @@ int32_t TkvDXFPolyline::IndexOfEntity(const TkvDXFEntity* AEntity) const {
   return FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity));
 }
 
-bool TkvDXFPolyline::InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
+bool TkvDXFPolyline::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!AEntity || &AEntity->GetClass() != &TkvDXFVertex::StaticClass()) return false;
-  auto V = static_cast<TkvDXFVertex*>(AEntity);
+  auto V = static_cast<TkvDXFVertex*>(AEntity.get());
   if (GetPolyline3D()) V->SetIs3DVertex(true);
-  FEntities->Insert(AIndex, AEntity);
+  FEntities->Insert(AIndex, V);
+  AEntity.release();
   return true;
 }
 

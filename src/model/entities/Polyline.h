@@ -67,7 +67,7 @@ public:
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   // Only vertices are accepted; a 3D polyline marks them 3D first.
-  bool InsertEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
+  bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
   TkvDXFEntity* DeleteEntity(int32_t AIndex) override;
   void Clear(bool ADoFree) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
