@@ -193,7 +193,12 @@ private:
 // A pointer list whose comparison receives the stored pointers themselves.
 class TkvList : public TkvPointerList {
 public:
-  TkvList() { SetCapacity(4); }
+  // The comparison given to the base at its construction is the pointer lists' one, which reads
+  // item addresses; this list's own compares the stored pointers.
+  TkvList() {
+    SetCapacity(4);
+    SetProcCompare({});
+  }
   explicit TkvList(const TkvBaseList& Source) : TkvList() { Assign(Source); }
   void GetDefaultProcCompare(TkvObjProcCompare& M) const override {
     M = TkvTypeComparer::CmpPointer;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -27,6 +28,16 @@ bool IsConstantAttdef(const TkvDXFEntity* E) {
 } // namespace
 
 KV_ENTITY_CLASS_IMPL(TkvDXFXrefBase, TkvDXFObjectEntity)
+
+TkvDXFConverter* TkvDXFXrefBase::GetXRefDocument() const {
+  return FCADImage && XRefHooks.PictureDocument ? XRefHooks.PictureDocument(FCADImage.get())
+                                                : nullptr;
+}
+
+void TkvDXFXrefBase::FreeOwnedData() {
+  TkvDXFObjectEntity::FreeOwnedData();
+  FCADImage.reset();
+}
 
 void SetXrefClass(TkvDXFEntityClass AClass) {
   XrefClass = AClass;

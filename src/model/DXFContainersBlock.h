@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/DXFContainers.h"
+#include "platform/Graphic.h"
 
 class TkvDXFBlockRecord;
 class TkvDXFLayout;
@@ -26,7 +27,14 @@ public:
   // Shares the drawing that AFound loaded (its picture, path, box and name).
   virtual void AdoptFrom(TkvDXFXrefBase* AFound) {}
   // The document of its drawing picture, when it holds one.
-  virtual TkvDXFConverter* GetXRefDocument() const { return nullptr; }
+  virtual TkvDXFConverter* GetXRefDocument() const;
+  // The drawing picture it holds (owned), or nullptr.
+  TGraphic* GetCADImage() const { return FCADImage.get(); }
+  void SetCADImage(std::unique_ptr<TGraphic> AImage) { FCADImage = std::move(AImage); }
+  void FreeOwnedData() override;
+
+private:
+  std::unique_ptr<TGraphic> FCADImage;
 };
 // The class that blocks create for their external references (nullptr: none registered, and
 // external references are not loaded).

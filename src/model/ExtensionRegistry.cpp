@@ -5,6 +5,8 @@
 
 #include "foundation/kvStringLists.h"
 
+TkvCADImageHooks CADImageHooks;
+
 namespace {
 
 TkvStringList& Registry() {

@@ -21,6 +21,16 @@ struct TkvCADImageClassInfo {
 };
 using TkvCADImageClass = const TkvCADImageClassInfo*;
 
+class TGraphic;
+// What the model asks of drawing pictures; the renderer fills it at start-up. A model object that
+// owns a picture holds it as the graphic it is.
+struct TkvCADImageHooks {
+  // The class every drawing picture descends from.
+  TkvCADImageClass BaseClass = nullptr;
+  TGraphic* (*AsGraphic)(TkvCADImage* AImage) = nullptr;
+};
+extern TkvCADImageHooks CADImageHooks;
+
 // Adds a leading "." when missing (an empty extension stays empty); ignored when the extension
 // is there already in any letter case.
 void RegisterXRefFormat(const std::string& AExt, TkvCADImageClass AImageClass);

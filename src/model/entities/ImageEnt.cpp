@@ -1,7 +1,13 @@
 #include "model/entities/ImageEnt.h"
 
+#include <cmath>
+
+#include "fonts/kvBitmap.h"
+#include "fonts/kvImageHelpers.h"
 #include "foundation/kvColorsPng.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
@@ -60,6 +66,40 @@ void TkvDXFImageEnt::SetImage(const TGraphic* AImage) {
   TakeOwnPicture(AImage);
   UpdateMonochrome();
   UpdateTransparentColor(AImage, nullptr);
+}
+
+bool TkvDXFImageEnt::RotateQuarterTurns(TkvDXFConverter* AConverter, double AAngle) {
+  if (std::isnan(AAngle)) return false;
+  double R = std::fmod(AAngle, 360.0);
+  const int32_t Q = int32_t(std::nearbyint(R)) / 90 * 90;
+  if (Q == 0) return false;
+  const double OldWidth = GetSize().X;
+  if (TGraphic* G = FPicture ? FPicture->GetGraphic() : nullptr) {
+    // The definition's picture stays as it is: the entity turns a bitmap of its own.
+    std::unique_ptr<TGraphic> B = ConvertGraphicToBitmap(*G, false);
+    auto* K = dynamic_cast<TkvBitmap*>(B.get());
+    if (!K) return false; // pixels that cannot turn would leave the picture turned
+    K->Rotate(Q);         // clockwise: the picture keeps its look while the vectors turn
+    TakeOwnPicture(K);    // the definition's picture itself is not turned
+  }
+  auto Mid = [this] {
+    TFPoint A = GetPoint1(), B = GetPoint2();
+    return TFPoint{(A.X + B.X) / 2, (A.Y + B.Y) / 2, (A.Z + B.Z) / 2};
+  };
+  const TFPoint C0 = Mid();
+  SetUVector(RotateFPoint2D(GetUVector(), Q));
+  SetVVector(RotateFPoint2D(GetVVector(), Q));
+  const TFPoint S = RotateFPoint2D(GetSize(), Q);
+  SetSize({std::fabs(S.X), std::fabs(S.Y), std::fabs(S.Z)});
+  const TFPoint C1 = Mid();
+  FPoint = {FPoint.X + C0.X - C1.X, FPoint.Y + C0.Y - C1.Y, FPoint.Z + C0.Z - C1.Z};
+  if (GetClippingBoundaryType() == 1 && GetClipPointsCount() >= 2 && GetSize().X != OldWidth)
+    for (int32_t I = 0; I < 2; ++I) {
+      TF2DPoint P = GetClipPoint(I);
+      SetClipPoint(I, {P.Y, P.X});
+    }
+  if (AConverter) Loaded(AConverter);
+  return true;
 }
 
 void TkvDXFImageEnt::SetTransparency(bool Value) {

@@ -52,6 +52,11 @@ public:
   TFPoint GetPoint3() const { return PixelToPoint(GetSize().X, GetSize().Y); }
   double GetRotate() const { return 0; }
 
+  // Turns the raster by whole quarter turns of AAngle degrees (counter-clockwise) about its
+  // centre: the pixels (an own bitmap copy), the pixel vectors and the size. False for less than
+  // a quarter turn. With a document the entity is loaded again.
+  bool RotateQuarterTurns(TkvDXFConverter* AConverter, double AAngle);
+
   void UpdateMonochrome();
   // White; then a PNG (AGraphic, or with a definition its picture) gives its transparent colour
   // and transparency flag.
@@ -85,3 +90,8 @@ private:
   bool FDirectExportConverImageToOLE = false;
   int32_t FDirectExportImageFileIndex = -1;
 };
+
+// The image rotation of the rotate-image tool.
+inline bool RotateImageEnt90(TkvDXFImageEnt* AImage, TkvDXFConverter* AConverter, double AAngle) {
+  return AImage && AImage->RotateQuarterTurns(AConverter, AAngle);
+}

@@ -1,0 +1,808 @@
+#pragma once
+// The drawing picture: a graphic that holds one drawing document and draws its current layout.
+// Every reader's picture class derives from it; copies made with Assign share the document.
+//
+// Every primitive of a draw leaves through the output layer declared here: to an export sink
+// when one is set (an exporter's backend), otherwise into the picking bitmap of an attached
+// selection matrix and onto the canvas of the running draw.
+//
+// Lifetime: make pictures with NewCADImage<T>() (or a class record's factory): construction is
+// followed by the virtual Init step, which creates the document through CreateConverter.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/kvConsts.h"
+#include "foundation/kvLists.h"
+#include "foundation/kvSet.h"
+#include "model/DXFConv.h"
+#include "model/ExtensionRegistry.h"
+#include "model/kvIterate.h"
+#include "platform/DC.h"
+#include "platform/Graphic.h"
+#include "platform/Region.h"
+#include "platform/ThreadSlot.h"
+#include "render/kvCanvasStyles.h"
+
+class TkvDXFLayout;
+class TkvDXFEntity;
+class TkvDXFViewport;
+class TkvDXFVport;
+class TkvCADBasePolyline;
+class TkvSelectionMatrix;
+class TkvSnapMatrix;
+class TkvStringList;
+class TkvTextGlyph;
+class TMemoryStream;
+class TmvFont;
+
+enum TkvDXFDrawMode : uint8_t { dmNormal, dmBlack, dmGray };
+enum TkvTTFMode : uint8_t { ttfAuto, ttfGDI, ttfPolyPolyline, ttfPolyPolygon };
+enum TkvSelectionMode : uint8_t { smDisabled, smEnabled, smMatrixOnly };
+// ctBrushClear: the brush in the background colour with the clear style.
+enum TkvColorType : uint8_t { ctPen, ctBrush, ctFont, ctBrushClear };
+enum TkvTextType : uint8_t { ttTextOut, ttTextOutW, ttExTextOut, ttExtTextOutW };
+enum TkvDXFViewDirection : uint8_t {
+  vdDefault,
+  vdTop,
+  vdBottom,
+  vdLeft,
+  vdRight,
+  vdFront,
+  vdBack,
+  vdSWIsometric,
+  vdSEIsometric,
+  vdNWIsometric,
+  vdNEIsometric
+};
+enum TkvDistanceUnits : uint8_t { duNone, duInch, duMM };
+enum TkvAngularUnits : uint8_t { auNone };
+
+struct TkvMeasurement {
+  TkvDistanceUnits DistanceUnits = duNone;
+  TkvAngularUnits AngularUnits = auNone;
+};
+
+using TkvExternalFilesModes = TkvSet<TkvExternalFilesMode>;
+using TObjectSnapState = TkvSet<TObjectSnapMode>;
+
+// Copies of the canvas tools kept across a draw.
+struct TkvCanvasParams {
+  TPenSpec Pen;
+  TBrushSpec Brush;
+  TFontSpec Font;
+  TColor FontColor = clBlack;
+};
+
+struct TkvViewPortCanvasParams {
+  int32_t HDC = 0; // the saved output state
+  TkvCanvasParams CanvasParams;
+};
+
+// What the orientation test reads of a text.
+struct TkvTextOrientation {
+  bool UpsideDown = false;
+  bool Backward = false;
+  int32_t FontHeight = 0; // of the text's platform font
+  double WidthFactor = 1;
+  double PointZ = 0;
+  bool HasPoint1 = false; // a second alignment point
+  double Point1Z = 0;
+};
+// The text's font is huge, its width factor not 1, it lies off the drawing plane, or the matrix
+// skews, mirrors or stretches it.
+bool IsTextMirrored(const TkvTextOrientation& AText, const TFMatrix& AMatrix);
+
+// The outline of a solid or trace in device points: the base and, with thickness, the top.
+struct TkvSolidOutline {
+  TPoint Points[5];
+  TPoint TopPoints[5];
+  int32_t Count = 0;
+  bool IsThick = false;
+};
+
+// The colours and the platform's gradient entry (rectangles only here).
+struct TTriVertex {
+  int32_t X = 0;
+  int32_t Y = 0;
+  uint16_t Red = 0, Green = 0, Blue = 0, Alpha = 0;
+};
+struct TGradientRect {
+  uint32_t UpperLeft = 0;
+  uint32_t LowerRight = 0;
+};
+enum : uint32_t { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
+using TkvGradientFillProc = bool (*)(TDC& DC, const TTriVertex* AVertices, uint32_t ANumVertices,
+                                     const TGradientRect* AMesh, uint32_t ANumMesh, uint32_t AMode);
+// The entry in use: the platform's rectangle fill once the renderer started, else the flat
+// fallback below.
+extern TkvGradientFillProc GradientFill;
+// Fills the rectangle of the first two vertices with the first vertex's colour; False with fewer
+// than two vertices.
+bool FlatGradientFill(TDC& DC, const TTriVertex* AVertices, uint32_t ANumVertices,
+                      const TGradientRect* AMesh, uint32_t ANumMesh, uint32_t AMode);
+// Makes GradientFill the device context's rectangle fill (renderer start-up).
+void UseDeviceGradientFill();
+
+// The 216-colour palette of the renderer: entry i is ((i mod 6) x 51, ((i div 6) mod 6) x 51,
+// (i div 36) x 51).
+struct TkvPaletteEntry {
+  uint8_t Red = 0, Green = 0, Blue = 0, Flags = 0;
+};
+struct TkvLogPalette {
+  uint16_t Version = 0x300;
+  uint16_t NumEntries = 216;
+  TkvPaletteEntry Entries[216];
+};
+const TkvLogPalette& GetRenderPalette();
+
+// The export sinks.
+using TkvExpPixel = std::function<void(const TPoint& APoint, TColor AColor)>;
+using TkvExpPolyline = std::function<void(const TPoint* Points, int32_t Count)>;
+using TkvExpPolygon = TkvExpPolyline;
+using TkvExpPolyPolyline =
+    std::function<void(const TPoint* Points, const int32_t* Counts, int32_t Count)>;
+using TkvExpPolyPolygon = TkvExpPolyPolyline;
+using TkvExpText = std::function<void(TkvTextType ATextType, int32_t X, int32_t Y, int32_t Options,
+                                      const TRect* Rect, const char16_t* StrWideChar,
+                                      const char* StrChar, int32_t Count, const int32_t* Dx)>;
+using TkvExpArc = std::function<void(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3,
+                                     int32_t Y3, int32_t X4, int32_t Y4)>;
+using TkvExpFillRgn = std::function<void(const TRect* P, int32_t Count)>;
+using TkvExpClipRgn = TkvExpFillRgn;
+using TkvExpCloseFigure = std::function<void()>;
+using TkvExpImage = std::function<void(const TRect& R, TGraphic& AImage)>;
+using TkvExpImageUV =
+    std::function<void(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
+                       const TPoint& APoint4, TGraphic& AImage)>;
+using TkvExpSaveDC = std::function<void()>;
+using TkvExpRestoreDC = std::function<void()>;
+using TkvExpProgress = std::function<void()>;
+using TkvExpSetColor = std::function<void(TColor AColor, TkvColorType AColorType)>;
+using TkvExpSetFont = std::function<void(const TmvFont& AFont)>;
+using TkvExpSetStyle = std::function<void(int32_t AStyle, TkvColorType AColorType)>;
+using TkvExpSetPenWidth = std::function<void(double AWidth)>;
+using TkvExpSetPenMiterLimit = std::function<void(float ANewLimit)>;
+using TkvExpSetPenGeometric = std::function<void(uint32_t AStyle)>;
+
+class TkvCADImage;
+using TkvImageNotifyEvent = std::function<void(TkvCADImage* Sender)>;
+// May change the box handed to SetExtents.
+using TkvGetBox = std::function<bool(TkvCADImage* Sender, TFRect& ABox)>;
+using TkvSelectionModeGetter = std::function<TkvSelectionMode()>;
+using TkvSelectionModeSetter = std::function<void(TkvSelectionMode)>;
+using TkvSHXFontsProc = std::function<TkvSHXFontList*()>;
+
+// The engine-wide defaults a new picture takes.
+inline constexpr double DefaultBorderSize = 0.125;
+inline constexpr TkvBorderType DefaultBorderType = btRatio;
+inline constexpr TkvCachingRasterMode DefaultCachingRasterMode = crmCache;
+inline constexpr double LineWeightFactor = 1.0;
+// The largest scaled line weight, millimetres.
+inline constexpr double MaxLineWeight = 8.875;
+// Used by GetWidth and GetHeight: a drawing unit is one pixel, at most this many on a side.
+inline constexpr double MaxPictureSide = 32767;
+// The GUID of a picture when the platform gives none.
+inline constexpr TGUID FallbackPictureGuid{
+    0x346ED9BE, 0x02E0, 0x4FC2, {0x98, 0x31, 0x1E, 0x07, 0x71, 0x9E, 0x77, 0x96}};
+
+// The picture being loaded on this thread (nullptr when none is).
+using TLoadingPictureSlot = TThreadSlot<TkvCADImage*, struct TLoadingPictureSlotTag>;
+
+// Constructs T and runs its Init: the way to make any picture.
+template <class T> std::unique_ptr<T> NewCADImage() {
+  std::unique_ptr<T> P(new T());
+  P->Init();
+  return P;
+}
+
+// Declares the two class records of a picture class; KV_CADIMAGE_CLASS_IMPL defines them in
+// one source file with the parent class.
+#define KV_CADIMAGE_CLASS(T)                                                                       \
+public:                                                                                            \
+  static const TGraphicClassInfo ClassInfo;                                                        \
+  static const TkvCADImageClassInfo ImageClassInfo;                                                \
+  TGraphicClass GetClass() const override {                                                        \
+    return &ClassInfo;                                                                             \
+  }                                                                                                \
+  TkvCADImageClass GetImageClass() const override {                                                \
+    return &ImageClassInfo;                                                                        \
+  }                                                                                                \
+                                                                                                   \
+private:
+#define KV_CADIMAGE_CLASS_IMPL(T, Parent)                                                          \
+  const TGraphicClassInfo T::ClassInfo{                                                            \
+      #T, []() -> std::unique_ptr<TGraphic> { return NewCADImage<T>(); }};                         \
+  const TkvCADImageClassInfo T::ImageClassInfo{                                                    \
+      #T, &Parent::ImageClassInfo, []() -> TkvCADImage* { return NewCADImage<T>().release(); }};
+
+class TkvCADImage : public TGraphic {
+public:
+  static const TGraphicClassInfo ClassInfo;
+  static const TkvCADImageClassInfo ImageClassInfo;
+  TGraphicClass GetClass() const override { return &ClassInfo; }
+  virtual TkvCADImageClass GetImageClass() const { return &ImageClassInfo; }
+
+  TkvCADImage();
+  ~TkvCADImage() override;
+  // The construction steps that need virtual dispatch; NewCADImage runs it once.
+  virtual void Init();
+
+  // ---- graphic ----
+  // From another drawing picture: shares its document and takes its extents and view settings.
+  void Assign(const TGraphic& Source) override;
+  // Into a bitmap or a metafile, stretch-drawn at the picture's own size.
+  void AssignTo(TGraphic& Dest) const override;
+  // Draws nothing until the draw walk exists.
+  void Draw(TDC& DC, const TRect& Rect) override;
+  bool GetEmpty() const override { return false; }
+  // The bordered extents times the zoom, rounded; at least 1.
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
+  void SetWidth(int32_t Value) override {}
+  void SetHeight(int32_t Value) override {}
+  // With the keep-source flag set, keeps a copy of the bytes; otherwise nothing.
+  void LoadFromStream(TStream& S) override;
+  // Writes the loaded file's bytes back unchanged (nothing without a source).
+  void SaveToStream(TStream& S) override;
+  void LoadFromClipboardFormat(uint16_t AFormat, const std::vector<uint8_t>& AData) override {}
+  void SaveToClipboardFormat(uint16_t& AFormat, std::vector<uint8_t>& AData) override {}
+  const TkvLogPalette& GetPalette() const { return GetRenderPalette(); }
+
+  // ---- own virtual operations ----
+  // Multiplies by the line-weight factor; at most MaxLineWeight.
+  virtual void ScaleLineWeight(double& AWidth);
+  virtual TkvDXFConverter* CreateConverter();
+  virtual bool IsCADDrawing() const { return false; }
+  virtual void GetConverterParams(TkvConverterParams& AParams) { AParams = {}; }
+  virtual bool IsSolidModel() const { return false; }
+  virtual bool GetMillimetres();
+  virtual TPolyFillMode GetPolyFillMode() const { return ALTERNATE; }
+  virtual double GetLineWeightFactor() const { return FIsPlotting ? 1.0 : LineWeightFactor; }
+  virtual TkvDXFViewDirection GetDefaultView() const { return vdSEIsometric; }
+  virtual void SetCurrentLayout(TkvDXFLayout* ALayout);
+  virtual void InitPlotSettings(bool AOnlyEmpty) {}
+  virtual void SetExtents(const TFRect& ABox, bool AIs3D);
+  virtual void SetMillimetres(bool AValue) { FMillimetres = AValue ? 1 : 0; }
+  // Makes ARegion (device units, moved by the canvas origin) the clip of the canvas and of the
+  // picking bitmap, within the present canvas clip. Answers the previous canvas clip when
+  // ACombine is False (none: no clip), else nothing.
+  virtual std::optional<Region> ApplyClipRegion(TkvDXFEntity* AInsert, Region ARegion,
+                                                bool ACombine);
+  virtual TFPoint CommonToInternalUnits(const TFPoint& Pt) { return Pt; }
+  virtual TFPoint InternalToCommonUnits(const TFPoint& Pt) { return Pt; }
+  virtual TkvMeasurement Measurement() const;
+  virtual void SetDefaultViewModePlotSettings();
+  virtual void StopLoading();
+
+  // ---- document ----
+  TkvDXFConverter* GetConverter() const { return FConverter; }
+  TkvDXFLayout* GetCurrentLayout() const { return FCurrentLayout; }
+  TkvDXFEntity* GetBlock(int32_t I) const;
+  TkvDXFEntity* GetEntity(int32_t I) const;
+  TkvDXFLayout* GetLayout(int32_t I) const;
+  int32_t GetLayoutsCount() const;
+  TkvSHXFontList* GetSHXFonts() const;
+  bool GetOwnSource() const;
+  void SetOwnSource(bool AValue);
+  const std::string& GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& AValue) { FFileName = AValue; }
+  const std::string& GetFileInfo() const { return FFileInfo; }
+  void SetFileInfo(const std::string& AValue) { FFileInfo = AValue; }
+  const TGUID& GetGuid() const { return FGuid; }
+  uint16_t GetCBFormat() const { return FCBFormat; }
+  void SetCBFormat(uint16_t AValue) { FCBFormat = AValue; }
+  // Another picture's document is being loaded on this thread.
+  static bool IsLoading() { return TLoadingPictureSlot::Get() != nullptr; }
+  // Some element of the 3x3 part of the current layout's rotation differs from the identity.
+  bool IsDrawingRotated() const;
+  bool IsCurLayoutShowPlot() const;
+
+  // The file names the drawing depends on (external references, image definitions), each once
+  // in any letter case, walked recursively through the referenced drawings; appended to AList
+  // in sorted order. True when there was any.
+  bool GetExternalFiles(TkvStringList* AList, TkvExternalFilesModes AMode);
+  // Attaches another drawing picture as an external reference at APos; the reference takes the
+  // picture when the document attaches it, otherwise it is freed here.
+  void AddScaledDXF(std::unique_ptr<TGraphic> ACADFile, const std::string& AName,
+                    const TFPoint& APos, const TFPoint& AScale, float ARotation);
+  // The same into the current layout; answers the insert that the document made.
+  TkvDXFEntity* AddScaledDXFEx(std::unique_ptr<TGraphic> ACADFile, const std::string& AName,
+                               const TFPoint& APos, const TFPoint& AScale, float ARotation,
+                               bool AddXrefLayers);
+
+  // ---- colours and modes ----
+  TColor GetBackgroundColor() const { return FBackgroundColor; }
+  void SetBackgroundColor(TColor AValue);
+  TColor GetChangeBackgroundColor() const { return FChangeBackgroundColor; }
+  TColor GetDefaultColor() const { return FDefaultColor; }
+  void SetDefaultColor(TColor AValue) { SetChanging(FDefaultColor, AValue); }
+  TColor GetPlotWindowAreaColor() const { return FPlotWindowAreaColor; }
+  void SetPlotWindowAreaColor(TColor AValue) { SetChanging(FPlotWindowAreaColor, AValue); }
+  TkvDXFDrawMode GetDrawMode() const { return FDrawMode; }
+  void SetDrawMode(TkvDXFDrawMode AValue) { SetChanging(FDrawMode, AValue); }
+  TkvPrintMode GetPrinting() const { return FPrinting; }
+  void SetPrinting(TkvPrintMode AValue) { FPrinting = AValue; }
+  // Black when printing on paper, else the background.
+  TColor GetEffectiveBackgroundColor() const;
+  // White when printing on paper, else the default colour.
+  TColor GetEffectiveDefaultColor() const;
+
+  // ---- extents, border and view ----
+  // The Extents property: the bordered extents (GetExtents below recomputes them).
+  const TFRect& Extents() const { return FExtents; }
+  const TFRect& GetPureExtents() const { return FPureExtents; }
+  const TFPoint& GetCenter() const { return FCenter; }
+  double GetZoom() const { return FZoom; }
+  double GetBorderSize() const { return FBorderSize; }
+  void SetBorderSize(double AValue) { FBorderSize = AValue; }
+  TkvBorderType GetBorderType() const { return FBorderType; }
+  void SetBorderType(TkvBorderType AValue) { FBorderType = AValue; }
+  bool GetIsWithoutBorder() const { return FIsWithoutBorder; }
+  void SetIsWithoutBorder(bool AValue);
+  bool GetResizeDisproportionateDrawing() const { return FResizeDisproportionateDrawing; }
+  void SetResizeDisproportionateDrawing(bool AValue) { FResizeDisproportionateDrawing = AValue; }
+  double GetXDisproportionateShift() const { return FXDisproportionateShift; }
+  double GetYDisproportionateShift() const { return FYDisproportionateShift; }
+  const TFRect& GetDrawingBox() const { return FDrawingBox; }
+  void SetDrawingBox(const TFRect& ABox);
+  void ResetDrawingBox() { SetDrawingBox(BadFRect); }
+  const TFRect& GetViewRectangle() const { return FViewRectangle; }
+  void SetViewRectangle(const TFRect& AValue) { FViewRectangle = AValue; }
+  // The window of the drawing, relative to the extents in flipped orientation; nullptr when none.
+  const TFRect* GetClippingRect() const { return FClippingRect.get(); }
+  const TFRect* GetClipRect() const { return FClippingRect.get(); }
+  void SetClippingRect(const TFRect* AValue);
+  // Builds the window from a box in drawing units (fits the draw matrix to the extents first).
+  void SetClippingRectExt(const TFRect& AValue);
+  TkvClipping GetClipping() const;
+  void SetClipping(const TkvClipping& AValue);
+  const TFPoint& GetOffset() const { return FOffset; }
+  void SetOffset(const TFPoint& AValue) { FOffset = AValue; }
+  const TPoint& GetVisibleArea() const { return FVisibleArea; }
+  // Resets the snap matrix first when both sides change.
+  void SetVisibleArea(const TPoint& AValue);
+  void ResetSnapMatrix();
+  // Size of the bordered extents, the plot paper, or the clipping window.
+  TF2DPoint AbsSize() const;
+  double AbsWidth() const { return AbsSize().X; }
+  double AbsHeight() const { return AbsSize().Y; }
+  // Recomputes the document's extents and selects the current layout again (layout 0 when none
+  // is current).
+  void GetExtents();
+  void RefreshCurrentLayout();
+  // The plot paper with UsePlotSetting, else the bordered extents.
+  TFRect GetDrawingExtents() const;
+  void UpdateExtentsAndZoom();
+  // The screen rectangle around the box's eight corners.
+  void GetBoxScreenRect(const TFRect& ABox, TRect& R) const;
+  // The screen region of the plot area with UsePlotSetting; nothing otherwise.
+  std::optional<Region> GetPlotAreaRegion() const;
+
+  // ---- draw matrix ----
+  const TFMatrix& GetDrawMatrix() const { return FDraw.Matrix; }
+  void SetDrawMatrix(const TFMatrix& AMatrix);
+  // Raises OnMatrixChanged.
+  virtual void MatrixChanged();
+  void ScaleDrawMatrix(double ASx, double ASy, double ASz);
+  void TranslateDrawMatrix(double ADx, double ADy, double ADz);
+  // The draw matrix that shows the drawing in the rectangle, FOffset at its centre.
+  void FitToRect(double ALeft, double ATop, double ARight, double ABottom);
+  void FitToRect(const TRect& R) { FitToRect(R.Left, R.Top, R.Right, R.Bottom); }
+  // Through the draw matrix, rounded; coordinates beyond the integer range are clamped with
+  // their sign kept.
+  TPoint GetPoint(const TFPoint& P) const;
+  TFPoint GetPointF(const TFPoint& P) const;
+  TFPoint GetScale() const;
+  // The current layout's 3D view rotation (the identity without a layout).
+  TFMatrix GetRotMatrix() const;
+  // GetPoint: whether the point should first be taken into the UCS is open.
+  TPoint GetPointUCS(const TFPoint& P) const { return GetPoint(P); }
+  // World coordinates into the UCS of the current layout.
+  void ApplyUCS(TFPoint& P) const;
+  // P through the current layout's rotation.
+  TFPoint GetRealImagePoint(const TFPoint& P) const;
+  // A position on the displayed picture to drawing coordinates on the view's coordinate plane:
+  // AXScaled from the left edge (0) to the right (1), AYScaled from the bottom edge (0) to the
+  // top (1). (0, 0, 0) when the layout has no usable box.
+  TFPoint GetCADCoords(double AXScaled, double AYScaled);
+  // The same, and the point in the UCS.
+  TFPoint GetCADCoords(double AXScaled, double AYScaled, TFPoint& CoordsInUCS);
+  // The current layout's box arranged for a view plane: 0 (Left, Top, Z1, Right, Bottom, Z2),
+  // 1 (Z1, Top, Left, Z2, Bottom, Right), 2 (Left, Z2, Bottom, Right, Z1, Top).
+  virtual void GetBoxCorners(int32_t AMode, double (&ABox)[6]) const;
+
+  // ---- rotation and 3D views ----
+  // Turns the current layout's view about an axis (degrees; whole turns dropped).
+  void Rotate(TkvAxes Axis, double Angle);
+  void RotToView(TkvDXFViewDirection A3DView);
+  void RotDefault() { RotToView(vdDefault); }
+  // The model layout takes ADocument's view twist (readers call it after loading).
+  void ApplyViewTwist(TkvDXFConverter* ADocument);
+  // Turns raster images lying on quarter turns upright (plot pictures after loading).
+  void RotateImagesToView();
+  // AFlat when both Z values of ABox are 0; a box that is not flat gets the default view.
+  virtual void ApplyDefaultView(const TFRect& ABox, bool& AFlat);
+  // The bracket around rotations; it nests, and only its outermost level raises the events
+  // (and refreshes the extents at its end).
+  virtual void BeginRotate();
+  virtual void EndRotate();
+  // False once the view left the quarter turns about Z; else whether AAngle is one.
+  bool IsRightAngleRotation(double AAngle) const;
+  bool GetBadRotation() const { return FBadRotation; }
+  double GetZRotate() const { return FZRotate; }
+  void SetZRotate(double AValue) { FZRotate = AValue; }
+  int32_t GetRotCount() const { return FRotCount; }
+  bool GetRotToView() const { return FRotToView; }
+  // Upside-down, backward or mirrored text, which plain device text cannot draw.
+  virtual bool IsTextReversed(const TkvTextOrientation& AText, const TFMatrix& AMatrix) const;
+  // The current view as a viewport entity and as the "*ACTIVE" VPORT entry.
+  TkvEntityPtr<TkvDXFViewport> CreateViewportOfView(uint64_t AHandle);
+  TkvEntityPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle);
+  // A winding polygon region of the device points of the polyline's points.
+  Region CreateEntityRegion(const TkvCADBasePolyline& APolyline);
+
+  // ---- draw settings ----
+  bool GetCustomDraw() const { return FCustomDraw; }
+  void SetCustomDraw(bool AValue) { FCustomDraw = AValue; }
+  bool GetStretch() const { return FStretch; }
+  void SetStretch(bool AValue) { SetChanging(FStretch, AValue); }
+  bool GetIsShowBackground() const { return FIsShowBackground; }
+  void SetIsShowBackground(bool AValue) { FIsShowBackground = AValue; }
+  bool GetIsShowLineWeight() const { return FIsShowLineWeight; }
+  void SetIsShowLineWeight(bool AValue) { SetChanging(FIsShowLineWeight, AValue); }
+  bool GetLineScaled() const { return FIsShowLineWeight; }
+  void SetLineScaled(bool AValue) { SetIsShowLineWeight(AValue); }
+  bool GetUseWinEllipse() const { return FUseWinEllipse; }
+  void SetUseWinEllipse(bool AValue) { SetChanging(FUseWinEllipse, AValue); }
+  bool GetShowImages() const { return FShowImages; }
+  void SetShowImages(bool AValue) { SetChanging(FShowImages, AValue); }
+  bool GetDimensionsVisible() const { return FDimensionsVisible; }
+  // Also for the pictures of every external reference; then the extents are taken again.
+  void SetDimensionsVisible(bool AValue);
+  bool GetTextVisible() const { return FTextVisible; }
+  void SetTextVisible(bool AValue);
+  bool GetIsDraw3DAxes() const { return FIsDraw3DAxes; }
+  void SetIsDraw3DAxes(bool AValue) { FIsDraw3DAxes = AValue; }
+  bool GetIsPlotting() const { return FIsPlotting; }
+  void SetIsPlotting(bool AValue) { FIsPlotting = AValue; }
+  bool GetIsProcessMessages() const { return FIsProcessMessages; }
+  void SetIsProcessMessages(bool AValue) { FIsProcessMessages = AValue; }
+  bool GetIsIterator() const { return FIsIterator; }
+  void SetIsIterator(bool AValue) { FIsIterator = AValue; }
+  bool GetAddOnePixel() const { return FAddOnePixel; }
+  void SetAddOnePixel(bool AValue) { FAddOnePixel = AValue; }
+  TkvTTFMode GetTTFMode() const { return FTTFMode; }
+  void SetTTFMode(TkvTTFMode AValue) { FTTFMode = AValue; }
+  TkvCachingRasterMode GetCachingRasterMode() const { return FCachingRasterMode; }
+  void SetCachingRasterMode(TkvCachingRasterMode AValue) { FCachingRasterMode = AValue; }
+  bool GetUsePlotSetting() const { return FUsePlotSetting; }
+  void SetUsePlotSetting(bool AValue) { FUsePlotSetting = AValue; }
+  bool GetShowPlotSetting() const { return FShowPlotSetting; }
+  void SetShowPlotSetting(bool AValue) { FShowPlotSetting = AValue; }
+  bool GetShowPlotMargins() const { return FShowPlotMargins; }
+  void SetShowPlotMargins(bool AValue) { FShowPlotMargins = AValue; }
+  bool GetShowPlotFrame() const { return FShowPlotFrame; }
+  void SetShowPlotFrame(bool AValue) { FShowPlotFrame = AValue; }
+  bool GetShowPlotForModel() const { return FShowPlotForModel; }
+  void SetShowPlotForModel(bool AValue) { FShowPlotForModel = AValue; }
+  bool GetLibraryGDIPlusExists() const { return FLibraryGDIPlusExists; }
+  void SetLibraryGDIPlusExists(bool AValue) { FLibraryGDIPlusExists = AValue; }
+  double GetLineWeightScale() const { return FLineWeightScale; }
+  void SetLineWeightScale(double AValue) { FLineWeightScale = AValue; }
+  // Rounded halves to even.
+  int32_t GetNullWidth() const;
+  void SetNullWidth(int32_t AValue) { FNullWidth = AValue; }
+  double GetNullWidthExt() const { return FNullWidth; }
+  void SetNullWidthExt(double AValue) { FNullWidth = AValue; }
+  TkvStringList& GetColorToLineWeight() const { return *FColorToLineWeight; }
+  const TPoint& GetDeviceDPI() const { return FDeviceDPI; }
+  void SetDeviceDPI(const TPoint& AValue) { FDeviceDPI = AValue; }
+  int32_t GetPixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int32_t AValue) { FPixelsPerInch = AValue; }
+  double GetmmToPixelX() const { return FmmToPixelX; }
+  void SetmmToPixelX(double AValue) { FmmToPixelX = AValue; }
+  // The canvas of the running draw (not owned); the viewer may assign one for snap walks.
+  TDC* GetCanvas() const { return FCanvas; }
+  void SetCanvas(TDC* ACanvas) { FCanvas = ACanvas; }
+  const TRect& GetDrawRect() const { return FDrawRect; }
+  void SetDrawRect(const TRect& AValue) { FDrawRect = AValue; }
+  TkvCADIterate& GetDrawParams() { return FDraw; }
+
+  // ---- selection and snap ----
+  TkvSelectionMatrix* GetSelectionMatrix() const { return FSelectionMatrix.get(); }
+  // The picture owns the matrix from then on (a previous one is freed).
+  void SetSelectionMatrix(std::unique_ptr<TkvSelectionMatrix> AValue);
+  TkvSnapMatrix& GetSnapMatrix() const { return *FSnapMatrix; }
+  TkvSelectionMode GetSelectionMatrixMode() const { return FSelectionMatrixMode; }
+  void SetSelectionMatrixMode(TkvSelectionMode AMode) { FSelectionMatrixMode = AMode; }
+  // The selection-mode accessors in use: the picture's own, or a referenced picture's while its
+  // drawing is walked.
+  const TkvSelectionModeGetter& GetMatrixMode() const { return FGetSelectionMatrixModeProc; }
+  const TkvSelectionModeSetter& SetMatrixMode() const { return FSetSelectionMatrixModeProc; }
+  TObjectSnapState GetObjectSnapMask() const { return FObjectSnapMask; }
+
+  // ---- events ----
+  void SetOnBeforeRotate(TkvImageNotifyEvent A) { FOnBeforeRotate = std::move(A); }
+  void SetOnAfterRotate(TkvImageNotifyEvent A) { FOnAfterRotate = std::move(A); }
+  void SetOnLayoutChange(TkvImageNotifyEvent A) { FOnLayoutChange = std::move(A); }
+  void SetOnAfterDraw(TkvImageNotifyEvent A) { FOnAfterDraw = std::move(A); }
+  void SetOnMatrixChanged(TkvImageNotifyEvent A) { FOnMatrixChanged = std::move(A); }
+  void SetOnGetBox(TkvGetBox A) { FOnGetBox = std::move(A); }
+  const TkvImageNotifyEvent& GetOnLayoutChange() const { return FOnLayoutChange; }
+
+  // ---- export sinks (a sink is set when it holds a function) ----
+  // ExpFillRgn, ExpClipRgn, ExpImage, ExpSaveDC, ExpRestoreDC and ExpProgress act only while
+  // IsIterator; the others whenever they are set.
+  const TkvExpPixel& GetExpPixel() const { return FkvExpPixel; }
+  void SetExpPixel(TkvExpPixel A) { FkvExpPixel = std::move(A); }
+  const TkvExpArc& GetExpArc() const { return FkvExpArc; }
+  void SetExpArc(TkvExpArc A) { FkvExpArc = std::move(A); }
+  const TkvExpPolyline& GetExpPolyline() const { return FkvExpPolyline; }
+  void SetExpPolyline(TkvExpPolyline A) { FkvExpPolyline = std::move(A); }
+  const TkvExpPolygon& GetExpPolygon() const { return FkvExpPolygon; }
+  void SetExpPolygon(TkvExpPolygon A) { FkvExpPolygon = std::move(A); }
+  const TkvExpPolyPolyline& GetExpPolyPolyline() const { return FkvExpPolyPolyline; }
+  void SetExpPolyPolyline(TkvExpPolyPolyline A) { FkvExpPolyPolyline = std::move(A); }
+  const TkvExpPolyPolygon& GetExpPolyPolygon() const { return FkvExpPolyPolygon; }
+  void SetExpPolyPolygon(TkvExpPolyPolygon A) { FkvExpPolyPolygon = std::move(A); }
+  const TkvExpText& GetExpText() const { return FkvExpText; }
+  void SetExpText(TkvExpText A) { FkvExpText = std::move(A); }
+  const TkvExpSetFont& GetExpSetFont() const { return FkvExpSetFont; }
+  void SetExpSetFont(TkvExpSetFont A) { FkvExpSetFont = std::move(A); }
+  const TkvExpSetStyle& GetExpSetStyle() const { return FkvExpSetStyle; }
+  void SetExpSetStyle(TkvExpSetStyle A) { FkvExpSetStyle = std::move(A); }
+  const TkvExpFillRgn& GetExpFillRgn() const { return FkvExpFillRgn; }
+  void SetExpFillRgn(TkvExpFillRgn A) { FkvExpFillRgn = std::move(A); }
+  const TkvExpClipRgn& GetExpClipRgn() const { return FkvExpClipRgn; }
+  void SetExpClipRgn(TkvExpClipRgn A) { FkvExpClipRgn = std::move(A); }
+  const TkvExpCloseFigure& GetExpCloseFigure() const { return FkvExpCloseFigure; }
+  void SetExpCloseFigure(TkvExpCloseFigure A) { FkvExpCloseFigure = std::move(A); }
+  const TkvExpImage& GetExpImage() const { return FkvExpImage; }
+  void SetExpImage(TkvExpImage A) { FkvExpImage = std::move(A); }
+  const TkvExpImageUV& GetExpImageUV() const { return FkvExpImageUV; }
+  void SetExpImageUV(TkvExpImageUV A) { FkvExpImageUV = std::move(A); }
+  const TkvExpSaveDC& GetExpSaveDC() const { return FkvExpSaveDC; }
+  void SetExpSaveDC(TkvExpSaveDC A) { FkvExpSaveDC = std::move(A); }
+  const TkvExpRestoreDC& GetExpRestoreDC() const { return FkvExpRestoreDC; }
+  void SetExpRestoreDC(TkvExpRestoreDC A) { FkvExpRestoreDC = std::move(A); }
+  const TkvExpProgress& GetExpProgress() const { return FkvExpProgress; }
+  void SetExpProgress(TkvExpProgress A) { FkvExpProgress = std::move(A); }
+  const TkvExpSetColor& GetExpSetColor() const { return FkvExpSetColor; }
+  void SetExpSetColor(TkvExpSetColor A) { FkvExpSetColor = std::move(A); }
+  const TkvExpSetPenWidth& GetExpSetPenWidth() const { return FkvExpSetPenWidth; }
+  void SetExpSetPenWidth(TkvExpSetPenWidth A) { FkvExpSetPenWidth = std::move(A); }
+  const TkvExpSetPenMiterLimit& GetExpSetPenMiterLimit() const { return FkvExpSetPenMiterLimit; }
+  void SetExpSetPenMiterLimit(TkvExpSetPenMiterLimit A) { FkvExpSetPenMiterLimit = std::move(A); }
+  const TkvExpSetPenGeometric& GetExpSetPenGeometric() const { return FkvExpSetPenGeometric; }
+  void SetExpSetPenGeometric(TkvExpSetPenGeometric A) { FkvExpSetPenGeometric = std::move(A); }
+
+  // ---- output layer: primitives (device coordinates) ----
+  void OutPolyline(TkvDXFEntity* AEntity, const TPoint* Points, int32_t Count);
+  // APoints holds X, Y pairs. With 2000 points or more the polylines go out one by one.
+  void OutPolyPolyline(TkvDXFEntity* AEntity, const TkvIntegerList& APoints, bool AToMatrix,
+                       int32_t ACount, const int32_t* ACounts);
+  void OutPolygon(TkvDXFEntity* AEntity, const TPoint* Points, int32_t Count);
+  void OutPolyPolygon(TkvDXFEntity* AEntity, const TPoint* Points, int32_t ACount,
+                      const int32_t* ACounts);
+  void OutSolid(TkvDXFEntity* AEntity, const TkvSolidOutline& AOutline);
+  // Quadrilaterals of 4 points each; with thickness the second half holds the tops.
+  void OutFaces(TkvDXFEntity* AEntity, const TkvIntegerList& APoints, bool AWithThickness);
+  void OutPixel(TkvDXFEntity* AEntity, TPoint P, TColor AColor);
+  void OutArc(TkvDXFEntity* AEntity, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3,
+              int32_t Y3, int32_t X4, int32_t Y4);
+  void OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t Options, const TRect* Rect,
+               const char16_t* StrWideChar, const char* StrChar, int32_t Count, const int32_t* Dx);
+  // TrueType text as glyph outlines in AFont's style; AMatrix maps glyph units to the device.
+  void OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
+                     std::u16string_view ATextW, std::string_view AText);
+  void OutFillRegion(TkvDXFEntity* AEntity, const Region& ARegion);
+  // Stretches the picture over the entity's screen box.
+  void OutStretchBitmap(TkvDXFEntity* AEntity, TGraphic& ABitmap);
+  // ABox in device units with Top < Bottom; without a drawable object, the window-colour box.
+  void OutOleObject(TkvDXFEntity* AOle2Frame, const TF2DRect& ABox);
+
+  // ---- output layer: state ----
+  // The third argument has no effect; $1FFFFFFF stands for the effective default colour.
+  void SetOutputColor(TColor AColor, TkvColorType AType, bool AUnused = false);
+  void SetOutputFont(const TmvFont& AFont);
+  void SetOutputStyle(int32_t AStyle, TkvColorType AType);
+  // The sink gets the exact width on every call, the canvas the ceiling on a change.
+  void SetPenWidth(double AWidth);
+  void SetPenGeometric(uint32_t AStyle);
+  void ApplyPenStyle(uint32_t AStyle, float AMiterLimit);
+  // APixels in drawing units of the current (AUseMatrix) or the view matrix; AY := AX.
+  void PixelsToUnits(double& AX, double& AY, bool AUseMatrix, double APixels) const;
+  int32_t SaveOutputState(TkvDXFEntity* AEntity);
+  void RestoreOutputState(TkvDXFEntity* AEntity, int32_t ASavedDC);
+  // The region is copied, never taken over. The answer tells a caller that used to hand its
+  // region over whether it still owns it (True) or the picture keeps it (False).
+  bool ClipByRegion(TkvDXFEntity* AEntity, const Region& ARegion);
+  void SelectCanvasClipRegion(const Region* ARegion);
+  bool CanUseSelectionMatrix() const;
+  bool CanDrawOnCanvas() const;
+  void AddToSelectionMatrix(TkvDXFEntity* AEntity);
+  // Appends 2 to the pair-count list until it holds ACount + 1 entries.
+  void EnsurePairCounts(int32_t ACount);
+  // The work lists: emptied; with ALarge a capacity of 100000, else at most 1000000 kept.
+  void ResetWorkLists(bool ALarge);
+  TkvIntegerList& GetPoly() { return FPoly; }
+  TkvIntegerList& GetIntPoints() { return FIntPoints; }
+  TkvIntegerList& GetCounts() { return FCounts; }
+  TFPointList& GetDottedSingPts() { return FDottedSingPts; }
+  const TRect& GetIRect() const { return FIRect; }
+  void SetIRect(const TRect& R) { FIRect = R; }
+  bool IsExportClipped() const { return FClipRgn.has_value(); }
+  const std::optional<Region>& GetExportClipRegion() const { return FClipRgn; }
+
+protected:
+  void Changed() override;
+  // Stores and raises Changed when the value differs.
+  template <class T> void SetChanging(T& AField, T AValue) {
+    if (AField == AValue) return;
+    AField = AValue;
+    Changed();
+  }
+  // The canvas when drawing on it is allowed.
+  TDC* DrawCanvas() const { return FCanvas && CanDrawOnCanvas() ? FCanvas : nullptr; }
+  // The bordered limits from a box.
+  void SetLimits(const TFRect& B);
+  TkvSelectionMatrix* UsableMatrix() const {
+    return CanUseSelectionMatrix() ? FSelectionMatrix.get() : nullptr;
+  }
+  TColor EffectiveColor(TColor AColor) const {
+    return AColor == ColorSentinelDefault ? GetEffectiveDefaultColor() : AColor;
+  }
+
+  // 1. Document and source.
+  TkvDXFConverter* FConverter = nullptr; // one counted reference
+  TkvDXFLayout* FCurrentLayout = nullptr;
+  std::string FFileName;
+  std::string FFileInfo;
+  std::unique_ptr<TMemoryStream> FStream;
+  uint16_t FCBFormat = 0;
+  // 2. Colours and modes.
+  TColor FBackgroundColor = 0xFFFFFF;
+  TColor FChangeBackgroundColor = 0;
+  TColor FDefaultColor = 0;
+  TColor FPlotWindowAreaColor = 0xE1E1E1;
+  TkvDXFDrawMode FDrawMode = dmNormal;
+  TkvPrintMode FPrinting = pntNone;
+  // 3. Extents, borders and view.
+  TFRect FExtents{0, 0, 0, 0, 0, 0};
+  TFRect FPureExtents{0, 0, 0, 0, 0, 0};
+  TFPoint FCenter;
+  double FXMin = 0, FXMax = 0, FYMin = 0, FYMax = 0, FZMin = 0, FZMax = 0;
+  double FZoom = 0;
+  double FXDisproportionateShift = 0, FYDisproportionateShift = 0;
+  double FBorderSize = DefaultBorderSize;
+  TkvBorderType FBorderType = DefaultBorderType;
+  bool FIsWithoutBorder = false;
+  bool FResizeDisproportionateDrawing = false;
+  TFRect FDrawingBox = BadFRect;
+  TFRect FViewRectangle = BadFRect;
+  std::unique_ptr<TFRect> FClippingRect;
+  TFPoint FOffset;
+  TPoint FVisibleArea;
+  double FZRotate = 0;
+  bool FBadRotation = false;
+  int32_t FRotCount = 0;
+  bool FRotToView = false;
+  // 4. Draw state.
+  TkvCADIterate FDraw;
+  TDC* FCanvas = nullptr;
+  TkvCanvasParams FCanvasParams;
+  TColor FColorPen = 0, FColorBrush = 0, FColorFont = 0;
+  int32_t FPenWidth = 0;
+  int32_t FPixelsPerInch = 96;
+  double FmmToPixelX = 0;
+  TPoint FDeviceDPI;
+  TRect FDrawRect;
+  double FLineWeightScale = 1.0;
+  double FNullWidth = 0;
+  bool FIsShowLineWeight = true;
+  std::unique_ptr<TkvStringList> FColorToLineWeight;
+  uint64_t FEntityHandle = 0;
+  TkvLines* FEntityLines = nullptr;
+  TRect FIRect;
+  TPoint FIPoints[8];
+  int32_t FIndex = 0;
+  bool FReady = false;
+  TPoint FPixel;
+  TColor FPixelColor = 0;
+  std::optional<Region> FClipRegion;
+  std::optional<Region> FClipRgn;
+  std::vector<std::optional<Region>> FSaveDC;
+  std::unique_ptr<TkvViewPortCanvasParams> FViewPortCanvasParams;
+  std::optional<Region> FViewPortRegion;
+  bool FConverting = false;
+  bool FExportToDXFMode = false;
+  bool FIsPlotting = false;
+  bool FIsIterator = false;
+  bool FAddOnePixel = true;
+  bool FCustomDraw = true;
+  TkvDXFEntity* FOnComplexEntity = nullptr;
+  // 5. Work lists.
+  TkvIntegerList FPoly, FIntPoints, FDotsPoints, FCounts, F2Counts, F3Counts;
+  TFPointList FDottedSingPts;
+  // 6. Selection and snap.
+  std::unique_ptr<TkvSelectionMatrix> FSelectionMatrix;
+  TkvSelectionMode FSelectionMatrixMode = smDisabled;
+  TkvSelectionModeGetter FGetSelectionMatrixModeProc;
+  TkvSelectionModeSetter FSetSelectionMatrixModeProc;
+  std::unique_ptr<TkvSnapMatrix> FSnapMatrix;
+  TObjectSnapState FObjectSnapMask;
+  TkvDXFEntity* FSnapEntity = nullptr;
+  bool FSnapOnlyIterate = false;
+  // 7. View flags.
+  bool FStretch = true;
+  bool FIsShowBackground = true;
+  bool FShowImages = true;
+  bool FDimensionsVisible = true;
+  bool FTextVisible = true;
+  bool FUseWinEllipse = false;
+  bool FIsDraw3DAxes = false;
+  TkvTTFMode FTTFMode = ttfAuto;
+  bool FUsePlotSetting = false;
+  bool FShowPlotSetting = false;
+  bool FShowPlotMargins = false;
+  bool FShowPlotFrame = false;
+  bool FShowPlotForModel = false;
+  int32_t FMillimetres = -1;
+  TkvCachingRasterMode FCachingRasterMode = DefaultCachingRasterMode;
+  bool FLibraryGDIPlusExists = true;
+  // 8. Progress.
+  bool FIsProcessMessages = true;
+  uint32_t FLast = 0;
+  std::string FMsg;
+  // 9. Events.
+  TkvImageNotifyEvent FOnBeforeRotate, FOnAfterRotate, FOnLayoutChange, FOnAfterDraw,
+      FOnMatrixChanged;
+  TkvGetBox FOnGetBox;
+  TkvSHXFontsProc FSHXFontsProc;
+  // 10.
+  TGUID FGuid = FallbackPictureGuid;
+  bool FGlyphsReferenced = false;
+  // 11. Export sinks.
+  TkvExpPixel FkvExpPixel;
+  TkvExpArc FkvExpArc;
+  TkvExpPolyline FkvExpPolyline;
+  TkvExpPolygon FkvExpPolygon;
+  TkvExpPolyPolyline FkvExpPolyPolyline;
+  TkvExpPolyPolygon FkvExpPolyPolygon;
+  TkvExpText FkvExpText;
+  TkvExpSetFont FkvExpSetFont;
+  TkvExpSetStyle FkvExpSetStyle;
+  TkvExpFillRgn FkvExpFillRgn;
+  TkvExpClipRgn FkvExpClipRgn;
+  TkvExpCloseFigure FkvExpCloseFigure;
+  TkvExpImage FkvExpImage;
+  TkvExpImageUV FkvExpImageUV;
+  TkvExpSaveDC FkvExpSaveDC;
+  TkvExpRestoreDC FkvExpRestoreDC;
+  TkvExpProgress FkvExpProgress;
+  TkvExpSetColor FkvExpSetColor;
+  TkvExpSetPenWidth FkvExpSetPenWidth;
+  TkvExpSetPenMiterLimit FkvExpSetPenMiterLimit;
+  TkvExpSetPenGeometric FkvExpSetPenGeometric;
+};
+
+// X, Y pairs of the list as GDI polyline points.
+void PolylineFromIntegerList(TDC& DC, const TkvIntegerList& AList);
+// Appends X and Y when the list exists.
+void AddTPointToList(TkvIntegerList* AList, const TPoint& P);
+void AddSegmentToList(TkvIntegerList* AList, const TPoint& P1, const TPoint& P2);
+void ExpandRectBy4Points(TRect& R, const TPoint (&P)[4]);
+// R := B plus the vector from B to A turned by AAngle degrees, rounded.
+void RotateTPoint(const TPoint& A, const TPoint& B, TPoint& R, double AAngle);
+// A within 1e-9 of 0 becomes 0, B within 1e-9 of 90 becomes 90; True when then A = 0, B = 90.
+bool SnapZeroAndRightAngle(double& A, double& B);
+void TransposeMatrix3x3(TFMatrix& M);
+// A new GUID, or the fallback when the platform gives none.
+TGUID NewPictureGuid();
+// Maps Rect so that the clipping window AClip (relative to AExtents) fills it; Rect without one.
+void MapExtentsToRect(const TRect& Rect, const TFRect& AExtents, const TFRect* AClip, TRect& R);
