@@ -28,7 +28,7 @@ void Family45(TkvCADHatchPatternData& AData, double AOffset, bool ADashed) {
   PkvHatchPatternData F = AData.AddPatternData({0, 0, 0}, 45, 1);
   F->Offset = {-AOffset, AOffset, 0};
   if (ADashed) {
-    F->Lines = {1.0, -0.5};
+    F->Lines = {50.0, -25.0};
     F->DashNum = 2;
     F->IsDash = true;
   }

@@ -11,6 +11,25 @@
 int32_t GetGDIPlusState();
 void InitGDIPlus();
 void DoneGDIPlus();
+// Keeps the library switch and whether the wrappers are started, and puts both back when it
+// ends (starting or stopping the wrappers again).
+class TkvGDIPlusStateScope {
+public:
+  TkvGDIPlusStateScope() : FLibrary(GdiPlusLibraryPresent()), FState(GetGDIPlusState()) {}
+  ~TkvGDIPlusStateScope() {
+    GdiPlusSetLibraryPresent(FLibrary);
+    if (FState == -1)
+      DoneGDIPlus();
+    else
+      InitGDIPlus();
+  }
+  TkvGDIPlusStateScope(const TkvGDIPlusStateScope&) = delete;
+  TkvGDIPlusStateScope& operator=(const TkvGDIPlusStateScope&) = delete;
+
+private:
+  bool FLibrary;
+  int32_t FState;
+};
 
 class TkvGDIPlusBase {
 public:

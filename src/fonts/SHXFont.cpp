@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fonts/SHXFontBytes.h"
+#include "platform/ByteCursor.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
@@ -14,42 +15,6 @@ constexpr const char* kHeaders[] = {"AutoCAD-86 shapes 1.1", "AutoCAD-86 shapes 
                                     "AutoCAD-86 bigfont 1.0", "AutoCAD-86 unifont 1.0"};
 constexpr TkvSHXKinds kHeaderKinds[] = {tkNormSHX, tkNormSHX, tkBigSHX, tkUnicodeSHX};
 constexpr uint16_t kAbsent = 0xFFFF;
-
-// Reads through the file's bytes and refuses to go past their end.
-class TSHXCursor {
-public:
-  explicit TSHXCursor(std::span<const uint8_t> AData) : FData(AData) {}
-  size_t Position() const { return FPos; }
-  size_t Remaining() const { return FData.size() - FPos; }
-  void Seek(size_t APos) {
-    if (APos > FData.size()) throw EReadError("SHX file is truncated");
-    FPos = APos;
-  }
-  void Skip(size_t ACount) { Seek(Need(ACount) + ACount); }
-  uint8_t Byte() { return FData[Need(1)++]; }
-  uint16_t Word() {
-    size_t p = Need(2);
-    FPos += 2;
-    return uint16_t(FData[p] | (FData[p + 1] << 8));
-  }
-  uint32_t Long() {
-    uint32_t lo = Word();
-    return lo | (uint32_t(Word()) << 16);
-  }
-  std::span<const uint8_t> Bytes(size_t ACount) {
-    size_t p = Need(ACount);
-    FPos += ACount;
-    return FData.subspan(p, ACount);
-  }
-
-private:
-  size_t& Need(size_t ACount) {
-    if (ACount > Remaining()) throw EReadError("SHX file is truncated");
-    return FPos;
-  }
-  std::span<const uint8_t> FData;
-  size_t FPos = 0;
-};
 
 // Keeps a definition as the record holds it: its bytes and a terminating zero.
 std::vector<uint8_t> DefinitionBuffer(std::span<const uint8_t> ABytes) {
@@ -176,15 +141,14 @@ bool TkvSHXFont::Load() {
 }
 
 void TkvSHXFont::LoadNormSHX(std::span<const uint8_t> AData) {
-  TSHXCursor cur(AData);
+  TByteCursor cur(AData, "SHX file");
   cur.Seek(28);
-  uint16_t n = cur.Word();
-  if (size_t(n) * 4 > cur.Remaining()) throw EReadError("SHX index is truncated");
-  FShapes.resize(n);
+  const uint16_t n = cur.U16LE();
+  FShapes.resize(cur.Count(n, 4)); // the index: number and length of each shape
   for (uint16_t i = 0; i < n; ++i) {
     auto& rec = FShapes[i];
-    rec.ShapeNumber = cur.Word();
-    rec.DefBytes = cur.Word();
+    rec.ShapeNumber = cur.U16LE();
+    rec.DefBytes = cur.U16LE();
     if (rec.ShapeNumber >= 1 && rec.ShapeNumber <= 255) FixedTable[rec.ShapeNumber] = i;
   }
   FNumChars = n;
@@ -195,7 +159,7 @@ void TkvSHXFont::LoadNormSHX(std::span<const uint8_t> AData) {
     rec.BytesPos = uint32_t(std::min<size_t>(pos, UINT32_MAX));
     if (rec.ShapeNumber == 0) {
       cur.Seek(pos);
-      auto def = cur.Bytes(rec.DefBytes);
+      auto def = cur.Take(rec.DefBytes);
       size_t zero = ReadSHXShapeName(def, rec.ShapeName);
       FAbove = ByteAfterName(def, zero, 0);
       FBelow = ByteAfterName(def, zero, 1);
@@ -208,32 +172,32 @@ void TkvSHXFont::LoadNormSHX(std::span<const uint8_t> AData) {
   FIsShape = true;
   for (auto& rec : FShapes) {
     cur.Seek(rec.BytesPos);
-    auto def = cur.Bytes(rec.DefBytes);
+    auto def = cur.Take(rec.DefBytes);
     ReadSHXShapeName(def, rec.ShapeName);
     rec.ShapeName = SHXUpperCase(std::move(rec.ShapeName));
   }
 }
 
 void TkvSHXFont::LoadBigSHX(std::span<const uint8_t> AData) {
-  TSHXCursor cur(AData);
+  TByteCursor cur(AData, "SHX file");
   FExtndBig = false;
   cur.Seek(27);
-  FNumChars = cur.Word();
-  uint16_t ranges = cur.Word();
+  FNumChars = cur.U16LE();
+  const uint16_t ranges = uint16_t(cur.Count(cur.U16LE(), 4));
   // Only 64 ranges are kept; the rest are read past so that the index is found.
   NBigFontRanges = std::min<uint16_t>(ranges, uint16_t(BigFontRanges.size()));
   for (uint16_t i = 0; i < ranges; ++i) {
-    uint16_t start = cur.Word();
-    uint16_t end = cur.Word();
+    uint16_t start = cur.U16LE();
+    uint16_t end = cur.U16LE();
     if (i < BigFontRanges.size()) BigFontRanges[i] = {start, end};
   }
   bool first = true;
   size_t endMark = 0;
   // The index ends where the first definition begins; a file ending early ends it too.
   while (cur.Remaining() >= 8) {
-    uint16_t number = cur.Word();
-    uint16_t length = cur.Word();
-    uint32_t offset = cur.Long();
+    uint16_t number = cur.U16LE();
+    uint16_t length = cur.U16LE();
+    uint32_t offset = cur.U32LE();
     if (first) endMark = offset;
     if (cur.Position() > endMark) break;
     if (number == 0 && !first) continue;
@@ -244,7 +208,7 @@ void TkvSHXFont::LoadBigSHX(std::span<const uint8_t> AData) {
     if (first && number == 0) {
       size_t back = cur.Position();
       cur.Seek(offset);
-      auto def = cur.Bytes(length);
+      auto def = cur.Take(length);
       size_t zero = ReadSHXShapeName(def, rec.ShapeName);
       if (zero + 1 + 5 == def.size()) {
         FExtndBig = true;
@@ -267,17 +231,17 @@ void TkvSHXFont::LoadBigSHX(std::span<const uint8_t> AData) {
 }
 
 void TkvSHXFont::LoadUnicodeSHX(std::span<const uint8_t> AData) {
-  TSHXCursor cur(AData);
+  TByteCursor cur(AData, "SHX file");
   cur.Seek(25);
-  uint16_t n = cur.Word();
+  uint16_t n = cur.U16LE();
   if (n == 0) throw EReadError("SHX Unicode font has no font information");
   FNumChars = n;
-  FShapes.resize(n);
+  FShapes.resize(cur.Count(n, 4)); // every shape has at least its number and length
   auto& info = FShapes[0];
-  info.ShapeNumber = cur.Word();
-  info.DefBytes = cur.Word();
+  info.ShapeNumber = cur.U16LE();
+  info.DefBytes = cur.U16LE();
   info.BytesPos = uint32_t(cur.Position());
-  auto def = cur.Bytes(info.DefBytes);
+  auto def = cur.Take(info.DefBytes);
   size_t zero = ReadSHXShapeName(def, info.ShapeName);
   FAbove = ByteAfterName(def, zero, 0);
   FBelow = ByteAfterName(def, zero, 1);
@@ -286,8 +250,8 @@ void TkvSHXFont::LoadUnicodeSHX(std::span<const uint8_t> AData) {
   FEmbtype = ByteAfterName(def, zero, 4);
   for (uint16_t i = 1; i < n; ++i) {
     auto& rec = FShapes[i];
-    rec.ShapeNumber = cur.Word();
-    rec.DefBytes = cur.Word();
+    rec.ShapeNumber = cur.U16LE();
+    rec.DefBytes = cur.U16LE();
     rec.BytesPos = uint32_t(cur.Position());
     cur.Skip(rec.DefBytes);
   }
@@ -301,9 +265,9 @@ void TkvSHXFont::ReadShapeBytes(int APosition) {
   try {
     TFileStream file(SHXRealFileName(FName), TFileMode::fmOpenRead);
     const uint8_t* view = file.GetMemoryView();
-    TSHXCursor cur(std::span<const uint8_t>(view, view ? size_t(file.GetSize()) : 0));
+    TByteCursor cur(std::span<const uint8_t>(view, view ? size_t(file.GetSize()) : 0), "SHX file");
     cur.Seek(rec.BytesPos);
-    auto def = cur.Bytes(rec.DefBytes);
+    auto def = cur.Take(rec.DefBytes);
     rec.ShapeBytes = DefinitionBuffer(def);
     ReadSHXShapeName(def, rec.ShapeName);
   } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "fonts/TTFTable.h"
 
+#include "platform/ByteCursor.h"
 #include "platform/Paths.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -7,23 +8,6 @@
 #include <exception>
 
 namespace {
-
-// Big-endian reads that refuse to pass the end of the data.
-class TBigEndianCursor {
-public:
-  explicit TBigEndianCursor(std::span<const uint8_t> Data) : FData(Data) {}
-  bool Has(uint64_t Offset, uint64_t Count) const {
-    return Offset <= FData.size() && Count <= FData.size() - Offset;
-  }
-  uint16_t U16(uint64_t At) const { return uint16_t(FData[At] << 8 | FData[At + 1]); }
-  uint32_t U32(uint64_t At) const { return uint32_t(U16(At)) << 16 | U16(At + 2); }
-  std::span<const uint8_t> Bytes(uint64_t At, uint64_t Count) const {
-    return FData.subspan(At, Count);
-  }
-
-private:
-  std::span<const uint8_t> FData;
-};
 
 bool SameTag(const uint8_t* A, const char* B) {
   for (int i = 0; i < 4; ++i)
@@ -52,48 +36,58 @@ std::string DecodeName(std::span<const uint8_t> Bytes, uint16_t Platform, uint16
 } // namespace
 
 std::string ReadTrueTypeFullNameFromBytes(std::span<const uint8_t> AData, uint32_t AFaceIndex) {
-  TBigEndianCursor c(AData);
-  uint64_t start = 0;
-  // A collection: its header leads to the offset table of each face.
-  if (c.Has(0, 12) && SameTag(AData.data(), "ttcf")) {
-    uint32_t count = c.U32(8);
-    if (AFaceIndex >= count || !c.Has(12, 4 * uint64_t(AFaceIndex) + 4)) return {};
-    start = c.U32(12 + 4 * uint64_t(AFaceIndex));
-  }
-  if (!c.Has(start, 12) || c.U16(start) != 1 || c.U16(start + 2) != 0) return {};
-  uint16_t tables = c.U16(start + 4);
-  uint64_t nameOffset = 0;
-  bool found = false;
-  for (uint16_t t = 0; t < tables && !found; ++t) {
-    uint64_t rec = start + 12 + 16 * uint64_t(t);
-    if (!c.Has(rec, 16)) return {};
-    if (SameTag(AData.data() + rec, "name")) {
-      nameOffset = c.U32(rec + 8);
-      found = true;
+  TByteCursor C(AData, "TrueType font");
+  try {
+    uint64_t start = 0;
+    // A collection: its header leads to the offset table of each face.
+    if (C.Has(0, 12) && SameTag(AData.data(), "ttcf")) {
+      C.Seek(8);
+      if (AFaceIndex >= C.U32BE()) return {};
+      C.Seek(12 + 4 * uint64_t(AFaceIndex));
+      start = C.U32BE();
     }
+    C.Seek(start);
+    if (C.Remaining() < 12 || C.U16BE() != 1 || C.U16BE() != 0) return {};
+    const uint16_t tables = C.U16BE();
+    C.Skip(6);
+    uint64_t nameOffset = 0;
+    bool found = false;
+    for (uint16_t t = 0; t < tables && !found; ++t) {
+      TByteCursor rec(C.Take(16));
+      if (SameTag(rec.Take(4).data(), "name")) {
+        rec.Skip(4);
+        nameOffset = rec.U32BE();
+        found = true;
+      }
+    }
+    if (!found) return {};
+    C.Seek(nameOffset);
+    if (C.U16BE() != 0) return {};
+    const uint16_t count = C.U16BE();
+    const uint64_t strings = nameOffset + C.U16BE();
+    bool kept = false;
+    uint16_t keptPlatform = 0, keptEncoding = 0, keptLanguage = 0, keptLength = 0, keptOffset = 0;
+    // A record list cut short keeps what its whole records name.
+    for (uint16_t r = 0; r < count && C.Remaining() >= 12; ++r) {
+      const uint16_t platform = C.U16BE(), encoding = C.U16BE(), language = C.U16BE();
+      const uint16_t nameId = C.U16BE(), length = C.U16BE(), offset = C.U16BE();
+      if (nameId != 4 || length == 0) continue;
+      const bool take = !kept || (language == 1033 && keptLanguage != 1033) ||
+                        (language == 0 && keptLanguage != 0);
+      if (!take) continue;
+      kept = true;
+      keptPlatform = platform;
+      keptEncoding = encoding;
+      keptLanguage = language;
+      keptLength = length;
+      keptOffset = offset;
+    }
+    if (!kept) return {};
+    C.Seek(strings + keptOffset);
+    return DecodeName(C.Take(keptLength), keptPlatform, keptEncoding);
+  } catch (const EReadError&) {
+    return {}; // a table that points past the end names nothing
   }
-  if (!found || !c.Has(nameOffset, 6) || c.U16(nameOffset) != 0) return {};
-  uint16_t count = c.U16(nameOffset + 2);
-  uint64_t strings = nameOffset + c.U16(nameOffset + 4);
-  bool kept = false;
-  uint16_t keptPlatform = 0, keptEncoding = 0, keptLanguage = 0, keptLength = 0, keptOffset = 0;
-  for (uint16_t r = 0; r < count; ++r) {
-    uint64_t rec = nameOffset + 6 + 12 * uint64_t(r);
-    if (!c.Has(rec, 12)) break;
-    uint16_t nameId = c.U16(rec + 6), length = c.U16(rec + 8), language = c.U16(rec + 4);
-    if (nameId != 4 || length == 0) continue;
-    bool take =
-        !kept || (language == 1033 && keptLanguage != 1033) || (language == 0 && keptLanguage != 0);
-    if (!take) continue;
-    kept = true;
-    keptPlatform = c.U16(rec);
-    keptEncoding = c.U16(rec + 2);
-    keptLanguage = language;
-    keptLength = length;
-    keptOffset = c.U16(rec + 10);
-  }
-  if (!kept || !c.Has(strings + keptOffset, keptLength)) return {};
-  return DecodeName(c.Bytes(strings + keptOffset, keptLength), keptPlatform, keptEncoding);
 }
 
 void ReadTrueTypeFullName(const std::string& AFileName, std::string& AName, uint32_t AFaceIndex) {

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -189,11 +188,9 @@ bool LoadFromURL(std::string_view AURL, TStream& AStream, std::string& AName, ui
 bool IsFolderWritable(std::string_view AFolder) {
   std::string folder = AFolder.empty() ? std::string("./") : ToPosixPath(AFolder);
   if (folder.back() != '/') folder += '/';
-  std::string name = folder + "testfile.tmp.XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  close(fd);
-  return unlink(name.c_str()) == 0;
+  const std::string name = CreateUniqueFile(folder + "testfile.tmp.");
+  std::error_code ec;
+  return !name.empty() && std::filesystem::remove(name, ec);
 }
 
 void GetTempFolder(std::string& S) {

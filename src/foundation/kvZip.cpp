@@ -4,9 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include <zlib.h>
-
-#include "foundation/kvZipInflate.h"
+#include "platform/Deflate.h"
 #include "platform/Text.h"
 
 // ---- gzip
@@ -34,7 +32,7 @@ bool GunzipStream(TStream& Src, TMemoryStream& Dst, std::string& AFileName) {
   Dst.Clear();
   std::vector<uint8_t> storage;
   const std::span<const uint8_t> data = StreamBytes(Src, storage);
-  if (data.size() < 10 || data[0] != 0x1F || data[1] != 0x8B || data[2] != Z_DEFLATED ||
+  if (data.size() < 10 || data[0] != 0x1F || data[1] != 0x8B || data[2] != kDeflateMethod ||
       data[3] >= 32)
     return false;
   const uint8_t flags = data[3];
@@ -58,7 +56,7 @@ bool GunzipStream(TStream& Src, TMemoryStream& Dst, std::string& AFileName) {
     if (data.size() - pos < 2) return false;
     pos += 2;
   }
-  const TkvInflateOutcome res = kvInflateRaw(data.subspan(pos), kvMaxInflatedSize, Dst);
+  const TInflateOutcome res = InflateRaw(data.subspan(pos), kvMaxInflatedSize, Dst);
   if (!res.Ended || res.Produced == 0) return false;
   const size_t trailer = pos + res.Consumed;
   if (data.size() - trailer < 8) return false;
@@ -82,78 +80,8 @@ int ZCompressCheck(int Code) {
 }
 
 bool ZCompressStream(TMemoryStream& AStream) {
-  const std::vector<uint8_t>& in = AStream.GetData();
-  std::vector<uint8_t> out((in.size() / 10 + in.size() + 267) / 256 * 256);
-  z_stream zs{};
-  ZCompressCheck(deflateInit(&zs, Z_BEST_COMPRESSION));
-  struct TDeflateEnd {
-    z_stream* Z;
-    ~TDeflateEnd() { deflateEnd(Z); }
-  } guard{&zs};
-  // zlib counts in 32 bits: larger streams are handed over in pieces.
-  constexpr size_t kPiece = size_t(1) << 30;
-  size_t givenIn = 0, givenOut = 0;
-  for (;;) {
-    if (zs.avail_in == 0 && givenIn < in.size()) {
-      const size_t n = std::min(kPiece, in.size() - givenIn);
-      zs.next_in = const_cast<Bytef*>(in.data() + givenIn);
-      zs.avail_in = uInt(n);
-      givenIn += n;
-    }
-    if (zs.avail_out == 0) {
-      if (givenOut == out.size()) out.resize(out.size() + 256);
-      const size_t n = std::min(kPiece, out.size() - givenOut);
-      zs.next_out = out.data() + givenOut;
-      zs.avail_out = uInt(n);
-      givenOut += n;
-    }
-    const int flush = givenIn == in.size() ? Z_FINISH : Z_NO_FLUSH;
-    if (ZCompressCheck(deflate(&zs, flush)) == Z_STREAM_END) break;
-  }
-  out.resize(zs.total_out);
+  const std::vector<uint8_t> Out = ZlibCompress(AStream.GetData());
   AStream.Clear();
-  AStream.WriteBuffer(out.data(), int64_t(out.size()));
+  AStream.WriteBuffer(Out.data(), int64_t(Out.size()));
   return true;
-}
-
-// ---- shared raw inflation
-
-TkvInflateOutcome kvInflateRaw(std::span<const uint8_t> In, int64_t Limit, TStream& Out) {
-  constexpr size_t kBlock = 16384;
-  TkvInflateOutcome res;
-  res.CRC = crc32(0, nullptr, 0);
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return res;
-  uint8_t buf[kBlock];
-  size_t fed = 0;
-  for (;;) {
-    if (zs.avail_in == 0 && fed < In.size()) {
-      const size_t n = std::min(kBlock, In.size() - fed);
-      zs.next_in = const_cast<Bytef*>(In.data() + fed);
-      zs.avail_in = uInt(n);
-      fed += n;
-    }
-    zs.next_out = buf;
-    zs.avail_out = uInt(kBlock);
-    const int ret = inflate(&zs, Z_NO_FLUSH);
-    const size_t have = kBlock - zs.avail_out;
-    if (have > 0) {
-      if (res.Produced + int64_t(have) > Limit) {
-        res.TooLarge = true;
-        break;
-      }
-      res.Produced += int64_t(have);
-      res.CRC = crc32(res.CRC, buf, uInt(have));
-      Out.WriteBuffer(buf, int64_t(have));
-    }
-    if (ret == Z_STREAM_END) {
-      res.Ended = true;
-      break;
-    }
-    // Z_BUF_ERROR here means the input ran out before the end of the data.
-    if (ret != Z_OK) break;
-  }
-  res.Consumed = fed - zs.avail_in;
-  inflateEnd(&zs);
-  return res;
 }

@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <span>
 
-#include <zlib.h>
-
 #include "foundation/kvZip.h"
-#include "foundation/kvZipInflate.h"
+#include "platform/Deflate.h"
 #include "platform/Text.h"
 
 namespace {
@@ -186,7 +184,7 @@ uint32_t TkvUnzipFile::GetFileAttr(int32_t AIndex) const {
 bool TkvUnzipFile::ExtractFile(int32_t FileIndex, TStream& AStream) {
   if (FileIndex < 0 || size_t(FileIndex) >= FContents.size()) return false;
   const TkvZIPLocalFileInfo& entry = *FContents[size_t(FileIndex)];
-  if (entry.ComprMethod != 0 && entry.ComprMethod != Z_DEFLATED) return false;
+  if (entry.ComprMethod != 0 && entry.ComprMethod != kDeflateMethod) return false;
   FCurrentSize = entry.ComprSize;
   const TArchiveBytes bytes(FStream.GetData());
   const uint64_t offset = uint32_t(entry.OffsetInZip);
@@ -202,13 +200,13 @@ bool TkvUnzipFile::ExtractFile(int32_t FileIndex, TStream& AStream) {
   uint32_t crc = 0;
   if (entry.ComprMethod == 0) {
     if (int64_t(length) <= limit) {
-      crc = uint32_t(crc32_z(0, data.data(), data.size()));
+      crc = Crc32(data);
       AStream.WriteBuffer(data.data(), int64_t(length));
       produced = int64_t(length);
       ended = true;
     }
   } else {
-    const TkvInflateOutcome res = kvInflateRaw(data, limit, AStream);
+    const TInflateOutcome res = InflateRaw(data, limit, AStream);
     ended = res.Ended;
     produced = res.Produced;
     crc = res.CRC;

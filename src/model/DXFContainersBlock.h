@@ -7,6 +7,7 @@
 
 #include "model/DXFContainers.h"
 #include "platform/Graphic.h"
+#include "platform/SettingScope.h"
 
 class TkvDXFBlockRecord;
 class TkvDXFLayout;
@@ -40,6 +41,7 @@ private:
 // external references are not loaded).
 void SetXrefClass(TkvDXFEntityClass AClass);
 TkvDXFEntityClass GetXrefClass();
+using TkvXrefClassScope = TGetSetScope<GetXrefClass, SetXrefClass>;
 
 class TkvDXFBlock : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFBlock)

@@ -1,4 +1,5 @@
 #include "model/DXFConv.h"
+#include "model/DXFEntityDictionary.h"
 
 #include <algorithm>
 
@@ -93,7 +94,7 @@ TkvDXFConverter* TkvDXFConverter::NewFromFile(const std::string& AFileName) {
 
 void TkvDXFConverter::CreateEx(const TkvConverterParams& AParams) {
   FMapEntities = std::make_unique<TkvMapEntities>(this);
-  FEntityDictionary = std::make_unique<TkvCollection>();
+  FEntityDictionary = std::make_unique<TkvEntityDictionary>();
   FTotalACISLoading = 0;
   FFileName = AParams.FileName;
   if (AParams.CheckHandles) EnsureGeneratedList();
@@ -170,11 +171,7 @@ TkvDXFConverter::~TkvDXFConverter() {
 
 void TkvDXFConverter::DestroyContents() {
   // Entity dictionary entries go first, while the dictionaries they point to still exist.
-  if (FEntityDictionary) {
-    for (int32_t I = 0; I < FEntityDictionary->GetCount(); ++I)
-      delete static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
-    FEntityDictionary->Clear(true);
-  }
+  if (FEntityDictionary) FEntityDictionary->Clear();
   TkvDXFTable* Layouts = FLayouts;
   if (Layouts) {
     for (int32_t I = Layouts->GetCount() - 1; I >= 0; --I)
@@ -213,11 +210,7 @@ void TkvDXFConverter::DestroyContents() {
 void TkvDXFConverter::Clear() {
   const TConvStatus Old = FStatus;
   try {
-    if (FEntityDictionary) {
-      for (int32_t I = 0; I < FEntityDictionary->GetCount(); ++I)
-        delete static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
-      FEntityDictionary->Clear(true);
-    }
+    if (FEntityDictionary) FEntityDictionary->Clear();
     FStatus = stClearing;
     FCount = 0;
     FActiveVPort = nullptr;

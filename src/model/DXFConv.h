@@ -22,7 +22,7 @@
 
 class TStream;
 class TMemoryStream;
-class TkvCollection;
+class TkvEntityDictionary;
 class TkvStringList;
 class TkvSHXFontList;
 class TkvMapEntities;
@@ -169,7 +169,7 @@ public:
   TkvDXFEntity* GetEntity(int32_t I) const { return ChildOf(csEntities, I); }
   TkvDXFEntity* GetTable(int32_t I) const { return ChildOf(csTables, I); }
   TkvDXFSection* GetMain() const { return FMain; }
-  TkvCollection* GetEntityDictionary() const { return FEntityDictionary.get(); }
+  TkvEntityDictionary* GetEntityDictionary() const { return FEntityDictionary.get(); }
 
   // ---- source and progress ----
   // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
@@ -456,7 +456,7 @@ private:
   std::unique_ptr<TkvMapEntities> FMapEntities;
   uint32_t FTotalACISLoading = 0;
   double FMeshQuality = 0.01;
-  std::unique_ptr<TkvCollection> FEntityDictionary;
+  std::unique_ptr<TkvEntityDictionary> FEntityDictionary;
   int32_t FNumberOfPartsInSpline = 0;
   int32_t FNumberOfPartsInCircle = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.

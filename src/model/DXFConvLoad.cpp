@@ -10,6 +10,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFEntityDictionary.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/kvEntitySupportObjects.h"
@@ -235,21 +236,12 @@ void TkvDXFConverter::ResolveLinksAfterRead() {
 
 void TkvDXFConverter::ApplyLayerXRecColors() {
   if (!FEntityDictionary) return;
-  for (int32_t I = 0; I < FEntityDictionary->GetCount();) {
-    auto* Item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(I).Data);
-    auto* Layer = Item ? dynamic_cast<TkvDXFLayer*>(Item->GetEntity()) : nullptr;
-    if (!Layer) {
-      ++I;
-      continue;
-    }
-    const uint64_t H = FEntityDictionary->GetItem(I).HashCode;
+  FEntityDictionary->Filter([this](uint64_t H, TkvDictionaryItem& Item) {
+    auto* Layer = dynamic_cast<TkvDXFLayer*>(Item.GetEntity());
+    if (!Layer) return true;
     TkvDXFEntity* Dict = FObjectsSection ? FObjectsSection->FindEntByHandle(H) : nullptr;
-    Item->SetItem(Dict);
-    if (!Dict) {
-      FEntityDictionary->Delete(I);
-      delete Item;
-      continue;
-    }
+    Item.SetItem(Dict);
+    if (!Dict) return false;
     std::vector<TkvXRecItem> Items;
     if (TkvDXFEntity* X = Dict->FindEntByName("ACAD_XREC_ROUNDTRIP");
         X && GetXRecordItems && GetXRecordItems(X, Items)) {
@@ -270,8 +262,8 @@ void TkvDXFConverter::ApplyLayerXRecColors() {
         }
       }
     }
-    ++I;
-  }
+    return true;
+  });
 }
 
 void TkvDXFConverter::LoadAfterRead() {

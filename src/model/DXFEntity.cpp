@@ -1,4 +1,5 @@
 #include "model/DXFEntity.h"
+#include "model/DXFEntityDictionary.h"
 
 #include "foundation/kvColors.h"
 #include "foundation/kvGeometryBox.h"
@@ -76,11 +77,9 @@ TkvDXFEntity* TkvDXFEntity::GetDictionary() const {
   uint64_t H = GetHandle();
   TkvDXFConverter* Conv = GetConverter();
   if (H == 0 || !Conv) return nullptr;
-  TkvCollection* Dict = kvDoc::GetEntityDictionary(Conv);
-  if (!Dict) return nullptr;
-  int32_t I = Dict->IndexOf(H);
-  if (I < 0) return nullptr;
-  return static_cast<TkvDictionaryItem*>(Dict->GetItem(I).Data)->GetItem();
+  TkvEntityDictionary* Dict = kvDoc::GetEntityDictionary(Conv);
+  TkvDictionaryItem* Item = Dict ? Dict->Find(H) : nullptr;
+  return Item ? Item->GetItem() : nullptr;
 }
 
 void TkvDXFEntity::SetDictionary(TkvDXFEntity* Value) {
@@ -89,20 +88,13 @@ void TkvDXFEntity::SetDictionary(TkvDXFEntity* Value) {
   TkvDXFConverter* Conv = GetConverter();
   if (!Conv && Value) Conv = Value->GetConverter();
   if (!Conv) return;
-  TkvCollection* Dict = kvDoc::GetEntityDictionary(Conv);
+  TkvEntityDictionary* Dict = kvDoc::GetEntityDictionary(Conv);
   if (!Dict) return;
-  int32_t I = Dict->IndexOf(H);
-  if (I >= 0) {
-    auto* Item = static_cast<TkvDictionaryItem*>(Dict->GetItem(I).Data);
+  if (TkvDictionaryItem* Item = Dict->Find(H)) {
     Item->SetItem(Value);
-    if (!Value) {
-      Dict->Delete(I);
-      delete Item;
-    }
+    if (!Value) Dict->Remove(H);
   } else if (Value) {
-    auto* Item = new TkvDictionaryItem(this);
-    Dict->Add(H, Item);
-    Item->SetItem(Value);
+    Dict->Add(H, std::make_unique<TkvDictionaryItem>(this))->SetItem(Value);
   }
 }
 

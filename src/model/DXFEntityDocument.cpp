@@ -16,7 +16,7 @@ namespace kvDoc {
 
 #if KV_MODEL_HAS_DOCUMENT
 
-TkvCollection* GetEntityDictionary(TkvDXFConverter* C) {
+TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter* C) {
   return C ? C->GetEntityDictionary() : nullptr;
 }
 void AssignHandle(TkvDXFConverter* C, TkvDXFEntity* E) {
@@ -81,7 +81,7 @@ void SetMaxHandle(TkvDXFConverter* C, uint64_t AHandle) {
 
 #else
 
-TkvCollection* GetEntityDictionary(TkvDXFConverter*) {
+TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter*) {
   return nullptr;
 }
 void AssignHandle(TkvDXFConverter*, TkvDXFEntity*) {}

@@ -9,9 +9,10 @@
 #include "model/DXFEntity.h"
 
 class TkvStringList;
+class TkvEntityDictionary;
 
 namespace kvDoc {
-TkvCollection* GetEntityDictionary(TkvDXFConverter* C);
+TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter* C);
 void AssignHandle(TkvDXFConverter* C, TkvDXFEntity* E);
 // True while the document clips to a viewport in import mode; ARect and AMatrix then hold the
 // clip rectangle and the walk's current matrix.

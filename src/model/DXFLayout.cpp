@@ -38,11 +38,14 @@ void TkvDXFLayout::Init() {
   SetName("Model");
   FCADSpace = cs3D;
   FRotMatrix = IdentityMatrix;
-  if (!FPlotSettings) FPlotSettings = NewEntity<TkvDXFPlotSettings>();
+  if (!FPlotSettings) FPlotSettings = MakeEntity<TkvDXFPlotSettings>();
 }
 
+TkvDXFLayout::TkvDXFLayout() = default;
+TkvDXFLayout::~TkvDXFLayout() = default;
+
 void TkvDXFLayout::SetPlotSettings(const TkvDXFPlotSettings* Value) {
-  if (Value && FPlotSettings && Value != FPlotSettings) FPlotSettings->AssignEntity(Value);
+  if (Value && FPlotSettings && Value != FPlotSettings.get()) FPlotSettings->AssignEntity(Value);
 }
 
 bool TkvDXFLayout::UsingPlotSettings() const {
@@ -52,8 +55,8 @@ bool TkvDXFLayout::UsingPlotSettings() const {
 }
 
 TkvView* TkvDXFLayout::GetView() {
-  if (!FView) FView = NewEntity<TkvView>();
-  return FView;
+  if (!FView) FView = MakeEntity<TkvView>();
+  return FView.get();
 }
 
 void TkvDXFLayout::ClearView() {
@@ -62,10 +65,8 @@ void TkvDXFLayout::ClearView() {
 
 void TkvDXFLayout::FreeOwnedData() {
   TkvDXFOwneredItem::FreeOwnedData();
-  if (FPlotSettings) FPlotSettings->Free();
-  FPlotSettings = nullptr;
-  if (FView) FView->Free();
-  FView = nullptr;
+  FPlotSettings.reset();
+  FView.reset();
 }
 
 TkvDXFBlockRecord* GetLayoutBlockRecord(const TkvDXFLayout* ALayout) {
@@ -168,7 +169,7 @@ void TkvDXFLayout::Loaded(TkvDXFConverter* AConverter) {
     if (TkvDXFGroup* Objects = AConverter->GetSection(csObjects))
       if (auto* Named = dynamic_cast<TkvDXFPlotSettings*>(
               Objects->FindEntByName(FPlotSettings->GetPageSetupName()));
-          Named && Named != FPlotSettings)
+          Named && Named != FPlotSettings.get())
         FPlotSettings->AssignEntity(Named);
   UpdateBox();
   TkvDXFOwneredItem::Loaded(AConverter);
@@ -184,10 +185,9 @@ void TkvDXFLayout::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFOwneredItem::AssignEntity(Source);
   auto* S = dynamic_cast<const TkvDXFLayout*>(Source);
   if (!S || S == this) return;
-  if (FView) FView->Free();
-  FView = nullptr;
-  if (S->FView) GetView()->AssignEntity(S->FView);
-  SetPlotSettings(S->FPlotSettings);
+  FView.reset();
+  if (S->FView) GetView()->AssignEntity(S->FView.get());
+  SetPlotSettings(S->FPlotSettings.get());
 }
 
 bool TkvDXFLayout::IsExcludedFromBox(const TkvDXFEntity* E) const {

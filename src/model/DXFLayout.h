@@ -16,6 +16,8 @@ class TkvView;
 class TkvDXFLayout : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFLayout)
 public:
+  TkvDXFLayout();
+  ~TkvDXFLayout() override;
   void Init() override;
   // A layout keeps its document also while its dictionary is detached from the tree.
   TkvDXFConverter* GetConverter() const override;
@@ -38,7 +40,7 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
 
   // Owned; never replaced: setting copies the argument, and nullptr is ignored.
-  TkvDXFPlotSettings* GetPlotSettings() const { return FPlotSettings; }
+  TkvDXFPlotSettings* GetPlotSettings() const { return FPlotSettings.get(); }
   void SetPlotSettings(const TkvDXFPlotSettings* Value);
   // The layout has a sheet of non-zero size.
   bool UsingPlotSettings() const;
@@ -89,8 +91,9 @@ private:
   TFMatrix FRotMatrix = IdentityMatrix;
   double FRotZAngle = 0;
   TFPoint FUCSOrigin, FUCSXDir, FUCSYDir;
-  TkvDXFPlotSettings* FPlotSettings = nullptr; // owned, freed by FreeOwnedData
-  TkvView* FView = nullptr;                    // owned, freed by FreeOwnedData
+  // Freed by FreeOwnedData.
+  TkvEntityPtr<TkvDXFPlotSettings> FPlotSettings;
+  TkvEntityPtr<TkvView> FView;
 };
 
 // The record of the layout's paper-space block; nullptr when it has none (none is created).

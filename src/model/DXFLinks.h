@@ -129,5 +129,13 @@ bool SameXrefFileName(const std::string& APath1, const std::string& APath2);
 // Start-up and shut-down of the document-model module (once-only guarded).
 void DXFConvInitialization();
 void DXFConvFinalization();
+// Starts the module for its lifetime (the start is counted, so an enclosing start stays).
+class TkvDXFConvModuleScope {
+public:
+  TkvDXFConvModuleScope() { DXFConvInitialization(); }
+  ~TkvDXFConvModuleScope() { DXFConvFinalization(); }
+  TkvDXFConvModuleScope(const TkvDXFConvModuleScope&) = delete;
+  TkvDXFConvModuleScope& operator=(const TkvDXFConvModuleScope&) = delete;
+};
 // Enters the model's classes in the global type registry by name, then sorts it (once only).
 void RegisterDXFConvClassNames();

@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <unistd.h>
 
 #include "fonts/SHXFont.h"
 #include "fonts/SHXFontList.h"
@@ -35,7 +34,8 @@ bool GenerateShapesFile(const std::string& AFolder) {
   try {
     std::filesystem::create_directories(AFolder);
     static std::atomic<int> counter{0};
-    const std::string temp = AFolder + EngineShapesFileName + "." + std::to_string(getpid()) + "." +
+    const std::string temp = AFolder + EngineShapesFileName + "." +
+                             std::to_string(GetCurrentProcessId()) + "." +
                              std::to_string(counter++) + ".tmp";
     TkvSHXFont font(temp);
     AddEngineShapes(font);

@@ -16,11 +16,20 @@ TFPoint To3D(const TF2DPoint& P) {
 
 } // namespace
 
-void TkvParserLineHatch::FindIntersections(TkvHatchBoundaries ABoundaryPolylines) {
+void TkvParserLineHatch::FindIntersections() {
   const double DX = FPoint2.X - FPoint1.X, DY = FPoint2.Y - FPoint1.Y;
   const double Len2 = DX * DX + DY * DY;
-  for (const auto& Poly : ABoundaryPolylines) {
+  TFRect Seg = BadFRect;
+  ExpandFRect2D(Seg, FPoint1);
+  ExpandFRect2D(Seg, FPoint2);
+  for (size_t I = 0; I < FBoundaryPolylines.size(); ++I) {
+    const TF2DPointList* Poly = FBoundaryPolylines[I].get();
+    const TFRect& Box = FBoxesBoundary[I];
     if (!Poly || Poly->GetCount() == 0) continue;
+    // A polygon whose box the segment's box misses has nothing to cross or run along.
+    if (Box.Right < Seg.Left - cPointEps || Box.Left > Seg.Right + cPointEps ||
+        Box.Top < Seg.Bottom - cPointEps || Box.Bottom > Seg.Top + cPointEps)
+      continue;
     const TF2DPoint* Pts = Poly->List();
     const int32_t N = Poly->GetCount();
     TFPoint Prev = To3D(Pts[0]);
@@ -40,7 +49,10 @@ void TkvParserLineHatch::FindIntersections(TkvHatchBoundaries ABoundaryPolylines
   }
 }
 
-void TkvParserLineHatch::BuildBoundaryBoxes(TkvHatchBoundaries ABoundaryPolylines) {
+void TkvParserLineHatch::SetBoundaries(TkvHatchBoundaries ABoundaryPolylines) {
+  FBoundaryPolylines = ABoundaryPolylines;
+  FPolygons.clear();
+  FBoxesBoundary.clear();
   for (const auto& Poly : ABoundaryPolylines) {
     TFRect Box = BadFRect;
     if (Poly && Poly->GetCount() > 0) {
@@ -62,15 +74,19 @@ bool TkvParserLineHatch::ClassifyPoint(const TF2DPoint& P) const {
 
 void TkvParserLineHatch::Parse(TkvHatchBoundaries ABoundaryPolylines, const TF2DPoint& AP1,
                                const TF2DPoint& AP2, std::vector<TF2DPoint>& AParsedLines) {
-  if (ABoundaryPolylines.empty()) return;
+  SetBoundaries(ABoundaryPolylines);
+  ParseLine(AP1, AP2, AParsedLines);
+}
+
+void TkvParserLineHatch::ParseLine(const TF2DPoint& AP1, const TF2DPoint& AP2,
+                                   std::vector<TF2DPoint>& AParsedLines) {
+  if (FBoundaryPolylines.empty()) return;
   FPoint1 = To3D(AP1);
   FPoint2 = To3D(AP2);
   FCrossings.clear();
   FBoundaryEdges.clear();
-  FPolygons.clear();
-  FBoxesBoundary.clear();
 
-  FindIntersections(ABoundaryPolylines);
+  FindIntersections();
   if (FCrossings.empty()) return;
   // Along the line: an order by coordinates misplaces crossings of steep lines.
   std::sort(FCrossings.begin(), FCrossings.end(),
@@ -84,7 +100,6 @@ void TkvParserLineHatch::Parse(TkvHatchBoundaries ABoundaryPolylines, const TF2D
     FCrossings[N++] = FCrossings[I];
   }
   FCrossings.resize(N);
-  BuildBoundaryBoxes(ABoundaryPolylines);
 
   // Keep the points where the state changes along the line, starting from outside; the last
   // point always stays.

@@ -18,6 +18,11 @@ public:
   void Parse(TkvHatchBoundaries ABoundaryPolylines, const TF2DPoint& AP1, const TF2DPoint& AP2,
              std::vector<TF2DPoint>& AParsedLines);
 
+  // The same in two steps for many lines against one boundary: SetBoundaries once (the polygons
+  // must stay unchanged while they are in use), then ParseLine per line.
+  void SetBoundaries(TkvHatchBoundaries ABoundaryPolylines);
+  void ParseLine(const TF2DPoint& AP1, const TF2DPoint& AP2, std::vector<TF2DPoint>& AParsedLines);
+
 private:
   struct TCrossing {
     double T; // parameter along the segment
@@ -27,9 +32,10 @@ private:
     TFPoint P1, P2;
   };
 
-  void FindIntersections(TkvHatchBoundaries ABoundaryPolylines);
-  void BuildBoundaryBoxes(TkvHatchBoundaries ABoundaryPolylines);
+  void FindIntersections();
   bool ClassifyPoint(const TF2DPoint& P) const;
+
+  TkvHatchBoundaries FBoundaryPolylines;
 
   TFPoint FPoint1{}, FPoint2{};
   // Working data of one Parse; kept between calls only for their capacity.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/kvLists.h"
+#include "platform/SettingScope.h"
 
 class TkvDXFConverter;
 class TkvDXFEntity;
@@ -60,6 +61,7 @@ using TkvLinesGlyphBuilder = bool (*)(const TkvLTypeElement& AElement, TkvDXFCon
                                       TkvGlyphPolylines& APolylines, TFRect& ABox, uint8_t& AKind);
 void SetLinesGlyphBuilder(TkvLinesGlyphBuilder ABuilder);
 TkvLinesGlyphBuilder GetLinesGlyphBuilder();
+using TkvLinesGlyphBuilderScope = TGetSetScope<GetLinesGlyphBuilder, SetLinesGlyphBuilder>;
 
 class TkvLines {
 public:

@@ -39,7 +39,7 @@ TDC& TBitmap::GetCanvas() {
     if (cairo_surface_status(Canvas->Surface) != CAIRO_STATUS_SUCCESS)
       throw EInvalidGraphic("Cannot make a canvas for the bitmap");
     Canvas->RowsTouched = !Canvas->Direct;
-    Canvas->DC = std::make_unique<TDC>(Canvas->Surface);
+    Canvas->DC = std::unique_ptr<TDC>(new TDC(Canvas->Surface));
     FCanvas = std::move(Canvas);
   }
   TBitmapCanvas& C = *FCanvas;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/SettingScope.h"
+
 // Milliseconds of a monotonic clock with an arbitrary start; the 32-bit form wraps after about
 // 49.7 days, as the platform's does, so differences are taken unsigned.
 uint32_t GetTickCount();
@@ -14,13 +16,4 @@ using TTickSource = std::function<uint64_t()>;
 TTickSource SetTickSource(TTickSource Source);
 
 // Installs a tick source for its lifetime and restores the previous one afterwards.
-class TTickSourceScope {
-public:
-  explicit TTickSourceScope(TTickSource Source) : FSaved(SetTickSource(std::move(Source))) {}
-  ~TTickSourceScope() { SetTickSource(std::move(FSaved)); }
-  TTickSourceScope(const TTickSourceScope&) = delete;
-  TTickSourceScope& operator=(const TTickSourceScope&) = delete;
-
-private:
-  TTickSource FSaved;
-};
+using TTickSourceScope = TExchangeScope<SetTickSource>;

@@ -182,6 +182,11 @@ TDC::TDC(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Stride) {
   Init();
 }
 
+bool TDC::SaveToPngFile(const std::string& AFileName) const {
+  cairo_surface_flush(FSurface);
+  return cairo_surface_write_to_png(FSurface, AFileName.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
 void TDC::Init() {
   FWidth = cairo_image_surface_get_width(FSurface);
   FHeight = cairo_image_surface_get_height(FSurface);
@@ -826,9 +831,15 @@ bool TDC::CloseFigure() {
   return true;
 }
 
-bool TDC::StrokePath() { return EmitPath(false, true); }
-bool TDC::FillPath() { return EmitPath(true, false); }
-bool TDC::StrokeAndFillPath() { return EmitPath(true, true); }
+bool TDC::StrokePath() {
+  return EmitPath(false, true);
+}
+bool TDC::FillPath() {
+  return EmitPath(true, false);
+}
+bool TDC::StrokeAndFillPath() {
+  return EmitPath(true, true);
+}
 
 bool TDC::EmitPath(bool Fill, bool Stroke) {
   if (FPathOpen || !FPath) return false;

@@ -188,8 +188,6 @@ class TDC {
 public:
   // A white opaque surface of its own.
   TDC(int32_t Width, int32_t Height);
-  // Draws on an ARGB32 or RGB24 image surface of the caller (a reference is taken).
-  explicit TDC(cairo_surface_t* Surface);
   // Draws on premultiplied 0xAARRGGBB pixels of the caller, rows Stride bytes apart (a positive
   // multiple of 4, at least 4 x Width). The memory must outlive the device context; call Flush
   // before reading it while the context lives, and MarkDirty after writing it.
@@ -207,6 +205,8 @@ public:
   void MarkDirty();
   // Completes pending drawing into the pixels.
   void Flush();
+  // Writes the pixels as a PNG file; False when the file cannot be written.
+  bool SaveToPngFile(const std::string& AFileName) const;
 
   // --- State ---
   void SetAntialias(bool On) { FAntialias = On; }
@@ -337,6 +337,9 @@ public:
   void SetResolution(double DpiX, double DpiY);
 
 private:
+  friend class TBitmap;
+  // Draws on an ARGB32 or RGB24 image surface of the bitmap (a reference is taken).
+  explicit TDC(cairo_surface_t* Surface);
   struct TState {
     TPenSpec Pen;
     TBrushSpec Brush;

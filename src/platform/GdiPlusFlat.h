@@ -2,6 +2,7 @@
 // Flat calls of the vector graphics stand-in, on Cairo. Every call answers a Status and writes
 // its results through out-parameters; objects are created and deleted only through these calls.
 #include "platform/GdiPlusTypes.h"
+#include "platform/SettingScope.h"
 
 #include <cstdint>
 
@@ -28,6 +29,7 @@ struct TNativeFormat;
 constexpr int32_t GdiPlusErrorModuleNotFound = 126;
 void GdiPlusSetLibraryPresent(bool Present);
 bool GdiPlusLibraryPresent();
+using TGdiPlusLibraryScope = TGetSetScope<GdiPlusLibraryPresent, GdiPlusSetLibraryPresent>;
 struct GdiplusStartupInput {
   uint32_t GdiplusVersion = 1;
   void* DebugEventCallback = nullptr;

@@ -3,8 +3,11 @@
 #include "platform/GdiPlusFlat.h"
 #include "platform/GdiPlusNative.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
+
+#include "platform/ByteCursor.h"
 
 namespace {
 constexpr uint8_t Signature[4] = {'K', 'V', 'R', 'G'};
@@ -19,11 +22,7 @@ public:
     for (int i = 0; i < 4; ++i)
       FOut.push_back(uint8_t(V >> (8 * i)));
   }
-  void F32(float V) {
-    uint32_t U;
-    std::memcpy(&U, &V, 4);
-    U32(U);
-  }
+  void F32(float V) { U32(std::bit_cast<uint32_t>(V)); }
   void Region(const TNativeRegion& R) {
     U32(uint32_t(R.Steps.size()));
     for (const auto& S : R.Steps) {
@@ -47,67 +46,40 @@ private:
   std::vector<uint8_t>& FOut;
 };
 
-class TReader {
-public:
-  TReader(const uint8_t* Data, size_t Size) : FData(Data), FLeft(Size) {}
-  bool U8(uint8_t& V) {
-    if (FLeft < 1) return false;
-    V = *FData++;
-    --FLeft;
-    return true;
-  }
-  bool U32(uint32_t& V) {
-    if (FLeft < 4) return false;
-    V = uint32_t(FData[0]) | uint32_t(FData[1]) << 8 | uint32_t(FData[2]) << 16 |
-        uint32_t(FData[3]) << 24;
-    FData += 4;
-    FLeft -= 4;
-    return true;
-  }
-  bool F32(float& V) {
-    uint32_t U;
-    if (!U32(U)) return false;
-    std::memcpy(&V, &U, 4);
-    return true;
-  }
-  bool Region(TNativeRegion& R, int Depth) {
-    uint32_t N;
-    // Every step takes at least two bytes.
-    if (Depth > MaxDepth || !U32(N) || N < 1 || N > FLeft / 2) return false;
-    R.Steps.clear();
-    R.Steps.reserve(N);
-    for (uint32_t k = 0; k < N; ++k) {
-      TNativeRegion::TStep S;
-      uint8_t Mode, Kind;
-      if (!U8(Mode) || !U8(Kind) || Mode > CombineModeComplement || Kind > TNativeRegion::rkRegion)
-        return false;
-      S.Mode = CombineMode(Mode);
-      S.Kind = TNativeRegion::TKind(Kind);
-      if (S.Kind == TNativeRegion::rkPath) {
-        uint8_t Fill;
-        uint32_t Count;
-        if (!U8(Fill) || Fill > FillModeWinding || !U32(Count) || Count > FLeft / 9) return false;
-        S.Path.Mode = FillMode(Fill);
-        S.Path.Points.resize(Count);
-        S.Path.Types.resize(Count);
-        for (uint32_t i = 0; i < Count; ++i)
-          if (!F32(S.Path.Points[i].X) || !F32(S.Path.Points[i].Y) || !U8(S.Path.Types[i]))
-            return false;
-      } else if (S.Kind == TNativeRegion::rkRegion) {
-        auto Sub = std::make_shared<TNativeRegion>();
-        if (!Region(*Sub, Depth + 1)) return false;
-        S.Sub = std::move(Sub);
+// Raises EReadError on short data and on values no writer makes.
+void ReadRegion(TByteCursor& C, TNativeRegion& R, int Depth) {
+  // Every step takes at least two bytes.
+  const uint32_t N = C.U32LE();
+  if (Depth > MaxDepth || N < 1) throw EReadError("Bad region data");
+  R.Steps.clear();
+  R.Steps.reserve(C.Count(N, 2));
+  for (uint32_t k = 0; k < N; ++k) {
+    TNativeRegion::TStep S;
+    const uint8_t Mode = C.U8(), Kind = C.U8();
+    if (Mode > CombineModeComplement || Kind > TNativeRegion::rkRegion)
+      throw EReadError("Bad region data");
+    S.Mode = CombineMode(Mode);
+    S.Kind = TNativeRegion::TKind(Kind);
+    if (S.Kind == TNativeRegion::rkPath) {
+      const uint8_t Fill = C.U8();
+      if (Fill > FillModeWinding) throw EReadError("Bad region data");
+      const size_t Count = C.Count(C.U32LE(), 9); // two floats and a type byte each
+      S.Path.Mode = FillMode(Fill);
+      S.Path.Points.resize(Count);
+      S.Path.Types.resize(Count);
+      for (size_t i = 0; i < Count; ++i) {
+        S.Path.Points[i].X = C.F32LE();
+        S.Path.Points[i].Y = C.F32LE();
+        S.Path.Types[i] = C.U8();
       }
-      R.Steps.push_back(std::move(S));
+    } else if (S.Kind == TNativeRegion::rkRegion) {
+      auto Sub = std::make_shared<TNativeRegion>();
+      ReadRegion(C, *Sub, Depth + 1);
+      S.Sub = std::move(Sub);
     }
-    return true;
+    R.Steps.push_back(std::move(S));
   }
-  size_t Left() const { return FLeft; }
-
-private:
-  const uint8_t* FData;
-  size_t FLeft;
-};
+}
 
 std::vector<uint8_t> Encode(const TNativeRegion& R) {
   std::vector<uint8_t> Out(Signature, Signature + 4);
@@ -144,14 +116,16 @@ Status GdipGetRegionData(TNativeRegion* Rgn, uint8_t* Buffer, uint32_t Size, uin
 Status GdipCreateRegionRgnData(const uint8_t* Data, int32_t Size, TNativeRegion** Rgn) {
   if (!Data || Size < 8 || !Rgn) return InvalidParameter;
   if (std::memcmp(Data, Signature, 4) != 0) return InvalidParameter;
-  TReader R(Data + 4, size_t(Size) - 4);
-  uint32_t V;
-  if (!R.U32(V) || V != Version) return InvalidParameter;
+  TByteCursor C(std::span(Data, size_t(Size)).subspan(4), "region data");
   try {
     TNativeRegion Out;
-    if (!R.Region(Out, 0) || R.Left() != 0) return InvalidParameter;
+    if (C.U32LE() != Version) return InvalidParameter;
+    ReadRegion(C, Out, 0);
+    if (!C.AtEnd()) return InvalidParameter;
     *Rgn = new (std::nothrow) TNativeRegion(std::move(Out));
     return *Rgn ? Ok : OutOfMemory;
+  } catch (const EReadError&) {
+    return InvalidParameter;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }

@@ -4,10 +4,13 @@
 // alive and a "stop" command can run. The engine never calls a toolkit itself.
 #include <functional>
 
+#include "platform/SettingScope.h"
+
 using TProcessMessagesHook = std::function<void()>;
 
 // Installs Hook (empty: none) and answers the one installed before.
 TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook);
+using TProcessMessagesHookScope = TExchangeScope<SetProcessMessagesHook>;
 bool HasProcessMessagesHook();
 // Calls the installed hook; does nothing when none is installed. The hook may replace or remove
 // itself while it runs.

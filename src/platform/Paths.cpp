@@ -200,6 +200,18 @@ std::string ResolvePathCaseInsensitive(std::string_view Path, std::string_view B
 
 // ---- special folders ----------------------------------------------------------------------------
 
+std::string CreateUniqueFile(const std::string& APrefix) {
+  std::string Name = APrefix + "XXXXXX";
+  const int Fd = mkstemp(Name.data());
+  if (Fd < 0) return {};
+  close(Fd);
+  return Name;
+}
+
+uint32_t GetCurrentProcessId() {
+  return uint32_t(getpid());
+}
+
 std::string GetTempFolder() {
   std::string folder = EnvironmentFolder("TMPDIR");
   return folder.empty() ? "/tmp/" : folder;

@@ -48,6 +48,14 @@ bool DirectoryExists(const std::string& Path);
 // working folder.
 std::string ResolvePathCaseInsensitive(std::string_view Path, std::string_view BaseFolder = {});
 
+// ---- files of this process ----------------------------------------------------------------------
+
+// Creates a new empty file named APrefix followed by six characters no other file there has;
+// answers its name, or "" when the folder takes no new file.
+std::string CreateUniqueFile(const std::string& APrefix);
+// The operating system's number of this process.
+uint32_t GetCurrentProcessId();
+
 // ---- special folders ----------------------------------------------------------------------------
 // Each answer ends in "/". They read the environment at every call, so tests can change it.
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SettingScope.h"
+
 constexpr char32_t kReplacementChar = 0xFFFD;
 
 // ---- UTF-8
@@ -72,6 +74,7 @@ constexpr uint32_t CP_UTF8 = 65001;
 // The configured "system ANSI code page": 1252 unless set.
 uint32_t GetACP();
 void SetACP(uint32_t CodePage);
+using TACPScope = TGetSetScope<GetACP, SetACP>;
 
 bool IsCodePageSupported(uint32_t CodePage);
 // True when Byte starts a two-byte character in the DBCS code page (932, 936, 949, 950, 1361).

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SettingScope.h"
+
 struct TURLRequest {
   std::string URL;
   // The whole transfer, connection included, must end within this time.
@@ -27,6 +29,7 @@ using TURLLoader =
 
 // Installs ALoader (empty: none) and answers the one installed before.
 TURLLoader SetURLLoader(TURLLoader ALoader);
+using TURLLoaderScope = TExchangeScope<SetURLLoader>;
 bool HasURLLoader();
 // Asks the installed loader; without one: False, "No URL loader is installed".
 bool LoadURL(const TURLRequest& ARequest, std::string& AData, std::string& AError);

@@ -9,17 +9,16 @@
 #include <filesystem>
 
 #include "NavigatorTestSupport.h"
+#include "TestSupport.h"
 
 using namespace kvtest;
 
 TEST(NavigatorCorpus, SvgRenderingsAsRasterPictures) {
-  const std::filesystem::path Root = std::filesystem::path(KV_CORPUS_DIR) / "svg";
-  if (!std::filesystem::exists(Root)) GTEST_SKIP() << "no corpus at " << Root;
   auto N = MakeNavigator(321, 241);
   N->SetColor(clWhite);
   int Count = 0;
-  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root)) {
-    if (Entry.path().extension() != ".png") continue;
+  for (const std::filesystem::path& Path : kvtest::CorpusFiles("svg", {".png"})) {
+    const std::filesystem::directory_entry Entry(Path);
     SCOPED_TRACE(Entry.path().string());
     ++Count;
     N->BeginUpdate();

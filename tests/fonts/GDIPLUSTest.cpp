@@ -70,6 +70,7 @@ TEST(GDIPlusBase, ColourAndRectangleHelpers) {
 }
 
 TEST(GDIPlusBase, LibrarySwitchAndStartUp) {
+  TkvGDIPlusStateScope Keep;
   GdiPlusSetLibraryPresent(false);
   InitGDIPlus();
   EXPECT_EQ(GetGDIPlusState(), GdiPlusErrorModuleNotFound);

@@ -160,7 +160,8 @@ TEST(SHXFont, BigFontSkipsEmptySlotsAndKeepsSixtyFourRanges) {
 
 TEST(SHXFont, BadFilesNeverReadOutOfBounds) {
   // Font information shorter than its header: the missing bytes count as 0.
-  auto shortInfo = WriteFont("short_info.shx", NormSHX({Info("F", {5}), {65, "", {0x10}}}));
+  auto shortInfo =
+      WriteFont(FreshName("short_info.shx"), NormSHX({Info("F", {5}), {65, "", {0x10}}}));
   TkvSHXFont a(shortInfo);
   ASSERT_TRUE(a.Load());
   EXPECT_EQ(a.GetAbove(), 5);
@@ -169,7 +170,7 @@ TEST(SHXFont, BadFilesNeverReadOutOfBounds) {
   // A name without its zero: cut where the definition ends, no byte code.
   Bytes noZero = NormSHX({Info("F", {5, 1, 0}), {65, "ABC", {}}});
   noZero[noZero.size() - 3 - 1] = 'D'; // overwrite the name's zero
-  auto noZeroPath = WriteFont("no_zero.shx", noZero);
+  auto noZeroPath = WriteFont(FreshName("no_zero.shx"), noZero);
   TkvSHXFont b(noZeroPath);
   ASSERT_TRUE(b.Load());
   double x = 0, y = 0, s = 1;
@@ -180,20 +181,20 @@ TEST(SHXFont, BadFilesNeverReadOutOfBounds) {
   // A truncated index, a file shorter than a header, and a definition past the end.
   Bytes truncated = NormSHX({Info("F", {5, 1, 0}), {65, "", {0x10, 0}}});
   truncated.resize(33);
-  auto truncPath = WriteFont("truncated.shx", truncated);
+  auto truncPath = WriteFont(FreshName("truncated.shx"), truncated);
   TkvSHXFont c(truncPath);
   EXPECT_FALSE(c.Load());
   EXPECT_FALSE(c.GetLoaded());
   EXPECT_EQ(c.FindShapeIndex(65), -1);
 
-  auto tiny = WriteFont("tiny.shx", Header("AutoCAD"));
+  auto tiny = WriteFont(FreshName("tiny.shx"), Header("AutoCAD"));
   TkvSHXFont d(tiny);
   EXPECT_TRUE(d.Load());
   EXPECT_FALSE(d.GetLoaded());
 
   Bytes big = BigSHX(Info("B", {8, 2, 0}), {{0x81, 0x81}}, {{0x8141, "", {0x10, 0}}});
   big.resize(big.size() - 2); // the last definition runs past the end
-  auto bigPath = WriteFont("big_cut.shx", big);
+  auto bigPath = WriteFont(FreshName("big_cut.shx"), big);
   TkvSHXFont e(bigPath);
   ASSERT_TRUE(e.Load());
   x = y = 0;
@@ -205,7 +206,7 @@ TEST(SHXFont, BadFilesNeverReadOutOfBounds) {
   Bytes uni = UnicodeSHX(Info("U", {8, 2, 0, 0, 0}), {{65, "", {0x10, 0}}});
   uni[25] = 0xFF; // claims 65535 shapes
   uni[26] = 0xFF;
-  auto uniPath = WriteFont("uni_count.shx", uni);
+  auto uniPath = WriteFont(FreshName("uni_count.shx"), uni);
   TkvSHXFont g(uniPath);
   EXPECT_FALSE(g.Load());
 }

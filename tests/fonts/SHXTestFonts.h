@@ -133,4 +133,11 @@ inline std::string WriteFont(const std::string& name, const Bytes& data) {
   return path;
 }
 
+// A file name used once in this process, for a test that makes a file fail (a failed file stays
+// missing for the process) and may run again in the same process.
+inline std::string FreshName(const std::string& name) {
+  static int counter = 0;
+  return std::to_string(++counter) + "_" + name;
+}
+
 } // namespace shxtest

@@ -1,4 +1,5 @@
 #include "fonts/kvImageHelpers.h"
+#include "TestSupport.h"
 #include "fonts/kvBitmap.h"
 #include "fonts/kvBitmapAdapter.h"
 #include "platform/Bitmap.h"
@@ -177,7 +178,7 @@ TEST(kvImageHelpers, LoadFromMemoryLeavesNoFileBehind) {
   namespace fs = std::filesystem;
   const fs::path Temp = fs::temp_directory_path() / ("kvImageHelpers-" + std::to_string(getpid()));
   fs::create_directories(Temp);
-  setenv("TMPDIR", Temp.c_str(), 1);
+  kvtest::TEnvironmentScope TempDir("TMPDIR", Temp.c_str());
 
   TMemoryStream Good(SmallBmp());
   Good.SetPosition(5);

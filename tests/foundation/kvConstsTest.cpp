@@ -4,6 +4,7 @@
 
 #include "foundation/kvConsts.h"
 #include "foundation/kvInitialize.h"
+#include "platform/SettingScope.h"
 
 TEST(kvConsts, LayoutIndexByName) {
   const struct {
@@ -63,6 +64,7 @@ TEST(kvConsts, PartCountClamps) {
     int32_t Set, Circle, Spline;
   } Cases[] = {{4, 48, 24},     {-7, 48, 24},     {5, 5, 5},      {255, 255, 255},
                {256, 255, 255}, {1000, 255, 255}, {100, 100, 100}};
+  TSettingScope Circle(NumberOfPartsInCircleValue), Spline(NumberOfPartsInSplineValue);
   for (const auto& C : Cases) {
     SetDefaultNumberOfPartsInCircle(C.Set);
     SetDefaultNumberOfPartsInSpline(C.Set);
@@ -74,8 +76,6 @@ TEST(kvConsts, PartCountClamps) {
   NumberOfPartsInSplineValue = 0;
   EXPECT_EQ(GetDefaultNumberOfPartsInCircle(), 48);
   EXPECT_EQ(GetDefaultNumberOfPartsInSpline(), 24);
-  NumberOfPartsInCircleValue = 48;
-  NumberOfPartsInSplineValue = 24;
 }
 
 TEST(kvConsts, TolerancePredicates) {
@@ -316,14 +316,16 @@ struct CountingListener : TkvLogListener {
 TEST(kvConsts, LogListeners) {
   TkvLogParam Param;
   Param.Operation = loOpen;
-  DoLogOperation(Param); // no list: nothing
   int Calls = 0;
-  LogListeners = std::make_unique<std::vector<std::unique_ptr<TkvLogListener>>>();
-  LogListeners->push_back(std::make_unique<CountingListener>(&Calls));
-  LogListeners->push_back(std::make_unique<CountingListener>(&Calls));
-  DoLogOperation(Param);
+  {
+    TSettingScope Listeners(LogListeners, {});
+    DoLogOperation(Param); // no list: nothing
+    LogListeners = std::make_unique<std::vector<std::unique_ptr<TkvLogListener>>>();
+    LogListeners->push_back(std::make_unique<CountingListener>(&Calls));
+    LogListeners->push_back(std::make_unique<CountingListener>(&Calls));
+    DoLogOperation(Param);
+  }
   EXPECT_EQ(Calls, 2);
-  LogListeners.reset();
 }
 
 TEST(kvConsts, InitializeFillsSample) {

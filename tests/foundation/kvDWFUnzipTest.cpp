@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "foundation/kvDWFUnzip.h"
 #include "foundation/kvZipTestArchive.h"
 
@@ -43,8 +44,10 @@ std::string BuildPackage(const std::string& Manifest, uint16_t ManifestMethod = 
 }
 
 TEST(kvDWFUnzip, CorpusPackageListsItsSheet) {
+  const auto File = kvtest::CorpusFile("dwf/underlay.dwf");
+  ASSERT_FALSE(File.empty());
   TkvDWFUnzip dwf;
-  dwf.LoadFromFile(std::string(KV_CORPUS_DIR) + "/dwf/underlay.dwf");
+  dwf.LoadFromFile(File.string());
   ASSERT_EQ(dwf.GetLayouts().Count(), 1);
   EXPECT_EQ(dwf.GetLayouts()[0], "Underlay_R2013-Model");
   ASSERT_EQ(dwf.GetEPlotSections().size(), 1u);

@@ -14,12 +14,12 @@ TEST(DWGHelpers, CodePageIndexes) {
   EXPECT_EQ(DWGCodePageIndexToCP(-1, 7), 7);
   EXPECT_EQ(CPToDWGCodePageIndex(1252, false), 30);
   EXPECT_EQ(CPToDWGCodePageIndex(437, false), 0);
-  const uint32_t saved = GetACP();
-  SetACP(1251);
-  EXPECT_EQ(CPToDWGCodePageIndex(0, true), 29);
-  EXPECT_EQ(CPToDWGCodePageIndex(437, true), 29); // falls back to the system page
-  EXPECT_EQ(GetDWGCodePageName(0), "ANSI_1251");
-  SetACP(saved);
+  {
+    TACPScope CodePage(1251);
+    EXPECT_EQ(CPToDWGCodePageIndex(0, true), 29);
+    EXPECT_EQ(CPToDWGCodePageIndex(437, true), 29); // falls back to the system page
+    EXPECT_EQ(GetDWGCodePageName(0), "ANSI_1251");
+  }
   EXPECT_EQ(GetDWGCodePageName(866), "DOS866");
   EXPECT_EQ(GetDWGCodePageName(28594), "iso8859-4");
   EXPECT_EQ(GetDWGCodePageName(12345), "ANSI_12345");

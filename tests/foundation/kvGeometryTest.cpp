@@ -1,3 +1,4 @@
+#include "TestSupportGeometry.h"
 #include "foundation/kvGeometryBox.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-void ExpectNear(const TFPoint& A, const TFPoint& B, double Eps = 1e-9) {
-  EXPECT_NEAR(A.X, B.X, Eps);
-  EXPECT_NEAR(A.Y, B.Y, Eps);
-  EXPECT_NEAR(A.Z, B.Z, Eps);
-}
-
-void ExpectNear(const TFMatrix& A, const TFMatrix& B, double Eps = 1e-9) {
-  for (int i = 0; i < 4; ++i)
-    ExpectNear(A.V(i), B.V(i), Eps);
-}
 
 TEST(Geometry, ArbitraryAxes) {
   TFPoint AX, AY, AZ;

@@ -1,4 +1,5 @@
 #include "foundation/kvSupportPaths.h"
+#include "TestSupport.h"
 #include "foundation/kvSpecialFolders.h"
 #include "foundation/kvStringLists.h"
 #include "platform/Paths.h"
@@ -41,26 +42,6 @@ private:
   std::string FRoot;
 };
 
-// Sets an environment variable for the scope.
-class TEnv {
-public:
-  TEnv(const char* AName, const std::string& AValue) : FName(AName) {
-    if (const char* old = getenv(AName)) FOld = old, FHad = true;
-    setenv(AName, AValue.c_str(), 1);
-  }
-  ~TEnv() {
-    if (FHad)
-      setenv(FName, FOld.c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
-};
-
 class TRegistryScope {
 public:
   explicit TRegistryScope(const TRegistryReader& AReader) { SetRegistry(&AReader); }
@@ -83,8 +64,8 @@ TEST(SpecialFolders, XDGFoldersAndRegistryFallbacks) {
   TTempTree tree;
   const std::string data = tree.Folder("data");
   const std::string home = tree.Folder("home");
-  TEnv xdg("XDG_DATA_HOME", data);
-  TEnv homeEnv("HOME", home);
+  kvtest::TEnvironmentScope xdg("XDG_DATA_HOME", data.c_str());
+  kvtest::TEnvironmentScope homeEnv("HOME", home.c_str());
   std::string path;
   EXPECT_TRUE(GetSpecialFolderPath(CSIDL_APPDATA, path));
   EXPECT_EQ(path, data + "/");
@@ -175,7 +156,7 @@ TEST(SupportPaths, EngineFolders) {
   const std::string own = tree.Folder("data/Quarnelworks/Resources/SHX", "own.shx");
   const std::string one = tree.Folder("one", "1.shx");
   const std::string none = tree.Folder("zzz");
-  TEnv xdg("XDG_DATA_HOME", data);
+  kvtest::TEnvironmentScope xdg("XDG_DATA_HOME", data.c_str());
   TMemoryRegistry reg;
   reg.WriteString(TRegistryRoot::CurrentUser, "Software\\Brenmoor\\Resources\\SHX", "",
                   one + ";" + none + ";" + one);
@@ -215,10 +196,11 @@ TEST(SupportPaths, FolderWritableNeverTouchesUserFiles) {
 TEST(SupportPaths, LoadFromURL) {
   TMemoryStream stream;
   std::string name = "x";
+  TURLLoaderScope NoLoader(nullptr);
   EXPECT_FALSE(LoadFromURL("http://host/a.png", stream, name)); // no loader installed
   EXPECT_TRUE(name.empty());
   int calls = 0;
-  SetURLLoader([&](const TURLRequest& R, std::string& D, std::string&) {
+  TURLLoaderScope Loader([&](const TURLRequest& R, std::string& D, std::string&) {
     ++calls;
     EXPECT_EQ(R.TimeoutMs, 5000u);
     D = R.URL.find("empty") != std::string::npos ? "" : "PNGDATA";
@@ -232,5 +214,4 @@ TEST(SupportPaths, LoadFromURL) {
   EXPECT_EQ(stream.GetPosition(), 0);
   EXPECT_EQ(stream.GetSize(), 7);
   EXPECT_FALSE(LoadFromURL("http://host/empty", stream, name, 5000));
-  SetURLLoader(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "foundation/kvTessellator.h"
+#include "TestSupportGeometry.h"
 #include "foundation/kvIntersections.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,6 @@
 #include <memory>
 
 namespace {
-
-void ExpectNear(const TFPoint& A, const TFPoint& B, double Eps = 1e-9) {
-  EXPECT_NEAR(A.X, B.X, Eps);
-  EXPECT_NEAR(A.Y, B.Y, Eps);
-  EXPECT_NEAR(A.Z, B.Z, Eps);
-}
 
 void Fill(TFPointList& L, std::initializer_list<TFPoint> Points) {
   for (auto& P : Points)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "foundation/kvStringLists.h"
 #include "foundation/kvXMLParser.h"
 #include "foundation/kvZip.h"
@@ -281,10 +282,10 @@ TEST(kvXMLParser, LoadFromFileKeepsCurrentFolder) {
 }
 
 TEST(kvXMLParser, DwfManifest) {
-  const std::string Package = std::string(KV_CORPUS_DIR) + "/dwf/underlay.dwf";
-  if (!std::filesystem::exists(Package)) GTEST_SKIP() << "no corpus";
+  const auto Package = kvtest::CorpusFile("dwf/underlay.dwf");
+  ASSERT_FALSE(Package.empty());
   TkvUnzipFile Zip;
-  Zip.LoadFromFile(Package);
+  Zip.LoadFromFile(Package.string());
   const int32_t Index = Zip.GetFileIndexFromFileName("manifest.xml");
   ASSERT_GE(Index, 0);
   TMemoryStream Manifest;
@@ -312,11 +313,9 @@ TEST(kvXMLParser, DwfManifest) {
 }
 
 TEST(kvXMLParser, CorpusSvgFiles) {
-  const std::filesystem::path Root = std::filesystem::path(KV_CORPUS_DIR) / "svg";
-  if (!std::filesystem::exists(Root)) GTEST_SKIP() << "no corpus";
   int Files = 0;
-  for (const auto& E : std::filesystem::recursive_directory_iterator(Root)) {
-    if (E.path().extension() != ".svg") continue;
+  for (const std::filesystem::path& Path : kvtest::CorpusFiles("svg", {".svg"})) {
+    const std::filesystem::directory_entry E(Path);
     ++Files;
     TkvParser P;
     EXPECT_TRUE(P.LoadFromFile(E.path().string())) << E.path() << ": " << P.GetLastError();
@@ -340,9 +339,8 @@ TEST(kvXMLParser, CorpusSvgFiles) {
 }
 
 TEST(kvXMLParser, CorpusSvgExpectedTree) {
-  const std::filesystem::path File =
-      std::filesystem::path(KV_CORPUS_DIR) / "svg/shapes/rect/cap-values.svg";
-  if (!std::filesystem::exists(File)) GTEST_SKIP() << "no such corpus file";
+  const auto File = kvtest::CorpusFile("svg/shapes/rect/cap-values.svg");
+  ASSERT_FALSE(File.empty());
   TkvParser P;
   ASSERT_TRUE(P.LoadFromFile(File.string()));
   ASSERT_EQ(P.GetROOT()->Count(), 1);

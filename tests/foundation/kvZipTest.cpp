@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "TestSupport.h"
 #include "foundation/kvZip.h"
 #include "foundation/kvZipTestArchive.h"
 #include "platform/Text.h"
@@ -144,14 +145,14 @@ TEST(kvZip, DataIsPlacedByTheLocalHeader) {
 }
 
 TEST(kvZip, NamesWithoutTheUtf8FlagUseTheCodePage) {
-  const uint32_t saved = GetACP();
-  SetACP(1252);
   TMemoryStream in =
       StreamOf(BuildTestZip({{.Name = "caf\xE9.txt", .Data = "x"},
                              {.Name = "caf\xC3\xA9.txt", .Data = "y", .Flags = 0x800}}));
   TkvUnzipFile zip;
-  zip.LoadFromStream(in);
-  SetACP(saved);
+  {
+    TACPScope CodePage(1252);
+    zip.LoadFromStream(in);
+  }
   EXPECT_EQ(zip.GetFileName(0), "café.txt");
   EXPECT_EQ(zip.GetFileName(1), "café.txt");
   EXPECT_EQ(zip.GetFileIndexFromFileName("CAFÉ.TXT"), 0);
@@ -202,8 +203,10 @@ TEST(kvZip, TruncatedArchivesFailCleanly) {
 }
 
 TEST(kvZip, CorpusPackageExtractsEveryEntry) {
+  const auto File = kvtest::CorpusFile("dwf/underlay.dwf");
+  ASSERT_FALSE(File.empty());
   TkvUnzipFile zip;
-  zip.LoadFromFile(std::string(KV_CORPUS_DIR) + "/dwf/underlay.dwf");
+  zip.LoadFromFile(File.string());
   ASSERT_EQ(zip.GetContents().size(), 7u);
   TMemoryStream out;
   for (int32_t i = 0; i < 7; ++i) {
@@ -233,7 +236,7 @@ TEST(kvZip, GunzipWithAndWithoutStoredName) {
 std::string BuildGzip(uint8_t Flags, const std::string& Fields, const std::string& Data) {
   std::string gz = {'\x1F', '\x8B', '\x08', char(Flags), 0, 0, 0, 0, 0, '\x03'};
   gz += Fields + TestRawDeflate(Data);
-  PutLE(gz, crc32(0, reinterpret_cast<const Bytef*>(Data.data()), uInt(Data.size())), 4);
+  PutLE(gz, Crc32(TestBytes(Data)), 4);
   PutLE(gz, Data.size(), 4);
   return gz;
 }
@@ -317,19 +320,19 @@ TEST(kvZip, CompressionRoundTrips) {
     TMemoryStream s = StreamOf(input);
     ASSERT_TRUE(ZCompressStream(s));
     EXPECT_EQ(s.GetData()[0], 0x78);
-    std::string back(input.size(), '\0');
-    uLongf backLen = uLongf(back.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &backLen, s.GetData().data(),
-                         uLong(s.GetSize())),
-              Z_OK);
-    back.resize(backLen);
-    EXPECT_EQ(back, input);
+    // The zlib form: a two-byte header, the raw deflate data, the Adler-32 of the input.
+    TMemoryStream back;
+    const TInflateOutcome res =
+        InflateRaw(std::span(s.GetData()).subspan(2), int64_t(input.size()), back);
+    ASSERT_TRUE(res.Ended);
+    EXPECT_EQ(res.Consumed + 6, s.GetData().size());
+    EXPECT_EQ(std::string(back.GetData().begin(), back.GetData().end()), input);
   }
 }
 
 TEST(kvZip, CompressCheckRaisesForNegativeResults) {
-  EXPECT_EQ(ZCompressCheck(Z_STREAM_END), Z_STREAM_END);
-  EXPECT_THROW(ZCompressCheck(Z_DATA_ERROR), Exception);
+  EXPECT_EQ(ZCompressCheck(kZlibStreamEnd), kZlibStreamEnd);
+  EXPECT_THROW(ZCompressCheck(kZlibDataError), Exception);
 }
 
 } // namespace

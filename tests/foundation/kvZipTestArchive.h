@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
+#include "platform/Deflate.h"
 
 struct TTestZipEntry {
   std::string Name{};
@@ -19,18 +19,13 @@ struct TTestZipEntry {
   int64_t DeclaredComprSize = -1;
 };
 
+inline std::span<const uint8_t> TestBytes(const std::string& S) {
+  return {reinterpret_cast<const uint8_t*>(S.data()), S.size()};
+}
+
 inline std::string TestRawDeflate(const std::string& In) {
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, uLong(In.size())) + 16, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.data()));
-  zs.avail_in = uInt(In.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = uInt(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
+  const std::vector<uint8_t> Out = DeflateRaw(TestBytes(In));
+  return std::string(Out.begin(), Out.end());
 }
 
 inline void PutLE(std::string& S, uint64_t V, int Bytes) {
@@ -43,9 +38,7 @@ inline std::string BuildTestZip(const std::vector<TTestZipEntry>& Entries,
   std::string zip, central;
   for (const TTestZipEntry& e : Entries) {
     const std::string data = e.Method == 0 ? e.Data : TestRawDeflate(e.Data);
-    const uint32_t crc =
-        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), uInt(e.Data.size()))) ^
-        e.CrcXor;
+    const uint32_t crc = Crc32(TestBytes(e.Data)) ^ e.CrcXor;
     const uint64_t size = e.DeclaredSize >= 0 ? uint64_t(e.DeclaredSize) : e.Data.size();
     const uint64_t csize = e.DeclaredComprSize >= 0 ? uint64_t(e.DeclaredComprSize) : data.size();
     const uint64_t local = zip.size();

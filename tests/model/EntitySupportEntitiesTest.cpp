@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DocTestSupport.h"
+#include "TestSupportGeometry.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvLists.h"
 #include "model/DXFTableItems.h"
@@ -12,16 +13,6 @@
 #include "model/entities/Vertex.h"
 #include "model/kvEntitySupportEntities.h"
 #include "model/kvIterate.h"
-
-namespace {
-
-void ExpectNear(const TFPoint& A, const TFPoint& B, double Eps = 1e-9) {
-  EXPECT_NEAR(A.X, B.X, Eps);
-  EXPECT_NEAR(A.Y, B.Y, Eps);
-  EXPECT_NEAR(A.Z, B.Z, Eps);
-}
-
-} // namespace
 
 TEST(EntitySupportEntities, ArcDrawParamsOfCurves) {
   TDocPtr C = NewDoc();

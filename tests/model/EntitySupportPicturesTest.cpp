@@ -26,10 +26,6 @@ std::string RedPng(int W, int H) {
   return std::string(d.begin(), d.end());
 }
 
-struct LoaderGuard {
-  ~LoaderGuard() { SetURLLoader(nullptr); }
-};
-
 } // namespace
 
 TEST(EntitySupportPictures, ReducedSizes) {
@@ -90,10 +86,9 @@ TEST(EntitySupportPictures, LoadPictureFileFallsBackToBareName) {
 }
 
 TEST(EntitySupportPictures, LoadPictureFromWebDecodesInMemory) {
-  LoaderGuard guard;
   std::vector<std::string> asked;
   const std::string png = RedPng(4, 3);
-  SetURLLoader([&](const TURLRequest& R, std::string& D, std::string& E) {
+  TURLLoaderScope Loader([&](const TURLRequest& R, std::string& D, std::string& E) {
     asked.push_back(R.URL);
     if (R.URL.find("missing") != std::string::npos) {
       E = "404";
@@ -116,7 +111,7 @@ TEST(EntitySupportPictures, LoadPictureFromWebDecodesInMemory) {
   EXPECT_FALSE(LoadPictureFromWeb(pic, "http://host/junk.png"));
   EXPECT_FALSE(LoadPictureFromWeb(pic, "http://host/junk"));
   EXPECT_EQ(pic.GetWidth(), 4); // failures keep what was loaded
-  SetURLLoader(nullptr);
+  TURLLoaderScope NoLoader(nullptr);
   TPicture none;
   EXPECT_FALSE(LoadPictureFromWeb(none, "http://host/a.png"));
   EXPECT_EQ(none.GetGraphic(), nullptr);

@@ -6,6 +6,7 @@
 #include "model/entities/Insert.h"
 #include "model/entities/Line.h"
 #include "model/kvEntitySupportResolve.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -138,16 +139,17 @@ void PlaceTestInsert(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint&,
 } // namespace
 
 TEST(EntitySupportResolve, EntitiesOfAReferencedDrawingTakeTheHostLayers) {
-  const TkvXRefHooks saved = XRefHooks;
-  XRefHooks.InsertClass = &TTestInsert::StaticClass();
-  XRefHooks.PlaceInsert = PlaceTestInsert;
-  XRefHooks.PictureDocument = [](void* P) { return static_cast<TkvDXFConverter*>(P); };
   TDocPtr host = NewDoc();
   TDocPtr part = NewDoc();
   part->LayerByName("WALLS");
-  ASSERT_NE(host->AddXRefEx(part.get(), "part.dwg", {}, {1, 1, 1}, 0, host->GetLayout(0), true),
-            nullptr);
-  XRefHooks = saved;
+  {
+    TSettingScope Hooks(XRefHooks);
+    XRefHooks.InsertClass = &TTestInsert::StaticClass();
+    XRefHooks.PlaceInsert = PlaceTestInsert;
+    XRefHooks.PictureDocument = [](void* P) { return static_cast<TkvDXFConverter*>(P); };
+    ASSERT_NE(host->AddXRefEx(part.get(), "part.dwg", {}, {1, 1, 1}, 0, host->GetLayout(0), true),
+              nullptr);
+  }
   TkvEntityPtr<TkvDXFLine> line(NewEntity<TkvDXFLine>());
   line->SetLayer(part->LayerByName("WALLS"));
   EXPECT_EQ(GetEntityRealLayer(line.get(), nullptr),

@@ -8,6 +8,7 @@
 #include "foundation/kvConsts.h"
 #include "model/kvEntitySupportShapes.h"
 #include "platform/Paths.h"
+#include "platform/SettingScope.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -47,13 +48,11 @@ TEST(EntitySupportShapes, EveryLineTypeShapeDraws) {
 }
 
 TEST(EntitySupportShapes, FolderGoesOnTheSearchPathOnce) {
-  const std::string saved = SHXSearchPaths;
-  SHXSearchPaths = "/a;/b";
+  TSettingScope<std::string> Paths(SHXSearchPaths, "/a;/b");
   TkvSHXFontList fonts("/a;", "simplex.shx");
   ASSERT_TRUE(AddEngineShapesToSearchPath(&fonts));
   ASSERT_TRUE(AddEngineShapesToSearchPath(&fonts));
   const std::string folder = GetEngineShapesFolder();
   EXPECT_EQ(SHXSearchPaths, "/a;/b;" + folder);
   EXPECT_EQ(std::count(fonts.GetSearchPath().begin(), fonts.GetSearchPath().end(), folder), 1);
-  SHXSearchPaths = saved;
 }

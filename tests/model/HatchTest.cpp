@@ -174,6 +174,15 @@ TEST(Hatch, LimitsDropTheLinesAndLoadingGoesOn) {
   EXPECT_EQ(F->Lines, Stored);
   EXPECT_EQ(H->GetBoundaries().size(), 1u);
 
+  TFPointList Out;
+  TPolys Sq = Square(10);
+  try {
+    H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid);
+    ADD_FAILURE() << "no limit";
+  } catch (const EkvLimitMemoryUsesException& E) {
+    EXPECT_STREQ(E.what(), "Hatch Memory Limit");
+  }
+
   H->GetPatternData()->SetLimits({});
   uint64_t Now = 0;
   TTickSourceScope Clock([&] { return Now += 300001; }); // every reading passes 5 minutes
@@ -181,17 +190,8 @@ TEST(Hatch, LimitsDropTheLinesAndLoadingGoesOn) {
   EXPECT_EQ(H->GetParsedLines().GetCount(), 0);
   EXPECT_EQ(F->Lines, Stored);
 
-  TFPointList Out;
-  TPolys Sq = Square(10);
   EXPECT_THROW(H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid),
                EkvLimitTimeUsesException);
-  H->GetPatternData()->SetLimits(Small);
-  try {
-    H->GetPatternData()->GenerateLines(Out, Sq, BoxOf(10), hsSolid);
-    ADD_FAILURE() << "no limit";
-  } catch (const EkvLimitMemoryUsesException& E) {
-    EXPECT_STREQ(E.what(), "Hatch Memory Limit");
-  }
 }
 
 TEST(Hatch, MPolygon) {
@@ -246,6 +246,7 @@ TEST(HatchGeneration, LinePlacement) {
   } Rows[] = {
       {"0 degrees, offset (0, 1)", 0, {0, 1, 0}, 9, hsHorizontal},
       {"90 degrees, offset (-1, 0)", 90, {-1, 0, 0}, 9, hsVertical},
+      {"270 degrees, offset (1, 0)", 270, {1, 0, 0}, 9, hsVertical},
       {"offset along the lines", 45, {2, 2, 0}, 0, hsSolid},
       {"no offset", 45, {0, 0, 0}, 0, hsSolid},
       {"45 degrees", 45, {-1, 1, 0}, 9, hsFDiagonal},

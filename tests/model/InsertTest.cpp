@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DocTestSupport.h"
+#include "TestSupportGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
@@ -17,6 +18,7 @@
 #include "model/entities/Point.h"
 #include "model/kvIterate.h"
 #include "model/kvModelInitialize.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -47,12 +49,6 @@ TkvDXFAttrib* AddAttrib(TkvDXFInsert* I, const std::string& ATag, const TFPoint&
   A->SetPoint(P);
   EXPECT_TRUE(I->InsertEntity(I->GetCount(), TkvEntityPtr<>(A)));
   return A;
-}
-
-void ExpectNear(const TFPoint& A, const TFPoint& B) {
-  EXPECT_NEAR(A.X, B.X, 1e-9);
-  EXPECT_NEAR(A.Y, B.Y, 1e-9);
-  EXPECT_NEAR(A.Z, B.Z, 1e-9);
 }
 
 } // namespace
@@ -468,11 +464,7 @@ TEST(Insert, IsAPointPlacedEntity) {
 }
 
 TEST(Insert, AttachedDrawingIsPlacedByTheInsert) {
-  const TkvXRefHooks Saved = XRefHooks;
-  struct TBack {
-    const TkvXRefHooks& S;
-    ~TBack() { XRefHooks = S; }
-  } Back{Saved};
+  TSettingScope Hooks(XRefHooks);
   kvModelInitialize(); // the model start-up registers the insert side
   TDocPtr C = NewDoc();
   TkvDXFEntity* E = C->AddXRef(nullptr, "C:\\site\\plan.dwg", {3, 4, 0}, {2, 2, 1}, 90, nullptr);

@@ -117,13 +117,6 @@ TEST(Lines, CurveRunsOverVertices) {
 }
 
 TEST(Lines, GlyphElementsArePlaced) {
-  SetLinesGlyphBuilder([](const TkvLTypeElement&, TkvDXFConverter*, TkvGlyphPolylines& APolys,
-                          TFRect& ABox, uint8_t& AKind) {
-    APolys.push_back({{0, 0, 0}, {0, 1, 0}});
-    ABox = {0, 1, 0, 0.1, 0, 0};
-    AKind = 1;
-    return true;
-  });
   TkvLines L;
   L.AddTick(1);
   auto E = std::make_unique<TkvLTypeElement>();
@@ -131,8 +124,16 @@ TEST(Lines, GlyphElementsArePlaced) {
   E->Text = "A";
   L.Add(std::move(E));
   L.AddTick(-1);
-  L.Loaded(nullptr);
-  SetLinesGlyphBuilder(nullptr);
+  {
+    TkvLinesGlyphBuilderScope Builder([](const TkvLTypeElement&, TkvDXFConverter*,
+                                         TkvGlyphPolylines& APolys, TFRect& ABox, uint8_t& AKind) {
+      APolys.push_back({{0, 0, 0}, {0, 1, 0}});
+      ABox = {0, 1, 0, 0.1, 0, 0};
+      AKind = 1;
+      return true;
+    });
+    L.Loaded(nullptr);
+  }
   ASSERT_EQ(L.SimpleElements().size(), 3u);
   EXPECT_EQ(L.SimpleElements()[1].Kind, 1);
   TFPointList Out;

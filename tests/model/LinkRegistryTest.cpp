@@ -49,9 +49,8 @@ TEST(LinkRegistry, XrefFileNamesCompareOnFileNameIgnoringCase) {
 }
 
 TEST(LinkRegistry, ModuleStartAndEnd) {
-  DXFConvInitialization();
+  TkvDXFConvModuleScope Module;
   EXPECT_TRUE(IsCheckNameLayers);
   ASSERT_NE(GetTextReplacementList(), nullptr);
   EXPECT_EQ(GetTextReplacementList()->Count(), 0);
-  DXFConvFinalization();
 }

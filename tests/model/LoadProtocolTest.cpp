@@ -3,7 +3,9 @@
 #include "DocTestSupport.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvListsCollection.h"
+#include "model/DXFEntityDictionary.h"
 #include "model/DXFTableItems.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -180,8 +182,7 @@ TEST(LoadProtocol, LoadsByClassesLoadsOnlyThatClass) {
 TEST(LoadProtocol, LayerXRecColorEntryWithoutDictionaryGoes) {
   TDocPtr C = NewDoc();
   TkvDXFLayer* L = C->LayerByName("L");
-  auto* Item = new TkvDictionaryItem(L);
-  C->GetEntityDictionary()->Add(0x77, Item);
+  C->GetEntityDictionary()->Add(0x77, std::make_unique<TkvDictionaryItem>(L));
   C->ApplyLayerXRecColors(); // no object of handle 0x77: the entry is dropped and freed
   EXPECT_EQ(C->GetEntityDictionary()->GetCount(), 0);
 }
@@ -204,11 +205,11 @@ TEST(LoadProtocol, LayerXRecColorsFromRoundTripRecord) {
       C->NewNamedEntity(C->GetSection(csObjects), &TkvDXFDictionary::StaticClass(), "D");
   Dict->SetHandle(0x77);
   C->NewNamedEntity(Dict, &TkvDXFDictionary::StaticClass(), "ACAD_XREC_ROUNDTRIP");
-  C->GetEntityDictionary()->Add(0x77, new TkvDictionaryItem(L));
-  auto Old = GetXRecordItems;
-  GetXRecordItems = FakeXRecItems;
-  C->ApplyLayerXRecColors();
-  GetXRecordItems = Old;
+  C->GetEntityDictionary()->Add(0x77, std::make_unique<TkvDictionaryItem>(L));
+  {
+    TSettingScope XRecItems(GetXRecordItems, &FakeXRecItems);
+    C->ApplyLayerXRecColors();
+  }
   // "COLORACI" 3 first, then the true colour with red and blue exchanged; 70 under COLORTRUE
   // is not a match and is skipped.
   EXPECT_EQ(L->GetColorCAD().Active, acRGBColor);

@@ -8,6 +8,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -25,15 +26,13 @@ void Place(TkvDXFEntity* AInsert, TkvDXFBlock* ABlock, const TFPoint&, const TFP
 class XRefTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Saved = XRefHooks;
     XRefHooks.InsertClass = &TTestInsert::StaticClass();
     XRefHooks.PlaceInsert = Place;
     XRefHooks.PictureDocument = PictureDoc;
     Part->LayerByName("0");
     Part->LayerByName("WALLS");
   }
-  void TearDown() override { XRefHooks = Saved; }
-  TkvXRefHooks Saved;
+  TSettingScope<TkvXRefHooks> Hooks{XRefHooks};
   TDocPtr Host = NewDoc();
   TDocPtr Part = NewDoc();
 };
@@ -157,8 +156,7 @@ TEST(XRefBlocks, CyclesOfReferencesLoadEachFileOnce) {
       // Host -> A -> B -> A: the second A is the one being loaded and is shared, not loaded.
       {"Host.dxf", {{"A.dxf", "B.dxf"}, {"B.dxf", "a.DXF"}}, {{"A.dxf", 1}, {"B.dxf", 1}}},
   };
-  TkvDXFEntityClass Saved = GetXrefClass();
-  SetXrefClass(&TStubXref::StaticClass());
+  TkvXrefClassScope XrefClass(&TStubXref::StaticClass());
   for (const Case& K : Cases) {
     Next = K.Next;
     LoadsPerFile.clear();
@@ -170,14 +168,12 @@ TEST(XRefBlocks, CyclesOfReferencesLoadEachFileOnce) {
     ASSERT_NE(B->GetXref(), nullptr);
     EXPECT_EQ(B->GetXref()->GetPath(), First);
   }
-  SetXrefClass(Saved);
   Next.clear();
 }
 
 TEST(XRefBlocks, ReloadsReachXrefDocumentsAndEndInCycles) {
   // Host -> A -> B -> A: B shares the document of A, so the documents form a cycle.
-  TkvDXFEntityClass Saved = GetXrefClass();
-  SetXrefClass(&TStubXref::StaticClass());
+  TkvXrefClassScope XrefClass(&TStubXref::StaticClass());
   Next = {{"A.dxf", "B.dxf"}, {"B.dxf", "A.dxf"}};
   LoadsPerFile.clear();
   TDocPtr Host = NewDoc();
@@ -217,6 +213,5 @@ TEST(XRefBlocks, ReloadsReachXrefDocumentsAndEndInCycles) {
   EXPECT_EQ(DocB->GetNumberOfPartsInSpline(), 33);
 
   Host.reset();
-  SetXrefClass(Saved);
   Next.clear();
 }

@@ -1,8 +1,8 @@
 #include "platform/DC.h"
+#include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/FontFaces.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +26,7 @@ int CountNot(const TDC& Dc, const TRect& R, TColor C) {
 void WritePng(const TDC& Dc, const char* Name) {
   std::filesystem::create_directories(KV_TEST_OUTPUT_DIR);
   std::string path = std::string(KV_TEST_OUTPUT_DIR) + "/" + Name;
-  EXPECT_EQ(cairo_surface_write_to_png(Dc.GetSurface(), path.c_str()), CAIRO_STATUS_SUCCESS);
+  EXPECT_TRUE(Dc.SaveToPngFile(path));
 }
 
 TEST(DC, Drawing200x200) {
@@ -266,21 +266,13 @@ TEST(DC, BlocksStretchesAndRasterOperations) {
   EXPECT_FALSE(dc.StretchPixels(Rect(0, 0, 5, 5), view, Rect(5, 5, 9, 9), SRCCOPY));
 }
 
-TEST(DC, CallerSurfaceAndBadSizes) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 8);
-  {
-    TDC dc(s);
-    EXPECT_EQ(dc.GetSurface(), s);
-    EXPECT_EQ(dc.GetWidth(), 16);
-    dc.FillRect(Rect(0, 0, 16, 8), TBrushSpec::Solid(clRed));
-  }
-  cairo_surface_flush(s);
-  auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-  EXPECT_EQ(px[0], 0xFFFF0000u);
-  cairo_surface_destroy(s);
-  cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
-  EXPECT_THROW(TDC{a8}, EInvalidGraphic);
-  cairo_surface_destroy(a8);
+TEST(DC, BitmapSurfaceAndBadSizes) {
+  // A bitmap's canvas draws on the bitmap's own surface.
+  TBitmap B(16, 8, pf32bit);
+  TDC& dc = B.GetCanvas();
+  EXPECT_EQ(dc.GetWidth(), 16);
+  dc.FillRect(Rect(0, 0, 16, 8), TBrushSpec::Solid(clRed));
+  EXPECT_EQ(B.GetPixelColor(0, 0), clRed);
   EXPECT_THROW(TDC(0, 10), EInvalidGraphic);
   EXPECT_THROW(TDC(100000, 100000), EInvalidGraphic);
 }

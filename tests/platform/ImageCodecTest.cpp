@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/JPEGImage.h"
 #include "platform/PictureFixtures.h"
 #include "platform/PngImage.h"
@@ -150,18 +151,15 @@ TEST(PngImage, BadInputRaises) {
 }
 
 TEST(PngImage, EveryCorpusPictureLoadsOrFailsCleanly) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(KV_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
   int Loaded = 0;
-  for (const auto& Entry : fs::recursive_directory_iterator(KV_CORPUS_DIR)) {
-    if (Entry.path().extension() != ".png") continue;
+  for (const std::filesystem::path& Path : kvtest::CorpusFiles("", {".png"})) {
     TPngImage Image;
     try {
-      Image.LoadFromFile(Entry.path().string());
-      EXPECT_FALSE(Image.GetEmpty()) << Entry.path();
+      Image.LoadFromFile(Path.string());
+      EXPECT_FALSE(Image.GetEmpty()) << Path;
       ++Loaded;
     } catch (const EInvalidGraphic& E) {
-      ADD_FAILURE() << Entry.path() << ": " << E.what();
+      ADD_FAILURE() << Path << ": " << E.what();
     }
   }
   EXPECT_GT(Loaded, 0);

@@ -1,4 +1,5 @@
 #include "platform/Numbers.h"
+#include "TestSupport.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST(Numbers, ProcessWideSeparator) {
   } catch (const EConvertError&) {
   }
   EXPECT_EQ(GetFormatDecimalSeparator(), '.');
+  TDecimalSeparatorScope Keep('.'); // puts '.' back even when the setter's answers are wrong
   EXPECT_EQ(SetFormatDecimalSeparator(','), '.');
   EXPECT_EQ(SetFormatDecimalSeparator('.'), ',');
 }
@@ -327,13 +329,12 @@ bool SetCommaLocale() {
 }
 
 TEST(Numbers, CommaLocaleChangesNothing) {
-  const std::string savedLang = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
-  if (!SetCommaLocale()) {
-    std::setlocale(LC_ALL, "C");
+  kvtest::TEnvironmentScope LocPath("LOCPATH"), LcAll("LC_ALL");
+  kvtest::TLocaleScope Locale;
+  if (!SetCommaLocale())
     GTEST_SKIP() << "no locale with a comma separator is installed or can be generated";
-  }
   setenv("LC_ALL", std::setlocale(LC_ALL, nullptr), 1);
-  std::locale previous = std::locale::global(std::locale(""));
+  std::locale::global(std::locale(""));
   EXPECT_EQ(FloatToStr(1.5), "1.5");
   EXPECT_EQ(FloatToStr(1.5e-7), "1.5E-7");
   EXPECT_EQ(FloatToStrF(12.5, ffFixed, 7, 4), "12.5000");
@@ -344,12 +345,6 @@ TEST(Numbers, CommaLocaleChangesNothing) {
   int code = -1;
   EXPECT_EQ(ValFloat("3.5", code), 3.5);
   EXPECT_EQ(code, 0);
-  std::locale::global(previous);
-  std::setlocale(LC_ALL, "C");
-  if (savedLang.empty())
-    unsetenv("LC_ALL");
-  else
-    setenv("LC_ALL", savedLang.c_str(), 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,27 +35,7 @@ protected:
   fs::path FRoot;
 };
 
-// Sets an environment variable for its lifetime.
-class TEnvScope {
-public:
-  TEnvScope(const char* Name, const char* Value) : FName(Name) {
-    if (const char* old = std::getenv(Name)) FSaved = old;
-    if (Value)
-      setenv(Name, Value, 1);
-    else
-      unsetenv(Name);
-  }
-  ~TEnvScope() {
-    if (FSaved)
-      setenv(FName, FSaved->c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  std::optional<std::string> FSaved;
-};
+using kvtest::TEnvironmentScope;
 
 TEST_F(PathsTest, ResolvesWindowsPathCaseInsensitivelyBelowBase) {
   const std::string font = Touch("some/dir/fonts/romans.shx");
@@ -151,42 +132,42 @@ TEST(Paths, FileNameHelpersTable) {
 
 TEST(Paths, TempFolder) {
   {
-    TEnvScope tmp("TMPDIR", "/var/tmp/kv");
+    TEnvironmentScope tmp("TMPDIR", "/var/tmp/kv");
     EXPECT_EQ(GetTempFolder(), "/var/tmp/kv/");
   }
-  TEnvScope tmp("TMPDIR", nullptr);
+  TEnvironmentScope tmp("TMPDIR", nullptr);
   EXPECT_EQ(GetTempFolder(), "/tmp/");
 }
 
 TEST(Paths, XdgFoldersFollowTheEnvironment) {
-  TEnvScope home("HOME", "/home/tester");
+  TEnvironmentScope home("HOME", "/home/tester");
   {
-    TEnvScope config("XDG_CONFIG_HOME", nullptr);
-    TEnvScope data("XDG_DATA_HOME", nullptr);
-    TEnvScope cache("XDG_CACHE_HOME", "relative/ignored");
+    TEnvironmentScope config("XDG_CONFIG_HOME", nullptr);
+    TEnvironmentScope data("XDG_DATA_HOME", nullptr);
+    TEnvironmentScope cache("XDG_CACHE_HOME", "relative/ignored");
     EXPECT_EQ(GetHomeFolder(), "/home/tester/");
     EXPECT_EQ(GetConfigFolder(), "/home/tester/.config/");
     EXPECT_EQ(GetDataFolder(), "/home/tester/.local/share/");
     EXPECT_EQ(GetCacheFolder(), "/home/tester/.cache/");
   }
-  TEnvScope config("XDG_CONFIG_HOME", "/cfg");
-  TEnvScope data("XDG_DATA_HOME", "/data/");
-  TEnvScope cache("XDG_CACHE_HOME", "/cache");
+  TEnvironmentScope config("XDG_CONFIG_HOME", "/cfg");
+  TEnvironmentScope data("XDG_DATA_HOME", "/data/");
+  TEnvironmentScope cache("XDG_CACHE_HOME", "/cache");
   EXPECT_EQ(GetConfigFolder(), "/cfg/");
   EXPECT_EQ(GetDataFolder(), "/data/");
   EXPECT_EQ(GetCacheFolder(), "/cache/");
   {
-    TEnvScope dirs("XDG_DATA_DIRS", "/one:relative::/two/");
+    TEnvironmentScope dirs("XDG_DATA_DIRS", "/one:relative::/two/");
     EXPECT_EQ(GetDataFolders(), (std::vector<std::string>{"/one/", "/two/"}));
   }
-  TEnvScope dirs("XDG_DATA_DIRS", nullptr);
+  TEnvironmentScope dirs("XDG_DATA_DIRS", nullptr);
   EXPECT_EQ(GetDataFolders(), (std::vector<std::string>{"/usr/local/share/", "/usr/share/"}));
 }
 
 TEST_F(PathsTest, FontsFolderFallbacks) {
-  TEnvScope home("HOME", (Root() + "/home").c_str());
-  TEnvScope data("XDG_DATA_HOME", nullptr);
-  TEnvScope dirs("XDG_DATA_DIRS", (Root() + "/sys1:" + Root() + "/sys2").c_str());
+  TEnvironmentScope home("HOME", (Root() + "/home").c_str());
+  TEnvironmentScope data("XDG_DATA_HOME", nullptr);
+  TEnvironmentScope dirs("XDG_DATA_DIRS", (Root() + "/sys1:" + Root() + "/sys2").c_str());
   EXPECT_EQ(GetFontsFolder(), "");
   fs::create_directories(FRoot / "home/.fonts");
   EXPECT_EQ(GetFontsFolder(), Root() + "/home/.fonts/");

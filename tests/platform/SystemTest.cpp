@@ -32,14 +32,15 @@ TEST(Clock, TestsCanReplaceTheClock) {
 }
 
 TEST(MessagePump, NoHookIsANoOp) {
-  SetProcessMessagesHook(nullptr);
+  TProcessMessagesHookScope NoHook(nullptr);
   EXPECT_FALSE(HasProcessMessagesHook());
   ProcessMessages();
 }
 
 TEST(MessagePump, CallsTheInstalledHook) {
   int calls = 0;
-  EXPECT_FALSE(SetProcessMessagesHook([&] { ++calls; }));
+  EXPECT_FALSE(HasProcessMessagesHook());
+  TProcessMessagesHookScope Hook([&] { ++calls; });
   EXPECT_TRUE(HasProcessMessagesHook());
   ProcessMessages();
   ProcessMessages();

@@ -224,10 +224,11 @@ TEST(Text, StatefulCodePage) {
 TEST(Text, SystemAnsiCodePage) {
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_EQ(CodePageToUtf8("\xC6", CP_ACP), "\xC3\x86"); // Æ in 1252
-  SetACP(1251);
-  EXPECT_EQ(GetACP(), 1251u);
-  EXPECT_EQ(CodePageToUtf8("\xC6", CP_ACP), "\xD0\x96"); // Ж in 1251
-  SetACP(1252);
+  {
+    TACPScope CodePage(1251);
+    EXPECT_EQ(GetACP(), 1251u);
+    EXPECT_EQ(CodePageToUtf8("\xC6", CP_ACP), "\xD0\x96"); // Ж in 1251
+  }
   EXPECT_EQ(CodePageToUtf8("\xC6", CP_ACP), "\xC3\x86");
 }
 

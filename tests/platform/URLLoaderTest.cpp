@@ -1,9 +1,12 @@
 #include "platform/URLLoader.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +38,9 @@ public:
 
 private:
   void Serve() {
+    // A client that never comes (a proxy took the request elsewhere) ends the wait.
+    pollfd waiting{FSocket, POLLIN, 0};
+    if (poll(&waiting, 1, 15000) <= 0) return;
     const int client = accept(FSocket, nullptr, nullptr);
     if (client < 0) return;
     char buf[4096];
@@ -79,15 +85,18 @@ TEST(URLLoader, WithoutALoaderAURLIsMissing) {
 }
 
 TEST(URLLoader, HookIsInstalledAndRemoved) {
-  SetURLLoader([](const TURLRequest& R, std::string& D, std::string&) {
+  TURLLoaderScope Loader([](const TURLRequest& R, std::string& D, std::string&) {
     D = "body of " + R.URL;
     return true;
   });
   std::string data, error;
   EXPECT_TRUE(LoadURL(Request("http://a/b"), data, error));
   EXPECT_EQ(data, "body of http://a/b");
-  EXPECT_TRUE(bool(SetURLLoader(nullptr)));
-  EXPECT_FALSE(HasURLLoader());
+  {
+    TURLLoaderScope None(nullptr);
+    EXPECT_FALSE(HasURLLoader());
+  }
+  EXPECT_TRUE(HasURLLoader()); // the scope put the test's loader back
 }
 
 TEST(URLLoader, SchemesOtherThanHttpAreRefused) {
@@ -106,6 +115,11 @@ TEST(URLLoader, SchemesOtherThanHttpAreRefused) {
 }
 
 TEST(URLLoader, CurlLoadsFromLoopbackWithinItsCap) {
+  // The loopback server is reached directly, whatever proxy the environment names.
+  using kvtest::TEnvironmentScope;
+  TEnvironmentScope p1("http_proxy", nullptr), p2("HTTP_PROXY", nullptr),
+      p3("https_proxy", nullptr), p4("HTTPS_PROXY", nullptr), p5("all_proxy", nullptr),
+      p6("ALL_PROXY", nullptr);
   TURLLoader curl = MakeCurlURLLoader();
   {
     TLoopbackServer server("hello drawing");

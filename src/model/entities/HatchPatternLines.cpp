@@ -1,5 +1,6 @@
 // Pattern-line generation: each family's lines are laid across the boundary box, clipped to the
 // boundary and cut into dashes that keep their phase from line to line.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/kvConstsTexts.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr double cPi = 3.14159265358979323846;
-
-// One pattern line: its ends across the box and the point its dashes are phased from.
-struct TLine {
-  TF2DPoint P1, P2, P3;
-};
 
 double Len2D(double X, double Y) {
   return std::hypot(X, Y);
@@ -43,9 +39,11 @@ private:
   int64_t FUsed = 0;
 };
 
-// Lays the lines of one family across ABox into ALines and updates the direction summary.
+// Lays the lines of one family across ABox, handing each to AOnLine(P1, P2, P3) (its ends and the
+// point its dashes are phased from) in order, and updates the direction summary.
+template <class TOnLine>
 void PlaceLines(const TkvHatchPatternData& AFamily, const TFRect& ABox, TkvHatchStyle& AStyle,
-                std::vector<TLine>& ALines, TRunLimits& ALimits) {
+                TOnLine&& AOnLine) {
   const double Left = ABox.Left, Top = ABox.Top, Right = ABox.Right, Bottom = ABox.Bottom;
   if (Top == Bottom || Left == Right) return;
   TF2DPoint B{AFamily.BaseP.X, AFamily.BaseP.Y};
@@ -87,8 +85,7 @@ void PlaceLines(const TkvHatchPatternData& AFamily, const TFRect& ABox, TkvHatch
   }
 
   auto AddLine = [&](const TF2DPoint& P1, const TF2DPoint& P2, const TF2DPoint& P3) {
-    ALines.push_back({P1, P2, P3});
-    ALimits.Charge(52);
+    AOnLine(P1, P2, P3);
   };
 
   const bool AxisX = std::fabs(CosA) < 0.001, AxisY = !AxisX && std::fabs(SinA) < 0.001;
@@ -233,47 +230,42 @@ TkvHatchStyle TkvCADHatchPatternData::GenerateLines(TFPointList& AParsedLines,
   TkvHatchStyle Style = AHatchStyle;
   TRunLimits Limits(FLimits);
   TkvParserLineHatch Clipper;
-  std::vector<TLine> Lines;
+  Clipper.SetBoundaries(ABoundaryPolylines);
   std::vector<TF2DPoint> Clip;
-  std::vector<TLine> Segments;
   TFPointList Dashes;
+  auto AddPiece = [&](const TF2DPoint& A, const TF2DPoint& B) {
+    AParsedLines.Add({A.X, A.Y, 0});
+    AParsedLines.Add({B.X, B.Y, 0});
+  };
   for (const auto& Stored : FPatterns) {
     if (!Stored) continue;
     TkvHatchPatternData Family = *Stored;
-    Lines.clear();
-    Segments.clear();
-    PlaceLines(Family, ABox, Style, Lines, Limits);
-    for (const TLine& L : Lines) {
-      Clip.clear();
-      Clipper.Parse(ABoundaryPolylines, L.P1, L.P2, Clip);
-      Limits.CheckTime();
-      Limits.Charge(48 * int64_t(Clip.size()) + 4);
-      for (size_t K = 0; K + 1 < Clip.size(); K += 2)
-        Segments.push_back({Clip[K], Clip[K + 1], L.P3});
-    }
-    if (!Family.IsDash) {
-      for (const TLine& S : Segments) {
-        AParsedLines.Add({S.P1.X, S.P1.Y, 0});
-        AParsedLines.Add({S.P2.X, S.P2.Y, 0});
-      }
-    } else if (!Segments.empty()) {
-      // A family running the other way meets its dashes in reverse order; the family is a copy,
-      // so the stored dashes keep their order whatever happens.
-      const double R = Family.LineAngle - 360 * FloorTol(Family.LineAngle / 360);
-      if (R >= 180) std::reverse(Family.Lines.begin(), Family.Lines.end());
-      for (const TLine& S : Segments) {
-        if (Family.Lines.size() < 2) {
-          AParsedLines.Add({S.P1.X, S.P1.Y, 0});
-          AParsedLines.Add({S.P2.X, S.P2.Y, 0});
-          continue;
-        }
-        Dashes.SetCount(0);
-        ApplyDashes(Family.Lines, S.P1, S.P2, S.P3, Dashes);
-        Limits.CheckTime();
-        Limits.Charge(24 * int64_t(Dashes.GetCount()));
-        AParsedLines.AppendArray(std::span<const TFPoint>(Dashes.begin(), Dashes.end()));
-      }
-    }
+    // A family running the other way meets its dashes in reverse order. The family is a copy,
+    // so the stored dashes keep their order whatever happens.
+    const double R = Family.LineAngle - 360 * FloorTol(Family.LineAngle / 360);
+    if (Family.IsDash && R >= 180) std::reverse(Family.Lines.begin(), Family.Lines.end());
+    const bool Dashed = Family.IsDash && Family.Lines.size() >= 2;
+    // Each line is clipped and cut as it is laid; the pieces come out in the order of the lines,
+    // and the data counter reaches the same totals as with all lines laid first.
+    PlaceLines(Family, ABox, Style,
+               [&](const TF2DPoint& P1, const TF2DPoint& P2, const TF2DPoint& P3) {
+                 Limits.Charge(52);
+                 Clip.clear();
+                 Clipper.ParseLine(P1, P2, Clip);
+                 Limits.CheckTime();
+                 Limits.Charge(48 * int64_t(Clip.size()) + 4);
+                 for (size_t K = 0; K + 1 < Clip.size(); K += 2) {
+                   if (!Dashed) {
+                     AddPiece(Clip[K], Clip[K + 1]);
+                     continue;
+                   }
+                   Dashes.SetCount(0);
+                   ApplyDashes(Family.Lines, Clip[K], Clip[K + 1], P3, Dashes);
+                   Limits.CheckTime();
+                   Limits.Charge(24 * int64_t(Dashes.GetCount()));
+                   AParsedLines.AppendArray(std::span<const TFPoint>(Dashes.begin(), Dashes.end()));
+                 }
+               });
     Limits.CheckPoints(AParsedLines.GetCount());
   }
   return Style;

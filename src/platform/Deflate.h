@@ -1,0 +1,35 @@
+#pragma once
+// The deflate format on zlib: raw inflation with an output limit, zlib-wrapped and raw
+// compression, and the CRC-32 that zip and gzip store. No other file includes zlib.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Streams.h"
+
+// The method number of deflate in zip and gzip headers.
+constexpr uint8_t kDeflateMethod = 8;
+// The zlib result codes that callers meet.
+constexpr int kZlibOk = 0;
+constexpr int kZlibStreamEnd = 1;
+constexpr int kZlibDataError = -3;
+
+// The CRC-32 of AData continued from ACrc (0 to start).
+uint32_t Crc32(std::span<const uint8_t> AData, uint32_t ACrc = 0);
+
+struct TInflateOutcome {
+  bool Ended = false;    // the deflate data ended cleanly
+  bool TooLarge = false; // output would have passed the limit
+  size_t Consumed = 0;   // input bytes used
+  int64_t Produced = 0;  // output bytes written
+  uint32_t CRC = 0;      // CRC-32 of the output
+};
+
+// Inflates In (raw deflate, no header) into Out in 16 KB blocks, writing at most ALimit bytes.
+TInflateOutcome InflateRaw(std::span<const uint8_t> In, int64_t ALimit, TStream& Out);
+
+// The zlib form of AData (best compression). Raises Exception "Compression error" on a failure.
+std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData);
+// Raw deflate data of AData (best compression, no header), as zip entries hold it.
+std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> AData);

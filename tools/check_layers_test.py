@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Tests check_layers.py on temporary trees: a clean tree passes, each planted fault fails."""
+import os
+import subprocess
+import sys
+import tempfile
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layers.py")
+
+CLEAN = {
+    "src/platform/Dc.cpp": '#include "platform/Dc.h"\n#include <cairo.h>\n#include <unistd.h>\n',
+    "src/platform/Dc.h": "#include <vector>\n",
+    "src/foundation/Geo.h": '#include "platform/Dc.h"\n#include <cmath>\n',
+    "src/model/Line.cpp": '#include "foundation/Geo.h"\n#include "model/Line.h"\n#include "Local.h"\n',
+    "src/readers/cad/dxf/Reader.cpp": '#include "model/Line.h"\n#include "render/View.h"\n',
+    "src/app/Main.cpp": '#include "readers/cad/dxf/Reader.h"\n#include <QWidget>\n',
+    "tests/model/LineTest.cpp": '#include <gtest/gtest.h>\n#include <unistd.h>\n#include "model/Line.h"\n',
+    "tests/app/MainTest.cpp": '#include <QTest>\n',
+    "bench/Load.cpp": '#include <benchmark/benchmark.h>\n#include "app/Main.h"\n',
+}
+
+# (file, text, what the message names)
+FAULTS = [
+    ("src/foundation/Up.cpp", '#include "model/Line.h"\n', "higher layer"),
+    ("src/model/Up.cpp", '#include "readers/cad/dxf/Reader.h"\n', "higher layer"),
+    ("src/render/Up.cpp", '#include "app/Main.h"\n', "higher layer"),
+    ("src/model/Cairo.cpp", "#include <cairo.h>\n", "third-party"),
+    ("src/foundation/Zip.cpp", "#include  <zlib.h>\n", "third-party"),
+    ("src/fonts/Posix.cpp", "#include <unistd.h>\n", "system"),
+    ("src/model/Qt.cpp", "#include <QString>\n", "Qt"),
+    ("src/platform/Qt.cpp", "#include <QImage>\n", "Qt"),
+    ("tests/platform/CairoTest.cpp", "#include <cairo.h>\n", "third-party"),
+    ("tests/model/QtTest.cpp", "#include <QTest>\n", "Qt"),
+    ("src/other/Stray.cpp", "#include <vector>\n", "layer folder"),
+]
+
+
+def make_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+
+def run(root):
+    p = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+    return p.returncode, p.stdout + p.stderr
+
+
+def main():
+    failures = 0
+    with tempfile.TemporaryDirectory() as root:
+        make_tree(root, CLEAN)
+        code, out = run(root)
+        if code != 0:
+            print(f"clean tree refused:\n{out}")
+            failures += 1
+    for rel, text, word in FAULTS:
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, CLEAN)
+            make_tree(root, {rel: text})
+            code, out = run(root)
+            if code == 0 or rel not in out or word not in out:
+                print(f"planted fault not reported: {rel} ({word}):\n{out}")
+                failures += 1
+    print(f"check_layers_test: {len(FAULTS) + 1 - failures} of {len(FAULTS) + 1} cases pass")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
