@@ -1,6 +1,7 @@
 #include "model/DXFContainersBlock.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
@@ -229,7 +230,7 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
   bool Ok = false;
   try {
     Ok = X->LoadXRef(AConverter, FXrefPath, kvDoc::GetXRefSearchPaths(AConverter));
-  } catch (...) {
+  } catch (const std::exception&) {
     // An unreadable reference leaves the block empty; the host drawing still loads.
     Ok = false;
   }

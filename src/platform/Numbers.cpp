@@ -10,7 +10,8 @@
 
 namespace {
 
-char GDecimalSeparator = '.';
+// Per thread: a reader bracketing its work with '.' never changes another thread's text.
+thread_local char GDecimalSeparator = '.';
 
 bool HasNonZeroDigitText(std::string_view Text) {
   return std::any_of(Text.begin(), Text.end(), [](char c) { return c >= '1' && c <= '9'; });

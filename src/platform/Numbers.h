@@ -2,15 +2,18 @@
 // Locale-free number text and float-to-integer conversion.
 //
 // Formatting and parsing go through std::to_chars / std::from_chars, which never read the C or C++
-// locale. The only setting they consult is the process-wide decimal separator below (the stand-in
-// for the toolkit's format settings); every routine also has a variant with an explicit separator.
+// locale. The only setting they consult is the calling thread's decimal separator below (the
+// stand-in for the toolkit's format settings); every routine also has a variant with an explicit
+// separator.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// ---- the process-wide decimal separator ---------------------------------------------------------
+// ---- the decimal separator of the calling thread
+// -------------------------------------------------
 
-// The separator that the routines without a separator argument use ('.' until changed).
+// The separator that the routines without a separator argument use on this thread ('.' until
+// changed on it).
 char GetFormatDecimalSeparator();
 // Sets the separator and returns the previous one.
 char SetFormatDecimalSeparator(char Sep);

@@ -1,6 +1,7 @@
 #include "platform/Numbers.h"
-#include "TestSupport.h"
 #include "platform/Exception.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <locale>
+#include <thread>
 
 // glibc keeps the locale path list it builds from LOCPATH for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -62,6 +64,20 @@ TEST(Numbers, FloatToStrSpecialValues) {
   EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), "NAN");
   EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), "INF");
   EXPECT_EQ(FloatToStr(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
+TEST(Numbers, DecimalSeparatorBelongsToTheThread) {
+  TDecimalSeparatorScope Comma(',');
+  char Seen = 0;
+  std::string Text;
+  std::thread Other([&] {
+    Seen = GetFormatDecimalSeparator();
+    Text = FloatToStr(1.5);
+  });
+  Other.join();
+  EXPECT_EQ(Seen, '.');
+  EXPECT_EQ(Text, "1.5");
+  EXPECT_EQ(FloatToStr(1.5), "1,5");
 }
 
 TEST(Numbers, ExplicitCommaSeparator) {

@@ -1,6 +1,7 @@
 #include "model/entities/ImageDef.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "fonts/kvBitmap.h"
 #include "model/entities/ImageEnt.h"
@@ -43,7 +44,7 @@ void TkvDXFImageDef::Loaded(TkvDXFConverter* AConverter) {
       Copy->Assign(*B);
       FPicture->TakeGraphic(std::move(Copy));
     }
-  } catch (...) {
+  } catch (const std::exception&) {
     // An unreadable picture only leaves the frame to draw.
   }
 }
