@@ -178,6 +178,17 @@ TEST(DXFFramework, TablesWithoutSectionHeaderAreReadAsTables) {
   EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), 1);
 }
 
+TEST(DXFFramework, LayerNamesAreTakenAsTheFileGivesThem) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  // Characters that a layer typed in by a user may not hold still name a layer of a file.
+  TDxfLoad L = LoadDxf(DxfText(
+      {{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "A<B>|C"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFEntity* E = L.Doc->GetModelSpaceBlock()->GetEntity(0);
+  ASSERT_NE(E->GetLayer(), nullptr);
+  EXPECT_EQ(E->GetLayer()->GetName(), "A<B>|C");
+}
+
 TEST(DXFFramework, EntitiesOutsideTheirSectionsAreDropped) {
   TStandInRow<TkvDXFLine> Row("LINE");
   // Where the link pass cannot reach them, entities must not stay (their references would

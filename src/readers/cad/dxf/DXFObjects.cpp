@@ -407,6 +407,11 @@ void TdxfTables::ReadChildren(TdxfReader& AReader) {
   }
 }
 
+bool TdxfBlocks::AddChild(TdxfObject* AChild) {
+  if (!AChild->GetAdded() && !dynamic_cast<TkvDXFBlock*>(AChild->GetEnt())) return false;
+  return TdxfObject::AddChild(AChild);
+}
+
 bool TdxfEntities::AddChild(TdxfObject* AChild) {
   if (AChild->GetAdded()) return true;
   std::vector<TkvDXFBlock*>& Papers = FReader->Papers();

@@ -167,9 +167,10 @@ public:
   void ReadChildren(TdxfReader& AReader) override;
 };
 
+// Only blocks join the BLOCKS section (the block-record table is a view of it).
 class TdxfBlocks : public TdxfCustomSection {
 public:
-  bool AddChild(TdxfObject* AChild) override { return TdxfObject::AddChild(AChild); }
+  bool AddChild(TdxfObject* AChild) override;
 };
 class TdxfClasses : public TdxfCustomSection {};
 

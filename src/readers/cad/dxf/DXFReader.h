@@ -143,6 +143,9 @@ private:
   TkvDXFEntity* HandleLink(THandleLinks& ALinks, uint64_t AHandle);
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks, uint64_t AHandle);
   void RunPasses(bool AHadObjects);
+  // Layers that entities name and no LAYER entry defines, made as the file names them (the link
+  // pass would refuse names with characters that interactive names may not hold).
+  void AddNamedLayers();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
@@ -150,6 +153,8 @@ private:
   std::vector<TkvDXFBlock*> FPapers;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
+  // A read whose link pass did not finish: objects may still point at the placeholders.
+  bool FLinksPending = false;
 };
 
 class TdxfBinReader : public TdxfReader {

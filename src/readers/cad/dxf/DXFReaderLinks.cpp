@@ -7,6 +7,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
@@ -96,6 +97,22 @@ TkvDXFEntity* TdxfReader::GetHFields(uint64_t AHandle) {
 
 TkvDXFEntity* TdxfReader::GetHDictionary(uint64_t AHandle) {
   return HandleLookup(FConverter->GetSection(csObjects), FDictHLinks, AHandle);
+}
+
+void TdxfReader::AddNamedLayers() {
+  TkvDXFGroup* Layers = FConverter->GetSection(csLayers);
+  if (!Layers) return;
+  for (const auto& [Key, Link] : FLayerLinks) {
+    const std::string Name = Link->GetName();
+    if (Name.empty() || Layers->FindEntByName(Name)) continue;
+    TkvEntityPtr<> E(GetConvSectionItemClass(csLayers)->Create());
+    auto* L = dynamic_cast<TkvDXFLayer*>(E.get());
+    if (!L) continue;
+    FConverter->DoCreate(L);
+    L->SetConverter(FConverter);
+    TkvDXFConverter::SetLayerNameUnchecked(L, Name);
+    if (AddChild(Layers, std::move(E))) FConverter->Loads(L);
+  }
 }
 
 bool TdxfReader::IsDimStyleLinkName(std::string_view AName) const {

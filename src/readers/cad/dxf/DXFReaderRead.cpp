@@ -33,7 +33,18 @@ template <class F> void Guarded(std::exception_ptr& AFailure, F&& AStep) {
 
 TdxfReader::TdxfReader(TkvDXFConverter* AConv) : FConverter(AConv) {}
 
-TdxfReader::~TdxfReader() = default;
+TdxfReader::~TdxfReader() {
+  if (!FLinksPending) return;
+  // Kept rather than freed under objects that still point at them.
+  for (TNameLinks* L :
+       {&FLayerLinks, &FLTypeLinks, &FBlockLinks, &FStyleLinks, &FDimStyleLinks, &FMStyleLinks})
+    for (auto& [Key, Link] : *L)
+      (void)Link.release();
+  for (THandleLinks* L : {&FStyleHLinks, &FBlockRecordHLinks, &FMStyleHLinks, &FTableStyleHLinks,
+                          &FFieldsHLinks, &FDictHLinks, &FImageDefsHLinks})
+    for (auto& [Key, Link] : *L)
+      (void)Link.release();
+}
 
 void TdxfReader::StartTokens() {
   static const uint8_t Empty[4] = {'\r', '\n', 0, 0};
@@ -64,6 +75,7 @@ void TdxfReader::Read() {
   TkvDXFConverter* C = FConverter;
   C->Clear();
   StartTokens();
+  FLinksPending = true;
   std::exception_ptr Failure;
   bool HadObjects = false;
   {
@@ -119,7 +131,9 @@ void TdxfReader::RunPasses(bool AHadObjects) {
   ResolveLayouts();
   EnsureImageDictionary();
   FixObjectsSection(C->GetSection(csObjects), C);
+  AddNamedLayers();
   C->ResolveLinksAfterRead();
+  FLinksPending = false;
   C->LoadAfterRead();
   C->FreeDeferred();
   if (C->AfterRead()) C->AfterRead()(C);
