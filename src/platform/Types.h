@@ -70,3 +70,6 @@ constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
 constexpr TRect Bounds(int32_t x, int32_t y, int32_t w, int32_t h) {
   return {x, y, SaturateToInt32(int64_t(x) + w), SaturateToInt32(int64_t(y) + h)};
 }
+
+// The stages of a long operation's progress report.
+enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
