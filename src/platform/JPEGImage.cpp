@@ -32,6 +32,16 @@ void OnMessage(j_common_ptr Info, int Level) {
   if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF) Info->err->error_exit(Info);
 }
 
+// Huffman-coded data spends at least one bit on each 8 x 8 block of every scan; a picture far
+// larger than its bytes could code (beyond a few million pixels) is corrupt, not worth decoding
+// into grey. Arithmetic coding may spend less, so it is not judged this way.
+void CheckCodedSize(const jpeg_decompress_struct& Info, size_t Bytes) {
+  constexpr uint64_t FreePixels = uint64_t(1) << 22, PixelsPerByte = 512;
+  if (Info.arith_code) return;
+  if (uint64_t(Info.image_width) * Info.image_height > std::max(FreePixels, PixelsPerByte * Bytes))
+    throw EInvalidGraphic("Invalid JPEG data: too short for the picture size");
+}
+
 // Everything the decoder keeps lives here, outside the frame that libjpeg may jump out of.
 struct TJpegContext {
   TBitmap Bitmap;
@@ -63,6 +73,7 @@ bool DecodeSteps(jpeg_decompress_struct& Info, TJpegError& Error, std::span<cons
   jpeg_mem_src(&Info, Bytes.data(), static_cast<unsigned long>(Bytes.size()));
   jpeg_read_header(&Info, TRUE);
   CheckGraphicSize(Info.image_width, Info.image_height);
+  CheckCodedSize(Info, Bytes.size());
   Info.mem->max_memory_to_use = 1024L << 20;
   const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
   C.Grey = Info.jpeg_color_space == JCS_GRAYSCALE;

@@ -216,6 +216,36 @@ TEST(JPEGImage, BadInputRaises) {
   EXPECT_THROW(SaveBytes(Empty), EInvalidGraphic);
 }
 
+// A few hundred bytes cannot code millions of blocks: such a header is refused before decoding,
+// while a real blank picture of that size loads.
+TEST(JPEGImage, PicturesClaimOnlyWhatTheirBytesCanCode) {
+  std::vector<uint8_t> Claim = Bytes("colour.jpg");
+  size_t Sof = 2;
+  while (Sof + 9 < Claim.size() && !(Claim[Sof] == 0xFF && (Claim[Sof + 1] & 0xFC) == 0xC0))
+    ++Sof;
+  ASSERT_LT(Sof + 9, Claim.size());
+  Claim[Sof + 5] = 3000 >> 8, Claim[Sof + 6] = 3000 & 255; // height
+  Claim[Sof + 7] = 4000 >> 8, Claim[Sof + 8] = 4000 & 255; // width
+  TJPEGImage Image;
+  try {
+    LoadBytes(Image, Claim);
+    ADD_FAILURE() << "a 12 Mpixel header over " << Claim.size() << " bytes loaded";
+  } catch (const EInvalidGraphic& E) {
+    EXPECT_NE(std::string(E.what()).find("too short"), std::string::npos) << E.what();
+  }
+
+  TBitmap Blank(2200, 2000, pf8bit);
+  for (int Progressive = 0; Progressive < 2; ++Progressive) {
+    TJPEGImage Out;
+    Out.Assign(Blank);
+    Out.SetGrayscale(true);
+    Out.SetCompressionQuality(1);
+    Out.SetProgressiveEncoding(Progressive);
+    LoadBytes(Image, SaveBytes(Out));
+    EXPECT_EQ(Image.GetWidth(), 2200);
+  }
+}
+
 TEST(ImageCodecs, DamagedFilesLoadOrRaiseEInvalidGraphic) {
   uint32_t Seed = 12345;
   int Rejected = 0;
