@@ -95,7 +95,7 @@ Region InfinitePixels() {
   return Region(TRect{-(1 << 22), -(1 << 22), 1 << 22, 1 << 22});
 }
 
-Region PathToPixels(const TNativePath& Path, const TAffine& M) {
+Region PathToPixels(const TNativePath& Path, const TAffine& M, int32_t FirstRow, int32_t LastRow) {
   std::vector<TPoint> Pts;
   std::vector<int32_t> Counts;
   for (const auto& Poly : Flatten(Path, M)) {
@@ -107,7 +107,8 @@ Region PathToPixels(const TNativePath& Path, const TAffine& M) {
   }
   if (Counts.empty()) return Region();
   return Region::FromPolyPolygon(Pts.data(), Counts.data(), Counts.size(),
-                                 Path.Mode == FillModeWinding ? WINDING : ALTERNATE);
+                                 Path.Mode == FillModeWinding ? WINDING : ALTERNATE, FirstRow,
+                                 LastRow);
 }
 
 namespace {
@@ -130,7 +131,7 @@ Region CombineStep(const Region& A, const Region& B, CombineMode Mode) {
 }
 } // namespace
 
-Region Rasterize(const TNativeRegion& R, const TAffine& M) {
+Region Rasterize(const TNativeRegion& R, const TAffine& M, int32_t FirstRow, int32_t LastRow) {
   Region Acc;
   for (const auto& S : R.Steps) {
     Region B;
@@ -141,10 +142,10 @@ Region Rasterize(const TNativeRegion& R, const TAffine& M) {
     case TNativeRegion::rkEmpty:
       break;
     case TNativeRegion::rkPath:
-      B = PathToPixels(S.Path, M);
+      B = PathToPixels(S.Path, M, FirstRow, LastRow);
       break;
     case TNativeRegion::rkRegion:
-      B = Rasterize(*S.Sub, M);
+      B = Rasterize(*S.Sub, M, FirstRow, LastRow);
       break;
     }
     Acc = CombineStep(Acc, B, S.Mode);

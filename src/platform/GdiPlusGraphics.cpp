@@ -488,7 +488,8 @@ Status GdipFillPath(TNativeGraphics* G, const TNativeBrush* Brush, const TNative
 
 Status GdipFillRegion(TNativeGraphics* G, const TNativeBrush* Brush, const TNativeRegion* Rgn) {
   if (!G || !Brush || !Rgn) return InvalidParameter;
-  Region Dev = Rasterize(*Rgn, WorldToDevice(*G)) & Region(TRect{0, 0, G->Width, G->Height});
+  Region Dev =
+      Rasterize(*Rgn, WorldToDevice(*G), 0, G->Height) & Region(TRect{0, 0, G->Width, G->Height});
   Begin(*G);
   cairo_t* Cr = G->Cr;
   cairo_pattern_t* P = MakePattern(Cr, *Brush, G);
@@ -718,7 +719,9 @@ Status GdipIsVisibleRect(TNativeGraphics* G, float X, float Y, float W, float H,
   if (!G || !Result) return InvalidParameter;
   TNativePath P;
   GdipAddPathRectangle(&P, X, Y, W, H);
-  *Result = !(VisibleDevice(*G) & PathToPixels(P, WorldToDevice(*G))).IsEmpty();
+  const Region Visible = VisibleDevice(*G);
+  const TRect Box = Visible.GetBox();
+  *Result = !(Visible & PathToPixels(P, WorldToDevice(*G), Box.Top, Box.Bottom)).IsEmpty();
   return Ok;
 }
 

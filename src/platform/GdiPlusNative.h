@@ -247,8 +247,11 @@ struct TPolygon {
 };
 std::vector<TPolygon> Flatten(const TNativePath& Path, const TAffine& M, double Tolerance = 0.25);
 // Pixel area of a region under a transform.
-Region Rasterize(const TNativeRegion& R, const TAffine& M);
-Region PathToPixels(const TNativePath& Path, const TAffine& M);
+// Device pixels, of rows FirstRow .. LastRow - 1 only when given.
+Region Rasterize(const TNativeRegion& R, const TAffine& M, int32_t FirstRow = INT32_MIN,
+                 int32_t LastRow = INT32_MAX);
+Region PathToPixels(const TNativePath& Path, const TAffine& M, int32_t FirstRow = INT32_MIN,
+                    int32_t LastRow = INT32_MAX);
 Region InfinitePixels();
 // Adds the figures of the path to Cairo's current path (user coordinates).
 void AddPathToCairo(cairo_t* Cr, const TNativePath& Path);

@@ -573,8 +573,13 @@ Status GdipIsVisibleRegionPoint(TNativeRegion* Rgn, float X, float Y, TNativeGra
   if (!Rgn || !Result) return InvalidParameter;
   double DX = X, DY = Y;
   Apply(DeviceOf(G), DX, DY);
-  *Result =
-      Rasterize(*Rgn, DeviceOf(G)).PtInRegion(int32_t(std::floor(DX)), int32_t(std::floor(DY)));
+  // The pixel holding the point; one far outside any device stays far outside.
+  auto Pixel = [](double V) {
+    return std::isnan(V) ? 0 : int32_t(std::clamp(std::floor(V), -2147483648.0, 2147483646.0));
+  };
+  const int32_t PX = Pixel(DX), PY = Pixel(DY);
+  // Only the point's row matters.
+  *Result = Rasterize(*Rgn, DeviceOf(G), PY, PY + 1).PtInRegion(PX, PY);
   return Ok;
 }
 
@@ -582,7 +587,8 @@ Status GdipIsVisibleRegionRect(TNativeRegion* Rgn, float X, float Y, float W, fl
                                TNativeGraphics* G, int32_t* Result) {
   if (!Rgn || !Result) return InvalidParameter;
   Region Test = PathToPixels(RectPath(X, Y, W, H), DeviceOf(G));
-  *Result = !(Rasterize(*Rgn, DeviceOf(G)) & Test).IsEmpty();
+  const TRect Box = Test.GetBox();
+  *Result = !(Rasterize(*Rgn, DeviceOf(G), Box.Top, Box.Bottom) & Test).IsEmpty();
   return Ok;
 }
 

@@ -157,7 +157,7 @@ Region Region::FromPolygon(const TPoint* Points, size_t Count, TPolyFillMode Mod
 }
 
 Region Region::FromPolyPolygon(const TPoint* Points, const int32_t* Counts, size_t PolyCount,
-                               TPolyFillMode Mode) {
+                               TPolyFillMode Mode, int32_t FirstRow, int32_t LastRow) {
   struct Edge {
     double X0, Y0, X1, Y1;
     int Dir;
@@ -189,7 +189,9 @@ Region Region::FromPolyPolygon(const TPoint* Points, const int32_t* Counts, size
   std::vector<std::pair<double, int>> cross;
   std::vector<Span> spans;
   size_t next = 0;
-  for (int32_t y = int32_t(std::floor(minY)); y < int32_t(std::ceil(maxY)); ++y) {
+  const int32_t Top = std::max(int32_t(std::floor(minY)), FirstRow);
+  const int32_t Bottom = std::min(int32_t(std::ceil(maxY)), LastRow);
+  for (int32_t y = Top; y < Bottom; ++y) {
     double yc = y + 0.5;
     while (next < edges.size() && edges[next].Y0 <= yc)
       active.push_back(&edges[next++]);
@@ -219,7 +221,7 @@ Region Region::FromPolyPolygon(const TPoint* Points, const int32_t* Counts, size
       for (const Edge* e : active)
         event = std::min(event, e->Y1);
       if (next < edges.size()) event = std::min(event, edges[next].Y0);
-      rowEnd = std::max(y + 1, int32_t(std::ceil(event - 0.5)));
+      rowEnd = std::max(y + 1, std::min(int32_t(std::ceil(event - 0.5)), Bottom));
     }
     writer.Add(y, rowEnd, spans);
     y = rowEnd - 1;

@@ -22,8 +22,11 @@ public:
   static Region FromRects(const TRect* Rects, size_t Count);
   // Pixels whose centres lie inside the polygon under the fill rule.
   static Region FromPolygon(const TPoint* Points, size_t Count, TPolyFillMode Mode);
+  // Only rows FirstRow .. LastRow - 1 when given: callers that need a few pixels of a huge
+  // polygon do not pay for all of its rows.
   static Region FromPolyPolygon(const TPoint* Points, const int32_t* Counts, size_t PolyCount,
-                                TPolyFillMode Mode);
+                                TPolyFillMode Mode, int32_t FirstRow = INT32_MIN,
+                                int32_t LastRow = INT32_MAX);
   static Region FromEllipse(const TRect& Box);
 
   static Region Combine(const Region& A, const Region& B, TRegionOp Op);
