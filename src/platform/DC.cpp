@@ -102,6 +102,18 @@ double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int3
   return Width * minScale > limit ? limit / minScale : Width;
 }
 
+bool IsStyled(const TPenSpec& Pen);
+
+// How far outside the device the pen can still paint it, in device pixels: the half width through
+// the mapping M (at its most stretching), with room for miters and caps. Unbounded for styled
+// pens, whose dashes follow the length of the whole path.
+double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double MiterLimit) {
+  if (IsStyled(Pen)) return HUGE_VAL;
+  if (Hair) return 2;
+  const double stretch = std::sqrt(M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy);
+  return Pen.Width * stretch * std::max(2.0, MiterLimit) + 2;
+}
+
 bool IsStyled(const TPenSpec& Pen) {
   uint32_t s = Pen.Style & PS_STYLE_MASK;
   return s != PS_SOLID && s != PS_INSIDEFRAME && s != PS_NULL;
@@ -517,7 +529,7 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     SetBrushSource(Cr, Brush);
     cairo_set_matrix(Cr, &m);
     cairo_new_path(Cr);
-    Fill.Replay(Cr);
+    Fill.Replay(Cr, FWidth, FHeight, 1);
     cairo_set_fill_rule(Cr, FState.FillMode == WINDING ? CAIRO_FILL_RULE_WINDING
                                                        : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(Cr);
@@ -530,8 +542,8 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     shifted.y0 += 0.5;
     cairo_set_matrix(Cr, &shifted);
     cairo_new_path(Cr);
-    Stroke.Replay(Cr);
     bool hair = IsHairline(pen);
+    Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
     double width = hair ? 1 : std::max(pen.Width, 1e-9);
     if (hair) {
       cairo_identity_matrix(Cr);
@@ -592,7 +604,7 @@ void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool Do
     double a, b, c, d;
     if (DoFill) {
       cairo_set_matrix(pc, &m);
-      Fill.Replay(pc);
+      Fill.Replay(pc, FWidth, FHeight, 1);
       cairo_identity_matrix(pc);
       cairo_path_extents(pc, &a, &b, &c, &d);
       grow(a, b, c, d);
@@ -600,7 +612,8 @@ void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool Do
     }
     if (DoStroke) {
       cairo_set_matrix(pc, &m);
-      Stroke.Replay(pc);
+      Stroke.Replay(pc, FWidth, FHeight,
+                    PenReach(FState.Pen, IsHairline(FState.Pen), m, FState.MiterLimit));
       cairo_identity_matrix(pc);
       cairo_path_extents(pc, &a, &b, &c, &d);
       // Room for the pen: its width through the mapping, plus caps and miters.

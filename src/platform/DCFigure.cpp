@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,24 +60,80 @@ void TFigure::AddPolygon(const double* XY, size_t Count) {
   if (Count) Close();
 }
 
-void TFigure::Replay(cairo_t* Cr) const {
+namespace {
+
+struct TNear {
+  cairo_t* Cr;
+  double X0, Y0, X1, Y1; // device box within reach of the device
+  double Small;          // extent below which a curve goes to cairo as it is
+};
+
+// The cubic from (X[0], Y[0]) through (X[1..3], Y[1..3]) in user space. Its control points bound
+// it: wholly outside the reach of the device, its chord shows the same pixels (fill and stroke
+// change only within the control hull). Large curves near the device are halved until small.
+void AddCurve(const TNear& N, const double (&X)[4], const double (&Y)[4], int Depth) {
+  double DX[4], DY[4];
+  for (int I = 0; I < 4; ++I) {
+    DX[I] = X[I], DY[I] = Y[I];
+    cairo_user_to_device(N.Cr, &DX[I], &DY[I]);
+  }
+  const auto [MinX, MaxX] = std::minmax({DX[0], DX[1], DX[2], DX[3]});
+  const auto [MinY, MaxY] = std::minmax({DY[0], DY[1], DY[2], DY[3]});
+  if (MaxX < N.X0 || MinX > N.X1 || MaxY < N.Y0 || MinY > N.Y1) {
+    cairo_line_to(N.Cr, X[3], Y[3]);
+    return;
+  }
+  if (Depth >= 48 || (MaxX - MinX <= N.Small && MaxY - MinY <= N.Small)) {
+    cairo_curve_to(N.Cr, X[1], Y[1], X[2], Y[2], X[3], Y[3]);
+    return;
+  }
+  double L[2][4], R[2][4];
+  const double* C[2] = {X, Y};
+  for (int K = 0; K < 2; ++K) {
+    const double* P = C[K];
+    const double P01 = (P[0] + P[1]) / 2, P12 = (P[1] + P[2]) / 2, P23 = (P[2] + P[3]) / 2;
+    const double P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, M = (P012 + P123) / 2;
+    L[K][0] = P[0], L[K][1] = P01, L[K][2] = P012, L[K][3] = M;
+    R[K][0] = M, R[K][1] = P123, R[K][2] = P23, R[K][3] = P[3];
+  }
+  AddCurve(N, L[0], L[1], Depth + 1);
+  AddCurve(N, R[0], R[1], Depth + 1);
+}
+
+} // namespace
+
+void TFigure::Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin) const {
+  // Pieces a thirty-second of the reach in size: a few dozen per pass near the device.
+  const TNear Near{Cr,         -Margin,    -Margin,
+                   W + Margin, H + Margin, std::max(65536.0, (double(W) + H + 2 * Margin) / 32)};
+  const bool Simplify = std::isfinite(Margin);
   const double* p = Pts.data();
+  double CX = 0, CY = 0, SX = 0, SY = 0; // current point, start of the sub-path
   for (TOp op : Ops) {
     switch (op) {
     case opMove:
       cairo_move_to(Cr, p[0], p[1]);
+      CX = SX = p[0], CY = SY = p[1];
       p += 2;
       break;
     case opLine:
       cairo_line_to(Cr, p[0], p[1]);
+      CX = p[0], CY = p[1];
       p += 2;
       break;
-    case opCurve:
-      cairo_curve_to(Cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+    case opCurve: {
+      const double X[4] = {CX, p[0], p[2], p[4]}, Y[4] = {CY, p[1], p[3], p[5]};
+      if (Simplify)
+        AddCurve(Near, X, Y, 0);
+      else
+        cairo_curve_to(Cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+      CX = p[4], CY = p[5];
       p += 6;
       break;
+    }
     case opClose:
       cairo_close_path(Cr);
+      CX = SX, CY = SY;
       break;
     }
   }

@@ -25,5 +25,8 @@ struct TFigure {
   // y-down device. Starts a new sub-path when Move is set, else continues with a line.
   void AddEllipseArc(double CX, double CY, double RX, double RY, double A0, double A1, bool Move);
   void AddPolygon(const double* XY, size_t Count);
-  void Replay(cairo_t* Cr) const;
+  // Adds the figure to the current path of Cr. Curves whose control points lie more than Margin
+  // device pixels outside the W x H device become lines: huge curves far off the device cost
+  // their flattening only where they can show.
+  void Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin) const;
 };
