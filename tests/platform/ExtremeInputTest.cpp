@@ -5,6 +5,7 @@
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/GdiPlusFlat.h"
+#include "platform/Region.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,30 @@ TEST(ExtremeInput, HugePensCoverTheSurface) {
     Dc.MoveToEx(Row.From.X, Row.From.Y);
     Dc.LineTo(Row.To.X, Row.To.Y);
     EXPECT_EQ(CountColor(Dc, clRed), 256);
+  }
+}
+
+// An ellipse millions of times the size of the device, whose top runs across it: only the part
+// near the device is flattened, and what shows is the same (the rows below the top are inside).
+TEST(ExtremeInput, HugeCurvesShowWhatCrossesTheDevice) {
+  for (bool Scaled : {false, true}) {
+    SCOPED_TRACE(Scaled ? "through the mapping" : "logical units");
+    TDC Dc(16, 16);
+    Dc.SetAntialias(false);
+    Dc.SetBrush(TBrushSpec::Solid(clRed));
+    Dc.SetPen({PS_NULL, 0, clBlack, {}});
+    int32_t Half = 1000000000;
+    if (Scaled) {
+      Dc.SetMapMode(MM_ANISOTROPIC);
+      Dc.SetWindowExtEx(1, 1);
+      Dc.SetViewportExtEx(100000, 100000);
+      Half = 10000;
+    }
+    const int32_t Top = Scaled ? 0 : 8;
+    Dc.Ellipse(-Half, Top, Half, Top + 2 * Half);
+    for (int32_t Y = 0; Y < 16; ++Y)
+      for (int32_t X : {0, 8, 15})
+        EXPECT_EQ(Dc.GetPixel(X, Y), Y >= Top ? clRed : clWhite) << X << ", " << Y;
   }
 }
 
@@ -182,6 +208,7 @@ TEST(ExtremeInput, RegionDataWithoutNumbersIsRefused) {
     float X;
     Status Expected;
   } Rows[] = {{10, Ok},
+              {1e7f, Ok}, // millions of rows: a point test rasterises only its own
               {std::numeric_limits<float>::quiet_NaN(), InvalidParameter},
               {std::numeric_limits<float>::infinity(), InvalidParameter}};
   for (const auto& Row : Rows) {
@@ -193,7 +220,28 @@ TEST(ExtremeInput, RegionDataWithoutNumbersIsRefused) {
       int32_t Inside = 0;
       EXPECT_EQ(GdipIsVisibleRegionPoint(Rgn, 7, 2, nullptr, &Inside), Ok);
       EXPECT_TRUE(Inside);
+      EXPECT_EQ(GdipIsVisibleRegionPoint(Rgn, 2, 7, nullptr, &Inside), Ok);
+      EXPECT_FALSE(Inside);
+      EXPECT_EQ(GdipIsVisibleRegionRect(Rgn, 1, 3, 2, 2, nullptr, &Inside), Ok);
+      EXPECT_FALSE(Inside);
+      EXPECT_EQ(GdipIsVisibleRegionRect(Rgn, 1, 3, 4, 2, nullptr, &Inside), Ok);
+      EXPECT_TRUE(Inside);
       GdipDeleteRegion(Rgn);
+    }
+  }
+}
+
+// Rasterising some rows of a polygon gives those rows of the whole.
+TEST(ExtremeInput, PolygonRowsMatchTheWhole) {
+  const TPoint Star[] = {{10, 0}, {13, 20}, {0, 7}, {20, 7}, {7, 20}};
+  const int32_t Count = 5;
+  for (TPolyFillMode Mode : {ALTERNATE, WINDING}) {
+    const Region Whole = Region::FromPolyPolygon(Star, &Count, 1, Mode);
+    for (auto [First, Last] : {std::pair{-5, 3}, {6, 8}, {7, 9}, {12, 30}, {19, 20}, {25, 40}}) {
+      SCOPED_TRACE(testing::Message() << Mode << ": rows " << First << " to " << Last);
+      const Region Rows = Region::FromPolyPolygon(Star, &Count, 1, Mode, First, Last);
+      const Region Band = Region::Combine(Whole, Region(TRect{-100, First, 100, Last}), RGN_AND);
+      EXPECT_TRUE(Region::Combine(Rows, Band, RGN_XOR).IsEmpty());
     }
   }
 }
