@@ -257,9 +257,7 @@ TEST(kvXMLParser, EntityExpansionIsBoundedByTheInputSize) {
   // A large document using many entities (each pass copies all of it) loads.
   std::string Many = "<!DOCTYPE x [";
   for (int i = 0; i < 40; ++i)
-    Many += "<!ENTITY n" + std::to_string(i) +
-            " " v " + std::to_string(i) + "
-            ">";
+    Many += "<!ENTITY n" + std::to_string(i) + " \"v" + std::to_string(i) + "\">";
   Many += "]><x>" + std::string(200000, ' ');
   for (int i = 0; i < 40; ++i)
     Many += "&n" + std::to_string(i) + ";";
