@@ -2,6 +2,8 @@
 
 #include "RenderTestSupport.h"
 #include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/ClipInsert.h"
 #include "model/entities/Insert.h"
@@ -119,4 +121,33 @@ TEST(DrawPaper, ViewportPickingByMode) {
     EXPECT_EQ(M.GetElementInMatrix(40, 50) == V.get(), R.InsideHits) << int(R.Mode);
     EXPECT_EQ(M.GetElementInMatrix(20, 50), V.get()) << int(R.Mode); // the frame
   }
+}
+
+TEST(DrawPaper, ThePaperSheetLiesUnderAPaperLayout) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  ASSERT_GE(Doc->GetLayoutsCount(), 2);
+  TkvDXFLayout* Paper = Doc->GetLayout(1);
+  ASSERT_NE(Paper->GetPlotSettings(), nullptr);
+  Paper->GetPlotSettings()->SetDefaultValueByExtents({0, 100, 0, 100, 0, 0});
+  // A drawing larger than the paper, so that the sheet lies in the middle.
+  auto* L = AddChild(Paper->GetPaperSpaceBlock(), MakeEntity<TkvDXFLine>());
+  L->SetPoint({-100, -100, 0});
+  L->SetPoint1({200, 200, 0});
+  Doc->Loads(L);
+  P->SetShowPlotSetting(true);
+  P->SetCurrentLayout(Paper);
+  P->GetExtents();
+  auto C = NewCanvas(200, 200);
+  P->Draw(*C, {0, 0, 200, 200});
+  SaveForLooking(*C, "paper_sheet");
+  int Grey = 0, White = 0;
+  for (int32_t Y = 0; Y < 200; ++Y)
+    for (int32_t X = 0; X < 200; ++X) {
+      const TColor Px = C->GetPixel(X, Y) & 0xFFFFFF;
+      Grey += Px == 0xC0C0C0;
+      White += Px == 0xFFFFFF;
+    }
+  EXPECT_GT(White, 1000); // the paper
+  EXPECT_GT(Grey, 100);   // around it
 }
