@@ -230,6 +230,11 @@ TEST(Fill, PatternBitmapIsCachedAndBounded) {
   EXPECT_TRUE(F->CreateBMPFill(IdentityMatrix, nullptr)); // same size: reused, not redrawn
   EXPECT_EQ(F->GetBMPImage(), B);
   EXPECT_EQ(GTiles, 1);
+  auto Other = Pattern(5, 5);
+  F->SetStyleFill(Other.get()); // a new style drops the cached bitmap
+  EXPECT_EQ(F->GetBMPImage(), nullptr);
+  F->SetStyleFill(P.get());
+  ASSERT_TRUE(F->CreateBMPFill(IdentityMatrix, nullptr));
 
   const TFMatrix Big{{50, 0, 0}, {0, 50, 0}, {0, 0, 1}, {0, 0, 0}}; // 5000 pixels across
   EXPECT_FALSE(F->CreateBMPFill(Big, nullptr));
