@@ -391,3 +391,14 @@ TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
   EXPECT_NE(W.GetGraphic(), nullptr);
   EXPECT_FALSE(W.pgcDrawing->isTabVisible(1));
 }
+
+TEST_F(MainWindowTest, BundledSampleDrawing) {
+  TFormMain& W = Window();
+  const std::string Sample = std::string(KV_TEST_DATA_DIR) + "/../../samples/sample.dxf";
+  Open(Sample);
+  ASSERT_NE(W.GetImg(), nullptr);
+  EXPECT_EQ(W.cbLayouts->count(), W.GetImg()->GetLayoutsCount());
+  EXPECT_GE(W.cbLayouts->count(), 1);
+  EXPECT_EQ(W.pnlFileName->text(), "SAMPLE.DXF");
+  EXPECT_EQ(W.pnlSize->text().split(" x ").size(), 3);
+}

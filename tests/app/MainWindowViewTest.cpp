@@ -8,7 +8,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "app/kvDrawingNavigator.h"
-#include "app/kvSnapControl.h"
+#include "app/kvToolsSnap.h"
 #include "app/kvUpDown.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
