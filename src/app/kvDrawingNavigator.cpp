@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/kvCursors.h"
-#include "app/kvToolsSnap.h"
 #include "app/kvTools.h"
+#include "app/kvToolsSnap.h"
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"

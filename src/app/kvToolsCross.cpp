@@ -37,8 +37,7 @@ std::unique_ptr<TkvCrossProc> Make(TkvDXFEntity* AEnt1, TkvDXFEntity* AEnt2, con
 
 // The first crossing of the segments of APoints with each other, in pair order; neighbouring
 // segments meet in their shared vertex.
-template <class TAccept>
-bool PointListSelfCross(const std::vector<TFPoint>& P, TAccept AAccept) {
+template <class TAccept> bool PointListSelfCross(const std::vector<TFPoint>& P, TAccept AAccept) {
   const size_t N = P.size();
   for (size_t I = 0; I + 3 <= N; ++I)
     for (size_t J = I + 1; J + 2 <= N; ++J)
@@ -258,7 +257,8 @@ bool TkvCrossPolyline::FindCrossPoint() {
   const TFPoint* P = FPoints->List();
   if (FEntity1 != FEntity2) {
     bool Found = false;
-    for (int32_t I = 0; I + 1 < N; ++I) Found |= CrossLine({P[I], P[I + 1]});
+    for (int32_t I = 0; I + 1 < N; ++I)
+      Found |= CrossLine({P[I], P[I + 1]});
     if (!Found && FClosed) Found = CrossLine({P[0], P[N - 1]});
     return Found;
   }
@@ -267,7 +267,8 @@ bool TkvCrossPolyline::FindCrossPoint() {
   std::vector<TFPoint> Points(P, P + N);
   bool Straight = true;
   if (FPointsCounts)
-    for (int32_t C : *FPointsCounts) Straight &= C <= 1;
+    for (int32_t C : *FPointsCounts)
+      Straight &= C <= 1;
   if (Straight) {
     if (FClosed) Points.push_back(P[0]);
     return PointListSelfCross(Points, Accept2);
@@ -296,7 +297,8 @@ bool TkvCrossPolyline::FindCrossPoint() {
         AddTo(Run, Points[K]);
         Runs.push_back(std::move(Run));
       }
-      for (size_t I = K; I < K + size_t(C) && I < Points.size(); ++I) AddTo(Arc, Points[I]);
+      for (size_t I = K; I < K + size_t(C) && I < Points.size(); ++I)
+        AddTo(Arc, Points[I]);
       Run.clear();
       if (!Arc.empty()) Run.push_back(Arc.back());
       Runs.push_back(std::move(Arc));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/kvConstsRecords.h"
+#include "foundation/kvLists.h"
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 
@@ -14,7 +15,15 @@ class TkvDXFEntity;
 class TkvDXFSolid;
 class TkvDXFBlock;
 
-enum TkvSnapType : uint8_t { stUndefined, stArc, stLine, stSolid, stPolyline, stPolyPolyline, stObjects };
+enum TkvSnapType : uint8_t {
+  stUndefined,
+  stArc,
+  stLine,
+  stSolid,
+  stPolyline,
+  stPolyPolyline,
+  stObjects
+};
 
 // The kind of an entity for the crossing table (never stPolyPolyline or stObjects).
 TkvSnapType GetSnapType(const TkvDXFEntity* AEntity);

@@ -44,16 +44,20 @@ void DrawSnapGlyph(TDC& DC, TObjectSnapMode AKind, int32_t X, int32_t Y, int32_t
   switch (AKind) {
   case osInsert: {
     const int32_t R = RoundEven(0.2 * S);
-    Poly(DC, {{X - S, Y - S}, {X - S, Y + R}, {X, Y + R}, {X, Y + S}, {X + S, Y + S},
-              {X + S, Y - R}, {X, Y - R}, {X, Y - S}, {X - S, Y - S}});
+    Poly(DC, {{X - S, Y - S},
+              {X - S, Y + R},
+              {X, Y + R},
+              {X, Y + S},
+              {X + S, Y + S},
+              {X + S, Y - R},
+              {X, Y - R},
+              {X, Y - S},
+              {X - S, Y - S}});
     break;
   }
   case osEndPt:
-    DC.MoveToEx(X - S, Y - S);
-    DC.LineTo(X + S, Y - S);
-    DC.LineTo(X + S, Y + S);
-    DC.LineTo(X - S, Y + S);
-    DC.LineTo(X - S, Y - S);
+    // One figure, so that no corner is painted twice by the exclusive-or pen.
+    Poly(DC, {{X - S, Y - S}, {X + S, Y - S}, {X + S, Y + S}, {X - S, Y + S}, {X - S, Y - S}});
     break;
   case osCenter:
     Circle(DC, X, Y, S);

@@ -37,7 +37,9 @@ public:
 
   void SetImg(TkvCADImage* AImg) { FImg = AImg; }
   // Called with the boxes to repaint.
-  void SetOnInvalidate(std::function<void(const TRect&)> AProc) { FOnInvalidate = std::move(AProc); }
+  void SetOnInvalidate(std::function<void(const TRect&)> AProc) {
+    FOnInvalidate = std::move(AProc);
+  }
   const TPoint& GetPoint() const { return FPoint; }
   const TFPoint& GetRealPoint() const { return FRealPoint; }
   void SetRealPoint(const TFPoint& APoint) { FRealPoint = APoint; }

@@ -9,13 +9,12 @@
 #include "app/kvToolsTracking.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
-
-KV_DECLARE_EXCEPTION(EInvalidCast, Exception);
 
 namespace {
 
@@ -42,8 +41,8 @@ template <class T> struct TRestore {
 // --- The square search ---
 
 TSnapData TkvObjectSnap::GetSnapPointUCS(const TPoint& AVisiblePoint,
-                                         TObjectSnapState& AObjectSnapState,
-                                         TkvDXFEntity*& AEntity, TFPoint& ACoordsInUCS) const {
+                                         TObjectSnapState& AObjectSnapState, TkvDXFEntity*& AEntity,
+                                         TFPoint& ACoordsInUCS) const {
   const TSnapData* Best = nullptr;
   if (FCADImage) {
     const TkvSnapMatrix& M = FCADImage->GetSnapMatrix();
@@ -107,7 +106,7 @@ TSnapControl::TSnapControl()
 TSnapControl::~TSnapControl() {
   FTracers->SetCADImage(nullptr);
   FTracers.reset();
-  if (TkvDrawingNavigator* V = View(); V && FRegistered) V->RemoveClient(this);
+  if (FClientOf) FClientOf->RemoveClient(this);
 }
 
 TkvDrawingNavigator* TSnapControl::View() const {
@@ -137,9 +136,10 @@ void TSnapControl::SetControl(TkvCustomControl* AControl) {
   if (AControl && !V && !FUpdating) throw EInvalidCast("Invalid image type");
   BindPicture(V ? dynamic_cast<TkvCADImage*>(V->GetGraphic()) : nullptr);
   FSnappedEntity = FSnappedEntityForTrace = FSnappedEntityForTraceTwo = nullptr;
-  if (V && !FRegistered) {
+  if (V && FClientOf != V) {
+    if (FClientOf) FClientOf->RemoveClient(this);
     V->AddClient(this);
-    FRegistered = true;
+    FClientOf = V;
   }
   // Moving the glyph repaints its old and new boxes from the frame, not the drawing.
   FSnapMarker->SetOnInvalidate([this](const TRect& R) {
@@ -228,9 +228,10 @@ void TSnapControl::ElementSnap(TPass& P, int32_t X, int32_t Y) {
   bool Tangent = false;
   if (P.Computed.Contains(osTangent) && FBasePoint) {
     TFPoint T;
-    if (TangentOnEntity(E, *FBasePoint, P.Q, T) &&
-        (T.X - P.Q.X) * (T.X - P.Q.X) + (T.Y - P.Q.Y) * (T.Y - P.Q.Y) + (T.Z - P.Q.Z) * (T.Z - P.Q.Z) <=
-            P.W * P.W) {
+    if (TangentOnEntity(E, *FBasePoint, P.Q, T) && (T.X - P.Q.X) * (T.X - P.Q.X) +
+                                                           (T.Y - P.Q.Y) * (T.Y - P.Q.Y) +
+                                                           (T.Z - P.Q.Z) * (T.Z - P.Q.Z) <=
+                                                       P.W * P.W) {
       P.Point = T;
       P.State = {osTangent};
       Tangent = true;
@@ -259,8 +260,7 @@ TSnapData TSnapControl::Pass(int32_t X, int32_t Y) {
       ExpandFRect(P.Box, RealPoint(X + DX, Y + DY));
     if (!(FSnapMask * SnapPointModes).Empty()) {
       TFPoint Cand;
-      const TSnapData Found =
-          FObjectSnap->GetSnapPointUCS({X, Y}, P.State, P.Entity, Cand);
+      const TSnapData Found = FObjectSnap->GetSnapPointUCS({X, Y}, P.State, P.Entity, Cand);
       if (Found.Entity || !P.State.Empty()) {
         P.Result = Found;
         P.Point = Cand;
@@ -361,9 +361,8 @@ TSnapData TSnapControl::GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& APointIn
                 TObjectSnapState{osNearest};
     R2 = Pass(X, Y);
   }
-  const bool TakeTracking =
-      R1.SnapType == osDisabled && FTracers->Count() == N &&
-      (R2.SnapType != osNearest || dynamic_cast<TkvDXFLineTrace*>(R2.Entity));
+  const bool TakeTracking = R1.SnapType == osDisabled && FTracers->Count() == N &&
+                            (R2.SnapType != osNearest || dynamic_cast<TkvDXFLineTrace*>(R2.Entity));
   TSnapData Result = R1;
   if (TakeTracking) {
     if (FTracers->IndexOf(R2.CADPointInUCS) >= 0) {
@@ -387,8 +386,8 @@ TFPoint TSnapControl::GetMouseCoord(int32_t X, int32_t Y) {
   return GetMouseCoordUCS(X, Y, P).CADPointInUCS;
 }
 
-TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int32_t X,
-                                                int32_t Y, TFPoint& APointInUCS) {
+TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int32_t X, int32_t Y,
+                                                TFPoint& APointInUCS) {
   TRestore<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
   TRestore<TObjectSnapState> KeepMask(FSnapMask);
   struct TBack {
@@ -401,7 +400,8 @@ TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int
     }
   } Back{*FSnapMarker, FSnapMarker->GetRealPoint(), FSnapMarker->GetDestinationSnap()};
   FSelectionMatrix = AMatrix;
-  FSnapMask = (FSnapMask * TObjectSnapState{osNormal, osIntersection}) + TObjectSnapState{osNearest};
+  FSnapMask =
+      (FSnapMask * TObjectSnapState{osNormal, osIntersection}) + TObjectSnapState{osNearest};
   TSnapData R = Pass(X, Y);
   APointInUCS = R.CADPointInUCS;
   return R;

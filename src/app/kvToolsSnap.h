@@ -142,5 +142,6 @@ private:
   std::unique_ptr<TkvTracers> FTracers;
   TFPoint FForBiddenSnapPoint;
   TSnapData FSnapData;
-  bool FRegistered = false;
+  // The view this controller is a client of (the control may be gone by the time it is freed).
+  TkvDrawingNavigator* FClientOf = nullptr;
 };

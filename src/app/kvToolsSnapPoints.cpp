@@ -40,7 +40,6 @@ bool IsCurveKind(const TkvDXFEntity* E) {
   return K == ceCircle || K == ceArc || K == ceEllipse || K == ceSpline;
 }
 
-
 // The projection snap on one entity (the best segment and the modes it found).
 class TProjection {
 public:
@@ -144,7 +143,8 @@ void TProjection::CircleTest(const TkvDXFCircle& C) {
 }
 
 void TProjection::WalkPoints(const TFPoint* P, int32_t N, bool AClosed) {
-  for (int32_t I = 0; I + 1 < N; ++I) SegmentTest(P[I], P[I + 1], 0);
+  for (int32_t I = 0; I + 1 < N; ++I)
+    SegmentTest(P[I], P[I + 1], 0);
   if (AClosed && N > 1) SegmentTest(P[0], P[N - 1], 0);
 }
 
@@ -163,8 +163,7 @@ TObjectSnapState TProjection::Run(TFPoint& APoint) {
     return {osEndPt};
   }
   if (const auto* S = dynamic_cast<const TkvDXFSolid*>(E)) {
-    const TFPoint P0 = S->GetPoint(), P1 = S->GetPoint1(), P2 = S->GetPoint2(),
-                  P3 = S->GetPoint3();
+    const TFPoint P0 = S->GetPoint(), P1 = S->GetPoint1(), P2 = S->GetPoint2(), P3 = S->GetPoint3();
     SegmentTest(P0, P1, 0);
     SegmentTest(P1, P3, 0);
     SegmentTest(P2, P3, 0);
@@ -190,7 +189,8 @@ TObjectSnapState TProjection::Run(TFPoint& APoint) {
           if (C == 1) {
             if (K0 + 1 < N) SegmentTest(P[K0], P[K0 + 1], 0);
           } else if (C > 1)
-            for (int32_t J = K0; J + 1 < K0 + C && J + 1 < N; ++J) SegmentTest(P[J], P[J + 1], 1);
+            for (int32_t J = K0; J + 1 < K0 + C && J + 1 < N; ++J)
+              SegmentTest(P[J], P[J + 1], 1);
           K0 += std::max(C, 1);
         }
         if (Poly->GetClosed() && NC > 1 && N > 1)
@@ -202,12 +202,14 @@ TObjectSnapState TProjection::Run(TFPoint& APoint) {
   } else if (const auto* Flat = dynamic_cast<const TkvFlatPoly*>(E)) {
     const TkvIntegerList& Counts = Flat->GetCounts();
     int64_t Total = 0;
-    for (int32_t C : Counts) Total += std::abs(C);
+    for (int32_t C : Counts)
+      Total += std::abs(C);
     if (Total >= MaxProjectedPoints) return {};
     int32_t K0 = 0;
     for (int32_t C : Counts) {
       const int32_t N = std::abs(C);
-      for (int32_t I = K0; I + 1 < K0 + N; ++I) SegmentTest(Flat->GetXY(I), Flat->GetXY(I + 1), 0);
+      for (int32_t I = K0; I + 1 < K0 + N; ++I)
+        SegmentTest(Flat->GetXY(I), Flat->GetXY(I + 1), 0);
       K0 += N;
     }
     Finish();
@@ -267,8 +269,7 @@ bool TangentOnEntity(TkvDXFEntity* E, const TFPoint& B, const TFPoint& Q, TFPoin
     for (int32_t I = 0; I < N; ++I) {
       const TkvDXFVertex* V = P.GetVertex(I);
       const TkvDXFVertex* Next = P.GetVertex(I + 1 < N ? I + 1 : 0);
-      if (!V || !Next || V->GetBulge() == 0 || SamePoint(V->GetPoint(), Next->GetPoint()))
-        continue;
+      if (!V || !Next || V->GetBulge() == 0 || SamePoint(V->GetPoint(), Next->GetPoint())) continue;
       TFPoint Ctr;
       GetBulgeCenter(V->GetPoint(), Next->GetPoint(), Ctr, V->GetBulge());
       const double R = Dist(Ctr, V->GetPoint());
@@ -307,4 +308,3 @@ TObjectSnapMode SnapKindOf(TObjectSnapState AState) {
     if (AState.Contains(TObjectSnapMode(M))) return TObjectSnapMode(M);
   return AState.Contains(osInsert) ? osInsert : osDisabled;
 }
-

@@ -202,5 +202,6 @@ int32_t TkvTracers::Remove(const TFPoint& APoint) {
 }
 
 void TkvTracers::SetDisable() {
-  for (const auto& T : FTracers) T->GetLineByShowPolar().State = 0;
+  for (const auto& T : FTracers)
+    T->GetLineByShowPolar().State = 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/kvToolsGlyphs.h"
+#include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
 #include "model/entities/Line.h"
 
@@ -27,12 +28,6 @@ public:
 
 private:
   TObjectSnapMode FSnapType = osDisabled;
-};
-
-struct TkvLineState {
-  TFPoint Point1{};
-  TFPoint Point2{};
-  int32_t State = 0;
 };
 
 // One acquired point with its tracking lines (owned).

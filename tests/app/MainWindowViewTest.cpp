@@ -202,8 +202,7 @@ TEST_F(MainWindowTest, ReopenWithTheSameView) {
   W.mmiReopenSameView->trigger();
   EXPECT_EQ(W.GetImg()->GetCurrentLayout(), W.GetImg()->GetLayout(0));
   EXPECT_NEAR(View->GetScale(), Scale, 1e-6);
-  const TFPoint Now =
-      View->GetDrawingCoords((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, Units);
+  const TFPoint Now = View->GetDrawingCoords((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, Units);
   EXPECT_NEAR(Now.X, Point.X, 1);
   EXPECT_NEAR(Now.Y, Point.Y, 1);
   EXPECT_TRUE(Messages.empty());

@@ -16,21 +16,26 @@ using namespace kvtest;
 
 namespace {
 
-const TObjectSnapState SnapAll{osInsert,   osEndPt,        osCenter,  osNode,  osMiddle,
-                               osNormal,   osNearest,      osIntersection, osParallel};
+const TObjectSnapState SnapAll{osInsert, osEndPt,   osCenter,       osNode,    osMiddle,
+                               osNormal, osNearest, osIntersection, osParallel};
 
 // A 400 x 300 view of two lines (0,0)-(400,0)-(400,300), drawn once.
 struct TSnapView {
   std::unique_ptr<TkvDrawingNavigator> N = MakeNavigator(400, 300);
   TkvCADImage* Img = SetDrawing(*N, true);
-  TSnapControl& Snap = *N->GetSnapControl();
 
   explicit TSnapView(TObjectSnapState AMask) {
     N->FitToSize();
-    Snap.SetSnapMask(AMask);
+    Snap().SetSnapMask(AMask);
     Draw();
     TkvSnapMatrix& M = Img->GetSnapMatrix();
     if (M.GetColsCount() < 400 || M.GetRowsCount() < 300) M.Resize(400, 300);
+  }
+  TSnapControl& Snap() const { return *N->GetSnapControl(); }
+  // A new controller: the passes of the set-up (snapping again after a fit) are forgotten.
+  void Renew(TObjectSnapState AMask) {
+    N->UpdateSnap();
+    Snap().SetSnapMask(AMask);
   }
   TkvDXFEntity* Line(int AIndex) const {
     return Img->GetConverter()->GetModelSpaceBlock()->GetEntity(AIndex);
@@ -52,7 +57,7 @@ struct TSnapView {
   }
   TSnapData At(int X, int Y) {
     TFPoint P;
-    return Snap.GetMouseCoordUCS(X, Y, P);
+    return Snap().GetMouseCoordUCS(X, Y, P);
   }
   TSnapData At(const TPoint& P) { return At(P.X, P.Y); }
   // A record of kind AMode at the cell (X, Y) for the drawing point APoint.
@@ -88,7 +93,7 @@ TEST(SnapControl, NoMaskGivesThePlainPoint) {
     const TFPoint P = V.Plain(Corner.X, Corner.Y);
     EXPECT_EQ(R.CADPointInUCS.X, P.X);
     EXPECT_EQ(R.CADPointInUCS.Y, P.Y);
-    EXPECT_EQ(V.Snap.GetSnapMarker().GetPoint().X, TSnapMarker::NoPoint);
+    EXPECT_EQ(V.Snap().GetSnapMarker().GetPoint().X, TSnapMarker::NoPoint);
   }
 }
 
@@ -115,13 +120,13 @@ TEST(SnapControl, SquareSearchTiesAndTheTwentyPixelLimit) {
     V.Put(X + 5, Y, Far, osEndPt);
     R = V.At(X, Y);
     EXPECT_EQ(R.SnapType, Taken ? osEndPt : osDisabled) << Off;
-    EXPECT_EQ(V.Snap.GetSnapMarker().GetPoint().X == TSnapMarker::NoPoint, !Taken) << Off;
+    EXPECT_EQ(V.Snap().GetSnapMarker().GetPoint().X == TSnapMarker::NoPoint, !Taken) << Off;
   }
 }
 
 TEST(SnapControl, SetControlWithAnotherControl) {
-  TSnapControl Snap;
   TkvCustomControl Other;
+  TSnapControl Snap;
   EXPECT_THROW(
       {
         try {
@@ -142,7 +147,8 @@ TEST(SnapControl, TrackingAcquiresAfterRestingAndReleasesOnLeaving) {
   uint64_t Now = 1000;
   TTickSourceScope Ticks([&Now] { return Now; });
   TSnapView V({osEndPt, osNearest, osIntersection, osTrace});
-  TkvTracers& T = V.Snap.GetTracers();
+  V.Renew({osEndPt, osNearest, osIntersection, osTrace});
+  TkvTracers& T = V.Snap().GetTracers();
   T.SetViewRect({-100, 400, 0, 500, -100, 0});
   const TPoint Corner = V.Screen({400, 0, 0}), Away = V.Screen({200, 150, 0});
   V.PutEnd({400, 0, 0}, V.Line(0));
@@ -152,9 +158,10 @@ TEST(SnapControl, TrackingAcquiresAfterRestingAndReleasesOnLeaving) {
     V.At(Away);
     Now += 1000;
   };
-  // The first acquisition after creation is skipped.
-  RestAndLeave(Corner, 1000);
-  EXPECT_EQ(T.Count(), 0);
+  // The first pass after creation acquires nothing, whatever came before.
+  EXPECT_TRUE(V.Snap().GetIsNewPointAdded());
+  V.At(Away);
+  EXPECT_FALSE(V.Snap().GetIsNewPointAdded());
   RestAndLeave(Corner, 300);
   EXPECT_EQ(T.Count(), 0);
   RestAndLeave(Corner, 301);
@@ -173,20 +180,20 @@ TEST(SnapControl, TrackingAcquiresAfterRestingAndReleasesOnLeaving) {
   RestAndLeave(Corner, 10);
   EXPECT_EQ(T.Count(), 0);
   // The forbidden point is not acquired, and is forgotten after the test.
-  V.Snap.SetForBiddenSnapPoint({400, 0, 0});
+  V.Snap().SetForBiddenSnapPoint({400, 0, 0});
   RestAndLeave(Corner, 1000);
   EXPECT_EQ(T.Count(), 0);
-  EXPECT_EQ(V.Snap.GetForBiddenSnapPoint().X, BadFPoint.X);
+  EXPECT_EQ(V.Snap().GetForBiddenSnapPoint().X, BadFPoint.X);
 }
 
 TEST(SnapControl, TrackingLinesOfTwoPointsCross) {
   uint64_t Now = 1000;
   TTickSourceScope Ticks([&Now] { return Now; });
   TSnapView V({osEndPt, osNearest, osIntersection, osTrace});
-  TkvTracers& T = V.Snap.GetTracers();
+  TkvTracers& T = V.Snap().GetTracers();
   T.SetViewRect({-100, 400, 0, 500, -100, 0});
   const TPoint Away = V.Screen({200, 150, 0});
-  V.Snap.SetIsNewPointAdded(false);
+  V.Snap().SetIsNewPointAdded(false);
   V.PutEnd({0, 0, 0}, V.Line(0));
   V.PutEnd({400, 300, 0}, V.Line(1));
   for (const TFPoint& P : {TFPoint{0, 0, 0}, TFPoint{400, 300, 0}}) {
@@ -205,21 +212,22 @@ TEST(SnapControl, TrackingLinesOfTwoPointsCross) {
 
 TEST(SnapControl, ZeroLengthLineGivesNoConstructionLines) {
   TSnapView V({osEndPt, osNearest, osNormal, osTrace, osExtension, osParallel});
-  TkvTracers& T = V.Snap.GetTracers();
+  TkvTracers& T = V.Snap().GetTracers();
   T.SetViewRect({-100, 400, 0, 500, -100, 0});
   T.SetBasePoint({10, 10, 0});
   auto Dot = MakeEntity<TkvDXFLine>();
   Dot->SetPoint({50, 50, 0});
   Dot->SetPoint1({50, 50, 0});
-  TSnapMarkerTrace* Trace = T.Add({50, 50, 0}, &V.Snap, Dot.get(), nullptr);
+  TSnapMarkerTrace* Trace = T.Add({50, 50, 0}, &V.Snap(), Dot.get(), nullptr);
   // The horizontal, vertical and base-point lines only.
   ASSERT_EQ(Trace->GetLines().size(), 3u);
-  for (const auto& L : Trace->GetLines()) EXPECT_EQ(L->GetSnapType(), osDisabled);
+  for (const auto& L : Trace->GetLines())
+    EXPECT_EQ(L->GetSnapType(), osDisabled);
   // A real line adds its extension, the parallel through the base point and the perpendicular.
   auto Real = MakeEntity<TkvDXFLine>();
   Real->SetPoint({0, 0, 0});
   Real->SetPoint1({100, 0, 0});
-  Trace = T.Add({100, 0, 0}, &V.Snap, Real.get(), nullptr);
+  Trace = T.Add({100, 0, 0}, &V.Snap(), Real.get(), nullptr);
   int Extension = 0, Parallel = 0, Ortho = 0;
   for (const auto& L : Trace->GetLines()) {
     Extension += L->GetSnapType() == osExtension;

@@ -88,7 +88,8 @@ TEST(SnapCross, PairTable) {
   };
   // Lines that stop short of each other.
   auto H = Line({0, 0, 0}, {4, 0, 0}), V = Line({5, 1, 0}, {5, 3, 0});
-  auto C = Circle({0, 0, 0}, 10), Across = Line({-20, 0, 0}, {20, 0, 0});
+  auto C = Circle({0, 0, 0}, 10);
+  auto Across = Line({-20, 0, 0}, {20, 0, 0});
   auto C2 = Circle({12, 0, 0}, 10);
   // Two touching segments of one polyline meet in their shared vertex.
   auto Corner = Poly(D.C, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
@@ -100,10 +101,12 @@ TEST(SnapCross, PairTable) {
   Solid->SetPoint2({0, 10, 0});
   Solid->SetPoint3({10, 10, 0});
   Solid->Loaded(nullptr);
+  auto Crossing = Line({-5, 5, 0}, {5, 5, 0});
   auto Lifted = Line({0, 0, 1}, {4, 0, 1});
   auto LiftedV = Line({5, 1, 1}, {5, 3, 1});
   // Parallel within the determinant's tolerance.
-  auto Flat = Poly(D.C, {{0, 0, 0}, {10, 0, 0}}), Steep = Line({0, -1e-8, 0}, {10, 1e-8, 0});
+  auto Flat = Poly(D.C, {{0, 0, 0}, {10, 0, 0}});
+  auto Steep = Line({0, -1e-8, 0}, {10, 1e-8, 0});
   // With both crossings in the box the first the arc routine gives wins.
   TFPoint First, Second;
   ASSERT_EQ(IntersectArcSegment(EntityArc(C.get()), EntityLine(Across.get()), &First, &Second), 2);
@@ -113,16 +116,23 @@ TEST(SnapCross, PairTable) {
       {"extensions cross outside", H.get(), V.get(), Box(0, -1, 4.9, 1), false, {}},
       {"a line with itself", H.get(), H.get(), Box(-10, -10, 10, 10), false, {}},
       {"circle and line, first in box", C.get(), Across.get(), Box(-11, -1, 11, 1), true, First},
-      {"circle and line, second in box", C.get(), Across.get(), Box(-11, -1, -9, 1), true,
+      {"circle and line, second in box",
+       C.get(),
+       Across.get(),
+       Box(-11, -1, -9, 1),
+       true,
        {-10, 0, 0}},
       {"line and circle", Across.get(), C.get(), Box(9, -1, 11, 1), true, {10, 0, 0}},
       {"a circle with itself", C.get(), C.get(), Box(-11, -11, 11, 11), false, {}},
       {"two circles", C.get(), C2.get(), Box(5, 0, 7, 10), true, {6, 8, 0}},
-      {"polyline touching itself", Corner.get(), Corner.get(), Box(9, -1, 11, 1), true,
-       {10, 0, 0}},
+      {"polyline touching itself", Corner.get(), Corner.get(), Box(9, -1, 11, 1), true, {10, 0, 0}},
       {"self crossing", Zig.get(), Zig.get(), Box(4, 4, 6, 6), true, {5, 5, 0}},
-      {"closing segment with a line", Square.get(), Line({-5, 5, 0}, {5, 5, 0}).get(),
-       Box(-1, 4, 1, 6), true, {0, 5, 0}},
+      {"closing segment with a line",
+       Square.get(),
+       Crossing.get(),
+       Box(-1, 4, 1, 6),
+       true,
+       {0, 5, 0}},
       {"solid edge and line", Solid.get(), Across.get(), Box(9, -1, 11, 1), true, {10, 0, 0}},
       {"polyline and solid", Corner.get(), Solid.get(), Box(9, 9, 11, 11), true, {10, 10, 0}},
       {"Z off the plane", Lifted.get(), LiftedV.get(), Box(4, -1, 6, 1), false, {}},
@@ -165,14 +175,14 @@ TEST(SnapCross, LongPolylinesAreNotWalked) {
 
 TEST(SnapCross, BulgedPolylineSelfCrossing) {
   TDoc D;
-  // A half circle below (0,0)-(10,0), then back across its chord: the straight run from the
-  // arc's end to (5, -10) crosses the arc.
-  auto P = Poly(D.C, {{0, 0, 0}, {10, 0, 0}, {5, -10, 0}, {5, 2, 0}}, false, 1);
+  // A half circle below (0,0)-(10,0) (48 parts a circle: a vertex every 3.75 degrees), then a
+  // straight run back up at x = 5.3, which crosses the arc between two of its vertices.
+  auto P = Poly(D.C, {{0, 0, 0}, {10, 0, 0}, {5.3, -10, 0}, {5.3, 2, 0}}, false, 1);
   ASSERT_GT(P->GetPointsCounts()[0], 1);
   TkvSnapCross Cross;
-  ASSERT_TRUE(Cross.IsCross(P.get(), P.get(), Box(4, -6, 6, 1)));
-  EXPECT_NEAR(Cross.GetCrossPoint().X, 5, 1e-6);
-  EXPECT_NEAR(std::fabs(Cross.GetCrossPoint().Y), 5, 0.2);
+  ASSERT_TRUE(Cross.IsCross(P.get(), P.get(), Box(5.28, -5, 5.32, -4.98)));
+  EXPECT_NEAR(Cross.GetCrossPoint().X, 5.3, 1e-9);
+  EXPECT_NEAR(Cross.GetCrossPoint().Y, -std::sqrt(25 - 0.09), 0.01);
 }
 
 TEST(SnapCross, BoundedSegments) {

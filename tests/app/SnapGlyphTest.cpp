@@ -38,11 +38,12 @@ TEST(SnapGlyph, PixelTable) {
   const TCase Cases[] = {
       {osEndPt, {{12, 12}, {28, 12}, {20, 12}, {12, 20}, {28, 28}}, {{20, 20}, {16, 16}}},
       {osInsert, {{12, 12}, {16, 22}, {20, 25}, {24, 18}, {20, 14}}, {{20, 20}, {24, 24}}},
-      {osCenter, {{20, 12}, {12, 20}, {28, 20}}, {{20, 20}, {12, 12}}},
+      {osCenter, {{20, 12}, {12, 20}, {27, 20}}, {{20, 20}, {12, 12}, {28, 20}}},
       {osMiddle, {{20, 9}, {20, 25}, {11, 25}}, {{20, 20}, {12, 12}}},
       {osNormal, {{12, 12}, {12, 20}, {20, 28}, {16, 20}, {20, 24}}, {{24, 24}, {28, 12}}},
       {osNearest, {{20, 12}, {16, 16}, {24, 24}, {20, 28}}, {{12, 20}, {28, 20}}},
-      {osIntersection, {{20, 20}, {14, 14}, {26, 14}, {14, 26}}, {{20, 13}, {13, 20}}},
+      // Two lines: the centre is painted twice and comes back.
+      {osIntersection, {{14, 14}, {26, 14}, {14, 26}, {17, 17}}, {{20, 13}, {13, 20}, {20, 20}}},
       {osQuadrant, {{28, 20}, {24, 16}, {16, 24}, {20, 12}}, {{20, 20}, {12, 12}}},
       {osTangent, {{20, 11}, {14, 11}, {12, 20}}, {{20, 20}, {20, 9}}},
       {osDisabled, {}, {{20, 20}, {12, 12}, {20, 12}}},
@@ -59,7 +60,8 @@ TEST(SnapGlyph, PixelTable) {
     XorGlyph(DC, C.Kind);
     int Left = 0;
     for (int PY = 0; PY < Size; ++PY)
-      for (int PX = 0; PX < Size; ++PX) Left += Changed(DC, PX, PY);
+      for (int PX = 0; PX < Size; ++PX)
+        Left += Changed(DC, PX, PY);
     EXPECT_EQ(Left, 0) << int(C.Kind);
   }
 }

@@ -52,7 +52,11 @@ TEST(SnapPoints, SegmentOfOneHundred) {
       {"30 from the start", {30, 0, 0}, Everywhere, Projections, {osMiddle}, {50, 0, 0}},
       {"70 from the start", {70, 0, 0}, Everywhere, Projections, {osMiddle}, {50, 0, 0}},
       {"20 from the start", {20, 0, 0}, Everywhere, Projections, {osNearest}, {20, 0, 0}},
-      {"midpoint outside the box", {30, 0, 0}, Box(10, -5, 45, 5), Projections, {osNearest},
+      {"midpoint outside the box",
+       {30, 0, 0},
+       Box(10, -5, 45, 5),
+       Projections,
+       {osNearest},
        {30, 0, 0}},
       {"nearest only", {40, 0, 0}, Everywhere, {osNearest}, {osNearest}, {40, 0, 0}},
       {"no base point: no foot", {30, 0, 0}, Everywhere, {osNormal}, {osNearest}, {30, 0, 0}},
@@ -71,7 +75,8 @@ TEST(SnapPoints, SegmentOfOneHundred) {
   EXPECT_NEAR(P.X, 40, 1e-9);
   // Off the plane Z = 0: nothing.
   auto Lifted = Line({0, 0, 1}, {100, 0, 1});
-  EXPECT_TRUE(ProjectOnEntity(Lifted.get(), {30, 0, 1}, nullptr, Everywhere, Projections, P).Empty());
+  EXPECT_TRUE(
+      ProjectOnEntity(Lifted.get(), {30, 0, 1}, nullptr, Everywhere, Projections, P).Empty());
 }
 
 TEST(SnapPoints, PointEntityIsAnEndPoint) {
