@@ -1,5 +1,6 @@
 #include "app/kvToolsCross.h"
 
+#include "app/kvToolsPoints.h"
 #include <array>
 #include <cmath>
 #include <vector>
@@ -14,16 +15,6 @@
 #include "model/entities/Solid.h"
 
 namespace {
-
-bool InBox(const TFRect& B, const TFPoint& P) {
-  return B.Left <= P.X && P.X <= B.Right && B.Bottom <= P.Y && P.Y <= B.Top && B.Z1 <= P.Z &&
-         P.Z <= B.Z2;
-}
-
-bool SamePoint(const TFPoint& A, const TFPoint& B) {
-  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
-         std::fabs(A.Z - B.Z) <= 1e-9;
-}
 
 bool IsCurveKind(const TkvDXFEntity* E) {
   const TkvCADEntities K = E->GetEntType();
@@ -133,7 +124,7 @@ TkvCrossProc::TkvCrossProc(TkvDXFEntity* AEnt1, TkvDXFEntity* AEnt2, const TFRec
 TkvCrossProc::~TkvCrossProc() = default;
 
 bool TkvCrossProc::Accept(const TFPoint& P) {
-  if (!InBox(FBox, P)) return false;
+  if (!SnapInBox(FBox, P)) return false;
   FCrossPoint = P;
   return true;
 }
@@ -282,7 +273,7 @@ bool TkvCrossPolyline::FindCrossPoint() {
   std::vector<std::vector<TFPoint>> Runs;
   std::vector<TFPoint> Run;
   const auto AddTo = [](std::vector<TFPoint>& R, const TFPoint& Q) {
-    if (R.empty() || !SamePoint(R.back(), Q)) R.push_back(Q);
+    if (R.empty() || !SnapSamePoint(R.back(), Q)) R.push_back(Q);
   };
   size_t K = 0;
   for (int32_t C : Counts) {

@@ -1,5 +1,6 @@
 #include "app/kvToolsSnap.h"
 
+#include "app/kvToolsPoints.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -18,22 +19,22 @@
 
 namespace {
 
-double Dist(const TFPoint& A, const TFPoint& B) {
-  const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
-  const double S = DX * DX + DY * DY + DZ * DZ;
-  return S <= 1e-9 ? 0 : std::sqrt(S);
-}
-
-bool SamePoint(const TFPoint& A, const TFPoint& B) {
-  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
-         std::fabs(A.Z - B.Z) <= 1e-9;
-}
-
 template <class T> struct TRestore {
   T& Ref;
   T Old;
   explicit TRestore(T& ARef) : Ref(ARef), Old(ARef) {}
   ~TRestore() { Ref = Old; }
+};
+
+// Puts the glyph's drawing point and kind back.
+struct TMarkerScope {
+  TSnapMarker& M;
+  TFPoint P = M.GetRealPoint();
+  TObjectSnapMode K = M.GetDestinationSnap();
+  ~TMarkerScope() {
+    M.SetRealPoint(P);
+    M.SetDestinationSnap(K);
+  }
 };
 
 } // namespace
@@ -45,13 +46,12 @@ TSnapData TkvObjectSnap::GetSnapPointUCS(const TPoint& AVisiblePoint,
                                          TFPoint& ACoordsInUCS) const {
   const TSnapData* Best = nullptr;
   if (FCADImage) {
-    const TkvSnapMatrix& M = FCADImage->GetSnapMatrix();
     int64_t BestD = 0;
     const int32_t D = FSnapDistance;
     for (int32_t DY = -D; DY <= D; ++DY)
       for (int32_t DX = -D; DX <= D; ++DX) {
         const int32_t CX = AVisiblePoint.X + DX, CY = AVisiblePoint.Y + DY;
-        const TSnapData* S = M.IsCellValid(CX, CY) ? M.GetCell(CX, CY) : nullptr;
+        const TSnapData* S = FCADImage->GetSnapData({CX, CY});
         if (!S) continue;
         const int64_t Q = int64_t(DX) * DX + int64_t(DY) * DY;
         if (!Best || Q < BestD) {
@@ -164,10 +164,10 @@ void TSnapControl::SetSnapMask(TObjectSnapState AValue) {
   if (FImg) {
     // A change in view-only modes keeps the recorded snap points.
     const TObjectSnapState Changed = (Old - AValue) + (AValue - Old);
-    FImg->StoreObjectSnapMask(AValue);
-    // Other kinds of points are recorded by the next drawing.
-    if (!(Changed - SnapViewOnlyModes).Empty())
-      if (TkvDrawingNavigator* V = View()) V->Repaint();
+    if ((Changed - SnapViewOnlyModes).Empty())
+      FImg->StoreObjectSnapMask(AValue);
+    else
+      FImg->SetObjectSnapMask(AValue);
   }
   if (!(((Old - AValue) + (AValue - Old)) * SnapTrackingModes).Empty()) FTracers->Regen();
 }
@@ -255,7 +255,7 @@ TSnapData TSnapControl::Pass(int32_t X, int32_t Y) {
   const bool Entities = CanSnapEntities();
   if (!FSnapMask.Empty() && !FSnapMask.Contains(osDisabled)) {
     const int32_t D = FObjectSnap ? FObjectSnap->GetSnapDistance() : 10;
-    P.W = Dist(RealPoint(D, 0), RealPoint(0, 0));
+    P.W = SnapDistance(RealPoint(D, 0), RealPoint(0, 0));
     for (const auto& [DX, DY] : {std::pair{20, 20}, {20, -20}, {-20, -20}, {-20, 20}})
       ExpandFRect(P.Box, RealPoint(X + DX, Y + DY));
     if (!(FSnapMask * SnapPointModes).Empty()) {
@@ -316,7 +316,7 @@ void TSnapControl::TrackingUpdate(TObjectSnapMode ACurrentKind) {
   if (NoPoint(Base)) FTracers->SetIsShiftClicked(false);
   bool Leaving = !NoPoint(Base) && NoPoint(ACurrentKind);
   if (Leaving) {
-    Leaving = !SamePoint(P, FForBiddenSnapPoint) && !SamePoint(P, BadFPoint);
+    Leaving = !SnapSamePoint(P, FForBiddenSnapPoint) && !SnapSamePoint(P, BadFPoint);
     FForBiddenSnapPoint = BadFPoint;
     FTracers->SetIsShiftClicked(false);
   }
@@ -345,17 +345,7 @@ TSnapData TSnapControl::GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& APointIn
     TRestore<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
     TRestore<TObjectSnapState> KeepMask(FSnapMask);
     TRestore<TkvDXFEntity*> KeepEntity(FSnappedEntity);
-    const TFPoint MarkerPoint = FSnapMarker->GetRealPoint();
-    const TObjectSnapMode MarkerKind = FSnapMarker->GetDestinationSnap();
-    struct TBack {
-      TSnapMarker& M;
-      TFPoint P;
-      TObjectSnapMode K;
-      ~TBack() {
-        M.SetRealPoint(P);
-        M.SetDestinationSnap(K);
-      }
-    } Back{*FSnapMarker, MarkerPoint, MarkerKind};
+    TMarkerScope KeepMarker(*FSnapMarker);
     FSelectionMatrix = FTracers->GetTracersMatrix();
     FSnapMask = (FSnapMask * TObjectSnapState{osNormal, osIntersection, osDisabled}) +
                 TObjectSnapState{osNearest};
@@ -390,15 +380,7 @@ TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int
                                                 TFPoint& APointInUCS) {
   TRestore<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
   TRestore<TObjectSnapState> KeepMask(FSnapMask);
-  struct TBack {
-    TSnapMarker& M;
-    TFPoint P;
-    TObjectSnapMode K;
-    ~TBack() {
-      M.SetRealPoint(P);
-      M.SetDestinationSnap(K);
-    }
-  } Back{*FSnapMarker, FSnapMarker->GetRealPoint(), FSnapMarker->GetDestinationSnap()};
+  TMarkerScope KeepMarker(*FSnapMarker);
   FSelectionMatrix = AMatrix;
   FSnapMask =
       (FSnapMask * TObjectSnapState{osNormal, osIntersection}) + TObjectSnapState{osNearest};

@@ -1,5 +1,6 @@
 // The snaps computed on one entity: projections (midpoint, perpendicular foot, nearest point)
 // and tangent points.
+#include "app/kvToolsPoints.h"
 #include <algorithm>
 #include <cmath>
 
@@ -18,22 +19,6 @@ namespace {
 
 // Entities with more generated points are not projected.
 constexpr int32_t MaxProjectedPoints = 4096;
-
-double Dist(const TFPoint& A, const TFPoint& B) {
-  const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
-  const double S = DX * DX + DY * DY + DZ * DZ;
-  return S <= 1e-9 ? 0 : std::sqrt(S);
-}
-
-bool SamePoint(const TFPoint& A, const TFPoint& B) {
-  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
-         std::fabs(A.Z - B.Z) <= 1e-9;
-}
-
-bool InBox(const TFRect& B, const TFPoint& P) {
-  return B.Left <= P.X && P.X <= B.Right && B.Bottom <= P.Y && P.Y <= B.Top && B.Z1 <= P.Z &&
-         P.Z <= B.Z2;
-}
 
 bool IsCurveKind(const TkvDXFEntity* E) {
   const TkvCADEntities K = E->GetEntType();
@@ -70,13 +55,13 @@ private:
 };
 
 void TProjection::SegmentTest(const TFPoint& P1, const TFPoint& P2, int AKind) {
-  const double A = Dist(P1, P2);
+  const double A = SnapDistance(P1, P2);
   double H = 0;
   if (A <= 1e-9) {
-    if (!InBox(Box, P1)) return;
-    H = Dist(P1, Q);
+    if (!SnapInBox(Box, P1)) return;
+    H = SnapDistance(P1, Q);
   } else {
-    const double C = Dist(P1, Q), Ed = Dist(P2, Q);
+    const double C = SnapDistance(P1, Q), Ed = SnapDistance(P2, Q);
     const double S = (A + C + Ed) / 2;
     const double Area = S * (S - A) * (S - C) * (S - Ed);
     TFPoint Trial = Q;
@@ -87,7 +72,7 @@ void TProjection::SegmentTest(const TFPoint& P1, const TFPoint& P2, int AKind) {
       if (T > A) return;
       GetPointAtDistance(P1, P2, Trial, T);
     }
-    if (!InBox(Box, Trial)) return;
+    if (!SnapInBox(Box, Trial)) return;
   }
   if (H < Best) {
     Best = H;
@@ -101,17 +86,17 @@ void TProjection::SegmentTest(const TFPoint& P1, const TFPoint& P2, int AKind) {
 void TProjection::SegmentResult(const TFPoint& P1, const TFPoint& P2, int AKind) {
   if (B && M.Contains(osNormal)) {
     TFPoint Foot;
-    if (PerpendicularFootOnSegment({P1, P2}, *B, &Foot) && !SamePoint(Foot, *B) &&
-        InBox(Box, Foot) && InBox(Box, Q)) {
+    if (PerpendicularFootOnSegment({P1, P2}, *B, &Foot) && !SnapSamePoint(Foot, *B) &&
+        SnapInBox(Box, Foot) && SnapInBox(Box, Q)) {
       Point = Foot;
       State += TObjectSnapState{osNormal};
       return;
     }
   }
-  const double C = Dist(P1, Q), A = Dist(P1, P2);
+  const double C = SnapDistance(P1, Q), A = SnapDistance(P1, P2);
   if (AKind == 0 && !IsCurveKind(E) && M.Contains(osMiddle) && std::fabs(C - A / 2) < A / 4) {
     const TFPoint Mid{(P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2, (P1.Z + P2.Z) / 2};
-    if (InBox(Box, Mid)) {
+    if (SnapInBox(Box, Mid)) {
       Point = Mid;
       State += TObjectSnapState{osMiddle};
       return;
@@ -133,7 +118,7 @@ void TProjection::CircleTest(const TkvDXFCircle& C) {
     En = A->GetEndAngle();
   }
   const TFPoint Ctr = C.GetPoint();
-  if (!(std::fabs(Dist(Ctr, Q) / R - 1) < 0.25)) return;
+  if (!(std::fabs(SnapDistance(Ctr, Q) / R - 1) < 0.25)) return;
   double Angle = std::atan2(Q.Y - Ctr.Y, Q.X - Ctr.X) * 180 / M_PI;
   if (Angle < 0) Angle += 360;
   if (Angle >= 360) Angle -= 360;
@@ -269,10 +254,11 @@ bool TangentOnEntity(TkvDXFEntity* E, const TFPoint& B, const TFPoint& Q, TFPoin
     for (int32_t I = 0; I < N; ++I) {
       const TkvDXFVertex* V = P.GetVertex(I);
       const TkvDXFVertex* Next = P.GetVertex(I + 1 < N ? I + 1 : 0);
-      if (!V || !Next || V->GetBulge() == 0 || SamePoint(V->GetPoint(), Next->GetPoint())) continue;
+      if (!V || !Next || V->GetBulge() == 0 || SnapSamePoint(V->GetPoint(), Next->GetPoint()))
+        continue;
       TFPoint Ctr;
       GetBulgeCenter(V->GetPoint(), Next->GetPoint(), Ctr, V->GetBulge());
-      const double R = Dist(Ctr, V->GetPoint());
+      const double R = SnapDistance(Ctr, V->GetPoint());
       double S = std::atan2(V->GetPoint().Y - Ctr.Y, V->GetPoint().X - Ctr.X) * 180 / M_PI;
       double En = std::atan2(Next->GetPoint().Y - Ctr.Y, Next->GetPoint().X - Ctr.X) * 180 / M_PI;
       if (V->GetBulge() < 0) std::swap(S, En);

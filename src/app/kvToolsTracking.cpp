@@ -1,5 +1,6 @@
 #include "app/kvToolsTracking.h"
 
+#include "app/kvToolsPoints.h"
 #include <cmath>
 
 #include "app/kvDrawingNavigator.h"
@@ -14,11 +15,6 @@
 KV_ENTITY_CLASS_IMPL(TkvDXFLineTrace, TkvDXFLine)
 
 namespace {
-
-bool SamePoint(const TFPoint& A, const TFPoint& B) {
-  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
-         std::fabs(A.Z - B.Z) <= 1e-9;
-}
 
 // The length of the parallel and perpendicular lines before they are cut to the view.
 constexpr double ConstructionLength = 1000;
@@ -41,7 +37,7 @@ TSnapMarkerTrace* TkvTracers::GetTrace(int32_t AIndex) const {
 
 int32_t TkvTracers::IndexOf(const TFPoint& APoint) const {
   for (int32_t I = Count() - 1; I >= 0; --I)
-    if (SamePoint(FTracers[size_t(I)]->GetRealPoint(), APoint)) return I;
+    if (SnapSamePoint(FTracers[size_t(I)]->GetRealPoint(), APoint)) return I;
   return -1;
 }
 
@@ -114,7 +110,7 @@ TSnapMarkerTrace* TkvTracers::Add(const TFPoint& APoint, TSnapControl* ASnapCont
       AddTraceLine(T, {{FViewRect.Left, A.Y, A.Z}, {FViewRect.Right, A.Y, A.Z}}, osDisabled);
       AddTraceLine(T, {{A.X, FViewRect.Top, A.Z}, {A.X, FViewRect.Bottom, A.Z}}, osDisabled);
       TkvLine Cut;
-      if (!SamePoint(FBasePoint, BadFPoint) && CutToView({A, FBasePoint}, Cut))
+      if (!SnapSamePoint(FBasePoint, BadFPoint) && CutToView({A, FBasePoint}, Cut))
         AddTraceLine(T, Cut, osDisabled);
     }
     if (ASnapControl->GetInsert()) continue;
@@ -124,7 +120,8 @@ TSnapMarkerTrace* TkvTracers::Add(const TFPoint& APoint, TSnapControl* ASnapCont
       const int32_t N = P->VertexCount();
       int32_t At = -1;
       for (int32_t I = 0; I < N; ++I)
-        if (const TkvDXFVertex* V = P->GetVertex(I); V && SamePoint(V->GetPoint(), APoint)) At = I;
+        if (const TkvDXFVertex* V = P->GetVertex(I); V && SnapSamePoint(V->GetPoint(), APoint))
+          At = I;
       if (At < 0) continue;
       const auto Vertex = [P](int32_t I) { return P->GetVertex(I)->GetPoint(); };
       std::vector<TkvLine> Segments;
@@ -155,11 +152,11 @@ TkvDXFLine* TkvTracers::AddLine(TSnapMarkerTrace* ATrace, const TFPoint& APoint,
   const TObjectSnapState Mask = FSnapControl->GetSnapMask();
   const TFPoint P0 = ALine->GetPoint(), P1 = ALine->GetPoint1();
   // A line of no length has no direction to extend, follow or stand on.
-  if (SamePoint(P0, P1)) return ALine;
+  if (SnapSamePoint(P0, P1)) return ALine;
   TkvLine Cut;
   if (CutToView({P0, P1}, Cut) && Mask.Contains(osExtension))
     AddTraceLine(ATrace, Cut, osExtension);
-  if (Mask.Contains(osParallel) && !SamePoint(FBasePoint, BadFPoint)) {
+  if (Mask.Contains(osParallel) && !SnapSamePoint(FBasePoint, BadFPoint)) {
     TkvLine Parallel;
     MakeParallelLine(FBasePoint, P0, P1, ConstructionLength, Parallel);
     if (CutToView(Parallel, Cut)) AddTraceLine(ATrace, Cut, osParallel);

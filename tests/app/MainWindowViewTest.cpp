@@ -108,8 +108,11 @@ TEST_F(MainWindowTest, SnapAllMasksInTurn) {
   EXPECT_EQ(Snap->GetSnapMask(),
             (TObjectSnapState{osInsert, osEndPt, osCenter, osNode, osMiddle, osNormal, osNearest,
                               osIntersection, osParallel}));
+  // The picture records the points of that mask.
+  EXPECT_EQ(W.GetImg()->GetObjectSnapMask(), Snap->GetSnapMask());
   W.mmiObjectSnapAll->trigger();
   EXPECT_EQ(Snap->GetSnapMask(), TObjectSnapState{osDisabled});
+  EXPECT_EQ(W.GetImg()->GetObjectSnapMask(), TObjectSnapState{osDisabled});
 }
 
 TEST_F(MainWindowTest, ColourCommandsAndToolbarState) {

@@ -238,3 +238,26 @@ TEST(SnapControl, ZeroLengthLineGivesNoConstructionLines) {
   EXPECT_EQ(Parallel, 1);
   EXPECT_EQ(Ortho, 1);
 }
+
+TEST(SnapControl, DrawnLinesGiveEndPointsAndNearestPoints) {
+  TSnapView V(SnapAll);
+  ASSERT_NE(V.Img->GetSelectionMatrix(), nullptr);
+  // The corner, found 4 pixels off.
+  const TPoint Corner = V.Screen({400, 0, 0});
+  TSnapData R = V.At(Corner.X - 4, Corner.Y + 3);
+  EXPECT_EQ(R.SnapType, osEndPt);
+  EXPECT_NEAR(R.CADPointInUCS.X, 400, 1e-9);
+  EXPECT_NEAR(R.CADPointInUCS.Y, 0, 1e-9);
+  EXPECT_NE(R.Entity, nullptr);
+  EXPECT_NE(V.Snap().GetSnapMarker().GetPoint().X, TSnapMarker::NoPoint);
+  // A quarter along the bottom line, 3 pixels above it: a point on the line.
+  const TPoint Quarter = V.Screen({100, 0, 0});
+  R = V.At(Quarter.X, Quarter.Y - 3);
+  EXPECT_EQ(R.SnapType, osNearest);
+  EXPECT_NEAR(R.CADPointInUCS.Y, 0, 1e-9);
+  EXPECT_NEAR(R.CADPointInUCS.X, 100, 3);
+  // Nothing near: the plain point, no glyph.
+  R = V.At(Quarter.X, Quarter.Y - 100);
+  EXPECT_EQ(R.SnapType, osDisabled);
+  EXPECT_EQ(V.Snap().GetSnapMarker().GetPoint().X, TSnapMarker::NoPoint);
+}

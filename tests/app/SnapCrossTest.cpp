@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "SnapTestSupport.h"
 #include "app/kvToolsCross.h"
 #include "foundation/kvIntersections.h"
 #include "model/DXFConv.h"
@@ -13,52 +14,10 @@
 #include "model/entities/Solid.h"
 #include "model/entities/Vertex.h"
 
-namespace {
-
-struct TDoc {
-  TkvDXFConverter* C = TkvDXFConverter::New();
-  TDoc() { C->SetNumberOfPartsInCircle(48); }
-  ~TDoc() { C->Release(); }
-};
-
-TkvEntityPtr<TkvDXFLine> Line(TFPoint A, TFPoint B) {
-  auto L = MakeEntity<TkvDXFLine>();
-  L->SetPoint(A);
-  L->SetPoint1(B);
-  L->Loaded(nullptr);
-  return L;
-}
-
-TkvEntityPtr<TkvDXFCircle> Circle(TFPoint C, double R) {
-  auto E = MakeEntity<TkvDXFCircle>();
-  E->SetPoint(C);
-  E->SetRadius(R);
-  E->Loaded(nullptr);
-  return E;
-}
-
-TkvEntityPtr<TkvDXFLWPolyline> Poly(TkvDXFConverter* D, std::initializer_list<TFPoint> APoints,
-                                    bool AClosed = false, double ABulge = 0) {
-  auto P = MakeEntity<TkvDXFLWPolyline>();
-  for (const TFPoint& Q : APoints) {
-    auto* V = NewEntity<TkvDXFVertex>();
-    V->SetPoint(Q);
-    V->SetBulge(P->VertexCount() == 0 ? ABulge : 0);
-    EXPECT_TRUE(P->InsertEntity(P->VertexCount(), TkvEntityPtr<>(V)));
-  }
-  P->SetClosed(AClosed);
-  P->BindAndLoad(D);
-  return P;
-}
-
-constexpr TFRect Box(double L, double B, double R, double T) {
-  return {L, T, 0, R, B, 0};
-}
-
-} // namespace
+using namespace kvtest;
 
 TEST(SnapCross, Classification) {
-  TDoc D;
+  TSnapDoc D;
   auto S = MakeEntity<TkvDXFSolid>();
   auto A = MakeEntity<TkvDXFArc>();
   EXPECT_EQ(GetSnapType(S.get()), stSolid);
@@ -78,7 +37,7 @@ TEST(SnapCross, Classification) {
 }
 
 TEST(SnapCross, PairTable) {
-  TDoc D;
+  TSnapDoc D;
   struct TCase {
     const char* Name;
     TkvDXFEntity *A, *B;
@@ -155,7 +114,7 @@ TEST(SnapCross, PairTable) {
 }
 
 TEST(SnapCross, LongPolylinesAreNotWalked) {
-  TDoc D;
+  TSnapDoc D;
   // 128 points crossing the line: not tested; 127: found.
   for (const int Count : {127, 128}) {
     auto P = MakeEntity<TkvDXFLWPolyline>();
@@ -174,7 +133,7 @@ TEST(SnapCross, LongPolylinesAreNotWalked) {
 }
 
 TEST(SnapCross, BulgedPolylineSelfCrossing) {
-  TDoc D;
+  TSnapDoc D;
   // A half circle below (0,0)-(10,0) (48 parts a circle: a vertex every 3.75 degrees), then a
   // straight run back up at x = 5.3, which crosses the arc between two of its vertices.
   auto P = Poly(D.C, {{0, 0, 0}, {10, 0, 0}, {5.3, -10, 0}, {5.3, 2, 0}}, false, 1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "SnapTestSupport.h"
 #include "app/kvToolsSnap.h"
 #include "model/DXFConv.h"
 #include "model/entities/Arc.h"
@@ -12,21 +13,12 @@
 #include "model/entities/Point.h"
 #include "model/entities/Vertex.h"
 
+using namespace kvtest;
+
 namespace {
 
-constexpr TFRect Box(double L, double B, double R, double T) {
-  return {L, T, 0, R, B, 0};
-}
 constexpr TFRect Everywhere = Box(-1000, -1000, 1000, 1000);
 const TObjectSnapState Projections{osMiddle, osNormal, osNearest};
-
-TkvEntityPtr<TkvDXFLine> Line(TFPoint A, TFPoint B) {
-  auto L = MakeEntity<TkvDXFLine>();
-  L->SetPoint(A);
-  L->SetPoint1(B);
-  L->Loaded(nullptr);
-  return L;
-}
 
 } // namespace
 
