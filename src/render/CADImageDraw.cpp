@@ -469,15 +469,14 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     DrawMPolygon(AEntity);
     return 0;
   case ceText:
-    DrawText(AEntity);
+  case ceAttdef:
+  case ceAttrib:
+    DrawText(AEntity); // attributes draw once they are texts
     return 0;
   case ceShape:
     DrawShape(AEntity);
     return 0;
-  // Leaders have no entity class yet, and attributes are not texts yet: they draw nothing.
-  case ceLeader:
-  case ceAttdef:
-  case ceAttrib:
+  case ceLeader: // no leader class yet
     return 0;
   default: // ceEntity, cePattern, ceSurface, ceSeqEnd, ceSolidObject
     return 0;
