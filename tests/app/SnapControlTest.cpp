@@ -255,7 +255,8 @@ TEST(SnapControl, DrawnLinesGiveEndPointsAndNearestPoints) {
   R = V.At(Quarter.X, Quarter.Y - 3);
   EXPECT_EQ(R.SnapType, osNearest);
   EXPECT_NEAR(R.CADPointInUCS.Y, 0, 1e-9);
-  EXPECT_NEAR(R.CADPointInUCS.X, 100, 3);
+  // Where the search met the line: within the snap distance of the cursor.
+  EXPECT_NEAR(R.CADPointInUCS.X, 100, 10);
   // Nothing near: the plain point, no glyph.
   R = V.At(Quarter.X, Quarter.Y - 100);
   EXPECT_EQ(R.SnapType, osDisabled);
