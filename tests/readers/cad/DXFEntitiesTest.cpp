@@ -9,6 +9,7 @@
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/Helix.h"
@@ -22,6 +23,7 @@
 #include "model/entities/Vertex.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFBlocks.h"
+#include "readers/cad/dxf/DXFDimension.h"
 #include "readers/cad/dxf/DXFText.h"
 
 namespace {
@@ -324,4 +326,59 @@ TEST(DXFEntities, CaretText) {
   EXPECT_EQ(CaretText("A^ B"), "A^B");
   EXPECT_EQ(CaretText("^ ^ x^"), "^^x^");
   EXPECT_EQ(CaretText("^J"), "^J");
+}
+
+TEST(DXFEntities, DimensionsInsertTheirBlocks) {
+  // Until dimensions are entities of their own, a dimension is the insert of its block.
+  TModel M({{0, "DIMENSION"}, {2, "*D1"},       {10, "5"},     {11, "6"},    {12, "1"},
+            {22, "2"},        {50, "30"},       {41, "3"},     {70, "2"},    {71, "2"},
+            {1001, "ACAD"},   {1000, "DSTYLE"}, {1002, "{"},   {1070, "41"}, {1040, "-2.5"},
+            {1070, "73"},     {1070, "1"},      {1070, "176"}, {1070, "1"},  {1070, "999"},
+            {1070, "4"},      {1002, "}"}},
+           BlockSection({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}}));
+  ASSERT_EQ(M.Count(), 1);
+  auto* I = dynamic_cast<TkvDXFInsert*>(M.L.Doc->GetModelSpaceBlock()->GetEntity(0));
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(dynamic_cast<TkvCADMInsert*>(I), nullptr); // never an array
+  EXPECT_FLOAT_EQ(I->GetAngle(), 0.0f);
+  EXPECT_EQ(I->GetScale(), (TFPoint{1, 1, 1}));
+  EXPECT_EQ(I->GetPoint(), (TFPoint{1, 2, 0}));
+  ASSERT_NE(I->GetBlockRecord(), nullptr);
+  EXPECT_EQ(I->GetBlockRecord()->GetName(), "*D1");
+}
+
+TEST(DXFEntities, DimensionOverrides) {
+  TDxfDocPtr Doc = NewDxfDoc();
+  TStringStream S(DxfText({{1001, "ACAD"},
+                           {1000, "DSTYLE"},
+                           {1002, "{"},
+                           {1070, "41"},
+                           {1040, "-2.5"},
+                           {1070, "73"},
+                           {1070, "1"},
+                           {1070, "176"},
+                           {1070, "1"},
+                           {1070, "140"},
+                           {1070, "3"},
+                           {1070, "371"},
+                           {1070, "25"},
+                           {1002, "}"},
+                           {0, "EOF"}}));
+  Doc->SetSourceStream(S);
+  TdxfReader R(Doc.get());
+  R.StartTokens();
+  TdxfDimension D;
+  D.SetReader(&R);
+  do {
+    R.Next();
+    D.ReadProperty(R);
+  } while (R.Code() != 0);
+  TkvDXFDimensionStyle* P = D.GetProperties();
+  ASSERT_NE(P, nullptr);
+  EXPECT_DOUBLE_EQ(P->GetArrowSize(), 2.5);
+  EXPECT_TRUE(P->GetDIMTIH());
+  EXPECT_EQ(P->GetDIMCLRD().Color, 1u);
+  EXPECT_DOUBLE_EQ(P->GetDIMLWD(), 0.25);
+  // A 1070 under a key of real values is no override: the text height keeps the header's.
+  EXPECT_DOUBLE_EQ(P->GetTextHeight(), Doc->GetHeadVarStruct().DimProps.Txt);
 }

@@ -25,6 +25,7 @@
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
 #include "readers/cad/dxf/DXFBlocks.h"
+#include "readers/cad/dxf/DXFDimension.h"
 #include "readers/cad/dxf/DXFGeometry.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjects.h"
@@ -47,8 +48,9 @@ TdxfObjectName Rows[] = {
     {"CIRCLE", Model<TkvDXFCircle>(), &NewDXFReader<TdxfCircle>},
     {"ARC", Model<TkvDXFArc>(), &NewDXFReader<TdxfArc>},
     {"ELLIPSE", Model<TkvDXFEllipse>(), &NewDXFReader<TdxfEllipse>},
-    {"DIMENSION"}, // TkvDXFDimension, TdxfDimension
-    {"LEADER"},    // TkvDXFLeader, TdxfLeader
+    // Kept as the insert of its block until the document has a dimension entity.
+    {"DIMENSION", Model<TkvDXFInsert>(), &NewDXFReader<TdxfDimension>},
+    {"LEADER"}, // TkvDXFLeader, TdxfLeader
     {"LTYPE", Model<TkvDXFLineType>(), &NewDXFReader<TdxfLType>},
     {"LAYER", Model<TkvDXFLayer>(), &NewDXFReader<TdxfLayer>},
     {"BLOCK_RECORD", Model<TkvDXFBlockRecord>(), &NewDXFReader<TdxfBlockRecord>},

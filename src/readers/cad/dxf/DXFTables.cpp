@@ -8,6 +8,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFEntityDictionary.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
 #include "model/entities/DimStyle.h"
@@ -155,13 +156,20 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
   if (!L) return;
   if (FPlotting >= 0) L->SetIsPlotting(FPlotting != 0);
   L->SetVisible(FInts[2] >= 0);
-  if (!FRctrsHardIDs.empty() && !FAdded) {
-    // The extension dictionary, by its handle until the document resolves it.
-    TkvDXFEntity* D = NewEntity<TkvDXFDictionary>();
-    D->SetHandle(FRctrsHardIDs.back());
-    L->SetDictionary(D);
-    if (L->GetDictionary() != D) D->Free();
-  }
+  if (!FRctrsHardIDs.empty() && !FAdded)
+    if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
+      // The extension dictionary by its handle: the document finds it after reading.
+      FDictHandle = FRctrsHardIDs.back();
+      D->Add(FDictHandle, std::make_unique<TkvDictionaryItem>(L));
+    }
+}
+
+TdxfLayer::~TdxfLayer() {
+  // A layer that no table took goes with its reader, and with it its dictionary link.
+  if (!FDictHandle || !OwnsEnt() || !FReader) return;
+  TkvEntityDictionary* D = FReader->Conv()->GetEntityDictionary();
+  if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FEnt)
+    D->Remove(FDictHandle);
 }
 
 TkvLTypeElement* TdxfLType::Element(bool ANew) {

@@ -36,11 +36,13 @@ protected:
 class TdxfLayer : public TdxfPenTableItem {
 public:
   TdxfLayer() { FLineWeight = -3.0; }
+  ~TdxfLayer() override;
   void Commit(TdxfReader& AReader) override;
   void ReadProperty(TdxfReader& AReader) override;
 
 private:
   int32_t FPlotting = -1;
+  uint64_t FDictHandle = 0;
 };
 
 class TdxfLType : public TdxfPenTableItem {
