@@ -17,6 +17,7 @@
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/MInsert.h"
+#include "model/entities/MLine.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Spline.h"
@@ -28,19 +29,11 @@
 
 namespace {
 
-std::string EntitiesFile(const TGroups& AEntities, const TGroups& ABefore = {}) {
-  TGroups G = ABefore;
-  G.insert(G.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
-  G.insert(G.end(), AEntities.begin(), AEntities.end());
-  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-  return DxfText(G);
-}
-
 // The model-space entities of a file holding the given entity groups.
 struct TModel {
   TDxfLoad L;
   explicit TModel(const TGroups& AEntities, const TGroups& ABefore = {})
-      : L(LoadDxf(EntitiesFile(AEntities, ABefore))) {
+      : L(LoadDxf(DxfEntitiesFile(AEntities, ABefore))) {
     EXPECT_FALSE(L.Failed) << L.Error;
   }
   int32_t Count() const { return L.Doc->GetModelSpaceBlock()->GetCount(); }
@@ -249,30 +242,23 @@ TEST(DXFEntities, ArrayInserts) {
 TEST(DXFEntities, InsertExtendedDataKeys) {
   // The key-value list of registered entity classes, read without such a class registered.
   TDxfDocPtr Doc = NewDxfDoc();
-  TStringStream S(DxfText({{1001, "APP"},
-                           {1070, "70"},
-                           {1070, "5"},
-                           {1070, "61"},
-                           {1070, "2"},
-                           {1070, "16"},
-                           {1010, "1.0"},
-                           {1020, "2.0"},
-                           {1030, "3.0"},
-                           {1070, "0"},
-                           {1000, "svg"},
-                           {1070, "17"},
-                           {1010, "4"},
-                           {1020, "5"},
-                           {0, "EOF"}}));
-  Doc->SetSourceStream(S);
-  TdxfReader R(Doc.get());
-  R.StartTokens();
   TdxfInsert I;
-  I.SetReader(&R);
-  do {
-    R.Next();
-    I.ReadProperty(R);
-  } while (R.Code() != 0);
+  DxfReadProperties(I,
+                    {{1001, "APP"},
+                     {1070, "70"},
+                     {1070, "5"},
+                     {1070, "61"},
+                     {1070, "2"},
+                     {1070, "16"},
+                     {1010, "1.0"},
+                     {1020, "2.0"},
+                     {1030, "3.0"},
+                     {1070, "0"},
+                     {1000, "svg"},
+                     {1070, "17"},
+                     {1010, "4"},
+                     {1020, "5"}},
+                    Doc.get());
   EXPECT_EQ(I.GetEntTypeNum(), 5);
   EXPECT_EQ(I.GetEntGroup(), "SVG");
   const TkvCADExtendedData* D = I.GetExtData();
@@ -349,30 +335,23 @@ TEST(DXFEntities, DimensionsInsertTheirBlocks) {
 
 TEST(DXFEntities, DimensionOverrides) {
   TDxfDocPtr Doc = NewDxfDoc();
-  TStringStream S(DxfText({{1001, "ACAD"},
-                           {1000, "DSTYLE"},
-                           {1002, "{"},
-                           {1070, "41"},
-                           {1040, "-2.5"},
-                           {1070, "73"},
-                           {1070, "1"},
-                           {1070, "176"},
-                           {1070, "1"},
-                           {1070, "140"},
-                           {1070, "3"},
-                           {1070, "371"},
-                           {1070, "25"},
-                           {1002, "}"},
-                           {0, "EOF"}}));
-  Doc->SetSourceStream(S);
-  TdxfReader R(Doc.get());
-  R.StartTokens();
   TdxfDimension D;
-  D.SetReader(&R);
-  do {
-    R.Next();
-    D.ReadProperty(R);
-  } while (R.Code() != 0);
+  DxfReadProperties(D,
+                    {{1001, "ACAD"},
+                     {1000, "DSTYLE"},
+                     {1002, "{"},
+                     {1070, "41"},
+                     {1040, "-2.5"},
+                     {1070, "73"},
+                     {1070, "1"},
+                     {1070, "176"},
+                     {1070, "1"},
+                     {1070, "140"},
+                     {1070, "3"},
+                     {1070, "371"},
+                     {1070, "25"},
+                     {1002, "}"}},
+                    Doc.get());
   TkvDXFDimensionStyle* P = D.GetProperties();
   ASSERT_NE(P, nullptr);
   EXPECT_DOUBLE_EQ(P->GetArrowSize(), 2.5);
@@ -381,4 +360,30 @@ TEST(DXFEntities, DimensionOverrides) {
   EXPECT_DOUBLE_EQ(P->GetDIMLWD(), 0.25);
   // A 1070 under a key of real values is no override: the text height keeps the header's.
   EXPECT_DOUBLE_EQ(P->GetTextHeight(), Doc->GetHeadVarStruct().DimProps.Txt);
+}
+
+TEST(DXFEntities, Multilines) {
+  // A 41 or 74 before the first vertex, and a 41 before a vertex's first 74, have no list to go
+  // to and are ignored.
+  TModel M({{0, "MLINE"}, {2, "Named"}, {340, "7F"}, {40, "2"},  {70, "1"},  {71, "3"},
+            {10, "0"},    {41, "9"},     {74, "2"},   {11, "0"},  {21, "0"},  {12, "1"},
+            {41, "8"},    {74, "2"},     {41, "0.5"}, {41, "1"},  {74, "1"},  {41, "-0.5"},
+            {11, "4"},    {21, "0"},     {12, "1"},   {13, "0"},  {23, "1"},  {74, "0"}});
+  auto* L = M.At<TkvCADMLine>(0);
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(L->GetCount(), 2);
+  auto* V0 = dynamic_cast<TkvMVertex*>(L->GetEntity(0));
+  auto* V1 = dynamic_cast<TkvMVertex*>(L->GetEntity(1));
+  ASSERT_NE(V0, nullptr);
+  ASSERT_NE(V1, nullptr);
+  EXPECT_EQ(V0->GetDirection(), (TFPoint{1, 0, 0}));
+  ASSERT_EQ(V0->ParamsCount(), 2);
+  EXPECT_EQ(V0->GetPCount(0), 2);
+  EXPECT_FLOAT_EQ(V0->GetParam(0, 1), 1.0f);
+  EXPECT_FLOAT_EQ(V0->GetParam(1, 0), -0.5f);
+  EXPECT_EQ(V1->GetPoint(), (TFPoint{4, 0, 0}));
+  EXPECT_EQ(V1->GetMiter(), (TFPoint{0, 1, 0}));
+  EXPECT_DOUBLE_EQ(L->GetScaleFactor(), 2);
+  EXPECT_EQ(L->GetJustify(), 1);
+  EXPECT_EQ(L->GetFlags(), 3);
 }

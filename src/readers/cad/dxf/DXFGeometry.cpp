@@ -11,6 +11,7 @@
 #include "model/entities/Helix.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
+#include "model/entities/MLine.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
@@ -265,4 +266,57 @@ void TdxfHelix::Commit(TdxfReader& AReader) {
   H->SetStart(FPoints[1]);
   H->SetTurns(FFloats[1]);
   H->SetTurnHeight(FFloats[2]);
+}
+
+// ---- multilines ----
+
+TdxfMLine::~TdxfMLine() = default;
+
+void TdxfMLine::CompleteVertex() {
+  if (!FVertex) return;
+  FVertex->Complete();
+  FVertex->SetPoint(FPoints[1]);
+  FVertex->SetDirection(FPoints[2]);
+  FVertex->SetMiter(FPoints[3]);
+  if (FEnt)
+    FEnt->AddEntity(std::move(FVertex));
+  else
+    FVertex.reset();
+}
+
+void TdxfMLine::ReadProperty(TdxfReader& AReader) {
+  const int32_t Code = AReader.Code();
+  if (Code == 11) {
+    CompleteVertex();
+    FVertex.reset(NewEntity<TkvMVertex>());
+  }
+  TdxfEntity::ReadProperty(AReader);
+  switch (Code) {
+  case 41:
+    // A value before the vertex's first list, or before the first vertex, has no list to join.
+    if (FVertex && FVertex->ParamsCount() > 0) FVertex->Add(float(AReader.FloatValue()));
+    break;
+  case 74:
+    if (FVertex) FVertex->NewList();
+    break;
+  case 340:
+    if (auto* M = dynamic_cast<TkvCADMLine*>(FEnt))
+      M->SetStyle(AReader.GetMHStyles(AReader.HandleValue()));
+    break;
+  default:
+    break;
+  }
+}
+
+void TdxfMLine::Commit(TdxfReader& AReader) {
+  TdxfEntity::Commit(AReader);
+  CompleteVertex();
+  auto* M = dynamic_cast<TkvCADMLine*>(FEnt);
+  if (!M) return;
+  M->SetStartPoint(FPoints[0]);
+  M->SetExtrusion(FExtrusion);
+  M->SetScaleFactor(FFloats[0]);
+  M->SetJustify(uint8_t(FInts[10]));
+  M->SetFlags(FInts[11]);
+  M->SetStyle(AReader.GetMStyles(std::string(TrimView(FTexts[1]))));
 }

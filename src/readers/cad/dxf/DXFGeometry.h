@@ -7,6 +7,8 @@
 
 #include "readers/cad/dxf/DXFObjects.h"
 
+class TkvMVertex;
+
 class TdxfPenLine : public TdxfEntity {
 public:
   void Commit(TdxfReader& AReader) override;
@@ -106,4 +108,18 @@ public:
 
 private:
   bool FLock = false;
+};
+
+// Multilines: each vertex starts at its group 11 and collects its parameter lists (74 starts a
+// list, 41 appends to it).
+class TdxfMLine : public TdxfEntity {
+public:
+  ~TdxfMLine() override;
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+private:
+  // Hands the current vertex (with the point, direction and miter read so far) to the multiline.
+  void CompleteVertex();
+  TkvEntityPtr<TkvMVertex> FVertex;
 };

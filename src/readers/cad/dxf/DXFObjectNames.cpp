@@ -17,6 +17,7 @@
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
+#include "model/entities/MLine.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Solid.h"
@@ -95,7 +96,7 @@ TdxfObjectName Rows[] = {
     {"WIPEOUT"},          // TkvCADWipeout, TdxfWipeout
     {"WIPEOUTVARIABLES"}, // TkvCADWipeoutVariables, TdxfWipeoutVars
     {"HELIX", Model<TkvCADHelix>(), &NewDXFReader<TdxfHelix>},
-    {"MLINE"},      // TkvCADMLine, TdxfMLine
+    {"MLINE", Model<TkvCADMLine>(), &NewDXFReader<TdxfMLine>},
     {"MLINESTYLE"}, // TkvMLineStyle, TdxfMLStyle
     {"MPOLYGON"},   // TkvCADMPolygon, TdxfHatch
     {"TABLESTYLE"}, // TkvDXFAcadTableStyle, TdxfAcadTableStyle
