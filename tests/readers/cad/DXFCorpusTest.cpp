@@ -45,7 +45,7 @@ TEST(DXFCorpus, ModelSpaceHoldsTheFilesEntities) {
     const char* File;
     std::map<TkvCADEntities, int> Counts;
   } Cases[] = {
-      {"3dface.dxf", {{ce3dFace, 44}, {ceLWPolyline, 5}}},
+      {"3dface.dxf", {{ce3dFace, 44}, {ceLWPolyline, 5}, {ceText, 6}}},
       {"AC1003_LINE_Example.dxf", {{ceArc, 9}, {ceLine, 13}}},
       {"ASCII_R12.dxf", {{ceInsert, 1}, {ceLine, 2}}},
       {"MODEL.dxf", {{cePoint, 1}}},
@@ -55,14 +55,16 @@ TEST(DXFCorpus, ModelSpaceHoldsTheFilesEntities) {
       {"bin_dxf_r14.dxf", {{ceLine, 3}}},
       {"colors.dxf", {{ceCircle, 6}, {ceInsert, 4}, {ceLWPolyline, 4}}},
       {"dimension_in_block.dxf", {{ceInsert, 3}, {ceLine, 1}}},
-      {"duplicate_handles.dxf", {{ceEllipse, 8}, {ceLine, 111}, {ceInsert, 7}}},
+      {"duplicate_handles.dxf", {{ceEllipse, 8}, {ceLine, 111}, {ceInsert, 7}, {ceText, 19}}},
       {"empty_handles.dxf", {{ceLine, 8}}},
       {"hatches_1.dxf", {{ceArc, 6}, {ceLWPolyline, 16}}},
       {"no_layouts.dxf", {{ceSpline, 2}}},
       {"small_r13.dxf", {{cePolyline, 16}}},
-      {"text.dxf", {{ceInsert, 1}, {ceLine, 47}, {ceLWPolyline, 78}}},
-      {"text_alignments.dxf", {{ceCircle, 32}, {ceLine, 10}}},
-      {"valid_lineweights.dxf", {{ceLine, 25}}},
+      {"text.dxf", {{ceInsert, 1}, {ceLine, 47}, {ceLWPolyline, 78}, {ceText, 62}}},
+      {"text_alignments.dxf", {{ceCircle, 32}, {ceLine, 10}, {ceText, 16}}},
+      {"valid_lineweights.dxf", {{ceLine, 25}, {ceText, 25}}},
+      {"VP4.dxf", {{ceLWPolyline, 2}, {ceText, 4}}},
+      {"bin_dxf_r2000.dxf", {{ceText, 1}}},
       {"wipeout_door.dxf",
        {{ceArc, 2}, {ceCircle, 2}, {ceInsert, 2}, {ceLine, 136}, {ceLWPolyline, 2}}},
   };

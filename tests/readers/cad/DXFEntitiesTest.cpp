@@ -20,7 +20,10 @@
 #include "model/entities/MLine.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
 #include "model/entities/Spline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
 #include "model/entities/Vertex.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFBlocks.h"
@@ -365,10 +368,10 @@ TEST(DXFEntities, DimensionOverrides) {
 TEST(DXFEntities, Multilines) {
   // A 41 or 74 before the first vertex, and a 41 before a vertex's first 74, have no list to go
   // to and are ignored.
-  TModel M({{0, "MLINE"}, {2, "Named"}, {340, "7F"}, {40, "2"},  {70, "1"},  {71, "3"},
-            {10, "0"},    {41, "9"},     {74, "2"},   {11, "0"},  {21, "0"},  {12, "1"},
-            {41, "8"},    {74, "2"},     {41, "0.5"}, {41, "1"},  {74, "1"},  {41, "-0.5"},
-            {11, "4"},    {21, "0"},     {12, "1"},   {13, "0"},  {23, "1"},  {74, "0"}});
+  TModel M({{0, "MLINE"}, {2, "Named"}, {340, "7F"}, {40, "2"}, {70, "1"}, {71, "3"},
+            {10, "0"},    {41, "9"},    {74, "2"},   {11, "0"}, {21, "0"}, {12, "1"},
+            {41, "8"},    {74, "2"},    {41, "0.5"}, {41, "1"}, {74, "1"}, {41, "-0.5"},
+            {11, "4"},    {21, "0"},    {12, "1"},   {13, "0"}, {23, "1"}, {74, "0"}});
   auto* L = M.At<TkvCADMLine>(0);
   ASSERT_NE(L, nullptr);
   ASSERT_EQ(L->GetCount(), 2);
@@ -386,4 +389,49 @@ TEST(DXFEntities, Multilines) {
   EXPECT_DOUBLE_EQ(L->GetScaleFactor(), 2);
   EXPECT_EQ(L->GetJustify(), 1);
   EXPECT_EQ(L->GetFlags(), 3);
+}
+
+TEST(DXFEntities, TextsAndShapes) {
+  TGroups Tables{{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},  {2, "STYLE"}, {0, "STYLE"},
+                 {2, "Mono"},    {3, "txt.shx"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TModel M({{0, "TEXT"},
+            {1, "A^ B"},
+            {7, "mono"},
+            {10, "1"},
+            {20, "2"},
+            {11, "5"},
+            {21, "6"},
+            {40, "2.5"},
+            {50, "30"},
+            {72, "2"},
+            {73, "3"},
+            {71, "2"},
+            {0, "TEXT"},
+            {1, "plain"},
+            {0, "SHAPE"},
+            {2, " BOX "},
+            {10, "3"},
+            {40, "4"}},
+           Tables);
+  auto* T = M.At<TkvDXFText>(0);
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->GetText(), "A^B");
+  ASSERT_NE(T->GetStyle(), nullptr);
+  EXPECT_EQ(T->GetStyle()->GetName(), "Mono");
+  EXPECT_EQ(T->GetPoint1(), (TFPoint{5, 6, 0}));
+  EXPECT_DOUBLE_EQ(T->GetHeight(), 2.5);
+  EXPECT_FLOAT_EQ(T->GetRotation(), 30.0f);
+  EXPECT_EQ(T->GetHAlign(), 2);
+  EXPECT_EQ(T->GetVAlign(), 3);
+  EXPECT_TRUE(T->GetBackward());
+  auto* P = M.At<TkvDXFText>(1);
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(P->GetStyle(), nullptr);
+  EXPECT_EQ(P->GetStyle()->GetName(), "STANDARD"); // no group 7
+  EXPECT_DOUBLE_EQ(P->GetScale(), 1.0);
+  auto* S = M.At<TkvDXFShape>(0);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->GetShapeName(), "BOX");
+  EXPECT_DOUBLE_EQ(S->GetScale(), 1.0); // without group 41
+  EXPECT_DOUBLE_EQ(S->GetHeight(), 4);
 }

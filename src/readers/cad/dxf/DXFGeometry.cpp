@@ -13,6 +13,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/MLine.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Vertex.h"
@@ -319,4 +320,19 @@ void TdxfMLine::Commit(TdxfReader& AReader) {
   M->SetJustify(uint8_t(FInts[10]));
   M->SetFlags(FInts[11]);
   M->SetStyle(AReader.GetMStyles(std::string(TrimView(FTexts[1]))));
+}
+
+// ---- shapes ----
+
+void TdxfShape::Commit(TdxfReader& AReader) {
+  TdxfEntity::Commit(AReader);
+  auto* S = dynamic_cast<TkvDXFShape*>(FEnt);
+  if (!S) return;
+  S->SetShapeName(std::string(TrimView(FTexts[1])));
+  S->SetPoint(FPoints[0]);
+  S->SetExtrusion(FExtrusion);
+  S->SetHeight(FFloats[0]);
+  S->SetScale(FFloats[1]);
+  S->SetRotation(FFloats[10]);
+  S->SetObliqueAngle(FFloats[11]);
 }

@@ -123,3 +123,9 @@ private:
   void CompleteVertex();
   TkvEntityPtr<TkvMVertex> FVertex;
 };
+
+class TdxfShape : public TdxfEntity {
+public:
+  TdxfShape() { FFloats[1] = 1.0; }
+  void Commit(TdxfReader& AReader) override;
+};

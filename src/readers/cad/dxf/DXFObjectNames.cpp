@@ -20,8 +20,10 @@
 #include "model/entities/MLine.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
+#include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
@@ -60,7 +62,7 @@ TdxfObjectName Rows[] = {
     {"SPLINE", Model<TkvDXFSpline>(), &NewDXFReader<TdxfSpline>},
     {"HATCH"}, // TkvCADHatch, TdxfHatch
     {"INSERT", Model<TkvDXFInsert>(), &NewDXFReader<TdxfInsert>},
-    {"TEXT"},  // TkvDXFText, TdxfText
+    {"TEXT", Model<TkvDXFText>(), &NewDXFReader<TdxfText>},
     {"MTEXT"}, // TkvDXFMText, TdxfMText
     {"ATTDEF", Model<TkvDXFAttdef>(), &NewDXFReader<TdxfAttdef>},
     {"VIEWPORT"}, // TkvDXFViewport, TdxfViewport
@@ -92,7 +94,7 @@ TdxfObjectName Rows[] = {
     {"ACAD_PROXY_ENTITY"}, // TkvDXFProxy, TdxfProxy
     {"TOLERANCE"},         // TkvDXFTolerance, TdxfTolerance
     {"TRACE", Model<TkvDXFTrace>(), &NewDXFReader<TdxfTrace>},
-    {"SHAPE"},            // TkvDXFShape, TdxfShape
+    {"SHAPE", Model<TkvDXFShape>(), &NewDXFReader<TdxfShape>},
     {"WIPEOUT"},          // TkvCADWipeout, TdxfWipeout
     {"WIPEOUTVARIABLES"}, // TkvCADWipeoutVariables, TdxfWipeoutVars
     {"HELIX", Model<TkvCADHelix>(), &NewDXFReader<TdxfHelix>},

@@ -3,6 +3,7 @@
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
 #include "model/entities/Attrib.h"
+#include "model/entities/Text.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
@@ -32,7 +33,22 @@ void TdxfText::ReadProperty(TdxfReader& AReader) {
 
 void TdxfText::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
-  // The single-line text entity is not in the model yet: attributes take what they hold.
+  if (auto* T = dynamic_cast<TkvDXFText*>(FEnt)) {
+    T->SetText(FTexts[0]);
+    T->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
+    T->SetPoint(FPoints[0]);
+    T->SetPoint1(FPoints[1]);
+    T->SetExtrusion(FExtrusion);
+    T->SetHeight(FFloats[0]);
+    T->SetScale(FFloats[1]);
+    T->SetRotation(FFloats[10]);
+    T->SetObliqueAngle(FFloats[11]);
+    T->SetGeneration(uint8_t(FInts[11]));
+    T->SetHAlign(uint8_t(FInts[12]));
+    T->SetVAlign(uint8_t(FInts[13]));
+    return;
+  }
+  // Attributes are no text entities yet: they take what they hold.
   auto* A = dynamic_cast<TkvDXFAttdef*>(FEnt);
   if (!A) return;
   A->SetText(FTexts[0]);
