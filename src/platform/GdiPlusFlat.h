@@ -11,6 +11,7 @@ class TBitmap;
 class TStream;
 class Region;
 class TMetafile;
+class TWindowsMetafile;
 struct TFontSpec;
 struct TNativeGraphics;
 struct TNativePath;
@@ -378,7 +379,22 @@ Status GdipCreateMetafileFromEmf(const TMetafile* Emf, int32_t DeleteEmf, TNativ
 // Enhanced metafile bytes, checked by the platform's metafile reader.
 Status GdipCreateMetafileFromFile(const char16_t* FileName, TNativeImage** Metafile);
 Status GdipCreateMetafileFromStream(TStream* Stream, TNativeImage** Metafile);
+// A classic metafile, translated into enhanced records now (a handed-over one is freed at once),
+// over the box of the placeable header, or of its own window records when that is null.
+Status GdipCreateMetafileFromWmf(const TWindowsMetafile* Wmf, int32_t DeleteWmf,
+                                 const WmfPlaceableFileHeader* Header, TNativeImage** Metafile);
+// A classic metafile file; a placeable header given replaces the file's own.
+Status GdipCreateMetafileFromWmfFile(const char16_t* FileName, const WmfPlaceableFileHeader* Header,
+                                     TNativeImage** Metafile);
 Status GdipGetMetafileHeaderFromMetafile(TNativeImage* Metafile, MetafileHeaderRecord* Header);
+Status GdipGetMetafileHeaderFromWmf(const TWindowsMetafile* Wmf,
+                                    const WmfPlaceableFileHeader* Placeable,
+                                    MetafileHeaderRecord* Header);
+// The classic metafile of an enhanced one (its picture as a bitmap of the frame at 96 pixels per
+// inch) written to Buffer: its size (the size needed when Buffer is null), 0 on failure or when
+// the buffer is too small.
+uint32_t GdipEmfToWmfBits(const TMetafile* Emf, uint32_t BufferSize, uint8_t* Buffer,
+                          int32_t MapMode, int32_t Flags);
 Status GdipGetMetafileHeaderFromEmf(const TMetafile* Emf, MetafileHeaderRecord* Header);
 Status GdipGetMetafileHeaderFromFile(const char16_t* FileName, MetafileHeaderRecord* Header);
 Status GdipGetMetafileHeaderFromStream(TStream* Stream, MetafileHeaderRecord* Header);

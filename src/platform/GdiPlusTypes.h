@@ -153,6 +153,12 @@ enum MetafileType : int32_t {
   MetafileTypeEmfPlusDual = 5
 };
 enum EmfType : int32_t { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
+enum EmfToWmfBitsFlags : int32_t {
+  EmfToWmfBitsFlagsDefault = 0,
+  EmfToWmfBitsFlagsEmbedEmf = 1,
+  EmfToWmfBitsFlagsIncludePlaceable = 2,
+  EmfToWmfBitsFlagsNoXORClip = 4
+};
 enum MetafileFrameUnit : int32_t {
   MetafileFrameUnitPixel = 2,
   MetafileFrameUnitPoint = 3,
@@ -349,6 +355,8 @@ inline constexpr TkvGUID ImageFormatJPEG{
     0x6B7A0023, 0x504A, 0x4745, {'k', 'v', 'j', 'p', 'e', 'g', 0, 0}};
 inline constexpr TkvGUID ImageFormatPNG{
     0x6B7A0024, 0x4E50, 0x2047, {'k', 'v', 'p', 'n', 'g', 0, 0, 0}};
+inline constexpr TkvGUID ImageFormatWMF{
+    0x6B7A0025, 0x4D57, 0x4620, {'k', 'v', 'w', 'm', 'f', 0, 0, 0}};
 inline bool SameGUID(const TkvGUID& A, const TkvGUID& B) {
   if (A.D1 != B.D1 || A.D2 != B.D2 || A.D3 != B.D3) return false;
   for (int i = 0; i < 8; ++i)
@@ -457,6 +465,17 @@ struct TMetaHeader {
   uint16_t mtNoObjects = 0;
   uint32_t mtMaxRecord = 0;
   uint16_t mtNoParameters = 0;
+};
+#pragma pack(pop)
+#pragma pack(push, 1)
+// The placeable header of a classic metafile file: the picture's box and units per inch.
+struct WmfPlaceableFileHeader {
+  uint32_t Key = 0;
+  uint16_t Hmf = 0;
+  int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint16_t Inch = 0;
+  uint32_t Reserved = 0;
+  uint16_t Checksum = 0;
 };
 #pragma pack(pop)
 union TMetafileHeaderEx {
