@@ -87,12 +87,12 @@ Status TkvGDIPlusImage::Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
                              const EncoderParameters* EncoderParams) {
   return SetStatus(GdipSaveImageToStream(NativeImage, &Stream, &ClsIdEncoder, EncoderParams));
 }
-Status TkvGDIPlusImage::SaveAdd(const EncoderParameters*) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusImage::SaveAdd(const EncoderParameters* EncoderParams) {
+  return SetStatus(GdipSaveAdd(NativeImage, EncoderParams));
 }
-Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters*) {
+Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams) {
   if (!NewImage) return SetStatus(InvalidParameter);
-  return SetStatus(GdipImageNotImplemented());
+  return SetStatus(GdipSaveAddImage(NativeImage, NewImage->NativeImage, EncoderParams));
 }
 uint32_t TkvGDIPlusImage::GetFlags() {
   uint32_t F = 0;
@@ -159,12 +159,14 @@ Status TkvGDIPlusImage::RemovePropertyItem(uint32_t) {
 Status TkvGDIPlusImage::SetPropertyItem(const PropertyItem&) {
   return SetStatus(NativeImage ? PropertyNotSupported : InvalidParameter);
 }
-uint32_t TkvGDIPlusImage::GetEncoderParameterListSize(const TkvGUID&) {
-  SetStatus(GdipImageNotImplemented());
-  return 0;
+uint32_t TkvGDIPlusImage::GetEncoderParameterListSize(const TkvGUID& ClsIdEncoder) {
+  uint32_t Size = 0;
+  SetStatus(GdipGetEncoderParameterListSize(NativeImage, &ClsIdEncoder, &Size));
+  return Size;
 }
-Status TkvGDIPlusImage::GetEncoderParameterList(const TkvGUID&, uint32_t, EncoderParameters*) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusImage::GetEncoderParameterList(const TkvGUID& ClsIdEncoder, uint32_t Size,
+                                                EncoderParameters* Buffer) {
+  return SetStatus(GdipGetEncoderParameterList(NativeImage, &ClsIdEncoder, Size, Buffer));
 }
 
 // --- Bitmap ---

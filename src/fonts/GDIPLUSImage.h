@@ -32,12 +32,13 @@ public:
   int32_t GetPixelFormat();
   std::unique_ptr<TkvGDIPlusImage> GetThumbnailImage(uint32_t ThumbWidth, uint32_t ThumbHeight);
   Status RotateFlip(int32_t RotateFlipType);
-  // EncoderPng, EncoderJpeg or EncoderBmp; the parameters are not consulted.
+  // EncoderPng, EncoderJpeg (which takes EncoderQuality) or EncoderBmp; a metafile is saved as
+  // its picture.
   Status Save(const std::u16string& FileName, const TkvGUID& ClsIdEncoder,
               const EncoderParameters* EncoderParams = nullptr);
   Status Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
               const EncoderParameters* EncoderParams = nullptr);
-  // Multi-frame files are not written: these answer NotImplemented.
+  // The encoders write single frames, so there is no file to add to: these answer WrongState.
   Status SaveAdd(const EncoderParameters* EncoderParams);
   Status SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams = nullptr);
   uint32_t GetFlags();

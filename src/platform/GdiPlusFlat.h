@@ -345,7 +345,8 @@ Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette);
 Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Height,
                              TNativeImage** Thumb, ImageAbort Callback, void* Data);
 Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type);
-// PNG, JPEG or BMP by the encoder's identifier; JPEG drops the alpha channel.
+// PNG, JPEG or BMP by the encoder's identifier (a metafile as its picture at its size); JPEG
+// drops the alpha channel and takes EncoderQuality (a long of 0 to 100).
 Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID* Encoder,
                              const EncoderParameters* Params);
 Status GdipSaveImageToFile(TNativeImage* Image, const char16_t* FileName, const TkvGUID* Encoder,
@@ -354,9 +355,14 @@ Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count);
 Status GdipImageGetFrameDimensionsList(TNativeImage* Image, TkvGUID* Ids, uint32_t Count);
 Status GdipImageGetFrameCount(TNativeImage* Image, const TkvGUID* Id, uint32_t* Count);
 Status GdipImageSelectActiveFrame(TNativeImage* Image, const TkvGUID* Id, uint32_t Index);
-// Everything of images that no part of the system reaches (encoder parameters, several frames,
-// recording metafiles) answers this.
-Status GdipImageNotImplemented();
+// The encoders write one frame, so nothing can be added to a file: WrongState.
+Status GdipSaveAdd(TNativeImage* Image, const EncoderParameters* Params);
+Status GdipSaveAddImage(TNativeImage* Image, TNativeImage* NewImage,
+                        const EncoderParameters* Params);
+// The settings an encoder takes (the values follow the list in the same buffer).
+Status GdipGetEncoderParameterListSize(TNativeImage* Image, const TkvGUID* Encoder, uint32_t* Size);
+Status GdipGetEncoderParameterList(TNativeImage* Image, const TkvGUID* Encoder, uint32_t Size,
+                                   EncoderParameters* Buffer);
 Status GdipCreateBitmapFromFile(const char16_t* FileName, TNativeImage** Image);
 Status GdipCreateBitmapFromStream(TStream* Stream, TNativeImage** Image);
 Status GdipCreateBitmapFromHBITMAP(const TBitmap* Bitmap, const void* Palette,

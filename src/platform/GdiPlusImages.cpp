@@ -399,10 +399,6 @@ Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Heigh
   return Ok;
 }
 
-Status GdipImageNotImplemented() {
-  return NotImplemented;
-}
-
 // --- Image attributes ---
 
 namespace {

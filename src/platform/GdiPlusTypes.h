@@ -340,6 +340,9 @@ inline constexpr TkvGUID EncoderPng{0x6B7A0001, 0x4750, 0x4E47, {'k', 'v', 'p', 
 inline constexpr TkvGUID EncoderJpeg{
     0x6B7A0002, 0x4A50, 0x4547, {'k', 'v', 'j', 'p', 'g', 0, 0, 2}};
 inline constexpr TkvGUID EncoderBmp{0x6B7A0003, 0x424D, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 3}};
+// The JPEG encoder's quality, 0 to 100 (a long value).
+inline constexpr TkvGUID EncoderQuality{
+    0x6B7A0004, 0x5155, 0x4C41, {'k', 'v', 'q', 'u', 'a', 'l', 0, 4}};
 inline constexpr TkvGUID FrameDimensionPage{
     0x6B7A0010, 0x4652, 0x4D45, {'k', 'v', 'p', 'a', 'g', 'e', 0, 0}};
 // Formats an image answers from GetRawFormat: the picture it was read from, or a bitmap made in
@@ -395,7 +398,27 @@ struct PropertyItem {
   uint16_t type_ = 0;
   void* value = nullptr;
 };
-struct EncoderParameters;
+// A setting handed to an encoder: its identifier and values of one type.
+enum EncoderParameterValueType : uint32_t {
+  EncoderParameterValueTypeByte = 1,
+  EncoderParameterValueTypeASCII = 2,
+  EncoderParameterValueTypeShort = 3,
+  EncoderParameterValueTypeLong = 4,
+  EncoderParameterValueTypeRational = 5,
+  EncoderParameterValueTypeLongRange = 6,
+  EncoderParameterValueTypeUndefined = 7,
+  EncoderParameterValueTypeRationalRange = 8
+};
+struct EncoderParameter {
+  TkvGUID Guid;
+  uint32_t NumberOfValues = 0;
+  uint32_t Type = 0;
+  void* Value = nullptr;
+};
+struct EncoderParameters {
+  uint32_t Count = 0;
+  EncoderParameter Parameter[1];
+};
 enum StringFormatFlags : int32_t {
   StringFormatFlagsDirectionRightToLeft = 0x0001,
   StringFormatFlagsDirectionVertical = 0x0002,

@@ -275,3 +275,19 @@ TEST(GDIPlusImages, RawFormatIsTheFormatReadFrom) {
   ASSERT_EQ(Meta.GetRawFormat(Got), Ok);
   EXPECT_TRUE(SameGUID(Got, ImageFormatEMF));
 }
+
+TEST(GDIPlusMetafiles, SavedThroughAnEncoderAsItsPicture) {
+  auto M = Scene();
+  TkvGDIPlusMetaFile Meta(M.get(), false);
+  TMemoryStream Png;
+  ASSERT_EQ(Meta.Save(Png, EncoderPng), Ok);
+  Png.SetPosition(0);
+  TkvGDIPlusBitmap Back(Png);
+  ASSERT_EQ(Back.GetStatusOfFunction(), Ok);
+  EXPECT_EQ(Back.GetWidth(), 40u);
+  uint32_t Px = 0;
+  ASSERT_EQ(Back.GetPixel(4, 4, Px), Ok);
+  EXPECT_EQ(Px, 0xFF0000FFu);
+  ASSERT_EQ(Back.GetPixel(39, 0, Px), Ok);
+  EXPECT_EQ(Px >> 24, 0u); // nothing drawn there stays transparent
+}
