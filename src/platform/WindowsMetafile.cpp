@@ -530,13 +530,15 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
   if (!(W >= 1 && H >= 1 && W <= INT16_MAX && H <= INT16_MAX))
     throw EInvalidGraphic("Metafile frame out of range");
   const int32_t Wi = int32_t(W), Hi = int32_t(H);
+  const uint64_t Row = (uint64_t(Wi) * 3 + 3) / 4 * 4;
+  // The bitmap must fit a metafile before anything is drawn.
+  if (Row * uint64_t(Hi) + 4096 > uint64_t(MaxMetafileBytes)) throw EInvalidGraphic("Too large");
+  const uint32_t Bits = uint32_t(Row * uint64_t(Hi));
   CheckGraphicSize(Wi, Hi);
   TDC DC(Wi, Hi);
   PlayEnhMetafile(DC, Emf, TRect{0, 0, Wi, Hi});
   DC.Flush();
   const TPixelView V = DC.GetPixels();
-  const uint32_t Row = (uint32_t(Wi) * 3 + 3) / 4 * 4, Bits = Row * uint32_t(Hi);
-  if (uint64_t(Bits) + 4096 > uint64_t(MaxMetafileBytes)) throw EInvalidGraphic("Too large");
 
   std::vector<uint8_t> Out;
   if (Placeable) {
@@ -582,7 +584,7 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
     for (int32_t X = 0; X < Wi; ++X)
       Out.push_back(uint8_t(P[X])), Out.push_back(uint8_t(P[X] >> 8)),
           Out.push_back(uint8_t(P[X] >> 16));
-    Out.resize(Out.size() + (Row - uint32_t(Wi) * 3), 0);
+    Out.resize(Out.size() + size_t(Row - uint64_t(Wi) * 3), 0);
   }
   Record(META_EOF, {}, 0);
   // The header: a memory metafile of version 3 without objects.

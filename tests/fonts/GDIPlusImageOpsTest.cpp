@@ -175,3 +175,33 @@ TEST(GDIPlusImageOps, DeviceContextOfABitmapDrawsOnItsPixels) {
   EXPECT_EQ(Again->GetPixel(8, 8), TColor(0xFF0000)); // blue, as the device context counts colours
   C.G->ReleaseHDC(Again);
 }
+
+TEST(GDIPlusImageOps, SixteenBitPixelsFromMemory) {
+  struct {
+    int32_t Format;
+    uint16_t Pixel;
+    uint32_t Want;
+  } Cases[] = {
+      {PixelFormat16bppRGB555, 0x7C00, 0xFFFF0000},
+      {PixelFormat16bppRGB555, 0x001F, 0xFF0000FF},
+      {PixelFormat16bppRGB565, 0x07E0, 0xFF00FF00},
+      {PixelFormat16bppRGB565, 0xFFFF, 0xFFFFFFFF},
+      {PixelFormat16bppARGB1555, 0x03E0, 0x00000000},
+      {PixelFormat16bppARGB1555, 0x83E0, 0xFF00FF00},
+      {PixelFormat16bppGrayScale, 0x8000, 0xFF808080},
+  };
+  for (const auto& C : Cases) {
+    uint16_t Px[2] = {C.Pixel, 0};
+    TkvGDIPlusBitmap B(1, 1, 4, C.Format, reinterpret_cast<uint8_t*>(Px));
+    ASSERT_EQ(B.GetStatusOfFunction(), Ok) << std::hex << C.Format;
+    uint32_t Got = 0;
+    ASSERT_EQ(B.GetPixel(0, 0, Got), Ok);
+    EXPECT_EQ(Got, C.Want) << std::hex << C.Format << " " << C.Pixel;
+  }
+  // A row shorter than its pixels is refused; indexed pixels are not taken.
+  uint16_t Row[4] = {};
+  TkvGDIPlusBitmap Short(4, 1, 6, PixelFormat16bppRGB565, reinterpret_cast<uint8_t*>(Row));
+  EXPECT_EQ(Short.GetStatusOfFunction(), InvalidParameter);
+  TkvGDIPlusBitmap Indexed(4, 1, 4, PixelFormat8bppIndexed, reinterpret_cast<uint8_t*>(Row));
+  EXPECT_EQ(Indexed.GetStatusOfFunction(), NotImplemented);
+}
