@@ -138,9 +138,6 @@ public:
       Translate(U16(FWmf, Pos + 4), FWmf.subspan(Pos + 6, Size - 6));
       Pos += Size;
     }
-    TRecord Eof(EOF_);
-    Eof.U32(0).U32(16).U32(20);
-    Add(Eof);
     return Finish(W, H);
   }
 
@@ -149,29 +146,14 @@ private:
 
   std::span<const uint8_t> FWmf;
   TWmfPlaceable FBox;
-  std::vector<uint8_t> FBody;
-  uint32_t FRecords = 0;
+  TEmfBody FBody;
   std::vector<TSlot> FSlots;
   std::vector<int16_t> FCharSets; // of the font in each slot; -1 for other objects
   uint8_t FCharSet = 0;           // of the selected font
 
-  void Add(TRecord& R) {
-    const std::vector<uint8_t>& B = R.Finish();
-    if (int64_t(FBody.size() + B.size()) + 4096 > MaxMetafileBytes)
-      throw EInvalidGraphic("Metafile too large");
-    FBody.insert(FBody.end(), B.begin(), B.end());
-    ++FRecords;
-  }
-  void AddU32(uint32_t Type, uint32_t V) {
-    TRecord R(Type);
-    R.U32(V);
-    Add(R);
-  }
-  void AddPoint(uint32_t Type, int32_t X, int32_t Y) {
-    TRecord R(Type);
-    R.I32(X).I32(Y);
-    Add(R);
-  }
+  void Add(TRecord& R) { FBody.Add(R); }
+  void AddU32(uint32_t Type, uint32_t V) { FBody.AddU32(Type, V); }
+  void AddPoint(uint32_t Type, int32_t X, int32_t Y) { FBody.AddPoint(Type, X, Y); }
   // A box record from the classic order bottom, right, top, left.
   void AddBox(uint32_t Type, std::span<const uint8_t> P) {
     TRecord R(Type);
@@ -452,20 +434,10 @@ private:
     // A reference device of 20 by 15 inches in the box's units keeps them exactly in ratio.
     const int32_t DevW = int32_t(std::min(Inch * 20, 1e9)),
                   DevH = int32_t(std::min(Inch * 15, 1e9));
-    TRecord Hd(HEADER);
-    Hd.Rect(TRect{FBox.Left, FBox.Top, FBox.Left + W - 1, FBox.Top + H - 1});
-    Hd.Rect(TRect{Hundredths(FBox.Left), Hundredths(FBox.Top), Hundredths(FBox.Left + W),
-                  Hundredths(FBox.Top + H)});
-    Hd.U32(Signature).U32(Version);
-    Hd.U32(uint32_t(HeaderSize + FBody.size())).U32(FRecords + 1);
-    Hd.U32(uint32_t(FSlots.size() + 1));
-    Hd.U32(0).U32(0).U32(0);
-    Hd.I32(DevW).I32(DevH).I32(508).I32(381);
-    Hd.U32(0).U32(0).U32(0);
-    Hd.I32(508000).I32(381000);
-    std::vector<uint8_t> Bytes = std::move(Hd.Finish());
-    Bytes.insert(Bytes.end(), FBody.begin(), FBody.end());
-    return Bytes;
+    return FBody.Finish(TRect{FBox.Left, FBox.Top, FBox.Left + W - 1, FBox.Top + H - 1},
+                        TRect{Hundredths(FBox.Left), Hundredths(FBox.Top),
+                              Hundredths(FBox.Left + W), Hundredths(FBox.Top + H)},
+                        TSize{DevW, DevH}, TSize{508, 381}, uint32_t(FSlots.size() + 1));
   }
 };
 

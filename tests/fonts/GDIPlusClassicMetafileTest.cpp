@@ -249,15 +249,7 @@ TEST(GDIPlusClassicMetafiles, BrokenClassicMetafilesAreRefused) {
 }
 
 TEST(GDIPlusClassicMetafiles, EnhancedMetafileWrittenAsClassicBits) {
-  auto M = std::make_unique<TMetafile>();
-  M->SetSize(40, 30);
-  {
-    TMetafileCanvas C(*M);
-    C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
-    C.SetBrush(TBrushSpec::Solid(clBlue));
-    C.Rectangle(2, 2, 30, 20);
-    C.Finish();
-  }
+  auto M = gdiptest::MetafileScene();
   const uint32_t Needed = TkvGDIPlusMetaFile::EmfToWmfBits(M.get(), 0, nullptr, 8, 2);
   ASSERT_GT(Needed, 40u * 30u * 3u);
   std::vector<uint8_t> Buffer(Needed);
@@ -275,7 +267,8 @@ TEST(GDIPlusClassicMetafiles, EnhancedMetafileWrittenAsClassicBits) {
   EXPECT_EQ(Back.GetWidth(), 40u);
   TCanvas C(40);
   ASSERT_EQ(C.G->DrawImage(&Back, 0, 0, 40, 30), Ok);
-  EXPECT_EQ(C.At(10, 10), 0xFF0000FFu);
-  EXPECT_EQ(C.At(35, 25), 0xFFFFFFFFu);
+  EXPECT_EQ(C.At(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(C.At(10, 10), 0xFFFF00FFu);
+  EXPECT_EQ(C.At(38, 3), 0xFFFFFFFFu);
   std::remove(Path.c_str());
 }

@@ -21,23 +21,8 @@ namespace {
 
 constexpr TColor Magenta = 0xFF00FF;
 
-// 40 x 30 pixels: a blue rectangle with a magenta one on it, a green ellipse and a red line.
 std::unique_ptr<TMetafile> Scene() {
-  auto M = std::make_unique<TMetafile>();
-  M->SetSize(40, 30);
-  TMetafileCanvas C(*M);
-  C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
-  C.SetBrush(TBrushSpec::Solid(clBlue));
-  C.Rectangle(2, 2, 30, 20);
-  C.SetBrush(TBrushSpec::Solid(Magenta));
-  C.Rectangle(6, 6, 14, 14);
-  C.SetBrush(TBrushSpec::Solid(clLime));
-  C.Ellipse(20, 12, 38, 28);
-  C.SetPen(TPenSpec{PS_SOLID, 1, clRed, {}});
-  C.MoveToEx(0, 29);
-  C.LineTo(39, 22);
-  C.Finish();
-  return M;
+  return gdiptest::MetafileScene();
 }
 
 // Straight ARGB of a device context's pixel.
