@@ -8,6 +8,7 @@
 #include "model/entities/DimStyle.h"
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/Text.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -23,6 +24,7 @@ void kvModelInitialize() {
     kvLinesGlyphInitialize();
     RegisterFillImageAndFlatClasses();
     RegisterDimensionStyleClass();
+    RegisterTextClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });
