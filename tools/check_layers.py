@@ -6,7 +6,7 @@ Layers, lowest first; a file may include its own layer and those below, never on
 Headers in angle brackets: the C++ standard library anywhere; the operating system's own
 headers (POSIX) and third-party libraries only in src/platform; Qt only in src/app. Tests follow
 the layer of their folder, may use GoogleTest (and Qt in tests/app), and no other third-party
-header; bench/ may use Google Benchmark.
+header; bench/ may use Google Benchmark (and Qt, to measure the viewer).
 
 Usage: check_layers.py [ROOT]   (ROOT: the checkout, default the folder above this script)
 """
@@ -78,7 +78,7 @@ def check_file(path, area, own, problems):
             if name in STANDARD:
                 continue
             if QT.match(name):
-                if own != "app":
+                if own != "app" and area != "bench":
                     problems.append(f"{where}: Qt only in src/app and tests/app")
                 continue
             if area == "tests" and TEST_LIBS.match(name):

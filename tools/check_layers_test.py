@@ -17,6 +17,7 @@ CLEAN = {
     "tests/model/LineTest.cpp": '#include <gtest/gtest.h>\n#include <unistd.h>\n#include "model/Line.h"\n',
     "tests/app/MainTest.cpp": '#include <QTest>\n',
     "bench/Load.cpp": '#include <benchmark/benchmark.h>\n#include "app/Main.h"\n',
+    "bench/View.cpp": '#include <QWheelEvent>\n#include "app/Main.h"\n',
 }
 
 # (file, text, what the message names)

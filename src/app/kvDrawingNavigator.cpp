@@ -14,7 +14,11 @@
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/View.h"
 #include "platform/Metafile.h"
+#include "render/CADImage.h"
 
 namespace {
 
@@ -100,6 +104,20 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
   EndUpdate();
 }
 
+void TkvDrawingNavigator::LoadFromConverter(TkvDXFConverter* AConverter, TkvCADImage*) {
+  if (!AConverter) return;
+  AConverter->SetAutoInsert(true);
+  AConverter->Iterate([this](TkvDXFEntity* E) { return IterateProc(E); },
+                      [this](TkvDXFEntity* E) { return IterateFinishProc(E); }, *GetIterateParam());
+  FLoadedFromConverter = true;
+}
+
+PkvCADIterate TkvDrawingNavigator::GetIterateParam() {
+  FIterateParam = TkvCADIterate{};
+  FIterateParam.Color = 0;
+  return &FIterateParam;
+}
+
 void TkvDrawingNavigator::PictureProgress(TProgressStage Stage, int32_t PercentDone,
                                           const std::string& Msg) {
   if (OnProgress) OnProgress(this, Stage, PercentDone, Msg);
@@ -129,16 +147,18 @@ void TkvDrawingNavigator::PictureChanged() {
     TGraphic* G = GetGraphic();
     const bool N = G != FTmpGraphic;
     FTool->UpdateImg();
-    // Drawing pictures are followed by their own branch once the renderer's picture exists;
-    // every other graphic is fitted when it is new.
-    FTmpLayout = nullptr;
-    // The picture rectangle keeps the aspect of these extents: the graphic's own, never the
-    // empty box (whose aspect is 1:1).
-    FExtents = GetPictureExtents();
-    if (N) {
-      UpdateWidthInPixels();
-      ResetMaxDim();
-      ChangePictureRect(GetFitRect(ClientWidth(), ClientHeight()));
+    if (IsDrawingBound())
+      DrawingChanged(N);
+    else {
+      FTmpLayout = nullptr;
+      // The picture rectangle keeps the aspect of these extents: the graphic's own, never the
+      // empty box (whose aspect is 1:1).
+      FExtents = GetPictureExtents();
+      if (N) {
+        UpdateWidthInPixels();
+        ResetMaxDim();
+        ChangePictureRect(GetFitRect(ClientWidth(), ClientHeight()));
+      }
     }
     FTmpGraphic = G;
   } catch (...) {
@@ -148,12 +168,77 @@ void TkvDrawingNavigator::PictureChanged() {
   EndUpdate();
 }
 
+void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
+  if (ANewGraphic) {
+    ResetMaxDim();
+    FTmpLayout = FTool->GetCurrentLayout();
+    FExtents = FTool->GetExtents();
+    FPictureRect2D = GetFitRect(ClientWidth(), ClientHeight());
+    FTool->ApplyScale(FPictureRect2D);
+    UpdateWidthInPixels();
+    SetPictureRectChanged(true);
+  }
+  TkvDXFLayout* Layout = FTool->GetCurrentLayout();
+  if (Layout != FTmpLayout) {
+    // Another layout: its own last view, or a fit when it has none.
+    TkvView* View = FTool->GetLayoutView(-1);
+    if (View && View->HasDrawMatrix()) {
+      FBufferSaved = false;
+      UpdateWidthInPixels();
+      FExtents = GetPictureExtents();
+      if (IsMatrixMode()) {
+        FTool->SetDrawMatrix(View->GetDrawMatrix());
+        FPictureRect2D = FTool->GetPictureRect2D();
+      } else if (View->HasView() || View->HasBaseView())
+        SetPictureRect(View->GetActiveView());
+      else
+        FitToSize();
+    } else {
+      if (IsMatrixMode()) {
+        FTool->ApplyScale(GetFitRect(ClientWidth(), ClientHeight()));
+        FPictureRect2D = FTool->GetPictureRect2D();
+      }
+      FitToSize();
+    }
+    FTmpLayout = Layout;
+  }
+  const TFRect E = FTool->GetExtents();
+  const auto Differs = [](double A, double B) { return std::fabs(A - B) > 1e-9; };
+  if (Differs(FExtents.Left, E.Left) || Differs(FExtents.Top, E.Top) ||
+      Differs(FExtents.Z1, E.Z1) || Differs(FExtents.Right, E.Right) ||
+      Differs(FExtents.Bottom, E.Bottom) || Differs(FExtents.Z2, E.Z2)) {
+    CorrectPictureRectByExtents();
+    FExtents = GetPictureExtents();
+  }
+}
+
 void TkvDrawingNavigator::ResetMaxDim() {
   FMaxDim = MaxDimRaster;
   if (IsDrawingBound() || dynamic_cast<const TMetafile*>(GetGraphic())) FMaxDim = MaxDimVector;
 }
 
+double TkvDrawingNavigator::ScreenMillimetresPerPixel() const {
+  // A screen that does not know its size (offscreen, some virtual displays) counts as 96 dpi.
+  constexpr double Default = 25.4 / 96;
+  const QScreen* S = screen();
+  if (!S) return Default;
+  const double Pixels = S->geometry().width() * S->devicePixelRatio();
+  const double Millimetres = S->physicalSize().width();
+  return Pixels > 0 && Millimetres > 0 ? Millimetres / Pixels : Default;
+}
+
 void TkvDrawingNavigator::UpdateWidthInPixels() {
+  if (IsDrawingBound()) {
+    const TFRect E = FTool->GetExtents();
+    const double W = FTool->ConvertUnits(E.BottomRight()).X - FTool->ConvertUnits(E.TopLeft()).X;
+    std::string Name, AltName;
+    double AltFactor = 1, Factor = 1;
+    const TkvDistanceUnits Units = GetLayoutUnits(FTool->GetImg(), FTool->GetCurrentLayout(), Name,
+                                                  AltFactor, AltName, Factor);
+    const double MM = ScreenMillimetresPerPixel();
+    FWidthInPixels = Units == duInch ? W * 25.4 / MM : Units == duMM ? W / MM : W;
+    return;
+  }
   const TGraphic* G = GetGraphic();
   FWidthInPixels = Empty() ? 0 : G->GetWidth();
 }
@@ -162,7 +247,9 @@ void TkvDrawingNavigator::UpdateWidthInPixels() {
 
 TFRect TkvDrawingNavigator::GetPictureExtents() {
   TFRect E = BadFRect;
-  if (const TGraphic* G = GetGraphic())
+  if (IsDrawingBound())
+    E = FTool->GetExtents();
+  else if (const TGraphic* G = GetGraphic())
     E = {0, double(G->GetHeight()), 0, double(G->GetWidth()), 0, 0};
   // Clients never see this question; the event may change the answer.
   if (OnGetImageExtents) OnGetImageExtents(E.Left, E.Top, E.Z1, E.Right, E.Bottom, E.Z2);
@@ -170,6 +257,8 @@ TFRect TkvDrawingNavigator::GetPictureExtents() {
 }
 
 TFRect TkvDrawingNavigator::GetLayoutBox() {
+  if (IsDrawingBound())
+    if (const TkvDXFLayout* L = FTool->GetCurrentLayout()) return L->GetBox();
   if (const TGraphic* G = GetGraphic())
     return {0, double(G->GetHeight()), 0, double(G->GetWidth()), 0, 0};
   return BadFRect;

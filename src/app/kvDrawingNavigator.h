@@ -17,13 +17,17 @@
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "foundation/kvXMLParser.h"
+#include "model/kvIterate.h"
 #include "platform/Picture.h"
 
 class QInputEvent;
 class QMenu;
 class QScrollBar;
+class TkvCADImage;
 class TkvControlTool;
+class TkvDXFConverter;
 class TkvDrawingNavigator;
+class TkvDXFEntity;
 class TkvDXFLayout;
 class TkvView;
 
@@ -95,6 +99,17 @@ public:
   // Clears LoadedFromConverter.
   virtual void Clear();
   bool GetLoadedFromConverter() const { return FLoadedFromConverter; }
+  // Walks the document's model space once with the control's iteration procedures (which do
+  // nothing) and marks the control loaded from it; APicture is not used.
+  virtual void LoadFromConverter(TkvDXFConverter* AConverter, TkvCADImage* APicture);
+  // A zero-filled iteration record with the identity matrix.
+  virtual PkvCADIterate GetIterateParam();
+  virtual bool GetHasTriangledMesh() const { return false; }
+  virtual std::string GetSizesAsString() const { return {}; }
+  virtual bool IsCanBeEdited() const { return true; }
+  virtual bool IsCanShowCoords() const { return true; }
+  virtual bool IsCanShowSizes() const { return true; }
+  virtual bool IsUseGraphic() const { return true; }
 
   // --- View ---
   const TF2DRect& GetPictureRect2D() const { return FPictureRect2D; }
@@ -210,6 +225,10 @@ public:
   bool GetZoomInEnable() const;
   bool GetZoomOutEnable() const;
   bool GetAppActive() const { return FAppActive; }
+  // Rotations and fits turn about the drawing's centre (else about the point under the view's
+  // centre).
+  bool GetOrbitAutoTarget() const { return FOrbitAutoTarget; }
+  void SetOrbitAutoTarget(bool Value) { FOrbitAutoTarget = Value; }
   QMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
   QScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
@@ -250,7 +269,12 @@ protected:
   // Sends the paint to the clients, or fires OnPaint.
   virtual void BroadcastPaint(TDC& DC);
 
+  // The iteration procedures of LoadFromConverter; both answer 0.
+  virtual int32_t IterateProc(TkvDXFEntity* AEntity) { return 0; }
+  virtual int32_t IterateFinishProc(TkvDXFEntity* AEntity) { return 0; }
+
   // Qt's events, converted once to device pixels and handed to the handlers below.
+  bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
@@ -280,6 +304,10 @@ protected:
 
 private:
   void AdjustPictureRect(TF2DRect& R);
+  // The drawing picture changed: a new one is fitted, another layout gets its own last view,
+  // changed extents keep the scale.
+  void DrawingChanged(bool ANewGraphic);
+  double ScreenMillimetresPerPixel() const;
   void UpdateWidthInPixels();
   void ResetMaxDim();
   void SetPictureRectChanged(bool Value);
@@ -295,14 +323,20 @@ private:
   void UpdateZoomingRect(int32_t X, int32_t Y);
   void DrawZoomingRect(TDC& DC) const;
   void UpdateScrollBars();
-  void UpdateScrollRanges(const TRect& U);
-  void UpdateScrollPositions(const TRect& U);
+  // The client rectangle united with the picture rectangle.
+  struct TScrollUnion {
+    int64_t Left, Top, Right, Bottom;
+  };
+  void UpdateScrollRanges(const TScrollUnion& U);
+  void UpdateScrollPositions(const TScrollUnion& U);
   void ScrollBarAction(bool AHorizontal, int AAction);
   int32_t ScrollBarThickness() const;
   TShiftState ShiftOf(const QInputEvent* Event) const;
   TPoint DevicePoint(const QPointF& P) const;
   void HandleMousePress(QMouseEvent* Event, bool ADouble);
   bool MouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos);
+  // One wheel step: the event first, then the zoom its shift state asks for.
+  bool WheelStep(bool AUp, TShiftState Shift, TPoint MousePos);
 
   // Back buffer.
   bool PrepareBuffer();
@@ -326,6 +360,7 @@ private:
   int32_t FBroadcastDepth = 0;
   bool FClientsRemoved = false;
   std::vector<TNotifyEvent> FOnFitToSize;
+  TkvCADIterate FIterateParam;
 
   bool FAutoFocus = false;
   bool FBlockFocusUpdate = false;
@@ -345,6 +380,7 @@ private:
   float FZoomOutChange = 0.8f;
   float FZoomChangeByMouseMove = 1.1f;
   bool FLoadedFromConverter = false;
+  bool FOrbitAutoTarget = true;
   bool FVPortOpened = false;
 
   // Input state.
@@ -353,6 +389,7 @@ private:
   bool FMoveByMouse = false;
   bool FMouseMoveZoomingProcess = false;
   bool FRectZoomingProcess = false;
+  bool FZoomingRectShown = false;
   TRect FZoomingRect;
   bool FAppActive = true;
   int32_t FWheelAccumulator = 0;

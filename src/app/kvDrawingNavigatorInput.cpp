@@ -140,6 +140,12 @@ int32_t TkvDrawingNavigator::ScrollBarThickness() const {
                     GetDevicePixelRatio());
 }
 
+bool TkvDrawingNavigator::event(QEvent* Event) {
+  if (Event->type() == QEvent::CursorChange)
+    Guarded([&] { BroadcastToClients([](TkvNavigatorClient& C) { return C.CursorChanged(); }); });
+  return TkvCustomControl::event(Event);
+}
+
 // --- Mouse ---
 
 void TkvDrawingNavigator::HandleMousePress(QMouseEvent* Event, bool ADouble) {
@@ -150,10 +156,10 @@ void TkvDrawingNavigator::HandleMousePress(QMouseEvent* Event, bool ADouble) {
   TShiftState Shift = ShiftOf(Event);
   if (ADouble) Shift.Include(ssDouble);
   Guarded([&] {
-    if (Button == mbLeft && focusPolicy() != Qt::NoFocus && !hasFocus())
-      setFocus(Qt::MouseFocusReason);
     const TkvMouseInput In{Button, Shift, P.X, P.Y, 0};
     BroadcastToClients([&In](TkvNavigatorClient& C) { return C.Mouse(TkvMouseAction::Down, In); });
+    if (Button == mbLeft && focusPolicy() != Qt::NoFocus && !hasFocus())
+      setFocus(Qt::MouseFocusReason);
     if (OnMouseDown) OnMouseDown(this, Button, Shift, P.X, P.Y);
     MouseDown(Button, Shift, P.X, P.Y);
   });
@@ -174,7 +180,9 @@ void TkvDrawingNavigator::MouseDown(TMouseButton Button, TShiftState Shift, int3
       if (FRectZoomingProcess)
         UpdateZoomingRect(X, Y);
       else {
+        // Nothing is drawn before the first move.
         FRectZoomingProcess = true;
+        FZoomingRectShown = false;
         FZoomingRect = {X, Y, X, Y};
       }
     } else if (FMouseScaling) {
@@ -302,6 +310,7 @@ void TkvDrawingNavigator::UpdateZoomingRect(int32_t X, int32_t Y) {
     FZoomingRect.Right = X;
     FZoomingRect.Bottom = Y;
   }
+  FZoomingRectShown = true;
   update();
 }
 
@@ -375,20 +384,22 @@ double WheelFactor(TShiftState Shift, bool ScalingOnMouseWheel, double ZoomChang
 
 } // namespace
 
-bool TkvDrawingNavigator::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+bool TkvDrawingNavigator::WheelStep(bool AUp, TShiftState Shift, TPoint MousePos) {
   bool Handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, Handled);
+  const TkvMouseWheelUpDownEvent& Event = AUp ? OnMouseWheelUp : OnMouseWheelDown;
+  if (Event) Event(this, Shift, MousePos, Handled);
   if (Handled || FState.Contains(dnsZooming)) return Handled;
-  const double F = WheelFactor(Shift, FScalingOnMouseWheel, FZoomOutChange, false);
+  const double F =
+      WheelFactor(Shift, FScalingOnMouseWheel, AUp ? FZoomInChange : FZoomOutChange, AUp);
   return F != 0 && AlterScale(F, false, MousePos);
 }
 
+bool TkvDrawingNavigator::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  return WheelStep(false, Shift, MousePos);
+}
+
 bool TkvDrawingNavigator::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
-  bool Handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, Handled);
-  if (Handled || FState.Contains(dnsZooming)) return Handled;
-  const double F = WheelFactor(Shift, FScalingOnMouseWheel, FZoomInChange, true);
-  return F != 0 && AlterScale(F, false, MousePos);
+  return WheelStep(true, Shift, MousePos);
 }
 
 // --- Keys ---
@@ -491,11 +502,12 @@ void TkvDrawingNavigator::UpdateScrollBars() {
     ~TGuard() { S.Exclude(dnsSclollChanging); }
   } Guard{FState};
   const int32_t CW = ClientWidth(), CH = ClientHeight();
+  // In 64 bits: a picture panned far away spans more than the 32-bit range with the client.
   const TRect PR = GetPictureRect();
-  const TRect U{std::min(0, PR.Left), std::min(0, PR.Top), std::max(CW, PR.Right),
-                std::max(CH, PR.Bottom)};
-  const bool ShowH = CW < U.Width() && !Empty() && FHorzScrollBarVisibility;
-  const bool ShowV = CH < U.Height() && !Empty() && FVertScrollBarVisibility;
+  const TScrollUnion U{std::min<int64_t>(0, PR.Left), std::min<int64_t>(0, PR.Top),
+                       std::max<int64_t>(CW, PR.Right), std::max<int64_t>(CH, PR.Bottom)};
+  const bool ShowH = CW < U.Right - U.Left && !Empty() && FHorzScrollBarVisibility;
+  const bool ShowV = CH < U.Bottom - U.Top && !Empty() && FVertScrollBarVisibility;
   const int32_t Thick = ScrollBarThickness();
   const int32_t HT = ShowH ? Thick : 0, VT = ShowV ? Thick : 0;
   const double R = GetDevicePixelRatio();
@@ -509,9 +521,9 @@ void TkvDrawingNavigator::UpdateScrollBars() {
   if (!FState.Contains(dnsMoving) && !FState.Contains(dnsSetView)) SaveView(nullptr);
 }
 
-void TkvDrawingNavigator::UpdateScrollRanges(const TRect& U) {
+void TkvDrawingNavigator::UpdateScrollRanges(const TScrollUnion& U) {
   const TRect A = GetAvailableClientRect();
-  const auto Apply = [this](QScrollBar* Bar, int32_t Client, int32_t Low, int32_t High,
+  const auto Apply = [this](QScrollBar* Bar, int32_t Client, int64_t Low, int64_t High,
                             int32_t Avail) {
     double X = double(Client) + Low - High;
     if (std::fabs(X) > FMaxDim) X = -FMaxDim;
@@ -526,10 +538,10 @@ void TkvDrawingNavigator::UpdateScrollRanges(const TRect& U) {
   Apply(FVertScrollBar, ClientHeight(), U.Top, U.Bottom, A.Height());
 }
 
-void TkvDrawingNavigator::UpdateScrollPositions(const TRect& U) {
+void TkvDrawingNavigator::UpdateScrollPositions(const TScrollUnion& U) {
   QSignalBlocker BlockH(FHorzScrollBar), BlockV(FVertScrollBar);
-  FHorzScrollBar->setValue(-U.Left);
-  FVertScrollBar->setValue(-U.Top);
+  FHorzScrollBar->setValue(int32_t(std::min<int64_t>(-U.Left, FMaxDim)));
+  FVertScrollBar->setValue(int32_t(std::min<int64_t>(-U.Top, FMaxDim)));
 }
 
 void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {

@@ -231,7 +231,7 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent*) {
   {
     TDC DC = MakeImageDC(FFrame);
     if (!Locked) BroadcastPaint(DC);
-    if (FRectZoomingProcess) DrawZoomingRect(DC);
+    if (FRectZoomingProcess && FZoomingRectShown) DrawZoomingRect(DC);
     DC.Flush();
   }
   FFrame.setDevicePixelRatio(GetDevicePixelRatio());

@@ -27,6 +27,14 @@ struct TStateScope {
   ~TStateScope() { State.Exclude(Item); }
 };
 
+// Changes of the draw matrix each tell the control that the picture changed; within this scope
+// none of them renders, and the one change of the picture rectangle that follows renders once.
+struct TMatrixChangeScope {
+  TkvDrawingNavigator& N;
+  explicit TMatrixChangeScope(TkvDrawingNavigator& AN) : N(AN) { N.ImgLock(); }
+  ~TMatrixChangeScope() { N.ImgUnLock(); }
+};
+
 // Raises the update lock for a scope; the outermost release renders.
 struct TUpdateScope {
   TkvDrawingNavigator& N;
@@ -40,8 +48,11 @@ struct TUpdateScope {
 
 bool TkvDrawingNavigator::ChangePictureRect(const TF2DRect& ARect) {
   FPictureRectChanged = false;
-  if (!(FMaxDim > ARect.Right - ARect.Left) || !(FMaxDim > ARect.Bottom - ARect.Top)) return false;
+  // Measured once normalised: a reversed rectangle is no smaller than the same one upright.
   TF2DRect R = NormalizedViewRect(ARect);
+  if (!(FMaxDim > R.Right - R.Left) || !(FMaxDim > R.Bottom - R.Top) || !std::isfinite(R.Left) ||
+      !std::isfinite(R.Top))
+    return false;
   AdjustPictureRect(R);
   const TF2DRect Old = FPictureRect2D;
   const bool SameSize = std::fabs((R.Right - R.Left) - (Old.Right - Old.Left)) < 1 &&
@@ -107,8 +118,8 @@ bool TkvDrawingNavigator::AlterScale(double AFactor, bool AIsAbsolute, TPoint AP
     for (int Row = 0; Row < 4; ++Row)
       for (int Col = 0; Col < 3; ++Col)
         M.M(Row, Col) *= C;
-    const TFPoint S = GetMatrixScale(M, 1e-100);
-    if (S.X == 0 || S.Y == 0 || S.Z == 0) return false;
+    for (int Row = 0; Row < 3; ++Row)
+      if (!(DotFPoint(M.V(Row), M.V(Row)) > 1e-100)) return false; // a degenerate matrix
     if (std::fabs(C - 1) < 1e-9 || std::fabs(C) < 1e-9) return false;
     TUpdateScope Update(*this);
     const TFPoint Ctr = FTool->GetPictureCenter();
@@ -139,6 +150,7 @@ bool TkvDrawingNavigator::MovePictureRect2D(double ADeltaX, double ADeltaY) {
   TStateScope Moving(FState, dnsMoving);
   TF2DRect R;
   if (IsMatrixMode()) {
+    TMatrixChangeScope Change(*this);
     FTool->TranslateDrawMatrix(ADeltaX, ADeltaY, 0);
     FTool->ResetRotCenter(Center());
     R = FTool->GetPictureRect2D();
@@ -195,12 +207,17 @@ bool TkvDrawingNavigator::ZoomRect(TF2DRect ARect, const TF2DRect& APictureRect)
     DY = (CH - K * H) / 2;
   }
   if (IsMatrixMode()) {
-    const TF2DPoint Mid{(ARect.Left + ARect.Right) * 0.5, (ARect.Top + ARect.Bottom) * 0.5};
-    const TFPoint Position = FTool->Point2DToPosition(Mid);
-    FTool->ScaleDrawMatrix(K, K, K);
-    FTool->MovePositionToPoint(Position, Center());
-    FTool->ResetRotCenter(Center());
-    return ChangePictureRect(FTool->GetPictureRect2D());
+    TF2DRect R;
+    {
+      TMatrixChangeScope Change(*this);
+      const TF2DPoint Mid{(ARect.Left + ARect.Right) * 0.5, (ARect.Top + ARect.Bottom) * 0.5};
+      const TFPoint Position = FTool->Point2DToPosition(Mid);
+      FTool->ScaleDrawMatrix(K, K, K);
+      FTool->MovePositionToPoint(Position, Center());
+      FTool->ResetRotCenter(Center());
+      R = FTool->GetPictureRect2D();
+    }
+    return ChangePictureRect(R);
   }
   const TF2DRect P = OffsetViewRect(APictureRect, -ARect.Left, -ARect.Top);
   const double PW = APictureRect.Right - APictureRect.Left;
@@ -254,52 +271,75 @@ bool TkvDrawingNavigator::ShowRect(TFRect ARect) {
   ARect.SetTopLeft(A);
   ARect.SetBottomRight(B);
   const double CW = ClientWidth(), CH = ClientHeight();
-  if (IsMatrixMode() && std::fabs(ARect.Right - ARect.Left) >= 1e-9 &&
-      std::fabs(ARect.Top - ARect.Bottom) >= 1e-9) {
-    const TFRect Box = TransformBoxCopy(ARect, FTool->GetDrawMatrix());
-    const double BW = Box.Right - Box.Left, BH = Box.Top - Box.Bottom;
-    if (!(std::fabs(BW) > 1e-12) || !(std::fabs(BH) > 1e-12)) return false;
-    double K = CW / BW;
-    if (CH < BH * K) K = CH * K / (BH * K);
-    FTool->ScaleDrawMatrix(K, K, K);
-    const TFPoint Mid{(ARect.Left + ARect.Right) * 0.5, (ARect.Top + ARect.Bottom) * 0.5,
-                      (ARect.Z1 + ARect.Z2) * 0.5};
-    FTool->MovePositionToPoint(Mid, Center());
-    FTool->ResetRotCenter(Center());
-    return ChangePictureRect(FTool->GetPictureRect2D());
+  TF2DRect Result;
+  // Set when the rectangle is zoomed to on the screen at the fit scale.
+  bool ZoomOnScreen = false;
+  TF2DRect ZoomBand, ZoomPicture;
+  {
+    TMatrixChangeScope Change(*this);
+    const TFMatrix Saved = FTool->GetDrawMatrix();
+    // A rectangle that cannot be shown leaves the view as it was.
+    const auto Refuse = [&] {
+      FTool->SetDrawMatrix(Saved);
+      return false;
+    };
+    if (IsMatrixMode() && std::fabs(ARect.Right - ARect.Left) >= 1e-9 &&
+        std::fabs(ARect.Top - ARect.Bottom) >= 1e-9) {
+      const TFRect Box = TransformBoxCopy(ARect, FTool->GetDrawMatrix());
+      const double BW = Box.Right - Box.Left, BH = Box.Top - Box.Bottom;
+      if (!(BW > 1e-12) || !(BH > 1e-12)) return Refuse();
+      double K = CW / BW;
+      if (CH < BH * K) K = CH * K / (BH * K);
+      FTool->ScaleDrawMatrix(K, K, K);
+      const TFPoint Mid{(ARect.Left + ARect.Right) * 0.5, (ARect.Top + ARect.Bottom) * 0.5,
+                        (ARect.Z1 + ARect.Z2) * 0.5};
+      FTool->MovePositionToPoint(Mid, Center());
+      FTool->ResetRotCenter(Center());
+      Result = FTool->GetPictureRect2D();
+    } else {
+      const TF2DRect F = GetFitRect(FMaxDim, FMaxDim);
+      FTool->ApplyScale(F);
+      const TPoint P1 = FTool->GetScreenPoint(ARect.TopLeft());
+      const TPoint P2 = FTool->GetScreenPoint(ARect.BottomRight());
+      const TRect S{std::min(P1.X, P2.X), std::min(P1.Y, P2.Y), std::max(P1.X, P2.X),
+                    std::max(P1.Y, P2.Y)};
+      if (S.Left < S.Right && S.Top < S.Bottom) {
+        ZoomOnScreen = true;
+        ZoomBand = ToF2DRect(S);
+        ZoomPicture = F;
+      } else if (CW < 1 || CH < 1)
+        return Refuse();
+      // Below one pixel at the fit scale: scale from the extents instead.
+      if (!ZoomOnScreen) {
+        const double DW = FExtents.Right - FExtents.Left, DH = FExtents.Top - FExtents.Bottom;
+        const double PW = std::fabs(ARect.Right - ARect.Left);
+        const double PH = std::fabs(ARect.Top - ARect.Bottom);
+        if (!(DW > 1e-6) || !(DH > 1e-6) || !(PW > 1e-6) || !(PH > 1e-6)) return Refuse();
+        const double Max = FMaxDim;
+        double D = std::min(CH / PH, CW / PW);
+        TF2DRect R{0, 0, std::min(DW * D, Max), std::min(DH * D, Max)};
+        if (R.Bottom - R.Top <= 2) {
+          D = std::max(CH / PH, CW / PW);
+          R = {0, 0, std::min(DW * D, Max), std::min(DH * D, Max)};
+        }
+        const auto Limit = [Max](double V) {
+          return std::copysign(std::min(std::fabs(V), Max), V);
+        };
+        R = OffsetViewRect(R, Limit(RoundToInt((FExtents.Left - ARect.Left) * D)),
+                           Limit(-(D * (FExtents.Top - ARect.Top))));
+        const TRect Rounded = F2DRectToRect(R);
+        if (Rounded.Left >= Rounded.Right || Rounded.Top >= Rounded.Bottom) return Refuse();
+        FTool->ApplyScale(R);
+        if (IsMatrixMode()) {
+          FTool->ResetRotCenter(Center());
+          R = FTool->GetPictureRect2D();
+        }
+        Result = R;
+      }
+    }
   }
-  const TF2DRect F = GetFitRect(FMaxDim, FMaxDim);
-  FTool->ApplyScale(F);
-  const TPoint P1 = FTool->GetScreenPoint(ARect.TopLeft());
-  const TPoint P2 = FTool->GetScreenPoint(ARect.BottomRight());
-  const TRect S{std::min(P1.X, P2.X), std::min(P1.Y, P2.Y), std::max(P1.X, P2.X),
-                std::max(P1.Y, P2.Y)};
-  if (S.Left < S.Right && S.Top < S.Bottom) return ZoomRect(ToF2DRect(S), F);
-  // The rectangle is below one pixel at the fit scale: scale from the extents instead.
-  if (CW < 1 || CH < 1) return false;
-  const double DWd = FExtents.Right - FExtents.Left, DHd = FExtents.Top - FExtents.Bottom;
-  const double PW = std::fabs(ARect.Right - ARect.Left), PH = std::fabs(ARect.Top - ARect.Bottom);
-  if (!(DWd > 1e-6) || !(DHd > 1e-6) || !(PW > 1e-6) || !(PH > 1e-6)) return false;
-  double D = std::min(CH / PH, CW / PW);
-  TF2DRect R{0, 0, std::min(DWd * D, double(FMaxDim)), std::min(DHd * D, double(FMaxDim))};
-  if (R.Bottom - R.Top <= 2) {
-    D = std::max(CH / PH, CW / PW);
-    R = {0, 0, std::min(DWd * D, double(FMaxDim)), std::min(DHd * D, double(FMaxDim))};
-  }
-  const auto Limit = [this](double V) {
-    return std::copysign(std::min(std::fabs(V), double(FMaxDim)), V);
-  };
-  const double DX = Limit(RoundToInt((FExtents.Left - ARect.Left) * D));
-  const double DY = Limit(-(D * (FExtents.Top - ARect.Top)));
-  R = OffsetViewRect(R, DX, DY);
-  const TRect Rounded = F2DRectToRect(R);
-  if (Rounded.Left >= Rounded.Right || Rounded.Top >= Rounded.Bottom) return false;
-  FTool->ApplyScale(R);
-  if (IsMatrixMode()) {
-    FTool->ResetRotCenter(Center());
-    return ChangePictureRect(FTool->GetPictureRect2D());
-  }
-  return ChangePictureRect(R);
+  if (ZoomOnScreen) return ZoomRect(ZoomBand, ZoomPicture);
+  return ChangePictureRect(Result);
 }
 
 // --- Extents changed ---

@@ -10,7 +10,16 @@
 
 class TkvCADImage;
 class TkvDrawingNavigator;
+class TkvDXFLayout;
 class TkvView;
+enum TkvDistanceUnits : uint8_t;
+
+// The units of a layout: for model space the drawing's measurement units, with the dimension
+// suffix and length factor of the header (and the alternate ones when they are on); for a paper
+// layout inches or millimetres by its plot paper units, with 1 / the custom print scale's
+// denominator as factor. duNone without picture or layout.
+TkvDistanceUnits GetLayoutUnits(TkvCADImage* APicture, TkvDXFLayout* ALayout, std::string& AName,
+                                double& AAltFactor, std::string& AAltName, double& AFactor);
 
 class TkvControlTool {
 public:
@@ -61,6 +70,9 @@ public:
   TPoint GetScreenPoint(const TFPoint& APoint) const;
   void RefreshCurrentLayout();
   void SetVisibleArea(const TPoint& ASize);
+  TkvDXFLayout* GetCurrentLayout() const;
+  // The drawing's extents; the empty box without a picture.
+  TFRect GetExtents() const;
   // The previous-view store of the current layout, or of layout AIndex when it is 0 or more.
   TkvView* GetLayoutView(int32_t AIndex) const;
 

@@ -7,11 +7,11 @@
 #include <exception>
 
 #include "app/kvDrawingNavigator.h"
-#include "model/kvModelInitialize.h"
+#include "render/kvRenderInitialize.h"
 
 int main(int argc, char* argv[]) {
   QApplication App(argc, argv);
-  kvModelInitialize();
+  kvRenderInitialize();
   QWidget Window;
   Window.setWindowTitle("kvviewer");
   auto* Layout = new QVBoxLayout(&Window);

@@ -222,14 +222,6 @@ constexpr TColorWord ColorWords[] = {
     {"yellowgreen", 0x9ACD32},
 };
 
-std::string_view Trim(std::string_view S) {
-  while (!S.empty() && uint8_t(S.front()) <= ' ')
-    S.remove_prefix(1);
-  while (!S.empty() && uint8_t(S.back()) <= ' ')
-    S.remove_suffix(1);
-  return S;
-}
-
 TColor FromRRGGBB(uint32_t V) {
   return RGB(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
 }
@@ -242,7 +234,7 @@ int HexDigit(char C) {
 }
 
 uint8_t ColorComponent(std::string_view Item) {
-  Item = Trim(Item);
+  Item = TrimView(Item);
   double V = StrToDoubleDot(Item);
   if (!Item.empty() && Item.back() == '%') V = V * 255 / 100; // 2.55 per percent
   V = std::clamp(V, 0.0, 255.0);
@@ -261,7 +253,7 @@ TColor ParseRGBFunction(std::string_view Text) {
     bool Sep = i == Args.size() ||
                (Commas ? Args[i] == ',' : (Args[i] == ' ' || Args[i] == '\t' || Args[i] == '/'));
     if (!Sep) continue;
-    std::string_view Item = Trim(Args.substr(Start, i - Start));
+    std::string_view Item = TrimView(Args.substr(Start, i - Start));
     if (Commas || !Item.empty()) Items.push_back(Item);
     Start = i + 1;
   }
@@ -374,7 +366,7 @@ bool IsXMLNodeRefPlaceholder(std::string_view AText) {
 }
 
 TkvNodeSample* FindXMLNodeByRef(std::string_view AText) {
-  std::string_view T = Trim(AText);
+  std::string_view T = TrimView(AText);
   if (T.empty()) return nullptr;
   uint64_t Id = 0;
   if (!TryStrToUInt64("$" + std::string(T), Id)) return nullptr;

@@ -170,6 +170,7 @@ TkvDXFConverter::~TkvDXFConverter() {
 }
 
 void TkvDXFConverter::DestroyContents() {
+  FreeDeferred();
   // Entity dictionary entries go first, while the dictionaries they point to still exist.
   if (FEntityDictionary) FEntityDictionary->Clear();
   TkvDXFTable* Layouts = FLayouts;
@@ -212,6 +213,7 @@ void TkvDXFConverter::Clear() {
   try {
     if (FEntityDictionary) FEntityDictionary->Clear();
     FStatus = stClearing;
+    FreeDeferred();
     FCount = 0;
     FActiveVPort = nullptr;
     FDefaultLayoutIndex = -1;
@@ -609,7 +611,17 @@ TkvDXFLineType* TkvDXFConverter::AddLineType(const std::string& AName, bool AIsU
 // ---- source and progress ----
 
 void TkvDXFConverter::SetSourceStream(TStream& S) {
-  std::vector<uint8_t> Bytes = ReadRemainingBytes(S);
+  // One copy into a buffer with room for the terminator: large drawings are copied only once.
+  std::vector<uint8_t> Bytes;
+  const int64_t Pos = S.GetPosition(), Size = S.GetSize();
+  if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
+    Bytes.reserve(size_t(Size - Pos) + 4);
+    Bytes.insert(Bytes.end(), View + Pos, View + Size);
+    S.SetPosition(Size);
+  } else if (Size > Pos) {
+    Bytes.resize(size_t(Size - Pos) + 4);
+    Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
+  }
   const size_t Len = Bytes.size();
   // Readers scan up to the limit and may look at the terminator behind it.
   Bytes.insert(Bytes.end(), {'\r', '\n', 0, 0});

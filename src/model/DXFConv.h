@@ -170,6 +170,8 @@ public:
   TkvDXFEntity* GetTable(int32_t I) const { return ChildOf(csTables, I); }
   TkvDXFSection* GetMain() const { return FMain; }
   TkvEntityDictionary* GetEntityDictionary() const { return FEntityDictionary.get(); }
+  // The field list of OBJECTS (bound by its name), or nullptr.
+  TkvDXFEntity* GetFieldList() const { return FFieldList; }
 
   // ---- source and progress ----
   // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
@@ -309,6 +311,10 @@ public:
   bool SortEntitiesInZDepth();
   static int32_t CompareEntitiesByZ(const TkvDXFEntity* A, const TkvDXFEntity* B);
   void CleaningLayouts(bool ADeletePSpace);
+  // An object a pass took out of the tree while other objects may still point at it: kept until
+  // FreeDeferred, which the load driver calls after the load pass (Clear frees them too).
+  void DeferFree(TkvDXFEntity* AEntity);
+  void FreeDeferred();
 
   // ---- iteration ----
   // Walks model space; Params of the document points to AParams for the walk only.
@@ -464,4 +470,5 @@ private:
   int32_t FNumberOfPartsInCircle = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
+  std::vector<TkvDXFEntity*> FDeferredFree; // owned
 };

@@ -307,6 +307,17 @@ void TkvDXFConverter::CleaningLayouts(bool ADeletePSpace) {
   }
 }
 
+void TkvDXFConverter::DeferFree(TkvDXFEntity* AEntity) {
+  if (AEntity) FDeferredFree.push_back(AEntity);
+}
+
+void TkvDXFConverter::FreeDeferred() {
+  std::vector<TkvDXFEntity*> L = std::move(FDeferredFree);
+  FDeferredFree.clear();
+  for (TkvDXFEntity* E : L)
+    E->Free();
+}
+
 void TkvDXFConverter::SortEntities() {
   if (!FSortEntsTables || FSortEntsTables->GetCount() == 0) {
     SortEntitiesInZDepth();

@@ -28,6 +28,16 @@ TClipboardFormats& Formats() {
   return Instance;
 }
 
+struct TClipboardData {
+  std::mutex Lock;
+  std::unordered_map<uint16_t, std::vector<uint8_t>> ByFormat;
+};
+
+TClipboardData& Clipboard() {
+  static TClipboardData Instance;
+  return Instance;
+}
+
 } // namespace
 
 uint16_t RegisterClipboardFormat(const std::string& Name) {
@@ -50,4 +60,28 @@ std::string GetClipboardFormatName(uint16_t Format) {
   if (Format < FirstRegisteredFormat) return {};
   size_t Index = Format - FirstRegisteredFormat;
   return Index < F.Names.size() ? F.Names[Index] : std::string();
+}
+
+void SetClipboardData(uint16_t Format, std::vector<uint8_t> Data) {
+  TClipboardData& C = Clipboard();
+  std::lock_guard Guard(C.Lock);
+  C.ByFormat[Format] = std::move(Data);
+}
+
+bool GetClipboardData(uint16_t Format, std::vector<uint8_t>& Data) {
+  TClipboardData& C = Clipboard();
+  std::lock_guard Guard(C.Lock);
+  auto It = C.ByFormat.find(Format);
+  if (It == C.ByFormat.end()) {
+    Data.clear();
+    return false;
+  }
+  Data = It->second;
+  return true;
+}
+
+void EmptyClipboard() {
+  TClipboardData& C = Clipboard();
+  std::lock_guard Guard(C.Lock);
+  C.ByFormat.clear();
 }

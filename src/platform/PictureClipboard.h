@@ -4,6 +4,7 @@
 // number it got first.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint16_t CF_TEXT = 1;
 constexpr uint16_t CF_BITMAP = 2;
@@ -18,3 +19,11 @@ constexpr uint16_t CF_ENHMETAFILE = 14;
 uint16_t RegisterClipboardFormat(const std::string& Name);
 // The name a format was registered under; empty for predefined and unknown numbers.
 std::string GetClipboardFormatName(uint16_t Format);
+
+// The clipboard of this process: one block of bytes per format (text formats end with a zero
+// byte, as their producers write them).
+void SetClipboardData(uint16_t Format, std::vector<uint8_t> Data);
+// False (and Data empty) when the clipboard holds nothing in that format.
+bool GetClipboardData(uint16_t Format, std::vector<uint8_t>& Data);
+// Drops the data of every format.
+void EmptyClipboard();

@@ -535,6 +535,14 @@ std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage) {
   return bytes;
 }
 
+std::string_view TrimView(std::string_view S) {
+  while (!S.empty() && uint8_t(S.front()) <= ' ')
+    S.remove_prefix(1);
+  while (!S.empty() && uint8_t(S.back()) <= ' ')
+    S.remove_suffix(1);
+  return S;
+}
+
 std::string AsciiLowerCase(std::string_view S) {
   std::string R(S);
   for (char& C : R)

@@ -57,6 +57,8 @@ std::string Utf8LowerCase(std::string_view S);
 std::string Utf8UpperCase(std::string_view S);
 // Lower-cases A-Z only: for keywords and names of file syntax, where other bytes stay as they are.
 std::string AsciiLowerCase(std::string_view S);
+// The toolkit's Trim: the characters up to the space (blanks and controls) removed at both ends.
+std::string_view TrimView(std::string_view S);
 // Case-insensitive comparison of the folded code points in code-point order: <0, 0, >0.
 int Utf8CompareText(std::string_view A, std::string_view B);
 bool Utf8SameText(std::string_view A, std::string_view B);

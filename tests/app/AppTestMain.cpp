@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/kvModelInitialize.h"
+#include "render/kvRenderInitialize.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
   QApplication App(argc, argv);
-  kvModelInitialize();
+  kvRenderInitialize();
   return RUN_ALL_TESTS();
 }

@@ -223,3 +223,19 @@ TEST_F(NavigatorInput, ScrollBarsFollowThePicture) {
   N->resize(60, 60);
   EXPECT_EQ(H->pageStep(), 48);
 }
+
+TEST_F(NavigatorInput, MouseMoveZoomingFollowsThePress) {
+  N->SetRectZooming(false);
+  N->SetMouseScaling(true);
+  const double Before = N->GetScale();
+  // The first move up from the press zooms out, whatever moves came before the press.
+  MoveMouse({100, 500}, Qt::NoButton);
+  QTest::mousePress(N.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  MoveMouse({100, 90}, Qt::LeftButton);
+  EXPECT_NEAR(N->GetScale() / Before, 1 / 1.1, 1e-6);
+  MoveMouse({100, 95}, Qt::LeftButton);
+  EXPECT_NEAR(N->GetScale() / Before, 1.0, 1e-6);
+  QTest::mouseRelease(N.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 95));
+  MoveMouse({100, 300}, Qt::NoButton);
+  EXPECT_NEAR(N->GetScale() / Before, 1.0, 1e-6);
+}

@@ -196,3 +196,28 @@ TEST_F(NavigatorPaint, ResizingRecreatesTheBuffer) {
   N->repaint();
   EXPECT_EQ(G->Draws, 2);
 }
+
+TEST_F(NavigatorPaint, RubberBandIsAnOverlay) {
+  QTest::mousePress(N.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QMouseEvent Move(QEvent::MouseMove, QPointF(120, 90), N->mapToGlobal(QPointF(120, 90)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(N.get(), &Move);
+  const QImage Shot = N->grab().toImage();
+  // Dots along the band's edges, inverted against what lies below; the buffer keeps none.
+  int Dots = 0;
+  for (int X = 20; X <= 120; ++X)
+    Dots += Shot.pixelColor(X, 20) == QColor(Qt::black);
+  EXPECT_GT(Dots, 20);
+  EXPECT_LT(Dots, 90);
+  // Over the blue picture the dots turn yellow.
+  int Yellow = 0;
+  for (int X = 20; X <= 120; ++X)
+    Yellow += Shot.pixelColor(X, 89) == QColor(Qt::yellow); // the lower edge is inside
+  EXPECT_GT(Yellow, 20);
+  EXPECT_EQ(N->GetBuffer().pixelColor(60, 20), QColor(Qt::white));
+  EXPECT_EQ(G->Draws, 0);
+  QTest::mouseRelease(N.get(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
+  EXPECT_EQ(G->Draws, 1);
+  const QImage After = N->grab().toImage();
+  EXPECT_NE(After.pixelColor(60, 20), QColor(Qt::black));
+}

@@ -24,10 +24,7 @@ TF2DPoint FractionsAt(const TkvDrawingNavigator& N, double X, double Y) {
 }
 
 void ExpectRect(const TF2DRect& R, double L, double T, double Ri, double B) {
-  EXPECT_NEAR(R.Left, L, 1e-9);
-  EXPECT_NEAR(R.Top, T, 1e-9);
-  EXPECT_NEAR(R.Right, Ri, 1e-9);
-  EXPECT_NEAR(R.Bottom, B, 1e-9);
+  ExpectNearRect(R, {L, T, Ri, B});
 }
 
 } // namespace
@@ -109,6 +106,9 @@ TEST(NavigatorView, PictureRectangleLimits) {
   // A rectangle past the limit is refused as it stands.
   const TF2DRect R = N->GetPictureRect2D();
   N->SetPictureRect2D({0, 0, 40000, 30000});
+  ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
+  // Also when given reversed.
+  N->SetPictureRect2D({40000, 30000, 0, 0});
   ExpectRect(N->GetPictureRect2D(), R.Left, R.Top, R.Right, R.Bottom);
 
   // Metafiles may grow as far as drawings.
@@ -215,6 +215,8 @@ TEST(NavigatorView, NotificationsAndEvents) {
   const TFRect E = N->GetPictureExtents();
   EXPECT_EQ(E.Left, -10);
   EXPECT_EQ(E.Bottom, -40);
+  N->setCursor(Qt::IBeamCursor);
+  EXPECT_EQ(Client.Cursors, 1);
   EXPECT_EQ(N->RemoveClient(&Client), 0);
   EXPECT_EQ(N->RemoveClient(&Client), -1);
 }

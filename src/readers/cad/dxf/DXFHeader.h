@@ -1,0 +1,29 @@
+#pragma once
+// The HEADER section: 56 header variables go into a copy of the document's header record, which
+// replaces the document's when the section's variables end; $HANDSEED goes to the document at
+// once. Every other variable is read and dropped.
+#include <string>
+
+#include "foundation/kvHeadVars.h"
+#include "readers/cad/dxf/DXFObjects.h"
+
+// The index of a variable name (any letter case) among the variables taken, -1 for others.
+int32_t FindHeaderVariable(const std::string& AName);
+
+class TdxfHeader : public TdxfEntity {
+public:
+  TdxfHeader() { FComplex = true; }
+  void ReadProperty(TdxfReader& AReader) override;
+  void Commit(TdxfReader& AReader) override;
+  bool IsTerminator(TdxfObject* AChild) override;
+  bool IsSection() const override { return true; }
+  // Objects inside the section are read and dropped.
+  bool AddChild(TdxfObject* AChild) override { return AChild->GetAdded(); }
+  void SetHeadVars(const TkvHeadVarStruct& AValue) { FHeadVars = AValue; }
+  const TkvHeadVarStruct& GetHeadVars() const { return FHeadVars; }
+
+private:
+  void ApplyVariable(TdxfReader& AReader);
+  int32_t FHeadVarIndex = -1;
+  TkvHeadVarStruct FHeadVars;
+};

@@ -1,0 +1,193 @@
+#pragma once
+// The DXF readers: the ASCII tokenizer (TdxfReader) and the binary one (TdxfBinReader) over the
+// document's in-memory copy of the file, the reader's link tables with their lookups, the
+// passes that complete the document after reading, and the load driver.
+//
+// The document's source copy ends with CR, LF and two zero bytes behind the data, so that the
+// ASCII scanning loops stop without bound checks; the binary reader checks every value against
+// the end of the data.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/DXFEntity.h"
+#include "platform/Exception.h"
+
+class TStream;
+class TkvDXFBlock;
+class TkvDXFGroup;
+class TkvDXFVport;
+class TkvLinkObject;
+class TdxfObject;
+
+// The nesting depth of objects (sections, blocks, complex entities) beyond which a file is
+// refused with a read error.
+constexpr int32_t DXFMaxNesting = 128;
+
+class TdxfReader {
+public:
+  explicit TdxfReader(TkvDXFConverter* AConv);
+  virtual ~TdxfReader();
+  TdxfReader(const TdxfReader&) = delete;
+  TdxfReader& operator=(const TdxfReader&) = delete;
+
+  TkvDXFConverter* Conv() const { return FConverter; }
+
+  // ---- tokenizer ----
+  // The value's bytes (materialised once, then cached).
+  virtual const std::string& Value();
+  // The passes that complete the document after reading.
+  virtual void ResolveTables();
+  virtual void EnsureRootDictionary();
+  virtual void ResolveLayouts();
+  virtual void EnsureImageDictionary();
+  virtual double FloatValue();
+  virtual uint64_t HandleValue();
+  virtual int32_t IntValue();
+  // Advances to the next group; past the data every group reads as code 0 "SEQEND".
+  virtual void Next();
+
+  int32_t Code() const { return FCode; }
+  // The value decoded to text: code-page text before R2007, UTF-8 from then on.
+  std::string StrValue();
+  // StrValue with the "\U+" and "\M+" escapes decoded.
+  std::string UValue();
+  // The document's header version (a TkvDWGVersion).
+  uint8_t Version() const;
+  // The value is "EOF", or the data are over.
+  bool IsEOF() const;
+  // Keeps the current 999 comment (upper-cased); "INVENTORY" selects code page 1251.
+  void AddComment();
+  // The last comment, or empty.
+  std::string FileInfo() const;
+  int32_t Line() const { return FLine; }
+  // The cursor: the byte after the current group.
+  const uint8_t* Cursor() const { return FPos; }
+  // Puts the cursor at the start of the document's source; the document enters its loading
+  // state there.
+  void StartTokens();
+  // The raw bytes of the current value, without materialising them.
+  std::string_view RawValue() const;
+
+  // ---- lookups: the object, else a placeholder that the link pass replaces ----
+  TkvDXFEntity* GetLayers(const std::string& AName);
+  TkvDXFEntity* GetLTypes(const std::string& AName);
+  TkvDXFEntity* GetStyles(const std::string& AName);
+  TkvDXFEntity* GetDimStyles(const std::string& AName);
+  TkvDXFEntity* GetMStyles(const std::string& AName);
+  TkvDXFEntity* GetBlockRecords(const std::string& AName);
+  TkvDXFEntity* GetHStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHBlockRecords(uint64_t AHandle);
+  TkvDXFEntity* GetMHStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHTableStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHImageDefs(uint64_t AHandle);
+  TkvDXFEntity* GetHFields(uint64_t AHandle);
+  TkvDXFEntity* GetHDictionary(uint64_t AHandle);
+
+  // ---- paper-space blocks: model space first, then the paper-space blocks in layout order ----
+  void RegisterPaperBlock(TkvDXFBlock* ABlock);
+  std::vector<TkvDXFBlock*>& Papers() { return FPapers; }
+  // A model object that is freed while reading leaves the list of paper-space blocks.
+  void ForgetModel(TkvDXFEntity* AEntity);
+  // The same for an object freed already, by its address and its block's.
+  void ForgetPointers(const void* AEntity, const void* ABlock);
+  // The block a paper-space list would hold for a model object (a record's block).
+  static TkvDXFEntity* PaperBlockOf(TkvDXFEntity* AEntity);
+  TkvDXFVport* GetActiveVPort() const { return FActiveVPort; }
+  void SetActiveVPort(TkvDXFVport* AValue) { FActiveVPort = AValue; }
+  // Names asked for as dimension styles (arrow blocks among them).
+  bool IsDimStyleLinkName(std::string_view AName) const;
+
+  // ---- nesting of the object being read ----
+  // Raises the read error beyond DXFMaxNesting.
+  void EnterObject();
+  void LeaveObject() { --FDepth; }
+
+  // Reads the whole document from its source and runs the passes. A failure inside the objects
+  // is raised again as "DXF read error on line %d: %s\r\n%s" (its class kept) after the passes
+  // have completed what was read.
+  void Read();
+
+  // Rewrites the message of a failure inside the objects (the line and the last value text).
+  void AddReadPosition(Exception& E) const;
+
+protected:
+  // The document's reported position is 0 after a stop: the data end here.
+  bool IsStopped() const;
+  TkvDXFEntity* FindHandleIn(TConvSection ASection, uint64_t AHandle) const;
+
+  TkvDXFConverter* FConverter;
+  const uint8_t* FPos = nullptr;
+  const uint8_t* FPrev = nullptr;
+  const uint8_t* FLimit = nullptr;
+  int32_t FCode = 0;
+  int32_t FLine = 0;
+  int32_t FInt = 0;
+  double FDouble = 0;
+  uint64_t FHandle = 0;
+  const uint8_t* FValueStartPos = nullptr;
+  int64_t FValueSize = -1;
+  std::string FValue;
+  std::vector<std::string> FFileInfo;
+
+private:
+  using TNameLinks =
+      std::unordered_map<std::string, std::unique_ptr<TkvDXFEntity, TkvEntityDeleter>>;
+  using THandleLinks =
+      std::unordered_map<uint64_t, std::unique_ptr<TkvDXFEntity, TkvEntityDeleter>>;
+  TkvDXFEntity* NameLookup(TConvSection ASection, TNameLinks& ALinks, const std::string& AName);
+  TkvDXFEntity* NameLink(TNameLinks& ALinks, const std::string& AName);
+  TkvDXFEntity* HandleLink(THandleLinks& ALinks, uint64_t AHandle);
+  TkvDXFEntity* HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks, uint64_t AHandle);
+  void RunPasses(bool AHadObjects);
+  // Layers that entities name and no LAYER entry defines, made as the file names them (the link
+  // pass would refuse names with characters that interactive names may not hold).
+  void AddNamedLayers();
+
+  TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
+  THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
+      FDictHLinks, FImageDefsHLinks;
+  std::vector<TkvDXFBlock*> FPapers;
+  TkvDXFVport* FActiveVPort = nullptr;
+  int32_t FDepth = 0;
+  // A read whose link pass did not finish: objects may still point at the placeholders.
+  bool FLinksPending = false;
+};
+
+class TdxfBinReader : public TdxfReader {
+public:
+  TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize);
+  double FloatValue() override { return FDouble; }
+  uint64_t HandleValue() override;
+  int32_t IntValue() override { return FInt; }
+  void Next() override;
+
+private:
+  // Raises the read error when ASize bytes from the cursor run past the data.
+  void Need(int64_t ASize) const;
+  int32_t FGroupCodeSize;
+};
+
+// The bytes of a hexadecimal text (two characters per byte, high nibble first; an odd last
+// character is ignored; a character that is not a hexadecimal digit counts as F) appended to
+// ABuffer, or as a new byte string.
+void HexToBuffer(std::string_view AText, std::vector<uint8_t>& ABuffer);
+std::string HexToBytes(std::string_view AText);
+
+// Rebuilds the objects section from the file's root dictionary: the named dictionaries take
+// the document's roles (layouts, image definitions, multiline and table styles, fields, sort
+// tables); whatever no kept dictionary holds is freed after the load pass.
+void FixObjectsSection(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);
+
+// Reads up to 22 bytes of AStream: True for the binary sentinel, with ACodeSize 2 when the two
+// bytes behind it are zero, else 1. AStream then stands behind the sentinel, otherwise where it
+// was.
+bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize);
+
+// Loads a DXF document from AStream's position: the binary check, the source copy, the read and
+// the passes. AFileInfo receives the last 999 comment (upper-cased) also when the read fails.
+// The source copy is released after a successful read.
+void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFileInfo);

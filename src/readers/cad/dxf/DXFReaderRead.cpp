@@ -1,0 +1,170 @@
+// The load driver: the binary check, the read of the objects, and the passes that complete the
+// document, which also run after a failure so that nothing keeps pointing at the reader's
+// placeholders.
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/kvConsts.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "platform/Numbers.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+#include "readers/cad/dxf/DXFObjects.h"
+#include "readers/cad/dxf/DXFReader.h"
+
+namespace {
+
+constexpr uint8_t BinarySentinel[22] = {'A', 'u', 't', 'o', 'C', 'A', 'D', ' ',  'B',  'i',  'n',
+                                        'a', 'r', 'y', ' ', 'D', 'X', 'F', '\r', '\n', 0x1A, 0};
+
+// Runs AStep; a failure is kept in AFailure unless an earlier one is kept already.
+template <class F> void Guarded(std::exception_ptr& AFailure, F&& AStep) {
+  try {
+    AStep();
+  } catch (...) {
+    if (!AFailure) AFailure = std::current_exception();
+  }
+}
+
+} // namespace
+
+TdxfReader::TdxfReader(TkvDXFConverter* AConv) : FConverter(AConv) {}
+
+TdxfReader::~TdxfReader() {
+  if (!FLinksPending) return;
+  // Kept rather than freed under objects that still point at them.
+  for (TNameLinks* L :
+       {&FLayerLinks, &FLTypeLinks, &FBlockLinks, &FStyleLinks, &FDimStyleLinks, &FMStyleLinks})
+    for (auto& [Key, Link] : *L)
+      (void)Link.release();
+  for (THandleLinks* L : {&FStyleHLinks, &FBlockRecordHLinks, &FMStyleHLinks, &FTableStyleHLinks,
+                          &FFieldsHLinks, &FDictHLinks, &FImageDefsHLinks})
+    for (auto& [Key, Link] : *L)
+      (void)Link.release();
+}
+
+void TdxfReader::StartTokens() {
+  static const uint8_t Empty[4] = {'\r', '\n', 0, 0};
+  TMemoryStream* Src = FConverter->GetSource();
+  FPos = Src && FConverter->GetLimit() ? Src->GetMemory() : nullptr;
+  FLimit = FPos ? FConverter->GetLimit() : nullptr;
+  if (!FPos) FPos = FLimit = Empty;
+  FPrev = FPos;
+  FValueStartPos = FPos;
+  FValueSize = -1;
+  FConverter->SetLoading(true, FPos);
+}
+
+void TdxfReader::EnterObject() {
+  if (FDepth >= DXFMaxNesting) throw EReadError("Objects are nested too deeply");
+  ++FDepth;
+}
+
+void TdxfReader::AddReadPosition(Exception& E) const {
+  const std::string Text = SanitizeUtf8(FValue);
+  char Line[32];
+  std::snprintf(Line, sizeof(Line), "%d", FLine);
+  E.SetMessage("DXF read error on line " + std::string(Line) + ": " + Text + "\r\n" +
+               E.GetMessage());
+}
+
+void TdxfReader::Read() {
+  TkvDXFConverter* C = FConverter;
+  C->Clear();
+  StartTokens();
+  FLinksPending = true;
+  std::exception_ptr Failure;
+  bool HadObjects = false;
+  {
+    // Ends the loading state and orders the entities, whatever happened before.
+    struct TFinally {
+      TdxfReader* R;
+      std::exception_ptr& F;
+      ~TFinally() {
+        Guarded(F, [this] { R->FConverter->SetLoading(false, R->FLimit); });
+        Guarded(F, [this] { R->FConverter->SortEntities(); });
+      }
+    } Finally{this, Failure};
+    C->SetHeadEnd(FLimit);
+    {
+      TDecimalSeparatorScope Separator('.');
+      try {
+        if (C->BeforeRead()) C->BeforeRead()(C);
+        TdxfMain Root(*this, C);
+        Root.ReadObject(*this);
+        HadObjects = Root.HasObjectsSection();
+      } catch (Exception& E) {
+        AddReadPosition(E);
+        Failure = std::current_exception();
+      } catch (...) {
+        Failure = std::current_exception();
+      }
+    }
+    if (Failure)
+      Guarded(Failure, [&] { RunPasses(HadObjects); });
+    else
+      RunPasses(HadObjects);
+  }
+  if (Failure) std::rethrow_exception(Failure);
+}
+
+void TdxfReader::RunPasses(bool AHadObjects) {
+  TkvDXFConverter* C = FConverter;
+  // The document's own layouts made before reading are never the file's: their blocks must not
+  // go with them when the file's layouts replace them.
+  if (TkvDXFGroup* Layouts = C->GetSection(csLayouts))
+    for (TkvDXFEntity* E : *Layouts)
+      if (auto* L = dynamic_cast<TkvDXFLayout*>(E)) L->SetPaperSpaceBlock(nullptr);
+  if (!AHadObjects)
+    if (TkvDXFGroup* Objects = C->GetSection(csObjects)) {
+      TkvEntityPtr<> Root(NewEntity<TkvDXFDictionary>());
+      C->DoCreate(Root.get());
+      Root->SetName("DICTIONARY");
+      Objects->InsertEntity(0, std::move(Root));
+    }
+  C->FillMainSection();
+  C->ApplyLayerXRecColors();
+  ResolveTables();
+  ResolveLayouts();
+  EnsureImageDictionary();
+  FixObjectsSection(C->GetSection(csObjects), C);
+  AddNamedLayers();
+  C->ResolveLinksAfterRead();
+  FLinksPending = false;
+  C->LoadAfterRead();
+  C->FreeDeferred();
+  if (C->AfterRead()) C->AfterRead()(C);
+}
+
+bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize) {
+  uint8_t Buf[22];
+  int64_t Got = AStream.Read(Buf, sizeof(Buf));
+  const bool Binary = Got == int64_t(sizeof(Buf)) && std::memcmp(Buf, BinarySentinel, 22) == 0;
+  if (Binary) {
+    uint8_t W[2] = {0, 0};
+    Got = AStream.Read(W, 2);
+    ACodeSize = W[0] == 0 && W[1] == 0 ? 2 : 1;
+  }
+  if (Got > 0) AStream.Seek(-Got, TSeekOrigin::soCurrent);
+  return Binary;
+}
+
+void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFileInfo) {
+  int32_t CodeSize = 0;
+  std::unique_ptr<TdxfReader> R;
+  if (IsBinaryDXF(AStream, CodeSize))
+    R = std::make_unique<TdxfBinReader>(AConv, CodeSize);
+  else
+    R = std::make_unique<TdxfReader>(AConv);
+  struct TInfo {
+    TdxfReader& R;
+    std::string& Info;
+    ~TInfo() { Info = R.FileInfo(); }
+  } Info{*R, AFileInfo};
+  AConv->SetSourceStream(AStream);
+  R->Read();
+  AConv->SetSource(nullptr);
+}

@@ -1,0 +1,465 @@
+// The tokenizers: ASCII groups parsed in place, binary groups typed by code range, the typed value
+// accessors, the text decoding of values, the 999 comments and the hexadecimal helpers.
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/kvCodePages.h"
+#include "foundation/kvConsts.h"
+#include "foundation/kvEscapes.h"
+#include "foundation/kvNumberText.h"
+#include "model/DXFConv.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+#include "readers/cad/dxf/DXFReader.h"
+
+namespace {
+
+inline bool IsDigit(uint8_t C) {
+  return C >= '0' && C <= '9';
+}
+inline bool IsEol(uint8_t C) {
+  return C == '\r' || C == '\n';
+}
+inline void SkipToEol(const uint8_t*& P) {
+  while (!IsEol(*P))
+    ++P;
+}
+// After a number: a line end, or spaces and whatever the line still holds, end it properly;
+// anything else makes the number malformed (the rest of the line is skipped).
+inline bool EndOfNumber(const uint8_t*& P) {
+  if (IsEol(*P)) return true;
+  if (*P != ' ') {
+    SkipToEol(P);
+    return false;
+  }
+  SkipToEol(P);
+  return true;
+}
+
+// An optional sign; True for "-".
+inline bool ReadSign(const uint8_t*& P) {
+  if (*P != '-' && *P != '+') return false;
+  return *P++ == '-';
+}
+
+int32_t ParseInt(const uint8_t*& P) {
+  uint32_t V = 0; // wraps like the 32-bit accumulator it stands for
+  const bool Neg = ReadSign(P);
+  while (IsDigit(*P))
+    V = V * 10 + uint32_t(*P++ - '0');
+  if (!EndOfNumber(P)) return 0;
+  return int32_t(Neg ? 0u - V : V);
+}
+
+const double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The accepted digits scaled once, correctly rounded.
+double DigitsToDouble(const char* ADigits, int32_t ACount, int64_t AExp10) {
+  if (ACount == 0) return 0;
+  if (ACount <= 15 && AExp10 >= -22 && AExp10 <= 22) {
+    int64_t M = 0;
+    for (int32_t I = 0; I < ACount; ++I)
+      M = M * 10 + (ADigits[I] - '0');
+    return AExp10 >= 0 ? double(M) * Pow10[AExp10] : double(M) / Pow10[-AExp10];
+  }
+  char Buf[900];
+  std::memcpy(Buf, ADigits, size_t(ACount));
+  Buf[ACount] = 'e';
+  auto [End, Ec] = std::to_chars(Buf + ACount + 1, Buf + sizeof(Buf), AExp10);
+  double V = 0;
+  auto R = std::from_chars(Buf, End, V);
+  // Beyond the double range the number counts as malformed.
+  return R.ec == std::errc() ? V : 0;
+}
+
+double ParseFloat(const uint8_t*& P) {
+  constexpr int32_t MaxDigits = 800;
+  constexpr int64_t MaxExp = 100000;
+  char Digits[MaxDigits];
+  int32_t N = 0;
+  int64_t Exp10 = 0;
+  const bool Neg = ReadSign(P);
+  for (; IsDigit(*P); ++P) {
+    if (N == 0 && *P == '0') continue;
+    if (N < MaxDigits)
+      Digits[N++] = char(*P);
+    else if (Exp10 < MaxExp)
+      ++Exp10;
+  }
+  if (*P == '.' || *P == ',') {
+    ++P;
+    while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
+      ++P;
+    for (; IsDigit(*P); ++P) {
+      if (N == 0 && *P == '0') {
+        if (Exp10 > -MaxExp) --Exp10;
+      } else if (N < MaxDigits) {
+        Digits[N++] = char(*P);
+        --Exp10;
+      }
+    }
+  }
+  if (*P == 'E' || *P == 'e') {
+    ++P;
+    const bool ENeg = ReadSign(P);
+    int64_t E = 0;
+    for (; IsDigit(*P); ++P)
+      if (E < MaxExp) E = E * 10 + (*P - '0');
+    Exp10 += ENeg ? -E : E;
+  }
+  if (!EndOfNumber(P)) return 0;
+  const double V = DigitsToDouble(Digits, N, Exp10);
+  return Neg ? -V : V;
+}
+
+inline int32_t HexDigit(uint8_t C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  return -1;
+}
+
+uint64_t ParseHex(const uint8_t*& P) {
+  uint64_t V = 0;
+  for (int32_t D; (D = HexDigit(*P)) >= 0; ++P)
+    V = (V << 4) | uint64_t(D);
+  if (!EndOfNumber(P)) return 0;
+  return V;
+}
+
+bool IsAscii(std::string_view S) {
+  for (char C : S)
+    if (uint8_t(C) >= 0x80) return false;
+  return true;
+}
+
+// Code pages whose ASCII bytes are not plain ASCII text (UTF-16 and UTF-32, the 7-bit ISO-2022
+// and UTF-7 forms).
+bool IsAsciiTransparent(uint32_t ACodePage) {
+  switch (ACodePage) {
+  case 1200:
+  case 1201:
+  case 12000:
+  case 12001:
+  case 50220:
+  case 50221:
+  case 50222:
+  case 50225:
+  case 65000:
+    return false;
+  default:
+    return true;
+  }
+}
+
+// Binary value forms by group code.
+enum TBinKind : uint8_t {
+  bkIllegal,
+  bkString,
+  bkDouble,
+  bkInt16,
+  bkInt32,
+  bkInt64,
+  bkByte,
+  bkChunk
+};
+
+constexpr int BinKindLast = 1071;
+constexpr std::array<uint8_t, BinKindLast + 1> BuildBinKinds() {
+  std::array<uint8_t, BinKindLast + 1> T{};
+  auto Fill = [&T](int First, int Last, TBinKind K) {
+    for (int C = First; C <= Last; ++C)
+      T[size_t(C)] = K;
+  };
+  Fill(0, 9, bkString);
+  Fill(100, 109, bkString);
+  Fill(300, 309, bkString);
+  Fill(320, 369, bkString);
+  Fill(390, 399, bkString);
+  Fill(410, 419, bkString);
+  Fill(430, 439, bkString);
+  Fill(470, 481, bkString);
+  Fill(1000, 1003, bkString);
+  Fill(1005, 1009, bkString);
+  Fill(10, 59, bkDouble);
+  Fill(110, 149, bkDouble);
+  Fill(210, 249, bkDouble);
+  Fill(460, 469, bkDouble);
+  Fill(1010, 1059, bkDouble);
+  Fill(60, 79, bkInt16);
+  Fill(170, 179, bkInt16);
+  Fill(270, 289, bkInt16);
+  Fill(370, 389, bkInt16);
+  Fill(400, 409, bkInt16);
+  Fill(1060, 1070, bkInt16);
+  Fill(90, 99, bkInt32);
+  Fill(420, 429, bkInt32);
+  Fill(440, 459, bkInt32);
+  Fill(1071, 1071, bkInt32);
+  Fill(160, 169, bkInt64);
+  Fill(255, 257, bkByte);
+  Fill(290, 299, bkByte);
+  Fill(512, 512, bkByte);
+  Fill(310, 319, bkChunk);
+  Fill(1004, 1004, bkChunk);
+  return T;
+}
+constexpr std::array<uint8_t, BinKindLast + 1> BinKinds = BuildBinKinds();
+
+inline uint32_t ReadLE(const uint8_t* P, int N) {
+  uint32_t V = 0;
+  for (int I = N - 1; I >= 0; --I)
+    V = (V << 8) | P[I];
+  return V;
+}
+
+std::string FormatAt(const char* AFormat, int32_t ACode, int64_t AOffset) {
+  char Buf[160];
+  std::snprintf(Buf, sizeof(Buf), AFormat, ACode, static_cast<unsigned long long>(AOffset));
+  return Buf;
+}
+
+} // namespace
+
+// ---- ASCII tokenizer ----
+
+void TdxfReader::Next() {
+  if (FPos >= FLimit) {
+    FCode = 0;
+    FValueSize = -1;
+    FValue = "SEQEND";
+    return;
+  }
+  FPrev = FPos;
+  const uint8_t* P = FPos;
+  while (*P == ' ')
+    ++P;
+  FCode = ParseInt(P);
+  if (*P == '\r') ++P;
+  if (*P == '\n') ++P;
+  ++FLine;
+  FValueStartPos = P;
+  if (P >= FLimit) {
+    // A code line without value at the end of the data: nobody asks for the value.
+    FPos = P;
+    FValueSize = 0;
+    return;
+  }
+  while (*P == ' ')
+    ++P;
+  switch (GroupCodeKind(FCode)) {
+  case gckInteger:
+    FInt = ParseInt(P);
+    break;
+  case gckFloat:
+    FDouble = ParseFloat(P);
+    break;
+  case gckHandle:
+    FHandle = ParseHex(P);
+    break;
+  default:
+    SkipToEol(P);
+    break;
+  }
+  FValueSize = P - FValueStartPos;
+  while (P < FLimit && IsEol(*P))
+    ++P;
+  ++FLine;
+  FPos = P;
+  if (IsStopped()) FPos = FLimit;
+  if (FPos >= FLimit) {
+    FValueSize = -1;
+    FCode = 0;
+    FValue = "SEQEND";
+  }
+}
+
+const std::string& TdxfReader::Value() {
+  if (FValueSize >= 0) {
+    FValue.assign(reinterpret_cast<const char*>(FValueStartPos), size_t(FValueSize));
+    FValueSize = -1;
+  }
+  return FValue;
+}
+
+std::string_view TdxfReader::RawValue() const {
+  if (FValueSize >= 0) return {reinterpret_cast<const char*>(FValueStartPos), size_t(FValueSize)};
+  return FValue;
+}
+
+int32_t TdxfReader::IntValue() {
+  if (GroupCodeKind(FCode) != gckInteger) FInt = StrToIntDef(TrimView(UValue()), 0);
+  return FInt;
+}
+
+double TdxfReader::FloatValue() {
+  if (GroupCodeKind(FCode) != gckFloat) FDouble = StrToFloatPrefix(TrimView(UValue()), 0);
+  return FDouble;
+}
+
+uint64_t TdxfReader::HandleValue() {
+  if (GroupCodeKind(FCode) != gckHandle) FHandle = HexStrToHandle(TrimView(UValue()), 0);
+  return FHandle;
+}
+
+uint8_t TdxfReader::Version() const {
+  return FConverter->GetHeadVarStruct().Version;
+}
+
+std::string TdxfReader::StrValue() {
+  std::string_view V = Value();
+  if (Version() >= acR2007) {
+    if (size_t Z = V.find('\0'); Z != std::string_view::npos) V = V.substr(0, Z);
+    return IsValidUtf8(V) ? std::string(V) : SanitizeUtf8(V);
+  }
+  uint32_t CP = uint32_t(FConverter->GetCodePage());
+  if (CP == 0) CP = GetACP();
+  if (IsAsciiTransparent(CP) && IsAscii(V)) return std::string(V);
+  std::string S;
+  // A code page without a converter reads as the system's ANSI page rather than losing the text.
+  if (!CodePageToUtf8(V, CP, S)) CodePageToUtf8(V, GetACP(), S);
+  return S;
+}
+
+std::string TdxfReader::UValue() {
+  std::string S = StrValue();
+  if (S.find('\\') == std::string::npos) return S;
+  std::string R;
+  DecodeUnicodeEscapes(S, 3, R);
+  return R;
+}
+
+bool TdxfReader::IsEOF() const {
+  return FPos >= FLimit || RawValue() == "EOF";
+}
+
+bool TdxfReader::IsStopped() const {
+  return FConverter->Pos() == 0;
+}
+
+void TdxfReader::AddComment() {
+  std::string S = Utf8UpperCase(UValue());
+  if (S.find("INVENTORY") != std::string::npos)
+    FConverter->SetCodePage(DWGCodePageToCodePage("ANSI_1251"));
+  FFileInfo.push_back(std::move(S));
+}
+
+std::string TdxfReader::FileInfo() const {
+  return FFileInfo.empty() ? std::string() : FFileInfo.back();
+}
+
+// ---- binary tokenizer ----
+
+TdxfBinReader::TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize)
+    : TdxfReader(AConverter), FGroupCodeSize(AGroupCodeSize == 1 ? 1 : 2) {
+  InitHexTable();
+}
+
+void TdxfBinReader::Need(int64_t ASize) const {
+  if (FLimit - FPos >= ASize) return;
+  throw EReadError(FormatAt("Value of group code %d runs past the end of the data at %.8llx", FCode,
+                            (FPos - FPrev) + 22));
+}
+
+void TdxfBinReader::Next() {
+  FCode = 0;
+  FInt = 0;
+  FDouble = 0;
+  if (IsStopped()) FPos = FLimit;
+  if (FPos >= FLimit) {
+    FValueSize = -1;
+    FValue = "SEQEND";
+    return;
+  }
+  Need(FGroupCodeSize);
+  int32_t Code = int32_t(ReadLE(FPos, FGroupCodeSize));
+  FPos += FGroupCodeSize;
+  if (FGroupCodeSize == 1 && Code == 255) {
+    // Codes above 254 follow the marker byte in two bytes.
+    Need(2);
+    Code = int32_t(ReadLE(FPos, 2));
+    FPos += 2;
+  }
+  FCode = Code;
+  FValueSize = -1;
+  FValueStartPos = FPos;
+  const uint8_t Kind = Code <= BinKindLast ? BinKinds[size_t(Code)] : uint8_t(bkIllegal);
+  if (Kind != bkString && Kind != bkChunk) FValue.clear();
+  switch (Kind) {
+  case bkString: {
+    const void* Z = std::memchr(FPos, 0, size_t(FLimit - FPos));
+    if (!Z) Need(FLimit - FPos + 1);
+    const auto* E = static_cast<const uint8_t*>(Z);
+    FValueSize = E - FPos;
+    FPos = E + 1;
+    break;
+  }
+  case bkDouble:
+    Need(8);
+    std::memcpy(&FDouble, FPos, 8);
+    FPos += 8;
+    break;
+  case bkInt16:
+    Need(2);
+    FInt = int16_t(uint16_t(ReadLE(FPos, 2)));
+    FPos += 2;
+    break;
+  case bkInt32:
+    Need(4);
+    FInt = int32_t(ReadLE(FPos, 4));
+    FPos += 4;
+    break;
+  case bkInt64: {
+    Need(8);
+    const int64_t V = int64_t(uint64_t(ReadLE(FPos, 4)) | (uint64_t(ReadLE(FPos + 4, 4)) << 32));
+    FInt = V < INT32_MIN ? INT32_MIN : V > INT32_MAX ? INT32_MAX : int32_t(V);
+    FPos += 8;
+    break;
+  }
+  case bkByte:
+    Need(1);
+    FInt = *FPos++;
+    break;
+  case bkChunk: {
+    Need(1);
+    const int32_t N = *FPos++;
+    Need(N);
+    FInt = N;
+    const uint16_t* Hex = InitHexTable();
+    FValue.resize(size_t(N) * 2);
+    for (int32_t I = 0; I < N; ++I)
+      std::memcpy(&FValue[size_t(I) * 2], &Hex[FPos[I]], 2);
+    FPos += N;
+    break;
+  }
+  default:
+    throw EReadError(FormatAt("Illegal group code %d at %.8llx", Code, (FPos - FPrev) + 20));
+  }
+}
+
+uint64_t TdxfBinReader::HandleValue() {
+  FHandle = HexStrToHandle(TrimView(RawValue()), 0);
+  return FHandle;
+}
+
+// ---- hexadecimal text ----
+
+void HexToBuffer(std::string_view AText, std::vector<uint8_t>& ABuffer) {
+  const size_t N = AText.size() / 2;
+  const size_t At = ABuffer.size();
+  ABuffer.resize(At + N);
+  for (size_t I = 0; I < N; ++I) {
+    const int32_t Hi = HexDigit(uint8_t(AText[2 * I]));
+    const int32_t Lo = HexDigit(uint8_t(AText[2 * I + 1]));
+    ABuffer[At + I] = uint8_t(((Hi < 0 ? 0xFF : Hi) << 4) | (Lo < 0 ? 0xFF : Lo));
+  }
+}
+
+std::string HexToBytes(std::string_view AText) {
+  std::vector<uint8_t> B;
+  HexToBuffer(AText, B);
+  return std::string(B.begin(), B.end());
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "DXFTestSupport.h"
+#include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/Line.h"
+
+namespace {
+
+std::string EntitiesFile(const TGroups& AEntities, const TGroups& ABefore = {}) {
+  TGroups G = ABefore;
+  G.insert(G.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
+  G.insert(G.end(), AEntities.begin(), AEntities.end());
+  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  return DxfText(G);
+}
+
+std::vector<TkvDXFEntity*> Lines(TkvDXFConverter* C) {
+  std::vector<TkvDXFEntity*> R;
+  if (TkvDXFGroup* Blocks = C->GetSection(csBlocks))
+    for (TkvDXFEntity* B : *Blocks)
+      for (int32_t I = 0; I < B->GetCount(); ++I)
+        if (dynamic_cast<TkvDXFLine*>(B->GetEntity(I))) R.push_back(B->GetEntity(I));
+  return R;
+}
+
+} // namespace
+
+TEST(DXFFramework, ObjectNamesIgnoreCaseSectionKeywordsDoNot) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    int ModelLines;
+  } Cases[] = {
+      {"lower-case object", EntitiesFile({{0, "line"}, {8, "A"}}), 1},
+      {"lower-case section keyword",
+       DxfText({{0, "section"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "endsec"}, {0, "EOF"}}), -1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDxfLoad L = LoadDxf(C.Bytes);
+    ASSERT_FALSE(L.Failed) << L.Error;
+    if (C.ModelLines >= 0) {
+      ASSERT_NE(L.Doc->GetModelSpaceBlock(), nullptr);
+      EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), C.ModelLines);
+    } else
+      EXPECT_TRUE(Lines(L.Doc.get()).empty()); // the LINE was no entity of ENTITIES
+  }
+}
+
+TEST(DXFFramework, PaperSpaceGroupPlacesInTheFirstPaperBlock) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  TDxfLoad L = LoadDxf(EntitiesFile({{0, "LINE"},
+                                     {5, "A1"},
+                                     {0, "LINE"},
+                                     {5, "A2"},
+                                     {67, "1"},
+                                     {0, "LINE"},
+                                     {5, "A3"},
+                                     {67, "2"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFBlock* Model = L.Doc->BlockByName("*MODEL_SPACE");
+  TkvDXFBlock* Paper = L.Doc->BlockByName("*PAPER_SPACE");
+  ASSERT_NE(Model, nullptr);
+  ASSERT_NE(Paper, nullptr);
+  ASSERT_EQ(Model->GetCount(), 1);
+  EXPECT_EQ(Model->GetEntity(0)->GetHandle(), 0xA1u);
+  ASSERT_EQ(Paper->GetCount(), 2);
+  EXPECT_EQ(Paper->GetEntity(0)->GetHandle(), 0xA2u);
+  EXPECT_EQ(Paper->GetEntity(1)->GetHandle(), 0xA3u);
+  // No BLOCKS or BLOCK_RECORD table: the section made both blocks and the record table.
+  EXPECT_NE(L.Doc->GetSection(csBlockRecords), nullptr);
+}
+
+TEST(DXFFramework, CommonEntityGroupsReachTheModelObject) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  TDxfLoad L = LoadDxf(EntitiesFile({{0, "LINE"},
+                                     {5, "2F"},
+                                     {8, "WALLS"},
+                                     {6, ""},
+                                     {62, "3"},
+                                     {370, "35"},
+                                     {48, "2.5"},
+                                     {60, "1"},
+                                     {0, "LINE"},
+                                     {8, ""},
+                                     {6, "DASHED"},
+                                     {62, "3"},
+                                     {420, "16711680"},
+                                     {370, "-2"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFBlock* Model = L.Doc->GetModelSpaceBlock();
+  ASSERT_EQ(Model->GetCount(), 2);
+  TkvDXFEntity* A = Model->GetEntity(0);
+  TkvDXFEntity* B = Model->GetEntity(1);
+  EXPECT_EQ(A->GetHandle(), 0x2Fu);
+  EXPECT_GE(L.Doc->GetMaxHandle(), 0x2Fu);
+  // A layer named before any table defines it: the link pass gives the real layer.
+  ASSERT_NE(A->GetLayer(), nullptr);
+  EXPECT_EQ(A->GetLayer()->GetName(), "WALLS");
+  EXPECT_EQ(L.Doc->LayerByName("WALLS"), A->GetLayer());
+  ASSERT_NE(A->GetLineType(), nullptr);
+  EXPECT_EQ(A->GetLineType()->GetName(), "BYLAYER"); // empty name
+  EXPECT_EQ(A->GetColorCAD().Active, acIndexColor);
+  EXPECT_EQ(A->GetColorCAD().Color, 3u);
+  EXPECT_DOUBLE_EQ(A->GetLineWeight(), 0.35);
+  EXPECT_DOUBLE_EQ(A->GetLineTypeScale(), 2.5);
+  EXPECT_FALSE(A->GetVisibility());
+  ASSERT_NE(B->GetLayer(), nullptr);
+  EXPECT_EQ(B->GetLayer()->GetName(), "0"); // empty name
+  EXPECT_EQ(B->GetColorCAD().Active, acRGBColor);
+  EXPECT_EQ(B->GetColorCAD().Color, SwapRedBlue(0xFF0000)); // 420 overrides 62
+  EXPECT_DOUBLE_EQ(B->GetLineWeight(), -2);
+  EXPECT_TRUE(B->GetVisibility());
+}
+
+TEST(DXFFramework, HandleListsAndReactorBrackets) {
+  TDxfTokens T(DxfText({{330, "1"},
+                        {102, "{ACAD_REACTORS"},
+                        {330, "2"},
+                        {102, "{NESTED"}, // a second "{" ends the bracket
+                        {330, "3"},
+                        {331, "4"},
+                        {350, "5"},
+                        {360, "6"},
+                        {102, "}"},
+                        {360, "7"},
+                        {331, "8"},
+                        {0, "NEXT"},
+                        {0, "EOF"}}));
+  TdxfEntity E;
+  E.ReadProperties(*T.R);
+  EXPECT_EQ(E.SoftOwnerIDs(), (std::vector<uint64_t>{1, 3}));
+  EXPECT_EQ(E.RctrsSoftIDs(), (std::vector<uint64_t>{2, 8}));
+  EXPECT_EQ(E.PointerIDs(), (std::vector<uint64_t>{4}));
+  EXPECT_EQ(E.LinkSoftIDs(), (std::vector<uint64_t>{5}));
+  EXPECT_EQ(E.HardOwnerIDs(), (std::vector<uint64_t>{6}));
+  EXPECT_EQ(E.RctrsHardIDs(), (std::vector<uint64_t>{7}));
+  // After the properties the next object's group 0 is current.
+  EXPECT_EQ(T.R->Code(), 0);
+  EXPECT_EQ(T.R->StrValue(), "NEXT");
+}
+
+TEST(DXFFramework, UnknownObjectsAndSectionsAreSkipped) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  const std::string Bytes = DxfText(
+      {{0, "SECTION"},      {2, "ACDSDATA"}, {0, "ACDSRECORD"}, {90, "1"},      {0, "SECTION"},
+       {2, "ENTITIES"},     {0, "LINE"},     {0, "ENDSEC"},     {0, "SECTION"}, {2, "OBJECTS"},
+       {0, "CUSTOMOBJECT"}, {1, "text"},     {10, "1.0"},       {330, "1F"},    {0, "ENDSEC"},
+       {0, "SECTION"},      {2, "ENTITIES"}, {0, "LINE"},       {0, "ENDSEC"},  {0, "EOF"}});
+  TDxfLoad L = LoadDxf(Bytes);
+  ASSERT_FALSE(L.Failed) << L.Error;
+  // The unknown section ended at its ENDSEC: the ENTITIES after it are a section again, and only
+  // the line of the last ENTITIES was read as an entity.
+  EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), 1);
+  for (TkvDXFEntity* E : *L.Doc->GetSection(csObjects))
+    EXPECT_NE(E->GetName(), "CUSTOMOBJECT");
+}
+
+TEST(DXFFramework, TablesWithoutSectionHeaderAreReadAsTables) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  // A TABLE at the top; then ENTITIES.
+  TDxfLoad L = LoadDxf(DxfText({{0, "TABLE"},
+                                {2, "LAYER"},
+                                {0, "LAYER"},
+                                {2, "X"},
+                                {0, "ENDTAB"},
+                                {0, "ENDSEC"},
+                                {0, "SECTION"},
+                                {2, "ENTITIES"},
+                                {0, "LINE"},
+                                {0, "ENDSEC"},
+                                {0, "EOF"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), 1);
+}
+
+TEST(DXFFramework, LayerNamesAreTakenAsTheFileGivesThem) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  // Characters that a layer typed in by a user may not hold still name a layer of a file.
+  TDxfLoad L = LoadDxf(DxfText(
+      {{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "A<B>|C"}, {0, "ENDSEC"}, {0, "EOF"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFEntity* E = L.Doc->GetModelSpaceBlock()->GetEntity(0);
+  ASSERT_NE(E->GetLayer(), nullptr);
+  EXPECT_EQ(E->GetLayer()->GetName(), "A<B>|C");
+}
+
+TEST(DXFFramework, EntitiesOutsideTheirSectionsAreDropped) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  // Where the link pass cannot reach them, entities must not stay (their references would
+  // outlive the reader's placeholders).
+  const std::string Bytes = DxfText({{0, "LINE"},    {8, "A"},       {0, "SECTION"},
+                                     {2, "HEADER"},  {9, "$CLAYER"}, {8, "0"},
+                                     {0, "LINE"},    {8, "B"},       {0, "ENDSEC"},
+                                     {0, "SECTION"}, {2, "CLASSES"}, {0, "LINE"},
+                                     {8, "C"},       {0, "ENDSEC"},  {0, "SECTION"},
+                                     {2, "TABLES"},  {0, "LINE"},    {8, "D"},
+                                     {0, "ENDSEC"},  {0, "SECTION"}, {2, "THUMBNAILIMAGE"},
+                                     {0, "LINE"},    {8, "E"},       {0, "ENDSEC"},
+                                     {0, "EOF"}});
+  TDxfLoad L = LoadDxf(Bytes);
+  ASSERT_FALSE(L.Failed) << L.Error;
+  EXPECT_TRUE(Lines(L.Doc.get()).empty());
+  for (TkvDXFEntity* S : *L.Doc->GetMain())
+    for (int32_t I = 0; I < S->GetCount(); ++I)
+      EXPECT_EQ(dynamic_cast<TkvDXFLine*>(S->GetEntity(I)), nullptr) << S->GetName();
+}

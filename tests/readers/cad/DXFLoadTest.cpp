@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DXFTestSupport.h"
+#include "TestSupport.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/Line.h"
+#include "model/entities/Polyline.h"
+
+namespace {
+
+bool Has(const std::vector<std::string>& AList, const std::string& AName) {
+  return std::find(AList.begin(), AList.end(), AName) != AList.end();
+}
+
+int32_t ModelCount(TkvDXFConverter* C) {
+  TkvDXFBlock* B = C->GetModelSpaceBlock();
+  return B ? B->GetCount() : -1;
+}
+
+// ENTITIES holding the given groups, then the end of the file.
+std::string EntitiesFile(const TGroups& AEntities) {
+  TGroups G{{0, "SECTION"}, {2, "ENTITIES"}};
+  G.insert(G.end(), AEntities.begin(), AEntities.end());
+  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  return DxfText(G);
+}
+
+// A reader that fails at group 71.
+class TFailingReader : public TdxfEntity {
+public:
+  void ReadProperty(TdxfReader& AReader) override {
+    if (AReader.Code() == 71) throw EConvertError("boom");
+    TdxfEntity::ReadProperty(AReader);
+  }
+};
+
+std::string CorpusFile(const std::string& AName) {
+  const auto Path = kvtest::CorpusFile("dxf/" + AName);
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+} // namespace
+
+TEST(DXFLoad, EmptyStreamAndBareSentinelGiveTheDefaultEntries) {
+  for (const std::string& Bytes : {std::string(), TBinDxf().Data()}) {
+    SCOPED_TRACE(Bytes.size());
+    TDxfLoad L = LoadDxf(Bytes);
+    ASSERT_FALSE(L.Failed) << L.Error;
+    TkvDXFConverter* C = L.Doc.get();
+    const auto LTypes = Names(C->GetSection(csLTypes));
+    for (const char* N : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+      EXPECT_TRUE(Has(LTypes, N)) << N;
+    EXPECT_TRUE(Has(Names(C->GetSection(csLayers)), "0"));
+    EXPECT_TRUE(Has(Names(C->GetSection(csStyles)), "STANDARD"));
+    EXPECT_TRUE(Has(Names(C->GetSection(csDimStyles)), "STANDARD"));
+    EXPECT_EQ(LayoutNames(C), std::vector<std::string>{"Model"});
+    ASSERT_NE(C->GetModelSpaceBlock(), nullptr);
+    EXPECT_EQ(C->GetModelSpaceBlock()->GetName(), "*MODEL_SPACE");
+    EXPECT_EQ(L.FileInfo, "");
+    EXPECT_EQ(C->GetSource(), nullptr); // released after the read
+  }
+}
+
+TEST(DXFLoad, BinaryCheck) {
+  const std::string Sentinel = TBinDxf().Data();
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool Binary;
+    int CodeSize;
+    int64_t Position;
+  } Cases[] = {
+      {"two-byte codes", Sentinel + std::string("\0\0SECTION", 9), true, 2, 22},
+      {"one-byte codes", Sentinel + std::string("\0SECTION", 8), true, 1, 22},
+      {"bare sentinel", Sentinel, true, 2, 22},
+      {"21 bytes", Sentinel.substr(0, 21), false, 0, 0},
+      {"ASCII", "  0\nSECTION\n  2\nHEADER\n", false, 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TStringStream S(C.Bytes);
+    int32_t CodeSize = 0;
+    EXPECT_EQ(IsBinaryDXF(S, CodeSize), C.Binary);
+    if (C.Binary) EXPECT_EQ(CodeSize, C.CodeSize);
+    EXPECT_EQ(S.GetPosition(), C.Position);
+  }
+}
+
+TEST(DXFLoad, LastCommentIsTheFileInformation) {
+  TDxfLoad L = LoadDxf(DxfText({{999, "first comment"},
+                                {999, "made by some program"},
+                                {0, "SECTION"},
+                                {2, "ENTITIES"},
+                                {0, "ENDSEC"},
+                                {0, "EOF"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  EXPECT_EQ(L.FileInfo, "MADE BY SOME PROGRAM");
+}
+
+TEST(DXFLoad, ErrorNamesTheLineOfTheCurrentGroup) {
+  TdxfObjectNameScope Row("LINE", &TkvDXFLine::StaticClass, &NewDXFReader<TFailingReader>);
+  // Group 1001 fails: 3 groups before the fillers, 997 fillers.
+  TGroups G{{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}};
+  for (int I = 0; I < 997; ++I)
+    G.push_back({8, "L" + std::to_string(I)});
+  G.push_back({71, "1"});
+  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  std::string Text = DxfText(G);
+  for (bool BlankLines : {false, true}) {
+    SCOPED_TRACE(BlankLines);
+    std::string Bytes = Text;
+    if (BlankLines)
+      for (size_t P = 0; (P = Bytes.find("\nL1", P)) != std::string::npos; P += 4)
+        Bytes.insert(Bytes.find('\n', P + 1), "\n\n");
+    auto C = NewDxfDoc();
+    TStringStream S(Bytes);
+    std::string Info;
+    try {
+      LoadDXFDocument(C.get(), S, Info);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& E) { // the class is kept
+      const std::string M = E.what();
+      EXPECT_EQ(M.rfind("DXF read error on line 2002: L996\r\nboom", 0), 0u) << M;
+    }
+    // What was read before is complete: layouts, tables, the line itself.
+    EXPECT_EQ(ModelCount(C.get()), 0);
+    EXPECT_GE(C->GetLayoutsCount(), 1);
+    EXPECT_TRUE(Has(Names(C->GetSection(csLayers)), "0"));
+  }
+  // Binary files report line 0.
+  TBinDxf B;
+  B.Str(0, "SECTION")
+      .Str(2, "ENTITIES")
+      .Str(0, "LINE")
+      .Int(71, 1, 2)
+      .Str(0, "ENDSEC")
+      .Str(0, "EOF");
+  TDxfLoad L = LoadDxf(B.Data());
+  EXPECT_TRUE(L.Failed);
+  EXPECT_EQ(L.Error.rfind("DXF read error on line 0: ", 0), 0u) << L.Error;
+}
+
+TEST(DXFLoad, TruncatedBinaryRaisesTheReadErrorAndKeepsWhatWasRead) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  TBinDxf B;
+  B.Str(0, "SECTION").Str(2, "ENTITIES");
+  for (int I = 0; I < 3; ++I)
+    B.Str(0, "LINE").Str(8, "A").Dbl(10, I);
+  B.Str(0, "LINE").Code(10).Raw("abc");
+  TDxfLoad L = LoadDxf(B.Data());
+  ASSERT_TRUE(L.Failed);
+  EXPECT_NE(L.Error.find("runs past the end of the data"), std::string::npos) << L.Error;
+  EXPECT_EQ(ModelCount(L.Doc.get()), 3);
+  // The layers named by the lines are real layers after the link pass.
+  for (TkvDXFEntity* E : *L.Doc->GetModelSpaceBlock()) {
+    ASSERT_NE(E->GetLayer(), nullptr);
+    EXPECT_EQ(E->GetLayer()->GetName(), "A");
+  }
+}
+
+TEST(DXFLoad, StopKeepsWhatWasRead) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  TGroups G;
+  for (int I = 0; I < 10; ++I)
+    G.insert(G.end(), {{0, "LINE"}, {8, "A"}});
+  auto C = NewDxfDoc();
+  int Reads = 0;
+  TStringStream S(EntitiesFile(G));
+  std::string Info;
+  // Read notifications: the section (once its blocks exist), then one per line.
+  C->OnRead() = [&](void*) {
+    TkvDXFGroup* Blocks = C->GetSection(csBlocks);
+    if (Blocks && Blocks->GetCount() > 0 && ++Reads == 4) C->StopLoading();
+  };
+  EXPECT_NO_THROW(LoadDXFDocument(C.get(), S, Info));
+  // Three lines were read when the stop came; the fourth, already begun, ends at once.
+  EXPECT_EQ(ModelCount(C.get()), 4);
+  EXPECT_EQ(C->GetStatus(), stDefault);
+  EXPECT_EQ(LayoutNames(C.get()).front(), "Model");
+}
+
+TEST(DXFLoad, DeepNestingIsAReadError) {
+  TStandInRow<TkvDXFPolyline> Row("POLYLINE");
+  TGroups G;
+  for (int I = 0; I < 5000; ++I)
+    G.insert(G.end(), {{0, "POLYLINE"}, {66, "1"}});
+  TDxfLoad L = LoadDxf(EntitiesFile(G));
+  ASSERT_TRUE(L.Failed);
+  EXPECT_NE(L.Error.find("nested too deeply"), std::string::npos) << L.Error;
+  EXPECT_GE(L.Doc->GetLayoutsCount(), 1);
+}
+
+TEST(DXFLoad, CorpusFilesLoad) {
+  struct TCase {
+    const char* File;
+    uint8_t Version;
+  } Cases[] = {
+      // Files without a HEADER keep the version of a new document.
+      {"Minimal_DXF_AC1009.dxf", acR09},
+      {"Minimal_DXF_AC1021.dxf", acR2007},
+      {"R12_with_trash_beyond_EOF.dxf", acR09},
+      {"bin_dxf_r12.dxf", acR12},
+      {"bin_dxf_r13.dxf", acR13},
+      {"bin_dxf_r14.dxf", acR14},
+      {"bin_dxf_r2000.dxf", acR2000},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string Bytes = CorpusFile(C.File);
+    ASSERT_FALSE(Bytes.empty());
+    TDxfLoad L = LoadDxf(Bytes);
+    EXPECT_FALSE(L.Failed) << L.Error;
+    EXPECT_EQ(L.Doc->GetHeadVarStruct().Version, C.Version);
+    EXPECT_GE(L.Doc->GetLayoutsCount(), 1);
+    EXPECT_NE(L.Doc->GetModelSpaceBlock(), nullptr);
+  }
+}

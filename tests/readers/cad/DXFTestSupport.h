@@ -1,0 +1,160 @@
+#pragma once
+// Helpers of the DXF reader tests: DXF texts and binary DXF built from groups, a document holder,
+// a load that keeps the error, and stand-in readers for rows whose readers come later.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "readers/cad/dxf/DXFObjectNames.h"
+#include "readers/cad/dxf/DXFObjects.h"
+#include "readers/cad/dxf/DXFReader.h"
+
+struct TDxfDocReleaser {
+  void operator()(TkvDXFConverter* C) const {
+    if (C) C->Release();
+  }
+};
+using TDxfDocPtr = std::unique_ptr<TkvDXFConverter, TDxfDocReleaser>;
+
+// A document as the drawing pictures make it (handle checking on).
+inline TDxfDocPtr NewDxfDoc() {
+  TkvConverterParams P;
+  P.CheckHandles = true;
+  return TDxfDocPtr(TkvDXFConverter::NewEx(P));
+}
+
+using TGroups = std::vector<std::pair<int, std::string>>;
+
+// ASCII DXF: the code right-aligned in three columns, the value on the next line.
+inline std::string DxfText(const TGroups& AGroups) {
+  std::string S;
+  for (const auto& [Code, Value] : AGroups) {
+    std::string C = std::to_string(Code);
+    if (C.size() < 3) C.insert(0, 3 - C.size(), ' ');
+    S += C + "\n" + Value + "\n";
+  }
+  return S;
+}
+
+// Binary DXF: the sentinel, then groups written by the caller.
+class TBinDxf {
+public:
+  explicit TBinDxf(int ACodeSize = 2) : FCodeSize(ACodeSize) {
+    static const char Sentinel[] = "AutoCAD Binary DXF\r\n\x1A";
+    FData.assign(Sentinel, Sentinel + 21);
+    FData.push_back('\0');
+  }
+  TBinDxf& Code(int C) {
+    if (FCodeSize == 2)
+      Le(uint64_t(C), 2);
+    else if (C >= 255) {
+      FData.push_back(char(255));
+      Le(uint64_t(C), 2);
+    } else
+      FData.push_back(char(C));
+    return *this;
+  }
+  TBinDxf& Str(int C, const std::string& V) {
+    Code(C);
+    FData += V;
+    FData.push_back('\0');
+    return *this;
+  }
+  TBinDxf& Dbl(int C, double V) {
+    Code(C);
+    uint64_t B;
+    std::memcpy(&B, &V, 8);
+    return Le(B, 8);
+  }
+  TBinDxf& Int(int C, int64_t V, int ABytes) {
+    Code(C);
+    return Le(uint64_t(V), ABytes);
+  }
+  TBinDxf& Chunk(int C, const std::string& ABytes) {
+    Code(C);
+    FData.push_back(char(ABytes.size()));
+    FData += ABytes;
+    return *this;
+  }
+  TBinDxf& Raw(const std::string& ABytes) {
+    FData += ABytes;
+    return *this;
+  }
+  const std::string& Data() const { return FData; }
+
+private:
+  TBinDxf& Le(uint64_t V, int N) {
+    for (int I = 0; I < N; ++I)
+      FData.push_back(char((V >> (8 * I)) & 0xFF));
+    return *this;
+  }
+  int FCodeSize;
+  std::string FData;
+};
+
+struct TDxfLoad {
+  TDxfDocPtr Doc;
+  std::string FileInfo;
+  bool Failed = false;
+  std::string Error;
+};
+
+// Loads the bytes as a drawing picture does (without the picture); a failure is kept.
+inline TDxfLoad LoadDxf(const std::string& ABytes) {
+  TDxfLoad L;
+  L.Doc = NewDxfDoc();
+  TStringStream S(ABytes);
+  try {
+    LoadDXFDocument(L.Doc.get(), S, L.FileInfo);
+  } catch (const std::exception& E) {
+    L.Failed = true;
+    L.Error = E.what();
+  }
+  return L;
+}
+
+// A tokenizer over the bytes (ASCII, or binary after the sentinel with the given code size).
+struct TDxfTokens {
+  TDxfDocPtr Doc = NewDxfDoc();
+  std::unique_ptr<TdxfReader> R;
+  explicit TDxfTokens(const std::string& ABytes, int ABinaryCodeSize = 0) {
+    TStringStream S(ABytes);
+    if (ABinaryCodeSize) S.SetPosition(22);
+    Doc->SetSourceStream(S);
+    if (ABinaryCodeSize)
+      R = std::make_unique<TdxfBinReader>(Doc.get(), ABinaryCodeSize);
+    else
+      R = std::make_unique<TdxfReader>(Doc.get());
+    R->StartTokens();
+  }
+};
+
+// The names of the children, and of the document's layouts, in order.
+inline std::vector<std::string> Names(const TkvDXFEntity* AGroup) {
+  std::vector<std::string> R;
+  if (AGroup)
+    for (int32_t I = 0; I < AGroup->GetCount(); ++I)
+      R.push_back(AGroup->GetEntity(I)->GetName());
+  return R;
+}
+
+inline std::vector<std::string> LayoutNames(TkvDXFConverter* C) {
+  std::vector<std::string> R;
+  for (int32_t I = 0; I < C->GetLayoutsCount(); ++I)
+    R.push_back(C->GetLayout(I)->GetName());
+  return R;
+}
+
+// A generic entity reader with a model class, standing in for the reader of a later issue.
+template <class TModel> struct TStandInRow {
+  TdxfObjectNameScope Scope;
+  explicit TStandInRow(std::string_view AName)
+      : Scope(AName, &TModel::StaticClass, &NewDXFReader<TdxfEntity>) {}
+};
