@@ -5,7 +5,9 @@
 #include "platform/GdiPlusTypes.h"
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 // 0: loaded and started; -1: not started or shut down; else the error of the failed load.
 int32_t GetGDIPlusState();
@@ -69,3 +71,9 @@ TkvGRect MakeGRect(int32_t X, int32_t Y, int32_t Width, int32_t Height);
 // The four integers read as left, top, right, bottom.
 TkvGRect GRectFromBounds(const TkvGRect& Bounds);
 TkvGPoint GRectCenter(const TkvGRect& R);
+// The length handed on with a wrapper's text: never past the string; a negative length reads up
+// to the first zero.
+inline int32_t GPStringLength(const std::u16string& S, int32_t Length) {
+  return Length < 0 ? -1
+                    : std::min<int32_t>(Length, int32_t(std::min<size_t>(S.size(), INT32_MAX)));
+}

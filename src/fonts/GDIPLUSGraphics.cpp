@@ -244,30 +244,33 @@ TNativeImage* ImageOf(TkvGDIPlusImage* I) {
 TNativeImageAttr* AttrOf(TkvGDIPlusImageAttributes* A) {
   return A ? A->NativeImageAttr : nullptr;
 }
-float ImageW(TkvGDIPlusImage* I) {
-  return I ? float(I->GetWidth()) : 0;
-}
-float ImageH(TkvGDIPlusImage* I) {
-  return I ? float(I->GetHeight()) : 0;
+// The whole image in its own pixels (a metafile's bounds need not start at 0, 0).
+TkvGRectF ImageBounds(TkvGDIPlusImage* I) {
+  TkvGRectF R;
+  int32_t Unit = UnitPixel;
+  if (I && I->NativeImage) GdipGetImageBounds(I->NativeImage, &R, &Unit);
+  return R;
 }
 } // namespace
 
 Status TkvGDIPlusGraphics::DrawImage(TkvGDIPlusImage* Image, float X, float Y) {
-  return DrawImage(Image, X, Y, ImageW(Image), ImageH(Image));
+  const TkvGRectF B = ImageBounds(Image);
+  return DrawImage(Image, X, Y, B.Width, B.Height);
 }
 Status TkvGDIPlusGraphics::DrawImage(TkvGDIPlusImage* Image, float X, float Y, float Width,
                                      float Height) {
   TkvGPointF P[3] = {{X, Y}, {X + Width, Y}, {X, Y + Height}};
-  return SetStatus(GdipDrawImagePointsRect(NativeGraphics, ImageOf(Image), P, 3, 0, 0,
-                                           ImageW(Image), ImageH(Image), UnitPixel, nullptr,
-                                           nullptr, nullptr));
+  const TkvGRectF B = ImageBounds(Image);
+  return SetStatus(GdipDrawImagePointsRect(NativeGraphics, ImageOf(Image), P, 3, B.X, B.Y, B.Width,
+                                           B.Height, UnitPixel, nullptr, nullptr, nullptr));
 }
 Status TkvGDIPlusGraphics::DrawImage(TkvGDIPlusImage* Image, const TkvGPointF* DestPoints,
                                      int32_t Count) {
   if ((Count != 3 && Count != 4) || !DestPoints) return SetStatus(InvalidParameter);
-  return SetStatus(GdipDrawImagePointsRect(NativeGraphics, ImageOf(Image), DestPoints, Count, 0, 0,
-                                           ImageW(Image), ImageH(Image), UnitPixel, nullptr,
-                                           nullptr, nullptr));
+  const TkvGRectF B = ImageBounds(Image);
+  return SetStatus(GdipDrawImagePointsRect(NativeGraphics, ImageOf(Image), DestPoints, Count, B.X,
+                                           B.Y, B.Width, B.Height, UnitPixel, nullptr, nullptr,
+                                           nullptr));
 }
 Status TkvGDIPlusGraphics::DrawImage(TkvGDIPlusImage* Image, const TkvGPoint* DestPoints,
                                      int32_t Count) {

@@ -14,10 +14,6 @@ class TkvGDIPlusMetaFile;
 class TkvGDIPlusFont;
 class TkvGDIPlusStringFormat;
 
-// Answers false to stop playing a metafile.
-using EnumerateMetafileProc = bool (*)(int32_t RecordType, uint32_t Flags, uint32_t DataSize,
-                                       const uint8_t* Data, void* CallbackData);
-
 class TkvGDIPlusGraphics : public TkvGDIPlusBase {
 public:
   explicit TkvGDIPlusGraphics(TDC* ADC);
@@ -256,8 +252,9 @@ public:
                    float SrcY, float SrcWidth, float SrcHeight,
                    TkvGDIPlusImageAttributes* ImageAttributes = nullptr);
 
-  // Metafile playback: the drawing layer holds no metafiles of this layer, so every form
-  // answers NotImplemented.
+  // Hands the metafile's records to the callback (with the callback data of this object); the
+  // records the callback plays (TkvGDIPlusMetaFile::PlayRecord) are drawn as DrawImage would
+  // draw the metafile at the destination.
   Status EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile, const TkvGPointF& DestPoint,
                            EnumerateMetafileProc MCallBack,
                            TkvGDIPlusImageAttributes* ImageAttributes = nullptr);
@@ -343,7 +340,8 @@ public:
   Status EndContainer(uint32_t State);
   Status AddMetaFileComment(const uint8_t* Data, uint32_t SizeData);
 
-  // Text goes through the drawing layer's own fonts; these answer NotImplemented.
+  // Glyph outlines of the font's face, laid out in the rectangle by the format (default format
+  // when none) and filled with the brush; an origin is a layout rectangle without size.
   Status DrawString(const std::u16string& String_, int32_t Length, const TkvGDIPlusFont* Font,
                     const TkvGRectF& LayoutRect, const TkvGDIPlusStringFormat* StringFormat,
                     const TkvGDIPlusBrush* Brush);
@@ -394,6 +392,9 @@ public:
 
 private:
   void AfterCreate();
+  Status Enumerate(TkvGDIPlusMetaFile* MetaFile, const TkvGPointF* DestPoints, int32_t Count,
+                   const TkvGRectF* SrcRect, EnumerateMetafileProc MCallBack,
+                   TkvGDIPlusImageAttributes* ImageAttributes);
   Status Fill(const TkvGDIPlusBrush& Brush, const TkvGDIPlusGraphicsPath& Path);
   Status Stroke(const TkvGDIPlusPen& Pen, const TkvGDIPlusGraphicsPath& Path);
   int32_t FSrcUnit = UnitPixel;

@@ -6,6 +6,7 @@
 #include "fonts/GDIPLUSPenBrush.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -178,61 +179,112 @@ Status TkvGDIPlusGraphics::DrawImage(TkvGDIPlusImage* Image, const TkvGRectF& De
 
 // --- Metafile playback ---
 namespace {
-Status NoMetafiles() {
-  return GdipImageNotImplemented();
+TkvGRectF WholeOf(TkvGDIPlusMetaFile* M) {
+  TkvGRectF R;
+  int32_t Unit = UnitPixel;
+  if (M && M->NativeImage) GdipGetImageBounds(M->NativeImage, &R, &Unit);
+  return R;
+}
+std::array<TkvGPointF, 3> Corners(const TkvGRectF& R) {
+  return {TkvGPointF{R.X, R.Y}, TkvGPointF{R.X + R.Width, R.Y}, TkvGPointF{R.X, R.Y + R.Height}};
+}
+TkvGRectF AtPoint(const TkvGPointF& P, const TkvGRectF& Size) {
+  return {P.X, P.Y, Size.Width, Size.Height};
+}
+TkvGPointF ToF(const TkvGPoint& P) {
+  return GPointToGPointF(P);
 }
 } // namespace
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPointF&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+
+Status TkvGDIPlusGraphics::Enumerate(TkvGDIPlusMetaFile* MetaFile, const TkvGPointF* DestPoints,
+                                     int32_t Count, const TkvGRectF* SrcRect,
+                                     EnumerateMetafileProc MCallBack,
+                                     TkvGDIPlusImageAttributes* ImageAttributes) {
+  return SetStatus(GdipEnumerateMetafileSrcRectDestPoints(
+      NativeGraphics, MetaFile ? MetaFile->NativeImage : nullptr, DestPoints, Count, SrcRect,
+      FSrcUnit, MCallBack, FCallBackData,
+      ImageAttributes ? ImageAttributes->NativeImageAttr : nullptr));
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPoint&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPointF& DestPoint,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, Corners(AtPoint(DestPoint, WholeOf(MetaFile))).data(), 3, nullptr,
+                   MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGRectF&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPoint& DestPoint,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return EnumerateMetaFile(MetaFile, ToF(DestPoint), MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGRect&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGRectF& DestRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, Corners(DestRect).data(), 3, nullptr, MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPointF*, int32_t,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile, const TkvGRect& DestRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return EnumerateMetaFile(MetaFile, GRectToF(DestRect), MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPoint*, int32_t,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPointF* DestPoints, int32_t Count,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, DestPoints, Count, nullptr, MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPointF&,
-                                             const TkvGRectF&, EnumerateMetafileProc,
-                                             TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPoint* DestPoints, int32_t Count,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  auto F = GPointsToF(DestPoints, Count);
+  return Enumerate(MetaFile, DestPoints ? DataOf(F) : nullptr, Count, nullptr, MCallBack,
+                   ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPoint&, const TkvGRect&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPointF& DestPoint, const TkvGRectF& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, Corners(AtPoint(DestPoint, SrcRect)).data(), 3, &SrcRect, MCallBack,
+                   ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGRectF&,
-                                             const TkvGRectF&, EnumerateMetafileProc,
-                                             TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPoint& DestPoint, const TkvGRect& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return EnumerateMetaFile(MetaFile, ToF(DestPoint), GRectToF(SrcRect), MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGRect&, const TkvGRect&,
-                                             EnumerateMetafileProc, TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGRectF& DestRect, const TkvGRectF& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, Corners(DestRect).data(), 3, &SrcRect, MCallBack, ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPointF*, int32_t,
-                                             const TkvGRectF&, EnumerateMetafileProc,
-                                             TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile, const TkvGRect& DestRect,
+                                             const TkvGRect& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return EnumerateMetaFile(MetaFile, GRectToF(DestRect), GRectToF(SrcRect), MCallBack,
+                           ImageAttributes);
 }
-Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile*, const TkvGPoint*, int32_t,
-                                             const TkvGRect&, EnumerateMetafileProc,
-                                             TkvGDIPlusImageAttributes*) {
-  return SetStatus(NoMetafiles());
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPointF* DestPoints, int32_t Count,
+                                             const TkvGRectF& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  return Enumerate(MetaFile, DestPoints, Count, &SrcRect, MCallBack, ImageAttributes);
+}
+Status TkvGDIPlusGraphics::EnumerateMetaFile(TkvGDIPlusMetaFile* MetaFile,
+                                             const TkvGPoint* DestPoints, int32_t Count,
+                                             const TkvGRect& SrcRect,
+                                             EnumerateMetafileProc MCallBack,
+                                             TkvGDIPlusImageAttributes* ImageAttributes) {
+  auto F = GPointsToF(DestPoints, Count);
+  const TkvGRectF Src = GRectToF(SrcRect);
+  return Enumerate(MetaFile, DestPoints ? DataOf(F) : nullptr, Count, &Src, MCallBack,
+                   ImageAttributes);
 }
 
 // --- Clipping and containers ---
@@ -259,35 +311,77 @@ Status TkvGDIPlusGraphics::AddMetaFileComment(const uint8_t* Data, uint32_t Size
 }
 
 // --- Text ---
-Status TkvGDIPlusGraphics::DrawString(const std::u16string&, int32_t, const TkvGDIPlusFont*,
-                                      const TkvGRectF&, const TkvGDIPlusStringFormat*,
-                                      const TkvGDIPlusBrush*) {
-  return SetStatus(GdipTextNotImplemented());
+namespace {
+const TNativeFont* FontOf(const TkvGDIPlusFont* F) {
+  return F ? F->NativeFont : nullptr;
 }
-Status TkvGDIPlusGraphics::MeasureString(const std::u16string&, int32_t, const TkvGDIPlusFont*,
-                                         const TkvGRectF&, const TkvGDIPlusStringFormat*,
-                                         TkvGRectF&, int32_t*, int32_t*) {
-  return SetStatus(GdipTextNotImplemented());
+const TNativeFormat* FormatOf(const TkvGDIPlusStringFormat* F) {
+  return F ? F->NativeFormat : nullptr;
 }
-Status TkvGDIPlusGraphics::MeasureString(const std::u16string&, int32_t, const TkvGDIPlusFont*,
-                                         const TkvGSizeF&, const TkvGDIPlusStringFormat*,
-                                         TkvGSizeF&, int32_t*, int32_t*) {
-  return SetStatus(GdipTextNotImplemented());
+const TNativeBrush* BrushOf(const TkvGDIPlusBrush* B) {
+  return B ? B->NativeBrush : nullptr;
 }
-Status TkvGDIPlusGraphics::MeasureCharacterRanges(const std::u16string&, int32_t,
-                                                  const TkvGDIPlusFont*, const TkvGRectF&,
-                                                  const TkvGDIPlusStringFormat*,
-                                                  int32_t RegionCount, TkvGDIPlusRegion* const*) {
-  if (RegionCount <= 0) return InvalidParameter;
-  return SetStatus(GdipTextNotImplemented());
+} // namespace
+
+Status TkvGDIPlusGraphics::DrawString(const std::u16string& String_, int32_t Length,
+                                      const TkvGDIPlusFont* Font, const TkvGRectF& LayoutRect,
+                                      const TkvGDIPlusStringFormat* StringFormat,
+                                      const TkvGDIPlusBrush* Brush) {
+  return SetStatus(GdipDrawString(NativeGraphics, String_.c_str(), GPStringLength(String_, Length),
+                                  FontOf(Font), &LayoutRect, FormatOf(StringFormat),
+                                  BrushOf(Brush)));
 }
-Status TkvGDIPlusGraphics::DrawDriverString(const uint16_t*, int32_t, const TkvGDIPlusFont*,
-                                            const TkvGDIPlusBrush*, const TkvGPointF*, int32_t,
-                                            const TkvGDIPlusMatrix*) {
-  return SetStatus(GdipTextNotImplemented());
+Status TkvGDIPlusGraphics::MeasureString(const std::u16string& String_, int32_t Length,
+                                         const TkvGDIPlusFont* Font, const TkvGRectF& LayoutRect,
+                                         const TkvGDIPlusStringFormat* StringFormat,
+                                         TkvGRectF& BoundingBox, int32_t* CodePointsFitted,
+                                         int32_t* LinesFilled) {
+  return SetStatus(GdipMeasureString(
+      NativeGraphics, String_.c_str(), GPStringLength(String_, Length), FontOf(Font), &LayoutRect,
+      FormatOf(StringFormat), &BoundingBox, CodePointsFitted, LinesFilled));
 }
-Status TkvGDIPlusGraphics::MeasureDriverString(const uint16_t*, int32_t, const TkvGDIPlusFont*,
-                                               const TkvGPointF*, int32_t, const TkvGDIPlusMatrix*,
-                                               TkvGRectF&) {
-  return SetStatus(GdipTextNotImplemented());
+Status TkvGDIPlusGraphics::MeasureString(const std::u16string& String_, int32_t Length,
+                                         const TkvGDIPlusFont* Font,
+                                         const TkvGSizeF& LayoutRectSize,
+                                         const TkvGDIPlusStringFormat* StringFormat,
+                                         TkvGSizeF& Size, int32_t* CodePointsFitted,
+                                         int32_t* LinesFilled) {
+  const TkvGRectF Layout{0, 0, LayoutRectSize.Width, LayoutRectSize.Height};
+  TkvGRectF Box;
+  Status S = MeasureString(String_, Length, Font, Layout, StringFormat, Box, CodePointsFitted,
+                           LinesFilled);
+  if (S == Ok) Size = {Box.Width, Box.Height};
+  return S;
+}
+Status TkvGDIPlusGraphics::MeasureCharacterRanges(const std::u16string& String_, int32_t Length,
+                                                  const TkvGDIPlusFont* Font,
+                                                  const TkvGRectF& LayoutRect,
+                                                  const TkvGDIPlusStringFormat* StringFormat,
+                                                  int32_t RegionCount,
+                                                  TkvGDIPlusRegion* const* Regions) {
+  if (RegionCount <= 0 || !Regions) return InvalidParameter;
+  std::vector<TNativeRegion*> Natives(size_t(RegionCount), nullptr);
+  for (int32_t I = 0; I < RegionCount; ++I)
+    Natives[size_t(I)] = Regions[I] ? Regions[I]->NativeRegion : nullptr;
+  return SetStatus(GdipMeasureCharacterRanges(
+      NativeGraphics, String_.c_str(), GPStringLength(String_, Length), FontOf(Font), &LayoutRect,
+      FormatOf(StringFormat), RegionCount, Natives.data()));
+}
+Status TkvGDIPlusGraphics::DrawDriverString(const uint16_t* Text, int32_t Length,
+                                            const TkvGDIPlusFont* Font,
+                                            const TkvGDIPlusBrush* Brush,
+                                            const TkvGPointF* Positions, int32_t Flags,
+                                            const TkvGDIPlusMatrix* AMatrix) {
+  return SetStatus(GdipDrawDriverString(NativeGraphics, Text, Length, FontOf(Font), BrushOf(Brush),
+                                        Positions, Flags,
+                                        AMatrix ? AMatrix->NativeMatrix : nullptr));
+}
+Status TkvGDIPlusGraphics::MeasureDriverString(const uint16_t* Text, int32_t Length,
+                                               const TkvGDIPlusFont* Font,
+                                               const TkvGPointF* Positions, int32_t Flags,
+                                               const TkvGDIPlusMatrix* AMatrix,
+                                               TkvGRectF& BoundingBox) {
+  return SetStatus(GdipMeasureDriverString(NativeGraphics, Text, Length, FontOf(Font), Positions,
+                                           Flags, AMatrix ? AMatrix->NativeMatrix : nullptr,
+                                           &BoundingBox));
 }

@@ -1,5 +1,7 @@
 #include "fonts/GDIPLUSImage.h"
 
+#include "platform/Metafile.h"
+
 // --- Image ---
 
 TkvGDIPlusImage::TkvGDIPlusImage(const std::u16string& FileName, bool) {
@@ -97,8 +99,8 @@ uint32_t TkvGDIPlusImage::GetFlags() {
   SetStatus(GdipGetImageFlags(NativeImage, &F));
   return F;
 }
-Status TkvGDIPlusImage::GetRawFormat(TkvGUID&) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusImage::GetRawFormat(TkvGUID& Format) {
+  return SetStatus(GdipGetImageRawFormat(NativeImage, &Format));
 }
 int32_t TkvGDIPlusImage::GetPaletteSize() {
   int32_t N = 0;
@@ -185,10 +187,6 @@ TkvGDIPlusBitmap::TkvGDIPlusBitmap(const TBitmapInfoHeader* Info, const void* Da
 }
 Status TkvGDIPlusBitmap::GetPixel(int32_t X, int32_t Y, uint32_t& Color) {
   return SetStatus(GdipBitmapGetPixel(NativeImage, X, Y, &Color));
-}
-
-TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const void*, bool) {
-  FStatusOfFunction = GdipImageNotImplemented();
 }
 
 // --- Image attributes ---
@@ -282,45 +280,60 @@ Status TkvGDIPlusImageAttributes::ClearOutputChannelColorProfile(ColorAdjustType
 
 // --- Metafile forms ---
 
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const TMetafile* HEmf, bool DeleteEmf) {
+  FStatusOfFunction = GdipCreateMetafileFromEmf(HEmf, DeleteEmf, &NativeImage);
+}
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const void*, const WmfPlaceableFileHeader*, bool) {
   FStatusOfFunction = GdipImageNotImplemented();
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName) {
+  FStatusOfFunction = GdipCreateMetafileFromFile(FileName.c_str(), &NativeImage);
 }
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string&, const WmfPlaceableFileHeader*) {
   FStatusOfFunction = GdipImageNotImplemented();
 }
-TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream&) {
-  FStatusOfFunction = GdipImageNotImplemented();
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream) {
+  FStatusOfFunction = GdipCreateMetafileFromStream(&Stream, &NativeImage);
 }
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC*, EmfType, const TkvGRectF*, int32_t,
                                        const std::u16string&, TStream*, const std::u16string&) {
   FStatusOfFunction = GdipImageNotImplemented();
 }
-Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader&) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader& Header) {
+  return SetStatus(GdipGetMetafileHeaderFromMetafile(NativeImage, &Header));
 }
-Status TkvGDIPlusMetaFile::GetMetaFileHeader(const void*, TMetafileHeader&) {
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const TMetafile* HEmf, TMetafileHeader& Header) {
+  return GdipGetMetafileHeaderFromEmf(HEmf, &Header);
+}
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const void*, const WmfPlaceableFileHeader*,
+                                             TMetafileHeader&) {
   return GdipImageNotImplemented();
 }
-Status TkvGDIPlusMetaFile::GetMetaFileHeader(const std::u16string&, TMetafileHeader&) {
-  return GdipImageNotImplemented();
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const std::u16string& FileName,
+                                             TMetafileHeader& Header) {
+  return GdipGetMetafileHeaderFromFile(FileName.c_str(), &Header);
 }
-Status TkvGDIPlusMetaFile::GetMetaFileHeader(TStream&, TMetafileHeader&) {
-  return GdipImageNotImplemented();
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(TStream& Stream, TMetafileHeader& Header) {
+  return GdipGetMetafileHeaderFromStream(&Stream, &Header);
 }
-uintptr_t TkvGDIPlusMetaFile::GetHENHMETAFILE() {
-  SetStatus(GdipImageNotImplemented());
-  return 0;
+std::unique_ptr<TMetafile> TkvGDIPlusMetaFile::GetHENHMETAFILE() {
+  TMetafile* M = nullptr;
+  SetStatus(GdipGetHemfFromMetafile(NativeImage, &M));
+  return std::unique_ptr<TMetafile>(M);
 }
-Status TkvGDIPlusMetaFile::PlayRecord(int32_t, uint32_t, uint32_t, const uint8_t*) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusMetaFile::PlayRecord(int32_t RecordType, uint32_t Flags, uint32_t DataSize,
+                                      const uint8_t* Data) {
+  return SetStatus(GdipPlayMetafileRecord(NativeImage, RecordType, Flags, DataSize, Data));
 }
-Status TkvGDIPlusMetaFile::SetDownLevelRasterizationLimit(uint32_t) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusMetaFile::SetDownLevelRasterizationLimit(uint32_t Dpi) {
+  return SetStatus(GdipSetMetafileDownLevelRasterizationLimit(NativeImage, Dpi));
 }
 uint32_t TkvGDIPlusMetaFile::GetDownLevelRasterizationLimit() {
-  SetStatus(GdipImageNotImplemented());
-  return 0;
+  uint32_t Dpi = 0;
+  SetStatus(GdipGetMetafileDownLevelRasterizationLimit(NativeImage, &Dpi));
+  return Dpi;
 }
-uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const void*, uint32_t, uint8_t*, int32_t, int32_t) {
+uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const TMetafile*, uint32_t, uint8_t*, int32_t, int32_t) {
+  // No classic metafile is written: nothing converted.
   return 0;
 }

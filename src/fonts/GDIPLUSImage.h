@@ -83,32 +83,40 @@ public:
 
 class TMetafileHeader;
 struct WmfPlaceableFileHeader;
+class TMetafile;
 
-// Enhanced metafiles are played by the drawing layer; this layer holds none, so every form
-// answers NotImplemented and callers draw through the drawing layer instead.
+// A metafile image: the records of an enhanced metafile picture, drawn by the platform's
+// metafile player. Classic metafiles are not held, nor recorded through this layer: those forms
+// answer NotImplemented.
 class TkvGDIPlusMetaFile : public TkvGDIPlusImage {
 public:
+  // No native metafile.
   TkvGDIPlusMetaFile() = default;
-  explicit TkvGDIPlusMetaFile(const void* HEmf, bool DeleteEmf);
+  // With DeleteEmf the metafile takes the picture over (and frees it, also when it fails);
+  // otherwise the caller keeps the picture alive while the metafile and its clones live.
+  TkvGDIPlusMetaFile(const TMetafile* HEmf, bool DeleteEmf);
   TkvGDIPlusMetaFile(const void* HWmf, const WmfPlaceableFileHeader* Header, bool DeleteWmf);
-  explicit TkvGDIPlusMetaFile(const std::u16string& FileName,
-                              const WmfPlaceableFileHeader* Header = nullptr);
+  explicit TkvGDIPlusMetaFile(const std::u16string& FileName);
+  TkvGDIPlusMetaFile(const std::u16string& FileName, const WmfPlaceableFileHeader* Header);
   explicit TkvGDIPlusMetaFile(TStream& Stream);
-  // Recording into memory, a file (FileName not empty) or a stream (Stream not null); a null
-  // frame means the reference device's extent in GDI-compatible units.
+  // Recording into memory, a file (FileName not empty) or a stream (Stream not null).
   TkvGDIPlusMetaFile(TDC* ReferenceHdc, EmfType Type_, const TkvGRectF* FrameRect,
                      int32_t FrameUnit, const std::u16string& FileName, TStream* Stream,
                      const std::u16string& Description);
   Status GetMetaFileHeader(TMetafileHeader& Header);
-  // From a handle, file or stream: the status is returned, not kept.
-  static Status GetMetaFileHeader(const void* HEmf, TMetafileHeader& Header);
+  // From a picture, file or stream: the status is returned, not kept.
+  static Status GetMetaFileHeader(const TMetafile* HEmf, TMetafileHeader& Header);
+  static Status GetMetaFileHeader(const void* HWmf, const WmfPlaceableFileHeader* WmfHeader,
+                                  TMetafileHeader& Header);
   static Status GetMetaFileHeader(const std::u16string& FileName, TMetafileHeader& Header);
   static Status GetMetaFileHeader(TStream& Stream, TMetafileHeader& Header);
-  uintptr_t GetHENHMETAFILE();
+  // A copy of the picture, which the caller owns.
+  std::unique_ptr<TMetafile> GetHENHMETAFILE();
+  // Plays one record while the metafile is enumerated (TkvGDIPlusGraphics::EnumerateMetaFile).
   Status PlayRecord(int32_t RecordType, uint32_t Flags, uint32_t DataSize, const uint8_t* Data);
   Status SetDownLevelRasterizationLimit(uint32_t MetaFileRasterizationLimitDpi);
   uint32_t GetDownLevelRasterizationLimit();
-  static uint32_t EmfToWmfBits(const void* HEmf, uint32_t BufferSize, uint8_t* Buffer,
+  static uint32_t EmfToWmfBits(const TMetafile* HEmf, uint32_t BufferSize, uint8_t* Buffer,
                                int32_t MapMode, int32_t Flags);
 };
 
@@ -123,18 +131,9 @@ struct WmfPlaceableFileHeader {
 };
 #pragma pack(pop)
 
-class TMetafileHeader {
+// The header fields in the layout the layer fills, with the queries of its kind.
+class TMetafileHeader : public MetafileHeaderRecord {
 public:
-  MetafileType Type_ = MetafileTypeInvalid;
-  uint32_t Size = 0;
-  uint32_t Version = 0;
-  uint32_t EmfPlusFlags = 0;
-  float DpiX = 0, DpiY = 0;
-  int32_t X = 0, Y = 0, Width = 0, Height = 0;
-  uint8_t Header[88] = {};
-  int32_t EmfPlusHeaderSize = 0;
-  int32_t LogicalDpiX = 0, LogicalDpiY = 0;
-
   MetafileType GetType() const { return Type_; }
   uint32_t GetMetafileSize() const { return Size; }
   uint32_t GetVersion() const { return Version; }
@@ -150,8 +149,10 @@ public:
   bool IsEmfPlusDual() const { return Type_ == MetafileTypeEmfPlusDual; }
   bool IsEmfPlusOnly() const { return Type_ == MetafileTypeEmfPlusOnly; }
   bool IsDisplay() const { return IsEmfPlus() && (EmfPlusFlags & 1); }
-  const void* GetWmfHeader() const { return IsWmf() ? Header : nullptr; }
-  const void* GetEmfHeader() const { return IsEmfOrEmfPlus() ? Header : nullptr; }
+  const TMetaHeader* GetWmfHeader() const { return IsWmf() ? &Header.WmfHeader : nullptr; }
+  const ENHMETAHEADER3* GetEmfHeader() const {
+    return IsEmfOrEmfPlus() ? &Header.EmfHeader : nullptr;
+  }
 };
 
 class TkvGDIPlusImageAttributes : public TkvGDIPlusBase {

@@ -1,5 +1,6 @@
 #include "fonts/GDIPLUSPath.h"
 
+#include "fonts/GDIPLUSFont.h"
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSPenBrush.h"
 
@@ -476,11 +477,12 @@ Status TkvGDIPlusGraphicsPath::AddRectangles(const TkvGRect* Rects, int32_t Coun
   return AddRectangles(F.data(), Count);
 }
 Status TkvGDIPlusGraphicsPath::AddString(const std::u16string& String_, int32_t Length,
-                                         const TkvGDIPlusFontFamily*, int32_t Style, float ASize,
-                                         const TkvGRectF& LayoutRect,
-                                         const TkvGDIPlusStringFormat*) {
-  return SetStatus(GdipAddPathString(NativePath, String_.data(), Length, nullptr, Style, ASize,
-                                     &LayoutRect, nullptr));
+                                         const TkvGDIPlusFontFamily* Family, int32_t Style,
+                                         float ASize, const TkvGRectF& LayoutRect,
+                                         const TkvGDIPlusStringFormat* Format) {
+  return SetStatus(GdipAddPathString(NativePath, String_.c_str(), GPStringLength(String_, Length),
+                                     Family ? Family->NativeFamily : nullptr, Style, ASize,
+                                     &LayoutRect, Format ? Format->NativeFormat : nullptr));
 }
 Status TkvGDIPlusGraphicsPath::Warp(const TkvGPointF* DestPoints, int32_t Count,
                                     const TkvGRectF& SrcRect, const TkvGDIPlusMatrix* AMatrix,

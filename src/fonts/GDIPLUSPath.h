@@ -153,8 +153,8 @@ public:
   Status AddPie(const TkvGRect& R, float StartAngle, float SweepAngle) {
     return AddPie(GRectToF(R), StartAngle, SweepAngle);
   }
-  // Text outlines: the engine draws its text through the drawing layer, so these answer
-  // NotImplemented.
+  // Glyph outlines of the family's face at an em size in path units, laid out as DrawString
+  // lays them out (an origin is a layout rectangle without size).
   Status AddString(const std::u16string& String_, int32_t Length,
                    const TkvGDIPlusFontFamily* Family, int32_t Style, float ASize,
                    const TkvGRectF& LayoutRect, const TkvGDIPlusStringFormat* Format);

@@ -134,3 +134,17 @@ void TFPointList::SortOnVector(const TFPoint& AVector) {
     SetProcCompare(TkvPointerTypeComparer::CmpFPoint2DXnegYneg);
   Sort(13);
 }
+
+int32_t GetListKind(const TkvAnyList& AObject, std::vector<void*>*& AList, TkvList*& AKvList) {
+  AList = nullptr;
+  AKvList = nullptr;
+  if (auto* const* L = std::get_if<std::vector<void*>*>(&AObject); L && *L) {
+    AList = *L;
+    return 1;
+  }
+  if (auto* const* L = std::get_if<TkvList*>(&AObject); L && *L) {
+    AKvList = *L;
+    return 2;
+  }
+  return 0;
+}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 // A sequence of points read by index (polygons, spline controls).
 class IkvArrayFPoint {
@@ -207,3 +209,9 @@ public:
     return GetProcCompare()(*static_cast<void* const*>(A), *static_cast<void* const*>(B));
   }
 };
+
+// An object that may hold a list of either kind: a plain pointer list or a TkvList.
+using TkvAnyList = std::variant<std::monostate, std::vector<void*>*, TkvList*>;
+// 1 with AList set for a plain pointer list, 2 with AKvList set for a TkvList, 0 otherwise (a
+// null list included); the other out is null.
+int32_t GetListKind(const TkvAnyList& AObject, std::vector<void*>*& AList, TkvList*& AKvList);

@@ -86,12 +86,6 @@ TkvDXFConverter* TkvDXFConverter::NewEx(const TkvConverterParams& AParams) {
   return NewOf<TkvDXFConverter>(AParams);
 }
 
-TkvDXFConverter* TkvDXFConverter::NewFromFile(const std::string& AFileName) {
-  TkvDXFConverter* C = New();
-  C->SetFileName(AFileName);
-  return C;
-}
-
 void TkvDXFConverter::CreateEx(const TkvConverterParams& AParams) {
   FMapEntities = std::make_unique<TkvMapEntities>(this);
   FEntityDictionary = std::make_unique<TkvEntityDictionary>();

@@ -33,6 +33,7 @@ class TkvDXFSection;
 class TkvDXFBlock;
 class TkvDXFLayer;
 class TkvDXFLineType;
+class TkvDXFStyle;
 class TkvDXFVport;
 class TkvLines;
 
@@ -105,7 +106,12 @@ public:
   // The factories: construction, then the virtual initialisation step.
   static TkvDXFConverter* New();
   static TkvDXFConverter* NewEx(const TkvConverterParams& AParams);
-  static TkvDXFConverter* NewFromFile(const std::string& AFileName);
+  // A document of class T made as New makes it, then named after the file it stands for.
+  template <class T = TkvDXFConverter> static T* CreateFromFile(const std::string& AFileName) {
+    T* C = NewOf<T>();
+    C->SetFileName(AFileName);
+    return C;
+  }
   template <class T> static T* NewOf(const TkvConverterParams& AParams = {}) {
     T* C = new T();
     try {
@@ -156,6 +162,9 @@ public:
   TkvDXFEntity* DimensionStyleByName(const std::string& AName);
   TkvDXFEntity* TableStyleByName(const std::string& AName);
   TkvDXFEntity* StyleByName(const std::string& AName);
+  // The first text style whose primary font file is exactly AName (case counts); nullptr for an
+  // empty name or none.
+  TkvDXFStyle* StyleByPrimaryFont(const std::string& AName) const;
   TkvDXFLineType* AddLineType(const std::string& AName, bool AIsUniform,
                               const std::vector<double>& AParts);
   // The i-th child of BLOCKS, LAYER, LTYPE, STYLE, DIMSTYLE, the image and layouts

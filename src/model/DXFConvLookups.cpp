@@ -11,6 +11,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
+#include "model/entities/TextStyle.h"
 
 namespace {
 
@@ -291,4 +292,13 @@ std::string TkvDXFConverter::GetXRefSearchPath() {
 
 void TkvDXFConverter::SetXRefSearchPath(const std::string& AValue) {
   GetXRefSearchPaths()->SetText(AValue);
+}
+
+TkvDXFStyle* TkvDXFConverter::StyleByPrimaryFont(const std::string& AName) const {
+  TkvDXFGroup* Styles = GetSection(csStyles);
+  if (AName.empty() || !Styles) return nullptr;
+  for (int32_t I = 0, N = Styles->GetCount(); I < N; ++I)
+    if (auto* St = dynamic_cast<TkvDXFStyle*>(Styles->GetEntity(I)))
+      if (St->GetPrimaryFont() == AName) return St;
+  return nullptr;
 }

@@ -1,20 +1,10 @@
 #include "model/DXFEntityDocument.h"
 
 #include "foundation/kvStringLists.h"
-
-// The document lands in its own module; until it is there, every object behaves as one
-// without a document.
-#if __has_include("model/DXFConv.h")
 #include "model/DXFConv.h"
 #include "model/kvIterate.h"
-#define KV_MODEL_HAS_DOCUMENT 1
-#else
-#define KV_MODEL_HAS_DOCUMENT 0
-#endif
 
 namespace kvDoc {
-
-#if KV_MODEL_HAS_DOCUMENT
 
 TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter* C) {
   return C ? C->GetEntityDictionary() : nullptr;
@@ -55,6 +45,9 @@ TkvDXFConverter* GetRootConverter(TkvDXFConverter* C) {
 TkvDXFConverter* GetOwnerConverter(TkvDXFConverter* C) {
   return C ? C->GetOwnerConverter() : nullptr;
 }
+TkvDXFEntity* GetContainerXref(TkvDXFConverter* C) {
+  return C ? C->GetContainerXref() : nullptr;
+}
 std::vector<TkvDXFEntity*>* GetXRefs(TkvDXFConverter* C) {
   return C ? &C->GetXRefs() : nullptr;
 }
@@ -78,57 +71,5 @@ uint64_t GetMaxHandle(TkvDXFConverter* C) {
 void SetMaxHandle(TkvDXFConverter* C, uint64_t AHandle) {
   if (C) C->SetMaxHandle(AHandle);
 }
-
-#else
-
-TkvEntityDictionary* GetEntityDictionary(TkvDXFConverter*) {
-  return nullptr;
-}
-void AssignHandle(TkvDXFConverter*, TkvDXFEntity*) {}
-bool GetImportViewPortCut(TkvDXFConverter*, TFRect&, TFMatrix&) {
-  return false;
-}
-void EntityChildNotify(TkvDXFConverter*, TkvDXFEntity*, TListNotification) {}
-TkvDXFLineType* LTypeByName(TkvDXFConverter*, const std::string&) {
-  return nullptr;
-}
-TkvDXFLayer* LayerByName(TkvDXFConverter*, const std::string&) {
-  return nullptr;
-}
-TkvDXFGroup* GetSection(TkvDXFConverter*, TConvSection) {
-  return nullptr;
-}
-bool RemoveFromGeneratedList(TkvDXFConverter*, TkvDXFEntity*) {
-  return false;
-}
-void AddToGeneratedList(TkvDXFConverter*, TkvDXFEntity*) {}
-void Loads(TkvDXFConverter*, TkvDXFEntity*) {}
-TkvDXFConverter* GetRootConverter(TkvDXFConverter* C) {
-  return C;
-}
-TkvDXFConverter* GetOwnerConverter(TkvDXFConverter*) {
-  return nullptr;
-}
-std::vector<TkvDXFEntity*>* GetXRefs(TkvDXFConverter*) {
-  return nullptr;
-}
-bool CallOnLoad(TkvDXFConverter*, TkvDXFEntity*) {
-  return false;
-}
-std::string GetFileName(TkvDXFConverter*) {
-  return {};
-}
-const TkvStringList* GetXRefSearchPaths(TkvDXFConverter*) {
-  return nullptr;
-}
-TkvDXFEntity* GetModelLayout(TkvDXFConverter*) {
-  return nullptr;
-}
-uint64_t GetMaxHandle(TkvDXFConverter*) {
-  return 0;
-}
-void SetMaxHandle(TkvDXFConverter*, uint64_t) {}
-
-#endif
 
 } // namespace kvDoc

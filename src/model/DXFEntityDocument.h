@@ -26,6 +26,8 @@ void AddToGeneratedList(TkvDXFConverter* C, TkvDXFEntity* E);
 void Loads(TkvDXFConverter* C, TkvDXFEntity* E);
 TkvDXFConverter* GetRootConverter(TkvDXFConverter* C);
 TkvDXFConverter* GetOwnerConverter(TkvDXFConverter* C);
+// The host's external-reference entity that loaded C; nullptr for a document of its own.
+TkvDXFEntity* GetContainerXref(TkvDXFConverter* C);
 // The external-reference objects of the document; nullptr without one.
 std::vector<TkvDXFEntity*>* GetXRefs(TkvDXFConverter* C);
 // Runs the block-load hook on ABlock; False when the document has none.

@@ -2,6 +2,7 @@
 
 #include "foundation/kvNumberTextEdit.h"
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "platform/Text.h"
@@ -167,6 +168,32 @@ bool TkvDXFLayer::GetIsPlotting() const {
 bool TkvDXFLayer::GetUsed() const {
   TkvNamedItem* H = GetNamedItem();
   return H && H->GetRefCount() > 0;
+}
+
+namespace {
+// The host block that holds an external-reference entity.
+TkvDXFEntity* XRefBlockOf(TkvDXFConverter* AHost, TkvDXFEntity* AXRef) {
+  if (TkvDXFEntity* Owner = AXRef->GetOwner()) return Owner;
+  TkvDXFGroup* Blocks = kvDoc::GetSection(AHost, csBlocks);
+  if (!Blocks) return nullptr;
+  for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
+    auto* B = dynamic_cast<TkvDXFBlock*>(Blocks->GetEntity(I));
+    if (B && (B->GetXref() == AXRef || B->IndexOfEntity(AXRef) >= 0)) return B;
+  }
+  return nullptr;
+}
+} // namespace
+
+TkvDXFLayer* TkvDXFLayer::GetHostLayer() const {
+  TkvDXFConverter* Conv = GetConverter();
+  TkvDXFConverter* Host = kvDoc::GetOwnerConverter(Conv);
+  TkvDXFEntity* XRef = kvDoc::GetContainerXref(Conv);
+  if (!Host || !XRef || Host == Conv) return nullptr;
+  TkvDXFEntity* Block = XRefBlockOf(Host, XRef);
+  TkvDXFGroup* Layers = kvDoc::GetSection(kvDoc::GetRootConverter(Conv), csLayers);
+  if (!Block || !Layers) return nullptr;
+  const std::string Name = GetName() == "0" ? GetName() : Block->GetName() + "|" + GetName();
+  return dynamic_cast<TkvDXFLayer*>(Layers->FindEntByName(Name));
 }
 
 void TkvDXFLayer::Loaded(TkvDXFConverter* AConverter) {

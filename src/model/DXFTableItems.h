@@ -162,6 +162,9 @@ public:
   bool GetIsCheckName() const { return FIsCheckName; }
   void SetIsCheckName(bool Value) { FIsCheckName = Value; }
   bool GetUsed() const;
+  // For a layer of a drawing attached as an external reference: the top document's layer
+  // "block|name" ("0" stays "0"), named after the host block of the reference; else nullptr.
+  TkvDXFLayer* GetHostLayer() const;
 
 private:
   void SetBit(int32_t ABit, bool Value) {

@@ -99,10 +99,7 @@ TkvDXFStyle* EngineShapesStyle(TkvDXFConverter* AConverter) {
     Styles = AConverter->GetSection(csStyles);
     if (!Styles) return nullptr;
   }
-  const std::string Wanted = Utf8UpperCase(EngineShapesFileName);
-  for (int32_t I = 0; I < Styles->GetCount(); ++I)
-    if (auto* St = dynamic_cast<TkvDXFStyle*>(Styles->GetEntity(I)))
-      if (Utf8UpperCase(St->GetPrimaryFont()) == Wanted) return St;
+  if (TkvDXFStyle* St = AConverter->StyleByPrimaryFont(EngineShapesFileName)) return St;
   TkvEntityPtr<TkvDXFStyle> St(NewEntity<TkvDXFStyle>());
   St->SetName("");
   St->SetFlags(TkvDXFStyle::cFlagShapeFile);

@@ -16,40 +16,13 @@ bool IsLayerZero(const TkvDXFLayer* L) {
   return L && L->GetName() == "0";
 }
 
-// The host block that holds the external reference.
-TkvDXFEntity* XRefBlockOf(TkvDXFConverter* AHost, TkvDXFEntity* AXRef) {
-  if (TkvDXFEntity* Owner = AXRef->GetOwner()) return Owner;
-  TkvDXFGroup* Blocks = AHost->GetSection(csBlocks);
-  if (!Blocks) return nullptr;
-  for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
-    auto* B = dynamic_cast<TkvDXFBlock*>(Blocks->GetEntity(I));
-    if (B && (B->GetXref() == AXRef || B->IndexOfEntity(AXRef) >= 0)) return B;
-  }
-  return nullptr;
-}
-
-// The host layer "XREF|NAME" of a layer that lives in an external-reference document.
-TkvDXFLayer* XRefHostLayer(TkvDXFLayer* L) {
-  TkvDXFConverter* Conv = L->GetConverter();
-  if (!Conv) return nullptr;
-  TkvDXFConverter* Host = Conv->GetOwnerConverter();
-  TkvDXFEntity* XRef = Conv->GetContainerXref();
-  if (!Host || !XRef || Host == Conv) return nullptr;
-  TkvDXFEntity* Block = XRefBlockOf(Host, XRef);
-  if (!Block) return nullptr;
-  TkvDXFGroup* Layers = Host->GetSection(csLayers);
-  if (!Layers) return nullptr;
-  const std::string Name = IsLayerZero(L) ? L->GetName() : Block->GetName() + "|" + L->GetName();
-  return dynamic_cast<TkvDXFLayer*>(Layers->FindEntByName(Name));
-}
-
 } // namespace
 
 TkvDXFLayer* GetEntityRealLayer(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert) {
   if (!AEntity) return nullptr;
   TkvDXFLayer* L = AEntity->GetLayer();
   if (L)
-    if (TkvDXFLayer* H = XRefHostLayer(L)) L = H;
+    if (TkvDXFLayer* H = L->GetHostLayer()) L = H;
   if (!AInsert) return L;
   if (L && !IsLayerZero(L)) return L;
   return AInsert->RealLayer();

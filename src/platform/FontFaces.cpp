@@ -88,9 +88,16 @@ const TFontFace::TCached& TFontFace::Glyph(char32_t Code) const {
   if (it != FGlyphs.end()) return it->second;
   TCached g;
   FT_Face face = AsFace(FFace);
-  FT_UInt index = FT_Get_Char_Index(face, Code);
-  if (index == 0 && FSymbol && Code < 0x100) index = FT_Get_Char_Index(face, 0xF000 + Code);
-  g.HasGlyph = index != 0;
+  FT_UInt index = 0;
+  if (Code & GlyphIndexKey) {
+    index = FT_UInt(Code & ~GlyphIndexKey);
+    g.HasGlyph = index < FT_UInt(face->num_glyphs);
+    if (!g.HasGlyph) index = 0;
+  } else {
+    index = FT_Get_Char_Index(face, Code);
+    if (index == 0 && FSymbol && Code < 0x100) index = FT_Get_Char_Index(face, 0xF000 + Code);
+    g.HasGlyph = index != 0;
+  }
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0) {
     g.Advance = double(face->glyph->advance.x);
     if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0) {
@@ -129,6 +136,11 @@ TGlyphMetrics TFontFace::GetGlyph(char32_t Code, double Height, TGlyphOutline* O
                    [s](double v) { return v * s; });
   }
   return m;
+}
+
+TGlyphMetrics TFontFace::GetGlyphByIndex(uint32_t Index, double Height,
+                                         TGlyphOutline* Outline) const {
+  return GetGlyph(GlyphIndexKey | (Index & ~GlyphIndexKey), Height, Outline);
 }
 
 double TFontFace::GetAdvance(char32_t Code, double Height) const {

@@ -80,6 +80,8 @@ public:
   // Metrics and, when Outline is given, the contours of a character at the height.
   TGlyphMetrics GetGlyph(char32_t Code, double Height, TGlyphOutline* Outline) const;
   double GetAdvance(char32_t Code, double Height) const;
+  // The same for a glyph of the face by its index (HasGlyph false when there is no such glyph).
+  TGlyphMetrics GetGlyphByIndex(uint32_t Index, double Height, TGlyphOutline* Outline) const;
 
 private:
   friend class TFontFaces;
@@ -90,6 +92,8 @@ private:
     bool HasGlyph = false;
   };
   TFontFace() = default;
+  // Codes with this bit are glyph indexes; they share the cache with the characters.
+  static constexpr char32_t GlyphIndexKey = 0x80000000u;
   const TCached& Glyph(char32_t Code) const;
 
   std::shared_ptr<void> FLibrary; // keeps FreeType alive while the face lives

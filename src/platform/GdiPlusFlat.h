@@ -10,6 +10,8 @@ class TDC;
 class TBitmap;
 class TStream;
 class Region;
+class TMetafile;
+struct TFontSpec;
 struct TNativeGraphics;
 struct TNativePath;
 struct TNativeRegion;
@@ -351,8 +353,8 @@ Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count);
 Status GdipImageGetFrameDimensionsList(TNativeImage* Image, TkvGUID* Ids, uint32_t Count);
 Status GdipImageGetFrameCount(TNativeImage* Image, const TkvGUID* Id, uint32_t* Count);
 Status GdipImageSelectActiveFrame(TNativeImage* Image, const TkvGUID* Id, uint32_t Index);
-// Everything of images that no part of the system reaches (codecs for saving, frames,
-// properties, metafile records) answers this.
+// Everything of images that no part of the system reaches (encoder parameters, several frames,
+// recording metafiles) answers this.
 Status GdipImageNotImplemented();
 Status GdipCreateBitmapFromFile(const char16_t* FileName, TNativeImage** Image);
 Status GdipCreateBitmapFromStream(TStream* Stream, TNativeImage** Image);
@@ -366,6 +368,40 @@ Status GdipCreateBitmapFromGdiDib(const TBitmapInfoHeader* Info, const void* Bit
                                   TNativeImage** Image);
 // Straight ARGB of one pixel (for tests and callers that check results).
 Status GdipBitmapGetPixel(TNativeImage* Image, int32_t X, int32_t Y, uint32_t* Color);
+// The picture format the image was read from (ImageFormatMemoryBMP for bitmaps made in memory).
+Status GdipGetImageRawFormat(TNativeImage* Image, TkvGUID* Format);
+
+// --- Metafiles: images that play enhanced metafile records ---
+// From a metafile picture: with DeleteEmf the image takes it over and deletes it, otherwise it
+// borrows it and the caller keeps it alive while the image (and its clones) live.
+Status GdipCreateMetafileFromEmf(const TMetafile* Emf, int32_t DeleteEmf, TNativeImage** Metafile);
+// Enhanced metafile bytes, checked by the platform's metafile reader.
+Status GdipCreateMetafileFromFile(const char16_t* FileName, TNativeImage** Metafile);
+Status GdipCreateMetafileFromStream(TStream* Stream, TNativeImage** Metafile);
+Status GdipGetMetafileHeaderFromMetafile(TNativeImage* Metafile, MetafileHeaderRecord* Header);
+Status GdipGetMetafileHeaderFromEmf(const TMetafile* Emf, MetafileHeaderRecord* Header);
+Status GdipGetMetafileHeaderFromFile(const char16_t* FileName, MetafileHeaderRecord* Header);
+Status GdipGetMetafileHeaderFromStream(TStream* Stream, MetafileHeaderRecord* Header);
+// A new metafile picture of the image's records, owned by the caller.
+Status GdipGetHemfFromMetafile(TNativeImage* Metafile, TMetafile** Emf);
+Status GdipSetMetafileDownLevelRasterizationLimit(TNativeImage* Metafile, uint32_t Dpi);
+Status GdipGetMetafileDownLevelRasterizationLimit(TNativeImage* Metafile, uint32_t* Dpi);
+// Answers false to stop an enumeration.
+using EnumerateMetafileProc = bool (*)(int32_t RecordType, uint32_t Flags, uint32_t DataSize,
+                                       const uint8_t* Data, void* CallbackData);
+// Hands each record (its type, and its bytes after the type and size words) to the callback.
+// The records the callback plays with GdipPlayMetafileRecord are drawn, when the enumeration
+// ends, as the metafile would be onto the parallelogram of the points (Count 3) with the source
+// rectangle (the whole image when null, else in SrcUnit) and the attributes.
+Status GdipEnumerateMetafileSrcRectDestPoints(TNativeGraphics* G, TNativeImage* Metafile,
+                                              const TkvGPointF* Points, int32_t Count,
+                                              const TkvGRectF* Src, int32_t SrcUnit,
+                                              EnumerateMetafileProc Callback, void* CallbackData,
+                                              const TNativeImageAttr* Attr);
+// Plays one record during an enumeration of the metafile; WrongState outside one.
+Status GdipPlayMetafileRecord(TNativeImage* Metafile, int32_t RecordType, uint32_t Flags,
+                              uint32_t DataSize, const uint8_t* Data);
+
 Status GdipCreateImageAttributes(TNativeImageAttr** Attr);
 Status GdipCloneImageAttributes(const TNativeImageAttr* Attr, TNativeImageAttr** Clone);
 Status GdipDisposeImageAttributes(TNativeImageAttr* Attr);
@@ -441,7 +477,8 @@ Status GdipDrawPath(TNativeGraphics* G, const TNativePen* Pen, const TNativePath
 Status GdipFillPath(TNativeGraphics* G, const TNativeBrush* Brush, const TNativePath* Path);
 Status GdipFillRegion(TNativeGraphics* G, const TNativeBrush* Brush, const TNativeRegion* Rgn);
 // Source rectangle of the image (in SrcUnit) onto the parallelogram of three points
-// (upper-left, upper-right, lower-left).
+// (upper-left, upper-right, lower-left). A metafile plays onto a transparent surface of the
+// destination's pixels, which is then keyed and clipped like a bitmap.
 Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const TkvGPointF* Points,
                                int32_t Count, float SrcX, float SrcY, float SrcW, float SrcH,
                                int32_t SrcUnit, const TNativeImageAttr* Attr, ImageAbort Callback,
@@ -467,8 +504,102 @@ Status GdipBeginContainer2(TNativeGraphics* G, uint32_t* State);
 Status GdipEndContainer(TNativeGraphics* G, uint32_t State);
 Status GdipComment(TNativeGraphics* G, uint32_t Size, const uint8_t* Data);
 
-// --- Text: no part of the system draws or measures text through this layer ---
-Status GdipTextNotImplemented();
-Status GdipDeleteFont(TNativeFont* Font);
+// --- Font families, fonts, font collections and string formats ---
+// Names are UTF-16; a family that is not installed answers FontFamilyNotFound. A null collection
+// means the installed fonts.
+Status GdipCreateFontFamilyFromName(const char16_t* Name, const TNativeFontCollection* Collection,
+                                    TNativeFamily** Family);
+Status GdipGetGenericFontFamilySansSerif(TNativeFamily** Family);
+Status GdipGetGenericFontFamilySerif(TNativeFamily** Family);
+Status GdipGetGenericFontFamilyMonospace(TNativeFamily** Family);
+Status GdipCloneFontFamily(const TNativeFamily* Family, TNativeFamily** Clone);
 Status GdipDeleteFontFamily(TNativeFamily* Family);
+// Name receives at most 32 units, the last one zero.
+Status GdipGetFamilyName(const TNativeFamily* Family, char16_t* Name, uint16_t Language);
+Status GdipIsStyleAvailable(const TNativeFamily* Family, int32_t Style, int32_t* Result);
+// Design units of the face of the style.
+Status GdipGetEmHeight(const TNativeFamily* Family, int32_t Style, uint16_t* Value);
+Status GdipGetCellAscent(const TNativeFamily* Family, int32_t Style, uint16_t* Value);
+Status GdipGetCellDescent(const TNativeFamily* Family, int32_t Style, uint16_t* Value);
+Status GdipGetLineSpacing(const TNativeFamily* Family, int32_t Style, uint16_t* Value);
+
+Status GdipCreateFont(const TNativeFamily* Family, float EmSize, int32_t Style, int32_t Unit,
+                      TNativeFont** Font);
+// The device context's font, or the logical font given, in pixels.
+Status GdipCreateFontFromDC(TDC* DC, TNativeFont** Font);
+Status GdipCreateFontFromLogfont(TDC* DC, const TFontSpec* LogFont, TNativeFont** Font);
+Status GdipCloneFont(const TNativeFont* Font, TNativeFont** Clone);
+Status GdipDeleteFont(TNativeFont* Font);
+// The logical font of the font at the graphics' resolution (96 per inch without graphics).
+Status GdipGetLogFont(const TNativeFont* Font, const TNativeGraphics* G, TFontSpec* LogFont);
+Status GdipGetFontStyle(const TNativeFont* Font, int32_t* Style);
+Status GdipGetFontSize(const TNativeFont* Font, float* Size);
+Status GdipGetFontUnit(const TNativeFont* Font, int32_t* Unit);
+// Line spacing in the graphics' page unit (pixels without graphics), or in pixels at Dpi.
+Status GdipGetFontHeight(const TNativeFont* Font, const TNativeGraphics* G, float* Height);
+Status GdipGetFontHeightGivenDPI(const TNativeFont* Font, float Dpi, float* Height);
+// A new family (the caller deletes it) of the font's family.
+Status GdipGetFamily(const TNativeFont* Font, TNativeFamily** Family);
+
+Status GdipNewInstalledFontCollection(TNativeFontCollection** Collection);
+Status GdipNewPrivateFontCollection(TNativeFontCollection** Collection);
+Status GdipDeletePrivateFontCollection(TNativeFontCollection** Collection);
+Status GdipPrivateAddFontFile(TNativeFontCollection* Collection, const char16_t* FileName);
+Status GdipGetFontCollectionFamilyCount(const TNativeFontCollection* Collection, int32_t* Count);
+// New families (the caller deletes them), in name order.
+Status GdipGetFontCollectionFamilyList(const TNativeFontCollection* Collection, int32_t NumSought,
+                                       TNativeFamily** Families, int32_t* NumFound);
+
+Status GdipCreateStringFormat(int32_t Flags, uint16_t Language, TNativeFormat** Format);
+// New formats the caller deletes.
+Status GdipStringFormatGetGenericDefault(TNativeFormat** Format);
+Status GdipStringFormatGetGenericTypographic(TNativeFormat** Format);
+Status GdipCloneStringFormat(const TNativeFormat* Format, TNativeFormat** Clone);
 Status GdipDeleteStringFormat(TNativeFormat* Format);
+Status GdipSetStringFormatFlags(TNativeFormat* Format, int32_t Flags);
+Status GdipGetStringFormatFlags(const TNativeFormat* Format, int32_t* Flags);
+Status GdipSetStringFormatAlign(TNativeFormat* Format, StringAlignment Align);
+Status GdipGetStringFormatAlign(const TNativeFormat* Format, StringAlignment* Align);
+Status GdipSetStringFormatLineAlign(TNativeFormat* Format, StringAlignment Align);
+Status GdipGetStringFormatLineAlign(const TNativeFormat* Format, StringAlignment* Align);
+Status GdipSetStringFormatHotkeyPrefix(TNativeFormat* Format, HotkeyPrefix Prefix);
+Status GdipGetStringFormatHotkeyPrefix(const TNativeFormat* Format, HotkeyPrefix* Prefix);
+Status GdipSetStringFormatTabStops(TNativeFormat* Format, float FirstTabOffset, int32_t Count,
+                                   const float* TabStops);
+Status GdipGetStringFormatTabStopCount(const TNativeFormat* Format, int32_t* Count);
+Status GdipGetStringFormatTabStops(const TNativeFormat* Format, int32_t Count,
+                                   float* FirstTabOffset, float* TabStops);
+Status GdipSetStringFormatDigitSubstitution(TNativeFormat* Format, uint16_t Language,
+                                            StringDigitSubstitute Substitute);
+// Either output may be null.
+Status GdipGetStringFormatDigitSubstitution(const TNativeFormat* Format, uint16_t* Language,
+                                            StringDigitSubstitute* Substitute);
+Status GdipSetStringFormatTrimming(TNativeFormat* Format, StringTrimming Trimming);
+Status GdipGetStringFormatTrimming(const TNativeFormat* Format, StringTrimming* Trimming);
+Status GdipSetStringFormatMeasurableCharacterRanges(TNativeFormat* Format, int32_t Count,
+                                                    const TCharacterRange* Ranges);
+Status GdipGetStringFormatMeasurableCharacterRangeCount(const TNativeFormat* Format,
+                                                        int32_t* Count);
+
+// --- Text: glyph outlines of the font's face, laid out in the layout rectangle and filled with
+// the brush. A negative Length reads up to a zero unit. A null format is the default format.
+Status GdipDrawString(TNativeGraphics* G, const char16_t* Text, int32_t Length,
+                      const TNativeFont* Font, const TkvGRectF* Layout, const TNativeFormat* Format,
+                      const TNativeBrush* Brush);
+Status GdipMeasureString(TNativeGraphics* G, const char16_t* Text, int32_t Length,
+                         const TNativeFont* Font, const TkvGRectF* Layout,
+                         const TNativeFormat* Format, TkvGRectF* BoundingBox,
+                         int32_t* CodepointsFitted, int32_t* LinesFilled);
+// One region per measurable character range of the format.
+Status GdipMeasureCharacterRanges(TNativeGraphics* G, const char16_t* Text, int32_t Length,
+                                  const TNativeFont* Font, const TkvGRectF* Layout,
+                                  const TNativeFormat* Format, int32_t RegionCount,
+                                  TNativeRegion** Regions);
+// Glyphs (or characters with DriverStringOptionsCmapLookup) at baseline positions.
+Status GdipDrawDriverString(TNativeGraphics* G, const uint16_t* Text, int32_t Length,
+                            const TNativeFont* Font, const TNativeBrush* Brush,
+                            const TkvGPointF* Positions, int32_t Flags,
+                            const TNativeMatrix* Matrix);
+Status GdipMeasureDriverString(TNativeGraphics* G, const uint16_t* Text, int32_t Length,
+                               const TNativeFont* Font, const TkvGPointF* Positions, int32_t Flags,
+                               const TNativeMatrix* Matrix, TkvGRectF* BoundingBox);

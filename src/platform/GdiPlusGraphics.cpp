@@ -32,25 +32,12 @@ Status GdiplusStartup(uintptr_t* Token, const GdiplusStartupInput* Input, Gdiplu
 void GdiplusShutdown(uintptr_t) {}
 
 namespace gpi {
+double PageToPixels(const TNativeGraphics& G) {
+  return UnitToPixels(G.State.PageUnit, G.DpiX) * G.State.PageScale;
+}
+
 TAffine WorldToDevice(const TNativeGraphics& G) {
-  double U = 1;
-  switch (G.State.PageUnit) {
-  case UnitPoint:
-    U = G.DpiX / 72;
-    break;
-  case UnitInch:
-    U = G.DpiX;
-    break;
-  case UnitDocument:
-    U = G.DpiX / 300;
-    break;
-  case UnitMillimeter:
-    U = G.DpiX / 25.4;
-    break;
-  default:
-    break;
-  }
-  U *= G.State.PageScale;
+  const double U = PageToPixels(G);
   // Without a half-pixel offset, integer coordinates name pixel centres.
   int32_t O = G.State.PixelOffset;
   double Off = O == PixelOffsetModeHalf || O == PixelOffsetModeHighQuality ? 0 : 0.5;
@@ -177,8 +164,10 @@ Status GdipCreateFromHDC(TDC* DC, TNativeGraphics** G) {
 }
 
 Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
-  if (!Image || !Image->Surface.Get()) return InvalidParameter;
+  if (!Image) return InvalidParameter;
+  // Only a metafile being recorded could take drawing calls.
   if (Image->Type != ImageTypeBitmap) return NotImplemented;
+  if (!Image->Surface.Get()) return InvalidParameter;
   Status S = NewGraphics(G, Image->Surface.Get());
   if (S == Ok) {
     (*G)->Image = Image;
@@ -587,7 +576,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   if (!G || !Image || !Points) return InvalidParameter;
   if (Count == 4) return NotImplemented;
   if (Count != 3 || !(SrcW != 0) || !(SrcH != 0)) return InvalidParameter;
-  if (!Image->Surface.Get()) return NotImplemented; // metafiles play through the drawing layer
+  if (!Image->Surface.Get() && !Image->Metafile) return InvalidParameter;
   if (Callback && Callback(Data)) return Aborted;
   // Source rectangle onto the parallelogram: its corners go to upper-left, upper-right and
   // lower-left.
@@ -600,6 +589,7 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
   M.F = Points[0].Y - SrcX * M.B - SrcY * M.D;
   TAffine Inv;
   if (!Invert(M, Inv) || !Invertible(*G)) return Ok;
+  if (Image->Metafile) return DrawMetafile(*G, *Image, M, {SrcX, SrcY, SrcW, SrcH}, Attr);
   cairo_surface_t* Src = Image->Surface.Get();
   cairo_surface_t* Owned = AdjustedImage(Src, Attr);
   Begin(*G);
@@ -737,20 +727,4 @@ Status GdipEndContainer(TNativeGraphics* G, uint32_t State) {
 }
 Status GdipComment(TNativeGraphics* G, uint32_t, const uint8_t*) {
   return G ? Ok : InvalidParameter;
-}
-
-Status GdipTextNotImplemented() {
-  return NotImplemented;
-}
-Status GdipDeleteFont(TNativeFont* Font) {
-  delete Font;
-  return Font ? Ok : InvalidParameter;
-}
-Status GdipDeleteFontFamily(TNativeFamily* Family) {
-  delete Family;
-  return Family ? Ok : InvalidParameter;
-}
-Status GdipDeleteStringFormat(TNativeFormat* Format) {
-  delete Format;
-  return Format ? Ok : InvalidParameter;
 }

@@ -4,13 +4,17 @@
 #include "platform/Exception.h"
 #include "platform/GdiPlusFlat.h"
 #include "platform/GdiPlusNative.h"
+#include "platform/JPEGImage.h"
+#include "platform/Metafile.h"
 #include "platform/Picture.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cstring>
+#include <memory>
 #include <new>
 
 TSurfaceRef::TSurfaceRef(const TSurfaceRef& Other) : FSurface(Other.FSurface) {
@@ -113,13 +117,19 @@ Status FromBitmap(const TBitmap& B, TNativeImage& I) {
 
 Status FromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image) {
   if (!Image) return InvalidParameter;
-  if (!TPicture::SniffGraphicClass(Bytes)) return UnknownImageFormat;
+  TGraphicClass Class = TPicture::SniffGraphicClass(Bytes);
+  if (!Class) return UnknownImageFormat;
+  if (Class == &TMetafile::ClassInfo) return gpi::MetafileFromBytes(std::move(Bytes), Image);
   try {
     TPicture P;
     TMemoryStream M(std::move(Bytes));
     P.LoadFromStream(M);
     TNativeImage I;
     if (Status S = FromBitmap(P.GetBitmap(), I); S != Ok) return S;
+    I.RawFormat = Class == &TPngImage::ClassInfo    ? ImageFormatPNG
+                  : Class == &TJPEGImage::ClassInfo ? ImageFormatJPEG
+                  : Class == &TBitmap::ClassInfo    ? ImageFormatBMP
+                                                    : ImageFormatUndefined;
     return NewImage(Image, std::move(I));
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
@@ -138,6 +148,22 @@ Status FromFile(const char16_t* FileName, TNativeImage** Image) {
   }
 }
 
+// A bitmap asked of metafile bytes holds their picture drawn at its size.
+Status AsBitmap(Status S, TNativeImage** Image) {
+  if (S != Ok || !(*Image)->Metafile) return S;
+  std::unique_ptr<TNativeImage> Meta(*Image);
+  *Image = nullptr;
+  if (int64_t(Meta->Width) * Meta->Height > (int64_t(1) << 28)) return OutOfMemory;
+  TNativeImage* Out = nullptr;
+  S = GdipCreateBitmapFromScan0(Meta->Width, Meta->Height, 0, PixelFormat32bppARGB, nullptr, &Out);
+  if (S != Ok) return S;
+  std::unique_ptr<TNativeImage> Owned(Out);
+  if (S = gpi::RenderMetafile(*Meta, *Out); S != Ok) return S;
+  Out->RawFormat = ImageFormatEMF;
+  *Image = Owned.release();
+  return Ok;
+}
+
 bool InKey(uint32_t Px, uint32_t Lo, uint32_t Hi) {
   for (int Sh = 0; Sh <= 16; Sh += 8) {
     uint32_t C = (Px >> Sh) & 255;
@@ -151,7 +177,7 @@ Status GdipLoadImageFromFile(const char16_t* FileName, TNativeImage** Image) {
   return FromFile(FileName, Image);
 }
 Status GdipCreateBitmapFromFile(const char16_t* FileName, TNativeImage** Image) {
-  return FromFile(FileName, Image);
+  return AsBitmap(FromFile(FileName, Image), Image);
 }
 
 Status GdipLoadImageFromStream(TStream* Stream, TNativeImage** Image) {
@@ -163,7 +189,7 @@ Status GdipLoadImageFromStream(TStream* Stream, TNativeImage** Image) {
   }
 }
 Status GdipCreateBitmapFromStream(TStream* Stream, TNativeImage** Image) {
-  return GdipLoadImageFromStream(Stream, Image);
+  return AsBitmap(GdipLoadImageFromStream(Stream, Image), Image);
 }
 
 Status GdipCreateBitmapFromHBITMAP(const TBitmap* Bitmap, const void*, TNativeImage** Image) {
@@ -268,6 +294,7 @@ Status GdipCloneImage(TNativeImage* Image, TNativeImage** Clone) {
   if (!Image) return InvalidParameter;
   TNativeImage I = *Image;
   I.Surface = Image->Surface.DeepCopy();
+  I.Played = nullptr;
   return NewImage(Clone, std::move(I));
 }
 
@@ -288,8 +315,9 @@ Status GdipGetImageDimension(TNativeImage* Image, float* Width, float* Height) {
   KV_IMAGE_GET(Width && Height, (*Width = float(Image->Width), *Height = float(Image->Height)));
 }
 Status GdipGetImageBounds(TNativeImage* Image, TkvGRectF* Rect, int32_t* Unit) {
-  KV_IMAGE_GET(Rect && Unit,
-               (*Rect = {0, 0, float(Image->Width), float(Image->Height)}, *Unit = UnitPixel));
+  KV_IMAGE_GET(Rect && Unit, (*Rect = {float(Image->X), float(Image->Y), float(Image->Width),
+                                       float(Image->Height)},
+                              *Unit = UnitPixel));
 }
 Status GdipGetImageWidth(TNativeImage* Image, uint32_t* Width) {
   KV_IMAGE_GET(Width, *Width = uint32_t(Image->Width));
@@ -329,9 +357,13 @@ Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette) {
   return Ok;
 }
 
+Status GdipGetImageRawFormat(TNativeImage* Image, TkvGUID* Format) {
+  KV_IMAGE_GET(Format, *Format = Image->RawFormat);
+}
+
 Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Height,
                              TNativeImage** Thumb, ImageAbort Callback, void* Data) {
-  if (!Image || !Thumb || !Image->Surface.Get()) return InvalidParameter;
+  if (!Image || !Thumb || (!Image->Surface.Get() && !Image->Metafile)) return InvalidParameter;
   if (Width == 0) Width = 120;
   if (Height == 0) Height = 120;
   if (Width > uint32_t(MaxSide) || Height > uint32_t(MaxSide)) return InvalidParameter;
@@ -341,6 +373,21 @@ Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Heigh
                                            nullptr, &Out);
       S != Ok)
     return S;
+  if (Image->Metafile) {
+    // A white page under the picture, as a bitmap of it would have.
+    cairo_t* Cr = cairo_create(Out->Surface.Get());
+    cairo_set_source_rgb(Cr, 1, 1, 1);
+    cairo_paint(Cr);
+    cairo_destroy(Cr);
+    cairo_surface_mark_dirty(Out->Surface.Get());
+    Status S = gpi::RenderMetafile(*Image, *Out);
+    if (S != Ok) {
+      delete Out;
+      return S;
+    }
+    *Thumb = Out;
+    return Ok;
+  }
   cairo_t* Cr = cairo_create(Out->Surface.Get());
   cairo_scale(Cr, double(Width) / Image->Width, double(Height) / Image->Height);
   cairo_set_source_surface(Cr, Image->Surface.Get(), 0, 0);

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_pattern cairo_pattern_t;
 class TDC;
+class TFontFace;
+class TMetafile;
 
 // x' = x*M11 + y*M21 + Dx, y' = x*M12 + y*M22 + Dy; single precision as the layer keeps it.
 struct TNativeMatrix {
@@ -58,6 +61,14 @@ private:
 struct TNativeImage {
   ImageType Type = ImageTypeBitmap;
   TSurfaceRef Surface;
+  // A metafile image plays these (shared by clones; owning only when the handle was handed over).
+  std::shared_ptr<const TMetafile> Metafile;
+  // Its bounds in device pixels: frame left and top.
+  int32_t X = 0, Y = 0;
+  TkvGUID RawFormat = ImageFormatMemoryBMP;
+  // While the metafile is enumerated: the records the callback played.
+  std::vector<uint8_t>* Played = nullptr;
+  uint32_t RasterizationLimit = 0;
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t PixelFormat = PixelFormat32bppARGB;
@@ -171,11 +182,42 @@ struct TNativeGraphics {
   uint32_t NextSave = 1;
 };
 
-// The text objects exist only as names: no part of the system draws text through this layer.
-struct TNativeFont {};
-struct TNativeFamily {};
-struct TNativeFontCollection {};
-struct TNativeFormat {};
+// A family answers for the installed face of its name (fontconfig), or for the faces that a
+// private collection read from its files.
+struct TNativeFamily {
+  std::string Name;   // as the family answers it
+  std::string Lookup; // what the installed fonts are asked for
+  std::vector<std::shared_ptr<TFontFace>> Private;
+};
+
+// A font: a family, an em size in its unit, a style and the face that draws it; the glyphs come
+// from the face's cache, which the device context's text shares.
+struct TNativeFont {
+  TNativeFamily Family;
+  float Size = 0;
+  int32_t Style = FontStyleRegular;
+  int32_t Unit = UnitPoint;
+  std::shared_ptr<TFontFace> Face;
+};
+
+struct TNativeFontCollection {
+  bool Installed = true;
+  std::vector<std::shared_ptr<TFontFace>> Faces; // of a private collection
+};
+
+struct TNativeFormat {
+  int32_t Flags = 0;
+  uint16_t Language = 0;
+  StringAlignment Align = StringAlignmentNear;
+  StringAlignment LineAlign = StringAlignmentNear;
+  HotkeyPrefix Hotkey = HotkeyPrefixNone;
+  float FirstTabOffset = 0;
+  std::vector<float> TabStops;
+  uint16_t DigitLanguage = 0;
+  StringDigitSubstitute DigitSubstitute = StringDigitSubstituteUser;
+  StringTrimming Trimming = StringTrimmingCharacter;
+  std::vector<TCharacterRange> Ranges;
+};
 
 // --- Shared helpers of the stand-in ---
 namespace gpi {
@@ -221,4 +263,22 @@ cairo_surface_t* AdjustedImage(cairo_surface_t* Src, const TNativeImageAttr* Att
 bool NeedsWidening(const TNativePen& Pen);
 TNativePath WidenPath(const TNativePath& Path, const TNativePen& Pen, const TAffine& M,
                       double Tolerance);
+// A metafile image from its bytes (checked by the platform's reader).
+Status MetafileFromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image);
+// Plays the metafile image's source rectangle (its pixel space) onto the graphics through a
+// source-to-world transform, with the bitmap adjustments of the attributes.
+Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine& SrcToWorld,
+                    const TkvGRectF& Src, const TNativeImageAttr* Attr);
+// The whole metafile image stretched over a bitmap image's surface.
+Status RenderMetafile(const TNativeImage& Image, TNativeImage& Target);
+// Pixels per world unit of the page (page unit and page scale; the world transform aside).
+double PageToPixels(const TNativeGraphics& G);
+// Pixels per unit of a measure at a resolution (a world unit counts as a pixel).
+double UnitToPixels(int32_t Unit, double Dpi);
+// The face of the family that draws a style.
+std::shared_ptr<TFontFace> FaceOf(const TNativeFamily& F, int32_t Style);
+// The em height of the font in world units of the graphics.
+double FontEmInWorld(const TNativeFont& Font, const TNativeGraphics& G);
+// Line spacing of the face in design units.
+double LineSpacing(const TFontFace& Face);
 } // namespace gpi

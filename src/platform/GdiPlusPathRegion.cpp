@@ -283,11 +283,6 @@ Status GdipAddPathPath(TNativePath* Path, const TNativePath* Adding, int32_t Con
   return Ok;
 }
 
-Status GdipAddPathString(TNativePath*, const char16_t*, int32_t, const TNativeFamily*, int32_t,
-                         float, const TkvGRectF*, const TNativeFormat*) {
-  return NotImplemented;
-}
-
 Status GdipTransformPath(TNativePath* Path, const TNativeMatrix* Matrix) {
   if (!Path) return InvalidParameter;
   if (!Matrix) return Ok;

@@ -328,6 +328,19 @@ inline constexpr TkvGUID EncoderJpeg{
 inline constexpr TkvGUID EncoderBmp{0x6B7A0003, 0x424D, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 3}};
 inline constexpr TkvGUID FrameDimensionPage{
     0x6B7A0010, 0x4652, 0x4D45, {'k', 'v', 'p', 'a', 'g', 'e', 0, 0}};
+// Formats an image answers from GetRawFormat: the picture it was read from, or a bitmap made in
+// memory.
+inline constexpr TkvGUID ImageFormatUndefined{};
+inline constexpr TkvGUID ImageFormatMemoryBMP{
+    0x6B7A0020, 0x4D42, 0x4D50, {'k', 'v', 'm', 'b', 'm', 'p', 0, 0}};
+inline constexpr TkvGUID ImageFormatBMP{
+    0x6B7A0021, 0x4D42, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 0}};
+inline constexpr TkvGUID ImageFormatEMF{
+    0x6B7A0022, 0x4D45, 0x4620, {'k', 'v', 'e', 'm', 'f', 0, 0, 0}};
+inline constexpr TkvGUID ImageFormatJPEG{
+    0x6B7A0023, 0x504A, 0x4745, {'k', 'v', 'j', 'p', 'e', 'g', 0, 0}};
+inline constexpr TkvGUID ImageFormatPNG{
+    0x6B7A0024, 0x4E50, 0x2047, {'k', 'v', 'p', 'n', 'g', 0, 0, 0}};
 inline bool SameGUID(const TkvGUID& A, const TkvGUID& B) {
   if (A.D1 != B.D1 || A.D2 != B.D2 || A.D3 != B.D3) return false;
   for (int i = 0; i < 8; ++i)
@@ -367,6 +380,25 @@ struct PropertyItem {
   void* value = nullptr;
 };
 struct EncoderParameters;
+enum StringFormatFlags : int32_t {
+  StringFormatFlagsDirectionRightToLeft = 0x0001,
+  StringFormatFlagsDirectionVertical = 0x0002,
+  StringFormatFlagsNoFitBlackBox = 0x0004,
+  StringFormatFlagsDisplayFormatControl = 0x0020,
+  StringFormatFlagsNoFontFallback = 0x0400,
+  StringFormatFlagsMeasureTrailingSpaces = 0x0800,
+  StringFormatFlagsNoWrap = 0x1000,
+  StringFormatFlagsLineLimit = 0x2000,
+  StringFormatFlagsNoClip = 0x4000
+};
+enum DriverStringOptions : int32_t {
+  DriverStringOptionsCmapLookup = 1,
+  DriverStringOptionsVertical = 2,
+  DriverStringOptionsRealizedAdvance = 4,
+  DriverStringOptionsLimitSubpixel = 8
+};
+// At most this many character ranges are measured at once.
+constexpr int32_t MaxCharacterRanges = 32;
 struct TCharacterRange {
   int32_t First = 0;
   int32_t Length = 0;
@@ -385,4 +417,55 @@ struct TBitmapInfoHeader {
   int32_t biYPelsPerMeter = 0;
   uint32_t biClrUsed = 0;
   uint32_t biClrImportant = 0;
+};
+
+// The enhanced-metafile header without its optional tail (88 bytes).
+struct TRectL {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+struct ENHMETAHEADER3 {
+  uint32_t iType = 0;
+  uint32_t nSize = 0;
+  TRectL rclBounds; // device pixels of the reference device, inclusive
+  TRectL rclFrame;  // 0.01 mm
+  uint32_t dSignature = 0;
+  uint32_t nVersion = 0;
+  uint32_t nBytes = 0;
+  uint32_t nRecords = 0;
+  uint16_t nHandles = 0;
+  uint16_t sReserved = 0;
+  uint32_t nDescription = 0;
+  uint32_t offDescription = 0;
+  uint32_t nPalEntries = 0;
+  int32_t szlDevice[2] = {};      // reference device pixels
+  int32_t szlMillimeters[2] = {}; // reference device millimetres
+};
+static_assert(sizeof(ENHMETAHEADER3) == 88);
+// The classic metafile header.
+#pragma pack(push, 2)
+struct TMetaHeader {
+  uint16_t mtType = 0, mtHeaderSize = 0, mtVersion = 0;
+  uint32_t mtSize = 0;
+  uint16_t mtNoObjects = 0;
+  uint32_t mtMaxRecord = 0;
+  uint16_t mtNoParameters = 0;
+};
+#pragma pack(pop)
+union TMetafileHeaderEx {
+  TMetafileHeaderEx() : EmfHeader() {}
+  TMetaHeader WmfHeader;
+  ENHMETAHEADER3 EmfHeader;
+};
+// What the layer reports of a metafile: kind, size, resolution, bounds in device pixels and the
+// header of the file.
+struct MetafileHeaderRecord {
+  MetafileType Type_ = MetafileTypeInvalid;
+  uint32_t Size = 0;
+  uint32_t Version = 0;
+  uint32_t EmfPlusFlags = 0;
+  float DpiX = 0, DpiY = 0;
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  TMetafileHeaderEx Header;
+  int32_t EmfPlusHeaderSize = 0;
+  int32_t LogicalDpiX = 0, LogicalDpiY = 0;
 };

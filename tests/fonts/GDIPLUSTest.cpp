@@ -299,23 +299,8 @@ TEST(GDIPlusImages, MetafileHeaderQueries) {
   EXPECT_TRUE(H.IsEmfPlusOnly());
   EXPECT_FALSE(H.IsEmf() || H.IsWmf() || H.IsEmfPlusDual());
   EXPECT_EQ(H.GetWmfHeader(), nullptr);
-  EXPECT_EQ(H.GetEmfHeader(), H.Header);
+  EXPECT_EQ(H.GetEmfHeader(), &H.Header.EmfHeader);
   EXPECT_FALSE(H.IsDisplay());
   H.EmfPlusFlags = 1;
   EXPECT_TRUE(H.IsDisplay());
-}
-
-TEST(GDIPlusFonts, TextObjectsAnswerNotImplemented) {
-  TkvGDIPlusFont F(u"No Such Family", 10);
-  EXPECT_FALSE(F.IsAvailable());
-  EXPECT_EQ(F.GetStatusOfFunction(), NotImplemented);
-  EXPECT_EQ(F.GetStatusOfFunction(), NotImplemented);
-  TkvGDIPlusFontCollection Coll;
-  std::vector<TkvGDIPlusFontFamily*> None;
-  int32_t Found = -1;
-  EXPECT_EQ(Coll.GetFamilies(0, None, Found), InvalidParameter);
-  EXPECT_EQ(Coll.GetStatusOfFunction(), InvalidParameter);
-  TkvGDIPlusFontFamily Empty;
-  EXPECT_FALSE(Empty.IsStyleAvailable(FontStyleBold));
-  FreeGDIPlusGenericObjects();
 }

@@ -128,7 +128,27 @@ std::vector<ProgramCase> Programs() {
       {"no end code", {0x10}, false, {{1, 0, 0, true}}, 1, 0},
       {"arguments past the end", {0x10, 8, 5}, false, {{1, 0, 0, true}}, 1, 0},
       {"list past the end", {9, 1, 1, 2}, false, {{1, 1, 0, true}}, 1, 1},
-  };
+      // Repaired: a count of eight octants or more is a whole circle (and the rest), not an
+      // arc with an endless bulge.
+      {"octant count of a whole circle",
+       {10, 1, 0x08, 0},
+       false,
+       {{-2, 0, 1, true}, {0, 0, 1, true}},
+       0,
+       0},
+      {"octant count past a whole circle",
+       {10, 1, 0x0A, 0},
+       false,
+       {{-2, 0, 1, true}, {0, 0, 1, true}, {-1, 1, std::tan(kPi / 8), true}},
+       -1,
+       1},
+      // Repaired: a fractional arc all the way round is drawn as two halves.
+      {"fractional arc over a whole circle",
+       {11, 0, 0, 0, 1, 0x00, 0},
+       false,
+       {{-2, 0, 1, true}, {0, 0, 1, true}},
+       0,
+       0}};
 }
 
 TkvSHXFont& ProgramFont() {

@@ -418,4 +418,24 @@ TEST(kvLists, PointerListsCopyAndCompare) {
   delete owned;
 }
 
+TEST(kvLists, ListKindTellsPlainFromEngineLists) {
+  std::vector<void*> Plain;
+  TkvList Engine;
+  std::vector<void*>* A = &Plain;
+  TkvList* B = &Engine;
+  EXPECT_EQ(GetListKind(&Plain, A, B), 1);
+  EXPECT_EQ(A, &Plain);
+  EXPECT_EQ(B, nullptr);
+  EXPECT_EQ(GetListKind(&Engine, A, B), 2);
+  EXPECT_EQ(A, nullptr);
+  EXPECT_EQ(B, &Engine);
+  for (const TkvAnyList& None : {TkvAnyList{}, TkvAnyList{static_cast<TkvList*>(nullptr)},
+                                 TkvAnyList{static_cast<std::vector<void*>*>(nullptr)}}) {
+    A = &Plain, B = &Engine;
+    EXPECT_EQ(GetListKind(None, A, B), 0);
+    EXPECT_EQ(A, nullptr);
+    EXPECT_EQ(B, nullptr);
+  }
+}
+
 } // namespace

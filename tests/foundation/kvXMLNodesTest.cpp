@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/kvLists.h"
 #include "foundation/kvListsCollection.h"
 #include "foundation/kvListsXML.h"
@@ -183,4 +185,78 @@ TEST(kvListsXML, XMLForms) {
   Wrong.Add(7);
   EXPECT_FALSE(FromXML(Wrong, P.GetROOT()->GetNode(0)));
   EXPECT_EQ(Wrong.GetCount(), 1);
+}
+
+// Text read from a document turns into the type its reader asks for, on the element's text and
+// on an attribute's value alike.
+TEST(kvXMLNodes, TypedReadsOfDocumentText) {
+  struct TRow {
+    const char* Text;
+    std::function<void(TkvNodeSample&, bool)> Check;
+  };
+  const TRow Rows[] = {
+      {"true",
+       [](TkvNodeSample& N, bool T) { EXPECT_TRUE(T ? N.GetTextAsBool() : N.GetValueAsBool()); }},
+      {"FALSE",
+       [](TkvNodeSample& N, bool T) { EXPECT_FALSE(T ? N.GetTextAsBool() : N.GetValueAsBool()); }},
+      // Only the words are Booleans; digits are numbers.
+      {"1",
+       [](TkvNodeSample& N, bool T) {
+         EXPECT_THROW(T ? N.GetTextAsBool() : N.GetValueAsBool(), EConvertError);
+         EXPECT_EQ(T ? N.GetTextAsInt() : N.GetValueAsInt(), 1);
+       }},
+      {"0",
+       [](TkvNodeSample& N, bool T) {
+         EXPECT_THROW(T ? N.GetTextAsBool() : N.GetValueAsBool(), EConvertError);
+         EXPECT_EQ(T ? N.GetTextAsInt64() : N.GetValueAsInt64(), 0);
+       }},
+      {"-2.5", [](TkvNodeSample& N,
+                  bool T) { EXPECT_EQ(T ? N.GetTextAsDouble() : N.GetValueAsDouble(), -2.5); }},
+      {"9876543210",
+       [](TkvNodeSample& N, bool T) {
+         EXPECT_EQ(T ? N.GetTextAsInt64() : N.GetValueAsInt64(), 9876543210);
+       }},
+      {"1F", [](TkvNodeSample& N,
+                bool T) { EXPECT_EQ(T ? N.GetTextAsHandle() : N.GetValueAsHandle(), 0x1Fu); }},
+      {"#FF8000",
+       [](TkvNodeSample& N, bool T) {
+         EXPECT_EQ((T ? N.GetTextData() : N.GetValueData())->GetValueAsColor(), TColor(0x0080FF));
+       }},
+      {"1.5,-2,3",
+       [](TkvNodeSample& N, bool T) {
+         TFPoint P = T ? N.GetTextAsFPoint() : N.GetValueAsFPoint();
+         EXPECT_EQ(P.X, 1.5);
+         EXPECT_EQ(P.Y, -2);
+         EXPECT_EQ(P.Z, 3);
+       }},
+      {"1,2,3,4",
+       [](TkvNodeSample& N, bool T) {
+         TF2DRect R = T ? N.GetTextAsF2DRect() : N.GetValueAsF2DRect();
+         EXPECT_EQ(R.Left, 1);
+         EXPECT_EQ(R.Bottom, 4);
+       }},
+      {"1,2,0,3,4",
+       [](TkvNodeSample& N, bool T) {
+         TFRect R = T ? N.GetTextAsFRect() : N.GetValueAsFRect();
+         EXPECT_EQ(R.Right, 3);
+         EXPECT_EQ(R.Z2, 0);
+       }},
+  };
+  for (const TRow& Row : Rows)
+    for (bool AsText : {true, false}) {
+      SCOPED_TRACE(std::string(Row.Text) + (AsText ? " text" : " value"));
+      TkvNode E;
+      TkvNodeAttrib A;
+      if (AsText)
+        E.SetText(Row.Text);
+      else
+        A.SetValue(Row.Text);
+      Row.Check(AsText ? static_cast<TkvNodeSample&>(E) : A, AsText);
+    }
+  // A node without the data object reads zeros and writes nothing.
+  TkvNodeAttrib NoText;
+  EXPECT_EQ(NoText.GetTextAsPointer(), nullptr);
+  EXPECT_EQ(NoText.GetTextAsHandle(), 0u);
+  NoText.SetTextAsDouble(4);
+  EXPECT_EQ(NoText.GetTextAsDouble(), 0);
 }

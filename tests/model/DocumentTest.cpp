@@ -3,6 +3,7 @@
 #include "DocTestSupport.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/TextStyle.h"
 #include "model/kvLines.h"
 #include "platform/Streams.h"
 
@@ -73,6 +74,39 @@ TEST(Document, StyleByNameUpperCasesAndDefaultsToStandard) {
   EXPECT_EQ(C->StyleByName("standard"), S);
   EXPECT_EQ(C->StyleByName("Notes")->GetName(), "NOTES");
   EXPECT_EQ(C->GetCount(csStyles), 2);
+}
+
+TEST(Document, StyleByPrimaryFontComparesExactly) {
+  TDocPtr C = NewDoc();
+  auto* A = dynamic_cast<TkvDXFStyle*>(C->StyleByName("A"));
+  auto* B = dynamic_cast<TkvDXFStyle*>(C->StyleByName("B"));
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  A->SetPrimaryFont("kvShapes.shx");
+  B->SetPrimaryFont("KVSHAPES.SHX");
+  struct TRow {
+    const char* Name;
+    TkvDXFStyle* Want;
+  } Rows[] = {{"kvShapes.shx", A},
+              {"KVSHAPES.SHX", B},
+              {"kvshapes.shx", nullptr},
+              {"kvShapes", nullptr},
+              {"", nullptr}};
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    EXPECT_EQ(C->StyleByPrimaryFont(R.Name), R.Want);
+  }
+  // The first of two equal ones.
+  dynamic_cast<TkvDXFStyle*>(C->StyleByName("C"))->SetPrimaryFont("kvShapes.shx");
+  EXPECT_EQ(C->StyleByPrimaryFont("kvShapes.shx"), A);
+}
+
+TEST(Document, CreateFromFileNamesTheNewDocument) {
+  TDocPtr C(TkvDXFConverter::CreateFromFile("/tmp/a drawing.plt"));
+  EXPECT_EQ(C->GetFileName(), "/tmp/a drawing.plt");
+  EXPECT_EQ(C->GetRefs(), 1);
+  // Made as every new document: the model layout and the first paper layout.
+  EXPECT_EQ(C->GetLayoutsCount(), 2);
 }
 
 TEST(Document, ClearOfFiveLayoutsLeavesTwoWithoutBlocks) {

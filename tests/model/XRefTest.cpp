@@ -58,6 +58,27 @@ TEST_F(XRefTest, AddXRefExNamesBlockAndCopiesLayers) {
   TkvDXFConverter::LinkXRefConverter(Part.get(), nullptr, nullptr);
 }
 
+TEST_F(XRefTest, HostLayerComesFromTheTopDocument) {
+  TkvDXFLayer* Walls = Part->LayerByName("WALLS");
+  EXPECT_EQ(Walls->GetHostLayer(), nullptr); // not attached yet
+  TDocPtr Mid = NewDoc();
+  ASSERT_NE(Mid->AddXRefEx(Part.get(), "part.dwg", {}, {1, 1, 1}, 0, Mid->GetLayout(0), true),
+            nullptr);
+  // One level: the host's copy of the layer; "0" is the host's own "0".
+  EXPECT_EQ(Walls->GetHostLayer(), Mid->GetSection(csLayers)->FindEntByName("part|WALLS"));
+  EXPECT_EQ(Part->LayerByName("0")->GetHostLayer(), Mid->LayerByName("0"));
+  EXPECT_EQ(Part->LayerByName("DOORS")->GetHostLayer(), nullptr);
+  // Two levels: the name still comes from the nearest host block, the layer from the top.
+  ASSERT_NE(Host->AddXRefEx(Mid.get(), "mid.dwg", {}, {1, 1, 1}, 0, Host->GetLayout(0), true),
+            nullptr);
+  EXPECT_EQ(Walls->GetHostLayer(), nullptr);
+  TkvDXFLayer* Top = Host->LayerByName("part|WALLS");
+  EXPECT_EQ(Walls->GetHostLayer(), Top);
+  EXPECT_EQ(Host->LayerByName("0")->GetHostLayer(), nullptr);
+  TkvDXFConverter::LinkXRefConverter(Mid.get(), nullptr, nullptr);
+  TkvDXFConverter::LinkXRefConverter(Part.get(), nullptr, nullptr);
+}
+
 TEST_F(XRefTest, AddXRefExThatFailsRemovesWhatItAdded) {
   const int32_t Blocks = Host->GetCount(csBlocks);
   const int32_t Layers = Host->GetCount(csLayers);
