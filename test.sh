@@ -3,20 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libjpeg-dev libpng-dev libcairo2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
-  fonts-dejavu-core fonts-liberation2 qt6-base-dev locales python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source tools/packages.sh
+kv_install_missing_packages
 
 # An include against the layers fails before anything is built.
 python3 tools/check_layers.py

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/kvCursors.h"
+#include "app/kvSnapControl.h"
 #include "app/kvTools.h"
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
@@ -56,6 +57,7 @@ TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AP
   FExtents = BadFRect;
   FPicture = std::make_unique<TkvPicture>(this);
   FTool = std::make_unique<TkvControlTool>(this);
+  FSnapControl = std::make_unique<TSnapControl>();
   FMaxDim = MaxDimVector;
 }
 
@@ -68,6 +70,7 @@ TkvDrawingNavigator::~TkvDrawingNavigator() {
   // The picture's graphic goes with the control; its change must not come back here.
   FPicture->SetOnChange(nullptr);
   FClients.clear();
+  FSnapControl.reset();
   FTool.reset();
   FPicture.reset();
 }
@@ -147,6 +150,7 @@ void TkvDrawingNavigator::PictureChanged() {
     TGraphic* G = GetGraphic();
     const bool N = G != FTmpGraphic;
     FTool->UpdateImg();
+    FSnapControl->SetImg(FTool->GetImg());
     if (IsDrawingBound())
       DrawingChanged(N);
     else {

@@ -30,6 +30,7 @@ class TkvDrawingNavigator;
 class TkvDXFEntity;
 class TkvDXFLayout;
 class TkvView;
+class TSnapControl;
 
 class TkvCustomControl : public QWidget {
 public:
@@ -92,6 +93,8 @@ public:
   void SetPicture(const TPicture* Value);
   TGraphic* GetGraphic() const;
   TkvControlTool* GetTool() const { return FTool.get(); }
+  // The object snap's controller.
+  TSnapControl* GetSnapControl() const { return FSnapControl.get(); }
   virtual bool Empty() const;
   // Loads through the picture-format registry; errors reach the caller after the update lock
   // is released.
@@ -147,6 +150,18 @@ public:
   TFRect GetPictureExtents();
   TFRect GetLayoutBox();
   void CorrectPictureRectByExtents();
+
+  // --- Drawing positions under client pixels ---
+  // The fractions of the picture rectangle at (X, Y), X from the left and Y from the bottom (0
+  // and 0 for an empty rectangle); in matrix mode the fractions of the bordered picture.
+  void GetScaledCoords(double X, double Y, double& AXScaled, double& AYScaled) const;
+  // The drawing point under (X, Y), and the same point in the UCS; without a drawing picture
+  // the graphic's own pixels (Y from the bottom), APointInUCS left as it was.
+  TFPoint GetRealPoint(double ACoordX, double ACoordY, TFPoint& APointInUCS);
+  // The point under (X, Y) in drawing and UCS coordinates (snapped once snapping exists).
+  virtual void GetDrawingPoint(int32_t X, int32_t Y, TFPoint& APoint, TFPoint& AUCSPoint);
+  // The drawing point under a client pixel; AUnits is left as the caller passed it.
+  TFPoint GetDrawingCoords(int32_t ACoordX, int32_t ACoordY, std::string& AUnits);
 
   // --- Previous views (drawing pictures) ---
   virtual void SaveView(const TRect* ARect);
@@ -348,6 +363,7 @@ private:
 
   std::unique_ptr<TkvPicture> FPicture;
   std::unique_ptr<TkvControlTool> FTool;
+  std::unique_ptr<TSnapControl> FSnapControl;
   TF2DRect FPictureRect2D{0, 0, 2, 2};
   TFRect FExtents;
   int32_t FMaxDim = 32767;
@@ -409,4 +425,16 @@ private:
   bool FScreenHooked = false;
   TDC* FPaintDC = nullptr;
   TColor FColor;
+};
+
+// Holds the view's update lock for its lifetime.
+class TkvUpdateScope {
+public:
+  explicit TkvUpdateScope(TkvDrawingNavigator& AView) : FView(AView) { FView.BeginUpdate(); }
+  ~TkvUpdateScope() { FView.EndUpdate(); }
+  TkvUpdateScope(const TkvUpdateScope&) = delete;
+  TkvUpdateScope& operator=(const TkvUpdateScope&) = delete;
+
+private:
+  TkvDrawingNavigator& FView;
 };

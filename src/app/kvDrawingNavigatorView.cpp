@@ -36,12 +36,6 @@ struct TMatrixChangeScope {
 };
 
 // Raises the update lock for a scope; the outermost release renders.
-struct TUpdateScope {
-  TkvDrawingNavigator& N;
-  explicit TUpdateScope(TkvDrawingNavigator& AN) : N(AN) { N.BeginUpdate(); }
-  ~TUpdateScope() { N.EndUpdate(); }
-};
-
 } // namespace
 
 // --- The picture rectangle ---
@@ -121,7 +115,7 @@ bool TkvDrawingNavigator::AlterScale(double AFactor, bool AIsAbsolute, TPoint AP
     for (int Row = 0; Row < 3; ++Row)
       if (!(DotFPoint(M.V(Row), M.V(Row)) > 1e-100)) return false; // a degenerate matrix
     if (std::fabs(C - 1) < 1e-9 || std::fabs(C) < 1e-9) return false;
-    TUpdateScope Update(*this);
+    TkvUpdateScope Update(*this);
     const TFPoint Ctr = FTool->GetPictureCenter();
     const TFPoint O = TransformFPoint(Ctr, FTool->GetDrawMatrix());
     const TFPoint V = TransformVector(Ctr, M);
@@ -176,7 +170,7 @@ TF2DRect TkvDrawingNavigator::GetFitRect(double AWidth, double AHeight) {
 }
 
 void TkvDrawingNavigator::FitToSize() {
-  TUpdateScope Update(*this);
+  TkvUpdateScope Update(*this);
   if (IsMatrixMode()) FTool->RefreshCurrentLayout();
   const TF2DRect R = GetFitRect(ClientWidth(), ClientHeight());
   FTool->ApplyScale(R);
@@ -238,7 +232,7 @@ bool TkvDrawingNavigator::ShowPoint(const TFPoint& APoint, double AScale) {
     if (!(std::fabs(SX * WD) > 1e-12) || !(FWidthInPixels > 0)) return false;
     const double F = AScale * FWidthInPixels / (SX * WD);
     if (!(F > 0) || !std::isfinite(F)) return false;
-    TUpdateScope Update(*this);
+    TkvUpdateScope Update(*this);
     FTool->ScaleDrawMatrix(F, F, F);
     FTool->MovePositionToPoint(APoint, Center());
     FTool->SetPictureOffset(APoint);
@@ -421,7 +415,7 @@ void TkvDrawingNavigator::CallPreviousView() {
   const double F = double(A.Right - A.Left) / PW;
   // A view of no width cannot be scaled to.
   if (!(F > 0) || !std::isfinite(F)) return;
-  TUpdateScope Update(*this);
+  TkvUpdateScope Update(*this);
   const TRect Cur = GetPictureRect();
   const TFPoint Position =
       FTool->Point2DToPosition({(Cur.Left + Cur.Right) * 0.5, (Cur.Top + Cur.Bottom) * 0.5});

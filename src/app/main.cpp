@@ -1,39 +1,26 @@
-// kvviewer: a window with the drawing view, opening the file named on the command line.
+// The viewer: the main window over the drawing engine, opening the file named on the command
+// line.
 #include <QApplication>
-#include <QMessageBox>
-#include <QVBoxLayout>
-#include <QWidget>
 
-#include <exception>
+#include <string>
+#include <vector>
 
-#include "app/kvDrawingNavigator.h"
-#include "render/kvRenderInitialize.h"
+#include "app/UnitMain.h"
+#include "readers/cad/kvReadersInitialize.h"
+
+#ifndef KV_VERSION
+#define KV_VERSION ""
+#endif
 
 int main(int argc, char* argv[]) {
   QApplication App(argc, argv);
-  kvRenderInitialize();
-  QWidget Window;
-  Window.setWindowTitle("kvviewer");
-  auto* Layout = new QVBoxLayout(&Window);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  auto* View = TkvDrawingNavigator::Create(&Window);
-  View->SetAutoFocus(true);
-  View->SetRectZooming(true);
-  View->SetColor(clWhite);
-  Layout->addWidget(View);
-  Window.resize(826, 424);
-  Window.show();
+  QApplication::setApplicationName("kvdraw");
+  QApplication::setApplicationVersion(KV_VERSION);
+  kvReadersInitialize();
+  std::vector<std::string> Arguments;
   const QStringList Args = App.arguments();
-  if (Args.size() > 1) {
-    View->BeginUpdate();
-    try {
-      View->LoadFromFile(Args[1].toStdString());
-      View->FitToSize();
-    } catch (const std::exception& E) {
-      QMessageBox::critical(&Window, "kvviewer", QString::fromStdString(E.what()));
-    }
-    View->EndUpdate();
-    Window.setWindowTitle("kvviewer - " + Args[1]);
-  }
+  for (qsizetype I = 1; I < Args.size(); ++I) Arguments.push_back(Args[I].toStdString());
+  TFormMain Window(Arguments);
+  Window.show();
   return App.exec();
 }

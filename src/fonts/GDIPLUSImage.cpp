@@ -295,9 +295,51 @@ TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string&, const WmfPlaceable
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream) {
   FStatusOfFunction = GdipCreateMetafileFromStream(&Stream, &NativeImage);
 }
-TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC*, EmfType, const TkvGRectF*, int32_t,
-                                       const std::u16string&, TStream*, const std::u16string&) {
-  FStatusOfFunction = GdipImageNotImplemented();
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC* Ref, EmfType Type_, const std::u16string& Desc) {
+  FStatusOfFunction =
+      GdipRecordMetafile(Ref, Type_, nullptr, MetafileFrameUnitGdi, Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC* Ref, const TkvGRectF& Frame, MetafileFrameUnit Unit,
+                                       EmfType Type_, const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafile(Ref, Type_, &Frame, Unit, Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TDC* Ref, const TkvGRect& Frame, MetafileFrameUnit Unit,
+                                       EmfType Type_, const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafileI(Ref, Type_, &Frame, Unit, Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* Ref, EmfType Type_,
+                                       const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafileFileName(FileName.c_str(), Ref, Type_, nullptr,
+                                                 MetafileFrameUnitGdi, Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* Ref,
+                                       const TkvGRectF& Frame, MetafileFrameUnit Unit,
+                                       EmfType Type_, const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafileFileName(FileName.c_str(), Ref, Type_, &Frame, Unit,
+                                                 Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* Ref,
+                                       const TkvGRect& Frame, MetafileFrameUnit Unit, EmfType Type_,
+                                       const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafileFileNameI(FileName.c_str(), Ref, Type_, &Frame, Unit,
+                                                  Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream, TDC* Ref, EmfType Type_,
+                                       const std::u16string& Desc) {
+  FStatusOfFunction = GdipRecordMetafileStream(&Stream, Ref, Type_, nullptr, MetafileFrameUnitGdi,
+                                               Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream, TDC* Ref, const TkvGRectF& Frame,
+                                       MetafileFrameUnit Unit, EmfType Type_,
+                                       const std::u16string& Desc) {
+  FStatusOfFunction =
+      GdipRecordMetafileStream(&Stream, Ref, Type_, &Frame, Unit, Desc.c_str(), &NativeImage);
+}
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream, TDC* Ref, const TkvGRect& Frame,
+                                       MetafileFrameUnit Unit, EmfType Type_,
+                                       const std::u16string& Desc) {
+  FStatusOfFunction =
+      GdipRecordMetafileStreamI(&Stream, Ref, Type_, &Frame, Unit, Desc.c_str(), &NativeImage);
 }
 Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader& Header) {
   return SetStatus(GdipGetMetafileHeaderFromMetafile(NativeImage, &Header));

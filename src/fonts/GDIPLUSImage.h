@@ -86,8 +86,7 @@ struct WmfPlaceableFileHeader;
 class TMetafile;
 
 // A metafile image: the records of an enhanced metafile picture, drawn by the platform's
-// metafile player. Classic metafiles are not held, nor recorded through this layer: those forms
-// answer NotImplemented.
+// metafile player.
 class TkvGDIPlusMetaFile : public TkvGDIPlusImage {
 public:
   // No native metafile.
@@ -99,10 +98,34 @@ public:
   explicit TkvGDIPlusMetaFile(const std::u16string& FileName);
   TkvGDIPlusMetaFile(const std::u16string& FileName, const WmfPlaceableFileHeader* Header);
   explicit TkvGDIPlusMetaFile(TStream& Stream);
-  // Recording into memory, a file (FileName not empty) or a stream (Stream not null).
-  TkvGDIPlusMetaFile(TDC* ReferenceHdc, EmfType Type_, const TkvGRectF* FrameRect,
-                     int32_t FrameUnit, const std::u16string& FileName, TStream* Stream,
-                     const std::u16string& Description);
+  // Recording: drawing on a TkvGDIPlusGraphics of the metafile records it, and deleting that
+  // graphics ends the recording (the picture is then written to the file or the stream, which
+  // must live until then). The reference device gives the resolution; without a frame the
+  // frame is the box of what was drawn.
+  explicit TkvGDIPlusMetaFile(TDC* ReferenceHdc, EmfType Type_ = EmfTypeEmfPlusDual,
+                              const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(TDC* ReferenceHdc, const TkvGRectF& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(TDC* ReferenceHdc, const TkvGRect& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* ReferenceHdc,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* ReferenceHdc, const TkvGRectF& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(const std::u16string& FileName, TDC* ReferenceHdc, const TkvGRect& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(TStream& Stream, TDC* ReferenceHdc, EmfType Type_ = EmfTypeEmfPlusDual,
+                     const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(TStream& Stream, TDC* ReferenceHdc, const TkvGRectF& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
+  TkvGDIPlusMetaFile(TStream& Stream, TDC* ReferenceHdc, const TkvGRect& FrameRect,
+                     MetafileFrameUnit FrameUnit = MetafileFrameUnitGdi,
+                     EmfType Type_ = EmfTypeEmfPlusDual, const std::u16string& Description = {});
   Status GetMetaFileHeader(TMetafileHeader& Header);
   // From a picture, file or stream: the status is returned, not kept.
   static Status GetMetaFileHeader(const TMetafile* HEmf, TMetafileHeader& Header);

@@ -99,6 +99,19 @@ void TkvNotificationList::Sort(const std::function<int32_t(void*, void*)>& Compa
   std::stable_sort(FList.begin(), FList.end(), [&](void* A, void* B) { return Compare(A, B) < 0; });
 }
 
+void TkvNotificationList::Permute(std::span<const uint32_t> AFrom) {
+  if (AFrom.size() != FList.size()) ListIndexError(int32_t(AFrom.size()));
+  std::vector<bool> Seen(FList.size());
+  for (uint32_t I : AFrom) {
+    if (I >= FList.size() || Seen[I]) ListIndexError(int32_t(I));
+    Seen[I] = true;
+  }
+  std::vector<void*> Items(FList.size());
+  for (size_t I = 0; I < AFrom.size(); ++I)
+    Items[I] = FList[AFrom[I]];
+  FList.swap(Items);
+}
+
 void TkvNotificationList::Pack() {
   std::erase(FList, nullptr);
 }

@@ -2,6 +2,7 @@
 // Pointer lists that report their changes, and the container of the glyph cache.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
@@ -41,6 +42,9 @@ public:
   void Move(int32_t CurIndex, int32_t NewIndex);
   // Orders the items by Compare (negative, zero, positive); no notifications.
   void Sort(const std::function<int32_t(void*, void*)>& Compare);
+  // Item i becomes the item that stood at AFrom[i]; no notifications. The list index error,
+  // nothing changed, when AFrom is no permutation of the indexes.
+  void Permute(std::span<const uint32_t> AFrom);
   void Pack();
 
 protected:

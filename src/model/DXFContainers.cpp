@@ -119,6 +119,10 @@ void TkvDXFGroup::SortByHandle() {
   });
 }
 
+void TkvDXFGroup::SetEntityOrder(std::span<const uint32_t> AFrom) {
+  FEntities->Permute(AFrom);
+}
+
 void TkvDXFGroup::AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter) {
   if (!ASource) return;
   TkvDXFConverter* Conv = AConverter ? AConverter : GetConverter();

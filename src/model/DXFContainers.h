@@ -4,7 +4,9 @@
 // sequence end that no container accepts. Blocks and block records: DXFContainersBlock.h.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/kvStringLists.h"
 #include "model/DXFObjectEntity.h"
@@ -51,12 +53,17 @@ public:
 
   // Children by ascending handle, without notification.
   void SortByHandle();
+  // Child i becomes the child that stood at AFrom[i]; no notification. The list index error,
+  // nothing changed, when AFrom is no permutation of the children's indexes.
+  void SetEntityOrder(std::span<const uint32_t> AFrom);
   // Appends a copy of every child of ASource, loaded through the document when there is one.
   void AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter);
   // Numbers a viewport child so that the one with the smallest handle holds the lowest number.
   void AddViewPortOrder(TkvDXFEntity* AViewport);
   TkvDXFEntity* GetViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
   void SetViewPortWithMinIndex(TkvDXFEntity* Value) { FViewPortWithMinIndex = Value; }
+  int32_t GetViewPortOrdIndex() const { return FViewPortOrdIndex; }
+  void SetViewPortOrdIndex(int32_t Value) { FViewPortOrdIndex = Value; }
 
   // Range-for over the children.
   class const_iterator {

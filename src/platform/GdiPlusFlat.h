@@ -402,6 +402,29 @@ Status GdipEnumerateMetafileSrcRectDestPoints(TNativeGraphics* G, TNativeImage* 
 Status GdipPlayMetafileRecord(TNativeImage* Metafile, int32_t RecordType, uint32_t Flags,
                               uint32_t DataSize, const uint8_t* Data);
 
+// A metafile recorded by drawing on a graphics of it (GdipGetImageGraphicsContext, once); the
+// recording ends when that graphics is deleted (or the image disposed of before one was made),
+// and the file or stream, which must live until then, receives the picture. The reference
+// device gives the resolution; the frame (in MetafileFrameUnit) is the box of what was drawn
+// when null. What is drawn is kept as the reference device's pixels, blended over what the
+// picture is played on, so every type gives an enhanced metafile without extended records.
+Status GdipRecordMetafile(TDC* Ref, EmfType Type, const TkvGRectF* Frame, int32_t FrameUnit,
+                          const char16_t* Description, TNativeImage** Metafile);
+Status GdipRecordMetafileI(TDC* Ref, EmfType Type, const TkvGRect* Frame, int32_t FrameUnit,
+                           const char16_t* Description, TNativeImage** Metafile);
+Status GdipRecordMetafileFileName(const char16_t* FileName, TDC* Ref, EmfType Type,
+                                  const TkvGRectF* Frame, int32_t FrameUnit,
+                                  const char16_t* Description, TNativeImage** Metafile);
+Status GdipRecordMetafileFileNameI(const char16_t* FileName, TDC* Ref, EmfType Type,
+                                   const TkvGRect* Frame, int32_t FrameUnit,
+                                   const char16_t* Description, TNativeImage** Metafile);
+Status GdipRecordMetafileStream(TStream* Stream, TDC* Ref, EmfType Type, const TkvGRectF* Frame,
+                                int32_t FrameUnit, const char16_t* Description,
+                                TNativeImage** Metafile);
+Status GdipRecordMetafileStreamI(TStream* Stream, TDC* Ref, EmfType Type, const TkvGRect* Frame,
+                                 int32_t FrameUnit, const char16_t* Description,
+                                 TNativeImage** Metafile);
+
 Status GdipCreateImageAttributes(TNativeImageAttr** Attr);
 Status GdipCloneImageAttributes(const TNativeImageAttr* Attr, TNativeImageAttr** Clone);
 Status GdipDisposeImageAttributes(TNativeImageAttr* Attr);

@@ -70,13 +70,6 @@ void End(TNativeGraphics& G) {
   cairo_surface_flush(G.Surface.Get());
   if (G.DC) G.DC->MarkDirty();
 }
-} // namespace gpi
-
-namespace {
-bool Invertible(const TNativeGraphics& G) {
-  TAffine Inv;
-  return Invert(WorldToDevice(G), Inv);
-}
 
 Status NewGraphics(TNativeGraphics** Out, cairo_surface_t* Surface) {
   if (!Out) return InvalidParameter;
@@ -89,6 +82,14 @@ Status NewGraphics(TNativeGraphics** Out, cairo_surface_t* Surface) {
   G->Height = cairo_image_surface_get_height(Surface);
   *Out = G;
   return Ok;
+}
+
+} // namespace gpi
+
+namespace {
+bool Invertible(const TNativeGraphics& G) {
+  TAffine Inv;
+  return Invert(WorldToDevice(G), Inv);
 }
 
 Status SetMode(TNativeGraphics* G, int32_t V, int32_t Lo, int32_t Hi,
@@ -165,8 +166,10 @@ Status GdipCreateFromHDC(TDC* DC, TNativeGraphics** G) {
 
 Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
   if (!Image) return InvalidParameter;
-  // Only a metafile being recorded could take drawing calls.
-  if (Image->Type != ImageTypeBitmap) return NotImplemented;
+  if (!G) return InvalidParameter;
+  // A metafile takes drawing calls only while it is recorded.
+  if (Image->Recording) return RecordingGraphics(*Image, G);
+  if (Image->Type != ImageTypeBitmap) return WrongState;
   if (!Image->Surface.Get()) return InvalidParameter;
   Status S = NewGraphics(G, Image->Surface.Get());
   if (S == Ok) {
@@ -179,20 +182,43 @@ Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
 
 Status GdipDeleteGraphics(TNativeGraphics* G) {
   if (!G) return InvalidParameter;
+  if (G->LentDC) GdipReleaseDC(G, G->LentDC);
   cairo_destroy(G->Cr);
   cairo_surface_flush(G->Surface.Get());
+  Status S = Ok;
+  if (G->Recording) S = RecordingGraphicsDeleted(*G->Recording);
   delete G;
-  return Ok;
+  return S;
 }
 
 Status GdipGetDC(TNativeGraphics* G, TDC** DC) {
   if (!G || !DC) return InvalidParameter;
-  if (!G->DC) return NotImplemented;
-  *DC = G->DC;
+  if (G->DC) {
+    *DC = G->DC;
+    return Ok;
+  }
+  // On an image the device context draws on the same pixels, until it is released.
+  if (G->LentDC) return ObjectBusy;
+  cairo_surface_t* S = G->Surface.Get();
+  cairo_surface_flush(S);
+  try {
+    G->LentDC = new TDC(cairo_image_surface_get_data(S), G->Width, G->Height,
+                        cairo_image_surface_get_stride(S));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  G->LentDC->SetResolution(G->DpiX, G->DpiY);
+  *DC = G->LentDC;
   return Ok;
 }
 Status GdipReleaseDC(TNativeGraphics* G, TDC* DC) {
-  if (!G || !DC || DC != G->DC) return InvalidParameter;
+  if (!G || !DC) return InvalidParameter;
+  if (G->DC) return DC == G->DC ? Ok : InvalidParameter;
+  if (DC != G->LentDC) return InvalidParameter;
+  DC->Flush();
+  delete DC;
+  G->LentDC = nullptr;
+  cairo_surface_mark_dirty(G->Surface.Get());
   return Ok;
 }
 Status GdipFlush(TNativeGraphics* G, FlushIntention) {
@@ -725,6 +751,7 @@ Status GdipBeginContainer2(TNativeGraphics* G, uint32_t* State) {
 Status GdipEndContainer(TNativeGraphics* G, uint32_t State) {
   return GdipRestoreGraphics(G, State);
 }
-Status GdipComment(TNativeGraphics* G, uint32_t, const uint8_t*) {
-  return G ? Ok : InvalidParameter;
+Status GdipComment(TNativeGraphics* G, uint32_t Size, const uint8_t* Data) {
+  if (!G || (Size && !Data)) return InvalidParameter;
+  return G->Recording ? AddRecordingComment(*G->Recording, Data, Size) : Ok;
 }

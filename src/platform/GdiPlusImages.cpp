@@ -292,6 +292,7 @@ Status GdipBitmapGetPixel(TNativeImage* Image, int32_t X, int32_t Y, uint32_t* C
 
 Status GdipCloneImage(TNativeImage* Image, TNativeImage** Clone) {
   if (!Image) return InvalidParameter;
+  if (Image->Recording) return WrongState; // a picture only once the recording ends
   TNativeImage I = *Image;
   I.Surface = Image->Surface.DeepCopy();
   I.Played = nullptr;
@@ -299,6 +300,7 @@ Status GdipCloneImage(TNativeImage* Image, TNativeImage** Clone) {
 }
 
 Status GdipDisposeImage(TNativeImage* Image) {
+  if (Image && Image->Recording) gpi::ReleaseRecording(*Image->Recording);
   delete Image;
   return Image ? Ok : InvalidParameter;
 }

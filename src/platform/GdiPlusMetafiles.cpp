@@ -20,7 +20,6 @@ using namespace gpi;
 namespace {
 
 constexpr uint32_t EmfPlusSignature = 0x2B464D45; // "EMF+" in a comment record
-constexpr uint32_t EmrComment = 70;
 constexpr uint32_t EmfPlusHeaderType = 0x4001;
 
 // The header of valid metafile bytes, with the bounds in device pixels as the player places the
@@ -55,7 +54,7 @@ MetafileHeaderRecord ReadHeader(std::span<const uint8_t> Bytes) {
   H.LogicalDpiX = H.LogicalDpiY = 96;
   // A first record that carries an extended header makes an extended metafile.
   const size_t First = U32(Bytes, 4);
-  if (First + 12 <= Bytes.size() && U32(Bytes, First) == EmrComment) {
+  if (First + 12 <= Bytes.size() && U32(Bytes, First) == emf::GDICOMMENT) {
     const size_t Size = U32(Bytes, First + 4);
     if (Size >= 40 && First + Size <= Bytes.size() && U32(Bytes, First + 12) == EmfPlusSignature &&
         (U32(Bytes, First + 16) & 0xFFFF) == EmfPlusHeaderType) {

@@ -58,6 +58,8 @@ private:
   cairo_surface_t* FSurface = nullptr;
 };
 
+struct TMetafileRecording;
+
 struct TNativeImage {
   ImageType Type = ImageTypeBitmap;
   TSurfaceRef Surface;
@@ -69,6 +71,8 @@ struct TNativeImage {
   // While the metafile is enumerated: the records the callback played.
   std::vector<uint8_t>* Played = nullptr;
   uint32_t RasterizationLimit = 0;
+  // While the metafile is recorded: where its drawing goes.
+  std::shared_ptr<TMetafileRecording> Recording;
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t PixelFormat = PixelFormat32bppARGB;
@@ -173,7 +177,9 @@ struct TNativeGraphics {
   TSurfaceRef Surface;
   cairo_t* Cr = nullptr;
   TDC* DC = nullptr;
+  TDC* LentDC = nullptr; // a device context over an image's pixels, while it is lent out
   TNativeImage* Image = nullptr;
+  std::shared_ptr<TMetafileRecording> Recording; // the metafile it records, if any
   int32_t Width = 0, Height = 0;
   double DpiX = 96, DpiY = 96;
   std::optional<Region> BaseClip; // the device context's own clip
@@ -271,6 +277,16 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
                     const TkvGRectF& Src, const TNativeImageAttr* Attr);
 // The whole metafile image stretched over a bitmap image's surface.
 Status RenderMetafile(const TNativeImage& Image, TNativeImage& Target);
+// A graphics drawing on an image surface.
+Status NewGraphics(TNativeGraphics** Out, cairo_surface_t* Surface);
+// A graphics that records into the metafile image; one per recording.
+Status RecordingGraphics(TNativeImage& Image, TNativeGraphics** G);
+// Ends the recording of the graphics: the metafile image, when it still lives, becomes the
+// picture, and the file or stream of the recording receives its bytes.
+Status RecordingGraphicsDeleted(TMetafileRecording& R);
+Status AddRecordingComment(TMetafileRecording& R, const uint8_t* Data, uint32_t Size);
+// The recording of an image that is disposed of: it ends unless its graphics still draws.
+void ReleaseRecording(TMetafileRecording& R);
 // Pixels per world unit of the page (page unit and page scale; the world transform aside).
 double PageToPixels(const TNativeGraphics& G);
 // Pixels per unit of a measure at a resolution (a world unit counts as a pixel).

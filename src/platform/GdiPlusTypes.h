@@ -153,6 +153,14 @@ enum MetafileType : int32_t {
   MetafileTypeEmfPlusDual = 5
 };
 enum EmfType : int32_t { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
+enum MetafileFrameUnit : int32_t {
+  MetafileFrameUnitPixel = 2,
+  MetafileFrameUnitPoint = 3,
+  MetafileFrameUnitInch = 4,
+  MetafileFrameUnitDocument = 5,
+  MetafileFrameUnitMillimeter = 6,
+  MetafileFrameUnitGdi = 7
+};
 enum StringTrimming : int32_t {
   StringTrimmingNone = 0,
   StringTrimmingCharacter = 1,

@@ -171,6 +171,7 @@ private:
   void PlayPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short);
   void PlayText(std::span<const uint8_t> R);
   void PlayDib(std::span<const uint8_t> R);
+  void PlayAlphaBlend(std::span<const uint8_t> R);
   void CreateFont(std::span<const uint8_t> R);
 
   TDC& FDC;
@@ -276,45 +277,52 @@ void TPlayer::PlayText(std::span<const uint8_t> R) {
   FDC.ExtTextOutW(X, Y, Options, UseBox ? &Box : nullptr, Text, Dx.empty() ? nullptr : Dx.data());
 }
 
-void TPlayer::PlayDib(std::span<const uint8_t> R) {
-  if (R.size() < 80) return;
-  const int32_t XDest = I32(R, 24), YDest = I32(R, 28), XSrc = I32(R, 32), YSrc = I32(R, 36);
-  const int32_t CxSrc = I32(R, 40), CySrc = I32(R, 44);
-  const uint32_t OffBmi = U32(R, 48), CbBmi = U32(R, 52), OffBits = U32(R, 56), CbBits = U32(R, 60),
-                 Rop = U32(R, 68);
-  const int32_t CxDest = I32(R, 72), CyDest = I32(R, 76);
-  if (OffBmi > R.size() || CbBmi > R.size() - OffBmi || CbBmi < 40) return;
-  if (OffBits > R.size() || CbBits > R.size() - OffBits) return;
+// A device-independent bitmap of a record, as top-down 0xAARRGGBB pixels.
+struct TDib {
+  std::vector<uint32_t> Pixels;
+  int32_t Width = 0, Height = 0;
+  bool BottomUp = false;
+};
+
+// Reads the bitmap of a record; with KeepAlpha a 32-bit bitmap keeps its alpha byte, otherwise
+// every pixel is opaque.
+bool ReadDib(std::span<const uint8_t> R, uint32_t OffBmi, uint32_t CbBmi, uint32_t OffBits,
+             uint32_t CbBits, bool KeepAlpha, TDib& Out) {
+  if (OffBmi > R.size() || CbBmi > R.size() - OffBmi || CbBmi < 40) return false;
+  if (OffBits > R.size() || CbBits > R.size() - OffBits) return false;
   auto Bmi = R.subspan(OffBmi, CbBmi);
   const uint32_t HeaderSize = U32(Bmi, 0);
   const int32_t W = I32(Bmi, 4), RawH = I32(Bmi, 8);
   const uint16_t Bits = uint16_t(Bmi[14] | (Bmi[15] << 8));
   const uint32_t Compression = U32(Bmi, 16), ClrUsed = U32(Bmi, 32);
-  if (HeaderSize < 40 || HeaderSize > CbBmi || W <= 0 || RawH == 0 || RawH == INT32_MIN) return;
-  if (Compression != 0 && !(Compression == 3 && (Bits == 16 || Bits == 32))) return;
-  if (Bits != 1 && Bits != 4 && Bits != 8 && Bits != 16 && Bits != 24 && Bits != 32) return;
+  if (HeaderSize < 40 || HeaderSize > CbBmi || W <= 0 || RawH == 0 || RawH == INT32_MIN)
+    return false;
+  if (Compression != 0 && !(Compression == 3 && (Bits == 16 || Bits == 32))) return false;
+  if (Bits != 1 && Bits != 4 && Bits != 8 && Bits != 16 && Bits != 24 && Bits != 32) return false;
   const bool BottomUp = RawH > 0;
   const int32_t H = BottomUp ? RawH : -RawH;
   try {
     CheckGraphicSize(W, H);
   } catch (const EInvalidGraphic&) {
-    return;
+    return false;
   }
   std::vector<uint32_t> Palette;
   if (Bits <= 8) {
     const uint32_t Entries = ClrUsed ? std::min<uint32_t>(ClrUsed, 1u << Bits) : 1u << Bits;
     size_t Off = HeaderSize;
-    if (Entries > (CbBmi - Off) / 4) return;
+    if (Entries > (CbBmi - Off) / 4) return false;
     for (uint32_t I = 0; I < Entries; ++I, Off += 4)
       Palette.push_back(U32(Bmi, Off) & 0xFFFFFF);
   }
   const uint64_t RowSize = (uint64_t(W) * Bits + 31) / 32 * 4;
-  if (RowSize * uint64_t(H) > CbBits) return;
+  if (RowSize * uint64_t(H) > CbBits) return false;
   auto Src = R.subspan(OffBits, CbBits);
-  std::vector<uint32_t> Pixels(size_t(W) * size_t(H));
+  const bool Alpha = KeepAlpha && Bits == 32;
+  Out.Pixels.assign(size_t(W) * size_t(H), 0);
+  Out.Width = W, Out.Height = H, Out.BottomUp = BottomUp;
   for (int32_t Y = 0; Y < H; ++Y) {
     const uint8_t* Row = Src.data() + RowSize * uint64_t(BottomUp ? H - 1 - Y : Y);
-    uint32_t* Out = Pixels.data() + size_t(Y) * size_t(W);
+    uint32_t* Line = Out.Pixels.data() + size_t(Y) * size_t(W);
     for (int32_t X = 0; X < W; ++X) {
       uint32_t V = 0;
       switch (Bits) {
@@ -336,16 +344,57 @@ void TPlayer::PlayDib(std::span<const uint8_t> R) {
         V = Row[3 * X] | (Row[3 * X + 1] << 8) | (Row[3 * X + 2] << 16);
         break;
       default:
-        V = (Row[4 * X] | (Row[4 * X + 1] << 8) | (Row[4 * X + 2] << 16));
+        V = Row[4 * X] | (Row[4 * X + 1] << 8) | (Row[4 * X + 2] << 16) |
+            (Alpha ? uint32_t(Row[4 * X + 3]) << 24 : 0);
         break;
       }
-      Out[X] = 0xFF000000u | V;
+      Line[X] = Alpha ? V : 0xFF000000u | V;
     }
   }
-  TPixelView View{reinterpret_cast<const uint8_t*>(Pixels.data()), W, H, W * 4, false};
-  const int32_t Top = BottomUp ? H - YSrc - CySrc : YSrc;
+  return true;
+}
+
+void TPlayer::PlayDib(std::span<const uint8_t> R) {
+  if (R.size() < 80) return;
+  const int32_t XDest = I32(R, 24), YDest = I32(R, 28), XSrc = I32(R, 32), YSrc = I32(R, 36);
+  const int32_t CxSrc = I32(R, 40), CySrc = I32(R, 44);
+  const uint32_t OffBmi = U32(R, 48), CbBmi = U32(R, 52), OffBits = U32(R, 56), CbBits = U32(R, 60),
+                 Rop = U32(R, 68);
+  const int32_t CxDest = I32(R, 72), CyDest = I32(R, 76);
+  TDib D;
+  if (!ReadDib(R, OffBmi, CbBmi, OffBits, CbBits, false, D)) return;
+  TPixelView View{reinterpret_cast<const uint8_t*>(D.Pixels.data()), D.Width, D.Height, D.Width * 4,
+                  false};
+  const int32_t Top = D.BottomUp ? D.Height - YSrc - CySrc : YSrc;
   FDC.StretchPixels(TRect{XDest, YDest, XDest + CxDest, YDest + CyDest}, View,
                     TRect{XSrc, Top, XSrc + CxSrc, Top + CySrc}, Rop);
+}
+
+// A bitmap blended over the picture: per-pixel premultiplied alpha (AlphaFormat 1) and a
+// constant alpha for the whole bitmap.
+void TPlayer::PlayAlphaBlend(std::span<const uint8_t> R) {
+  if (R.size() < 108) return;
+  const int32_t XDest = I32(R, 24), YDest = I32(R, 28), CxDest = I32(R, 32), CyDest = I32(R, 36);
+  const uint32_t Blend = U32(R, 40);
+  const int32_t XSrc = I32(R, 44), YSrc = I32(R, 48);
+  const uint32_t OffBmi = U32(R, 84), CbBmi = U32(R, 88), OffBits = U32(R, 92), CbBits = U32(R, 96);
+  const int32_t CxSrc = I32(R, 100), CySrc = I32(R, 104);
+  const uint32_t Constant = (Blend >> 16) & 255;
+  const bool PerPixel = ((Blend >> 24) & 1) != 0;
+  if ((Blend & 0xFF) != 0 || Constant == 0) return; // only "over" is defined
+  TDib D;
+  if (!ReadDib(R, OffBmi, CbBmi, OffBits, CbBits, PerPixel, D)) return;
+  if (Constant != 255)
+    for (uint32_t& P : D.Pixels) {
+      uint32_t Scaled = 0;
+      for (int Shift = 0; Shift < 32; Shift += 8)
+        Scaled |= (((P >> Shift) & 255) * Constant + 127) / 255 << Shift;
+      P = Scaled;
+    }
+  TPixelView View{reinterpret_cast<const uint8_t*>(D.Pixels.data()), D.Width, D.Height, D.Width * 4,
+                  true};
+  FDC.StretchPixels(TRect{XDest, YDest, XDest + CxDest, YDest + CyDest}, View,
+                    TRect{XSrc, YSrc, XSrc + CxSrc, YSrc + CySrc}, SRCCOPY);
 }
 
 void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {
@@ -407,6 +456,9 @@ void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {
     return;
   case STRETCHDIBITS:
     PlayDib(R);
+    return;
+  case ALPHABLEND:
+    PlayAlphaBlend(R);
     return;
   }
   if (N < 12) return;

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "render/kvRenderInitialize.h"
+#include "readers/cad/kvReadersInitialize.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
   QApplication App(argc, argv);
-  kvRenderInitialize();
+  kvReadersInitialize();
   return RUN_ALL_TESTS();
 }

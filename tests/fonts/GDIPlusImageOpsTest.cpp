@@ -1,4 +1,5 @@
 #include "GDIPlusTestCanvas.h"
+#include "platform/DC.h"
 #include "platform/Streams.h"
 
 #include <functional>
@@ -101,4 +102,29 @@ TEST(GDIPlusImageOps, ToneAdjustmentsOfAttributes) {
   TkvGDIPlusImageAttributes Attr;
   EXPECT_EQ(Attr.SetGamma(0), InvalidParameter);
   EXPECT_EQ(Attr.SetThreshold(2), InvalidParameter);
+}
+
+TEST(GDIPlusImageOps, DeviceContextOfABitmapDrawsOnItsPixels) {
+  TCanvas C(16);
+  TDC* DC = C.G->GetHDC();
+  ASSERT_NE(DC, nullptr);
+  EXPECT_EQ(DC->GetWidth(), 16);
+  EXPECT_EQ(C.G->GetHDC(), nullptr); // lent out once
+  EXPECT_EQ(C.G->GetStatusOfFunction(), ObjectBusy);
+  DC->FillRect(TRect{2, 2, 6, 6}, TBrushSpec::Solid(clRed));
+  TDC Other(4, 4);
+  C.G->ReleaseHDC(&Other);
+  EXPECT_EQ(C.G->GetStatusOfFunction(), InvalidParameter);
+  C.G->ReleaseHDC(DC);
+  EXPECT_EQ(C.G->GetStatusOfFunction(), Ok);
+  EXPECT_EQ(C.At(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(C.At(8, 8), 0xFFFFFFFFu);
+  // Drawing goes on after the release, and a new one can be had.
+  TkvGDIPlusSolidBrush Blue(0xFF0000FF);
+  C.G->FillRectangle(Blue, 8, 8, 2, 2);
+  EXPECT_EQ(C.At(8, 8), 0xFF0000FFu);
+  TDC* Again = C.G->GetHDC();
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->GetPixel(8, 8), TColor(0xFF0000)); // blue, as the device context counts colours
+  C.G->ReleaseHDC(Again);
 }

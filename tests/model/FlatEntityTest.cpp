@@ -5,9 +5,11 @@
 #include "foundation/kvColors.h"
 #include "model/DXFContainers.h"
 #include "model/entities/FlatEntity.h"
+#include "model/entities/Hatch.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/kv2DCurve.h"
 
 namespace {
 
@@ -135,4 +137,78 @@ TEST(FlatEntity, SubstituteGroup) {
   EXPECT_EQ(P3->GetEntType(), cePolyline);
   EXPECT_TRUE(static_cast<TkvDXFPolyline*>(P3)->GetPolyline3D());
   EXPECT_EQ(static_cast<TkvDXFPolyline*>(P3)->VertexCount(), 3);
+}
+
+TEST(FlatEntity, HatchCollectsPolygonsAndGivesSolidMPolygons) {
+  auto Square = [](double X, int Color, bool WithHole) {
+    auto G = MakeEntity<TkvCADPolyPolygon>();
+    G->AddBoundary().AppendArray(
+        {TF2DPoint{X, 0}, TF2DPoint{X + 4, 0}, TF2DPoint{X + 4, 4}, TF2DPoint{X, 4}});
+    if (WithHole)
+      G->AddBoundary().AppendArray({TF2DPoint{X + 1, 1}, TF2DPoint{X + 2, 1}, TF2DPoint{X + 2, 2}});
+    TkvColorCAD C;
+    MakeColorCAD(acIndexColor, uint32_t(Color), C);
+    G->SetColorCAD(C);
+    return G;
+  };
+  auto F = MakeEntity<TkvFlatHatch>();
+  EXPECT_EQ(F->GetEntType(), ceFlatHatch);
+  auto First = Square(0, 5, true);
+  EXPECT_FALSE(F->Accepts(First.get())); // a new flat entity has another colour
+  ASSERT_TRUE(F->Add(First.get()));
+  EXPECT_TRUE(F->Accepts(Square(10, 5, false).get()));
+  EXPECT_FALSE(F->Accepts(Square(10, 6, false).get()));
+  EXPECT_FALSE(F->Accepts(MakePoly(3, false, 5).get()));
+  // An empty polygon between two good ones adds nothing, so that the second one stays readable.
+  auto Empty = MakeEntity<TkvCADPolyPolygon>();
+  Empty->AddBoundary();
+  ASSERT_TRUE(F->Add(Empty.get()));
+  ASSERT_TRUE(F->Add(Square(10, 5, false).get()));
+  const std::vector<int32_t> Counts(F->GetCounts().begin(), F->GetCounts().end());
+  EXPECT_EQ(Counts, (std::vector<int32_t>{2, 4, 3, 7, 1, 4, 4}));
+  EXPECT_EQ(F->PCount(), 11);
+
+  ASSERT_TRUE(F->CreateGroup(nullptr));
+  TkvDXFGroup* G = F->GetGroup();
+  ASSERT_EQ(G->GetCount(), 2);
+  auto* M = dynamic_cast<TkvCADMPolygon*>(G->GetEntity(0));
+  ASSERT_NE(M, nullptr);
+  EXPECT_TRUE(M->GetSolidFill());
+  EXPECT_EQ(M->GetFillColor().Color, 5u);
+  EXPECT_EQ(M->GetHatchName(), "SOLID");
+  EXPECT_EQ(M->GetFillStyle(), fsSolid);
+  EXPECT_EQ(M->GetHatchStyle(), hsSolid);
+  ASSERT_EQ(M->GetBoundaryDataCount(), 2);
+  // Three lines of the hole: point 0 to 1, 1 to 2 and the closing one back to 0.
+  Tkv2DBoundaryList* Hole = M->GetBoundaryData(1);
+  ASSERT_EQ(Hole->GetCount(), 3);
+  EXPECT_EQ(Hole->GetItem(2)->GetStartPoint(), (TF2DPoint{2, 2}));
+  EXPECT_EQ(Hole->GetItem(2)->GetEndPoint(), (TF2DPoint{1, 1}));
+  auto* Second = dynamic_cast<TkvCADMPolygon*>(G->GetEntity(1));
+  ASSERT_NE(Second, nullptr);
+  ASSERT_EQ(Second->GetBoundaryDataCount(), 1);
+  EXPECT_EQ(Second->GetBoundaryData(0)->GetItem(0)->GetStartPoint(), (TF2DPoint{10, 0}));
+
+  // Room for the contours in the counts: below 4097 entries.
+  auto Full = MakeEntity<TkvFlatHatch>();
+  auto One = Square(0, 5, false), Two = Square(0, 5, true);
+  for (int I = 0; I < 1365; ++I)
+    Full->Add(One.get());
+  ASSERT_EQ(Full->GetCounts().GetCount(), 4095);
+  EXPECT_TRUE(Full->Accepts(One.get()));
+  EXPECT_FALSE(Full->Accepts(Two.get()));
+
+  auto C = MakeEntity<TkvFlatHatch>();
+  C->AssignEntity(F.get());
+  EXPECT_EQ(C->PCount(), 11);
+  EXPECT_EQ(C->GetColorCAD().Color, 5u);
+}
+
+TEST(FlatEntity, HatchCountsThatRunPastTheListEndTheGroup) {
+  auto F = MakeEntity<TkvFlatHatch>();
+  for (const TFPoint& P : {TFPoint{0, 0, 0}, TFPoint{1, 0, 0}, TFPoint{1, 1, 0}})
+    F->AddSegmentPoint(P, false);
+  // The one segment count (3) reads as a polygon of three contours whose counts are missing.
+  EXPECT_FALSE(F->CreateGroup(nullptr));
+  EXPECT_EQ(F->GetGroup()->GetCount(), 0);
 }

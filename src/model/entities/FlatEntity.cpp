@@ -8,16 +8,19 @@
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/Hatch.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Vertex.h"
+#include "model/kv2DCurve.h"
 #include "model/kvEntitySupportEntities.h"
 
 KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvFlatEntity, TkvDXFObjectEntityColor)
 KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvFlatEntity2D, TkvFlatEntity)
 KV_ENTITY_CLASS_IMPL(TkvFlatPoly, TkvFlatEntity2D)
 KV_ENTITY_CLASS_IMPL(TkvFlatPoly3D, TkvFlatPoly)
+KV_ENTITY_CLASS_IMPL(TkvFlatHatch, TkvFlatEntity2D)
 
 namespace {
 
@@ -95,6 +98,8 @@ void TkvFlatEntity::AddPolyPolygon(const TkvCADPolyPolygon* APolygon) {
   int32_t N = 0;
   for (const auto& B : APolygon->GetBoundaries())
     if (B && B->GetCount() > 0) ++N;
+  // A count of 0 would end the list: the polygons added later would be lost.
+  if (N == 0) return;
   FCounts.Add(N);
   const TFRect Box = APolygon->GetBox();
   if (!IsBadFRect(Box)) MergeBox(FBox, Box);
@@ -225,6 +230,58 @@ bool TkvFlatPoly::FillGroup(TkvDXFConverter* AConverter) {
       Group->AddEntity(std::move(E));
     }
     S += C;
+  }
+  return Group->GetCount() > 0;
+}
+
+// ---- TkvFlatHatch ----
+
+bool TkvFlatHatch::Accepts(const TkvDXFEntity* AEntity) const {
+  if (!TkvFlatEntity2D::Accepts(AEntity)) return false;
+  auto P = dynamic_cast<const TkvCADPolyPolygon*>(AEntity);
+  return P && FCounts.GetCount() + int64_t(P->GetBoundaries().size()) < cMaxCounts;
+}
+
+bool TkvFlatHatch::FillGroup(TkvDXFConverter* AConverter) {
+  TkvDXFGroup* Group = GetGroup();
+  if (!Group) return false;
+  const int32_t NCounts = FCounts.GetCount(), NPoints = PCount();
+  int32_t C = 0, S = 0;
+  while (C < NCounts) {
+    const int32_t N = FCounts[C];
+    // A count of 0 ends the list; counts that run past the list or the points end it too.
+    if (N <= 0 || N > NCounts - C - 2) break;
+    bool Fits = true;
+    int64_t Sum = 0;
+    for (int32_t K = 1; K <= N; ++K) {
+      Fits = Fits && FCounts[C + K] > 0;
+      Sum += FCounts[C + K];
+    }
+    if (!Fits || S + Sum > NPoints) break;
+    auto M = MakeEntity<TkvCADMPolygon>();
+    for (int32_t K = 1; K <= N; ++K) {
+      const int32_t Count = FCounts[C + K];
+      Tkv2DBoundaryList* Path = M->AddBoundaryList(0);
+      for (int32_t P = 1; P <= Count; ++P) {
+        // Point k - 1 to point k, then the closing line back to the first.
+        auto* L = Path->AddNew<Tkv2DLine>();
+        const TFPoint A = GetXY(S + P - 1), B = GetXY(S + P % Count);
+        L->SetStartPoint({A.X, A.Y});
+        L->SetEndPoint({B.X, B.Y});
+      }
+      S += Count;
+    }
+    M->AssignEntity(this);
+    M->SetExtrusion({0, 0, 1});
+    M->SetElevation({0, 0, 0});
+    M->SetHatchName("SOLID");
+    M->SetFillColor(GetColorCAD());
+    M->SetSolidFill(true);
+    M->SetHatchStyle(hsSolid);
+    M->SetFillStyle(fsSolid);
+    M->BindAndLoad(AConverter);
+    Group->AddEntity(std::move(M));
+    C += N + 2;
   }
   return Group->GetCount() > 0;
 }

@@ -104,6 +104,21 @@ private:
   double FLineWeight = 0;
 };
 
+// Filled 2D polygons with holes. Counts per polygon: its number n of contours, n point counts,
+// then the polygon's total; a count of 0 ends the list.
+class TkvFlatHatch : public TkvFlatEntity2D {
+  KV_ENTITY_CLASS(TkvFlatHatch)
+public:
+  // Largest number of count entries one flat hatch takes.
+  static constexpr int32_t cMaxCounts = 4097;
+
+  TkvCADEntities GetEntType() const override { return ceFlatHatch; }
+  // Same colour, a poly-polygon, and room for its contours in the counts.
+  bool Accepts(const TkvDXFEntity* AEntity) const override;
+  // One solid MPOLYGON per polygon, its contours as closed runs of lines.
+  bool FillGroup(TkvDXFConverter* AConverter) override;
+};
+
 // 3D polylines: full points (the 2D single list stays unused).
 class TkvFlatPoly3D : public TkvFlatPoly {
   KV_ENTITY_CLASS(TkvFlatPoly3D)

@@ -5,7 +5,9 @@
 #include "model/entities/Hatch.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
+#include "model/entities/MLine.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/SortEntsTable.h"
 
 void RegisterFillImageAndFlatClasses() {
   SetConvSectionItemClass(csImageDefs, &TkvDXFImageDef::StaticClass());
@@ -14,7 +16,10 @@ void RegisterFillImageAndFlatClasses() {
        {&TkvCADPolyPolygon::StaticClassInfo(), &TkvCADWipeout::StaticClassInfo(),
         &TkvCADGradientPolygon::StaticClassInfo(), &TkvDXFImageDef::StaticClassInfo(),
         &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
-        &TkvFlatPoly3D::StaticClassInfo()})
+        &TkvFlatPoly3D::StaticClassInfo(), &TkvFlatHatch::StaticClassInfo(),
+        &TkvDXFSortEntsTable::StaticClassInfo()})
     Types.AddClass(*C);
   RegisterHatchClasses();
+  RegisterSortEntsHooks();
+  RegisterMLineClasses();
 }

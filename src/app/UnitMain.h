@@ -1,0 +1,229 @@
+#pragma once
+// The program's main window: the drawing view on its "Image" page and the entity tree on its
+// "Structure" page, with the toolbar, the layout bar, the status bar and the menu. It opens
+// drawings from the menu, from dropped files and from the command line, shows the load's
+// progress with a break button, keeps every command's enabled state in step with the picture
+// whenever the event loop is about to wait, and drives the view with the view commands.
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/kvRecords.h"
+#include "foundation/kvSet.h"
+#include "platform/IniFile.h"
+#include "platform/MessagePump.h"
+#include "platform/Types.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDC;
+class TGraphic;
+class TkvCADImage;
+class TkvDrawingNavigator;
+class TkvDXFEntity;
+class TkvUpDown;
+enum TProgressStage : uint8_t;
+
+class TFormMain : public QMainWindow {
+public:
+  // The window's creation: settings, the view, the command table, and the drawing named by the
+  // first of AArguments (the program's arguments after its own name).
+  explicit TFormMain(const std::vector<std::string>& AArguments = {}, QWidget* AParent = nullptr);
+  ~TFormMain() override;
+
+  // --- Properties ---
+  TkvDrawingNavigator* GetkvPaintBox() const { return FkvPaintBox; }
+  TGraphic* GetGraphic() const { return FGraphic; }
+  TkvCADImage* GetImg() const { return FImg; }
+  const std::string& GetFileName() const { return FFileName; }
+  // The name the open dialog proposes (and the save dialog will take).
+  const std::string& GetOpenDialogFileName() const { return FOpenDialogFileName; }
+  // The extensions a dropped file may have (".dxf") and their list as the open filter writes it.
+  const std::vector<std::string>& GetLesExts() const { return LesExts; }
+  const std::string& GetAListe() const { return AListe; }
+  TIniFile* GetOptions() const { return FOptions.get(); }
+  // A load is running (the open road pumps the event loop).
+  bool IsLoading() const { return FLoading; }
+
+  // --- The open road ---
+  void MIOpenClick();
+  void OpenDrawingFile(const std::string& AFileName);
+  void MICloseClick();
+  void MIExitClick();
+  // The drop of files on the window, in order.
+  void DropFiles(std::vector<std::string> AFileNames);
+  void BreakLoadingClick();
+  void UpdateCommands();
+  void LoadSettings();
+  // The open dialog's filter: all registered picture formats, then one entry per format.
+  std::string GetOpenFilter() const { return FOpenFilter; }
+  // Recent files, newest first.
+  std::vector<std::string> GetRecentFiles() const;
+
+  // --- View commands ---
+  void MIAutoClick();
+  void MIPrevClick();
+  void mmiScaleClick(int32_t ATag);
+  void BtnPlusClick();
+  void BtnMinusClick();
+  void BtnRealClick();
+  void btnFitToScreenClick();
+  void btnIsWithoutBorderClick();
+  void btnDrawAllColorClick();
+  void btnWhiteBackgroundClick();
+  void btnShowLineWeightClick();
+  void btnSplittedArcClick();
+  void mmiNormalClick();
+  void mmiBlackClick();
+  void mmiDisabledClick();
+  void sb3DAxesClick();
+  void sbDridClick();
+  void cbLayoutsChange();
+  void speNumPartsCircleChange();
+  void speNumPartsSplineChange();
+  void speGridCountChange();
+  void mmiObjectSnapAllClick();
+  void mmiReopenSameViewClick();
+  void mmiReopenSWIsometricClick();
+  void mmiShowpointClick();
+  void MIAboutClick();
+
+  void ApplyViewButtons();
+  void FillLayouts();
+  void ShowLayoutControls(bool AVisible);
+  void Enable3DAxesButton(bool AEnabled);
+  void SetCirclePartsEdit(int32_t AValue);
+  void SetSplinePartsEdit(int32_t AValue);
+  void SetGridCountEdit(int32_t AValue);
+  int32_t GetGridCount() const;
+  int32_t GetCirclePartsCount() const;
+  int32_t GetSplinePartsCount() const;
+  // End points (x1, y1, x2, y2) of the grid lines over a W x H picture, relative to its top left
+  // corner; only the lines that cross AClip (the client area in the same coordinates) are kept.
+  static void BuildGridLines(std::vector<int32_t>& AList, int32_t AStep, int32_t AWidth,
+                             int32_t AHeight, const TRect& AClip);
+  static void DrawGridLines(TDC& DC, const std::vector<int32_t>& AList);
+  const std::vector<int32_t>& GetGridLines() const { return FIntPoints; }
+
+  // --- Event handlers of the view ---
+  void NavigatorProgress(TProgressStage AStage, int32_t APercentDone, const std::string& AMsg);
+  void NavigatorPictureChange();
+  void NavigatorMouseMove(int32_t X, int32_t Y);
+  void NavigatorChangeScale();
+  void NavigatorPaint();
+  void UpdateElapsedTime();
+
+  // --- Structure page ---
+  // The page may change: only with an engine picture shown and no load running.
+  bool CanChangePage() const;
+  void FillStructureTree();
+  void TreeView1Change(QTreeWidgetItem* ANode);
+
+  // --- Controls (as the window lays them out) ---
+  QToolBar* Panel4 = nullptr;
+  QWidget* pnlLayouts = nullptr;
+  QLabel* lblLayouts = nullptr;
+  QComboBox* cbLayouts = nullptr;
+  QLabel *lblNumPartsCircle = nullptr, *lblNumPartsSpline = nullptr, *lblGridCount = nullptr;
+  QLineEdit *edtNumPartsCircle = nullptr, *edtNumPartsSpline = nullptr, *edtGridCount = nullptr;
+  TkvUpDown *udNumPartsCircle = nullptr, *udNumPartsSpline = nullptr, *udGridCount = nullptr;
+  QTabWidget* pgcDrawing = nullptr;
+  QWidget* tbsImage = nullptr;
+  QSplitter* tbsStructure = nullptr;
+  QTreeWidget* TreeView1 = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QWidget* Panel2 = nullptr;
+  QLabel *pnlFileName = nullptr, *pnlTime = nullptr, *pnlSize = nullptr, *pnlCoords = nullptr;
+  QProgressBar* prbProgress = nullptr;
+  QDialog* fmBreakForm = nullptr;
+
+  // --- Commands ---
+  QAction *MIOpen = nullptr, *MIClose = nullptr, *MIExit = nullptr;
+  QMenu* mmiRecent = nullptr;
+  QAction *MIAuto = nullptr, *MIPrev = nullptr;
+  std::vector<QAction*> mmiScales;
+  QAction *BtnPlus = nullptr, *BtnMinus = nullptr, *BtnReal = nullptr, *btnFitToScreen = nullptr;
+  QAction *mmiShowpoint = nullptr, *mmiReopenSameView = nullptr, *mmiReopenSWIsometric = nullptr;
+  QAction *mmiDisabled = nullptr, *mmiBlack = nullptr, *mmiNormal = nullptr;
+  QAction* mmiObjectSnapAll = nullptr;
+  QAction* MIAbout = nullptr;
+  QAction* btnIsWithoutBorder = nullptr;
+  QAction *btnDrawAllColor = nullptr, *btnBlackWhite = nullptr;
+  QAction *btnWhiteBackground = nullptr, *btnBlackBackground = nullptr;
+  QAction *btnShowLineWeight = nullptr, *btnHideLineWeight = nullptr;
+  QAction *btnSplittedArc = nullptr, *btnArcNormal = nullptr;
+  QAction *sb3DAxes = nullptr, *sbDrid = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void CreateControls();
+  void CreateCommands();
+  void CreateStatusBar();
+  void CreateLayoutBar();
+  void CreatePages();
+  // Connects a command's trigger to a handler that is refused during a load and whose errors
+  // reach the user as an error box.
+  void Bind(QAction* AAction, void (TFormMain::*AHandler)());
+  // Runs AHandler unless a load runs; an exception reaches the user as an error box.
+  void Guarded(const std::function<void()>& AHandler);
+  // The four keypad keys; answers whether the key was taken.
+  bool KeyPreview(int AKey, Qt::KeyboardModifiers AModifiers);
+  void ShowBreakForm();
+  void HideBreakForm();
+  void SetStatusText(QLabel* APanel, const QString& AText);
+  void AddRecentFile(const std::string& AFileName);
+  void UpdateRecentMenu();
+  void PageChanged(int AIndex);
+  void SetStructureTabVisible(bool AVisible);
+  void AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent);
+  void ReopenAndShow(const std::string& ALayoutName);
+  // The layout named ALayoutName becomes current when the picture has one; answers whether.
+  bool SelectLayoutByName(const std::string& ALayoutName);
+
+  std::string FFileName;
+  std::string FOpenDialogFileName;
+  std::string FOpenFilter;
+  std::unique_ptr<TIniFile> FOptions;
+  TkvDrawingNavigator* FkvPaintBox = nullptr; // a child of the "Image" page
+  TGraphic* FGraphic = nullptr;
+  TkvCADImage* FImg = nullptr;
+  uint32_t FStart = 0;
+  std::vector<std::string> LesExts;
+  std::string AListe;
+  std::vector<int32_t> FIntPoints;
+  bool FLoading = false;
+  bool FCloseRequested = false;
+  bool FFillingTree = false;
+  int FCurrentPage = 0;
+  bool FPageGuard = false;
+  bool FShownOnce = false;
+  uint64_t FLastPump = 0;
+  std::unique_ptr<TProcessMessagesHookScope> FPumpHook;
+  QActionGroup* FScaleGroup = nullptr;
+  QActionGroup* FAxesGridGroup = nullptr;
+};
+
+// The main window while it exists.
+extern TFormMain* FormMain;

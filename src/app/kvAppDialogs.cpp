@@ -1,0 +1,77 @@
+#include "app/kvAppDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+TkvMessageBoxHook& MessageBoxHook() {
+  static TkvMessageBoxHook Hook;
+  return Hook;
+}
+
+TkvOpenDialogHook& OpenDialogHook() {
+  static TkvOpenDialogHook Hook;
+  return Hook;
+}
+
+} // namespace
+
+TkvMessageBoxHook SetMessageBoxHook(TkvMessageBoxHook AHook) {
+  return std::exchange(MessageBoxHook(), std::move(AHook));
+}
+
+void ShowMessageBox(QWidget* AParent, TkvMessageKind AKind, const std::string& ACaption,
+                    const std::string& AText) {
+  if (MessageBoxHook()) {
+    MessageBoxHook()(AParent, AKind, ACaption, AText);
+    return;
+  }
+  const QString Caption = QString::fromStdString(ACaption.empty() ? AppTitle : ACaption);
+  const QString Text = QString::fromStdString(AText);
+  switch (AKind) {
+  case TkvMessageKind::Information:
+    QMessageBox::information(AParent, Caption, Text);
+    break;
+  case TkvMessageKind::Warning:
+    QMessageBox::warning(AParent, Caption, Text);
+    break;
+  case TkvMessageKind::Error:
+    QMessageBox::critical(AParent, Caption, Text);
+    break;
+  }
+}
+
+void ShowException(QWidget* AParent, const std::string& AMessage) {
+  ShowMessageBox(AParent, TkvMessageKind::Error, AppTitle, AMessage);
+}
+
+TkvOpenDialogHook SetOpenDialogHook(TkvOpenDialogHook AHook) {
+  return std::exchange(OpenDialogHook(), std::move(AHook));
+}
+
+bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName) {
+  if (OpenDialogHook()) return OpenDialogHook()(AParent, AFilter, AFileName);
+  const QString Proposed = QString::fromStdString(AFileName);
+  const QString Chosen =
+      QFileDialog::getOpenFileName(AParent, {}, Proposed, ToQtFileFilter(AFilter));
+  if (Chosen.isEmpty()) return false;
+  AFileName = Chosen.toStdString();
+  return true;
+}
+
+QString ToQtFileFilter(const std::string& AFilter) {
+  // Entries come in pairs: the text shown, then its patterns; the text already names them.
+  const QStringList Parts = QString::fromStdString(AFilter).split('|');
+  QStringList Entries;
+  for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+    QString Text = Parts[I];
+    const QString Patterns = Parts[I + 1].split(';', Qt::SkipEmptyParts).join(' ');
+    const qsizetype Open = Text.indexOf('(');
+    if (Open >= 0) Text = Text.left(Open).trimmed();
+    Entries << QString("%1 (%2)").arg(Text, Patterns);
+  }
+  return Entries.join(";;");
+}

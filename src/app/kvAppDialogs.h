@@ -1,0 +1,40 @@
+#pragma once
+// The message boxes and the open dialog of the viewer go through replaceable functions, so that
+// tests answer them without a person at the screen.
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include "platform/SettingScope.h"
+
+class QWidget;
+
+enum class TkvMessageKind { Information, Warning, Error };
+
+// Shows a message; Caption empty means the program's title.
+using TkvMessageBoxHook = std::function<void(QWidget* AParent, TkvMessageKind AKind,
+                                             const std::string& ACaption, const std::string& AText)>;
+// Installs AHook (empty: the toolkit's message box) and answers the one before.
+TkvMessageBoxHook SetMessageBoxHook(TkvMessageBoxHook AHook);
+using TkvMessageBoxHookScope = TExchangeScope<SetMessageBoxHook>;
+void ShowMessageBox(QWidget* AParent, TkvMessageKind AKind, const std::string& ACaption,
+                    const std::string& AText);
+// An error that reached the user interface: an error box titled with the program's name.
+void ShowException(QWidget* AParent, const std::string& AMessage);
+
+// Asks for a file to open; AFileName brings the proposed name and takes the chosen one. AFilter
+// is in the toolkit's form ("All (*.a;*.b)|*.a;*.b|A files (*.a)|*.a"). Answers whether a file
+// was chosen.
+using TkvOpenDialogHook =
+    std::function<bool(QWidget* AParent, const std::string& AFilter, std::string& AFileName)>;
+TkvOpenDialogHook SetOpenDialogHook(TkvOpenDialogHook AHook);
+using TkvOpenDialogHookScope = TExchangeScope<SetOpenDialogHook>;
+bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName);
+
+// The toolkit's filter "Text (*.a;*.b)|*.a;*.b|..." as the Qt file dialog writes it
+// ("Text (*.a *.b);;...").
+QString ToQtFileFilter(const std::string& AFilter);
+
+// The program's title.
+inline constexpr const char* AppTitle = "Vistrel";

@@ -1,0 +1,24 @@
+#pragma once
+// The pictures of the main window's toolbar buttons, drawn in code.
+#include <QIcon>
+
+enum class TkvToolIcon {
+  Open,
+  ZoomIn,
+  ZoomOut,
+  RealSize,
+  Fit,
+  Border,
+  AllColor,
+  BlackWhite,
+  WhiteBackground,
+  BlackBackground,
+  ShowLineWeight,
+  HideLineWeight,
+  SplittedArc,
+  ArcNormal,
+  Axes3D,
+  Grid
+};
+
+QIcon MakeToolIcon(TkvToolIcon AIcon);
