@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,14 @@ TProxyBytes& Polyline(TProxyBytes& S, std::vector<TFPoint> APoints, int32_t AOpc
     S.Point(P.X, P.Y, P.Z);
   if (AOpcode == 32) S.Point(0, 0, 1); // the normal
   return S.End();
+}
+
+// A model transform: the first three rows of a 4 x 4 matrix, the translation last in each.
+TProxyBytes& PushTransform(TProxyBytes& S, const std::array<double, 12>& ARows) {
+  S.Begin(29);
+  for (double V : ARows)
+    S.Double(V);
+  return S.Zeros(32).End();
 }
 
 // A text entity of the tests' own, standing for the text module's.
@@ -256,11 +265,7 @@ TEST(ProxyGraphics, CommandsBecomeEntities) {
   {
     SCOPED_TRACE("push and pop of a model transform; unknown opcode skipped");
     TProxyBytes S;
-    S.Begin(29);
-    const double M[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
-    for (double V : M)
-      S.Double(V);
-    S.Zeros(32).End();
+    PushTransform(S, {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0});
     Polyline(S, {{0, 0, 0}, {1, 0, 0}});
     S.Begin(31).End();
     S.Begin(31).End(); // a pop on an empty stack does nothing
@@ -360,11 +365,7 @@ TEST(ProxyGraphics, TextsThroughTheTextHook) {
   TkvProxyHooksScope Scope(ProxyHooks);
   ProxyHooks.CreateText = &MakeTestText;
   TProxyBytes S;
-  S.Begin(29);
-  const double M[12] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0};
-  for (double V : M)
-    S.Double(V);
-  S.Zeros(32).End();
+  PushTransform(S, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0});
   // 8-bit text, cut to three characters; the 24 bytes after the angle are no rotation.
   S.Begin(11).Point(1, 1).Point(0, 0, 1).Point(0, 1).Aligned("ABCDE").Long(3).Zeros(4);
   S.Double(2.5).Double(0.8).Double(std::numbers::pi / 6).Point(1, -1, 0).Zeros(4);
