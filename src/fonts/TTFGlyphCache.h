@@ -54,3 +54,12 @@ private:
 
 // The process-wide cache.
 TkvContainerOfTextGlyphs& GetTextGlyphs();
+
+// Holds the process-wide cache's lock for its lifetime.
+class TkvTextGlyphsLock {
+public:
+  TkvTextGlyphsLock() { GetTextGlyphs().Lock(); }
+  ~TkvTextGlyphsLock() { GetTextGlyphs().Unlock(); }
+  TkvTextGlyphsLock(const TkvTextGlyphsLock&) = delete;
+  TkvTextGlyphsLock& operator=(const TkvTextGlyphsLock&) = delete;
+};

@@ -86,12 +86,8 @@ int32_t GetTextPolylines(TkvDXFConverter* ADocument, const TkvTextPolylineSource
     if (AList.size() > Before) return 1;
     // No strokes (a missing font file): the outline route as the renderer takes it.
   }
+  TkvTextGlyphsLock Lock;
   TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
-  Cache.Lock();
-  struct TUnlock {
-    TkvContainerOfTextGlyphs& C;
-    ~TUnlock() { C.Unlock(); }
-  } Unlock{Cache};
   TkvTextGlyph* Glyphs = Cache.GetTextGlyph(Cache.IndexOf(AText.FontName, AText.FontStyle));
   if (!Glyphs) return 0;
   Glyphs->GetPolyPolylineW(AText.Text, AText.TextW, AText.FontStyle, &AText.Matrix, AList, false,

@@ -18,15 +18,6 @@ std::string CutFontExtension(const std::string& AName) {
   return AName.substr(0, Dot);
 }
 
-// The shared glyph cache, held for the length of one glyph.
-class TGlyphCacheLock {
-public:
-  TGlyphCacheLock() { GetTextGlyphs().Lock(); }
-  ~TGlyphCacheLock() { GetTextGlyphs().Unlock(); }
-  TGlyphCacheLock(const TGlyphCacheLock&) = delete;
-  TGlyphCacheLock& operator=(const TGlyphCacheLock&) = delete;
-};
-
 TkvTextGlyph* GlyphSet(const std::string& AFace, uint8_t AFontStyles, const std::u16string& AText) {
   TkvTextGlyph* Set = GetTextGlyphs().FindOrAdd(AFace, AFontStyles, DefaultCharset);
   if (Set) Set->LoadedW({}, AText, Set->GetFontName(), AFontStyles, DefaultCharset);
@@ -64,7 +55,7 @@ void TTFFaceOfStyle(const TkvDXFStyle* AStyle, std::string& AFace, uint8_t& AFon
 }
 
 double TTFUnitScale(const std::string& AFace, uint8_t AFontStyles, const std::u16string& AText) {
-  TGlyphCacheLock Lock;
+  TkvTextGlyphsLock Lock;
   TkvTextGlyph* Set = GlyphSet(AFace, AFontStyles, AText);
   if (!Set) return 0;
   const double K = Set->GetHKoef() / kGlyphCellHeight;
@@ -73,7 +64,7 @@ double TTFUnitScale(const std::string& AFace, uint8_t AFontStyles, const std::u1
 
 bool TTFTextOutlines(const std::string& AFace, uint8_t AFontStyles, const std::u16string& AText,
                      const TFMatrix& AMatrix, TkvGlyphPolylines& APolylines, TFRect& ABox) {
-  TGlyphCacheLock Lock;
+  TkvTextGlyphsLock Lock;
   TkvTextGlyph* Set = GlyphSet(AFace, AFontStyles, AText);
   if (!Set) return false;
   TkvPolyPolyline Outlines;

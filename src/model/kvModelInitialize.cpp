@@ -10,6 +10,7 @@
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/Text.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -27,6 +28,7 @@ void kvModelInitialize() {
     RegisterDimensionStyleClass();
     RegisterDocumentObjectClasses();
     RegisterXRefAndProxyClasses();
+    RegisterTextClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

@@ -3,6 +3,7 @@
 
 #include "fonts/SHXFontList.h"
 #include "fonts/TTFTable.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
 #include "platform/Text.h"
@@ -62,6 +63,32 @@ void TkvDXFStyle::AssignEntity(const TkvDXFEntity* Source) {
   FTextGenFlags = S->FTextGenFlags;
   FWidthFactor = S->FWidthFactor;
   FSHXStyle = nullptr; // the copy registers anew when loaded
+}
+
+bool TkvDXFStyle::BeginExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  AData->AddString(1001, "ACAD", 1001);
+  return true;
+}
+
+bool TkvDXFStyle::GetExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  if (FFontName.empty() && Utf8UpperCase(FPrimaryFont).find(".TTF") == std::string::npos)
+    return false;
+  std::string N = FFontName;
+  if (N.empty()) {
+    std::string Face;
+    GetFontFileNameByFace(GetPrimaryFontName(), Face);
+    StripFontStyleSuffix(Face, N);
+  }
+  BeginExtData(AData);
+  AData->AddString(1000, N, 1000);
+  int32_t Bits = 0;
+  if (FFontStyle.Contains(fmItalic)) Bits += 0x01000000;
+  if (FFontStyle.Contains(fmBold)) Bits += 0x02000000;
+  AData->AddInt(1071, Bits, 1071);
+  EndExtData(AData);
+  return AData->GetDataCount() > 0;
 }
 
 void RegisterTextStyleClass() {

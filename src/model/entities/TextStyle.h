@@ -20,6 +20,11 @@ public:
   void Init() override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
+  // Appends the application name "ACAD" (1001).
+  bool BeginExtData(TkvCADExtendedData* AData) override;
+  // The TrueType face (1000) and its bold and italic bits (1071) that writers store with a style
+  // of a TrueType font; False, with nothing added, for an SHX style.
+  bool GetExtData(TkvCADExtendedData* AData) override;
 
   const std::string& GetBigFont() const { return FBigFont; }
   void SetBigFont(const std::string& Value) { FBigFont = Value; }

@@ -1,0 +1,43 @@
+#pragma once
+// The layout record that every text run of an MText carries while its MText is parsed: the run's
+// glyph metrics, its paragraph settings and its role in stacked text.
+#include <array>
+#include <cstdint>
+
+#include "foundation/kvConstsRecords.h"
+#include "foundation/kvRecords.h"
+
+// The role of a run in stacked text.
+enum class TkvDXFTextPos : uint8_t {
+  csNone,        // ordinary text
+  csFraction,    // numerator of a horizontal fraction
+  csIndexes,     // upper part of a tolerance stack
+  csDenominator, // lower part
+  csWord,        // never assigned
+  csHiWord,      // an upper part standing alone
+  csLowWord,     // a lower part standing alone
+  csDivision,    // numerator of a diagonal fraction standing alone
+  csDivHi,       // numerator of a diagonal fraction
+  csDivLow,      // its denominator
+  csDivend       // a diagonal denominator standing alone
+};
+
+struct TkvParagraphParams {
+  bool IsFirstLine = false; // the run begins a paragraph
+  bool IsFirstText = false; // the run begins a line
+  double I = 0;             // first-line indent
+  double L = 0;             // left indent
+  int32_t T = 0;            // tab characters before the run
+  std::array<float, 16> Tabs{};
+  int32_t TabsCount = 0; // at most 15
+};
+
+struct TkvTextParse {
+  TkvFontParams FontParams; // filled when the run is loaded
+  bool HasLine = false;     // the run starts a new cell (cell mode)
+  TF2DPoint Offset;         // Offset.Y: the gap of pending paragraph breaks
+  TkvParagraphParams ParagraphParams;
+  TkvDXFTextPos TextPos = TkvDXFTextPos::csNone;
+  bool IsEmpty = false;
+  uint32_t TwiddleCount = 0; // non-breaking spaces read into the run
+};

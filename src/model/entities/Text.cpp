@@ -1,0 +1,333 @@
+// The text entity: data, properties, style binding, links and the load sequence.
+#include "model/entities/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Properties.h"
+#include "foundation/kvColors.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvHeadVars.h"
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/Shape.h"
+#include "model/entities/TextStyle.h"
+#include "model/kvEntitySupportText.h"
+#include "platform/Text.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFText, TkvDXFCustomVertex)
+
+namespace {
+
+// Nothing but blanks and control characters.
+template <class S> bool IsBlank(const S& AText) {
+  return std::all_of(AText.begin(), AText.end(), [](auto C) { return uint32_t(C) <= 0x20; });
+}
+
+// "%%u" or "%%o" in any letter case: the text is drawn as an MText.
+bool HasUnderOverCodes(const std::string& AText) {
+  for (size_t I = AText.find("%%"); I != std::string::npos; I = AText.find("%%", I + 1))
+    if (I + 2 < AText.size() && ((AText[I + 2] | 0x20) == 'u' || (AText[I + 2] | 0x20) == 'o'))
+      return true;
+  return false;
+}
+
+} // namespace
+
+TkvDXFText::TkvDXFText()
+    : FTextStyleItem(std::make_unique<TkvStyleItem>()),
+      FPropertiesItem(std::make_unique<TkvTableItem>()) {}
+
+TkvDXFText::~TkvDXFText() = default;
+
+void TkvDXFText::Init() {
+  TkvDXFCustomVertex::Init();
+  FPropertiesItem->SetItem(NewEntity<TkvDXFStyle>());
+  SetOwnFontName("Arial");
+  FFont.SetName("Arial");
+  FFont.SetColor(ColorCADToColor(GetColorCAD()));
+  FTextStyleItem->FNotifyChange = [this](TkvStyleItem*) { StyleChanged(); };
+  SetWinFont(true);
+}
+
+// ---- the private record ----
+
+TkvDXFStyle* TkvDXFText::GetProperties() const {
+  return FPropertiesItem ? static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()) : nullptr;
+}
+
+const std::string& TkvDXFText::OwnFontName() const {
+  static const std::string Empty;
+  const TkvDXFStyle* P = GetProperties();
+  return P ? P->GetFontName() : Empty;
+}
+
+void TkvDXFText::SetOwnFontName(const std::string& AName) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetFontName(AName);
+}
+
+double TkvDXFText::GetHeight() const {
+  const TkvDXFStyle* P = GetProperties();
+  return P ? P->GetFixedHeight() : 0;
+}
+
+void TkvDXFText::SetHeight(double Value) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetFixedHeight(Value);
+}
+
+double TkvDXFText::GetScale() const {
+  const TkvDXFStyle* P = GetProperties();
+  return P ? P->GetWidthFactor() : 1;
+}
+
+void TkvDXFText::SetScale(double Value) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetWidthFactor(Value);
+}
+
+float TkvDXFText::GetObliqueAngle() const {
+  const TkvDXFStyle* P = GetProperties();
+  return P ? P->GetObliqueAngle() : 0;
+}
+
+void TkvDXFText::SetObliqueAngle(double Value) {
+  double B = Value - 180 * std::floor(Value / 180);
+  if (std::abs(B) == 90 || !std::isfinite(B)) B = 0;
+  if (TkvDXFStyle* P = GetProperties()) P->SetObliqueAngle(B);
+}
+
+bool TkvDXFText::GetBackward() const {
+  const TkvDXFStyle* P = GetProperties();
+  return P && P->GetBackward();
+}
+
+void TkvDXFText::SetBackward(bool Value) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetBackward(Value);
+}
+
+bool TkvDXFText::GetUpsideDown() const {
+  const TkvDXFStyle* P = GetProperties();
+  if (P && P->GetUpsideDown()) return true;
+  const TkvDXFStyle* S = GetStyle();
+  return S && S->GetUpsideDown();
+}
+
+void TkvDXFText::SetUpsideDown(bool Value) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetUpsideDown(Value);
+}
+
+uint8_t TkvDXFText::GetGeneration() const {
+  return uint8_t((GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0));
+}
+
+void TkvDXFText::SetGeneration(uint8_t Value) {
+  if (TkvDXFStyle* P = GetProperties()) P->SetTextGenFlags(Value);
+}
+
+std::string TkvDXFText::GetFontName() const {
+  const TkvDXFStyle* S = GetStyle();
+  if (!S || GetInsideMText()) return FFont.GetName();
+  return S->GetPrimaryFontName();
+}
+
+std::string TkvDXFText::GetSHXFont() const {
+  if (GetWinFont() || OwnFontName().empty()) return {};
+  return OwnFontName() + ".shx";
+}
+
+bool TkvDXFText::GetIsEmpty() const {
+  return IsBlank(FText) && IsBlank(FUnicodeText);
+}
+
+bool TkvDXFText::IsOnePixelOptimisationValid() const {
+  return !GetIsEmpty() && GetScale() != 0;
+}
+
+void TkvDXFText::SetText(const std::string& Value) {
+  ReplaceTextSpecialCodes(Value, FText);
+  FUnicodeText.clear();
+}
+
+void TkvDXFText::SetExtrusion(const TFPoint& Value) {
+  FExtrusion = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+}
+
+void TkvDXFText::SetLWeight(int32_t Value) {
+  if (FLineWeight == -1.0 || FLineWeight == 0) FLineWeight = Value / 100.0;
+}
+
+void TkvDXFText::SetColorCAD(const TkvColorCAD& Value) {
+  TkvDXFCustomVertex::SetColorCAD(Value);
+  FFont.SetColor(ColorCADToColor(Value));
+}
+
+// ---- style ----
+
+TkvDXFEntity* TkvDXFText::GetStyleRef() const {
+  return FTextStyleItem ? FTextStyleItem->GetItem() : nullptr;
+}
+
+TkvDXFStyle* TkvDXFText::GetStyle() const {
+  return dynamic_cast<TkvDXFStyle*>(GetStyleRef());
+}
+
+void TkvDXFText::SetStyle(TkvDXFEntity* Value) {
+  if (!FTextStyleItem) return;
+  if (Value && !Value->IsLinkObject() && !dynamic_cast<TkvDXFStyle*>(Value)) return;
+  FTextStyleItem->SetItem(Value);
+}
+
+void TkvDXFText::SetStyleWithoutNotify(TkvDXFEntity* AStyle) {
+  struct TRestore {
+    bool& Flag;
+    bool Old;
+    ~TRestore() { Flag = Old; }
+  } Restore{FNotifyStyle, FNotifyStyle};
+  FNotifyStyle = false;
+  SetStyle(AStyle);
+}
+
+void TkvDXFText::StyleChanged() {
+  if (FNotifyStyle && GetStyleRef()) ApplyStyleParams(GetStyleRef());
+}
+
+void TkvDXFText::ApplyStyleParams(TkvDXFEntity* AStyle) {
+  auto* S = dynamic_cast<TkvDXFStyle*>(AStyle);
+  if (!S) return; // nil or a placeholder
+  SetObliqueAngle(S->GetObliqueAngle());
+  SetScale(S->GetWidthFactor());
+  if (!GetInsideMText() && S->GetFixedHeight() != 0) SetHeight(S->GetFixedHeight());
+}
+
+void TkvDXFText::UpdateStyle(TkvDXFStyle* AStyle) {
+  if (AStyle && AStyle == GetStyleRef())
+    ApplyStyleParams(AStyle);
+  else
+    SetStyle(AStyle);
+}
+
+// ---- copy, links, lifetime ----
+
+void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFCustomVertex::AssignEntity(Source);
+  auto* S = dynamic_cast<const TkvDXFText*>(Source);
+  if (!S || S == this) return;
+  SetStyle(S->GetStyleRef());
+  FExtrusion = S->FExtrusion;
+  FFont.Assign(S->FFont);
+  FHAlign = S->FHAlign;
+  if (TkvDXFStyle* P = GetProperties()) P->AssignEntity(S->GetProperties());
+  FInternalFlags = S->FInternalFlags;
+  FMatrix = S->FMatrix;
+  FPoint1 = S->FPoint1;
+  FRotation = S->FRotation;
+  FText = S->FText;
+  FLineWeight = S->FLineWeight;
+  FVAlign = S->FVAlign;
+  FMText.reset();
+  FSHXText.clear();
+  FSHXUnicodeText.clear();
+  FUnicodeText.clear();
+}
+
+std::string TkvDXFText::EntName() const {
+  return TkvDXFCustomVertex::EntName() + " " + FText;
+}
+
+void TkvDXFText::ReleaseLinks() {
+  TkvDXFCustomVertex::ReleaseLinks();
+  SetStyleWithoutNotify(nullptr);
+  if (FPropertiesItem) FPropertiesItem->SetItem(nullptr);
+}
+
+void TkvDXFText::FreeOwnedData() {
+  TkvDXFCustomVertex::FreeOwnedData();
+  FMText.reset();
+  FTextParse.reset();
+  FTextStyleItem.reset();
+  FPropertiesItem.reset();
+}
+
+void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFCustomVertex::ResolveLinks(AConverter);
+  TkvDXFEntity* Ref = GetStyleRef();
+  if (!Ref || !Ref->IsLinkObject()) return;
+  TkvDXFGroup* Styles = AConverter ? AConverter->GetSection(csStyles) : nullptr;
+  TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr;
+  // A style that cannot be found stays a placeholder.
+  if (Found) SetStyleWithoutNotify(Found);
+}
+
+int32_t TkvDXFText::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                              const TkvCADEntityProc& FinishProc) {
+  if (!IsInClipArea(AConverter)) return 0;
+  if (FMText) return FMText->DoIterate(AConverter, Proc, FinishProc);
+  return Proc ? Proc(this) : 0;
+}
+
+void TkvDXFText::InitTextParse() {
+  if (!FTextParse) FTextParse = std::make_unique<TkvTextParse>();
+  *FTextParse = TkvTextParse{};
+}
+
+void TkvDXFText::DoNewText(const std::string& ANewText) {
+  TkvDXFConverter* C = GetConverter();
+  if (!C || ANewText == FText) return;
+  FText = ANewText;
+  BindAndLoad(C);
+}
+
+// ---- load ----
+
+void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFCustomVertex::Loaded(AConverter);
+  FMText.reset();
+  if (FTextParse && FTextParse->TwiddleCount != 0) {
+    FText.assign(FTextParse->TwiddleCount, '.');
+    FUnicodeText.clear();
+  }
+  if (GetHeight() <= 0)
+    SetHeight(AConverter ? AConverter->GetHeadVarStruct().TextSize : DefaultHeadVarStruct.TextSize);
+  if (!GetStyleRef() && AConverter) SetStyle(AConverter->StyleByName("STANDARD"));
+  if (!GetInsideMText()) {
+    FUnicodeText.clear();
+    if (!GetSetFontName()) SetStyleAndFont(GetStyle());
+  }
+  bool Diameter = false;
+  if (AConverter && AConverter->IsPlainTextMode()) Diameter = ReplacePlainTextCodes();
+  if ((Diameter || (!GetInsideMText() && HasUnderOverCodes(FText))) && BuildInnerMText(AConverter))
+    return;
+  if (!GetInsideMText()) {
+    ConvertTextCodes(AConverter);
+    if (FUnicodeText.empty()) FUnicodeText = Utf8ToUtf16(FText);
+  }
+  if (!HasPoint1()) {
+    FHAlign = 0;
+    FVAlign = 0;
+  }
+  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  FBox = BadFRect;
+  if ((!FText.empty() || !FUnicodeText.empty()) && (GetInsideMText() || !GetIsEmpty())) {
+    CalcGeometry(AConverter);
+    if (FTextParse && FTextParse->TwiddleCount != 0) {
+      const size_t N = FTextParse->TwiddleCount;
+      if (FText.size() < N) FText.resize(N, ' ');
+      std::fill_n(FText.begin(), N, ' ');
+      FUnicodeText.clear();
+    }
+  }
+}
+
+void TkvDXFText::CalcGeometry(TkvDXFConverter* AConverter) {
+  if (GetStyle() && !GetWinFont() && AConverter && AConverter->GetUseSHXFonts())
+    CalcSHXGeometry(AConverter);
+  if (GetWinFont() || IsBadFRect(FBox)) CalcTrueTypeGeometry(AConverter);
+}
+
+void RegisterTextClasses() {
+  TkvGlobalkvTypes& Types = GlobalkvTypes();
+  Types.AddClass(TkvDXFText::StaticClassInfo());
+  Types.AddClass(TkvDXFShape::StaticClassInfo());
+}

@@ -1,0 +1,241 @@
+#pragma once
+// The single-line text: the base of shapes, attribute definitions and attributes, and the run
+// type of MText layouts. It binds to a text style, picks its font (SHX or TrueType), converts the
+// control codes and escapes of its string, and on load computes its justified placement matrix
+// and box from the font's metrics.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts/MVFont.h"
+#include "fonts/TTFGlyph.h"
+#include "model/MTextParse.h"
+#include "model/entities/VertexBase.h"
+#include "platform/Types.h"
+
+class TkvDXFStyle;
+class TkvDXFMText;
+class TkvSHXFontList;
+class TkvStyleItem;
+class TkvTableItem;
+struct TkvSHXPoint;
+struct TkvTextPolylineSource;
+
+// itfWinFont: drawn with a TrueType font; itfInsideMText: a run of an MText; itfUseDefaultFont:
+// the font was replaced by the default font; itfSetFontName: the font name was set explicitly.
+using TkvInternalTextFlags = TkvSet<TkvInternalTextFlag>;
+
+class TkvDXFText : public TkvDXFCustomVertex {
+  KV_ENTITY_CLASS(TkvDXFText)
+public:
+  TkvDXFText();
+  ~TkvDXFText() override;
+  void Init() override;
+
+  // ---- overrides ----
+  TFRect GetBox() const override { return FBox; }
+  TkvCADEntities GetEntType() const override { return ceText; }
+  TFPoint GetExtrusion() const override { return FExtrusion; }
+  // A zero vector stands for the default direction.
+  void SetExtrusion(const TFPoint& Value) override;
+  TkvStyleItem* GetTextStyleItem() const override { return FTextStyleItem.get(); }
+  double GetLineWeight() const override { return FLineWeight; }
+  void SetLineWeight(double Value) override { FLineWeight = Value; }
+  // Hundredths of a millimetre; applied while the weight is ByLayer (-1) or 0, so that a
+  // reader's first weight is kept and a weight set before stays.
+  void SetLWeight(int32_t Value) override;
+  double GetThickness() const override { return FLineWeight; }
+  void SetColorCAD(const TkvColorCAD& Value) override;
+  int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
+                    const TkvCADEntityProc& FinishProc) override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  std::string EntName() const override;
+  bool IsOnePixelOptimisationValid() const override;
+
+  // ---- the text branch's own operations ----
+  // The text in the code page (characters it lacks become "?").
+  virtual void EncodeText(const std::string& AText, int32_t ACodePage, std::string& S) const;
+  // Empty for a TrueType text, else the own font name with ".shx" (empty for an empty name).
+  virtual std::string GetSHXFont() const;
+  // The trimmed text and the trimmed converted text are both empty.
+  virtual bool GetIsEmpty() const;
+  // The older justification: base point and start offset of a text of that size.
+  virtual void GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart);
+
+  // ---- properties ----
+  bool GetBackward() const;
+  void SetBackward(bool Value);
+  bool GetUpsideDown() const;
+  void SetUpsideDown(bool Value);
+  // Backward x 2 + upside down x 4; set stores the own flags.
+  uint8_t GetGeneration() const;
+  void SetGeneration(uint8_t Value);
+  const TmvExtFont& GetFont() const { return FFont; }
+  TmvExtFont& Font() { return FFont; }
+  // The font's name for a text without style or inside an MText, else the style's primary font
+  // file name.
+  std::string GetFontName() const;
+  uint8_t GetHAlign() const { return FHAlign; }
+  void SetHAlign(uint8_t Value) { FHAlign = Value; }
+  uint8_t GetVAlign() const { return FVAlign; }
+  void SetVAlign(uint8_t Value) { FVAlign = Value; }
+  // Stored in single precision.
+  double GetHeight() const;
+  void SetHeight(double Value);
+  bool GetInsideMText() const { return FInternalFlags.Contains(itfInsideMText); }
+  void SetInsideMText(bool Value) { SetTextFlag(itfInsideMText, Value); }
+  bool GetIsUnicodeText() const { return !FUnicodeText.empty(); }
+  bool GetWinFont() const { return FInternalFlags.Contains(itfWinFont); }
+  void SetWinFont(bool Value) { SetTextFlag(itfWinFont, Value); }
+  bool GetIsSHXFont() const { return !GetWinFont(); }
+  bool GetUseDefaultFont() const { return FInternalFlags.Contains(itfUseDefaultFont); }
+  void SetUseDefaultFont(bool Value) { SetTextFlag(itfUseDefaultFont, Value); }
+  bool GetSetFontName() const { return FInternalFlags.Contains(itfSetFontName); }
+  TkvInternalTextFlags GetInternalTextFlags() const { return FInternalFlags; }
+  void SetInternalTextFlags(TkvInternalTextFlags Value) { FInternalFlags = Value; }
+  // Stored as b = x - 180 floor(x / 180), and 0 when |b| is exactly 90 (-15 reads 165).
+  float GetObliqueAngle() const;
+  void SetObliqueAngle(double Value);
+  const TFPoint& GetPoint1() const { return FPoint1; }
+  void SetPoint1(const TFPoint& Value) { FPoint1 = Value; }
+  // The second alignment point is set unless its X or Y holds the undefined marker.
+  bool HasPoint1() const { return FPoint1.X != UndefinedCoord && FPoint1.Y != UndefinedCoord; }
+  float GetRotation() const { return FRotation; }
+  void SetRotation(double Value) { FRotation = float(Value); }
+  // The width factor (single precision).
+  double GetScale() const;
+  void SetScale(double Value);
+  float GetXScale() const { return float(GetScale()); }
+  const std::string& GetSHXText() const { return FSHXText; }
+  const std::u16string& GetSHXUnicodeText() const { return FSHXUnicodeText; }
+  const TFPoint& GetStartPoint() const { return FStartPoint; }
+  // The style; nullptr while none is set or a placeholder stands in for it.
+  TkvDXFStyle* GetStyle() const;
+  // The style or its placeholder.
+  TkvDXFEntity* GetStyleRef() const;
+  // Takes a style, a placeholder or nullptr; a new style applies its parameters.
+  void SetStyle(TkvDXFEntity* Value);
+  const std::string& GetText() const { return FText; }
+  // Stores the text after the special-code replacement ("%%d", "%%p", "%%c") and clears the
+  // converted text.
+  void SetText(const std::string& Value);
+  const std::u16string& GetUnicodeText() const { return FUnicodeText; }
+  void SetUnicodeText(const std::u16string& Value) { FUnicodeText = Value; }
+  // Glyph units to world coordinates (TrueType: glyph-cache units; SHX: font units scaled by
+  // Height / Above, which GetSHXLinesEx premultiplies).
+  const TFMatrix& GetMatrix() const { return FMatrix; }
+  const TFMatrix& SHXMatrix() const { return FMatrix; }
+  // The private record of the text's own height, width factor, oblique angle, flags and font.
+  TkvDXFStyle* GetProperties() const;
+  TkvTextParse* GetTextParse() const { return FTextParse.get(); }
+
+  // ---- style and font binding ----
+  void SetStyleWithoutNotify(TkvDXFEntity* AStyle);
+  void UpdateStyle(TkvDXFStyle* AStyle);
+  // Binds the style and derives the font (SHX or TrueType) from it.
+  void SetStyleAndFont(TkvDXFStyle* AStyle);
+  // The font switch of MText runs: a TrueType face or file, or an SHX file.
+  void SetFontByName(const std::string& AName);
+  void SetTrueTypeFontName(const std::string& AName);
+  void SetSHXFontFileName(const std::string& AName);
+  // Allocates the layout record (when missing) and fills it with the default record.
+  void InitTextParse();
+  void FreeTextParse() { FTextParse.reset(); }
+  // Takes a new text without the special-code replacement and loads again (only with a
+  // document and a changed text).
+  void DoNewText(const std::string& ANewText);
+  uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
+                       int32_t ACodePageDigit, uint8_t ATrail) const;
+
+  // ---- SHX geometry ----
+  enum TSHXQueryKind : uint8_t { sqStyle, sqFontName, sqStyleName };
+  // Strokes of the text in font units and its metrics (Above, Below, Left, Bottom, Right, Top).
+  bool GetSHXLines(const std::string& AStr, const std::u16string& AWStr, int32_t ACodePage,
+                   TkvSHXFontList* AFonts, std::vector<TkvSHXPoint>& AList,
+                   TkvFontParams& AFontParams);
+  // All eleven metrics; True when Above is not 0. Fills the layout record's metrics when the
+  // text has one.
+  bool MeasureSHXText(const std::string& AText, const std::u16string& AWText,
+                      TkvFontParams& AFontParams, TkvSHXFontList* AFonts, int32_t ACodePage);
+  // The SHX output: polylines mapped by the text's matrix and then AMatrix (when given). With
+  // ACounts nullptr the polylines go to AList; otherwise their rounded points go to
+  // APolyPolyline and their point counts to ACounts. Answers the number of polylines output.
+  int32_t GetSHXLinesEx(TkvSHXFontList* AFonts, TkvPolyPolyline* AList, const TFMatrix* AMatrix,
+                        std::vector<TPoint>* APolyPolyline, std::vector<int32_t>* ACounts,
+                        int32_t ACodePage);
+  // What GetTextPolylines reads of the text, its SHX strokes included.
+  void FillTextPolylineSource(TkvTextPolylineSource& ASource);
+
+protected:
+  struct TSHXQuery;
+  // Encodes the text and picks how the font list is asked for it; answers what AAsk answers.
+  bool QuerySHXFonts(const std::string& AStr, int32_t ACodePage,
+                     const std::function<bool(TSHXQueryKind, const TSHXQuery&)>& AAsk);
+  // The code conversion of Loaded: FUnicodeText from the "%%", "\U+" and "\M+" codes of FText.
+  void ConvertTextCodes(TkvDXFConverter* AConverter);
+  // Plain-text mode: the "%%" codes of the platform's code page; True for a diameter text.
+  bool ReplacePlainTextCodes();
+  // The inner MText of underlined, overlined and diameter texts; True when one was built.
+  virtual bool BuildInnerMText(TkvDXFConverter* AConverter);
+  // The TrueType font choice of the TrueType branch.
+  void ChooseTrueTypeFont(TkvDXFConverter* AConverter);
+  void ApplyStyleParams(TkvDXFEntity* AStyle);
+  // A TrueType text both backward and upside down turns by half a turn.
+  void AdjustMirroredRotation();
+  // The geometry of Loaded (both branches).
+  void CalcGeometry(TkvDXFConverter* AConverter);
+  // The SHX branch; leaves the box unusable when it gets no strokes or metrics.
+  void CalcSHXGeometry(TkvDXFConverter* AConverter);
+  void CalcTrueTypeGeometry(TkvDXFConverter* AConverter);
+
+  struct TSigns {
+    double XSign = 1, YSign = 1, HDir = -1;
+  };
+  // Mirror signs and the base matrix; AMiddle receives the box middle measure.
+  void CalcSignsAndBaseMatrix(TkvDXFConverter* AConverter, TSigns& ASigns, double& AMiddle);
+  bool CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHeight, double AWidth);
+  // The shear of the oblique angle on FMatrix; identity when it cannot be computed.
+  void ApplyObliqueShear();
+
+  TFRect FBox = BadFRect;
+  TmvExtFont FFont;
+  uint8_t FHAlign = 0;
+  TkvInternalTextFlags FInternalFlags;
+  TkvEntityPtr<> FMText;
+  std::unique_ptr<TkvTextParse> FTextParse;
+  TFPoint FPoint1 = UndefinedFPoint;
+  float FRotation = 0;
+  TFPoint FExtrusion = DefaultExtrusion;
+  TFPoint FStartPoint;
+  std::string FSHXText;
+  TFMatrix FMatrix = IdentityMatrix;
+  std::u16string FSHXUnicodeText;
+  std::unique_ptr<TkvStyleItem> FTextStyleItem;
+  std::string FText;
+  double FLineWeight = -1.0;
+  std::u16string FUnicodeText;
+  uint8_t FVAlign = 0;
+  std::unique_ptr<TkvTableItem> FPropertiesItem;
+
+private:
+  void SetTextFlag(TkvInternalTextFlag AFlag, bool Value) {
+    if (Value)
+      FInternalFlags.Include(AFlag);
+    else
+      FInternalFlags.Exclude(AFlag);
+  }
+  void StyleChanged();
+  // The own font name, kept in the private record.
+  const std::string& OwnFontName() const;
+  void SetOwnFontName(const std::string& AName);
+  bool FNotifyStyle = true;
+};
+
+// Enters the text classes in the type registry; part of the model's start-up.
+void RegisterTextClasses();

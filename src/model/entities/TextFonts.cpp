@@ -1,0 +1,154 @@
+// The font of a text: derived from its style, switched by name inside MTexts, and the TrueType
+// face chosen when the text is drawn from glyph outlines.
+#include "fonts/TTFGlyph.h"
+#include "fonts/TTFTable.h"
+#include "model/DXFConv.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace {
+
+std::string BeforeFirstDot(const std::string& AName) {
+  return AName.substr(0, AName.find('.'));
+}
+
+std::string FindFontName(TkvDXFConverter* AConverter, TkvDXFText* AText, bool ABigFont,
+                         const std::string& ACandidate) {
+  std::string Name = ABigFont ? "Arial Unicode MS" : "Arial";
+  if (AConverter) AConverter->DoFindFont(AText, ABigFont, Name, ACandidate);
+  return Name;
+}
+
+TmvFontStyles SuffixStyles(const std::string& AFace) {
+  const uint8_t Bits = HasBoldOrItalicSuffix(AFace);
+  TmvFontStyles S;
+  if (Bits & 1) S.Include(fmBold);
+  if (Bits & 2) S.Include(fmItalic);
+  return S;
+}
+
+} // namespace
+
+void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle) {
+  // Nothing to derive from; a placeholder waiting for its style stays.
+  if (!AStyle) return;
+  SetStyle(AStyle);
+  std::string Name = AStyle->GetFontName();
+  FFont.SetStyle({});
+  if (!Name.empty()) {
+    FFont.SetStyle(AStyle->GetFontStyle());
+    if (Name.find('.') != std::string::npos && GetFontTypeByExt(Name) != ftUndefined)
+      Name = BeforeFirstDot(Name);
+    SetWinFont(true);
+  } else {
+    Name = AStyle->GetPrimaryFontName();
+    if (Name.find('.') == std::string::npos)
+      SetWinFont(false);
+    else {
+      const TkvFontType T = GetFontTypeByExt(Name);
+      SetWinFont(T != ftSHX);
+      if (T == ftUndefined || T == ftSHX) Name = BeforeFirstDot(Name);
+    }
+  }
+  SetOwnFontName(Name);
+  FFont.SetName(Name);
+  if (!AStyle->GetBigFont().empty()) SetOwnFontName({});
+  if (GetInsideMText()) {
+    if (GetObliqueAngle() == 0) SetObliqueAngle(AStyle->GetObliqueAngle());
+    if (GetScale() == 1) SetScale(AStyle->GetWidthFactor());
+  }
+}
+
+void TkvDXFText::SetFontByName(const std::string& AName) {
+  if (AName.empty()) {
+    SetTextFlag(itfSetFontName, false);
+    return;
+  }
+  SetTextFlag(itfSetFontName, true);
+  switch (GetFontTypeByExt(AName)) {
+  case ftTTF:
+  case ftTTC:
+  case ftFON:
+    SetTrueTypeFontName(AName);
+    break;
+  case ftSHX:
+    SetSHXFontFileName(AName);
+    break;
+  default: {
+    std::string File;
+    if (GetFontFileName(AName, File) && !File.empty())
+      SetTrueTypeFontName(AName);
+    else
+      SetSHXFontFileName(AName);
+  }
+  }
+}
+
+void TkvDXFText::SetTrueTypeFontName(const std::string& AName) {
+  const TkvFontType T = GetFontTypeByExt(AName);
+  if (T == ftSHX) return;
+  SetWinFont(true);
+  std::string Name = AName;
+  if (T != ftUndefined) GetFontFileNameByFace(AName, Name);
+  SetOwnFontName(Name);
+  FFont.SetName(Name);
+}
+
+void TkvDXFText::SetSHXFontFileName(const std::string& AName) {
+  if (AName.empty()) return;
+  const std::string Ext = AsciiLowerCase(ExtractFileExt(AName));
+  if (!Ext.empty() && Ext != ".shx") return;
+  SetWinFont(false);
+  const std::string Name = AName.substr(0, AName.size() - Ext.size());
+  SetOwnFontName(Name);
+  FFont.SetName(Name);
+}
+
+void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
+  if (AConverter && AConverter->IsPlainTextMode() && !FUnicodeText.empty()) {
+    FText = Utf16ToUtf8(FUnicodeText);
+    FUnicodeText.clear();
+  }
+  const TkvDXFStyle* S = GetStyle();
+  const bool Inside = GetInsideMText();
+  std::string Candidate;
+  if (Inside || !S || S->GetFontName().empty()) {
+    Candidate = Inside ? FFont.GetName() : (S ? S->GetPrimaryFontName() : std::string());
+    bool UseDefault = GetUseDefaultFont();
+    const TkvFontType T = GetFontTypeByExt(Candidate);
+    if (Candidate.empty())
+      UseDefault = true;
+    else if (T == ftTTF || T == ftTTC) {
+      std::string Face;
+      GetFontFileNameByFace(Candidate, Face);
+      if (Face.empty())
+        Candidate = S ? S->GetFontName() : std::string();
+      else {
+        FFont.SetStyle(SuffixStyles(Face));
+        if (!Inside && S && !S->GetFontName().empty())
+          Candidate = S->GetFontName();
+        else
+          StripFontStyleSuffix(Face, Candidate);
+      }
+    } else if (T == ftFON)
+      UseDefault = true;
+    else if (Inside) {
+      if (GetTrueTypeFlag(Candidate) != 1) UseDefault = true;
+    } else {
+      if (T == ftSHX) Candidate.resize(Candidate.size() - 4);
+      // A name that is no installed TrueType face (an SHX font drawn without its strokes) is
+      // replaced by the default face.
+      if (IsNotTrueTypeFontName(Candidate)) UseDefault = true;
+    }
+    SetUseDefaultFont(UseDefault);
+    FFont.SetName(UseDefault ? FindFontName(AConverter, this, false, Candidate) : Candidate);
+  }
+  if (S && !S->GetBigFont().empty() && !FUnicodeText.empty())
+    FFont.SetName(FindFontName(AConverter, this, true, Candidate));
+  if (FUnicodeText.find(u'\u2205') != std::u16string::npos && !HasGlyphOutlines(FFont, 0x2205))
+    std::replace(FUnicodeText.begin(), FUnicodeText.end(), u'\u2205', u'\u00D8');
+  for (size_t I = FText.find("^ "); I != std::string::npos; I = FText.find("^ ", I + 1))
+    FText.erase(I + 1, 1);
+}

@@ -1,0 +1,222 @@
+// The geometry of a text: justification, the SHX and TrueType measurements, the placement
+// matrix and the box.
+#include <cmath>
+#include <vector>
+
+#include "fonts/SHXFont.h"
+#include "fonts/SHXFontList.h"
+#include "fonts/TTFGlyphCache.h"
+#include "foundation/kvGeometry.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFConv.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/kvEntitySupportGeometry.h"
+#include "platform/Text.h"
+
+void TkvDXFText::AdjustMirroredRotation() {
+  const TkvDXFStyle* S = GetStyle();
+  const bool Backward = GetBackward() || (S && S->GetBackward());
+  if (!GetWinFont() || !Backward || !GetUpsideDown()) return;
+  SetRotation(FRotation > 180 ? FRotation - 180.0 : FRotation + 180.0);
+}
+
+void TkvDXFText::CalcSignsAndBaseMatrix(TkvDXFConverter* AConverter, TSigns& ASigns,
+                                        double& AMiddle) {
+  const bool UpsideDown = GetUpsideDown();
+  const TkvDXFStyle* S = GetStyle();
+  ASigns.YSign = UpsideDown ? -1 : 1;
+  switch (2 * int(S && S->GetBackward()) + int(GetBackward())) {
+  case 0:
+    ASigns.XSign = 1;
+    ASigns.HDir = -1;
+    break;
+  case 2:
+    ASigns.XSign = -1;
+    ASigns.HDir = 1;
+    break;
+  default:
+    ASigns.XSign = -1;
+    ASigns.HDir = -1;
+  }
+  AMiddle = UpsideDown ? 2 * FBox.Bottom - FBox.Top : FBox.Bottom + FBox.Top;
+  FMatrix = IdentityMatrix;
+  if (AConverter && !AConverter->GetIsCrossoverMatrix()) FMatrix = MakeScaleMatrix(1, -1, 1);
+  ApplyObliqueShear();
+}
+
+void TkvDXFText::ApplyObliqueShear() {
+  if (GetObliqueAngle() == 0) return;
+  const double Shear = std::tan(DegreesToRadians(GetObliqueAngle())) / GetScale();
+  // A shear that cannot be computed leaves the matrix without one.
+  if (std::isfinite(Shear))
+    FMatrix.EY.X = Shear;
+  else
+    FMatrix = IdentityMatrix;
+}
+
+bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHeight,
+                                double AWidth) {
+  FStartPoint = {};
+  TFPoint P = (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint();
+  double X = 0, Y = 0;
+  bool Result = false;
+  if (FHAlign == 1 || FHAlign == 4)
+    X = GetScale() * AWidth * ASigns.HDir / 2;
+  else if (FHAlign == 2 && (AWidth >= 0 || ASigns.XSign <= 0))
+    X = GetScale() * AWidth * ASigns.HDir;
+  if (AWidth > 0 && (FHAlign == 3 || FHAlign == 5)) {
+    // Aligned and fit texts run from the first alignment point to the second.
+    P = GetPoint();
+    const TFPoint D{FPoint1.X - P.X, FPoint1.Y - P.Y, 0};
+    double K = std::sqrt(D.X * D.X + D.Y * D.Y) / AWidth;
+    if (FHAlign == 3) {
+      SetHeight(GetHeight() * K);
+      AHeight *= K;
+      K = 1;
+    } else {
+      SetScale(GetScale() * K);
+      Result = true;
+    }
+    if (FVAlign == 0) {
+      Result = true;
+      SetRotation(GetAngleOfVector(P, FPoint1, 0, 1e-9));
+      SetScale(K);
+    }
+    AdjustMirroredRotation();
+  }
+  switch (FVAlign) {
+  case 0:
+    Y = 0;
+    break;
+  case 1:
+    Y = AHeight / 3;
+    break;
+  case 2:
+    Y = -AHeight / 2;
+    break;
+  case 3:
+  case 4:
+    Y = -AHeight;
+    break;
+  default:
+    break;
+  }
+  if (FHAlign == 4) Y = -AMiddle / 2;
+  const TFPoint R = RotateFPoint2D({X, Y, 0}, FRotation);
+  FStartPoint = {R.X + P.X, R.Y + P.Y, P.Z};
+  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
+  return Result;
+}
+
+void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart) {
+  ABase = (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint();
+  if (FHAlign == 1 || FHAlign == 4)
+    AStart.X = -AWidth / 2;
+  else if (FHAlign == 2)
+    AStart.X = -AWidth;
+  if (AWidth > 1e-6 && (FHAlign == 3 || FHAlign == 5)) {
+    ABase = GetPoint();
+    const TFPoint D{FPoint1.X - ABase.X, FPoint1.Y - ABase.Y, 0};
+    const double K = std::sqrt(D.X * D.X + D.Y * D.Y) / AWidth;
+    if (FHAlign == 3) {
+      SetHeight(GetHeight() * K);
+      AHeight *= K;
+    }
+    SetScale(GetScale() * K);
+    if (FHAlign == 5 && FVAlign == 0)
+      SetRotation(D.X == 0 && D.Y == 0 ? 0 : RadiansToDegrees(std::atan2(D.Y, D.X)));
+    AdjustMirroredRotation();
+  }
+  if (FVAlign == 0)
+    AStart.Y = AHeight * 0.8;
+  else if (FVAlign == 1)
+    AStart.Y = AHeight;
+  else if (FVAlign == 2)
+    AStart.Y = AHeight / 2;
+  if (FHAlign == 4) AStart.Y = AHeight / 2;
+}
+
+void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
+  TkvDXFStyle* Style = GetStyle();
+  TkvSHXFontList* Fonts = AConverter->GetSHXFonts();
+  if (!Style || !Fonts) return;
+  std::string F = GetSHXFont();
+  if (F.empty()) F = Style->GetPrimaryFontName();
+  FSHXText = FText;
+  FSHXUnicodeText.clear();
+  std::u16string W;
+  if (Fonts->ResolveStyleFonts(Style->GetSHXStyle(), F) || !Style->GetBigFont().empty()) {
+    W = FUnicodeText;
+    if (W == u"\uFFFD" && FFont.GetName() == "Symbol") W = u"\u2205";
+  } else if (!FUnicodeText.empty())
+    FSHXText = Utf16ToUtf8(FUnicodeText);
+  if (!W.empty()) {
+    FSHXText.clear();
+    FSHXUnicodeText = W;
+  }
+  const int32_t CodePage = AConverter->GetCodePage();
+  // The box needs strokes and metrics. Metrics of some width or height come only from shapes
+  // that draw, so the strokes themselves are made only when the metrics are empty.
+  TkvFontParams Params;
+  if (!MeasureSHXText(FSHXText, FSHXUnicodeText, Params, Fonts, CodePage)) return;
+  if (Params.Width == 0 && Params.Height == 0) {
+    thread_local TkvSHXPointList Strokes;
+    Strokes.clear();
+    TkvFontParams LineParams;
+    GetSHXLines(FSHXText, FSHXUnicodeText, CodePage, Fonts, Strokes, LineParams);
+    if (Strokes.empty() || LineParams.Above == 0) return;
+  }
+  const double H0 = GetHeight();
+  const double M = H0 / Params.Above;
+  FBox = {Params.Left * M, Params.Top * M, 0, Params.Right * M, Params.Bottom * M, 0};
+  TSigns Signs;
+  double Middle = 0;
+  CalcSignsAndBaseMatrix(AConverter, Signs, Middle);
+  if (CalcStartPoint(Signs, Middle, H0 * Signs.YSign, Params.Width * M * Signs.XSign))
+    CalcSignsAndBaseMatrix(AConverter, Signs, Middle);
+  // An aligned text took a new height: the strokes are scaled by it, so is the box.
+  if (GetHeight() != H0 && H0 != 0) {
+    const double K = GetHeight() / H0;
+    FBox = {FBox.Left * K, FBox.Top * K, 0, FBox.Right * K, FBox.Bottom * K, 0};
+  }
+  FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
+  FMatrix = MultiplyMatrices(
+      FMatrix, ExtrusionRotationToMatrix(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  FMatrix =
+      MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
+  TransformBox(FBox, FMatrix);
+}
+
+void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
+  ChooseTrueTypeFont(AConverter);
+  TkvTextGlyphsLock Lock;
+  TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
+  const uint8_t FontStyle = FFont.GetStyleByte();
+  TkvTextGlyph* Glyphs = Cache.GetTextGlyph(Cache.IndexOf(FFont.GetName(), FontStyle));
+  if (!Glyphs) Glyphs = Cache.AddTextGlyphsByFont(FFont);
+  if (!Glyphs) return;
+  Glyphs->LoadedW(FText, FUnicodeText, FFont);
+  const double K = GetHeight() * Glyphs->GetHKoef() / kGlyphCellHeight;
+  TSigns Signs;
+  double Middle = 0;
+  CalcSignsAndBaseMatrix(AConverter, Signs, Middle);
+  FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale() * K, K, 1));
+  FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix, nullptr);
+  double Wu = IsBadFRect(FBox) ? 0 : FBox.Right - FBox.Left;
+  if (std::abs(GetScale()) > 1e-6) Wu /= GetScale();
+  const double H0 = GetHeight();
+  if (CalcStartPoint(Signs, H0, H0 * Signs.YSign, Signs.XSign * Wu)) {
+    CalcSignsAndBaseMatrix(AConverter, Signs, Middle);
+    FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale() * K, K, 1));
+  }
+  if (GetHeight() != H0 && GetHeight() != 0 && H0 != 0)
+    FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
+  FMatrix = MultiplyMatrices(
+      FMatrix, ExtrusionRotationToMatrix(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  FMatrix =
+      MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
+  FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
+                         FTextParse ? &FTextParse->FontParams : nullptr);
+}

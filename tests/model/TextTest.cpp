@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fonts/SHXFontList.h"
+#include "fonts/SHXTestFonts.h"
+#include "fonts/TTFGlyphCache.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvConsts.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DocTestSupport.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/kvEntitySupportText.h"
+#include "platform/Text.h"
+
+using namespace shxtest;
+
+namespace {
+
+// Fixture fonts with plain metrics: above 4, below 1. "A" is a box 2 wide and 4 high drawn as
+// up, right, pen-up down: an advance of 2 per letter. "H" is a half circle from (0, 0) to
+// (2, 0) (bulge 1). "." is a single pen-down point. The shape file holds "TICK", a stroke up one
+// unit.
+struct TFixtureFonts {
+  std::string Folder, Shapes;
+  TFixtureFonts() {
+    WriteFont("txtest.shx", NormSHX({{0, "TXTEST", {4, 1, 0}},
+                                     {46, "", {0x01, 0x02, 0x00}},
+                                     {65, "", {0x44, 0x20, 0x02, 0x4C, 0}},
+                                     {72, "", {0x0C, 2, 0, 127, 0}}}));
+    Shapes = WriteFont("txshapes.shx", NormSHX({{1, "TICK", {0x14, 0}}}));
+    Folder = OutputDir();
+  }
+};
+
+const TFixtureFonts& Fonts() {
+  static TFixtureFonts F;
+  return F;
+}
+
+// A document drawing SHX texts from the fixture fonts.
+struct TTextDoc {
+  TDocPtr Doc = NewDoc();
+  TTextDoc(bool AUseSHX = true) {
+    Doc->SetUseSHXFonts(AUseSHX);
+    Doc->GetSHXFonts()->SearchPath().insert(Doc->GetSHXFonts()->SearchPath().begin(),
+                                            Fonts().Folder + "/");
+  }
+  TkvDXFStyle* Style(const std::string& AName, const std::string& APrimary, int32_t AFlags = 0) {
+    auto* S = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName(AName));
+    S->SetPrimaryFont(APrimary);
+    S->SetFlags(AFlags);
+    Doc->Loads(S);
+    return S;
+  }
+  TkvEntityPtr<TkvDXFText> Text(const std::string& AText, TkvDXFStyle* AStyle, double AHeight) {
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(AStyle);
+    T->SetHeight(AHeight);
+    T->SetText(AText);
+    return T;
+  }
+};
+
+std::u16string U(const char* S) {
+  return Utf8ToUtf16(S);
+}
+
+} // namespace
+
+TEST(Text, CodeConversionTable) {
+  TTextDoc D(false);
+  struct TCase {
+    const char* In;
+    const char* Out; // the converted text
+  } Cases[] = {
+      {"AB%%176CD", "AB\xC2\xB0"
+                    "CD"},
+      {"A%%xB", "AxB"},
+      {"%%%", "%"},
+      {"%%1234", "{4"},
+      {"AB%%", "AB"},
+      {"\\U+0041\\u+0042", "AB"},
+      {"\\U+G041", "A"},
+      {"X\\U+12", "X\\U+12"},
+      {"\\U+0041X\\U+12", "AX\\U+12"},
+      {"plain", "plain"},
+      {"%%d and %%P", "\xC2\xB0 and \xC2\xB1"},
+      {"\xC3\xA9%%065\xC3\xA9", "\xC3\xA9"
+                                "A\xC3\xA9"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.In);
+    auto T = D.Text(C.In, nullptr, 2.5);
+    D.Doc->Loads(T.get());
+    EXPECT_EQ(Utf16ToUtf8(T->GetUnicodeText()), C.Out);
+  }
+}
+
+TEST(Text, DoubleByteEscapeIsRawForSHXTextsOfSHXDocuments) {
+  for (bool SHX : {false, true}) {
+    TTextDoc D(SHX);
+    TkvDXFStyle* S = D.Style("DBCS", SHX ? "missing-font" : "DejaVuSans.ttf");
+    auto T = D.Text("\\M+18140", S, 2.5);
+    D.Doc->Loads(T.get());
+    EXPECT_EQ(T->GetWinFont(), !SHX);
+    // 0x81 0x40 in code page 932 is the ideographic space.
+    EXPECT_EQ(T->GetUnicodeText(), SHX ? std::u16string(1, char16_t(0x8140)) : U("\xE3\x80\x80"));
+  }
+}
+
+TEST(Text, DiameterSignOfAFaceThatHasIt) {
+  TTextDoc D(false);
+  auto T = D.Text("%%c20", D.Style("TT", "DejaVuSans.ttf"), 2.5);
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetUnicodeText(), U("\xE2\x88\x85"
+                                   "20"));
+}
+
+TEST(Text, PlainTextModeCodes) {
+  TTextDoc D(false);
+  D.Doc->SetImportMode(imImport);
+  auto T = D.Text("%%127ab%%176", nullptr, 2.5);
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetText(), "?ab\xC2\xB0");
+}
+
+TEST(Text, StoredValues) {
+  auto T = MakeEntity<TkvDXFText>();
+  struct {
+    double In;
+    float Out;
+  } Oblique[] = {{-15, 165}, {90, 0}, {270, 0}, {30, 30}, {180, 0}, {-90, 0}};
+  for (const auto& C : Oblique) {
+    T->SetObliqueAngle(C.In);
+    EXPECT_EQ(T->GetObliqueAngle(), C.Out) << C.In;
+  }
+  T->SetHeight(0.1);
+  EXPECT_EQ(T->GetHeight(), double(0.1f));
+  EXPECT_EQ(T->EntName(), "TEXT ");
+  T->SetText("Hi");
+  EXPECT_EQ(T->EntName(), "TEXT Hi");
+  EXPECT_TRUE(T->GetWinFont());
+  EXPECT_EQ(T->GetFont().GetName(), "Arial");
+  EXPECT_EQ(T->GetLineWeight(), -1.0);
+  T->SetLWeight(35);
+  EXPECT_DOUBLE_EQ(T->GetLineWeight(), 0.35);
+  T->SetLWeight(50);
+  EXPECT_DOUBLE_EQ(T->GetLineWeight(), 0.35);
+  auto T2 = MakeEntity<TkvDXFText>();
+  T2->SetLineWeight(0.5);
+  T2->SetLWeight(35);
+  EXPECT_DOUBLE_EQ(T2->GetLineWeight(), 0.5);
+  T2->SetLineWeight(0);
+  T2->SetLWeight(25);
+  EXPECT_DOUBLE_EQ(T2->GetLineWeight(), 0.25);
+  T->SetGeneration(6);
+  EXPECT_TRUE(T->GetBackward());
+  EXPECT_TRUE(T->GetUpsideDown());
+  EXPECT_EQ(T->GetGeneration(), 6);
+}
+
+TEST(Text, StyleParametersAndFontFromStyle) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  S->SetObliqueAngle(10);
+  S->SetWidthFactor(0.8);
+  S->SetFixedHeight(3);
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(S);
+  EXPECT_FLOAT_EQ(T->GetObliqueAngle(), 10);
+  EXPECT_FLOAT_EQ(float(T->GetScale()), 0.8f);
+  EXPECT_EQ(T->GetHeight(), 3);
+  T->SetText("A");
+  D.Doc->Loads(T.get());
+  EXPECT_FALSE(T->GetWinFont());
+  EXPECT_EQ(T->GetSHXFont(), "txtest.shx");
+  EXPECT_EQ(T->GetFontName(), "txtest.shx");
+
+  // A TrueType face of the style makes a TrueType text; its file extension is cut.
+  TkvDXFStyle* TT = D.Style("TT", "DejaVuSans.ttf");
+  auto T2 = D.Text("A", TT, 2);
+  D.Doc->Loads(T2.get());
+  EXPECT_TRUE(T2->GetWinFont());
+  EXPECT_EQ(T2->GetSHXFont(), "");
+  EXPECT_EQ(T2->GetFont().GetName(), "DejaVu Sans");
+  EXPECT_FALSE(IsBadFRect(T2->GetBox()));
+}
+
+TEST(Text, UnsetSecondPointMeansLeftBaseline) {
+  TTextDoc D;
+  auto T = D.Text("AAAAA", D.Style("TX", "txtest.shx"), 4);
+  T->SetPoint({1, 2, 0});
+  T->SetHAlign(2);
+  T->SetVAlign(3);
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetHAlign(), 0);
+  EXPECT_EQ(T->GetVAlign(), 0);
+  EXPECT_TRUE(IsEqualFPoints(T->GetStartPoint(), {1, 2, 0}));
+  const TFRect B = T->GetBox();
+  EXPECT_NEAR(B.Left, 1, 1e-9);
+  EXPECT_NEAR(B.Right, 11, 1e-9);
+  EXPECT_NEAR(B.Bottom, 2, 1e-9);
+  EXPECT_NEAR(B.Top, 6, 1e-9);
+}
+
+// "AAAAA" at height 4 is 10 wide and 4 high in the fixture font.
+TEST(Text, JustificationTable) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  struct TCase {
+    const char* Name;
+    uint8_t HAlign, VAlign;
+    TFPoint Point1;
+    float Rotation;
+    bool Backward;
+    TFPoint Start;
+    double Scale, Height;
+    float RotationAfter;
+  } Cases[] = {
+      {"right", 2, 0, {20, 0, 0}, 0, false, {10, 0, 0}, 1, 4, 0},
+      {"right rotated", 2, 0, {20, 0, 0}, 90, false, {20, -10, 0}, 1, 4, 90},
+      {"center", 1, 0, {20, 0, 0}, 0, false, {15, 0, 0}, 1, 4, 0},
+      // Centred on the box middle whatever the vertical alignment.
+      {"middle", 4, 3, {20, 5, 0}, 0, false, {15, 3, 0}, 1, 4, 0},
+      {"bottom", 0, 1, {20, 0, 0}, 0, false, {20, 4.0 / 3, 0}, 1, 4, 0},
+      {"top", 0, 3, {20, 0, 0}, 0, false, {20, -4, 0}, 1, 4, 0},
+      {"fit", 5, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 2, 4, 0},
+      {"fit along Y", 5, 0, {0, 20, 0}, 0, false, {0, 0, 0}, 2, 4, 90},
+      {"aligned", 3, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 1, 8, 0},
+      // A backward text measures a negative width: neither aligned nor fit scaling.
+      {"backward fit", 5, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
+      {"backward aligned", 3, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto T = D.Text("AAAAA", S, 4);
+    T->SetHAlign(C.HAlign);
+    T->SetVAlign(C.VAlign);
+    T->SetPoint1(C.Point1);
+    T->SetRotation(C.Rotation);
+    T->SetBackward(C.Backward);
+    D.Doc->Loads(T.get());
+    EXPECT_NEAR(T->GetStartPoint().X, C.Start.X, 1e-6);
+    EXPECT_NEAR(T->GetStartPoint().Y, C.Start.Y, 1e-6);
+    EXPECT_NEAR(T->GetScale(), C.Scale, 1e-6);
+    EXPECT_NEAR(T->GetHeight(), C.Height, 1e-6);
+    EXPECT_NEAR(T->GetRotation(), C.RotationAfter, 1e-4);
+    ASSERT_FALSE(IsBadFRect(T->GetBox()));
+  }
+}
+
+TEST(Text, FitAndAlignedBoxesSpanTheAlignmentPoints) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  for (uint8_t HAlign : {3, 5}) {
+    auto T = D.Text("AAAAA", S, 4);
+    T->SetHAlign(HAlign);
+    T->SetPoint1({20, 0, 0});
+    D.Doc->Loads(T.get());
+    const TFRect B = T->GetBox();
+    EXPECT_NEAR(B.Left, 0, 1e-6) << int(HAlign);
+    EXPECT_NEAR(B.Right, 20, 1e-6) << int(HAlign);
+    EXPECT_NEAR(B.Top, HAlign == 3 ? 8 : 4, 1e-6) << int(HAlign);
+  }
+}
+
+TEST(Text, MirroredAndObliqueMatrices) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  auto T = D.Text("A", S, 4);
+  D.Doc->Loads(T.get());
+  EXPECT_GT(T->GetMatrix().EY.Y, 0);
+  D.Doc->SetIsCrossoverMatrix(false);
+  D.Doc->Loads(T.get());
+  EXPECT_LT(T->GetMatrix().EY.Y, 0);
+  D.Doc->SetIsCrossoverMatrix(true);
+  T->SetObliqueAngle(45);
+  D.Doc->Loads(T.get());
+  EXPECT_NEAR(T->GetMatrix().EY.X, 1, 1e-9);
+  // Upside down mirrors Y about the baseline.
+  T->SetObliqueAngle(0);
+  T->SetUpsideDown(true);
+  D.Doc->Loads(T.get());
+  EXPECT_NEAR(T->GetBox().Bottom, -4, 1e-9);
+  EXPECT_NEAR(T->GetBox().Top, 0, 1e-9);
+}
+
+TEST(Text, SHXStrokes) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  TkvSHXFontList* Fonts = D.Doc->GetSHXFonts();
+  // A single pen-down point draws nothing.
+  auto Dot = D.Text(".", S, 4);
+  D.Doc->Loads(Dot.get());
+  TkvPolyPolyline Lines;
+  EXPECT_EQ(Dot->GetSHXLinesEx(Fonts, &Lines, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_TRUE(Lines.empty());
+
+  // A bulge of 1 from (0, 0) to (2, 0): every point on the circle of radius 1 about (1, 0).
+  auto Half = D.Text("H", S, 4);
+  D.Doc->Loads(Half.get());
+  ASSERT_EQ(Half->GetSHXLinesEx(Fonts, &Lines, nullptr, nullptr, nullptr, 0), 1);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(int32_t(Lines[0].size()), GetDefaultNumberOfPartsInCircle() + 1);
+  for (const TFPoint& P : Lines[0])
+    EXPECT_NEAR(std::hypot(P.X - 1, P.Y), 1, 1e-9);
+  EXPECT_TRUE(IsEqualFPoints(Lines[0].back(), {2, 0, 0}, 1e-12));
+
+  // The integer form under a matrix: rounded points and the count of each polyline.
+  auto Box = D.Text("A", S, 4);
+  D.Doc->Loads(Box.get());
+  std::vector<TPoint> Points;
+  std::vector<int32_t> Counts;
+  const TFMatrix M = MakeScaleMatrix(10, 10, 1);
+  EXPECT_EQ(Box->GetSHXLinesEx(Fonts, nullptr, &M, &Points, &Counts, 0), 1);
+  ASSERT_EQ(Counts, std::vector<int32_t>{3});
+  EXPECT_EQ(Points, (std::vector<TPoint>{{0, 0}, {0, 40}, {20, 40}}));
+
+  // The polyline source of the text: SHX strokes for the SHX text, outlines for TrueType.
+  TkvTextPolylineSource Source;
+  Box->FillTextPolylineSource(Source);
+  TkvPolyPolyline Out;
+  EXPECT_EQ(GetTextPolylines(D.Doc.get(), Source, Out), 1);
+  EXPECT_EQ(Out.size(), 1u);
+  GetTextGlyphs().Reference();
+  auto TT = D.Text("H", D.Style("TT", "DejaVuSans.ttf"), 4);
+  D.Doc->Loads(TT.get());
+  TT->FillTextPolylineSource(Source);
+  Out.clear();
+  EXPECT_EQ(GetTextPolylines(D.Doc.get(), Source, Out), 2);
+  EXPECT_FALSE(Out.empty());
+  GetTextGlyphs().Release();
+}
+
+TEST(Text, SHXTextWithoutFontFallsBackToTrueType) {
+  TTextDoc D;
+  auto T = D.Text("AAA", D.Style("NOFONT", "no-such-font"), 2);
+  D.Doc->GetSHXFonts()->SetDefaultFontPath("");
+  D.Doc->Loads(T.get());
+  EXPECT_FALSE(T->GetWinFont());
+  EXPECT_FALSE(IsBadFRect(T->GetBox()));
+  EXPECT_TRUE(T->GetUseDefaultFont());
+  EXPECT_EQ(T->GetFont().GetName(), "Arial");
+}
+
+TEST(Text, BlankTextGetsNoBox) {
+  TTextDoc D;
+  for (const char* S : {"", "   "}) {
+    auto T = D.Text(S, D.Style("TX", "txtest.shx"), 4);
+    D.Doc->Loads(T.get());
+    EXPECT_TRUE(IsBadFRect(T->GetBox())) << '"' << S << '"';
+  }
+}
+
+TEST(Text, ShapeScalesByHeightOnly) {
+  TTextDoc D;
+  D.Style("SHAPEFILE", Fonts().Shapes, TkvDXFStyle::cFlagShapeFile);
+  auto Sh = MakeEntity<TkvDXFShape>();
+  Sh->SetShapeName("TICK");
+  Sh->SetHeight(2);
+  Sh->SetPoint({5, 5, 0});
+  D.Doc->Loads(Sh.get());
+  EXPECT_EQ(Sh->GetShapeNumber(), 1);
+  EXPECT_EQ(Sh->GetEntType(), ceShape);
+  const TFRect B = Sh->GetBox();
+  ASSERT_FALSE(IsBadFRect(B));
+  EXPECT_NEAR(B.Bottom, 5, 1e-9);
+  EXPECT_NEAR(B.Top, 7, 1e-9);
+  TkvPolyPolyline Lines;
+  ASSERT_EQ(Sh->GetSHXLinesEx(D.Doc->GetSHXFonts(), &Lines, nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_TRUE(IsEqualFPoints(Lines[0].front(), {5, 5, 0}, 1e-9));
+  EXPECT_TRUE(IsEqualFPoints(Lines[0].back(), {5, 7, 0}, 1e-9));
+
+  auto Missing = MakeEntity<TkvDXFShape>();
+  Missing->SetShapeName("NOPE");
+  D.Doc->Loads(Missing.get());
+  EXPECT_TRUE(IsBadFRect(Missing->GetBox()));
+}
+
+TEST(TextStyle, LoadedAndExtendedData) {
+  TTextDoc D;
+  auto* S = D.Style("BOLD", "DejaVuSans-Bold.ttf");
+  EXPECT_EQ(S->GetFontName(), "DejaVu Sans");
+  EXPECT_TRUE(S->GetFontStyle().Contains(fmBold));
+  EXPECT_FALSE(S->GetFontStyle().Contains(fmItalic));
+
+  auto* E = D.Style("EMPTY", "");
+  EXPECT_EQ(E->GetPrimaryFont(), SHXDefaultFont);
+  E->SetWidthFactor(0);
+  D.Doc->Loads(E);
+  EXPECT_EQ(E->GetWidthFactor(), 1);
+
+  TkvCADExtendedData Data;
+  EXPECT_FALSE(E->GetExtData(&Data));
+  EXPECT_EQ(Data.GetDataCount(), 0);
+  auto* F = D.Style("FACE", "x.shx");
+  F->SetFontName("DejaVu Sans");
+  F->SetFontStyle({fmBold, fmItalic});
+  ASSERT_TRUE(F->GetExtData(&Data));
+  ASSERT_EQ(Data.GetDataCount(), 3);
+  EXPECT_EQ(Data.GetDataCode(0), 1001);
+  EXPECT_EQ(Data.GetDataString(0), "ACAD");
+  EXPECT_EQ(Data.GetDataCode(1), 1000);
+  EXPECT_EQ(Data.GetDataString(1), "DejaVu Sans");
+  EXPECT_EQ(Data.GetDataCode(2), 1071);
+  EXPECT_EQ(Data.GetDataInt(2), 0x03000000);
+}
+
+TEST(Text, CopyKeepsTheTextAndDropsTheDerivedStrings) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  auto T = D.Text("AB", S, 3);
+  T->SetHAlign(2);
+  T->SetPoint1({4, 5, 0});
+  T->SetRotation(30);
+  T->SetObliqueAngle(20);
+  D.Doc->Loads(T.get());
+  auto C = MakeEntity<TkvDXFText>();
+  C->AssignEntity(T.get());
+  EXPECT_EQ(C->GetText(), "AB");
+  EXPECT_EQ(C->GetStyle(), S);
+  EXPECT_EQ(C->GetHeight(), 3);
+  EXPECT_EQ(C->GetObliqueAngle(), 20);
+  EXPECT_EQ(C->GetHAlign(), 2);
+  EXPECT_EQ(C->GetRotation(), 30);
+  EXPECT_TRUE(C->GetUnicodeText().empty());
+  EXPECT_TRUE(C->GetSHXText().empty() && C->GetSHXUnicodeText().empty());
+}
