@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "foundation/kvXMLNodes.h"
+#include "platform/Types.h"
 
 class TStream;
 class TkvStringList;
-
-// The stages of a long operation's progress report.
-enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 
 using TkvProgressEvent = std::function<void(TProgressStage Stage, int32_t Done, int32_t Count)>;
 using TkvObjProcBool = std::function<bool()>;

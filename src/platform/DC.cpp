@@ -1,7 +1,9 @@
 #include "platform/DC.h"
 
 #include "platform/DCFigure.h"
+#include "platform/DCRecord.h"
 #include "platform/Exception.h"
+#include "platform/Metafile.h"
 
 #include <cairo.h>
 
@@ -660,6 +662,11 @@ bool TDC::Emit(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoS
 // --- Lines and shapes ---
 
 TPoint TDC::MoveToEx(int32_t X, int32_t Y) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->MoveToEx(X, Y);
+    return std::exchange(FState.Pos, {X, Y});
+  }
   TPoint old = FState.Pos;
   FState.Pos = {X, Y};
   if (FPathOpen) FPath->MoveTo(X, Y);
@@ -667,6 +674,12 @@ TPoint TDC::MoveToEx(int32_t X, int32_t Y) {
 }
 
 bool TDC::LineTo(int32_t X, int32_t Y) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->LineTo(X, Y);
+    FState.Pos = {X, Y};
+    return true;
+  }
   TPoint p[2] = {FState.Pos, {X, Y}};
   if (FPathOpen) {
     if (FPath->Empty()) FPath->MoveTo(p[0].X, p[0].Y);
@@ -679,6 +692,11 @@ bool TDC::LineTo(int32_t X, int32_t Y) {
 }
 
 bool TDC::Polyline(const TPoint* P, size_t Count) {
+  if (FRecorder && P && Count >= 2) {
+    SyncRecorder();
+    FRecorder->Polyline(P, Count);
+    return true;
+  }
   if (!P || Count < 2) return Count == 0 ? false : true;
   TFigure f;
   for (size_t i = 0; i < Count; ++i)
@@ -687,6 +705,12 @@ bool TDC::Polyline(const TPoint* P, size_t Count) {
 }
 
 bool TDC::PolylineTo(const TPoint* P, size_t Count) {
+  if (FRecorder && P && Count > 0) {
+    SyncRecorder();
+    FRecorder->PolylineTo(P, Count);
+    FState.Pos = P[Count - 1];
+    return true;
+  }
   if (!P || Count == 0) return false;
   TFigure f;
   f.MoveTo(FState.Pos.X, FState.Pos.Y);
@@ -697,6 +721,13 @@ bool TDC::PolylineTo(const TPoint* P, size_t Count) {
 }
 
 bool TDC::PolyPolyline(const TPoint* P, const int32_t* Counts, size_t PolyCount) {
+  if (FRecorder && P && Counts) {
+    for (size_t k = 0; k < PolyCount; ++k)
+      if (Counts[k] < 2) return false;
+    SyncRecorder();
+    FRecorder->PolyPolyline(P, Counts, PolyCount);
+    return true;
+  }
   if (!P || !Counts) return false;
   TFigure f;
   size_t base = 0;
@@ -712,12 +743,24 @@ bool TDC::PolyPolyline(const TPoint* P, const int32_t* Counts, size_t PolyCount)
 }
 
 bool TDC::Polygon(const TPoint* P, size_t Count) {
+  if (FRecorder && P && Count >= 2) {
+    SyncRecorder();
+    FRecorder->Polygon(P, Count);
+    return true;
+  }
   if (!P || Count < 2) return false;
   int32_t c = int32_t(Count);
   return PolyPolygon(P, &c, 1);
 }
 
 bool TDC::PolyPolygon(const TPoint* P, const int32_t* Counts, size_t PolyCount) {
+  if (FRecorder && P && Counts) {
+    for (size_t k = 0; k < PolyCount; ++k)
+      if (Counts[k] < 2) return false;
+    SyncRecorder();
+    FRecorder->PolyPolygon(P, Counts, PolyCount);
+    return true;
+  }
   if (!P || !Counts) return false;
   TFigure f;
   size_t base = 0;
@@ -734,6 +777,11 @@ bool TDC::PolyPolygon(const TPoint* P, const int32_t* Counts, size_t PolyCount) 
 }
 
 bool TDC::PolyBezier(const TPoint* P, size_t Count) {
+  if (FRecorder && P && Count >= 1 && (Count - 1) % 3 == 0) {
+    SyncRecorder();
+    FRecorder->PolyBezier(P, Count);
+    return true;
+  }
   if (!P || Count < 1 || (Count - 1) % 3 != 0) return false;
   TFigure f;
   f.MoveTo(P[0].X, P[0].Y);
@@ -743,6 +791,12 @@ bool TDC::PolyBezier(const TPoint* P, size_t Count) {
 }
 
 bool TDC::PolyBezierTo(const TPoint* P, size_t Count) {
+  if (FRecorder && P && Count >= 3 && Count % 3 == 0) {
+    SyncRecorder();
+    FRecorder->PolyBezierTo(P, Count);
+    FState.Pos = P[Count - 1];
+    return true;
+  }
   if (!P || Count < 3 || Count % 3 != 0) return false;
   TFigure f;
   f.MoveTo(FState.Pos.X, FState.Pos.Y);
@@ -753,6 +807,11 @@ bool TDC::PolyBezierTo(const TPoint* P, size_t Count) {
 }
 
 bool TDC::Rectangle(int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->Rectangle(L, T, R, B);
+    return true;
+  }
   if (L > R) std::swap(L, R);
   if (T > B) std::swap(T, B);
   TFigure fill, stroke;
@@ -767,6 +826,11 @@ bool TDC::Rectangle(int32_t L, int32_t T, int32_t R, int32_t B) {
 }
 
 bool TDC::Ellipse(int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->Ellipse(L, T, R, B);
+    return true;
+  }
   if (L > R) std::swap(L, R);
   if (T > B) std::swap(T, B);
   TFigure fill, stroke;
@@ -781,6 +845,11 @@ bool TDC::Ellipse(int32_t L, int32_t T, int32_t R, int32_t B) {
 
 bool TDC::Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS, int32_t XE,
               int32_t YE) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->Arc(L, T, R, B, XS, YS, XE, YE);
+    return true;
+  }
   if (L > R) std::swap(L, R);
   if (T > B) std::swap(T, B);
   double cx = (L + R - 1) / 2.0, cy = (T + B - 1) / 2.0;
@@ -807,6 +876,10 @@ bool TDC::Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS
 // --- Paths ---
 
 bool TDC::BeginPath() {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->BeginPath();
+  }
   if (!FPath) FPath = std::make_unique<TFigure>();
   FPath->Clear();
   FPathOpen = true;
@@ -814,18 +887,21 @@ bool TDC::BeginPath() {
 }
 
 bool TDC::EndPath() {
+  if (FRecorder && FPathOpen) FRecorder->EndPath();
   if (!FPathOpen) return false;
   FPathOpen = false;
   return true;
 }
 
 bool TDC::AbortPath() {
+  if (FRecorder) FRecorder->AbortPath();
   FPathOpen = false;
   if (FPath) FPath->Clear();
   return true;
 }
 
 bool TDC::CloseFigure() {
+  if (FRecorder && FPathOpen) FRecorder->CloseFigure();
   if (!FPathOpen || !FPath) return false;
   FPath->Close();
   return true;
@@ -842,6 +918,18 @@ bool TDC::StrokeAndFillPath() {
 }
 
 bool TDC::EmitPath(bool Fill, bool Stroke) {
+  if (FRecorder) {
+    if (FPathOpen || !FPath) return false;
+    SyncRecorder();
+    if (Fill && Stroke)
+      FRecorder->StrokeAndFillPath();
+    else if (Fill)
+      FRecorder->FillPath();
+    else
+      FRecorder->StrokePath();
+    FPath->Clear();
+    return true;
+  }
   if (FPathOpen || !FPath) return false;
   TFigure f = std::move(*FPath);
   FPath->Clear();
@@ -852,6 +940,7 @@ bool TDC::EmitPath(bool Fill, bool Stroke) {
 // --- Fills ---
 
 bool TDC::FillRect(const TRect& R, const TBrushSpec& Brush) {
+  if (FRecorder) return RecordFill(Region(R), Brush);
   if (Brush.Style == BS_NULL) return true;
   TFigure f;
   double box[] = {double(R.Left),  double(R.Top),    double(R.Right), double(R.Top),
@@ -862,6 +951,7 @@ bool TDC::FillRect(const TRect& R, const TBrushSpec& Brush) {
 }
 
 bool TDC::FillRgn(const Region& Rgn, const TBrushSpec& Brush) {
+  if (FRecorder) return RecordFill(Rgn, Brush);
   if (Brush.Style == BS_NULL || Rgn.IsEmpty()) return true;
   TFigure f;
   for (const TRect& r : Rgn.GetRects()) {
@@ -876,6 +966,7 @@ bool TDC::FillRgn(const Region& Rgn, const TBrushSpec& Brush) {
 }
 
 bool TDC::GradientFillRect(const TRect& R, TColor From, TColor To, bool Vertical) {
+  if (FRecorder) return RecordGradient(R, From, To, Vertical);
   if (R.Left >= R.Right || R.Top >= R.Bottom) return false;
   if (FClipDirty) {
     ApplyClip(FCairo);

@@ -183,6 +183,31 @@ struct TTextMetric {
 
 class TFontFace;
 struct TFigure;
+class TMetafile;
+class TMetafileCanvas;
+struct TDCRecordState;
+
+// A device's size in pixels and in millimetres: the screen, or the reference of a recording.
+struct TDeviceMetrics {
+  TSize Pixels{1920, 1080};
+  TSize Millimetres{508, 286}; // 96 pixels per inch
+  double MmPerPixelX() const { return Pixels.cx > 0 ? double(Millimetres.cx) / Pixels.cx : 0; }
+  double MmPerPixelY() const { return Pixels.cy > 0 ? double(Millimetres.cy) / Pixels.cy : 0; }
+};
+// The screen as the engine sees it; the viewer states the real one. Set answers the previous.
+TDeviceMetrics GetScreenMetrics();
+TDeviceMetrics SetScreenMetrics(const TDeviceMetrics& AValue);
+// States the screen for its lifetime and puts the previous one back afterwards.
+class TScreenMetricsScope {
+public:
+  explicit TScreenMetricsScope(const TDeviceMetrics& A) : FSaved(SetScreenMetrics(A)) {}
+  ~TScreenMetricsScope() { SetScreenMetrics(FSaved); }
+  TScreenMetricsScope(const TScreenMetricsScope&) = delete;
+  TScreenMetricsScope& operator=(const TScreenMetricsScope&) = delete;
+
+private:
+  TDeviceMetrics FSaved;
+};
 
 class TDC {
 public:
@@ -192,6 +217,11 @@ public:
   // multiple of 4, at least 4 x Width). The memory must outlive the device context; call Flush
   // before reading it while the context lives, and MarkDirty after writing it.
   TDC(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Stride);
+  // A recording device context: nothing is painted; every drawing call is written into Dest as
+  // metafile records, with the state it draws in. Width x Height device pixels of the Reference
+  // device (the screen when a metafile is made for it) are the page; the records reach Dest when
+  // recording is finished (or the context is destroyed).
+  TDC(TMetafile& Dest, int32_t Width, int32_t Height, const TDeviceMetrics& Reference);
   ~TDC();
   TDC(const TDC&) = delete;
   TDC& operator=(const TDC&) = delete;
@@ -205,6 +235,9 @@ public:
   void MarkDirty();
   // Completes pending drawing into the pixels.
   void Flush();
+  bool IsRecording() const { return FRecorder != nullptr; }
+  // Hands the records to the metafile; later drawing records nothing more.
+  void FinishRecording();
   // Writes the pixels as a PNG file; False when the file cannot be written.
   bool SaveToPngFile(const std::string& AFileName) const;
 
@@ -380,6 +413,12 @@ private:
   TRect DeviceClipBox() const;
   bool DrawTextRun(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
                    const std::u32string& Text, const int32_t* Dx);
+  // Writes the state that differs from what the records hold (before a drawing call).
+  void SyncRecorder();
+  // The recorded forms of fills that do not draw with the state's pen and brush.
+  bool RecordFill(const Region& Rgn, const TBrushSpec& Brush, TRop2 Rop = R2_COPYPEN);
+  bool RecordGradient(const TRect& R, TColor From, TColor To, bool Vertical);
+  bool RecordPatBlt(const TRect& R, uint32_t Rop);
   // Applies a ternary raster operation over Dest (device, clipped); Src pixels map 1:1 onto
   // Dest from (0, 0) of Src, or there is no source.
   void CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, TColor Pattern);
@@ -396,4 +435,7 @@ private:
   // The figure built between BeginPath and EndPath, kept until it is painted.
   std::unique_ptr<TFigure> FPath;
   bool FPathOpen = false;
+  // Recording contexts only.
+  std::unique_ptr<TMetafileCanvas> FRecorder;
+  std::unique_ptr<TDCRecordState> FRecorded;
 };

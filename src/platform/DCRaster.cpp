@@ -1,5 +1,6 @@
 // Pixels, block transfers and stretched images of the device context.
 #include "platform/DC.h"
+#include "platform/Metafile.h"
 
 #include <cairo.h>
 
@@ -87,6 +88,11 @@ cairo_surface_t* SurfaceOf(const TPixelView& View, const TRect& Src) {
 } // namespace
 
 TColor TDC::SetPixel(int32_t X, int32_t Y, TColor C) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->SetPixelV(X, Y, C);
+    return C & 0xFFFFFF;
+  }
   TPoint p{X, Y};
   LPtoDP(&p, 1);
   if (p.X < 0 || p.Y < 0 || p.X >= FWidth || p.Y >= FHeight) return CLR_INVALID;
@@ -139,6 +145,12 @@ void TDC::CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, 
 }
 
 bool TDC::StretchPixels(const TRect& Dest, const TPixelView& View, const TRect& Src, uint32_t Rop) {
+  if (FRecorder) {
+    if (!View.Bits || View.Width <= 0 || View.Height <= 0) return false;
+    SyncRecorder();
+    FRecorder->StretchPixels(Dest, View, Src, Rop);
+    return true;
+  }
   if (!View.Bits || View.Width <= 0 || View.Height <= 0) return false;
   TRect src = Intersect(Normalised(Src), Rect(0, 0, View.Width, View.Height));
   if (src.Left >= src.Right || Dest.Width() == 0 || Dest.Height() == 0) return false;
@@ -234,6 +246,7 @@ bool TDC::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TDC& Source, 
 }
 
 bool TDC::PatBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop) {
+  if (FRecorder) return RecordPatBlt(Normalised(Rect(X, Y, X + W, Y + H)), Rop);
   TRect r = Normalised(Rect(X, Y, X + W, Y + H));
   if (Rop == PATCOPY) return FillRect(r, FState.Brush);
   TPoint c[2] = {{r.Left, r.Top}, {r.Right, r.Bottom}};

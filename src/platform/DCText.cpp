@@ -1,5 +1,7 @@
 // Text of the device context: glyph outlines of the selected font, filled in the text colour.
 #include "platform/DC.h"
+#include "platform/Metafile.h"
+#include "platform/Text.h"
 
 #include "platform/DCFigure.h"
 #include "platform/FontFaces.h"
@@ -61,16 +63,23 @@ std::shared_ptr<TFontFace> TDC::GetFontFace() const {
 }
 
 bool TDC::TextOut(int32_t X, int32_t Y, std::string_view Utf8) {
+  if (FRecorder) return ExtTextOutW(X, Y, 0, nullptr, Utf8ToUtf16(Utf8), nullptr);
   return DrawTextRun(X, Y, 0, nullptr, FromUtf8(Utf8), nullptr);
 }
 
 bool TDC::TextOutW(int32_t X, int32_t Y, std::u16string_view Text) {
+  if (FRecorder) return ExtTextOutW(X, Y, 0, nullptr, Text, nullptr);
   std::vector<int32_t> dx;
   return DrawTextRun(X, Y, 0, nullptr, FromUtf16(Text, nullptr, dx), nullptr);
 }
 
 bool TDC::ExtTextOutW(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
                       std::u16string_view Text, const int32_t* Dx) {
+  if (FRecorder) {
+    SyncRecorder();
+    FRecorder->ExtTextOutW(X, Y, Options, R, Text, Dx);
+    return true;
+  }
   std::vector<int32_t> dx;
   std::u32string text = FromUtf16(Text, Dx, dx);
   return DrawTextRun(X, Y, Options, R, text, Dx ? dx.data() : nullptr);

@@ -33,6 +33,11 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
   LoadFromStream(Stream);
 }
 
+void TGraphic::Progress(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                        const TRect& R, const std::string& Msg) {
+  if (FOnProgress) FOnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
+}
+
 void TGraphic::SaveToFile(const std::string& FileName) {
   // Encode first so that a failing encoder leaves an existing file alone.
   TMemoryStream Buffer;

@@ -19,6 +19,11 @@ class TGraphic;
 
 // Called with the graphic that changed.
 using TGraphicNotifyEvent = std::function<void(TGraphic* Sender)>;
+// A long operation of a graphic (a load) reports how far it is; R is the part of the picture that
+// may be redrawn, Msg a text for the user.
+using TGraphicProgressEvent =
+    std::function<void(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                       const TRect& R, const std::string& Msg)>;
 
 // Run-time class of a graphic: its name and a factory, so that registries can create a class
 // they only know by extension or clipboard format.
@@ -79,6 +84,12 @@ public:
   void SetModified(bool Value);
   const TGraphicNotifyEvent& GetOnChange() const { return FOnChange; }
   void SetOnChange(TGraphicNotifyEvent Value) { FOnChange = std::move(Value); }
+  const TGraphicProgressEvent& GetOnProgress() const { return FOnProgress; }
+  void SetOnProgress(TGraphicProgressEvent Value) { FOnProgress = std::move(Value); }
+
+  // Raises OnProgress when it is set.
+  virtual void Progress(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                        const TRect& R, const std::string& Msg);
 
 protected:
   // Marks the graphic modified and tells the listener.
@@ -88,6 +99,7 @@ private:
   bool FTransparent = false;
   bool FModified = false;
   TGraphicNotifyEvent FOnChange;
+  TGraphicProgressEvent FOnProgress;
 };
 
 // The bytes from the stream's position to its end: a view when the stream lies in memory, else a

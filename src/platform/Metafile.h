@@ -86,6 +86,9 @@ void RegisterMetafileFormat();
 class TMetafileCanvas {
 public:
   explicit TMetafileCanvas(TMetafile& Dest);
+  // Records for a reference device other than the 96-per-inch one (its pixels are the
+  // records' device units).
+  TMetafileCanvas(TMetafile& Dest, const TDeviceMetrics& Reference);
   ~TMetafileCanvas();
   TMetafileCanvas(const TMetafileCanvas&) = delete;
   TMetafileCanvas& operator=(const TMetafileCanvas&) = delete;
@@ -106,21 +109,35 @@ public:
   void SetWindowExtEx(int32_t X, int32_t Y);
   void SetViewportOrgEx(int32_t X, int32_t Y);
   void SetViewportExtEx(int32_t X, int32_t Y);
+  void SetStretchBltMode(TStretchMode M);
+  void SetArcDirection(TArcDirection D);
+  void SetMiterLimit(double Limit);
+  void SetBrushOrg(int32_t X, int32_t Y);
+  void SetWorldTransform(const TXForm& X);
   void SaveDC();
   void RestoreDC(int32_t Level);
   void IntersectClipRect(int32_t L, int32_t T, int32_t R, int32_t B);
+  // The clip region in device units (of the reference device); nullptr: no clip.
+  void SelectClipRgn(const Region* Rgn);
 
   void MoveToEx(int32_t X, int32_t Y);
   void LineTo(int32_t X, int32_t Y);
   void Polyline(const TPoint* Points, size_t Count);
+  void PolylineTo(const TPoint* Points, size_t Count);
   void Polygon(const TPoint* Points, size_t Count);
   void PolyPolygon(const TPoint* Points, const int32_t* Counts, size_t PolyCount);
+  void PolyPolyline(const TPoint* Points, const int32_t* Counts, size_t PolyCount);
   void PolyBezier(const TPoint* Points, size_t Count);
+  void PolyBezierTo(const TPoint* Points, size_t Count);
+  void Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS, int32_t XE,
+           int32_t YE);
+  void SetPixelV(int32_t X, int32_t Y, TColor C);
   void Rectangle(int32_t L, int32_t T, int32_t R, int32_t B);
   void Ellipse(int32_t L, int32_t T, int32_t R, int32_t B);
   void BeginPath();
   void EndPath();
   void CloseFigure();
+  void AbortPath();
   void FillPath();
   void StrokePath();
   void StrokeAndFillPath();

@@ -50,6 +50,8 @@ struct TMetafileCanvas::TImpl {
   std::vector<TSaved> Saved;
   std::unique_ptr<TDC> Measure; // text extents for the bounds
 
+  TDeviceMetrics Reference{{RefDevicePx[0], RefDevicePx[1]}, {RefDeviceMm[0], RefDeviceMm[1]}};
+
   explicit TImpl(TMetafile& D) : Dest(D) {}
 
   void Add(TRecord& R) {
@@ -133,6 +135,9 @@ struct TMetafileCanvas::TImpl {
     Add(R);
   }
 
+  void PolyPoly(uint32_t Type32, uint32_t Type16, const TPoint* Points, const int32_t* Counts,
+                size_t PolyCount);
+
   void Finish() {
     if (Finished) return;
     TRecord Eof(EOF_);
@@ -142,7 +147,8 @@ struct TMetafileCanvas::TImpl {
     const TRect B = HasBounds ? Bounds : TRect{0, 0, -1, -1};
     TRect Frame{0, 0, Dest.GetMMWidth(), Dest.GetMMHeight()};
     if (Frame.Right <= 0 || Frame.Bottom <= 0) {
-      auto ToMM = [](int64_t Px) { return ClampInt(double(Px) * 2540.0 / 96.0); };
+      const double PerPx = Reference.MmPerPixelX() * 100;
+      auto ToMM = [PerPx](int64_t Px) { return ClampInt(double(Px) * PerPx); };
       Frame = HasBounds ? TRect{ToMM(B.Left), ToMM(B.Top), ToMM(int64_t(B.Right) + 1),
                                 ToMM(int64_t(B.Bottom) + 1)}
                         : TRect{};
@@ -152,9 +158,10 @@ struct TMetafileCanvas::TImpl {
     H.U32(uint32_t(HeaderSize + Body.size())).U32(Records + 1);
     H.U32(uint32_t(Used.size())); // handles (16 bits) and the reserved word
     H.U32(0).U32(0).U32(0);       // no description, no palette
-    H.I32(RefDevicePx[0]).I32(RefDevicePx[1]).I32(RefDeviceMm[0]).I32(RefDeviceMm[1]);
+    H.I32(Reference.Pixels.cx).I32(Reference.Pixels.cy);
+    H.I32(Reference.Millimetres.cx).I32(Reference.Millimetres.cy);
     H.U32(0).U32(0).U32(0); // no pixel format, no OpenGL
-    H.I32(RefDeviceMm[0] * 1000).I32(RefDeviceMm[1] * 1000);
+    H.I32(Reference.Millimetres.cx * 1000).I32(Reference.Millimetres.cy * 1000);
     std::vector<uint8_t> Bytes = std::move(H.Finish());
     Bytes.insert(Bytes.end(), Body.begin(), Body.end());
     Body.clear();
@@ -163,6 +170,14 @@ struct TMetafileCanvas::TImpl {
 };
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& Dest) : FImpl(std::make_unique<TImpl>(Dest)) {}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile& Dest, const TDeviceMetrics& Reference)
+    : FImpl(std::make_unique<TImpl>(Dest)) {
+  if (Reference.Pixels.cx > 0 && Reference.Pixels.cy > 0 && Reference.Millimetres.cx > 0 &&
+      Reference.Millimetres.cy > 0 && Reference.Millimetres.cx <= INT32_MAX / 1000 &&
+      Reference.Millimetres.cy <= INT32_MAX / 1000)
+    FImpl->Reference = Reference;
+}
 
 TMetafileCanvas::~TMetafileCanvas() {
   try {
@@ -293,6 +308,42 @@ void TMetafileCanvas::SetViewportExtEx(int32_t X, int32_t Y) {
   FImpl->AddPoint(SETVIEWPORTEXTEX, X, Y);
 }
 
+void TMetafileCanvas::SetStretchBltMode(TStretchMode M) {
+  FImpl->AddU32(SETSTRETCHBLTMODE, uint32_t(M));
+}
+void TMetafileCanvas::SetArcDirection(TArcDirection D) {
+  FImpl->AddU32(SETARCDIRECTION, uint32_t(D));
+}
+void TMetafileCanvas::SetMiterLimit(double Limit) {
+  FImpl->AddU32(SETMITERLIMIT, uint32_t(std::clamp(std::nearbyint(Limit), 1.0, 1e6)));
+}
+void TMetafileCanvas::SetBrushOrg(int32_t X, int32_t Y) {
+  FImpl->AddPoint(SETBRUSHORGEX, X, Y);
+}
+void TMetafileCanvas::SetWorldTransform(const TXForm& X) {
+  TRecord R(SETWORLDTRANSFORM);
+  R.F32(float(X.eM11)).F32(float(X.eM12)).F32(float(X.eM21)).F32(float(X.eM22));
+  R.F32(float(X.eDx)).F32(float(X.eDy));
+  FImpl->Add(R);
+}
+
+void TMetafileCanvas::SelectClipRgn(const Region* Rgn) {
+  TRecord R(EXTSELECTCLIPRGN);
+  if (!Rgn) {
+    R.U32(0).U32(RGN_COPY);
+    FImpl->Add(R);
+    return;
+  }
+  const std::vector<TRect>& Rects = Rgn->GetRects();
+  if (Rects.size() > (UINT32_MAX - 32) / 16) return;
+  const uint32_t Count = uint32_t(Rects.size());
+  R.U32(32 + 16 * Count).U32(RGN_COPY);
+  R.U32(32).U32(1).U32(Count).U32(16 * Count).Rect(Rgn->GetBox());
+  for (const TRect& Q : Rects)
+    R.Rect(Q);
+  FImpl->Add(R);
+}
+
 void TMetafileCanvas::SaveDC() {
   TImpl& I = *FImpl;
   I.Saved.push_back({I.Page, I.Handles, I.Pen, I.Brush, I.Font});
@@ -337,6 +388,26 @@ void TMetafileCanvas::LineTo(int32_t X, int32_t Y) {
 void TMetafileCanvas::Polyline(const TPoint* Points, size_t Count) {
   FImpl->Poly(POLYLINE, POLYLINE16, Points, Count);
 }
+void TMetafileCanvas::PolylineTo(const TPoint* Points, size_t Count) {
+  FImpl->Poly(POLYLINETO, POLYLINETO16, Points, Count);
+}
+void TMetafileCanvas::PolyBezierTo(const TPoint* Points, size_t Count) {
+  FImpl->Poly(POLYBEZIERTO, POLYBEZIERTO16, Points, Count);
+}
+void TMetafileCanvas::Arc(int32_t L, int32_t T, int32_t R, int32_t B, int32_t XS, int32_t YS,
+                          int32_t XE, int32_t YE) {
+  TRecord Rec(ARC);
+  Rec.Rect({L, T, R, B}).I32(XS).I32(YS).I32(XE).I32(YE);
+  FImpl->Box(TRect{std::min(L, R), std::min(T, B), std::max(L, R) - 1, std::max(T, B) - 1});
+  FImpl->Add(Rec);
+}
+void TMetafileCanvas::SetPixelV(int32_t X, int32_t Y, TColor C) {
+  const TPoint P{X, Y};
+  FImpl->Box(&P, 1);
+  TRecord R(SETPIXELV);
+  R.I32(X).I32(Y).U32(C & 0xFFFFFF);
+  FImpl->Add(R);
+}
 void TMetafileCanvas::Polygon(const TPoint* Points, size_t Count) {
   FImpl->Poly(POLYGON, POLYGON16, Points, Count);
 }
@@ -345,7 +416,16 @@ void TMetafileCanvas::PolyBezier(const TPoint* Points, size_t Count) {
 }
 
 void TMetafileCanvas::PolyPolygon(const TPoint* Points, const int32_t* Counts, size_t PolyCount) {
-  TImpl& I = *FImpl;
+  FImpl->PolyPoly(POLYPOLYGON, POLYPOLYGON16, Points, Counts, PolyCount);
+}
+
+void TMetafileCanvas::PolyPolyline(const TPoint* Points, const int32_t* Counts, size_t PolyCount) {
+  FImpl->PolyPoly(POLYPOLYLINE, POLYPOLYLINE16, Points, Counts, PolyCount);
+}
+
+void TMetafileCanvas::TImpl::PolyPoly(uint32_t Type32, uint32_t Type16, const TPoint* Points,
+                                      const int32_t* Counts, size_t PolyCount) {
+  TImpl& I = *this;
   if (!Points || !Counts || PolyCount == 0 || PolyCount > UINT32_MAX / 8) return;
   uint64_t Total = 0;
   for (size_t K = 0; K < PolyCount; ++K) {
@@ -354,7 +434,7 @@ void TMetafileCanvas::PolyPolygon(const TPoint* Points, const int32_t* Counts, s
   }
   if (Total > UINT32_MAX / 8) return;
   const bool Short = Fits16(Points, size_t(Total));
-  TRecord R(Short ? POLYPOLYGON16 : POLYPOLYGON);
+  TRecord R(Short ? Type16 : Type32);
   R.Rect(I.Box(Points, size_t(Total))).U32(uint32_t(PolyCount)).U32(uint32_t(Total));
   for (size_t K = 0; K < PolyCount; ++K)
     R.I32(Counts[K]);
@@ -386,6 +466,10 @@ void TMetafileCanvas::BeginPath() {
 }
 void TMetafileCanvas::EndPath() {
   TRecord R(ENDPATH);
+  FImpl->Add(R);
+}
+void TMetafileCanvas::AbortPath() {
+  TRecord R(ABORTPATH);
   FImpl->Add(R);
 }
 void TMetafileCanvas::CloseFigure() {

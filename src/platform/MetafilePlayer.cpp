@@ -3,7 +3,9 @@
 #include "platform/MetafileRecords.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 using namespace emf;
@@ -68,6 +70,7 @@ public:
   bool Valid() const { return FValid; }
 
   void Begin() {
+    FCallerClip = FDC.GetClipRgn();
     FCallerLevel = FDC.SaveDC();
     FDC.SetPen(TPenSpec{});
     FDC.SetBrush(TBrushSpec::Solid(clWhite));
@@ -167,6 +170,7 @@ private:
     }
   }
 
+  void PlayClip(std::span<const uint8_t> R);
   void PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short);
   void PlayPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short);
   void PlayText(std::span<const uint8_t> R);
@@ -183,7 +187,45 @@ private:
   std::vector<std::pair<TPageMapping, TXForm>> FSaved;
   std::vector<TObject> FObjects;
   uint32_t FHandleLimit = 0;
+  std::optional<Region> FCallerClip; // the records' clip stays inside it
 };
+
+// The region is in device units of the recording: it goes through the frame's mapping only.
+void TPlayer::PlayClip(std::span<const uint8_t> R) {
+  if (R.size() < 16) return;
+  const uint32_t Bytes = U32(R, 8), Mode = U32(R, 12);
+  const Region* Caller = FCallerClip ? &*FCallerClip : nullptr;
+  if (Bytes == 0) {
+    if (Mode == RGN_COPY) FDC.SelectClipRgn(Caller);
+    return;
+  }
+  if (Mode < RGN_AND || Mode > RGN_COPY || Bytes < 32 || Bytes > R.size() - 16) return;
+  const uint32_t Count = U32(R, 16 + 8);
+  if (Count > (Bytes - 32) / 16) return;
+  const TXForm Shown = FDC.GetWorldTransform();
+  if (!FDC.SetWorldTransform(MultiplyXForm(FBase, FCallerWorld))) return;
+  const TXForm M = FDC.GetLogicalToDevice();
+  FDC.SetWorldTransform(Shown);
+  auto Map = [&M](double X, double Y) {
+    return TPoint{int32_t(std::lrint(std::clamp(X * M.eM11 + Y * M.eM21 + M.eDx, -2e9, 2e9))),
+                  int32_t(std::lrint(std::clamp(X * M.eM12 + Y * M.eM22 + M.eDy, -2e9, 2e9)))};
+  };
+  std::vector<TRect> Rects;
+  Rects.reserve(Count);
+  for (uint32_t I = 0; I < Count; ++I) {
+    const TRect Q = RectAt(R, 16 + 32 + 16 * size_t(I));
+    const TPoint A = Map(Q.Left, Q.Top), B = Map(Q.Right, Q.Bottom);
+    Rects.push_back(
+        {std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y)});
+  }
+  Region Rgn = Region::FromRects(Rects.data(), Rects.size());
+  if (Mode == RGN_COPY) {
+    if (Caller) Rgn = Rgn & *Caller;
+    FDC.SelectClipRgn(&Rgn);
+  } else {
+    FDC.ExtSelectClipRgn(&Rgn, TRegionOp(Mode));
+  }
+}
 
 void TPlayer::PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
   if (R.size() < 28) return;
@@ -456,6 +498,9 @@ void TPlayer::Play(uint32_t Type, std::span<const uint8_t> R) {
     return;
   case STRETCHDIBITS:
     PlayDib(R);
+    return;
+  case EXTSELECTCLIPRGN:
+    PlayClip(R);
     return;
   case ALPHABLEND:
     PlayAlphaBlend(R);

@@ -163,6 +163,26 @@ bool DirectoryExists(const std::string& Path) {
   return !Path.empty() && fs::is_directory(Path, ec);
 }
 
+std::string ExpandFileName(const std::string& Path) {
+  if (Path.empty()) return {};
+  std::error_code ec;
+  fs::path P = fs::absolute(ToPosixPath(Path), ec);
+  return ec ? Path : P.lexically_normal().string();
+}
+
+std::string GetCurrentFolder() {
+  std::error_code ec;
+  fs::path P = fs::current_path(ec);
+  return ec ? std::string() : P.string();
+}
+
+bool SetCurrentFolder(const std::string& Folder) {
+  if (Folder.empty()) return false;
+  std::error_code ec;
+  fs::current_path(Folder, ec);
+  return !ec;
+}
+
 std::string ResolvePathCaseInsensitive(std::string_view Path, std::string_view BaseFolder) {
   if (Path.empty()) return {};
   const std::string path = ToPosixPath(Path);

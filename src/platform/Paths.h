@@ -34,6 +34,26 @@ std::string JoinPath(std::string_view Folder, std::string_view Name);
 bool FileExists(const std::string& Path);
 // A folder (or a link to one) exists at Path, taken as written.
 bool DirectoryExists(const std::string& Path);
+// The absolute form of Path against the current folder ("" stays "").
+std::string ExpandFileName(const std::string& Path);
+
+// The process's current folder (absolute, "" when it cannot be read) and its change; False when
+// the folder cannot be entered.
+std::string GetCurrentFolder();
+bool SetCurrentFolder(const std::string& Folder);
+// Remembers the current folder and goes back to it at the end of its scope.
+class TCurrentFolderScope {
+public:
+  TCurrentFolderScope() : FSaved(GetCurrentFolder()) {}
+  ~TCurrentFolderScope() {
+    if (!FSaved.empty()) SetCurrentFolder(FSaved);
+  }
+  TCurrentFolderScope(const TCurrentFolderScope&) = delete;
+  TCurrentFolderScope& operator=(const TCurrentFolderScope&) = delete;
+
+private:
+  std::string FSaved;
+};
 
 // Finds the file or folder that a path from a drawing or a Windows program means:
 //  - "\" and "/" both separate folders; "." and empty parts are skipped, ".." goes up;

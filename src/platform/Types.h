@@ -8,9 +8,15 @@ using TColor = uint32_t;
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
   return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr uint8_t GetRValue(TColor c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t GetGValue(TColor c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(TColor c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(TColor c) {
+  return uint8_t(c & 0xFF);
+}
+constexpr uint8_t GetGValue(TColor c) {
+  return uint8_t((c >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(TColor c) {
+  return uint8_t((c >> 16) & 0xFF);
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
@@ -48,5 +54,12 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
-constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
+constexpr TPoint Point(int32_t x, int32_t y) {
+  return {x, y};
+}
+constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+  return {l, t, r, b};
+}
+
+// The stages of a long operation's progress report.
+enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };

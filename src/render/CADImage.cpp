@@ -46,6 +46,7 @@ void TkvCADImage::Init() {
   FViewRectangle = BadFRect;
   FConverter = CreateConverter();
   FConverter->SetOnCreate([](TkvDXFEntity*) {});
+  BindReadEvents();
   FStretch = FIsShowBackground = FIsShowLineWeight = FShowImages = true;
   FDrawMode = dmNormal;
   FBackgroundColor = 0xFFFFFF;
@@ -72,7 +73,7 @@ void TkvCADImage::Init() {
 
 TkvCADImage::~TkvCADImage() {
   FSelectionMatrix.reset();
-  if (FConverter) FConverter->Release();
+  ReleaseConverter();
   if (FGlyphsReferenced) GetTextGlyphs().Release();
 }
 
@@ -94,7 +95,7 @@ void TkvCADImage::Assign(const TGraphic& Source) {
   if (S == this) return;
   if (S->FConverter != FConverter) {
     S->FConverter->Reference();
-    if (FConverter) FConverter->Release();
+    ReleaseConverter();
     FConverter = S->FConverter;
   }
   FXMin = S->FXMin;
@@ -142,8 +143,6 @@ void TkvCADImage::AssignTo(TGraphic& Dest) const {
   else
     TGraphic::AssignTo(Dest);
 }
-
-void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {}
 
 void TkvCADImage::LoadFromStream(TStream& S) {
   if (!KeepSourceStream) return;

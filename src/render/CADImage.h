@@ -33,11 +33,17 @@ class TkvDXFEntity;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvCADBasePolyline;
+class TkvCADClipInsert;
+class TkvDXFCircle;
+class TkvDXFInsert;
+class TkvDXFPolyline;
+class TkvLines;
 class TkvSelectionMatrix;
 class TkvSnapMatrix;
 class TkvStringList;
 class TkvTextGlyph;
 class TMemoryStream;
+class TMetafile;
 class TmvFont;
 
 enum TkvDXFDrawMode : uint8_t { dmNormal, dmBlack, dmGray };
@@ -237,7 +243,8 @@ public:
   void Assign(const TGraphic& Source) override;
   // Into a bitmap or a metafile, stretch-drawn at the picture's own size.
   void AssignTo(TGraphic& Dest) const override;
-  // Draws nothing until the draw walk exists.
+  // Draws the current layout fitted into Rect (nothing without one). A recording context makes
+  // it a conversion (nothing is culled by the rectangle).
   void Draw(TDC& DC, const TRect& Rect) override;
   bool GetEmpty() const override { return false; }
   // The bordered extents times the zoom, rounded; at least 1.
@@ -245,6 +252,10 @@ public:
   int32_t GetHeight() const override;
   void SetWidth(int32_t Value) override {}
   void SetHeight(int32_t Value) override {}
+  // Opens the file, makes its folder the current folder and the first SHX search folder for the
+  // read, and hands the bytes to LoadFromStream; the current folder comes back afterwards, and a
+  // failing read first lets the document drop its source.
+  void LoadFromFile(const std::string& FileName) override;
   // With the keep-source flag set, keeps a copy of the bytes; otherwise nothing.
   void LoadFromStream(TStream& S) override;
   // Writes the loaded file's bytes back unchanged (nothing without a source).
@@ -278,6 +289,115 @@ public:
   virtual TkvMeasurement Measurement() const;
   virtual void SetDefaultViewModePlotSettings();
   virtual void StopLoading();
+  // Progress in percent of ADone over ATotal (the readers' own counts).
+  virtual void DoProgress(TProgressStage AStage, int32_t ADone, int32_t ATotal);
+  // Keeps the user interface alive: pumps the platform's messages at most once per 256 ms
+  // while running (always at the start and the end), then raises OnProgress. Nothing at all
+  // while IsProcessMessages is False.
+  void Progress(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                const TRect& R, const std::string& Msg) override;
+
+  // ---- the draw walk ----
+  // The export walk: every primitive goes to the export sinks. APrecision -1 keeps the view
+  // fitted into Rect; any other value sends drawing units rounded, and nothing is culled.
+  void DrawRectInt(const TRect& Rect, double APrecision);
+  // Draws the part SourceRect of the drawing (drawing units, corners in any order) into
+  // DestRect of DC.
+  void DrawRect(TDC& DC, const TFRect& SourceRect, const TRect& DestRect);
+  // The walk's visitor: line type, culling, visibility, colour and weight, then DoDraw; its
+  // answer 1 lets the walk descend into an insert's block.
+  int32_t DrawEntity(TkvDXFEntity* AEntity);
+  // Dispatch on the entity kind to the draw procedures.
+  virtual int32_t DoDraw(TkvDXFEntity* AEntity);
+  // After a composite entity's contents.
+  virtual int32_t DoFinish(TkvDXFEntity* AEntity);
+  // Visible, on a layer that is on (inserts are walked on a layer that is off unless AStrict),
+  // plotted while plotting, not frozen; points as the point display mode says.
+  bool IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert, bool AStrict) const;
+  // The parts of AEntity count as one entity for picking until it is finished; 0 when another
+  // complex entity is being drawn.
+  int32_t BeginComplexEntity(TkvDXFEntity* AEntity);
+  int32_t EndComplexEntity(TkvDXFEntity* AEntity);
+  // The referenced picture's SHX fonts and selection mode serve while its drawing is walked.
+  int32_t BeginXRef(TkvDXFEntity* AXRef);
+  int32_t EndXRef(TkvDXFEntity* AXRef);
+  void DrawOle2Frame(TkvDXFEntity* AOle2Frame);
+  // Clips to the insert's box, one pixel outward.
+  void ApplyInsertClip(TkvCADClipInsert* AInsert);
+  // Registers the insert for picking and applies a clip insert's clip; True when the block
+  // exists (the walk descends).
+  int32_t BeginInsert(TkvDXFEntity* AEntity);
+  int32_t EndInsert(TkvDXFEntity* AEntity);
+  void Draw3DAxes();
+
+  // ---- object snap ----
+  // Stores the mask and, once the picture has been drawn, walks it again to collect the snap
+  // points (only those while no canvas is live).
+  void SetObjectSnapMask(TObjectSnapState AValue);
+  bool IsSnapDisabled() const;
+  // Only for modes in the mask and screen points inside the snap matrix.
+  void AddSnapPoint(const TFPoint& AWorld, const TPoint& AScreen, TObjectSnapMode AMode);
+  void AddSnapPointWorld(const TFPoint& AWorld, TObjectSnapMode AMode);
+  void AddSnapPoints(TkvDXFEntity* AEntity);
+  // The snap record of the pixel; nullptr when it has none.
+  TSnapData* GetSnapData(const TPoint& P) const;
+
+  // ---- colours and line weights ----
+  // dmBlack: the default colour; else the real colour, and the contrast colour for index
+  // colours 250 to 255 that equal the background (not while printing).
+  virtual TColor GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert);
+  // An ARGB colour for vector-graphics fills under the draw mode (the top byte of AColor is a
+  // transparency).
+  uint32_t GetDrawModeColor(uint32_t AColor) const;
+  void ApplyDrawModeTextColors();
+  virtual void ApplyLineWeight(TkvDXFEntity* AEntity);
+  double GetEntityLineWeightPixels(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert);
+  // For pictures whose units are not millimetres; answers the pen width set (at least 1).
+  int32_t ApplyScaledLineWeight(TkvDXFEntity* AEntity, bool AUseXScale, double AScale);
+
+  // ---- polyline streaming ----
+  bool CanAddOnePixel() const;
+  // The last point again one pixel lower, counted in the last polyline.
+  void AddOnePixelTail(TkvIntegerList& APoints, TkvIntegerList& ACounts);
+  void AddF2DPointsToPoly(const TF2DPointList& AList);
+  // One polyline, thinned to half a pixel (corners kept).
+  void OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& APoints, bool AClosed);
+  // Dash pairs merged into polylines where they touch.
+  void OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoints, bool AClosed);
+  // Scales the pattern for the entity; True when its dashes are worth drawing at this zoom.
+  bool PrepareEntityLineType(TkvDXFEntity* AEntity);
+  double GetLTScale() const;
+  bool InInsertOfCADDrawing() const;
+  // The dash pairs of the entity's geometry appended to AList.
+  void ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPointList& AList,
+                     const TFMatrix& AMatrix);
+  void ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines, const TFMatrix* AMatrix);
+
+  // ---- draw procedures ----
+  void DrawPoint(TkvDXFEntity* AEntity);
+  void DrawLine(TkvDXFEntity* AEntity);
+  void DrawSolid(TkvDXFEntity* AEntity);
+  void DrawFace(TkvDXFEntity* AEntity);
+  void DrawCircle(TkvDXFEntity* AEntity);
+  void DrawArc(TkvDXFEntity* AEntity);
+  void DrawPolyline(TkvDXFEntity* AEntity);
+  void DrawSpline(TkvDXFEntity* AEntity);
+  void DrawFlatPoly(TkvDXFEntity* AEntity);
+  void DrawFlatHatch(TkvDXFEntity* AEntity);
+
+  // ---- loading helpers and metafiles ----
+  bool DropDegenerateActiveVPort();
+  // The drawing recorded as a metafile of AWidth x AHeight hundredths of a millimetre (sizes
+  // beyond what the screen's pixels can number are reduced in proportion).
+  std::unique_ptr<TMetafile> ExportToMetafile(int32_t AWidth, int32_t AHeight);
+  // The same with the longer side MaxDim (at most 3276700).
+  std::unique_ptr<TMetafile> ExportToMetafile(int32_t MaxDim);
+  // For conversions: whole units of UnitSize (a power of ten) with the drawing box's corner at
+  // (OffsetX, OffsetY) units; borders, transparency and SHX text are off for the export.
+  std::unique_ptr<TMetafile> ExportToMetafile(double& OffsetX, double& OffsetY, double& UnitSize);
+  bool GetExportToDXFMode() const { return FExportToDXFMode; }
+  bool GetConverting() const { return FConverting; }
+  const std::string& GetProgressMessage() const { return FMsg; }
 
   // ---- document ----
   TkvDXFConverter* GetConverter() const { return FConverter; }
@@ -651,6 +771,21 @@ protected:
   TDC* DrawCanvas() const { return FCanvas && CanDrawOnCanvas() ? FCanvas : nullptr; }
   // The bordered limits from a box.
   void SetLimits(const TFRect& B);
+  // The document's read events report this picture's load progress.
+  void BindReadEvents();
+  void ReportLoad(TProgressStage AStage);
+  // Lets go of the document (unbinding the read events of the one this picture made).
+  void ReleaseConverter();
+  TkvSelectionMode CurrentSelectionMode() const;
+  void WalkCurrentLayout();
+  bool IsKindShown(TkvDXFEntity* AEntity) const;
+  void AddBoxPoint(const TFPoint& P);
+  void BindSelectionModes(TkvCADImage* APicture);
+  void AddCurveSnapPoints(TkvDXFCircle& ACurve, const TFPoint& ACenter);
+  void AddPolylineSnapPoints(TkvDXFPolyline& APolyline);
+  bool IsSolidLines() const;
+  void OutMeshGrid(TkvDXFEntity* AEntity, const TFPointList& APoints, int32_t M, int32_t N,
+                   bool ACloseRows, bool ACloseColumns);
   TkvSelectionMatrix* UsableMatrix() const {
     return CanUseSelectionMatrix() ? FSelectionMatrix.get() : nullptr;
   }
@@ -659,7 +794,8 @@ protected:
   }
 
   // 1. Document and source.
-  TkvDXFConverter* FConverter = nullptr; // one counted reference
+  TkvDXFConverter* FConverter = nullptr;   // one counted reference
+  TkvDXFConverter* FEventsBound = nullptr; // the document whose read events report here
   TkvDXFLayout* FCurrentLayout = nullptr;
   std::string FFileName;
   std::string FFileInfo;
@@ -802,6 +938,12 @@ void RotateTPoint(const TPoint& A, const TPoint& B, TPoint& R, double AAngle);
 // A within 1e-9 of 0 becomes 0, B within 1e-9 of 90 becomes 90; True when then A = 0, B = 90.
 bool SnapZeroAndRightAngle(double& A, double& B);
 void TransposeMatrix3x3(TFMatrix& M);
+// A toolkit colour name ("clRed", system colours too) or a number (decimal, or hexadecimal
+// after "$"); 0 when it is neither.
+TColor ColorIdentToColor(std::string_view AText);
+// The power of ten above AUnit, 10^(floor(log10 AUnit) + 1), the unit of a metafile for
+// conversions; 1 for a unit that is not positive.
+double MetafileUnitSize(double AUnit);
 // A new GUID, or the fallback when the platform gives none.
 TGUID NewPictureGuid();
 // Maps Rect so that the clipping window AClip (relative to AExtents) fills it; Rect without one.

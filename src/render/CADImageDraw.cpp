@@ -1,0 +1,629 @@
+// The draw walk of the drawing picture: the toolkit draw, the export walk, the draw of a part of
+// the drawing, and the per-entity procedure that settles line type, culling, visibility, colour
+// and weight before it dispatches on the entity kind.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
+#include "model/DXFLinks.h"
+#include "model/DXFTableItems.h"
+#include "model/Viewport.h"
+#include "model/entities/ClipInsert.h"
+#include "model/entities/Insert.h"
+#include "model/kvEntitySupportResolve.h"
+#include "model/kvLines.h"
+#include "platform/Text.h"
+#include "render/CADImage.h"
+#include "render/kvSelection.h"
+
+namespace {
+
+constexpr TPoint NoPixel{INT32_MIN, INT32_MIN}; // no screen point maps there
+
+// Rectangles meet when they share a point, edges included.
+bool Meets(const TRect& A, const TRect& B) {
+  return A.Left <= B.Right && A.Right >= B.Left && A.Top <= B.Bottom && A.Bottom >= B.Top;
+}
+
+int64_t Span(int32_t A, int32_t B) {
+  return int64_t(B) - int64_t(A);
+}
+
+// Calls the selection-mode setter with the mode it had when the scope began.
+struct TModeRestore {
+  const TkvSelectionModeSetter& Set;
+  TkvSelectionMode Mode;
+  ~TModeRestore() {
+    if (Set) Set(Mode);
+  }
+};
+
+} // namespace
+
+TkvSelectionMode TkvCADImage::CurrentSelectionMode() const {
+  return FGetSelectionMatrixModeProc ? FGetSelectionMatrixModeProc() : FSelectionMatrixMode;
+}
+
+// ---- the toolkit draw ----
+
+void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
+  if (!FCurrentLayout) return;
+  const double SavedLineWeightScale = FLineWeightScale;
+  const TkvSelectionMode Mode = CurrentSelectionMode();
+  if (FSelectionMatrix)
+    FSelectionMatrix->SetSize(Mode != smDisabled ? TSize{FVisibleArea.X, FVisibleArea.Y}
+                                                 : TSize{1, 1});
+  TRect R;
+  MapExtentsToRect(Rect, GetDrawingExtents(), GetClipRect(), R);
+  FCanvas = &DC;
+  // A tiny entity of the previous draw must not hide the first one of this draw.
+  FPixel = NoPixel;
+  FPixelColor = 0;
+  if (FCustomDraw) {
+    try {
+      FitToRect(R);
+    } catch (...) {
+      FCanvas = nullptr;
+      return;
+    }
+  }
+  const int32_t HorzRes = DC.GetDeviceCaps(HORZRES);
+  FmmToPixelX = HorzRes > 0 ? double(DC.GetDeviceCaps(HORZSIZE)) / HorzRes : 0;
+  if (FDeviceDPI.X > 0) FLineWeightScale *= FDeviceDPI.X * FmmToPixelX / 25.4;
+  FCanvasParams = {DC.GetPen(), DC.GetBrush(), DC.GetFont(), DC.GetTextColor()};
+  const uint32_t SavedTextAlign = DC.GetTextAlign();
+  if (FUsePlotSetting)
+    if (std::optional<Region> Plot = GetPlotAreaRegion()) ApplyClipRegion(nullptr, *Plot, true);
+  FClipRegion = DC.GetClipRgn();
+  const bool SavedConverting = FConverting;
+
+  // Whatever happens from here on, the caller's canvas and the picture's settings come back.
+  struct TRestore {
+    TkvCADImage& P;
+    TDC& DC;
+    double LineWeightScale;
+    bool Converting;
+    uint32_t TextAlign;
+    ~TRestore() {
+      P.FLineWeightScale = LineWeightScale;
+      P.FConverting = Converting;
+      P.FOnComplexEntity = nullptr;
+      P.SelectCanvasClipRegion(P.FClipRegion ? &*P.FClipRegion : nullptr);
+      P.FClipRegion.reset();
+      if (TkvDXFLayout* L = P.FCurrentLayout) L->SetRotZAngle(L->GetRotZAngle() + P.FZRotate);
+      P.FZRotate = 0;
+      DC.SetPen(P.FCanvasParams.Pen);
+      DC.SetBrush(P.FCanvasParams.Brush);
+      DC.SetFont(P.FCanvasParams.Font);
+      DC.SetTextColor(P.FCanvasParams.FontColor);
+      DC.SetTextAlign(TextAlign);
+      P.FCanvas = nullptr;
+      try {
+        if (P.FOnAfterDraw) P.FOnAfterDraw(&P);
+      } catch (...) {
+        // a listener's failure must not escape a destructor
+      }
+      P.ResetWorkLists(false);
+    }
+  } Restore{*this, DC, SavedLineWeightScale, SavedConverting, SavedTextAlign};
+
+  if (DC.IsRecording()) FConverting = true;
+  FPixelsPerInch = DC.GetDeviceCaps(LOGPIXELSY);
+  const TColor Default = GetEffectiveDefaultColor();
+  FDraw.Color = FColorPen = FColorBrush = FColorFont = Default;
+  {
+    TPenSpec Pen = DC.GetPen();
+    Pen.Color = Default;
+    Pen.Style = (Pen.Style & ~PS_STYLE_MASK) | PS_SOLID;
+    Pen.Width = 0;
+    DC.SetPen(Pen);
+    TBrushSpec Brush = DC.GetBrush();
+    Brush.Color = Default;
+    DC.SetBrush(Brush);
+    DC.SetTextColor(Default);
+  }
+  FPenWidth = 0;
+  DC.SetTextAlign(TA_BASELINE);
+
+  if (!GetTransparent()) {
+    SetOutputColor(IsCurLayoutShowPlot() ? TColor(0xC0C0C0) : FBackgroundColor, ctBrush);
+    if (FIsShowBackground && Mode != smMatrixOnly) DC.FillRect(Rect, DC.GetBrush());
+    // The paper sheet of a paper layout comes with the plot-sheet drawing.
+  }
+  FConverter->SetAutoInsert(false);
+  FConverter->SetParams(&FDraw);
+  if (!IsBadFRect(FDrawingBox)) {
+    TRect B;
+    GetBoxScreenRect(FDrawingBox, B);
+    DC.IntersectClipRect(B.Left - 1, B.Top - 1, B.Right + 1, B.Bottom + 1);
+  }
+  if (FClippingRect) DC.IntersectClipRect(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+  if (FConverting)
+    FDrawRect = R;
+  else
+    DC.GetClipBox(FDrawRect);
+  DC.SetStretchBltMode(HALFTONE);
+
+  // Selection and snap matrices: cleared whole, or inside the drawn rectangle only.
+  bool Full = FDrawRect.Left <= 0 && FDrawRect.Top <= 0 && FDrawRect.Right >= FVisibleArea.X - 1 &&
+              FDrawRect.Bottom >= FVisibleArea.Y - 1;
+  if (FSelectionMatrix) {
+    if (Full || FSelectionMatrix->IsOverflow()) {
+      FSelectionMatrix->ClearFull();
+      Full = true;
+    } else {
+      FSelectionMatrix->ClearRect(FDrawRect);
+    }
+  }
+  if (FSnapMatrix->GetColsCount() != FVisibleArea.X ||
+      FSnapMatrix->GetRowsCount() != FVisibleArea.Y) {
+    FSnapMatrix->Resize(FVisibleArea.X, FVisibleArea.Y);
+    Full = false;
+  }
+  if (Full)
+    FSnapMatrix->Clear();
+  else
+    FSnapMatrix->ClearRect(FDrawRect);
+  FOnComplexEntity = nullptr;
+
+  WalkCurrentLayout();
+
+  if (FSelectionMatrix && FSelectionMatrix->IsOverflow()) {
+    // Too many entities to number: draw again into the matrix only, without snap points.
+    const TObjectSnapState Mask = FObjectSnapMask;
+    struct TBack {
+      TkvCADImage& P;
+      TObjectSnapState Mask;
+      TkvSelectionMode Mode;
+      ~TBack() {
+        P.FObjectSnapMask = Mask;
+        if (P.FSetSelectionMatrixModeProc) P.FSetSelectionMatrixModeProc(Mode);
+      }
+    } Back{*this, Mask, Mode};
+    if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(smMatrixOnly);
+    FObjectSnapMask.Include(osDisabled);
+    FSelectionMatrix->ClearFull();
+    FDrawRect = {0, 0, FVisibleArea.X, FVisibleArea.Y};
+    WalkCurrentLayout();
+  }
+  if (FIsDraw3DAxes) Draw3DAxes();
+}
+
+void TkvCADImage::WalkCurrentLayout() {
+  FCurrentLayout->Iterate(
+      FConverter, [this](TkvDXFEntity* E) { return DrawEntity(E); },
+      [this](TkvDXFEntity* E) { return DoFinish(E); });
+}
+
+// ---- the export walk ----
+
+void TkvCADImage::DrawRectInt(const TRect& Rect, double APrecision) {
+  if (!FCurrentLayout) return;
+  TRect R;
+  MapExtentsToRect(Rect, GetDrawingExtents(), GetClipRect(), R);
+  try {
+    FitToRect(R);
+  } catch (...) {
+    return;
+  }
+  FDrawRect = Rect;
+  if (APrecision != -1) {
+    SetDrawMatrix(IdentityMatrix);
+    FDrawRect = {-2147483647, -2147483647, 2147483647, 2147483647};
+  }
+  FPixel = NoPixel;
+  FPixelColor = 0;
+  FConverter->SetAutoInsert(false);
+  FConverter->SetParams(&FDraw);
+  FColorPen = FColorBrush = 0xFFFFFF;
+  SetOutputColor(0, ctPen);
+  SetOutputColor(0, ctBrush);
+  FSaveDC.clear();
+  struct TRestore {
+    TkvCADImage& P;
+    ~TRestore() {
+      P.FZRotate = 0;
+      P.FSaveDC.clear();
+      P.FClipRgn.reset();
+      P.FOnComplexEntity = nullptr;
+    }
+  } Restore{*this};
+  std::optional<Region> Clip;
+  if (FClippingRect)
+    Clip = Region(Rect);
+  else
+    Clip = GetPlotAreaRegion();
+  if (Clip) ClipByRegion(nullptr, *Clip);
+  WalkCurrentLayout();
+  if (FIsDraw3DAxes) Draw3DAxes();
+}
+
+// ---- a part of the drawing ----
+
+void TkvCADImage::DrawRect(TDC& DC, const TFRect& SourceRect, const TRect& DestRect) {
+  TFRect S = SourceRect;
+  if (S.Left > S.Right) std::swap(S.Left, S.Right);
+  if (S.Bottom > S.Top) std::swap(S.Bottom, S.Top);
+  const TFRect Box = FDrawingBox;
+  struct TRestore {
+    TkvCADImage& P;
+    TFRect Box;
+    ~TRestore() {
+      try {
+        P.SetDrawingBox(Box);
+        P.SetClippingRect(nullptr);
+      } catch (...) {
+        // nothing more can be put back
+      }
+    }
+  } Restore{*this, Box};
+  const TFRect E = GetDrawingExtents();
+  const TFRect Clip{S.Left - E.Left, E.Top - S.Top, 0, S.Right - E.Left, E.Top - S.Bottom, 0};
+  SetClippingRect(&Clip);
+  Draw(DC, DestRect);
+}
+
+// ---- one entity ----
+
+bool TkvCADImage::IsKindShown(TkvDXFEntity* AEntity) const {
+  switch (AEntity->GetEntType() & 0x7F) {
+  case ceAttdef:
+  case ceAttrib:
+    return FConverter->GetHeadVarStruct().AttMode != attDisable;
+  case ce3dFace:
+    return (AEntity->GetFlags() & 15) != 15;
+  default:
+    return true;
+  }
+}
+
+bool TkvCADImage::IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
+                                  bool AStrict) const {
+  if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return false;
+  if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, AInsert)) {
+    if (!Y->GetVisible() && (AStrict || !AEntity->IsInsert())) return false;
+    if (FIsPlotting && !Y->GetIsPlotting()) return false;
+    if (Y->GetFrozen() || Y->GetIsFrozenByViewPort()) return false;
+  }
+  if ((AEntity->GetEntType() & 0x7F) == cePoint) {
+    if (FConverter->GetPointDisplayMode() == 1) return false;
+    if (AInsert && (AInsert->GetEntType() & 0x7F) == ceDimension &&
+        !IsEntityVisible(AInsert, AInsert->GetOwnerInsert(), true))
+      return false;
+  }
+  return true;
+}
+
+void TkvCADImage::AddBoxPoint(const TFPoint& P) {
+  const TPoint Q = GetPoint(P);
+  FIRect.Left = std::min(FIRect.Left, Q.X);
+  FIRect.Top = std::min(FIRect.Top, Q.Y);
+  FIRect.Right = std::max(FIRect.Right, Q.X);
+  FIRect.Bottom = std::max(FIRect.Bottom, Q.Y);
+  if (FIndex < 8) FIPoints[FIndex] = Q;
+  ++FIndex;
+}
+
+int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
+  if (!AEntity) return 0;
+  FEntityHandle = AEntity->GetHandle();
+  FEntityLines = AEntity->GetLines();
+  TkvLines* LayerLines = nullptr;
+  if (TkvDXFLineType* T = AEntity->GetLineType()) {
+    const std::string Name = T->GetName();
+    if (Utf8SameText(Name, "BYBLOCK")) {
+      FEntityLines = FDraw.LType;
+    } else if (Utf8SameText(Name, "BYLAYER")) {
+      if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, FDraw.Insert)) {
+        LayerLines = Y->GetLines();
+        FEntityLines = LayerLines;
+      }
+    }
+  }
+  if (!FEntityLines) FEntityLines = GetDefaultLines();
+  if (FIsIterator && FkvExpProgress) FkvExpProgress();
+  const TkvSelectionMode Mode = CurrentSelectionMode();
+  TModeRestore Back{FSetSelectionMatrixModeProc, Mode};
+
+  const TkvCADEntities Kind = TkvCADEntities(AEntity->GetEntType() & 0x7F);
+  if (Kind == ceViewport) {
+    // Viewports are drawn whatever their box and visibility: their procedure decides.
+    if (auto* V = dynamic_cast<TkvDXFViewport*>(AEntity))
+      V->SetVisibleBoundary(IsEntityVisible(AEntity, FDraw.Insert, false));
+    FDraw.Color = GetEntityColor(AEntity, FDraw.Insert);
+    SetOutputColor(FDraw.Color, ctPen);
+    SetPenWidth(1);
+    AddSnapPoints(AEntity);
+    return DoDraw(AEntity);
+  }
+  if (!IsKindShown(AEntity)) return 0;
+
+  FReady = false;
+  const int32_t Far = FIsIterator ? 134217727 : 32767;
+  FIRect = {Far, Far, -Far, -Far};
+  FIndex = 0;
+  FReady =
+      AEntity->GetBoxPoints([this](const TFPoint& P) { AddBoxPoint(P); }, FDraw.Additional != 0);
+  if (LayerLines && !LayerLines->IsSolid()) FReady = false;
+
+  TRect T = FIRect;
+  T.Right = int32_t(std::min<int64_t>(int64_t(T.Right) + 1, INT32_MAX));
+  T.Bottom = int32_t(std::min<int64_t>(int64_t(T.Bottom) + 1, INT32_MAX));
+  bool InView;
+  if (Mode == smMatrixOnly) {
+    InView = FSelectionMatrix && Meets(T, FDrawRect);
+  } else {
+    InView = Meets(T, FDrawRect);
+    if (InView && FIsIterator && FClipRgn && !FSaveDC.empty()) InView = FClipRgn->RectInRegion(T);
+  }
+  if (!InView && !FConverting) return 0;
+  if (!IsEntityVisible(AEntity, FDraw.Insert, false)) return 0;
+
+  const bool PixelAllowed = FkvExpPixel || !FCanvas ||
+                            (FCanvas->GetROP2() != R2_XORPEN && FCanvas->GetROP2() != R2_NOTXORPEN);
+  if (Span(FIRect.Left, FIRect.Right) < 1.5 && Span(FIRect.Top, FIRect.Bottom) < 1.5 &&
+      AEntity->IsOnePixelOptimisationValid() && PixelAllowed) {
+    FDraw.Color = GetEntityColor(AEntity, FDraw.Insert);
+    if (FDraw.Color == ColorSentinelDefault || FDrawMode == dmBlack)
+      FDraw.Color = GetEffectiveDefaultColor();
+    const TPoint P{FIRect.Left, FIRect.Top};
+    if (P != FPixel || FDraw.Color != FPixelColor) {
+      OutPixel(AEntity, P, FDraw.Color);
+      FPixel = P;
+      FPixelColor = FDraw.Color;
+      if (Kind == cePoint) AddSnapPoints(AEntity);
+    }
+    return 0;
+  }
+  AddSnapPoints(AEntity);
+  FDraw.Color = GetEntityColor(AEntity, FDraw.Insert);
+  SetOutputColor(FDraw.Color, ctPen);
+  ApplyLineWeight(AEntity);
+  return DoDraw(AEntity);
+}
+
+// ---- dispatch ----
+
+int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
+  switch (AEntity->GetEntType() & 0x7F) {
+  case cePoint:
+    DrawPoint(AEntity);
+    return 0;
+  case ceLine:
+    DrawLine(AEntity);
+    return 0;
+  case ceSolid:
+  case ceTrace:
+    DrawSolid(AEntity);
+    return 0;
+  case ceCircle:
+    DrawCircle(AEntity);
+    return 0;
+  case ceArc:
+  case ceEllipse:
+    DrawArc(AEntity);
+    return 0;
+  case cePolyline:
+  case ceLWPolyline:
+  case cePath:
+    DrawPolyline(AEntity);
+    return 0;
+  case ceSpline:
+  case ceHelix:
+    DrawSpline(AEntity);
+    return 0;
+  case ceInsert:
+  case ceTolerance:
+  case ceMText:
+  case ceACADTable:
+  case ceMLine:
+    return BeginInsert(AEntity) ? 1 : 0;
+  case ce3dFace:
+    DrawFace(AEntity);
+    return 0;
+  case ceRegion:
+  case ceBody:
+  case ce3DSolid:
+  case ceIges:
+  case ceStep:
+  case ceBrep:
+    BeginComplexEntity(AEntity); // the parts of a body count as one entity
+    return 0;
+  case ceOle2Frame:
+    DrawOle2Frame(AEntity);
+    return 0;
+  case ceFlatPoly:
+  case ceFlatPoly3D:
+    DrawFlatPoly(AEntity);
+    return 0;
+  case ceFlatHatch:
+    DrawFlatHatch(AEntity);
+    return 0;
+  case ceXRef:
+    return BeginXRef(AEntity);
+  case ceProxy:
+    BeginComplexEntity(AEntity);
+    return 0;
+  // Leaders, dimensions, shapes, texts, attributes, images, viewports, fills, wipeouts and
+  // MPOLYGONs draw through the procedures of fills, text, images and viewports, which are not
+  // built yet: these kinds draw nothing for now (a dimension's block is not walked).
+  case ceLeader:
+  case ceDimension:
+  case ceShape:
+  case ceText:
+  case ceAttdef:
+  case ceAttrib:
+  case ceImageEnt:
+  case ceViewport:
+  case ceGradient:
+  case cePolyPolygon:
+  case ceGradientPolygon:
+  case ceCurvePolygon:
+  case ceHatch:
+  case ceWipeOut:
+  case ceMPolygon:
+    return 0;
+  default: // ceEntity, cePattern, ceSurface, ceSeqEnd, ceSolidObject
+    return 0;
+  }
+}
+
+int32_t TkvCADImage::DoFinish(TkvDXFEntity* AEntity) {
+  switch (AEntity->GetEntType() & 0x7F) {
+  case ceInsert:
+  case ceDimension:
+  case ceMText:
+    EndInsert(AEntity);
+    break;
+  case ceViewport:
+    break; // the viewport's finish comes with the viewport procedure
+  case ceRegion:
+  case ceBody:
+  case ce3DSolid:
+  case ceProxy:
+  case ceStep:
+  case ceIges:
+  case ceBrep:
+    // Every kind that begins a complex entity ends it, or later bodies would never begin.
+    EndComplexEntity(AEntity);
+    break;
+  case ceXRef:
+    EndXRef(AEntity);
+    break;
+  default:
+    break;
+  }
+  return 0;
+}
+
+// ---- composite entities ----
+
+int32_t TkvCADImage::BeginComplexEntity(TkvDXFEntity* AEntity) {
+  if (FOnComplexEntity) return 0;
+  if (FSelectionMatrix && !FIsIterator) {
+    FSelectionMatrix->AddElement(AEntity, teEntity);
+    FSelectionMatrix->Changed();
+  }
+  FOnComplexEntity = AEntity;
+  return 1;
+}
+
+int32_t TkvCADImage::EndComplexEntity(TkvDXFEntity* AEntity) {
+  if (FOnComplexEntity == AEntity) FOnComplexEntity = nullptr;
+  return 0;
+}
+
+void TkvCADImage::BindSelectionModes(TkvCADImage* APicture) {
+  FSHXFontsProc = [APicture] { return APicture->GetConverter()->GetSHXFonts(); };
+  FGetSelectionMatrixModeProc = [APicture] { return APicture->GetSelectionMatrixMode(); };
+  FSetSelectionMatrixModeProc = [APicture](TkvSelectionMode M) {
+    APicture->SetSelectionMatrixMode(M);
+  };
+}
+
+int32_t TkvCADImage::BeginXRef(TkvDXFEntity* AXRef) {
+  if (FSelectionMatrix) {
+    FSelectionMatrix->AddElement(AXRef, teEntity);
+    FSelectionMatrix->Changed();
+  }
+  auto* X = dynamic_cast<TkvDXFXrefBase*>(AXRef);
+  auto* Picture = X ? dynamic_cast<TkvCADImage*>(X->GetCADImage()) : nullptr;
+  BindSelectionModes(Picture ? Picture : this);
+  return 0;
+}
+
+int32_t TkvCADImage::EndXRef(TkvDXFEntity* AXRef) {
+  BindSelectionModes(this);
+  return 0;
+}
+
+void TkvCADImage::DrawOle2Frame(TkvDXFEntity* AOle2Frame) {
+  // There is no OLE object to draw until OLE frames exist in the document.
+}
+
+int32_t TkvCADImage::BeginInsert(TkvDXFEntity* AEntity) {
+  auto* Ins = dynamic_cast<TkvDXFInsert*>(AEntity);
+  const bool HasBlock = Ins && Ins->GetBlock();
+  if (HasBlock && FSelectionMatrix && !FIsIterator) {
+    AddToSelectionMatrix(AEntity);
+    FSelectionMatrix->Changed();
+  }
+  if (auto* Clip = dynamic_cast<TkvCADClipInsert*>(AEntity)) ApplyInsertClip(Clip);
+  return HasBlock ? 1 : 0;
+}
+
+int32_t TkvCADImage::EndInsert(TkvDXFEntity* AEntity) {
+  if (!dynamic_cast<TkvCADClipInsert*>(AEntity)) return 0;
+  if (FIsIterator) {
+    RestoreOutputState(AEntity, 0);
+    return 0;
+  }
+  if (TkvSelectionMatrix* Sel = UsableMatrix()) {
+    Sel->GetHandle().SelectClipRgn(FClipRegion ? &*FClipRegion : nullptr);
+    Sel->GetHandle().GetClipBox(FDrawRect);
+  }
+  if (DrawCanvas() && !FSnapOnlyIterate)
+    SelectCanvasClipRegion(FClipRegion ? &*FClipRegion : nullptr);
+  return 0;
+}
+
+void TkvCADImage::ApplyInsertClip(TkvCADClipInsert* AInsert) {
+  CalcIterateScaleAngle(&FDraw);
+  SaveOutputState(nullptr);
+  if (FDraw.XScale == 0 || FDraw.YScale == 0) return;
+  if (!CanUseSelectionMatrix() && !(FCanvas && CanDrawOnCanvas()) && !FIsIterator) return;
+  const TFRect B = AInsert->GetBox();
+  if (IsBadFRect(B)) return;
+  const TFPoint Corners[4] = {
+      {B.Left, B.Top, 0}, {B.Right, B.Top, 0}, {B.Right, B.Bottom, 0}, {B.Left, B.Bottom, 0}};
+  const double Out[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  TPoint Poly[4];
+  for (int I = 0; I < 4; ++I) {
+    const TPoint C = GetPoint(Corners[I]);
+    // Doubles the probe step until it leaves the corner's pixel in both directions.
+    TPoint Probe = C;
+    for (double Step = 1; Step < 1e300; Step *= 2) {
+      Probe = GetPoint({Corners[I].X + Out[I][0] * Step, Corners[I].Y + Out[I][1] * Step, 0});
+      if (Probe.X != C.X && Probe.Y != C.Y) break;
+    }
+    Poly[I] = {C.X + (Probe.X > C.X   ? 1
+                      : Probe.X < C.X ? -1
+                                      : 0),
+               C.Y + (Probe.Y > C.Y   ? 1
+                      : Probe.Y < C.Y ? -1
+                                      : 0)};
+  }
+  ClipByRegion(AInsert, Region::FromPolygon(Poly, 4, WINDING));
+}
+
+// ---- 3D axes ----
+
+void TkvCADImage::Draw3DAxes() {
+  if (FIsIterator || !FCanvas) return;
+  double L = std::max(AbsWidth(), AbsHeight()) / 4;
+  if (!(L > 0)) L = 1;
+  const TPoint C = GetPoint(FCenter);
+  TPenSpec Pen = FCanvas->GetPen();
+  Pen.Width = 2;
+  FCanvas->SetPen(Pen);
+  const struct {
+    TFPoint D;
+    TColor Color;
+    const char* Label;
+  } Axes[3] = {{{L, 0, 0}, 0x0000FF, "X"}, {{0, L, 0}, 0x8CEB44, "Y"}, {{0, 0, L}, 0xFF0000, "Z"}};
+  for (const auto& A : Axes) {
+    SetOutputColor(A.Color, ctPen);
+    SetOutputColor(A.Color, ctFont);
+    const TPoint E = GetPoint({FCenter.X + A.D.X, FCenter.Y + A.D.Y, FCenter.Z + A.D.Z});
+    FCanvas->MoveToEx(C.X, C.Y);
+    FCanvas->LineTo(E.X, E.Y);
+    FCanvas->TextOut(E.X, E.Y, A.Label);
+  }
+  SetOutputColor(0xFFFF00, ctPen); // aqua
+  FCanvas->SetBrush(TBrushSpec::Clear());
+  FCanvas->Ellipse(C.X - 1, C.Y - 1, C.X + 2, C.Y + 2);
+}

@@ -1,0 +1,260 @@
+// Lists of drawing points become device polylines: thinned to the pixel grid, dashed by the
+// entity's line type (touching dashes merged), with a tail that paints the last pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/kvGeometryMatrix.h"
+#include "foundation/kvPolygons.h"
+#include "model/DXFConv.h"
+#include "model/entities/Line.h"
+#include "model/entities/Polyline.h"
+#include "model/kvLines.h"
+#include "render/CADImage.h"
+
+namespace {
+
+const TPoint* PointsOf(const TkvIntegerList& AList) {
+  return reinterpret_cast<const TPoint*>(AList.List());
+}
+
+void AddPoint(TkvIntegerList& AList, const TPoint& P) {
+  AList.Add(P.X);
+  AList.Add(P.Y);
+}
+
+TPoint LastPoint(const TkvIntegerList& AList) {
+  const int32_t N = AList.GetCount();
+  return {AList[N - 2], AList[N - 1]};
+}
+
+bool IsFar(const TFPoint& Q, const TFPoint& K, double TX, double TY) {
+  return std::fabs(Q.X - K.X) > TX || std::fabs(Q.Y - K.Y) > TY || std::fabs(Q.Z - K.Z) > TX;
+}
+
+} // namespace
+
+bool TkvCADImage::CanAddOnePixel() const {
+  return FAddOnePixel && FPenWidth <= 1 && !FIsIterator;
+}
+
+void TkvCADImage::AddOnePixelTail(TkvIntegerList& APoints, TkvIntegerList& ACounts) {
+  if (APoints.GetCount() < 2 || ACounts.GetCount() == 0 || !CanAddOnePixel()) return;
+  const TPoint P = LastPoint(APoints);
+  AddPoint(APoints, {P.X, P.Y + 1});
+  ACounts.SetLast(ACounts.GetLast() + 1);
+}
+
+void TkvCADImage::AddF2DPointsToPoly(const TF2DPointList& AList) {
+  for (int32_t I = 0; I < AList.GetCount(); ++I)
+    AddPoint(FPoly, GetPoint({AList[I].X, AList[I].Y, 0}));
+}
+
+void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& APoints,
+                                    bool AClosed) {
+  const int32_t N = APoints.GetCount();
+  if (N < 2) return;
+  FIntPoints.Clear();
+  FDotsPoints.Clear();
+  if (N == 2) {
+    const TPoint P0 = GetPoint(APoints[0]), P1 = GetPoint(APoints[1]);
+    if (P0 == P1) return OutPixel(AEntity, P1, FDraw.Color);
+    AddPoint(FIntPoints, P0);
+    AddPoint(FIntPoints, P1);
+    if (CanAddOnePixel()) AddPoint(FIntPoints, {P1.X, P1.Y + 1});
+  } else {
+    double TX, TY;
+    PixelsToUnits(TX, TY, true, 0.5);
+    TFPoint K = APoints[0];
+    AddPoint(FIntPoints, GetPoint(K));
+    bool Skipped = false;
+    for (int32_t I = 1; I < N; ++I) {
+      const TFPoint& Q = APoints[I];
+      if (!IsFar(Q, K, TX, TY)) {
+        Skipped = true;
+        continue;
+      }
+      if (Skipped) {
+        // The corner before a far point survives thinning.
+        const TPoint Before = GetPoint(APoints[I - 1]);
+        if (Before != LastPoint(FIntPoints)) AddPoint(FIntPoints, Before);
+        Skipped = false;
+      }
+      AddPoint(FIntPoints, GetPoint(Q));
+      K = Q;
+    }
+    if (AClosed) {
+      AddPoint(FIntPoints, GetPoint(APoints[0]));
+    } else if (CanAddOnePixel()) {
+      const TPoint L = LastPoint(FIntPoints);
+      AddPoint(FIntPoints, {L.X, L.Y + 1});
+    }
+  }
+  const int32_t Count = FIntPoints.GetCount() / 2;
+  if (Count >= 2) OutPolyline(AEntity, PointsOf(FIntPoints), Count);
+}
+
+void TkvCADImage::OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoints, bool AClosed) {
+  FIntPoints.Clear();
+  FDotsPoints.Clear();
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(AEntity)) {
+    // Polylines whose every step is under 1.5 pixels skip dashing altogether.
+    double DX, DY;
+    PixelsToUnits(DX, DY, !IsCADDrawing(), 1.5);
+    const bool Tiny = !FEntityLines || FEntityLines->IsSolid() ||
+                      FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale() < DX;
+    if (Tiny) {
+      double SX, SY;
+      PixelsToUnits(SX, SY, true, 1.5);
+      const TFPointList& Own = P->GetPolyPoints();
+      bool Short = true;
+      for (int32_t I = 1; I < Own.GetCount() && Short; ++I)
+        Short =
+            std::fabs(Own[I].X - Own[I - 1].X) <= SX && std::fabs(Own[I].Y - Own[I - 1].Y) <= SY;
+      if (Short) return OutPolylinePoints(AEntity, Own, AClosed);
+    }
+  }
+  double TX, TY;
+  PixelsToUnits(TX, TY, true, 0.5);
+  const int32_t M = APoints.GetCount() & ~1;
+  FCounts.Clear();
+  FIntPoints.Clear();
+  TFPoint K{1e20, 1e20, 1e20};
+  bool Open = false;
+  auto Append = [&](const TFPoint& B) {
+    AddPoint(FIntPoints, GetPoint(B));
+    FCounts.SetLast(FCounts.GetLast() + 1);
+    K = B;
+  };
+  auto AddPolySegment = [&](const TFPoint& A, const TFPoint& B) {
+    const TPoint PA = GetPoint(A), PB = GetPoint(B);
+    if (Open) {
+      const TPoint PK = GetPoint(K);
+      if (std::abs(int64_t(PA.X) - PK.X) < 2 && std::abs(int64_t(PA.Y) - PK.Y) < 2)
+        return Append(B);
+    }
+    if (PA == PB && FPenWidth > 1) return OutPixel(AEntity, PA, FDraw.Color);
+    if (Open) AddOnePixelTail(FIntPoints, FCounts);
+    AddPoint(FIntPoints, PA);
+    AddPoint(FIntPoints, PB);
+    FCounts.Add(2);
+    Open = true;
+    K = B;
+  };
+  for (int32_t I = 0; I < M; I += 2) {
+    const TFPoint& A = APoints[I];
+    const TFPoint& B = APoints[I + 1];
+    if (I == 0 || IsFar(A, K, TX, TY))
+      AddPolySegment(A, B);
+    else if (IsFar(B, K, TX, TY) && Open)
+      Append(B);
+  }
+  if (!Open) return;
+  AddOnePixelTail(FIntPoints, FCounts);
+  OutPolyPolyline(AEntity, FIntPoints, true, FCounts.GetCount(), FCounts.List());
+}
+
+double TkvCADImage::GetLTScale() const {
+  return FConverter ? FConverter->GetLTScale() : 1;
+}
+
+bool TkvCADImage::PrepareEntityLineType(TkvDXFEntity* AEntity) {
+  double DX, DY;
+  PixelsToUnits(DX, DY, !IsCADDrawing(), 1.5);
+  FEntityLines->SetScale(GetLTScale() * FEntityLines->GetScale() * AEntity->GetLineTypeScale());
+  FDottedSingPts.Clear();
+  const double Largest = FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale();
+  return Largest > DX || Largest > DY;
+}
+
+bool TkvCADImage::InInsertOfCADDrawing() const {
+  return FConverter && FConverter->GetParams() && FConverter->GetParams()->Insert && IsCADDrawing();
+}
+
+void TkvCADImage::ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines,
+                                      const TFMatrix* AMatrix) {
+  auto* P = dynamic_cast<TkvDXFPolyline*>(APolyline);
+  if (!P || ALines == P->GetArrowsLines() || !P->HasWidth(false)) return;
+  P->CreateWidthSegments(ALines, AMatrix);
+}
+
+void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPointList& AList,
+                                const TFMatrix& AMatrix) {
+  const bool InIns = InInsertOfCADDrawing();
+  TFPoint S{1, 1, 1};
+  if (InIns) S = GetMatrixScale(AMatrix, 1e-100);
+  const TFPoint Back = ReciprocalFPoint(S);
+  const auto Kind = AEntity->GetEntType() & 0x7F;
+  if (Kind == ceLine) {
+    auto* L = static_cast<TkvDXFPenLine*>(AEntity);
+    TFPoint P1 = L->GetPoint(), P2 = static_cast<TkvDXFLine*>(AEntity)->GetPoint1();
+    if (InIns) {
+      P1 = {P1.X * S.X, P1.Y * S.Y, P1.Z * S.Z};
+      P2 = {P2.X * S.X, P2.Y * S.Y, P2.Z * S.Z};
+    }
+    ALines->Line(P1, P2, AList);
+    if (InIns) ScaleFPointList(AList, Back);
+    return;
+  }
+  auto* Poly = dynamic_cast<TkvCADBasePolyline*>(AEntity);
+  if (!Poly) return;
+  const bool Uniform = ALines->GetIsUniform(), Method = ALines->GetIsAutocadMetod();
+  struct TBack {
+    TkvLines* L;
+    bool Uniform, Method;
+    ~TBack() {
+      L->SetIsUniform(Uniform);
+      L->SetIsAutocadMetod(Method);
+    }
+  } Restore{ALines, Uniform, Method};
+  auto* Polyline = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  const bool PLGen =
+      Poly->GetIsPLinegen() && IsCADDrawing() && !(Polyline && Polyline->HasWidth(false));
+  if (PLGen) {
+    ALines->SetIsUniform(true);
+    ALines->SetIsAutocadMetod(true);
+    ALines->Loaded(FConverter);
+  }
+  TFPointList& Points = Poly->PolyPoints();
+  int32_t Shift = 0;
+  const bool Rotate = PLGen && Poly->GetClosed() && Polyline &&
+                      Polyline->GetPointsCounts().GetCount() > 0 && Points.GetCount() > 0;
+  if (Rotate) {
+    // The pattern starts at the polyline's first vertex.
+    Shift = Polyline->GetPointsCounts()[0] % Points.GetCount();
+    std::rotate(Points.begin(), Points.end() - Shift, Points.end());
+    Points.Add(Points[0]);
+  }
+  if (InIns) ScaleFPointList(Points, S);
+  struct TUndo {
+    TFPointList& Points;
+    bool InIns, Rotate;
+    TFPoint Back;
+    int32_t Shift;
+    ~TUndo() {
+      if (InIns) ScaleFPointList(Points, Back);
+      if (Rotate) {
+        Points.Delete(Points.GetCount() - 1);
+        std::rotate(Points.begin(), Points.begin() + Shift, Points.end());
+      }
+    }
+  } Undo{Points, InIns, Rotate, Back, Shift};
+  switch (Kind) {
+  case cePolyline:
+  case ceLWPolyline:
+    if (Polyline && Polyline->GetPointsCounts().GetCount() > 0)
+      ALines->Vertexes(Points, Polyline->GetPointsCounts(), AList, Poly->GetClosed());
+    else
+      ALines->Curve(Points, &AList, Poly->GetClosed());
+    break;
+  case ceImageEnt:
+  case ceWipeOut:
+    ALines->Poly(Points, AList, Poly->GetClosed());
+    break;
+  default:
+    ALines->Curve(Points, &AList, Kind == ceCircle);
+    break;
+  }
+  if (InIns) ScaleFPointList(AList, Back);
+  if (Kind == cePolyline || Kind == ceLWPolyline)
+    ApplyPolylineWidths(AEntity, ALines, InIns ? &AMatrix : nullptr);
+}

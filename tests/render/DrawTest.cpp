@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "model/DXFLayout.h"
+#include "platform/Metafile.h"
+
+namespace {
+
+// The pixels of a canvas as colours.
+std::vector<TColor> PixelsOf(const TDC& C) {
+  std::vector<TColor> P;
+  for (int32_t Y = 0; Y < C.GetHeight(); ++Y)
+    for (int32_t X = 0; X < C.GetWidth(); ++X)
+      P.push_back(C.GetPixel(X, Y) & 0xFFFFFF);
+  return P;
+}
+
+TPicturePtr PictureWithCross() {
+  TPicturePtr P = NewPicture();
+  AddLine(*P, {0, 0, 0}, {100, 100, 0});
+  AddLine(*P, {0, 100, 0}, {100, 0, 0});
+  AddLine(*P, {0, 50, 0}, {100, 50, 0});
+  return P;
+}
+
+} // namespace
+
+TEST(Draw, NothingWithoutALayout) {
+  TPicturePtr P = NewPicture();
+  P->SetCurrentLayout(nullptr);
+  auto C = NewCanvas(40, 40);
+  C->FillRect({0, 0, 40, 40}, TBrushSpec::Solid(0x123456));
+  P->Draw(*C, {0, 0, 40, 40});
+  EXPECT_EQ(C->GetPixel(20, 20) & 0xFFFFFF, 0x123456u); // not even the background
+}
+
+TEST(Draw, LinesReachTheCanvasAndTheStateComesBack) {
+  TPicturePtr P = PictureWithCross();
+  P->SetDefaultColor(0x0000FF);
+  auto C = NewCanvas(120, 120);
+  TPenSpec Pen;
+  Pen.Color = 0x00FF00;
+  C->SetPen(Pen);
+  P->Draw(*C, {0, 0, 120, 120});
+  EXPECT_GT(CountInked(*C), 200);
+  EXPECT_EQ(C->GetPen().Color, 0x00FF00u);
+  EXPECT_EQ(P->GetCanvas(), nullptr);
+  // The horizontal line crosses the middle in the entity's (default) colour.
+  EXPECT_EQ(C->GetPixel(60, 60) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(Draw, TinyEntitiesArePixelsOnEveryDraw) {
+  TPicturePtr P = NewPicture();
+  AddLine(*P, {0, 0, 0}, {1000, 1000, 0});
+  AddLine(*P, {500, 500, 0}, {500.01, 500.01, 0});
+  AddLine(*P, {500, 500, 0}, {500.02, 500.02, 0}); // same pixel, same colour: no second pixel
+  int Pixels = 0;
+  P->SetExpPixel([&](const TPoint&, TColor) { ++Pixels; });
+  auto C = NewCanvas(100, 100);
+  P->Draw(*C, {0, 0, 100, 100});
+  EXPECT_EQ(Pixels, 1);
+  P->Draw(*C, {0, 0, 100, 100});
+  EXPECT_EQ(Pixels, 2); // the second draw does not remember the first one's last pixel
+}
+
+TEST(Draw, ExportWalkReportsEveryEntity) {
+  TPicturePtr P = PictureWithCross();
+  AddLine(*P, {5000, 5000, 0}, {5001, 5001, 0});
+  int Progress = 0, Lines = 0;
+  P->SetIsIterator(true);
+  P->SetExpProgress([&] { ++Progress; });
+  P->SetExpPolyline([&](const TPoint*, int32_t) { ++Lines; });
+  P->SetExpPixel([](const TPoint&, TColor) {});
+  P->SetClippingRect(nullptr);
+  P->DrawRectInt({0, 0, 100, 100}, -1);
+  EXPECT_EQ(Progress, 4);
+  EXPECT_GE(Lines, 3);
+}
+
+TEST(Draw, DrawRectTakesCornersInAnyOrder) {
+  TPicturePtr P = PictureWithCross();
+  auto A = NewCanvas(80, 80), B = NewCanvas(80, 80);
+  P->DrawRect(*A, {10, 90, 0, 90, 10, 0}, {0, 0, 80, 80});
+  P->DrawRect(*B, {90, 10, 0, 10, 90, 0}, {0, 0, 80, 80});
+  EXPECT_GT(CountInked(*A), 50);
+  EXPECT_EQ(PixelsOf(*A), PixelsOf(*B));
+}
+
+TEST(Draw, AMetafilePlaysBackAsTheDirectDraw) {
+  TPicturePtr P = PictureWithCross();
+  TScreenMetricsScope Screen({{1000, 1000}, {250, 250}});
+  auto Direct = NewCanvas(200, 200);
+  P->Draw(*Direct, {0, 0, 200, 200});
+  // 200 pixels of 0.25 mm.
+  auto M = P->ExportToMetafile(5000, 5000);
+  auto Played = NewCanvas(200, 200);
+  M->Draw(*Played, {0, 0, 200, 200});
+  EXPECT_GT(CountInked(*Direct), 300);
+  EXPECT_EQ(PixelsOf(*Direct), PixelsOf(*Played));
+}
