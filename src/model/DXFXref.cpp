@@ -97,7 +97,7 @@ bool TkvDXFXref::LoadXRef(TkvDXFConverter* AConverter, const std::string& AName,
         Found = !FindXRefFile(FPath).empty();
       }
     } else {
-      FPath = GetCurrentFolder() + Name;
+      FPath = IncludeTrailingPathDelimiter(GetCurrentFolder()) + Name;
       Found = !FindXRefFile(FPath).empty();
     }
   }

@@ -12,6 +12,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Text.h"
 #include "model/entities/Vertex.h"
 #include "model/kvEntitySupportEntities.h"
 #include "model/kvIterate.h"
@@ -19,6 +20,19 @@
 #include "platform/Exception.h"
 
 TkvProxyHooks ProxyHooks;
+
+TkvEntityPtr<> MakeProxyText(const TkvProxyText& ATextData) {
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetPoint(ATextData.Point);
+  T->SetExtrusion(ATextData.Extrusion);
+  T->SetRotation(ATextData.Rotation);
+  T->SetHeight(ATextData.Height);
+  T->SetScale(ATextData.Scale);
+  T->SetObliqueAngle(ATextData.ObliqueAngle);
+  T->SetText(ATextData.Text);
+  if (ATextData.HasFontFileName) T->SetFontByName(ATextData.FontFileName);
+  return T;
+}
 
 bool GetProxyColorCAD(const TkvProxyEntityProps& AProps, TkvColorCAD& AColor) {
   if (AProps.ColorKind == acIndexColor && AProps.Color < 0) return false;

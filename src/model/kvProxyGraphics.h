@@ -42,10 +42,12 @@ struct TkvProxyText {
   std::string FontFileName; // for SetFontByFileName
 };
 
-// Filled at start-up by the module that owns the text entity: a new, unbound text built from
-// ATextData. Until then text commands make no entity.
+// A new, unbound text entity built from ATextData (the font file chosen by its name).
+TkvEntityPtr<> MakeProxyText(const TkvProxyText& ATextData);
+
+// How a text command becomes an entity; without a function texts make none.
 struct TkvProxyHooks {
-  TkvEntityPtr<> (*CreateText)(const TkvProxyText& ATextData) = nullptr;
+  TkvEntityPtr<> (*CreateText)(const TkvProxyText& ATextData) = &MakeProxyText;
 };
 extern TkvProxyHooks ProxyHooks;
 using TkvProxyHooksScope = TSettingScope<TkvProxyHooks>;

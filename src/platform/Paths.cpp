@@ -232,12 +232,6 @@ uint32_t GetCurrentProcessId() {
   return uint32_t(getpid());
 }
 
-std::string GetCurrentFolder() {
-  std::error_code Error;
-  const std::filesystem::path P = std::filesystem::current_path(Error);
-  return Error ? std::string() : IncludeTrailingPathDelimiter(P.string());
-}
-
 std::string GetTempFolder() {
   std::string folder = EnvironmentFolder("TMPDIR");
   return folder.empty() ? "/tmp/" : folder;

@@ -73,8 +73,6 @@ std::string ResolvePathCaseInsensitive(std::string_view Path, std::string_view B
 // Creates a new empty file named APrefix followed by six characters no other file there has;
 // answers its name, or "" when the folder takes no new file.
 std::string CreateUniqueFile(const std::string& APrefix);
-// The working folder of the process, ending in "/" ("" when it cannot be told).
-std::string GetCurrentFolder();
 // The operating system's number of this process.
 uint32_t GetCurrentProcessId();
 

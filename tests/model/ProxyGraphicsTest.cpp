@@ -16,6 +16,7 @@
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Proxy.h"
+#include "model/entities/Text.h"
 #include "model/entities/Vertex.h"
 #include "model/kvProxyGraphics.h"
 #include "model/kvProxyReader.h"
@@ -361,9 +362,9 @@ TEST(ProxyGraphics, CirclesArcsMeshesAndShells) {
     EXPECT_EQ(Face->GetPolyFaceVertexIndex(K), K);
 }
 
-TEST(ProxyGraphics, TextsThroughTheTextHook) {
-  TkvProxyHooksScope Scope(ProxyHooks);
-  ProxyHooks.CreateText = &MakeTestText;
+// Three texts: 8-bit under a scale of 2 (cut to "ABC", height 2.5, SHX font file), Unicode,
+// and the second Unicode form (TrueType font file).
+std::vector<uint8_t> ThreeTexts() {
   TProxyBytes S;
   PushTransform(S, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0});
   // 8-bit text, cut to three characters; the 24 bytes after the angle are no rotation.
@@ -375,7 +376,13 @@ TEST(ProxyGraphics, TextsThroughTheTextHook) {
   S.Wide(u"caf\u00e9").Zeros(2).End();
   S.Begin(38).Point(0, 0).Point(0, 0, 1).Point(0, 0).Wide(u"x").Zeros(4).Long(2).Zeros(2);
   S.Double(3).Double(1).Double(0).Zeros(48).Wide(u"txt.ttf").End();
-  TDecoded D = Decode(S.Bytes());
+  return S.Bytes();
+}
+
+TEST(ProxyGraphics, TextsThroughTheTextHook) {
+  TkvProxyHooksScope Scope(ProxyHooks);
+  ProxyHooks.CreateText = &MakeTestText;
+  TDecoded D = Decode(ThreeTexts());
   EXPECT_TRUE(D.Complete);
   ASSERT_EQ(D.List.size(), 3u);
   const TkvProxyText& T = TextOf(D.List[0]);
@@ -399,8 +406,30 @@ TEST(ProxyGraphics, TextsThroughTheTextHook) {
   EXPECT_EQ(V.FontFileName, "txt.ttf");
 }
 
+TEST(ProxyGraphics, TextsBecomeTextEntities) {
+  TDecoded D = Decode(ThreeTexts());
+  EXPECT_TRUE(D.Complete);
+  ASSERT_EQ(D.List.size(), 3u);
+  auto* T = dynamic_cast<TkvDXFText*>(D.List[0].get());
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->GetText(), "ABC");
+  EXPECT_DOUBLE_EQ(T->GetHeight(), 5);
+  ExpectNear(T->GetPoint(), {2, 2, 0});
+  EXPECT_FLOAT_EQ(T->GetRotation(), 90);
+  EXPECT_NEAR(T->GetScale(), 0.8, 1e-6);
+  EXPECT_NEAR(T->GetObliqueAngle(), 30, 1e-4);
+  EXPECT_FALSE(T->GetWinFont()); // an SHX font file
+  auto* U = dynamic_cast<TkvDXFText*>(D.List[1].get());
+  ASSERT_NE(U, nullptr);
+  EXPECT_EQ(U->GetText(), "caf\\U+00E9");
+  EXPECT_FLOAT_EQ(U->GetRotation(), 180);
+  auto* V = dynamic_cast<TkvDXFText*>(D.List[2].get());
+  ASSERT_NE(V, nullptr);
+  EXPECT_TRUE(V->GetWinFont()); // a TrueType font file
+}
+
 TEST(ProxyGraphics, WithoutTheTextHookTextsAreSkipped) {
-  TkvProxyHooksScope Scope(ProxyHooks, TkvProxyHooks{});
+  TkvProxyHooksScope Scope(ProxyHooks, TkvProxyHooks{nullptr});
   TProxyBytes S;
   S.Begin(36).Point(0, 0).Point(0, 0, 1).Point(1, 0).Double(1).Double(1).Double(0).Wide(u"a").End();
   Polyline(S, {{0, 0, 0}, {1, 0, 0}});

@@ -30,9 +30,8 @@ struct TFakeFormats {
 
 // Makes a folder the working folder for its lifetime.
 struct TWorkingFolder {
-  fs::path Saved = fs::current_path();
-  explicit TWorkingFolder(const fs::path& P) { fs::current_path(P); }
-  ~TWorkingFolder() { fs::current_path(Saved); }
+  TCurrentFolderScope Saved;
+  explicit TWorkingFolder(const fs::path& P) { SetCurrentFolder(P.string()); }
 };
 
 void Touch(const fs::path& P) {
@@ -64,7 +63,7 @@ protected:
 
 TEST_F(XRefPathTest, ResolutionTable) {
   Cwd = std::make_unique<TWorkingFolder>(Root / "cwd");
-  const std::string Here = GetCurrentFolder();
+  const std::string Here = IncludeTrailingPathDelimiter(GetCurrentFolder());
   struct Case {
     const char* Name;
     std::string Stored;
