@@ -33,6 +33,13 @@ class TkvDXFEntity;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvCADBasePolyline;
+class TkvCADGradientPolygon;
+class TkvDXFText;
+class TkvGDIPlusGraphics;
+class TkvGDIPlusImage;
+class TkvGDIPlusImageAttributes;
+struct TkvGPointF;
+class TBitmap;
 class TkvCADClipInsert;
 class TkvDXFCircle;
 class TkvDXFInsert;
@@ -384,6 +391,39 @@ public:
   void DrawSpline(TkvDXFEntity* AEntity);
   void DrawFlatPoly(TkvDXFEntity* AEntity);
   void DrawFlatHatch(TkvDXFEntity* AEntity);
+  // Poly-polygons, curve polygons, hatches and gradient polygons: one region of all boundaries
+  // (nested ones make holes), filled, hatched or shaded.
+  void DrawPolyPolygon(TkvDXFEntity* AEntity);
+  // Filled in its fill colour, then its boundaries outlined in its own colour.
+  void DrawMPolygon(TkvDXFEntity* AEntity);
+  // The area in the background colour, then the frame unless the document hides it.
+  void DrawWipeout(TkvDXFEntity* AEntity);
+  // Texts (and shapes, whose box must be usable): SHX strokes, device text or glyph outlines by
+  // the TrueType mode; nothing while texts are hidden.
+  void DrawText(TkvDXFEntity* AEntity);
+  void DrawShape(TkvDXFEntity* AEntity);
+  // True (walk the block) when dimensions are shown and the block exists.
+  int32_t BeginDimension(TkvDXFEntity* AEntity);
+  // The frame and picking area of a viewport; its area becomes the clip of the model walk that
+  // follows, until EndViewport. False when the viewport is not drawn.
+  bool DrawViewport(TkvDXFEntity* AEntity);
+  void EndViewport(TkvDXFEntity* AEntity);
+  // The paper, the plot window and the margins under a paper layout (or the model layout with
+  // ShowPlotForModel).
+  void DrawPlotSheet();
+  // The image within its clip boundary, then its frame when the document shows image frames.
+  void DrawImageEnt(TkvDXFEntity* AEntity);
+  void DrawImagePicture(TkvDXFEntity* AEntity);
+  // Stretches the graphic into the entity's screen box; a monochrome image on a black background
+  // is then inverted.
+  virtual void DrawRasterGraphic(TkvDXFEntity* AEntity, TGraphic& AGraphic);
+  // The graphic onto the parallelogram of the image's screen corners (exports: the image sink).
+  void DrawImageGDIPlus(TkvDXFEntity* AEntity, TGraphic& AGraphic, const TPoint& AOrigin,
+                        const TPoint& AUEnd, const TPoint& AVEnd, const TPoint& AOpposite);
+  // The bitmap cut into tiles of at most about 555 pixels a side, each drawn on its own part of
+  // the parallelogram (top-left, top-right, bottom-left).
+  void DrawImageTiles(TkvGDIPlusGraphics& G, TBitmap& ABitmap, const TkvGPointF (&ADest)[3],
+                      TkvGDIPlusImageAttributes* AAttr);
 
   // ---- loading helpers and metafiles ----
   bool DropDegenerateActiveVPort();
@@ -784,6 +824,20 @@ protected:
   void AddCurveSnapPoints(TkvDXFCircle& ACurve, const TFPoint& ACenter);
   void AddPolylineSnapPoints(TkvDXFPolyline& APolyline);
   bool IsSolidLines() const;
+  void DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int32_t AFontHeight);
+  // Device text whose characters advance by the glyphs' widths in whole pixels.
+  void DrawSpacedText(TkvDXFText& AText, TkvTextGlyph& AGlyphs, const TFMatrix& AMatrix,
+                      const TPoint& AStart);
+  // The platform's ellipse may draw the curve: a solid line type, no export, a view straight
+  // down and no rotation (circles: a flat drawing too).
+  bool CanUseWinEllipse(bool ACircle);
+  // The gradient of AEntity over ABox (device units) on DC, whose clip holds the area.
+  void DrawGradientPolygonFill(TDC& DC, const TkvCADGradientPolygon& AEntity, const TRect& ABox);
+  // One image onto a parallelogram; answers the vector-graphics layer's status (out of memory
+  // makes the caller draw tiles).
+  virtual int32_t DrawImageOnParallelogram(TkvGDIPlusGraphics& G, TkvGDIPlusImage& AImage,
+                                           const TkvGPointF (&ADest)[3], int32_t AWidth,
+                                           int32_t AHeight, TkvGDIPlusImageAttributes* AAttr);
   void OutMeshGrid(TkvDXFEntity* AEntity, const TFPointList& APoints, int32_t M, int32_t N,
                    bool ACloseRows, bool ACloseColumns);
   TkvSelectionMatrix* UsableMatrix() const {

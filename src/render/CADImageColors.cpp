@@ -123,11 +123,13 @@ TColor TkvCADImage::GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert)
 }
 
 uint32_t TkvCADImage::GetDrawModeColor(uint32_t AColor) const {
-  const uint32_t Alpha = (255 - (AColor >> 24)) << 24;
+  uint32_t Alpha = (255 - (AColor >> 24)) << 24;
   uint32_t RGB;
   const TColor Default = GetEffectiveDefaultColor();
   if (AColor == 0x1FFFFFFF || AColor == 0x2FFFFFFF || AColor == 0x3FFFFFFF) {
-    RGB = Default;
+    // The top byte of a sentinel marks it, it is no transparency.
+    Alpha = 0xFF000000u;
+    RGB = SwapRedBlue(Default & 0xFFFFFF);
   } else {
     switch (FDrawMode) {
     case dmBlack:

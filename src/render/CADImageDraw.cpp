@@ -132,7 +132,7 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
   if (!GetTransparent()) {
     SetOutputColor(IsCurLayoutShowPlot() ? TColor(0xC0C0C0) : FBackgroundColor, ctBrush);
     if (FIsShowBackground && Mode != smMatrixOnly) DC.FillRect(Rect, DC.GetBrush());
-    // The paper sheet of a paper layout comes with the plot-sheet drawing.
+    if (FShowPlotSetting && !FIsIterator) DrawPlotSheet();
   }
   FConverter->SetAutoInsert(false);
   FConverter->SetParams(&FDraw);
@@ -448,24 +448,35 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
   case ceProxy:
     BeginComplexEntity(AEntity);
     return 0;
-  // Leaders, dimensions, shapes, texts, attributes, images, viewports, fills, wipeouts and
-  // MPOLYGONs draw through the procedures of fills, text, images and viewports, which are not
-  // built yet: these kinds draw nothing for now (a dimension's block is not walked).
-  case ceLeader:
   case ceDimension:
-  case ceShape:
-  case ceText:
-  case ceAttdef:
-  case ceAttrib:
+    return BeginDimension(AEntity) ? 1 : 0;
   case ceImageEnt:
+    DrawImageEnt(AEntity);
+    return 0;
   case ceViewport:
+    return DrawViewport(AEntity) ? 1 : 0;
   case ceGradient:
   case cePolyPolygon:
   case ceGradientPolygon:
   case ceCurvePolygon:
   case ceHatch:
+    DrawPolyPolygon(AEntity);
+    return 0;
   case ceWipeOut:
+    DrawWipeout(AEntity);
+    return 0;
   case ceMPolygon:
+    DrawMPolygon(AEntity);
+    return 0;
+  case ceText:
+  case ceAttdef:
+  case ceAttrib:
+    DrawText(AEntity); // attributes draw once they are texts
+    return 0;
+  case ceShape:
+    DrawShape(AEntity);
+    return 0;
+  case ceLeader: // no leader class yet
     return 0;
   default: // ceEntity, cePattern, ceSurface, ceSeqEnd, ceSolidObject
     return 0;
@@ -480,7 +491,8 @@ int32_t TkvCADImage::DoFinish(TkvDXFEntity* AEntity) {
     EndInsert(AEntity);
     break;
   case ceViewport:
-    break; // the viewport's finish comes with the viewport procedure
+    EndViewport(AEntity);
+    break;
   case ceRegion:
   case ceBody:
   case ce3DSolid:

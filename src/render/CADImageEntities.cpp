@@ -11,8 +11,11 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
+#include "model/kvEntitySupportEntities.h"
+#include "model/kvIterate.h"
 #include "model/kvLines.h"
 #include "render/CADImage.h"
+#include "render/kvSelection.h"
 
 namespace {
 
@@ -188,13 +191,49 @@ void TkvCADImage::DrawSolid(TkvDXFEntity* AEntity) {
   OutSolid(AEntity, Out);
 }
 
+bool TkvCADImage::CanUseWinEllipse(bool ACircle) {
+  // The platform's ellipse bypasses the export sinks: exports keep the tessellated curve.
+  if (!FUseWinEllipse || FIsIterator || FkvExpPolyline || FkvExpArc || !IsSolidLines())
+    return false;
+  const TFPoint D = FConverter->GetVPort();
+  if (D.X != 0 || D.Y != 0 || !(D.Z > 0) || IsDrawingRotated()) return false;
+  return !ACircle || !FConverter->Is3D();
+}
+
 void TkvCADImage::DrawCircle(TkvDXFEntity* AEntity) {
-  // The platform's ellipse route is not taken here: circles go out as their tessellation.
-  DrawPolyline(AEntity);
+  auto* C = dynamic_cast<TkvDXFCircle*>(AEntity);
+  if (!C || (AEntity->GetEntType() & 0x7F) != ceCircle || !CanUseWinEllipse(true))
+    return DrawPolyline(AEntity);
+  if (FDraw.XScale == 0 || FDraw.YScale == 0) CalcIterateScaleAngle(&FDraw);
+  const TPoint Ce = GetPoint(C->GetPoint());
+  auto Half = [](double V) {
+    return int32_t(std::min(std::fabs(std::nearbyint(V)), 1073741823.0));
+  };
+  const int32_t RX = Half(C->GetRadius() * FDraw.XScale), RY = Half(C->GetRadius() * FDraw.YScale);
+  const TRect B{Ce.X - RX, Ce.Y - RY, Ce.X + RX, Ce.Y + RY};
+  if (TkvSelectionMatrix* Sel = UsableMatrix()) {
+    AddToSelectionMatrix(AEntity);
+    Sel->GetBrush().SetStyle(bsClear);
+    Sel->Changed();
+    Sel->GetHandle().Ellipse(B.Left, B.Top, B.Right, B.Bottom);
+  }
+  if (TDC* Cv = DrawCanvas()) {
+    SetOutputColor(FDraw.Color, ctBrushClear);
+    Cv->Ellipse(B.Left, B.Top, B.Right, B.Bottom);
+  }
 }
 
 void TkvCADImage::DrawArc(TkvDXFEntity* AEntity) {
-  DrawPolyline(AEntity);
+  if (!CanUseWinEllipse(false)) return DrawPolyline(AEntity);
+  TkvArcDrawParams A;
+  GetArcDrawParams(AEntity, FDraw, A);
+  if (!A.Valid) return DrawPolyline(AEntity);
+  auto R = [](double V) {
+    return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
+  };
+  const TPoint S{R(A.StartPoint.X), R(A.StartPoint.Y)}, E{R(A.EndPoint.X), R(A.EndPoint.Y)};
+  if (S == E) return OutPixel(AEntity, S, FDraw.Color);
+  OutArc(AEntity, R(A.Box.Left), R(A.Box.Top), R(A.Box.Right), R(A.Box.Bottom), S.X, S.Y, E.X, E.Y);
 }
 
 void TkvCADImage::DrawSpline(TkvDXFEntity* AEntity) {

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "model/entities/Circle.h"
 #include "platform/Metafile.h"
 
 namespace {
@@ -99,4 +101,29 @@ TEST(Draw, AMetafilePlaysBackAsTheDirectDraw) {
   M->Draw(*Played, {0, 0, 200, 200});
   EXPECT_GT(CountInked(*Direct), 300);
   EXPECT_EQ(PixelsOf(*Direct), PixelsOf(*Played));
+}
+
+TEST(Draw, TheEllipseRouteStaysOutOfExports) {
+  TPicturePtr P = NewPicture();
+  auto Circle = MakeEntity<TkvDXFCircle>();
+  Circle->SetPoint({50, 50, 0});
+  Circle->SetRadius(40);
+  P->GetConverter()->Loads(AddChild(P->GetConverter()->GetModelSpaceBlock(), std::move(Circle)));
+  P->GetExtents();
+  P->SetUseWinEllipse(true);
+  // On the screen the platform's ellipse draws it.
+  auto C = NewCanvas(100, 100);
+  P->Draw(*C, {0, 0, 100, 100});
+  EXPECT_GT(CountInked(*C), 150);
+  // Exports receive the tessellation, never an arc the exporters do not take.
+  int Polylines = 0, Arcs = 0;
+  P->SetIsIterator(true);
+  P->SetExpPolyline([&](const TPoint*, int32_t N) { Polylines += N > 8; });
+  P->SetExpPolyPolyline([&](const TPoint*, const int32_t*, int32_t) { ++Polylines; });
+  P->SetExpArc(
+      [&](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { ++Arcs; });
+  P->SetExpPixel([](const TPoint&, TColor) {});
+  P->DrawRectInt({0, 0, 100, 100}, -1);
+  EXPECT_GE(Polylines, 1);
+  EXPECT_EQ(Arcs, 0);
 }

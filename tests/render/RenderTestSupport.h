@@ -3,7 +3,9 @@
 // back as colour values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "model/DXFContainersBlock.h"
 #include "model/entities/Line.h"
@@ -42,4 +44,12 @@ inline TkvDXFLine* AddLine(TkvCADImage& P, const TFPoint& A, const TFPoint& B) {
   TkvDXFLine* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(L));
   P.GetExtents();
   return Raw;
+}
+
+// Writes the canvas to the test output folder (render/NAME.png) for people to look at.
+inline void SaveForLooking(const TDC& C, const std::string& AName) {
+  const std::filesystem::path Dir = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "render";
+  std::error_code Ec;
+  std::filesystem::create_directories(Dir, Ec);
+  EXPECT_TRUE(C.SaveToPngFile((Dir / (AName + ".png")).string())) << AName;
 }

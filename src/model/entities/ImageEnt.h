@@ -32,6 +32,8 @@ public:
   void SetImage(const TGraphic* AImage);
 
   bool GetIsMonoChrome() const { return (FFlagsEx & 1) != 0; }
+  // Bit 0: monochrome; bit 1: left out of picking.
+  uint8_t GetFlagsEx() const { return FFlagsEx; }
   bool GetTransparency() const { return (GetFlags() & cTransparencyOn) != 0; }
   void SetTransparency(bool Value);
   TColor GetTransparentColor() const { return FTransparentColor; }

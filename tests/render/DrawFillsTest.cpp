@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "model/DXFConv.h"
+#include "model/entities/Hatch.h"
+#include "model/entities/PolyPolygonWipeout.h"
+
+namespace {
+
+// Adds the entity to model space, loads it and takes the extents again.
+template <class T> T* AddLoaded(TkvCADImage& P, TkvEntityPtr<T> E) {
+  T* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(E));
+  P.GetConverter()->Loads(Raw);
+  P.GetExtents();
+  return Raw;
+}
+
+void AddSquare(TF2DPointList& L, double A, double B) {
+  L.AppendArray({{A, A}, {B, A}, {B, B}, {A, B}, {A, A}});
+}
+
+void AddSquarePath(TkvCADCurvePolygon& AHatch, double A, double B) {
+  Tkv2DBoundaryList* P = AHatch.AddBoundaryList(1);
+  const TF2DPoint C[] = {{A, A}, {B, A}, {B, B}, {A, B}};
+  for (int I = 0; I < 4; ++I) {
+    auto* L = P->AddNew<Tkv2DLine>();
+    L->SetStartPoint(C[I]);
+    L->SetEndPoint(C[(I + 1) % 4]);
+  }
+}
+
+TkvColorCAD Index(uint32_t I) {
+  return {acIndexColor, I, ""};
+}
+
+// A picture of one 0..100 square region drawn into 100 x 100 pixels.
+struct TFixture {
+  TPicturePtr P = NewPicture();
+  std::unique_ptr<TDC> C = NewCanvas(100, 100);
+  TFixture() { P->SetIsWithoutBorder(true); }
+  void Draw() { P->Draw(*C, {0, 0, 100, 100}); }
+  TColor At(int32_t X, int32_t Y) const { return C->GetPixel(X, Y) & 0xFFFFFF; }
+};
+
+TkvCADGradientPolygon* AddGradient(TkvCADImage& P, TkvGradientType AType) {
+  auto G = MakeEntity<TkvCADGradientPolygon>();
+  AddSquare(G->AddBoundary(), 0, 100);
+  G->SetGradientType(AType);
+  G->SetGradientColorCAD(0, Index(1)); // red
+  G->SetGradientColorCAD(1, Index(5)); // blue
+  return AddLoaded(P, std::move(G));
+}
+
+} // namespace
+
+TEST(DrawFills, NestedBoundariesMakeHoles) {
+  for (bool VectorLayer : {true, false}) {
+    TFixture F;
+    F.P->SetLibraryGDIPlusExists(VectorLayer);
+    auto PP = MakeEntity<TkvCADPolyPolygon>();
+    AddSquare(PP->AddBoundary(), 0, 100);
+    AddSquare(PP->AddBoundary(), 30, 70);
+    AddLoaded(*F.P, std::move(PP));
+    F.Draw();
+    EXPECT_EQ(F.At(50, 50), 0xFFFFFFu) << VectorLayer; // the hole
+    EXPECT_EQ(F.At(15, 50), 0x000000u) << VectorLayer;
+    EXPECT_EQ(F.At(85, 85), 0x000000u) << VectorLayer;
+  }
+}
+
+TEST(DrawFills, HatchFillStyles) {
+  struct {
+    TkvFillStyle Style;
+    bool Inked;
+  } Rows[] = {{fsClear, false}, {fsCross, true}};
+  for (const auto& R : Rows) {
+    TFixture F;
+    auto H = MakeEntity<TkvCADHatch>();
+    AddSquarePath(*H, 0, 100);
+    H->SetFillStyle(R.Style);
+    H->SetColorCAD(Index(1));
+    AddLoaded(*F.P, std::move(H));
+    F.Draw();
+    if (R.Inked) SaveForLooking(*F.C, "hatch_cross");
+    int Red = 0, Other = 0;
+    for (int32_t Y = 0; Y < 100; ++Y)
+      for (int32_t X = 0; X < 100; ++X) {
+        const TColor Px = F.At(X, Y);
+        if (Px == 0x0000FF)
+          ++Red;
+        else if (Px != 0xFFFFFF)
+          ++Other;
+      }
+    EXPECT_EQ(Other, 0) << int(R.Style);
+    if (!R.Inked) {
+      EXPECT_EQ(Red, 0);
+      continue;
+    }
+    // A cross-hatch brush: lines in the entity's colour with the paper between them.
+    EXPECT_GT(Red, 1000);
+    EXPECT_LT(Red, 5000);
+  }
+}
+
+TEST(DrawFills, InvertedCylinderShowsTheSecondColourAtTheEdges) {
+  TFixture F;
+  AddGradient(*F.P, gtInvCylinder);
+  F.Draw();
+  SaveForLooking(*F.C, "gradient_inverted_cylinder");
+  auto Blue = [](TColor C) { return int((C >> 16) & 0xFF); };
+  auto Red = [](TColor C) { return int(C & 0xFF); };
+  EXPECT_GT(Blue(F.At(1, 50)), 200);
+  EXPECT_LT(Red(F.At(1, 50)), 50);
+  EXPECT_GT(Blue(F.At(98, 50)), 200);
+  EXPECT_GT(Red(F.At(50, 50)), 200); // the middle band
+  EXPECT_LT(Blue(F.At(50, 50)), 50);
+}
+
+TEST(DrawFills, ExportsReceiveAGradientAsAPlainFillInItsFirstColour) {
+  TPicturePtr P = NewPicture();
+  AddGradient(*P, gtLinear);
+  std::vector<TColor> Brushes;
+  int Polygons = 0, Regions = 0;
+  P->SetIsIterator(true);
+  P->SetExpSetColor([&](TColor C, TkvColorType T) {
+    if (T == ctBrush) Brushes.push_back(C);
+  });
+  P->SetExpPolygon([&](const TPoint*, int32_t N) { Polygons += N >= 4; });
+  P->SetExpPolyline([](const TPoint*, int32_t) {});
+  P->SetExpFillRgn([&](const TRect*, int32_t) { ++Regions; });
+  P->DrawRectInt({0, 0, 100, 100}, -1);
+  EXPECT_EQ(Polygons, 1);
+  EXPECT_EQ(Regions, 0);
+  ASSERT_FALSE(Brushes.empty());
+  EXPECT_EQ(Brushes.back(), 0x0000FFu);
+}
+
+TEST(DrawFills, WipeoutsPaintTheBackgroundAndTheirFrameUnlessHidden) {
+  for (bool Hide : {true, false}) {
+    TFixture F;
+    AddLine(*F.P, {0, 50, 0}, {100, 50, 0});
+    AddLine(*F.P, {0, 0, 0}, {100, 100, 0});
+    auto W = MakeEntity<TkvCADWipeout>();
+    W->SetPoint({30, 30, 0});
+    W->SetUVector({40, 0, 0});
+    W->SetVVector({0, 40, 0});
+    W->SetSize({1, 1, 1});
+    W->SetClippingBoundaryType(1);
+    W->AddPoint(-0.5, -0.5);
+    W->AddPoint(0.5, 0.5);
+    AddLoaded(*F.P, std::move(W));
+    F.P->GetConverter()->SetHideWipeouts(Hide);
+    F.Draw();
+    if (!Hide) SaveForLooking(*F.C, "wipeout_with_frame");
+    EXPECT_EQ(F.At(50, 50), 0xFFFFFFu) << Hide; // both lines crossed here
+    EXPECT_EQ(F.At(10, 50), 0x000000u) << Hide;
+    int FrameInk = 0;
+    for (int32_t X = 35; X < 65; ++X)
+      FrameInk += F.At(X, 30) != 0xFFFFFF || F.At(X, 70) != 0xFFFFFF;
+    if (Hide)
+      EXPECT_EQ(FrameInk, 0);
+    else
+      EXPECT_GT(FrameInk, 25);
+  }
+}
+
+TEST(DrawFills, MPolygonFillsInItsFillColourAndOutlinesInItsOwn) {
+  TFixture F;
+  auto M = MakeEntity<TkvCADMPolygon>();
+  AddSquarePath(*M, 0, 100);
+  M->SetSolidFill(true);
+  M->SetColorCAD(Index(5));  // blue outline
+  M->SetFillColor(Index(1)); // red fill
+  TkvCADMPolygon* Raw = AddLoaded(*F.P, std::move(M));
+  F.Draw();
+  SaveForLooking(*F.C, "mpolygon");
+  EXPECT_EQ(F.At(50, 50), 0x0000FFu);
+  EXPECT_EQ(F.At(0, 50), 0xFF0000u);
+  EXPECT_EQ(Raw->GetColorCAD(), Index(5)); // the entity keeps its colour
+}
+
+TEST(DrawFills, TheDefaultColourSentinelFillsOpaque) {
+  TPicturePtr P = NewPicture();
+  P->SetDefaultColor(0x0000FF); // red
+  for (TColor S : {ColorSentinelDefault, ColorSentinelByLayer, ColorSentinelByBlock})
+    EXPECT_EQ(P->GetDrawModeColor(S), 0xFFFF0000u) << std::hex << S;
+  EXPECT_EQ(P->GetDrawModeColor(0x7F00FF00), 0x8000FF00u); // a transparency is kept
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "RenderTestSupport.h"
+#include "fonts/MVFont.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFConv.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+
+namespace {
+
+// A picture exporting into sinks that count what texts send, at two pixels per drawing unit.
+struct TTextFixture {
+  TPicturePtr P = NewPicture();
+  TkvDXFStyle* Style = nullptr;
+  int Texts = 0, Outlines = 0, Filled = 0, Fonts = 0;
+  int32_t FontHeight = 0, FontWidth = 0;
+  TTextFixture() {
+    TkvDXFConverter* Doc = P->GetConverter();
+    Doc->SetUseSHXFonts(false);
+    Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+    Style->SetPrimaryFont("DejaVuSans.ttf");
+    Doc->Loads(Style);
+    P->SetIsIterator(true);
+    P->SetExpSetFont([this](const TmvFont& F) {
+      if (Fonts++ == 0) {
+        FontHeight = F.GetHandle().Height;
+        FontWidth = F.GetHandle().Width;
+      }
+    });
+    P->SetExpText([this](TkvTextType, int32_t, int32_t, int32_t, const TRect*, const char16_t*,
+                         const char*, int32_t, const int32_t*) { ++Texts; });
+    P->SetExpPolyPolyline([this](const TPoint*, const int32_t*, int32_t) { ++Outlines; });
+    P->SetExpPolyPolygon([this](const TPoint*, const int32_t*, int32_t) { ++Filled; });
+    P->SetExpPolyline([](const TPoint*, int32_t) {});
+    P->SetDrawMatrix(MakeScaleMatrix(2, -2, 1));
+    P->GetDrawParams().XScale = 0;
+    P->GetDrawParams().YScale = 0;
+  }
+  TkvDXFText* Text(const char* AText, double AWidthFactor) {
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(Style);
+    T->SetHeight(10);
+    T->SetScale(AWidthFactor);
+    T->SetText(AText);
+    TkvDXFText* Raw = AddChild(P->GetConverter()->GetModelSpaceBlock(), std::move(T));
+    P->GetConverter()->Loads(Raw);
+    return Raw;
+  }
+  int Sent() const { return Texts + Outlines + Filled + Fonts; }
+};
+
+} // namespace
+
+TEST(DrawText, FontCellOfTheTextHeight) {
+  struct {
+    double WidthFactor;
+    int32_t Width;
+  } Rows[] = {{1, 13}, {0.5, 6}, {2, 26}};
+  for (const auto& R : Rows) {
+    TTextFixture F;
+    F.P->DrawText(F.Text("AB", R.WidthFactor));
+    EXPECT_EQ(F.FontHeight, 32) << R.WidthFactor; // 10 x 1.6 x 2
+    EXPECT_EQ(F.FontWidth, R.Width) << R.WidthFactor;
+  }
+}
+
+TEST(DrawText, NothingIsDrawn) {
+  {
+    TTextFixture F;
+    F.P->DrawText(F.Text("AB", 0)); // width factor 0
+    EXPECT_EQ(F.Sent(), 0);
+  }
+  {
+    TTextFixture F;
+    TkvDXFText* T = F.Text("AB", 1);
+    F.P->SetTextVisible(false);
+    F.P->DrawText(T);
+    EXPECT_EQ(F.Sent(), 0);
+    F.P->SetTextVisible(true);
+    F.P->DrawText(T);
+    EXPECT_GT(F.Sent(), 0);
+  }
+  {
+    TTextFixture F;
+    auto S = MakeEntity<TkvDXFShape>(); // no shape font: no usable box
+    ASSERT_TRUE(IsBadFRect(S->GetBox()));
+    F.P->DrawShape(S.get());
+    EXPECT_EQ(F.Sent(), 0);
+  }
+}
+
+TEST(DrawText, ReversedTextsGoOutAsOutlinesUnderAutomaticMode) {
+  struct {
+    bool Backward;
+    TkvTTFMode Mode;
+    bool Outlined;
+  } Rows[] = {{false, ttfAuto, false},
+              {true, ttfAuto, true},
+              {false, ttfPolyPolygon, true},
+              {true, ttfGDI, false}};
+  for (const auto& R : Rows) {
+    TTextFixture F;
+    F.P->SetTTFMode(R.Mode);
+    TkvDXFText* T = F.Text("AB", 1);
+    T->SetBackward(R.Backward);
+    F.P->DrawText(T);
+    EXPECT_EQ(F.Filled > 0, R.Outlined) << R.Backward << int(R.Mode);
+    EXPECT_EQ(F.Texts > 0, !R.Outlined) << R.Backward << int(R.Mode);
+  }
+}
+
+TEST(DrawText, TrueTypeTextReachesTheCanvas) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->SetUseSHXFonts(false);
+  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  Style->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(Style);
+  AddLine(*P, {0, 0, 0}, {100, 0, 0});
+  AddLine(*P, {0, 40, 0}, {100, 40, 0});
+  for (bool Backward : {false, true}) {
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(Style);
+    T->SetHeight(10);
+    T->SetText("Text");
+    T->SetPoint({Backward ? 90.0 : 10.0, Backward ? 25.0 : 5.0, 0});
+    T->SetBackward(Backward);
+    Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(T)));
+  }
+  P->GetExtents();
+  auto C = NewCanvas(200, 100);
+  P->Draw(*C, {0, 0, 200, 100});
+  SaveForLooking(*C, "text_truetype");
+  EXPECT_GT(CountInked(*C), 300);
+}
