@@ -44,6 +44,8 @@ public:
   int32_t IndexOfName(const std::string& AName) const override;
   void Clear(bool ADoFree) override;
   TFRect GetBox() const override { return FBox; }
+  // Until the next UpdateBox.
+  void SetBox(const TFRect& ABox) { FBox = ABox; }
   void Loaded(TkvDXFConverter* AConverter) override;
   void FreeOwnedData() override;
   virtual void UpdateBox();

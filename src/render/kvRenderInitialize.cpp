@@ -7,6 +7,9 @@
 #include "model/kvModelInitialize.h"
 #include "render/CADImage.h"
 
+// Lets fills draw their pattern tiles through a picture (CADImageFill.cpp).
+void InstallFillPictureHooks();
+
 namespace {
 
 // The model hands pictures around as graphics (void* in its hooks).
@@ -35,5 +38,6 @@ void kvRenderInitialize() {
     CADImageHooks.BaseClass = &TkvCADImage::ImageClassInfo;
     CADImageHooks.AsGraphic = &AsGraphic;
     UseDeviceGradientFill();
+    InstallFillPictureHooks();
   });
 }

@@ -151,3 +151,36 @@ TEST(DrawPaper, ThePaperSheetLiesUnderAPaperLayout) {
   EXPECT_GT(White, 1000); // the paper
   EXPECT_GT(Grey, 100);   // around it
 }
+
+TEST(DrawPaper, ViewportsShowModelSpaceWithinTheirArea) {
+  TPicturePtr P = NewPicture();
+  P->SetIsWithoutBorder(true);
+  TkvDXFConverter* Doc = P->GetConverter();
+  AddLine(*P, {-1000, 0, 0}, {1000, 0, 0}); // model space, far wider than the viewport
+  TkvDXFLayout* Paper = Doc->GetLayout(1);
+  auto V = MakeEntity<TkvDXFViewport>();
+  V->SetPSpaceCenter({50, 50, 0});
+  V->SetPSpaceWidth(40);
+  V->SetPSpaceHeight(40);
+  V->SetMSpaceCenter({0, 0, 0});
+  V->SetMSpaceHeight(40);
+  TkvDXFViewport* Raw = AddChild(Paper->GetPaperSpaceBlock(), std::move(V));
+  Raw->SetIsOff(false);
+  Doc->Loads(Raw);
+  Raw->SetOrdIndex(2); // not the paper sheet's own viewport
+  for (double Y : {0.0, 100.0}) {
+    auto* L = AddChild(Paper->GetPaperSpaceBlock(), MakeEntity<TkvDXFLine>());
+    L->SetPoint({0, Y, 0});
+    L->SetPoint1({100, Y, 0});
+    Doc->Loads(L);
+  }
+  P->SetCurrentLayout(Paper);
+  P->GetExtents();
+  auto C = NewCanvas(101, 101);
+  P->Draw(*C, {0, 0, 101, 101});
+  SaveForLooking(*C, "paper_viewport");
+  EXPECT_GT(CountInkedIn(*C, {33, 48, 68, 53}), 30); // the model line inside
+  EXPECT_EQ(CountInkedIn(*C, {2, 45, 27, 56}), 0);   // and not beyond the viewport
+  EXPECT_EQ(CountInkedIn(*C, {74, 45, 99, 56}), 0);
+  EXPECT_GT(CountInkedIn(*C, {28, 30, 33, 70}), 30); // the frame
+}

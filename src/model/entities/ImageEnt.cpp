@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fonts/GDIPLUSImage.h"
 #include "fonts/kvBitmap.h"
 #include "fonts/kvImageHelpers.h"
 #include "foundation/kvColorsPng.h"
@@ -15,6 +16,7 @@
 #include "model/entities/ImageDef.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
+#include "platform/Streams.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFImageEnt, TkvCADWipeout)
 
@@ -33,7 +35,14 @@ TkvDXFImageDef* TkvDXFImageEnt::GetImageDef() const {
   return dynamic_cast<TkvDXFImageDef*>(FImageDef);
 }
 
+void TkvDXFImageEnt::DropCaches() {
+  ReleaseGDIData();
+  FBitMap.reset();
+  FScaleMode = 0;
+}
+
 void TkvDXFImageEnt::DropPicture() {
+  DropCaches();
   FPicture = nullptr;
   FOwnPicture.reset();
 }
@@ -54,6 +63,7 @@ void TkvDXFImageEnt::SetImageDef(TkvDXFEntity* Value) {
 }
 
 void TkvDXFImageEnt::TakeOwnPicture(const TGraphic* AGraphic) {
+  DropCaches();
   if (!FOwnPicture) {
     FPicture = nullptr; // a definition's picture is only dropped
     FOwnPicture = std::make_unique<TPicture>();
@@ -136,6 +146,7 @@ void TkvDXFImageEnt::ResolveLinks(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFImageEnt::Loaded(TkvDXFConverter* AConverter) {
+  DropCaches();
   // The definition may have read its file after the link was made.
   if (!FPicture)
     if (TkvDXFImageDef* Def = GetImageDef())
@@ -179,6 +190,7 @@ void TkvDXFImageEnt::AssignEntity(const TkvDXFEntity* Source) {
   }
   SetTransparency(S->GetTransparency());
   FTransparentColor = S->FTransparentColor;
+  DropCaches();
 }
 
 std::string TkvDXFImageEnt::EntName() const {

@@ -8,8 +8,11 @@
 #include "platform/Types.h"
 
 class TGraphic;
+class TMemoryStream;
 class TPicture;
+class TkvCADImage;
 class TkvDXFImageDef;
+class TkvGDIPlusImage;
 
 class TkvDXFImageEnt : public TkvCADWipeout {
   KV_ENTITY_CLASS(TkvDXFImageEnt)
@@ -77,10 +80,39 @@ public:
   bool IsOnePixelOptimisationValid() const override { return false; }
   void CalcPolyBox() override;
 
+  // ---- render caches, dropped by every load, copy and change of picture ----
+  // Makes the picture's graphic an engine bitmap when it is none.
+  virtual void ConvertPictureToBitmap();
+  // Whether the GDI+ image is opened from the picture's saved bytes.
+  virtual bool UseGDIPlusImage() const { return false; }
+  // The DWG writer's call before writing the entity (and with nullptr after).
+  virtual bool PrepareExport(TkvCADImage* AImage) { return false; }
+  // The picture as a GDI+ image (a metafile stays one); none when GDI+ fails.
+  void CreateGDIPImage();
+  TkvGDIPlusImage* GetGDIPImage() const { return FGDIPImage.get(); }
+  void ReleaseGDIData();
+  // A reduced copy of a picture of more than 1.2 x 16777216 pixels, drawn with the longer side
+  // 4096; a monochrome picture only for AMode 4 or 8, as a quarter or an eighth of its size.
+  void UpdateDisplayBitmap(int32_t AMode);
+  TGraphic* GetDisplayBitmap() const { return FBitMap.get(); }
+  // 4 or 8 when the display bitmap is a reduction of a monochrome picture, else 0.
+  int32_t GetScaleMode() const { return FScaleMode; }
+
+  // ---- tiles for the writers ----
+  // How many tiles of under 7 MB the picture is written in; 0 without a picture and for
+  // metafiles under that size.
+  int32_t GetExportTileCount() const;
+  // An image without a file of its own that needs more than one tile.
+  bool IsGroupNeeded() const override;
+  bool IsGroupOwner() const override { return true; }
+  // One point per tile.
+  bool FillGroup(TkvDXFConverter* AConverter) override;
+
 private:
   // Lets go of the picture: a definition's is dropped, an own one freed.
   void DropPicture();
   void TakeOwnPicture(const TGraphic* AGraphic);
+  void DropCaches();
 
   uint8_t FFlagsEx = 0;
   TPicture* FPicture = nullptr;
@@ -91,6 +123,10 @@ private:
   std::unique_ptr<TkvImageProperties> FImageProperties;
   bool FDirectExportConverImageToOLE = false;
   int32_t FDirectExportImageFileIndex = -1;
+  std::unique_ptr<TGraphic> FBitMap;
+  int32_t FScaleMode = 0;
+  std::unique_ptr<TMemoryStream> FGDIData;
+  std::unique_ptr<TkvGDIPlusImage> FGDIPImage;
 };
 
 // The image rotation of the rotate-image tool.

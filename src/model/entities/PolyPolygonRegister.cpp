@@ -1,11 +1,13 @@
 #include "foundation/Properties.h"
 #include "model/DXFConv.h"
+#include "model/entities/Fill.h"
 #include "model/entities/FlatEntity.h"
 #include "model/entities/GradientPolygon.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/MLine.h"
+#include "model/entities/Ole2Frame.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/SortEntsTable.h"
 
@@ -17,7 +19,8 @@ void RegisterFillImageAndFlatClasses() {
         &TkvCADGradientPolygon::StaticClassInfo(), &TkvDXFImageDef::StaticClassInfo(),
         &TkvDXFImageEnt::StaticClassInfo(), &TkvFlatPoly::StaticClassInfo(),
         &TkvFlatPoly3D::StaticClassInfo(), &TkvFlatHatch::StaticClassInfo(),
-        &TkvDXFSortEntsTable::StaticClassInfo()})
+        &TkvDXFSortEntsTable::StaticClassInfo(), &TkvCADFill::StaticClassInfo(),
+        &TkvDXFOle2Frame::StaticClassInfo()})
     Types.AddClass(*C);
   RegisterHatchClasses();
   RegisterSortEntsHooks();
