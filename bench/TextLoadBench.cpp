@@ -1,4 +1,5 @@
-// Loading drawings of many single-line texts: SHX strokes from a shape font, and TrueType glyphs.
+// Loading drawings of many single-line texts (SHX strokes from a shape font, and TrueType glyphs)
+// and of many formatted multi-line texts.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "fonts/SHXFontList.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/MText.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvModelInitialize.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kTexts = 100000;
+constexpr int kMTexts = 10000;
 
 // A text font of 36 letters and digits of six strokes each, above 6 and below 2.
 std::string BenchFont() {
@@ -81,6 +84,41 @@ void LoadTexts(benchmark::State& State, bool ASHX) {
   State.SetItemsProcessed(State.iterations() * kTexts);
 }
 
+// kMTexts MTexts of three paragraphs of about 80 characters with height, colour, font and
+// stacking codes, wrapped at a rectangle width.
+void BuildAndLoadMTexts(TkvDXFConverter* ADoc, const std::string& AFont) {
+  ADoc->SetUseSHXFonts(true);
+  auto& Path = ADoc->GetSHXFonts()->SearchPath();
+  Path.insert(Path.begin(), std::filesystem::path(AFont).parent_path().string() + "/");
+  auto* Style = dynamic_cast<TkvDXFStyle*>(ADoc->StyleByName("BENCH"));
+  Style->SetPrimaryFont("bench.shx");
+  const std::string Paragraph = "WALL TYPE {\\H1.5x;A3} FIRE RATED {\\C1;60 MIN} SEE DETAIL "
+                                "\\S1/2; AND {\\fDejaVu Sans;NOTE 4} FOR SEALS";
+  const std::string Text = Paragraph + "\\P" + Paragraph + "\\P" + Paragraph;
+  TkvDXFBlock* Model = ADoc->GetModelSpaceBlock();
+  for (int I = 0; I < kMTexts; ++I) {
+    auto* M = NewEntity<TkvDXFMText>();
+    M->SetStyle(Style);
+    M->SetHeight(2.5);
+    M->SetRectWidth(120);
+    M->SetPoint({double(I % 100) * 150, double(I / 100) * 40, 0});
+    M->SetText(Text);
+    Model->AddEntity(M);
+  }
+  ADoc->LoadAfterRead();
+  benchmark::DoNotOptimize(Model->GetBox());
+}
+
+void BM_LoadMTexts(benchmark::State& State) {
+  kvModelInitialize();
+  const std::string Font = BenchFont();
+  for (auto _ : State) {
+    TDoc D{State};
+    BuildAndLoadMTexts(D.Doc, Font);
+  }
+  State.SetItemsProcessed(State.iterations() * kMTexts);
+}
+
 void BM_LoadSHXTexts(benchmark::State& State) {
   LoadTexts(State, true);
 }
@@ -92,3 +130,4 @@ void BM_LoadTrueTypeTexts(benchmark::State& State) {
 
 BENCHMARK(BM_LoadSHXTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTrueTypeTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMTexts)->Unit(benchmark::kMillisecond);

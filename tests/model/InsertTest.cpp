@@ -323,7 +323,7 @@ TEST(Insert, AttributesMoveTurnAndScaleWithTheInsert) {
   I->SetScale({2, 3, 1});
   ExpectNear(A->GetPoint(), {20, 3, 0});
   EXPECT_DOUBLE_EQ(A->GetHeight(), 6);
-  EXPECT_DOUBLE_EQ(A->GetScale(), 2.0 / 3.0);
+  EXPECT_FLOAT_EQ(A->GetScale(), 2.0 / 3.0); // a width factor is a Single
   // An old factor of 0 has no ratio: the attribute stays finite and keeps that axis.
   I->SetScale({0, 3, 1});
   I->SetScale({5, 3, 1});

@@ -10,6 +10,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DocTestSupport.h"
+#include "model/TextTestFonts.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
@@ -17,53 +18,9 @@
 #include "platform/Text.h"
 
 using namespace shxtest;
+using namespace texttest;
 
 namespace {
-
-// Fixture fonts with plain metrics: above 4, below 1. "A" is a box 2 wide and 4 high drawn as
-// up, right, pen-up down: an advance of 2 per letter. "H" is a half circle from (0, 0) to
-// (2, 0) (bulge 1). "." is a single pen-down point. The shape file holds "TICK", a stroke up one
-// unit.
-struct TFixtureFonts {
-  std::string Folder, Shapes;
-  TFixtureFonts() {
-    WriteFont("txtest.shx", NormSHX({{0, "TXTEST", {4, 1, 0}},
-                                     {46, "", {0x01, 0x02, 0x00}},
-                                     {65, "", {0x44, 0x20, 0x02, 0x4C, 0}},
-                                     {72, "", {0x0C, 2, 0, 127, 0}}}));
-    Shapes = WriteFont("txshapes.shx", NormSHX({{1, "TICK", {0x14, 0}}}));
-    Folder = OutputDir();
-  }
-};
-
-const TFixtureFonts& Fonts() {
-  static TFixtureFonts F;
-  return F;
-}
-
-// A document drawing SHX texts from the fixture fonts.
-struct TTextDoc {
-  TDocPtr Doc = NewDoc();
-  TTextDoc(bool AUseSHX = true) {
-    Doc->SetUseSHXFonts(AUseSHX);
-    Doc->GetSHXFonts()->SearchPath().insert(Doc->GetSHXFonts()->SearchPath().begin(),
-                                            Fonts().Folder + "/");
-  }
-  TkvDXFStyle* Style(const std::string& AName, const std::string& APrimary, int32_t AFlags = 0) {
-    auto* S = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName(AName));
-    S->SetPrimaryFont(APrimary);
-    S->SetFlags(AFlags);
-    Doc->Loads(S);
-    return S;
-  }
-  TkvEntityPtr<TkvDXFText> Text(const std::string& AText, TkvDXFStyle* AStyle, double AHeight) {
-    auto T = MakeEntity<TkvDXFText>();
-    T->SetStyle(AStyle);
-    T->SetHeight(AHeight);
-    T->SetText(AText);
-    return T;
-  }
-};
 
 std::u16string U(const char* S) {
   return Utf8ToUtf16(S);

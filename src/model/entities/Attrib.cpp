@@ -4,36 +4,19 @@
 #include "model/DXFTableItems.h"
 #include "model/kvIterate.h"
 
-KV_ENTITY_CLASS_IMPL(TkvDXFAttdef, TkvDXFObjectEntityLineType)
+KV_ENTITY_CLASS_IMPL(TkvDXFAttdef, TkvDXFText)
 KV_ENTITY_CLASS_IMPL(TkvDXFAttrib, TkvDXFAttdef)
-
-namespace {
-
-const TkvCADIterate* WalkRecord(TkvDXFConverter* AConverter) {
-  return AConverter ? AConverter->GetParams() : nullptr;
-}
-
-} // namespace
 
 TkvDXFAttdef::TkvDXFAttdef() : FTagItem(std::make_unique<TkvNamedItem>(this)) {}
 
 TkvDXFAttdef::~TkvDXFAttdef() = default;
-
-TFRect TkvDXFAttdef::GetBox() const {
-  const TFPoint P = GetPoint();
-  return TFRect{P.X, P.Y, P.Z, P.X, P.Y, P.Z};
-}
-
-void TkvDXFAttdef::SetExtrusion(const TFPoint& Value) {
-  FExtrusion = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
-}
 
 TkvDXFEntity* TkvDXFAttdef::GetOwner() const {
   return FTagItem ? FTagItem->GetOwner() : nullptr;
 }
 
 void TkvDXFAttdef::SetOwner(TkvDXFEntity* AOwner) {
-  TkvDXFObjectEntityLineType::SetOwner(AOwner);
+  TkvDXFText::SetOwner(AOwner);
   if (FTagItem) FTagItem->SetOwner(AOwner);
 }
 
@@ -42,8 +25,8 @@ std::string TkvDXFAttdef::GetTag() const {
 }
 
 void TkvDXFAttdef::SetTag(const std::string& Value) {
-  FText = Value;
-  if (FTagItem) FTagItem->SetName(FText);
+  SetText(Value);
+  if (FTagItem) FTagItem->SetName(GetText());
 }
 
 void TkvDXFAttrib::SetTag(const std::string& Value) {
@@ -58,8 +41,9 @@ void TkvDXFAttrib::SetValue(const std::string& Value) {
 int32_t TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                 const TkvCADEntityProc& FinishProc) {
   if (&GetClass() == &TkvDXFAttdef::StaticClass()) {
-    const TkvCADIterate* R = WalkRecord(AConverter);
+    const TkvCADIterate* R = AConverter ? AConverter->GetParams() : nullptr;
     if (R && R->Insert) {
+      // Inside an insert only constant and preset definitions show, with their default value.
       if (FFlags == 0 || GetNotAppear() || (FFlags & 0x04)) return 0;
       if (FHasChanging) {
         FHasChanging = false;
@@ -72,25 +56,18 @@ int32_t TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityP
     }
   } else if (GetNotAppear())
     return 0;
-  return TkvDXFObjectEntityLineType::DoIterate(AConverter, Proc, FinishProc);
+  return TkvDXFText::DoIterate(AConverter, Proc, FinishProc);
 }
 
 void TkvDXFAttdef::FreeOwnedData() {
-  TkvDXFObjectEntityLineType::FreeOwnedData();
+  TkvDXFText::FreeOwnedData();
   FTagItem.reset();
 }
 
 void TkvDXFAttdef::AssignEntity(const TkvDXFEntity* Source) {
-  TkvDXFObjectEntityLineType::AssignEntity(Source);
+  TkvDXFText::AssignEntity(Source);
   auto* S = dynamic_cast<const TkvDXFAttdef*>(Source);
-  if (!S) return;
-  FPoint = S->GetPoint();
-  FPoint1 = S->FPoint1;
-  FExtrusion = S->FExtrusion;
-  FHeight = S->FHeight;
-  FScale = S->FScale;
-  FRotation = S->FRotation;
-  FText = S->FText;
+  if (!S || S == this) return;
   FFlags = S->FFlags;
   FHasChanging = false;
   SetTag(S->GetTag());
@@ -99,6 +76,9 @@ void TkvDXFAttdef::AssignEntity(const TkvDXFEntity* Source) {
 }
 
 std::string TkvDXFAttdef::EntName() const {
-  std::string Type = EntNameOfClass(GetClass().GetClassName());
-  return Type + " " + GetTag() + " = " + FText;
+  std::string S = TkvDXFText::EntName();
+  const size_t Blank = S.find(' ');
+  const std::string Insert = GetTag() + " = ";
+  if (Blank == std::string::npos) return S + " " + Insert;
+  return S.insert(Blank + 1, Insert);
 }

@@ -102,6 +102,7 @@ protected:
   bool PrepareBlock(TkvDXFConverter* AConverter);
   void ResolveBlockRecord(TkvDXFConverter* AConverter);
   TFRect& BoxRef() { return FBox; }
+  void SetMatrix(const TFMatrix& Value) { FMatrix = Value; }
 
 private:
   void AttribsNotify(void* P, TListNotification A);

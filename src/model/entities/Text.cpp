@@ -13,6 +13,7 @@
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/MText.h"
 #include "model/entities/Shape.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportText.h"
@@ -59,7 +60,7 @@ TkvDXFStyle* TkvDXFText::GetProperties() const {
   return FPropertiesItem ? static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()) : nullptr;
 }
 
-const std::string& TkvDXFText::OwnFontName() const {
+const std::string& TkvDXFText::GetOwnFontName() const {
   static const std::string Empty;
   const TkvDXFStyle* P = GetProperties();
   return P ? P->GetFontName() : Empty;
@@ -133,8 +134,8 @@ std::string TkvDXFText::GetFontName() const {
 }
 
 std::string TkvDXFText::GetSHXFont() const {
-  if (GetWinFont() || OwnFontName().empty()) return {};
-  return OwnFontName() + ".shx";
+  if (GetWinFont() || GetOwnFontName().empty()) return {};
+  return GetOwnFontName() + ".shx";
 }
 
 bool TkvDXFText::GetIsEmpty() const {
@@ -267,6 +268,10 @@ int32_t TkvDXFText::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityPro
   return Proc ? Proc(this) : 0;
 }
 
+TkvDXFMText* TkvDXFText::GetMText() const {
+  return static_cast<TkvDXFMText*>(FMText.get());
+}
+
 void TkvDXFText::InitTextParse() {
   if (!FTextParse) FTextParse = std::make_unique<TkvTextParse>();
   *FTextParse = TkvTextParse{};
@@ -330,4 +335,5 @@ void RegisterTextClasses() {
   TkvGlobalkvTypes& Types = GlobalkvTypes();
   Types.AddClass(TkvDXFText::StaticClassInfo());
   Types.AddClass(TkvDXFShape::StaticClassInfo());
+  Types.AddClass(TkvDXFMText::StaticClassInfo());
 }

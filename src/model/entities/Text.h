@@ -125,6 +125,14 @@ public:
   // Stores the text after the special-code replacement ("%%d", "%%p", "%%c") and clears the
   // converted text.
   void SetText(const std::string& Value);
+  // Takes the text as it stands (no special-code replacement); the converted text stays.
+  void SetRawText(const std::string& Value) { FText = Value; }
+  // The own font name (a TrueType face or an SHX file name without extension), kept in the
+  // private record.
+  const std::string& GetOwnFontName() const;
+  void SetOwnFontName(const std::string& AName);
+  // The inner MText of an underlined, overlined or diameter text; nullptr otherwise.
+  TkvDXFMText* GetMText() const;
   const std::u16string& GetUnicodeText() const { return FUnicodeText; }
   void SetUnicodeText(const std::u16string& Value) { FUnicodeText = Value; }
   // Glyph units to world coordinates (TrueType: glyph-cache units; SHX: font units scaled by
@@ -231,9 +239,6 @@ private:
       FInternalFlags.Exclude(AFlag);
   }
   void StyleChanged();
-  // The own font name, kept in the private record.
-  const std::string& OwnFontName() const;
-  void SetOwnFontName(const std::string& AName);
   bool FNotifyStyle = true;
 };
 

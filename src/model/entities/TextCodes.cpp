@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "foundation/kvEscapes.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvNumberText.h"
 #include "foundation/kvNumberTextEdit.h"
 #include "model/DXFConv.h"
+#include "model/entities/MText.h"
 #include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/kvEntitySupportGeometry.h"
 #include "platform/Text.h"
 
 namespace {
@@ -128,5 +132,29 @@ void TkvDXFText::EncodeText(const std::string& AText, int32_t ACodePage, std::st
 }
 
 bool TkvDXFText::BuildInnerMText(TkvDXFConverter* AConverter) {
-  return false;
+  AdjustMirroredRotation();
+  auto M = MakeEntity<TkvDXFMText>();
+  if (AConverter) AConverter->DoCreate(M.get());
+  M->SetVisibility(GetVisibility());
+  M->SetStyle(GetStyleRef());
+  const TkvDXFStyle* S = GetStyle();
+  if (GetXScale() != (S ? S->GetWidthFactor() : 1.0f)) M->SetScale({GetXScale(), 1, 1});
+  TFPoint P = GetPoint();
+  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(P, FExtrusion);
+  M->SetPoint(P);
+  M->SetExtrusion(FExtrusion);
+  M->SetAngle(FRotation);
+  M->SetColorCAD(GetColorCAD());
+  M->SetHeight(GetHeight());
+  M->SetAlign(10);
+  std::string T = FText;
+  ReplaceToggleStr(T, "%%u", "\\L", "\\l");
+  ReplaceToggleStr(T, "%%o", "\\O", "\\o");
+  M->SetText(T);
+  M->SetLayer(GetLayerRef());
+  M->SetLineWeight(FLineWeight);
+  M->BindAndLoad(AConverter);
+  FBox = M->GetBox();
+  FMText = std::move(M);
+  return true;
 }

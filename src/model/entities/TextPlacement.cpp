@@ -219,4 +219,14 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
                          FTextParse ? &FTextParse->FontParams : nullptr);
+  if (FTextParse && !IsBadFRect(FBox)) {
+    // The layout of MText runs reads the extents about the origin as well.
+    TkvFontParams& P = FTextParse->FontParams;
+    P.Top = P.Above;
+    P.Bottom = -P.Below;
+    P.Height = P.Above + P.Below;
+    P.Left = FBox.Left - FStartPoint.X;
+    P.Right = FBox.Right - FStartPoint.X;
+    P.Width = P.Right - P.Left;
+  }
 }

@@ -1,0 +1,105 @@
+#pragma once
+// Cuts the formatted text of an MText into runs of single-line texts, one per stretch of
+// uniformly formatted characters, and lays them out in the MText's block: wrapping, lines,
+// indents and tab stops, stacked fractions, alignment, and the frames of cell mode.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/kvRecords.h"
+#include "model/MTextParse.h"
+
+class TkvDXFConverter;
+class TkvDXFEntity;
+class TkvDXFMText;
+class TkvDXFText;
+
+class TkvMTextParser {
+public:
+  explicit TkvMTextParser(TkvDXFConverter* AConv);
+  ~TkvMTextParser();
+  TkvMTextParser(const TkvMTextParser&) = delete;
+  TkvMTextParser& operator=(const TkvMTextParser&) = delete;
+
+  // Cell mode: ACells receives the frame entities (owned by the caller from then on).
+  void SetCells(std::vector<TkvDXFEntity*>* ACells, const TkvColorCAD& AColor, double ASize) {
+    FCells = ACells;
+    FCellColor = AColor;
+    FCellSize = ASize;
+  }
+  // Fills ADest (the MText's block) with the runs of ASource; True when a run draws something.
+  bool Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest);
+
+private:
+  // ---- reading ----
+  TkvDXFText* NewTextRun();
+  TkvDXFText* ReadRun();
+  void ProcessFormatCode(TkvDXFText* ARun, bool ABar, bool& ARecognised);
+  void ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied);
+  void CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
+  static void CopyCommonFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
+  void ApplyParagraphBreaks(TkvDXFText* ARun);
+  void RecordLevel(bool& ARecorded, bool APush);
+  void ReadFontCode(TkvDXFText* ARun, bool AWinFont);
+  void ReadHeightCode(TkvDXFText* ARun);
+  void ReadParagraphOrSkip(TkvDXFText* ARun);
+  void ReadParagraphCode(TkvDXFText* ARun);
+  void ReadCharCode(TkvDXFText* ARun, bool AMultibyte);
+  std::string ReadArgument(const char* AStops);
+  char32_t Peek(int32_t AOffset = 0) const;
+
+  // ---- layout ----
+  struct TLineInfo;
+  void WrapRuns(TkvDXFText* ARun);
+  void WrapRunsByChars();
+  bool SplitRunAtWidth(TkvDXFText* ARun);
+  void SplitRunsAtSpaces(int32_t AFrom);
+  void StartNewLine(TkvDXFText* ARun);
+  void StackRun(TkvDXFText* ARun);
+  double GetTabStop(TkvDXFText* ARun) const;
+  void LayOutLines();
+  int32_t CollectLine(int32_t AFirst, TLineInfo& AInfo);
+  void PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AInfo);
+  bool IsLineStart(int32_t AIndex) const;
+  static void SetRunText(TkvDXFText* ARun, const std::u32string& AText);
+  double Advance(TkvDXFText* ARun);
+  void PlaceLineX(int32_t AIndex, int32_t AFirst);
+  void TrimLineEnds();
+  void AlignLines();
+  void DrawStackSlashes();
+  void BuildCellFrames();
+  double GetTextExtentWidth() const;
+
+  // ---- the block ----
+  int32_t RunCount() const;
+  TkvDXFText* Run(int32_t AIndex) const;
+  int32_t AddRun(TkvDXFText* ARun);
+  void InsertRun(int32_t AIndex, TkvDXFText* ARun);
+  void DeleteRun(int32_t AIndex);
+  void LoadRun(TkvDXFText* ARun);
+  // The run's new line: Point.X and Point1.X (and Point1.Y when AY) become 0.
+  static void ResetLineStart(TkvDXFText* ARun, bool AY);
+  TkvDXFText* SplitOff(TkvDXFText* ARun, const std::string& ARest, int32_t AAt);
+  bool IsCellMode() const { return FCells != nullptr; }
+  double Direction() const;
+
+  TkvDXFConverter* FConverter;
+  TkvDXFEntity* FDest = nullptr;
+  double FDestWidth = 0;
+  TkvFontParams FFontParams;
+  bool FHasLine = false;
+  size_t FIndex = 0; // 0-based position in FString
+  double FLenByRow = 0;
+  std::vector<int32_t> FLevels;
+  std::vector<TkvDXFText*> FListCarry; // owned
+  bool FNeedSetupOptions = false;
+  TF2DPoint FPos;
+  TkvDXFMText* FSource = nullptr;
+  std::u32string FString;
+  TkvTextParse FTextParse;
+  std::vector<TkvDXFEntity*>* FCells = nullptr;
+  TkvColorCAD FCellColor;
+  double FCellSize = 0;
+  bool FDiagonal = false;
+  double FGap1 = 0, FGap2 = 0; // cell gaps
+};

@@ -1,0 +1,84 @@
+#pragma once
+// Formatted multi-line text: an insert of a private block that the MText parser fills with text
+// runs, lines and frames. The MText places that block by its attachment point, direction and
+// scale; the block is regenerated on every load.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/entities/Insert.h"
+
+class TkvDXFStyle;
+class TkvTableItem;
+
+class TkvDXFMText : public TkvDXFInsert {
+  KV_ENTITY_CLASS(TkvDXFMText)
+public:
+  TkvDXFMText();
+  ~TkvDXFMText() override;
+  void Init() override;
+
+  TkvCADEntities GetEntType() const override { return ceMText; }
+  TkvStyleItem* GetTextStyleItem() const override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  std::string EntName() const override;
+  double GetThickness() const override { return GetLineWeight(); }
+  // Hundredths of a millimetre; applied while the weight is ByLayer (-1) or 0.
+  void SetLWeight(int32_t Value) override;
+  // The block is the MText's own: a link from a file is ignored.
+  void SetBlockRecordLink(TkvDXFEntity* ALink) override {}
+  // The angle then rules the direction: Point1 becomes unset.
+  void SetAngle(double Value) override;
+  // Fills the block with the runs of the text; ACells (when given) receives the frame
+  // entities of cell mode. False when nothing in the block draws.
+  virtual bool GenerateTextBlock(TkvDXFConverter* AConverter, std::vector<TkvDXFEntity*>* ACells,
+                                 double ACellSize, const TkvColorCAD& ACellColor);
+
+  // ---- properties ----
+  // Attachment 1..9 (top left .. bottom right); 10 puts the first baseline at the point.
+  uint8_t GetAlign() const { return FAlign; }
+  void SetAlign(uint8_t Value) { FAlign = Value; }
+  double GetHeight() const { return FHeight; }
+  void SetHeight(double Value) { FHeight = Value; }
+  bool GetHyphenation() const { return FHyphenation; }
+  void SetHyphenation(bool Value) { FHyphenation = Value; }
+  float GetLineSpacingFactor() const { return FLineSpacingFactor; }
+  void SetLineSpacingFactor(double Value) { FLineSpacingFactor = float(Value); }
+  // The same field as the line spacing factor: a reader must not store the rectangle height
+  // (DXF group 43) here.
+  float GetRectHeight() const { return FLineSpacingFactor; }
+  void SetRectHeight(double Value) { FLineSpacingFactor = float(Value); }
+  uint8_t GetLineSpacingStyle() const { return FLineSpacingStyle; }
+  void SetLineSpacingStyle(uint8_t Value) { FLineSpacingStyle = Value; }
+  // The X-axis direction in world coordinates; unset (undefined marker) by default.
+  const TFPoint& GetPoint1() const { return FPoint1; }
+  void SetPoint1(const TFPoint& Value) { FPoint1 = Value; }
+  bool HasPoint1() const { return FPoint1.X != UndefinedCoord && FPoint1.Y != UndefinedCoord; }
+  float GetRectWidth() const { return FRectWidth; }
+  void SetRectWidth(double Value) { FRectWidth = float(Value); }
+  // nullptr while none is set or a placeholder stands in for it.
+  TkvDXFStyle* GetStyle() const;
+  TkvDXFEntity* GetStyleRef() const;
+  void SetStyle(TkvDXFEntity* Value);
+  const std::string& GetText() const { return FText; }
+  void SetText(const std::string& Value) { FText = Value; }
+  // The MText's own block (created with it).
+  TkvDXFBlock* GetTextBlock() const { return GetBlock(); }
+
+private:
+  uint8_t FAlign = 1;
+  double FHeight = 0;
+  bool FHyphenation = false;
+  float FLineSpacingFactor = 1;
+  uint8_t FLineSpacingStyle = 1;
+  TFPoint FPoint1 = UndefinedFPoint;
+  float FRectWidth = 0;
+  std::unique_ptr<TkvStyleItem> FTextStyleItem;
+  std::string FText;
+  TkvEntityPtr<TkvDXFBlock> FOwnBlock;
+};

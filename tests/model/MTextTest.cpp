@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFContainersBlock.h"
+#include "model/TextTestFonts.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/Insert.h"
+#include "model/entities/Line.h"
+#include "model/entities/MText.h"
+#include "model/kvIterate.h"
+
+using namespace texttest;
+
+namespace {
+
+constexpr double cFactor = 0.999963199872;
+
+// A document with the box font "mtxtest": at height 1 every character is 0.5 wide and 1 high,
+// and a line steps down by 1.5.
+struct TMTextDoc : TTextDoc {
+  TkvDXFStyle* Box = Style("MT", "mtxtest");
+
+  TkvEntityPtr<TkvDXFMText> MText(const std::string& AText, double AHeight = 1, double AWidth = 0,
+                                  uint8_t AAlign = 1) {
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(Box);
+    M->SetHeight(AHeight);
+    M->SetRectWidth(AWidth);
+    M->SetAlign(AAlign);
+    M->SetText(AText);
+    Doc->Loads(M.get());
+    return M;
+  }
+};
+
+std::vector<TkvDXFText*> Runs(const TkvDXFMText* M) {
+  std::vector<TkvDXFText*> R;
+  const TkvDXFBlock* B = M->GetTextBlock();
+  for (int32_t I = 0; I < B->GetCount(); ++I)
+    if (auto* T = dynamic_cast<TkvDXFText*>(B->GetEntity(I))) R.push_back(T);
+  return R;
+}
+
+std::vector<std::string> Texts(const TkvDXFMText* M) {
+  std::vector<std::string> R;
+  for (const TkvDXFText* T : Runs(M))
+    R.push_back(T->GetText());
+  return R;
+}
+
+bool Has(const TkvDXFText* T, TmvFontStyle S) {
+  return T->GetFont().GetStyle().Contains(S);
+}
+
+} // namespace
+
+TEST(MTextParser, RunsAndTheirFormats) {
+  TMTextDoc D;
+  struct TRun {
+    const char* Text;
+    double Height;
+    uint32_t Color; // 256: the MText's own (by layer)
+    uint8_t VAlign;
+  };
+  struct TCase {
+    const char* In;
+    std::vector<TRun> Out;
+  } Cases[] = {
+      {"{\\H2;abc\\C1;def}ghi", {{"abc", 2, 256, 3}, {"def", 2, 1, 3}, {"ghi", 1, 256, 3}}},
+      {"\\A1;x", {{"x", 1, 256, 4}}},
+      {"\\A0;x", {{"x", 1, 256, 3}}},
+      {"\\A7;x", {{"x", 1, 256, 3}}},
+      {"\\H0.5x;a", {{"a", 0.5, 256, 3}}},
+      {"\\H3.5;a", {{"a", 3.5, 256, 3}}},
+      {"\\H;a", {{"a", 1, 256, 3}}},
+      {"\\H.;a", {{"a", 1, 256, 3}}},
+      {"a\\~b", {{"a", 1, 256, 3}, {" ", 1, 256, 3}, {"b", 1, 256, 3}}},
+      {"\\U+0041\\U+0042x", {{"AB", 1, 256, 3}, {"x", 1, 256, 3}}},
+      {"{\\C3;\\U+0041}x", {{"A", 1, 3, 3}, {"x", 1, 256, 3}}},
+      {"\\Labc;def", {{"abcdef", 1, 256, 3}}},
+      {"\\S1/2", {{"\\S1/2", 1, 256, 3}}},
+      {"a\\\\b", {{"a\\b", 1, 256, 3}}},
+      {"\\Xa", {{"\\Xa", 1, 256, 3}}},
+      {"a;b", {{"a;b", 1, 256, 3}}},
+      {"a^Jb", {{"a", 1, 256, 3}, {"b", 1, 256, 3}}},
+      {"\\pxi-3,l3;a", {{"a", 1, 256, 3}}},
+      // Truncated and malformed codes end cleanly.
+      {"\\H", {}},
+      {"ab\\H", {{"ab", 1, 256, 3}}},
+      {"\\f", {}},
+      {"\\T", {}},
+      {"{{{", {}},
+      {"x\\U+12", {{"x", 1, 256, 3}, {"\\U+12", 1, 256, 3}}},
+      {"\\C;a", {{"a", 1, 0, 3}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.In);
+    auto M = D.MText(C.In);
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    ASSERT_EQ(R.size(), C.Out.size());
+    for (size_t I = 0; I < R.size(); ++I) {
+      EXPECT_EQ(R[I]->GetText(), C.Out[I].Text);
+      EXPECT_FLOAT_EQ(R[I]->GetHeight(), C.Out[I].Height);
+      EXPECT_EQ(R[I]->GetColorCAD().Color, C.Out[I].Color);
+      EXPECT_EQ(R[I]->GetVAlign(), C.Out[I].VAlign);
+      EXPECT_TRUE(R[I]->GetInsideMText());
+    }
+  }
+  // Underline and oblique angle.
+  auto L = D.MText("\\Labc;def");
+  EXPECT_TRUE(Has(Runs(L.get())[0], fmUnderline));
+  for (auto [In, Out] : {std::pair{"\\Q350;a", 170.0}, {"\\Q100;a", 100.0}, {"\\Q;a", 0.0}}) {
+    auto Q = D.MText(In);
+    EXPECT_FLOAT_EQ(Runs(Q.get())[0]->GetObliqueAngle(), Out) << In;
+  }
+}
+
+TEST(MTextParser, FontCodes) {
+  TMTextDoc D;
+  auto M = D.MText("\\fArial|b1|i0|c0|p34;Text");
+  ASSERT_EQ(Texts(M.get()), std::vector<std::string>{"Text"});
+  const TkvDXFText* R = Runs(M.get())[0];
+  EXPECT_TRUE(R->GetWinFont());
+  EXPECT_EQ(R->GetFont().GetName(), "Arial");
+  EXPECT_TRUE(Has(R, fmBold));
+  EXPECT_FALSE(Has(R, fmItalic));
+  EXPECT_EQ(R->GetFont().GetCharset(), 0);
+  // An SHX font by file name; a run after the group goes back to the MText's font.
+  auto S = D.MText("{\\Ftxtest;A}A");
+  ASSERT_EQ(Runs(S.get()).size(), 2u);
+  EXPECT_FALSE(Runs(S.get())[0]->GetWinFont());
+  EXPECT_EQ(Runs(S.get())[0]->GetFont().GetName(), "txtest");
+  EXPECT_EQ(Runs(S.get())[1]->GetFont().GetName(), "mtxtest");
+}
+
+TEST(MTextParser, BlankTextsDrawNothing) {
+  TMTextDoc D;
+  for (const char* In : {"", "   ", "  \\H2;  {\\C1;}", "\\P\\P"}) {
+    auto M = D.MText(In);
+    EXPECT_TRUE(IsBadFRect(M->GetBox())) << In;
+    EXPECT_FALSE(M->GenerateTextBlock(D.Doc.get(), nullptr, 0, {})) << In;
+  }
+}
+
+TEST(MTextLayout, WrappingAtSpacesAndByCharacters) {
+  TMTextDoc D;
+  auto W = D.MText("AAAA AAAA", 1, 3);
+  const std::vector<TkvDXFText*> R = Runs(W.get());
+  ASSERT_EQ(R.size(), 2u);
+  EXPECT_EQ(R[1]->GetText(), "AAAA");
+  EXPECT_NEAR(R[0]->GetPoint1().X, 0, 1e-9);
+  EXPECT_NEAR(R[1]->GetPoint1().X, 0, 1e-9);
+  EXPECT_NEAR(R[0]->GetPoint1().Y, 0, 1e-9);
+  EXPECT_NEAR(R[1]->GetPoint1().Y, -1.5, 1e-9);
+  EXPECT_NEAR(R[0]->GetBox().Top, 0, 1e-9);
+
+  // Without spaces a run is never broken; with hyphenation it is cut into pieces that fit.
+  auto Long = D.MText("AAAAAAAA", 1, 1.2);
+  EXPECT_EQ(Texts(Long.get()), std::vector<std::string>{"AAAAAAAA"});
+  auto M = MakeEntity<TkvDXFMText>();
+  M->SetStyle(D.Box);
+  M->SetHeight(1);
+  M->SetRectWidth(1.2);
+  M->SetHyphenation(true);
+  M->SetText("AAAAAAAA");
+  D.Doc->Loads(M.get());
+  const std::vector<TkvDXFText*> H = Runs(M.get());
+  ASSERT_EQ(H.size(), 4u);
+  for (size_t I = 0; I < H.size(); ++I) {
+    EXPECT_EQ(H[I]->GetText(), "AA");
+    EXPECT_NEAR(H[I]->GetPoint1().X, 0, 1e-9);
+    EXPECT_NEAR(H[I]->GetPoint1().Y, -1.5 * double(I), 1e-9);
+  }
+  // Even one character wider than the rectangle: one character per line.
+  M->SetRectWidth(0.3);
+  D.Doc->Loads(M.get());
+  EXPECT_EQ(Texts(M.get()), std::vector<std::string>(8, "A"));
+}
+
+TEST(MTextLayout, StackedText) {
+  TMTextDoc D;
+  // A horizontal fraction: an underlined numerator above the denominator at the same X; the
+  // text goes on after the wider of the two.
+  auto F = D.MText("A\\S1/2;A");
+  std::vector<TkvDXFText*> R = Runs(F.get());
+  ASSERT_EQ(Texts(F.get()), (std::vector<std::string>{"A", "1", "2", "A"}));
+  EXPECT_TRUE(Has(R[1], fmUnderline));
+  EXPECT_FALSE(Has(R[2], fmUnderline));
+  EXPECT_NEAR(R[1]->GetPoint1().X, 0.5, 1e-9);
+  EXPECT_NEAR(R[2]->GetPoint1().X, 0.5, 1e-9);
+  EXPECT_LT(R[2]->GetBox().Top, R[1]->GetBox().Bottom);
+  EXPECT_NEAR(R[3]->GetPoint1().X, 1.0, 1e-9);
+
+  // A tolerance stack draws no bar; a lone lower part is one run.
+  auto T = D.MText("\\S1^2;");
+  ASSERT_EQ(Texts(T.get()), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(Has(Runs(T.get())[0], fmUnderline));
+  EXPECT_LT(Runs(T.get())[1]->GetBox().Top, Runs(T.get())[0]->GetBox().Bottom);
+  auto L = D.MText("\\S/2;");
+  EXPECT_EQ(Texts(L.get()), std::vector<std::string>{"2"});
+
+  // A diagonal fraction: two runs and a stroke of twice the height at 55 degrees.
+  auto G = D.MText("\\S1#2;", 2);
+  EXPECT_EQ(Texts(G.get()), (std::vector<std::string>{"1", "2"}));
+  const TkvDXFLine* Stroke = nullptr;
+  for (int32_t I = 0; I < G->GetTextBlock()->GetCount(); ++I)
+    if (auto* E = dynamic_cast<TkvDXFLine*>(G->GetTextBlock()->GetEntity(I))) Stroke = E;
+  ASSERT_NE(Stroke, nullptr);
+  const double DX = Stroke->GetPoint1().X - Stroke->GetPoint().X;
+  const double DY = Stroke->GetPoint1().Y - Stroke->GetPoint().Y;
+  EXPECT_NEAR(std::hypot(DX, DY), 4, 1e-9);
+  EXPECT_NEAR(std::atan2(-DY, -DX) * 180 / M_PI, 55, 1e-9);
+}
+
+TEST(MTextLayout, ParagraphsIndentsTabsAndAlignment) {
+  TMTextDoc D;
+  // A wrapped paragraph: the first line at -3 + 3, the continuation lines at 3.
+  auto P = D.MText("\\pi-3,l3;AAAA AAAA AAAA", 1, 3);
+  std::vector<TkvDXFText*> R = Runs(P.get());
+  ASSERT_EQ(R.size(), 3u);
+  EXPECT_NEAR(R[0]->GetPoint1().X, 0, 1e-9);
+  EXPECT_NEAR(R[1]->GetPoint1().X, 3 * cFactor, 1e-9);
+  EXPECT_NEAR(R[2]->GetPoint1().X, 3 * cFactor, 1e-9);
+
+  // Two tabs without stops: 8 times the height.
+  auto T = D.MText("^I^IA", 1.5);
+  ASSERT_EQ(Runs(T.get()).size(), 1u);
+  EXPECT_NEAR(Runs(T.get())[0]->GetPoint1().X, 12, 1e-9);
+  // Explicit stops.
+  auto S = D.MText("\\pt4,8;^IA", 1);
+  EXPECT_NEAR(Runs(S.get())[0]->GetPoint1().X, 4 * cFactor, 1e-6);
+
+  // A paragraph break starts a line; centre attachment centres each line on the text width.
+  auto C = D.MText("AAAA\\PAA", 1, 1, 2);
+  R = Runs(C.get());
+  ASSERT_EQ(R.size(), 2u);
+  EXPECT_NEAR(R[0]->GetPoint1().X, 0, 1e-6);
+  EXPECT_NEAR(R[1]->GetPoint1().X, 0.5, 1e-6);
+  EXPECT_NEAR(R[1]->GetPoint1().Y, -1.5, 1e-9);
+}
+
+TEST(MText, Placement) {
+  TMTextDoc D;
+  // 8 letters at height 2.5: a block 10 wide and 2.5 high.
+  auto M = D.MText("AAAAAAAA", 2.5, 0, 5);
+  EXPECT_NEAR(M->GetTextBlock()->GetOffset().X, 5, 1e-9);
+  EXPECT_NEAR(M->GetTextBlock()->GetOffset().Y, -1.25, 1e-9);
+  M->SetPoint({100, 50, 0});
+  D.Doc->Loads(M.get());
+  EXPECT_NEAR(M->GetBox().Left, 95, 1e-9);
+  EXPECT_NEAR(M->GetBox().Top, 51.25, 1e-9);
+
+  // The rectangle width moves a right-attached text by itself, not by the text's width; the line
+  // is right-aligned in the rectangle, so the text ends at the insertion point.
+  M->SetAlign(3);
+  M->SetRectWidth(20);
+  D.Doc->Loads(M.get());
+  EXPECT_NEAR(M->GetTextBlock()->GetOffset().X, 20, 1e-9);
+  EXPECT_NEAR(M->GetBox().Left, 90, 1e-9);
+  EXPECT_NEAR(M->GetBox().Right, 100, 1e-9);
+
+  // Attachment 10: the first baseline at the insertion point.
+  M->SetAlign(10);
+  M->SetRectWidth(0);
+  D.Doc->Loads(M.get());
+  EXPECT_NEAR(M->GetBox().Bottom, 50, 1e-9);
+
+  // The direction vector rules the rotation until an angle is set.
+  M->SetAlign(1);
+  M->SetPoint1({0, 1, 0});
+  D.Doc->Loads(M.get());
+  const TFPoint O = TransformFPoint({0, 0, 0}, M->GetMatrix());
+  const TFPoint X = TransformFPoint({1, 0, 0}, M->GetMatrix());
+  EXPECT_NEAR(X.X - O.X, 0, 1e-9);
+  EXPECT_NEAR(X.Y - O.Y, 1, 1e-9);
+  M->SetAngle(30);
+  EXPECT_FALSE(M->HasPoint1());
+
+  M->SetRectHeight(2);
+  EXPECT_FLOAT_EQ(M->GetLineSpacingFactor(), 2);
+  auto W = MakeEntity<TkvDXFMText>();
+  W->SetLWeight(35);
+  EXPECT_DOUBLE_EQ(W->GetLineWeight(), 0.35);
+  W->SetLineWeight(0.5);
+  W->SetLWeight(35);
+  EXPECT_DOUBLE_EQ(W->GetLineWeight(), 0.5);
+
+  // A copy makes its own block.
+  auto Copy = MakeEntity<TkvDXFMText>();
+  Copy->AssignEntity(M.get());
+  EXPECT_NE(Copy->GetTextBlock(), M->GetTextBlock());
+  D.Doc->Loads(Copy.get());
+  EXPECT_EQ(Texts(Copy.get()), Texts(M.get()));
+}
+
+TEST(Text, UnderlinedTextIsDrawnAsAnMText) {
+  TMTextDoc D;
+  auto T = D.Text("a%%ub%%Uc%%od", D.Box, 1);
+  D.Doc->Loads(T.get());
+  ASSERT_NE(T->GetMText(), nullptr);
+  EXPECT_EQ(T->GetMText()->GetText(), "a\\Lb\\lc\\Od");
+  EXPECT_EQ(T->GetMText()->GetAlign(), 10);
+  EXPECT_EQ(T->GetBox(), T->GetMText()->GetBox());
+  const std::vector<TkvDXFText*> R = Runs(T->GetMText());
+  ASSERT_EQ(R.size(), 4u);
+  EXPECT_TRUE(Has(R[1], fmUnderline));
+  EXPECT_FALSE(Has(R[2], fmUnderline));
+  EXPECT_TRUE(Has(R[3], fmStrikeOut));
+  // The walk sees the MText, not the text.
+  std::vector<TkvDXFEntity*> Seen;
+  T->DoIterate(
+      D.Doc.get(),
+      [&](TkvDXFEntity* E) {
+        Seen.push_back(E);
+        return 0;
+      },
+      nullptr);
+  EXPECT_EQ(Seen, std::vector<TkvDXFEntity*>{T->GetMText()});
+}
+
+TEST(Attrib, VisibilityInsideAndOutsideInserts) {
+  TMTextDoc D;
+  TkvDXFConverter* C = D.Doc.get();
+  auto* B = static_cast<TkvDXFBlock*>(
+      C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "B"));
+  std::vector<TkvDXFAttdef*> Defs;
+  for (int32_t F : {0, 1, 2}) {
+    auto* A = NewEntity<TkvDXFAttdef>();
+    A->SetTag("T" + std::to_string(F));
+    A->SetValue("V" + std::to_string(F));
+    A->SetFlags(F);
+    A->SetHeight(1);
+    B->AddEntity(TkvEntityPtr<>(A));
+    Defs.push_back(A);
+  }
+  auto* I = NewEntity<TkvDXFInsert>();
+  I->SetBlock(B);
+  C->GetModelSpaceBlock()->AddEntity(TkvEntityPtr<>(I));
+  std::vector<TkvDXFAttrib*> Attribs;
+  for (int32_t F : {0, 1, 2}) {
+    auto* A = NewEntity<TkvDXFAttrib>();
+    A->SetTag("X" + std::to_string(F));
+    A->SetValue("W" + std::to_string(F));
+    A->SetFlags(F);
+    ASSERT_TRUE(I->InsertEntity(I->GetCount(), TkvEntityPtr<>(A)));
+    Attribs.push_back(A);
+  }
+  C->Loads(B);
+  C->Loads(I);
+  for (TkvDXFAttrib* A : Attribs)
+    C->Loads(A);
+  std::vector<TkvDXFEntity*> Seen;
+  TkvCADIterate P;
+  C->Iterate(
+      [&](TkvDXFEntity* E) {
+        Seen.push_back(E);
+        return 1;
+      },
+      nullptr, P);
+  auto Saw = [&](const TkvDXFEntity* E) {
+    return std::find(Seen.begin(), Seen.end(), E) != Seen.end();
+  };
+  // Inside the insert only the constant definition shows, with its value; attributes show
+  // unless invisible.
+  EXPECT_FALSE(Saw(Defs[0]));
+  EXPECT_FALSE(Saw(Defs[1]));
+  EXPECT_TRUE(Saw(Defs[2]));
+  EXPECT_EQ(Defs[2]->GetText(), "V2");
+  EXPECT_TRUE(Saw(Attribs[0]));
+  EXPECT_FALSE(Saw(Attribs[1]));
+  EXPECT_TRUE(Saw(Attribs[2]));
+  EXPECT_FALSE(IsBadFRect(Attribs[0]->GetBox()));
+
+  // Outside inserts a definition shows its tag, whatever its flags.
+  for (TkvDXFAttdef* Def : Defs) {
+    Def->SetTag(Def->GetTag());
+    std::vector<TkvDXFEntity*> Own;
+    Def->DoIterate(
+        C,
+        [&](TkvDXFEntity* E) {
+          Own.push_back(E);
+          return 1;
+        },
+        nullptr);
+    EXPECT_EQ(Own.size(), 1u) << Def->GetTag();
+    EXPECT_EQ(Def->GetText(), Def->GetTag());
+  }
+}
+
+TEST(Attrib, NamesAndCopies) {
+  auto A = MakeEntity<TkvDXFAttrib>();
+  A->SetTag("PART");
+  A->SetValue("A1");
+  EXPECT_EQ(A->EntName(), "ATTRIB PART = A1");
+  EXPECT_EQ(A->GetText(), "A1");
+  auto Def = MakeEntity<TkvDXFAttdef>();
+  Def->SetTag("PART");
+  Def->SetValue("A1");
+  EXPECT_EQ(Def->GetText(), "PART");
+  auto Copy = MakeEntity<TkvDXFAttrib>();
+  A->SetFlags(9);
+  A->SetLockPosition(true);
+  Copy->AssignEntity(A.get());
+  EXPECT_EQ(Copy->GetTag(), "PART");
+  EXPECT_EQ(Copy->GetValue(), "A1");
+  EXPECT_EQ(Copy->GetFlags(), 9);
+  EXPECT_TRUE(Copy->GetLockPosition());
+  Copy->SetLWeight(35);
+  EXPECT_DOUBLE_EQ(Copy->GetLineWeight(), 0.35);
+}
