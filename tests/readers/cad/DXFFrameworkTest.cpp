@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string EntitiesFile(const TGroups& AEntities, const TGroups& ABefore = {}) {
-  TGroups G = ABefore;
-  G.insert(G.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
-  G.insert(G.end(), AEntities.begin(), AEntities.end());
-  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-  return DxfText(G);
-}
-
 std::vector<TkvDXFEntity*> Lines(TkvDXFConverter* C) {
   std::vector<TkvDXFEntity*> R;
   if (TkvDXFGroup* Blocks = C->GetSection(csBlocks))
@@ -35,7 +27,7 @@ TEST(DXFFramework, ObjectNamesIgnoreCaseSectionKeywordsDoNot) {
     std::string Bytes;
     int ModelLines;
   } Cases[] = {
-      {"lower-case object", EntitiesFile({{0, "line"}, {8, "A"}}), 1},
+      {"lower-case object", DxfEntitiesFile({{0, "line"}, {8, "A"}}), 1},
       {"lower-case section keyword",
        DxfText({{0, "section"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "endsec"}, {0, "EOF"}}), -1},
   };
@@ -53,14 +45,14 @@ TEST(DXFFramework, ObjectNamesIgnoreCaseSectionKeywordsDoNot) {
 
 TEST(DXFFramework, PaperSpaceGroupPlacesInTheFirstPaperBlock) {
   TStandInRow<TkvDXFLine> Row("LINE");
-  TDxfLoad L = LoadDxf(EntitiesFile({{0, "LINE"},
-                                     {5, "A1"},
-                                     {0, "LINE"},
-                                     {5, "A2"},
-                                     {67, "1"},
-                                     {0, "LINE"},
-                                     {5, "A3"},
-                                     {67, "2"}}));
+  TDxfLoad L = LoadDxf(DxfEntitiesFile({{0, "LINE"},
+                                        {5, "A1"},
+                                        {0, "LINE"},
+                                        {5, "A2"},
+                                        {67, "1"},
+                                        {0, "LINE"},
+                                        {5, "A3"},
+                                        {67, "2"}}));
   ASSERT_FALSE(L.Failed) << L.Error;
   TkvDXFBlock* Model = L.Doc->BlockByName("*MODEL_SPACE");
   TkvDXFBlock* Paper = L.Doc->BlockByName("*PAPER_SPACE");
@@ -77,20 +69,20 @@ TEST(DXFFramework, PaperSpaceGroupPlacesInTheFirstPaperBlock) {
 
 TEST(DXFFramework, CommonEntityGroupsReachTheModelObject) {
   TStandInRow<TkvDXFLine> Row("LINE");
-  TDxfLoad L = LoadDxf(EntitiesFile({{0, "LINE"},
-                                     {5, "2F"},
-                                     {8, "WALLS"},
-                                     {6, ""},
-                                     {62, "3"},
-                                     {370, "35"},
-                                     {48, "2.5"},
-                                     {60, "1"},
-                                     {0, "LINE"},
-                                     {8, ""},
-                                     {6, "DASHED"},
-                                     {62, "3"},
-                                     {420, "16711680"},
-                                     {370, "-2"}}));
+  TDxfLoad L = LoadDxf(DxfEntitiesFile({{0, "LINE"},
+                                        {5, "2F"},
+                                        {8, "WALLS"},
+                                        {6, ""},
+                                        {62, "3"},
+                                        {370, "35"},
+                                        {48, "2.5"},
+                                        {60, "1"},
+                                        {0, "LINE"},
+                                        {8, ""},
+                                        {6, "DASHED"},
+                                        {62, "3"},
+                                        {420, "16711680"},
+                                        {370, "-2"}}));
   ASSERT_FALSE(L.Failed) << L.Error;
   TkvDXFBlock* Model = L.Doc->GetModelSpaceBlock();
   ASSERT_EQ(Model->GetCount(), 2);

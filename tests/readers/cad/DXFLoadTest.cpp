@@ -25,14 +25,6 @@ int32_t ModelCount(TkvDXFConverter* C) {
   return B ? B->GetCount() : -1;
 }
 
-// ENTITIES holding the given groups, then the end of the file.
-std::string EntitiesFile(const TGroups& AEntities) {
-  TGroups G{{0, "SECTION"}, {2, "ENTITIES"}};
-  G.insert(G.end(), AEntities.begin(), AEntities.end());
-  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-  return DxfText(G);
-}
-
 // A reader that fails at group 71.
 class TFailingReader : public TdxfEntity {
 public:
@@ -176,7 +168,7 @@ TEST(DXFLoad, StopKeepsWhatWasRead) {
     G.insert(G.end(), {{0, "LINE"}, {8, "A"}});
   auto C = NewDxfDoc();
   int Reads = 0;
-  TStringStream S(EntitiesFile(G));
+  TStringStream S(DxfEntitiesFile(G));
   std::string Info;
   // Read notifications: the section (once its blocks exist), then one per line.
   C->OnRead() = [&](void*) {
@@ -195,7 +187,7 @@ TEST(DXFLoad, DeepNestingIsAReadError) {
   TGroups G;
   for (int I = 0; I < 5000; ++I)
     G.insert(G.end(), {{0, "POLYLINE"}, {66, "1"}});
-  TDxfLoad L = LoadDxf(EntitiesFile(G));
+  TDxfLoad L = LoadDxf(DxfEntitiesFile(G));
   ASSERT_TRUE(L.Failed);
   EXPECT_NE(L.Error.find("nested too deeply"), std::string::npos) << L.Error;
   EXPECT_GE(L.Doc->GetLayoutsCount(), 1);

@@ -43,6 +43,29 @@ inline std::string DxfText(const TGroups& AGroups) {
   return S;
 }
 
+// An ENTITIES section holding the given groups after ABefore, then the end of the file.
+inline std::string DxfEntitiesFile(const TGroups& AEntities, const TGroups& ABefore = {}) {
+  TGroups G = ABefore;
+  G.insert(G.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
+  G.insert(G.end(), AEntities.begin(), AEntities.end());
+  G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+  return DxfText(G);
+}
+
+// Feeds the groups of a DXF text to one object reader, up to the first group 0.
+inline void DxfReadProperties(TdxfObject& AObject, const TGroups& AGroups, TkvDXFConverter* ADoc) {
+  TStringStream S(DxfText(AGroups) + "  0\nEOF\n");
+  ADoc->SetSourceStream(S);
+  TdxfReader R(ADoc);
+  R.StartTokens();
+  AObject.SetReader(&R);
+  do {
+    R.Next();
+    AObject.ReadProperty(R);
+  } while (R.Code() != 0);
+  AObject.SetReader(nullptr);
+}
+
 // Binary DXF: the sentinel, then groups written by the caller.
 class TBinDxf {
 public:

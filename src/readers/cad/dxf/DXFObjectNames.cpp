@@ -4,8 +4,36 @@
 #include <vector>
 
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFTableItems.h"
+#include "model/DXFVport.h"
+#include "model/entities/Arc.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Face3D.h"
+#include "model/entities/Helix.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Line.h"
+#include "model/entities/MLine.h"
+#include "model/entities/Point.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Solid.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Trace.h"
+#include "model/entities/Vertex.h"
+#include "readers/cad/dxf/DXFBlocks.h"
+#include "readers/cad/dxf/DXFDimension.h"
+#include "readers/cad/dxf/DXFGeometry.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjects.h"
+#include "readers/cad/dxf/DXFTables.h"
+#include "readers/cad/dxf/DXFText.h"
 
 namespace {
 
@@ -17,63 +45,64 @@ template <class T> TdxfModelClassFn Model() {
 // comment names the model class and reader class each row takes then.
 TdxfObjectName Rows[] = {
     {"SEQEND", nullptr, &NewDXFReader<TdxfSeqend>},
-    {"VERTEX"},       // TkvDXFVertex, TdxfVertex
-    {"LINE"},         // TkvDXFLine, TdxfLine
-    {"SOLID"},        // TkvDXFSolid, TdxfSolid
-    {"CIRCLE"},       // TkvDXFCircle, TdxfCircle
-    {"ARC"},          // TkvDXFArc, TdxfArc
-    {"ELLIPSE"},      // TkvDXFEllipse, TdxfEllipse
-    {"DIMENSION"},    // TkvDXFDimension, TdxfDimension
-    {"LEADER"},       // TkvDXFLeader, TdxfLeader
-    {"LTYPE"},        // TkvDXFLineType, TdxfLType
-    {"LAYER"},        // TkvDXFLayer, TdxfLayer
-    {"BLOCK_RECORD"}, // TkvDXFBlockRecord (made with its block), TdxfBlockRecord
-    {"POLYLINE"},     // TkvDXFPolyline, TdxfPolyLine
-    {"LWPOLYLINE"},   // TkvDXFLWPolyline, TdxfLWPline
-    {"SPLINE"},       // TkvDXFSpline, TdxfSpline
-    {"HATCH"},        // TkvCADHatch, TdxfHatch
-    {"INSERT"},       // TkvDXFInsert, TdxfInsert
-    {"TEXT"},         // TkvDXFText, TdxfText
-    {"MTEXT"},        // TkvDXFMText, TdxfMText
-    {"ATTDEF"},       // TkvDXFAttdef, TdxfAttdef
-    {"VIEWPORT"},     // TkvDXFViewport, TdxfViewport
-    {"TABLE"},        // TkvDXFTable, TdxfTable
-    {"BLOCK"},        // TkvDXFBlock, TdxfBlock
-    {"VPORT"},        // TkvDXFVport, TdxfVport
-    {"3DFACE"},       // TkvDXF3dFace, TdxfFace
-    {"POINT"},        // TkvDXFPoint, TdxfPoint
-    {"ATTRIB"},       // TkvDXFAttrib, TdxfAttdef
-    {"SECTION"},      // TkvDXFSection, TdxfTable
-    {"LAYOUT"},       // TkvDXFLayout, TdxfLayout
+    {"VERTEX", Model<TkvDXFVertex>(), &NewDXFReader<TdxfVertex>},
+    {"LINE", Model<TkvDXFLine>(), &NewDXFReader<TdxfLine>},
+    {"SOLID", Model<TkvDXFSolid>(), &NewDXFReader<TdxfSolid>},
+    {"CIRCLE", Model<TkvDXFCircle>(), &NewDXFReader<TdxfCircle>},
+    {"ARC", Model<TkvDXFArc>(), &NewDXFReader<TdxfArc>},
+    {"ELLIPSE", Model<TkvDXFEllipse>(), &NewDXFReader<TdxfEllipse>},
+    // Kept as the insert of its block until the document has a dimension entity.
+    {"DIMENSION", Model<TkvDXFInsert>(), &NewDXFReader<TdxfDimension>},
+    {"LEADER"}, // TkvDXFLeader, TdxfLeader
+    {"LTYPE", Model<TkvDXFLineType>(), &NewDXFReader<TdxfLType>},
+    {"LAYER", Model<TkvDXFLayer>(), &NewDXFReader<TdxfLayer>},
+    {"BLOCK_RECORD", Model<TkvDXFBlockRecord>(), &NewDXFReader<TdxfBlockRecord>},
+    {"POLYLINE", Model<TkvDXFPolyline>(), &NewDXFReader<TdxfPolyLine>},
+    {"LWPOLYLINE", Model<TkvDXFLWPolyline>(), &NewDXFReader<TdxfLWPline>},
+    {"SPLINE", Model<TkvDXFSpline>(), &NewDXFReader<TdxfSpline>},
+    {"HATCH"}, // TkvCADHatch, TdxfHatch
+    {"INSERT", Model<TkvDXFInsert>(), &NewDXFReader<TdxfInsert>},
+    {"TEXT", Model<TkvDXFText>(), &NewDXFReader<TdxfText>},
+    {"MTEXT"}, // TkvDXFMText, TdxfMText
+    {"ATTDEF", Model<TkvDXFAttdef>(), &NewDXFReader<TdxfAttdef>},
+    {"VIEWPORT"}, // TkvDXFViewport, TdxfViewport
+    {"TABLE", Model<TkvDXFTable>(), &NewDXFReader<TdxfTable>},
+    {"BLOCK", Model<TkvDXFBlock>(), &NewDXFReader<TdxfBlock>},
+    {"VPORT", Model<TkvDXFVport>(), &NewDXFReader<TdxfVport>},
+    {"3DFACE", Model<TkvDXF3dFace>(), &NewDXFReader<TdxfFace>},
+    {"POINT", Model<TkvDXFPoint>(), &NewDXFReader<TdxfPoint>},
+    {"ATTRIB", Model<TkvDXFAttrib>(), &NewDXFReader<TdxfAttdef>},
+    {"SECTION", Model<TkvDXFSection>(), &NewDXFReader<TdxfTable>},
+    {"LAYOUT"}, // TkvDXFLayout, TdxfLayout
     {"ENDSEC", nullptr, &NewDXFReader<TdxfEndSeq>},
     {"ENDTAB", nullptr, &NewDXFReader<TdxfEndTab>},
     {"ENDBLK", nullptr, &NewDXFReader<TdxfEndBlock>},
     {"EOF", nullptr, &NewDXFReader<TdxfSeqend>},
-    {"IMAGE"},             // TkvDXFImageEnt, TdxfImageEnt
-    {"IMAGEDEF"},          // TkvDXFImageDef, TdxfImageDef
-    {"STYLE"},             // TkvDXFStyle, TdxfStyle
-    {"DIMSTYLE"},          // TkvDXFDimensionStyle, TdxfDimStyle
-    {"REGION"},            // TkvDXFRegion, TdxfACIS
-    {"3DSOLID"},           // TkvDXF3dSolid, TdxfACIS
-    {"BODY"},              // TkvDXFBody, TdxfACIS
-    {"SORTENTSTABLE"},     // TkvDXFSortEntsTable, TdxfSortEntsTable
-    {"ACAD_TABLE"},        // TkvDXFAcadTable, TdxfAcadTable
-    {"OLEFRAME"},          // TkvDXFOle2Frame, TdxfOLE
-    {"OLE2FRAME"},         // TkvDXFOle2Frame, TdxfOLE
-    {"DIMASSOC"},          // no model object, TdxfDimAssoc
-    {"3DLINE"},            // TkvDXFLine, TdxfLine
+    {"IMAGE"},    // TkvDXFImageEnt, TdxfImageEnt
+    {"IMAGEDEF"}, // TkvDXFImageDef, TdxfImageDef
+    {"STYLE", Model<TkvDXFStyle>(), &NewDXFReader<TdxfStyle>},
+    {"DIMSTYLE", Model<TkvDXFDimensionStyle>(), &NewDXFReader<TdxfDimStyle>},
+    {"REGION"},        // TkvDXFRegion, TdxfACIS
+    {"3DSOLID"},       // TkvDXF3dSolid, TdxfACIS
+    {"BODY"},          // TkvDXFBody, TdxfACIS
+    {"SORTENTSTABLE"}, // TkvDXFSortEntsTable, TdxfSortEntsTable
+    {"ACAD_TABLE"},    // TkvDXFAcadTable, TdxfAcadTable
+    {"OLEFRAME"},      // TkvDXFOle2Frame, TdxfOLE
+    {"OLE2FRAME"},     // TkvDXFOle2Frame, TdxfOLE
+    {"DIMASSOC"},      // no model object, TdxfDimAssoc
+    {"3DLINE", Model<TkvDXFLine>(), &NewDXFReader<TdxfLine>},
     {"ACAD_PROXY_ENTITY"}, // TkvDXFProxy, TdxfProxy
     {"TOLERANCE"},         // TkvDXFTolerance, TdxfTolerance
-    {"TRACE"},             // TkvDXFTrace, TdxfTrace
-    {"SHAPE"},             // TkvDXFShape, TdxfShape
-    {"WIPEOUT"},           // TkvCADWipeout, TdxfWipeout
-    {"WIPEOUTVARIABLES"},  // TkvCADWipeoutVariables, TdxfWipeoutVars
-    {"HELIX"},             // TkvCADHelix, TdxfHelix
-    {"MLINE"},             // TkvCADMLine, TdxfMLine
-    {"MLINESTYLE"},        // TkvMLineStyle, TdxfMLStyle
-    {"MPOLYGON"},          // TkvCADMPolygon, TdxfHatch
-    {"TABLESTYLE"},        // TkvDXFAcadTableStyle, TdxfAcadTableStyle
-    {"DICTIONARY"},        // TkvDXFDictionary, TdxfDictionary
+    {"TRACE", Model<TkvDXFTrace>(), &NewDXFReader<TdxfTrace>},
+    {"SHAPE", Model<TkvDXFShape>(), &NewDXFReader<TdxfShape>},
+    {"WIPEOUT"},          // TkvCADWipeout, TdxfWipeout
+    {"WIPEOUTVARIABLES"}, // TkvCADWipeoutVariables, TdxfWipeoutVars
+    {"HELIX", Model<TkvCADHelix>(), &NewDXFReader<TdxfHelix>},
+    {"MLINE", Model<TkvCADMLine>(), &NewDXFReader<TdxfMLine>},
+    {"MLINESTYLE"}, // TkvMLineStyle, TdxfMLStyle
+    {"MPOLYGON"},   // TkvCADMPolygon, TdxfHatch
+    {"TABLESTYLE"}, // TkvDXFAcadTableStyle, TdxfAcadTableStyle
+    {"DICTIONARY"}, // TkvDXFDictionary, TdxfDictionary
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH"},            // TkvDXFProxy, TdxfMesh
     {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS

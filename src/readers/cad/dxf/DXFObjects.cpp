@@ -299,7 +299,10 @@ TdxfMain::TdxfMain(TdxfReader& AReader, TkvDXFConverter* AConv) : FConv(AConv) {
 }
 
 bool TdxfMain::AddChild(TdxfObject* AChild) {
-  if (!AChild->GetAdded() && !dynamic_cast<TkvDXFSection*>(AChild->GetEnt())) return false;
+  // A SECTION object met outside a section header is no section of the document.
+  if (!AChild->GetAdded() &&
+      (!AChild->IsSection() || !dynamic_cast<TkvDXFSection*>(AChild->GetEnt())))
+    return false;
   return TdxfEntity::AddChild(AChild);
 }
 

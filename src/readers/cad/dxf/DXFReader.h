@@ -98,6 +98,9 @@ public:
   static TkvDXFEntity* PaperBlockOf(TkvDXFEntity* AEntity);
   TkvDXFVport* GetActiveVPort() const { return FActiveVPort; }
   void SetActiveVPort(TkvDXFVport* AValue) { FActiveVPort = AValue; }
+  // Text styles by font file or family name (any letter case); the first style of a name stays.
+  void AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle);
+  TkvDXFEntity* StyleByFont(const std::string& AFontName) const;
   // Names asked for as dimension styles (arrow blocks among them).
   bool IsDimStyleLinkName(std::string_view AName) const;
 
@@ -151,6 +154,7 @@ private:
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
       FDictHLinks, FImageDefsHLinks;
   std::vector<TkvDXFBlock*> FPapers;
+  std::unordered_map<std::string, TkvDXFEntity*> FStylesByFont;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
   // A read whose link pass did not finish: objects may still point at the placeholders.

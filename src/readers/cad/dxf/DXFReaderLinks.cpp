@@ -115,6 +115,15 @@ void TdxfReader::AddNamedLayers() {
   }
 }
 
+void TdxfReader::AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle) {
+  if (!AFontName.empty()) FStylesByFont.emplace(Utf8UpperCase(AFontName), AStyle);
+}
+
+TkvDXFEntity* TdxfReader::StyleByFont(const std::string& AFontName) const {
+  auto It = FStylesByFont.find(Utf8UpperCase(AFontName));
+  return It == FStylesByFont.end() ? nullptr : It->second;
+}
+
 bool TdxfReader::IsDimStyleLinkName(std::string_view AName) const {
   return FDimStyleLinks.count(Utf8UpperCase(AName)) != 0;
 }

@@ -1,0 +1,103 @@
+#include "readers/cad/dxf/DXFText.h"
+
+#include "foundation/kvConsts.h"
+#include "model/DXFConv.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/Text.h"
+#include "platform/Text.h"
+#include "readers/cad/dxf/DXFReader.h"
+
+std::string CaretText(std::string AText) {
+  size_t W = 0;
+  for (size_t R = 0; R < AText.size(); ++R) {
+    AText[W++] = AText[R];
+    if (AText[R] == '^' && R + 1 < AText.size() && AText[R + 1] == ' ') ++R;
+  }
+  AText.resize(W);
+  return AText;
+}
+
+// ---- TEXT ----
+
+TdxfText::TdxfText() {
+  FPoints[1] = UndefinedFPoint;
+  FFloats[1] = 1.0;
+}
+
+void TdxfText::ReadProperty(TdxfReader& AReader) {
+  if (AReader.Code() == 1)
+    FTexts[0] = CaretText(AReader.StrValue());
+  else
+    TdxfEntity::ReadProperty(AReader);
+}
+
+void TdxfText::Commit(TdxfReader& AReader) {
+  TdxfEntity::Commit(AReader);
+  if (auto* T = dynamic_cast<TkvDXFText*>(FEnt)) {
+    T->SetText(FTexts[0]);
+    T->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
+    T->SetPoint(FPoints[0]);
+    T->SetPoint1(FPoints[1]);
+    T->SetExtrusion(FExtrusion);
+    T->SetHeight(FFloats[0]);
+    T->SetScale(FFloats[1]);
+    T->SetRotation(FFloats[10]);
+    T->SetObliqueAngle(FFloats[11]);
+    T->SetGeneration(uint8_t(FInts[11]));
+    T->SetHAlign(uint8_t(FInts[12]));
+    T->SetVAlign(uint8_t(FInts[13]));
+    return;
+  }
+  // Attributes are no text entities yet: they take what they hold.
+  auto* A = dynamic_cast<TkvDXFAttdef*>(FEnt);
+  if (!A) return;
+  A->SetText(FTexts[0]);
+  A->SetExtrusion(FExtrusion);
+  A->SetPoint(FPoints[0]);
+  A->SetPoint1(FPoints[1]);
+  A->SetHeight(FFloats[0]);
+  A->SetScale(FFloats[1]);
+  A->SetRotation(float(FFloats[10]));
+}
+
+// ---- ATTDEF, ATTRIB ----
+
+void TdxfAttdef::ReadXDataInteger(TdxfReader& AReader) {
+  if (FCodeValue != 0) {
+    FCodeValue = AReader.IntValue();
+    return;
+  }
+  if (FXDataAppName == "ACDBATTR") FLockPosition = AReader.IntValue();
+  FCodeValue = -1;
+}
+
+void TdxfAttdef::ReadProperty(TdxfReader& AReader) {
+  switch (AReader.Code()) {
+  case 280:
+    // Before R2007 the group is a version number.
+    if (AReader.Version() >= acR2007)
+      if (auto* A = dynamic_cast<TkvDXFAttdef*>(FEnt)) A->SetLockPosition(AReader.IntValue() != 0);
+    break;
+  case 1001:
+    FXDataAppName = Utf8UpperCase(AReader.StrValue());
+    break;
+  case 1070:
+    ReadXDataInteger(AReader);
+    break;
+  default:
+    TdxfText::ReadProperty(AReader);
+    break;
+  }
+}
+
+void TdxfAttdef::Commit(TdxfReader& AReader) {
+  // Attributes carry their vertical alignment in 74.
+  FInts[13] = FInts[14];
+  TdxfText::Commit(AReader);
+  auto* A = dynamic_cast<TkvDXFAttdef*>(FEnt);
+  if (!A) return;
+  A->SetValue(FTexts[0]);
+  A->SetTag(std::string(TrimView(FTexts[1])));
+  A->SetFlags(FInts[10]);
+  if (FLockPosition >= 0 && AReader.Version() < acR2007) A->SetLockPosition(FLockPosition != 0);
+}

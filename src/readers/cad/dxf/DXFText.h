@@ -1,0 +1,32 @@
+#pragma once
+// Readers of the text entities. Texts keep their formatting escapes: the entities decode them.
+#include <cstdint>
+#include <string>
+
+#include "readers/cad/dxf/DXFObjects.h"
+
+class TdxfText : public TdxfEntity {
+public:
+  TdxfText();
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+};
+
+// Attribute definitions and attributes.
+class TdxfAttdef : public TdxfText {
+public:
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+protected:
+  // A group 1070: a key, or the lock flag of an older file's attribute data.
+  virtual void ReadXDataInteger(TdxfReader& AReader);
+
+private:
+  int32_t FCodeValue = -1;
+  std::string FXDataAppName;
+  int32_t FLockPosition = -1;
+};
+
+// The text of a TEXT value as the entities take it: a caret followed by a space is a caret.
+std::string CaretText(std::string AText);

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "DXFTestSupport.h"
+#include "foundation/ExtData.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/entities/Arc.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Face3D.h"
+#include "model/entities/Helix.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Line.h"
+#include "model/entities/MInsert.h"
+#include "model/entities/MLine.h"
+#include "model/entities/Point.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Vertex.h"
+#include "platform/Text.h"
+#include "readers/cad/dxf/DXFBlocks.h"
+#include "readers/cad/dxf/DXFDimension.h"
+#include "readers/cad/dxf/DXFText.h"
+
+namespace {
+
+// The model-space entities of a file holding the given entity groups.
+struct TModel {
+  TDxfLoad L;
+  explicit TModel(const TGroups& AEntities, const TGroups& ABefore = {})
+      : L(LoadDxf(DxfEntitiesFile(AEntities, ABefore))) {
+    EXPECT_FALSE(L.Failed) << L.Error;
+  }
+  int32_t Count() const { return L.Doc->GetModelSpaceBlock()->GetCount(); }
+  // The I-th model-space entity of exactly class T (entities are kept in depth order).
+  template <class T> T* At(int32_t I) const {
+    TkvDXFBlock* B = L.Doc->GetModelSpaceBlock();
+    for (int32_t K = 0; B && K < B->GetCount(); ++K)
+      if (TkvDXFEntity* E = B->GetEntity(K); typeid(*E) == typeid(T) && I-- == 0)
+        return static_cast<T*>(E);
+    ADD_FAILURE() << "no entity " << I << " of " << typeid(T).name();
+    return nullptr;
+  }
+};
+
+TGroups BlockSection(const TGroups& ABody) {
+  TGroups G{{0, "SECTION"}, {2, "BLOCKS"}};
+  G.insert(G.end(), ABody.begin(), ABody.end());
+  G.push_back({0, "ENDSEC"});
+  return G;
+}
+
+} // namespace
+
+TEST(DXFEntities, PointsLinesAndFaces) {
+  TModel M({{0, "POINT"}, {10, "1"},     {20, "2"}, {30, "3"}, {39, "4"}, {0, "LINE"},
+            {10, "0"},    {20, "0"},     {11, "5"}, {21, "6"}, {31, "7"}, {0, "3DLINE"},
+            {11, "1"},    {0, "3DFACE"}, {10, "0"}, {11, "1"}, {12, "1"}, {22, "1"},
+            {13, "0"},    {23, "1"},     {70, "5"}});
+  ASSERT_EQ(M.Count(), 4);
+  auto* P = M.At<TkvDXFPoint>(0);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->GetPoint(), (TFPoint{1, 2, 3}));
+  EXPECT_DOUBLE_EQ(P->GetZThick(), 4);
+  auto* L = M.At<TkvDXFLine>(1); // behind the 3DLINE in depth
+  ASSERT_NE(L, nullptr);
+  EXPECT_EQ(L->GetPoint1(), (TFPoint{5, 6, 7}));
+  EXPECT_NE(M.At<TkvDXFLine>(1), nullptr);
+  auto* F = M.At<TkvDXF3dFace>(0);
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetPoint2(), (TFPoint{1, 1, 0}));
+  EXPECT_EQ(F->GetFlags(), 5);
+}
+
+TEST(DXFEntities, CirclesArcsEllipses) {
+  TModel M({{0, "CIRCLE"},
+            {40, "0"},
+            {0, "CIRCLE"},
+            {40, "1e-10"},
+            {0, "CIRCLE"},
+            {10, "2"},
+            {40, "3"},
+            {0, "ARC"},
+            {40, "2"},
+            {50, "45"},
+            {0, "ELLIPSE"},
+            {11, "4"},
+            {40, "0.5"},
+            {0, "ELLIPSE"},
+            {11, "4"},
+            {40, "0.5"},
+            {41, "1.5707963267948966"},
+            {42, "3.141592653589793"}});
+  ASSERT_EQ(M.Count(), 6);
+  for (int I : {0, 1})
+    if (auto* C = M.At<TkvDXFCircle>(I)) EXPECT_DOUBLE_EQ(C->GetRadius(), 1.0) << I;
+  if (auto* C = M.At<TkvDXFCircle>(2)) {
+    EXPECT_DOUBLE_EQ(C->GetRadius(), 3.0);
+    EXPECT_EQ(C->GetPoint(), (TFPoint{2, 0, 0}));
+  }
+  if (auto* A = M.At<TkvDXFArc>(0)) {
+    EXPECT_DOUBLE_EQ(A->GetStartAngle(), 45);
+    EXPECT_DOUBLE_EQ(A->GetEndAngle(), 360); // without group 51
+  }
+  if (auto* E = M.At<TkvDXFEllipse>(0)) {
+    EXPECT_DOUBLE_EQ(E->GetStartAngle(), 0);
+    EXPECT_DOUBLE_EQ(E->GetEndAngle(), 360);
+    EXPECT_DOUBLE_EQ(E->GetRatio(), 0.5);
+    EXPECT_EQ(E->GetRadPt(), (TFPoint{4, 0, 0}));
+  }
+  if (auto* E = M.At<TkvDXFEllipse>(1)) {
+    EXPECT_NEAR(E->GetStartAngle(), 90, 1e-12);
+    EXPECT_NEAR(E->GetEndAngle(), 180, 1e-12);
+  }
+}
+
+TEST(DXFEntities, Polylines) {
+  TModel M({{0, "LWPOLYLINE"}, {38, "2.5"},     {43, "0.5"},   {70, "1"},     {10, "0"},
+            {20, "0"},         {10, "1"},       {20, "0"},     {42, "0.5"},   {10, "1"},
+            {20, "1"},         {0, "POLYLINE"}, {66, "1"},     {70, "16"},    {71, "4"},
+            {72, "3"},         {73, "8"},       {40, "1e300"}, {0, "VERTEX"}, {10, "1"},
+            {20, "2"},         {42, "0.25"},    {0, "VERTEX"}, {10, "3"},     {20, "4"},
+            {71, "1"},         {72, "-2"},      {0, "SEQEND"}, {0, "LINE"}});
+  ASSERT_EQ(M.Count(), 3);
+  auto* LW = M.At<TkvDXFLWPolyline>(0);
+  ASSERT_NE(LW, nullptr);
+  ASSERT_EQ(LW->GetCount(), 3);
+  const double Bulges[] = {0, 0.5, 0};
+  for (int I = 0; I < 3; ++I)
+    EXPECT_DOUBLE_EQ(static_cast<TkvDXFVertex*>(LW->GetEntity(I))->GetBulge(), Bulges[I]) << I;
+  EXPECT_EQ(static_cast<TkvDXFVertex*>(LW->GetEntity(2))->GetPoint(), (TFPoint{1, 1, 0}));
+  EXPECT_TRUE(LW->GetClosed());
+  EXPECT_DOUBLE_EQ(LW->GetGlobalWidth(), 0.5);
+  EXPECT_DOUBLE_EQ(LW->GetElevation(), 2.5);
+  auto* P = M.At<TkvDXFPolyline>(0);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->GetMeshM(), 8); // the density replaces the count
+  EXPECT_EQ(P->GetMeshN(), 3);
+  EXPECT_FLOAT_EQ(float(P->GetStartWidth()), std::numeric_limits<float>::max());
+  ASSERT_EQ(P->GetCount(), 2);
+  auto* V = static_cast<TkvDXFVertex*>(P->GetEntity(1));
+  EXPECT_EQ(V->GetPoint(), (TFPoint{3, 4, 0}));
+  EXPECT_EQ(V->GetPolyFaceVertexIndex(1), 1);
+  EXPECT_EQ(V->GetPolyFaceVertexIndex(2), -2);
+  EXPECT_NE(M.At<TkvDXFLine>(0), nullptr); // the entity after SEQEND is read as usual
+}
+
+TEST(DXFEntities, SplinesAndHelixes) {
+  TGroups S{{0, "SPLINE"}, {70, "1"}, {71, "3"}};
+  for (int I = 0; I < 9; ++I)
+    S.push_back({40, std::to_string(I / 4)});
+  for (int I = 0; I < 5; ++I)
+    S.insert(S.end(), {{10, std::to_string(I)}, {20, std::to_string(I * I)}, {30, "0"}});
+  S.insert(S.end(), {{11, "7"}, {21, "8"},          {0, "HELIX"}, {100, "AcDbSpline"}, {71, "3"},
+                     {10, "0"}, {20, "0"},          {10, "1"},    {20, "1"},           {41, "1"},
+                     {41, "1"}, {100, "AcDbHelix"}, {10, "9"},    {20, "9"},           {11, "5"},
+                     {21, "0"}, {40, "5"},          {41, "3"},    {42, "2"},           {290, "0"}});
+  TModel M(S);
+  ASSERT_EQ(M.Count(), 2);
+  auto* Sp = M.At<TkvDXFSpline>(0);
+  ASSERT_NE(Sp, nullptr);
+  ASSERT_EQ(Sp->ControlCount(), 5);
+  EXPECT_EQ(Sp->GetControlPoint(4), (TFPoint{4, 16, 0}));
+  ASSERT_EQ(Sp->KnotCount(), 9);
+  EXPECT_FLOAT_EQ(Sp->Knots().List()[8], 2.0f);
+  ASSERT_EQ(Sp->FitCount(), 1);
+  EXPECT_TRUE(Sp->GetClosed());
+  EXPECT_EQ(Sp->GetDegree(), 3);
+  auto* H = M.At<TkvCADHelix>(0);
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->FitCount(), 3 * 16 + 1); // the helix makes its own points
+  // The turn count of the helix data is no weight of the spline.
+  EXPECT_EQ(H->WeightCount(), 2);
+  EXPECT_DOUBLE_EQ(H->GetRadius(), 5);
+  EXPECT_DOUBLE_EQ(H->GetTurns(), 3);
+  EXPECT_DOUBLE_EQ(H->GetTurnHeight(), 2);
+  EXPECT_TRUE(H->GetClockwise());
+  EXPECT_EQ(H->GetStart(), (TFPoint{5, 0, 0}));
+}
+
+TEST(DXFEntities, BlocksContinueTheirRecords) {
+  TGroups Tables{{0, "SECTION"},      {2, "TABLES"},       {0, "TABLE"},
+                 {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "30"},
+                 {2, "Door"},         {0, "ENDTAB"},       {0, "ENDSEC"}};
+  TGroups Blocks = BlockSection({{0, "BLOCK"},
+                                 {2, "DOOR"},
+                                 {10, "1"},
+                                 {0, "LINE"},
+                                 {0, "ENDBLK"},
+                                 {0, "BLOCK"},
+                                 {330, "30"},
+                                 {2, "Door"},
+                                 {0, "CIRCLE"},
+                                 {0, "ENDBLK"},
+                                 {0, "BLOCK"},
+                                 {2, "Free"},
+                                 {0, "POINT"},
+                                 {0, "ENDBLK"}});
+  Tables.insert(Tables.end(), Blocks.begin(), Blocks.end());
+  TModel M({{0, "INSERT"}, {2, "Door"}, {10, "5"}, {50, "30"}}, Tables);
+  const std::vector<std::string> N = Names(M.L.Doc->GetSection(csBlocks));
+  EXPECT_EQ(std::count_if(N.begin(), N.end(),
+                          [](const std::string& X) { return Utf8SameText(X, "door"); }),
+            1);
+  auto* D = dynamic_cast<TkvDXFBlock*>(M.L.Doc->GetSection(csBlocks)->FindEntByName("Door"));
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(D->GetCount(), 2); // both BLOCK objects went to the record's block
+  EXPECT_EQ(D->GetBlockRecord()->GetHandle(), 0x30u);
+  auto* F = dynamic_cast<TkvDXFBlock*>(M.L.Doc->GetSection(csBlocks)->FindEntByName("Free"));
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetCount(), 1);
+  auto* I = M.At<TkvDXFInsert>(0);
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->GetBlock(), D);
+  EXPECT_EQ(I->GetScale(), (TFPoint{1, 1, 1}));
+  EXPECT_FLOAT_EQ(I->GetAngle(), 30.0f);
+}
+
+TEST(DXFEntities, ArrayInserts) {
+  struct TCase {
+    const char *Cols, *Rows;
+    bool Array;
+  } Cases[] = {{"1", "1", false}, {"3", "1", true}, {"0", "5", false}, {"2", "2", true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Cols) + " x " + C.Rows);
+    TModel M({{0, "INSERT"}, {2, "X"}, {70, C.Cols}, {71, C.Rows}, {44, "2.5"}});
+    ASSERT_EQ(M.Count(), 1);
+    auto* A = dynamic_cast<TkvCADMInsert*>(M.L.Doc->GetModelSpaceBlock()->GetEntity(0));
+    EXPECT_EQ(A != nullptr, C.Array);
+    if (A) {
+      EXPECT_EQ(A->GetNumCols(), std::stoi(C.Cols));
+      EXPECT_DOUBLE_EQ(A->GetColSpacing(), 2.5);
+    }
+  }
+}
+
+TEST(DXFEntities, InsertExtendedDataKeys) {
+  // The key-value list of registered entity classes, read without such a class registered.
+  TDxfDocPtr Doc = NewDxfDoc();
+  TdxfInsert I;
+  DxfReadProperties(I,
+                    {{1001, "APP"},
+                     {1070, "70"},
+                     {1070, "5"},
+                     {1070, "61"},
+                     {1070, "2"},
+                     {1070, "16"},
+                     {1010, "1.0"},
+                     {1020, "2.0"},
+                     {1030, "3.0"},
+                     {1070, "0"},
+                     {1000, "svg"},
+                     {1070, "17"},
+                     {1010, "4"},
+                     {1020, "5"}},
+                    Doc.get());
+  EXPECT_EQ(I.GetEntTypeNum(), 5);
+  EXPECT_EQ(I.GetEntGroup(), "SVG");
+  const TkvCADExtendedData* D = I.GetExtData();
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->GetDataCount(), 3);
+  EXPECT_EQ(D->GetDataCode(0), 61);
+  EXPECT_EQ(D->GetDataByte(0), 2);
+  EXPECT_EQ(D->GetDataCode(1), 16);
+  EXPECT_EQ(D->GetDataType(1), edtF3DPoint); // the Z made the 2D point a 3D one
+  EXPECT_EQ(D->GetDataPoint(1), (TFPoint{1, 2, 3}));
+  EXPECT_EQ(D->GetDataType(2), edtF2DPoint);
+  EXPECT_EQ(D->GetDataPoint2D(2).X, 4);
+  EXPECT_EQ(D->GetDataPoint2D(2).Y, 5);
+}
+
+TEST(DXFEntities, AttributesOfInserts) {
+  auto Load = [](const std::string& AVersion, const TGroups& AAttrib) {
+    TGroups E{{0, "INSERT"}, {66, "1"}, {2, "B"}, {0, "ATTRIB"}};
+    E.insert(E.end(), AAttrib.begin(), AAttrib.end());
+    E.insert(E.end(), {{0, "SEQEND"}});
+    return std::make_unique<TModel>(
+        E, TGroups{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, AVersion}, {0, "ENDSEC"}});
+  };
+  struct TCase {
+    const char* Version;
+    TGroups Groups;
+    bool Locked;
+  } Cases[] = {
+      {"AC1015", {{280, "1"}}, false},
+      {"AC1024", {{280, "1"}}, true},
+      {"AC1018", {{1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}}, true},
+      {"AC1018", {{1001, "Other"}, {1070, "0"}, {1070, "1"}}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Version);
+    TGroups G{{2, " TAG "}, {1, "a^ b"}, {10, "1"}, {40, "2.5"}};
+    G.insert(G.end(), C.Groups.begin(), C.Groups.end());
+    auto M = Load(C.Version, G);
+    auto* I = M->At<TkvDXFInsert>(0);
+    ASSERT_NE(I, nullptr);
+    ASSERT_TRUE(I->HasAttribs());
+    TkvDXFAttrib* A = I->GetAttrib(0);
+    EXPECT_EQ(A->GetLockPosition(), C.Locked);
+    EXPECT_EQ(A->GetTag(), "TAG");
+    EXPECT_EQ(A->GetValue(), "a^b");
+    EXPECT_DOUBLE_EQ(A->GetHeight(), 2.5);
+  }
+}
+
+TEST(DXFEntities, CaretText) {
+  EXPECT_EQ(CaretText("A^ B"), "A^B");
+  EXPECT_EQ(CaretText("^ ^ x^"), "^^x^");
+  EXPECT_EQ(CaretText("^J"), "^J");
+}
+
+TEST(DXFEntities, DimensionsInsertTheirBlocks) {
+  // Until dimensions are entities of their own, a dimension is the insert of its block.
+  TModel M({{0, "DIMENSION"}, {2, "*D1"},       {10, "5"},     {11, "6"},    {12, "1"},
+            {22, "2"},        {50, "30"},       {41, "3"},     {70, "2"},    {71, "2"},
+            {1001, "ACAD"},   {1000, "DSTYLE"}, {1002, "{"},   {1070, "41"}, {1040, "-2.5"},
+            {1070, "73"},     {1070, "1"},      {1070, "176"}, {1070, "1"},  {1070, "999"},
+            {1070, "4"},      {1002, "}"}},
+           BlockSection({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}}));
+  ASSERT_EQ(M.Count(), 1);
+  auto* I = dynamic_cast<TkvDXFInsert*>(M.L.Doc->GetModelSpaceBlock()->GetEntity(0));
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(dynamic_cast<TkvCADMInsert*>(I), nullptr); // never an array
+  EXPECT_FLOAT_EQ(I->GetAngle(), 0.0f);
+  EXPECT_EQ(I->GetScale(), (TFPoint{1, 1, 1}));
+  EXPECT_EQ(I->GetPoint(), (TFPoint{1, 2, 0}));
+  ASSERT_NE(I->GetBlockRecord(), nullptr);
+  EXPECT_EQ(I->GetBlockRecord()->GetName(), "*D1");
+}
+
+TEST(DXFEntities, DimensionOverrides) {
+  TDxfDocPtr Doc = NewDxfDoc();
+  TdxfDimension D;
+  DxfReadProperties(D,
+                    {{1001, "ACAD"},
+                     {1000, "DSTYLE"},
+                     {1002, "{"},
+                     {1070, "41"},
+                     {1040, "-2.5"},
+                     {1070, "73"},
+                     {1070, "1"},
+                     {1070, "176"},
+                     {1070, "1"},
+                     {1070, "140"},
+                     {1070, "3"},
+                     {1070, "371"},
+                     {1070, "25"},
+                     {1002, "}"}},
+                    Doc.get());
+  TkvDXFDimensionStyle* P = D.GetProperties();
+  ASSERT_NE(P, nullptr);
+  EXPECT_DOUBLE_EQ(P->GetArrowSize(), 2.5);
+  EXPECT_TRUE(P->GetDIMTIH());
+  EXPECT_EQ(P->GetDIMCLRD().Color, 1u);
+  EXPECT_DOUBLE_EQ(P->GetDIMLWD(), 0.25);
+  // A 1070 under a key of real values is no override: the text height keeps the header's.
+  EXPECT_DOUBLE_EQ(P->GetTextHeight(), Doc->GetHeadVarStruct().DimProps.Txt);
+}
+
+TEST(DXFEntities, Multilines) {
+  // A 41 or 74 before the first vertex, and a 41 before a vertex's first 74, have no list to go
+  // to and are ignored.
+  TModel M({{0, "MLINE"}, {2, "Named"}, {340, "7F"}, {40, "2"}, {70, "1"}, {71, "3"},
+            {10, "0"},    {41, "9"},    {74, "2"},   {11, "0"}, {21, "0"}, {12, "1"},
+            {41, "8"},    {74, "2"},    {41, "0.5"}, {41, "1"}, {74, "1"}, {41, "-0.5"},
+            {11, "4"},    {21, "0"},    {12, "1"},   {13, "0"}, {23, "1"}, {74, "0"}});
+  auto* L = M.At<TkvCADMLine>(0);
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(L->GetCount(), 2);
+  auto* V0 = dynamic_cast<TkvMVertex*>(L->GetEntity(0));
+  auto* V1 = dynamic_cast<TkvMVertex*>(L->GetEntity(1));
+  ASSERT_NE(V0, nullptr);
+  ASSERT_NE(V1, nullptr);
+  EXPECT_EQ(V0->GetDirection(), (TFPoint{1, 0, 0}));
+  ASSERT_EQ(V0->ParamsCount(), 2);
+  EXPECT_EQ(V0->GetPCount(0), 2);
+  EXPECT_FLOAT_EQ(V0->GetParam(0, 1), 1.0f);
+  EXPECT_FLOAT_EQ(V0->GetParam(1, 0), -0.5f);
+  EXPECT_EQ(V1->GetPoint(), (TFPoint{4, 0, 0}));
+  EXPECT_EQ(V1->GetMiter(), (TFPoint{0, 1, 0}));
+  EXPECT_DOUBLE_EQ(L->GetScaleFactor(), 2);
+  EXPECT_EQ(L->GetJustify(), 1);
+  EXPECT_EQ(L->GetFlags(), 3);
+}
+
+TEST(DXFEntities, TextsAndShapes) {
+  TGroups Tables{{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},  {2, "STYLE"}, {0, "STYLE"},
+                 {2, "Mono"},    {3, "txt.shx"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TModel M({{0, "TEXT"},
+            {1, "A^ B"},
+            {7, "mono"},
+            {10, "1"},
+            {20, "2"},
+            {11, "5"},
+            {21, "6"},
+            {40, "2.5"},
+            {50, "30"},
+            {72, "2"},
+            {73, "3"},
+            {71, "2"},
+            {0, "TEXT"},
+            {1, "plain"},
+            {0, "SHAPE"},
+            {2, " BOX "},
+            {10, "3"},
+            {40, "4"}},
+           Tables);
+  auto* T = M.At<TkvDXFText>(0);
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->GetText(), "A^B");
+  ASSERT_NE(T->GetStyle(), nullptr);
+  EXPECT_EQ(T->GetStyle()->GetName(), "Mono");
+  EXPECT_EQ(T->GetPoint1(), (TFPoint{5, 6, 0}));
+  EXPECT_DOUBLE_EQ(T->GetHeight(), 2.5);
+  EXPECT_FLOAT_EQ(T->GetRotation(), 30.0f);
+  EXPECT_EQ(T->GetHAlign(), 2);
+  EXPECT_EQ(T->GetVAlign(), 3);
+  EXPECT_TRUE(T->GetBackward());
+  auto* P = M.At<TkvDXFText>(1);
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(P->GetStyle(), nullptr);
+  EXPECT_EQ(P->GetStyle()->GetName(), "STANDARD"); // no group 7
+  EXPECT_DOUBLE_EQ(P->GetScale(), 1.0);
+  auto* S = M.At<TkvDXFShape>(0);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->GetShapeName(), "BOX");
+  EXPECT_DOUBLE_EQ(S->GetScale(), 1.0); // without group 41
+  EXPECT_DOUBLE_EQ(S->GetHeight(), 4);
+}
