@@ -13,7 +13,7 @@
 #include "app/UnitAbout.h"
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawingNavigator.h"
-#include "app/kvSnapControl.h"
+#include "app/kvToolsSnap.h"
 #include "app/kvUpDown.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/kvCursors.h"
-#include "app/kvSnapControl.h"
 #include "app/kvTools.h"
+#include "app/kvToolsSnap.h"
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
@@ -64,6 +64,14 @@ TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AP
 void TkvDrawingNavigator::InitControl() {
   // Bound only now, so that no change reaches a control still being made.
   FPicture->SetOnChange([this](TGraphic*) { PictureChanged(); });
+  FSnapControl->SetControl(this);
+}
+
+void TkvDrawingNavigator::UpdateSnap() {
+  FSnapControl.reset();
+  FSnapControl = std::make_unique<TSnapControl>();
+  FSnapControl->SetControl(this);
+  FSnapControl->Update();
 }
 
 TkvDrawingNavigator::~TkvDrawingNavigator() {
@@ -150,7 +158,7 @@ void TkvDrawingNavigator::PictureChanged() {
     TGraphic* G = GetGraphic();
     const bool N = G != FTmpGraphic;
     FTool->UpdateImg();
-    FSnapControl->SetImg(FTool->GetImg());
+    FSnapControl->Update();
     if (IsDrawingBound())
       DrawingChanged(N);
     else {

@@ -95,6 +95,10 @@ public:
   TkvControlTool* GetTool() const { return FTool.get(); }
   // The object snap's controller.
   TSnapControl* GetSnapControl() const { return FSnapControl.get(); }
+  // Replaces the snap controller by a new one bound to this control.
+  void UpdateSnap();
+  // The mouse cursor in client device pixels; false when the platform does not tell.
+  bool GetCursorClientPos(TPoint& APos) const;
   virtual bool Empty() const;
   // Loads through the picture-format registry; errors reach the caller after the update lock
   // is released.
@@ -188,6 +192,8 @@ public:
   int32_t GetUpdateCount() const { return FUpdateCount; }
   // Schedules a paint unless locked.
   void Invalidate();
+  // Schedules a paint of a client rectangle (device pixels) unless locked.
+  void InvalidateRect(const TRect& ARect);
   // Re-renders at the next paint.
   void Repaint();
   // The device context of the frame being painted (for OnPaint handlers); nullptr otherwise.

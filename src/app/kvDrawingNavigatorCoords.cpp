@@ -2,6 +2,7 @@
 #include "app/kvDrawingNavigator.h"
 
 #include "app/kvTools.h"
+#include "app/kvToolsSnap.h"
 #include "render/CADImage.h"
 
 void TkvDrawingNavigator::GetScaledCoords(double X, double Y, double& AXScaled,
@@ -46,6 +47,11 @@ TFPoint TkvDrawingNavigator::GetRealPoint(double ACoordX, double ACoordY, TFPoin
 void TkvDrawingNavigator::GetDrawingPoint(int32_t X, int32_t Y, TFPoint& APoint,
                                           TFPoint& AUCSPoint) {
   AUCSPoint = GetRealPoint(X, Y, APoint);
+  // Over a drawing picture the point is the snapped one.
+  if (FSnapControl && FSnapControl->GetImg() && FSnapControl->GetImg() == GetGraphic()) {
+    TFPoint Snapped;
+    AUCSPoint = FSnapControl->GetMouseCoordUCS(X, Y, Snapped).CADPointInUCS;
+  }
 }
 
 TFPoint TkvDrawingNavigator::GetDrawingCoords(int32_t ACoordX, int32_t ACoordY, std::string&) {

@@ -2,11 +2,13 @@
 // frame on which clients and OnPaint draw their overlays, and the notifications of the view.
 #include "app/kvDrawingNavigator.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 
+#include <cmath>
 #include <cstring>
 
 #include "app/kvTools.h"
@@ -57,6 +59,20 @@ void TkvDrawingNavigator::ImgUnLock() {
 
 void TkvDrawingNavigator::Invalidate() {
   if (FUpdateCount == 0) update();
+}
+
+void TkvDrawingNavigator::InvalidateRect(const TRect& ARect) {
+  if (FUpdateCount != 0) return;
+  const double R = GetDevicePixelRatio();
+  update(QRect(int(std::floor(ARect.Left / R)), int(std::floor(ARect.Top / R)),
+               int(std::ceil(ARect.Width() / R)) + 1, int(std::ceil(ARect.Height() / R)) + 1));
+}
+
+bool TkvDrawingNavigator::GetCursorClientPos(TPoint& APos) const {
+  const QPoint P = mapFromGlobal(QCursor::pos());
+  const double R = GetDevicePixelRatio();
+  APos = {int32_t(std::lround(P.x() * R)), int32_t(std::lround(P.y() * R))};
+  return true;
 }
 
 void TkvDrawingNavigator::Repaint() {

@@ -685,6 +685,8 @@ public:
   const TkvSelectionModeGetter& GetMatrixMode() const { return FGetSelectionMatrixModeProc; }
   const TkvSelectionModeSetter& SetMatrixMode() const { return FSetSelectionMatrixModeProc; }
   TObjectSnapState GetObjectSnapMask() const { return FObjectSnapMask; }
+  // Stores the mask without recording the snap points again.
+  void StoreObjectSnapMask(TObjectSnapState AValue) { FObjectSnapMask = AValue; }
 
   // ---- events ----
   void SetOnBeforeRotate(TkvImageNotifyEvent A) { FOnBeforeRotate = std::move(A); }

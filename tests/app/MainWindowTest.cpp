@@ -75,7 +75,8 @@ TEST_F(MainWindowTest, EnablingFollowsThePicture) {
     const bool Picture = S.Column != &TEnabling::NoPicture;
     for (const TEnabling& E : Table)
       EXPECT_EQ((W.*E.Command)->isEnabled(), E.*S.Column) << S.Name << ": " << E.Name;
-    for (QAction* A : W.mmiScales) EXPECT_EQ(A->isEnabled(), Picture) << S.Name;
+    for (QAction* A : W.mmiScales)
+      EXPECT_EQ(A->isEnabled(), Picture) << S.Name;
     EXPECT_EQ(W.pgcDrawing->isTabVisible(1), S.Column == &TEnabling::Engine) << S.Name;
     EXPECT_EQ(W.cbLayouts->isVisibleTo(&W), S.Column == &TEnabling::Engine) << S.Name;
   }
@@ -130,9 +131,9 @@ TEST_F(MainWindowTest, ElapsedTimeShowsMinutesBeyondNinetyNine) {
   TTickSourceScope Ticks([&Now] { return Now; });
   TFormMain& W = Window();
   Open(WritePng("r.png", 4, 3));
-  for (const auto& [Elapsed, Text] :
-       {std::pair<uint64_t, const char*>{0, "00:00"}, {61500, "01:01"},
-        {(100 * 60 + 5) * 1000 + 400, "100:05"}}) {
+  for (const auto& [Elapsed, Text] : {std::pair<uint64_t, const char*>{0, "00:00"},
+                                      {61500, "01:01"},
+                                      {(100 * 60 + 5) * 1000 + 400, "100:05"}}) {
     Now = 5000 + Elapsed;
     W.UpdateElapsedTime();
     EXPECT_EQ(W.pnlTime->text().toStdString(), Text);
@@ -364,7 +365,8 @@ TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
   TFormMain& W = Window();
   int Opened = 0;
   std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
-  for (const std::filesystem::path& P : CorpusFiles("dwg", {".dxf", ".dwg"})) Files.push_back(P);
+  for (const std::filesystem::path& P : CorpusFiles("dwg", {".dxf", ".dwg"}))
+    Files.push_back(P);
   for (const std::filesystem::path& Path : Files) {
     SCOPED_TRACE(Path.string());
     try {
@@ -390,4 +392,15 @@ TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
   EXPECT_EQ(W.GetImg(), nullptr);
   EXPECT_NE(W.GetGraphic(), nullptr);
   EXPECT_FALSE(W.pgcDrawing->isTabVisible(1));
+}
+
+TEST_F(MainWindowTest, BundledSampleDrawing) {
+  TFormMain& W = Window();
+  const std::string Sample = std::string(KV_TEST_DATA_DIR) + "/../../samples/sample.dxf";
+  Open(Sample);
+  ASSERT_NE(W.GetImg(), nullptr);
+  EXPECT_EQ(W.cbLayouts->count(), W.GetImg()->GetLayoutsCount());
+  EXPECT_GE(W.cbLayouts->count(), 1);
+  EXPECT_EQ(W.pnlFileName->text(), "SAMPLE.DXF");
+  EXPECT_EQ(W.pnlSize->text().split(" x ").size(), 3);
 }

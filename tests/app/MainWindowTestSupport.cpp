@@ -84,8 +84,8 @@ void MainWindowTest::SetUp() {
            (std::string(Info->test_suite_name()) + "." + Info->name());
   std::filesystem::remove_all(Folder);
   std::filesystem::create_directories(Folder / "config");
-  FConfig = std::make_unique<TEnvironmentScope>("XDG_CONFIG_HOME",
-                                                (Folder / "config").string().c_str());
+  FConfig =
+      std::make_unique<TEnvironmentScope>("XDG_CONFIG_HOME", (Folder / "config").string().c_str());
   FFormats = std::make_unique<TTestFormatScope>();
   FMessages = std::make_unique<TkvMessageBoxHookScope>(
       [this](QWidget*, TkvMessageKind K, const std::string& C, const std::string& T) {

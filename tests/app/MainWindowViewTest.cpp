@@ -8,7 +8,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "app/kvDrawingNavigator.h"
-#include "app/kvSnapControl.h"
+#include "app/kvToolsSnap.h"
 #include "app/kvUpDown.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -108,8 +108,11 @@ TEST_F(MainWindowTest, SnapAllMasksInTurn) {
   EXPECT_EQ(Snap->GetSnapMask(),
             (TObjectSnapState{osInsert, osEndPt, osCenter, osNode, osMiddle, osNormal, osNearest,
                               osIntersection, osParallel}));
+  // The picture records the points of that mask.
+  EXPECT_EQ(W.GetImg()->GetObjectSnapMask(), Snap->GetSnapMask());
   W.mmiObjectSnapAll->trigger();
   EXPECT_EQ(Snap->GetSnapMask(), TObjectSnapState{osDisabled});
+  EXPECT_EQ(W.GetImg()->GetObjectSnapMask(), TObjectSnapState{osDisabled});
 }
 
 TEST_F(MainWindowTest, ColourCommandsAndToolbarState) {
@@ -202,8 +205,7 @@ TEST_F(MainWindowTest, ReopenWithTheSameView) {
   W.mmiReopenSameView->trigger();
   EXPECT_EQ(W.GetImg()->GetCurrentLayout(), W.GetImg()->GetLayout(0));
   EXPECT_NEAR(View->GetScale(), Scale, 1e-6);
-  const TFPoint Now =
-      View->GetDrawingCoords((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, Units);
+  const TFPoint Now = View->GetDrawingCoords((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2, Units);
   EXPECT_NEAR(Now.X, Point.X, 1);
   EXPECT_NEAR(Now.Y, Point.Y, 1);
   EXPECT_TRUE(Messages.empty());

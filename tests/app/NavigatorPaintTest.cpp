@@ -173,9 +173,10 @@ TEST_F(NavigatorPaint, ClientsMayLeaveOrFailDuringABroadcast) {
   EXPECT_EQ(Other.Calls, 1);
   EXPECT_EQ(Last.Scales, 0);
   EXPECT_EQ(Kept.Scales, 1);
-  // The holes are gone: the remaining clients keep their order.
-  EXPECT_EQ(N->AddClient(&Thrower), 0);
-  EXPECT_EQ(N->AddClient(&Kept), 2);
+  // The holes are gone: the remaining clients keep their order (after the snap controller, the
+  // control's own first client).
+  EXPECT_EQ(N->AddClient(&Thrower), 1);
+  EXPECT_EQ(N->AddClient(&Kept), 3);
   N->AlterScale(2, false, {0, 0});
   EXPECT_EQ(Self.Calls, 1);
   EXPECT_EQ(Kept.Scales, 2);

@@ -197,8 +197,9 @@ TEST(NavigatorView, NotificationsAndEvents) {
   SetCounting(*N, 400, 300);
   TRecordingClient Client;
   int Scales = 0, Moves = 0;
+  // Added once, after the snap controller, the control's own first client.
   N->AddClient(&Client);
-  EXPECT_EQ(N->AddClient(&Client), 0);
+  EXPECT_EQ(N->AddClient(&Client), 1);
   N->OnChangeScale = [&](TkvDrawingNavigator*) { ++Scales; };
   N->OnPictureMove = [&](TkvDrawingNavigator*) { ++Moves; };
   N->AlterScale(2, false, {10, 10});
@@ -217,6 +218,6 @@ TEST(NavigatorView, NotificationsAndEvents) {
   EXPECT_EQ(E.Bottom, -40);
   N->setCursor(Qt::IBeamCursor);
   EXPECT_EQ(Client.Cursors, 1);
-  EXPECT_EQ(N->RemoveClient(&Client), 0);
+  EXPECT_EQ(N->RemoveClient(&Client), 1);
   EXPECT_EQ(N->RemoveClient(&Client), -1);
 }

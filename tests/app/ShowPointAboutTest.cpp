@@ -31,9 +31,11 @@ struct TVersionScope {
 
 TEST_F(MainWindowTest, ShowPointTyping) {
   TForm2 Dialog(&Window());
-  for (const auto& [Typed, Shown] :
-       {std::pair<const char*, const char*>{"12,5", "12.5"}, {"1a2b", "12"}, {"1e3", "1e3"},
-        {"-2.5E+1", "-2.5E+1"}, {"x y", ""}}) {
+  for (const auto& [Typed, Shown] : {std::pair<const char*, const char*>{"12,5", "12.5"},
+                                     {"1a2b", "12"},
+                                     {"1e3", "1e3"},
+                                     {"-2.5E+1", "-2.5E+1"},
+                                     {"x y", ""}}) {
     Type(Dialog.edtCoordX, Typed);
     EXPECT_EQ(Dialog.edtCoordX->text().toStdString(), Shown) << Typed;
   }
