@@ -87,12 +87,12 @@ Status TkvGDIPlusImage::Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
                              const EncoderParameters* EncoderParams) {
   return SetStatus(GdipSaveImageToStream(NativeImage, &Stream, &ClsIdEncoder, EncoderParams));
 }
-Status TkvGDIPlusImage::SaveAdd(const EncoderParameters*) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusImage::SaveAdd(const EncoderParameters* EncoderParams) {
+  return SetStatus(GdipSaveAdd(NativeImage, EncoderParams));
 }
-Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters*) {
+Status TkvGDIPlusImage::SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams) {
   if (!NewImage) return SetStatus(InvalidParameter);
-  return SetStatus(GdipImageNotImplemented());
+  return SetStatus(GdipSaveAddImage(NativeImage, NewImage->NativeImage, EncoderParams));
 }
 uint32_t TkvGDIPlusImage::GetFlags() {
   uint32_t F = 0;
@@ -159,12 +159,14 @@ Status TkvGDIPlusImage::RemovePropertyItem(uint32_t) {
 Status TkvGDIPlusImage::SetPropertyItem(const PropertyItem&) {
   return SetStatus(NativeImage ? PropertyNotSupported : InvalidParameter);
 }
-uint32_t TkvGDIPlusImage::GetEncoderParameterListSize(const TkvGUID&) {
-  SetStatus(GdipImageNotImplemented());
-  return 0;
+uint32_t TkvGDIPlusImage::GetEncoderParameterListSize(const TkvGUID& ClsIdEncoder) {
+  uint32_t Size = 0;
+  SetStatus(GdipGetEncoderParameterListSize(NativeImage, &ClsIdEncoder, &Size));
+  return Size;
 }
-Status TkvGDIPlusImage::GetEncoderParameterList(const TkvGUID&, uint32_t, EncoderParameters*) {
-  return SetStatus(GdipImageNotImplemented());
+Status TkvGDIPlusImage::GetEncoderParameterList(const TkvGUID& ClsIdEncoder, uint32_t Size,
+                                                EncoderParameters* Buffer) {
+  return SetStatus(GdipGetEncoderParameterList(NativeImage, &ClsIdEncoder, Size, Buffer));
 }
 
 // --- Bitmap ---
@@ -283,14 +285,16 @@ Status TkvGDIPlusImageAttributes::ClearOutputChannelColorProfile(ColorAdjustType
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const TMetafile* HEmf, bool DeleteEmf) {
   FStatusOfFunction = GdipCreateMetafileFromEmf(HEmf, DeleteEmf, &NativeImage);
 }
-TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const void*, const WmfPlaceableFileHeader*, bool) {
-  FStatusOfFunction = GdipImageNotImplemented();
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const TWindowsMetafile* HWmf,
+                                       const WmfPlaceableFileHeader* Header, bool DeleteWmf) {
+  FStatusOfFunction = GdipCreateMetafileFromWmf(HWmf, DeleteWmf, Header, &NativeImage);
 }
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName) {
   FStatusOfFunction = GdipCreateMetafileFromFile(FileName.c_str(), &NativeImage);
 }
-TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string&, const WmfPlaceableFileHeader*) {
-  FStatusOfFunction = GdipImageNotImplemented();
+TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(const std::u16string& FileName,
+                                       const WmfPlaceableFileHeader* Header) {
+  FStatusOfFunction = GdipCreateMetafileFromWmfFile(FileName.c_str(), Header, &NativeImage);
 }
 TkvGDIPlusMetaFile::TkvGDIPlusMetaFile(TStream& Stream) {
   FStatusOfFunction = GdipCreateMetafileFromStream(&Stream, &NativeImage);
@@ -347,9 +351,10 @@ Status TkvGDIPlusMetaFile::GetMetaFileHeader(TMetafileHeader& Header) {
 Status TkvGDIPlusMetaFile::GetMetaFileHeader(const TMetafile* HEmf, TMetafileHeader& Header) {
   return GdipGetMetafileHeaderFromEmf(HEmf, &Header);
 }
-Status TkvGDIPlusMetaFile::GetMetaFileHeader(const void*, const WmfPlaceableFileHeader*,
-                                             TMetafileHeader&) {
-  return GdipImageNotImplemented();
+Status TkvGDIPlusMetaFile::GetMetaFileHeader(const TWindowsMetafile* HWmf,
+                                             const WmfPlaceableFileHeader* WmfHeader,
+                                             TMetafileHeader& Header) {
+  return GdipGetMetafileHeaderFromWmf(HWmf, WmfHeader, &Header);
 }
 Status TkvGDIPlusMetaFile::GetMetaFileHeader(const std::u16string& FileName,
                                              TMetafileHeader& Header) {
@@ -375,7 +380,7 @@ uint32_t TkvGDIPlusMetaFile::GetDownLevelRasterizationLimit() {
   SetStatus(GdipGetMetafileDownLevelRasterizationLimit(NativeImage, &Dpi));
   return Dpi;
 }
-uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const TMetafile*, uint32_t, uint8_t*, int32_t, int32_t) {
-  // No classic metafile is written: nothing converted.
-  return 0;
+uint32_t TkvGDIPlusMetaFile::EmfToWmfBits(const TMetafile* HEmf, uint32_t BufferSize,
+                                          uint8_t* Buffer, int32_t MapMode, int32_t Flags) {
+  return GdipEmfToWmfBits(HEmf, BufferSize, Buffer, MapMode, Flags);
 }

@@ -32,12 +32,13 @@ public:
   int32_t GetPixelFormat();
   std::unique_ptr<TkvGDIPlusImage> GetThumbnailImage(uint32_t ThumbWidth, uint32_t ThumbHeight);
   Status RotateFlip(int32_t RotateFlipType);
-  // EncoderPng, EncoderJpeg or EncoderBmp; the parameters are not consulted.
+  // EncoderPng, EncoderJpeg (which takes EncoderQuality) or EncoderBmp; a metafile is saved as
+  // its picture.
   Status Save(const std::u16string& FileName, const TkvGUID& ClsIdEncoder,
               const EncoderParameters* EncoderParams = nullptr);
   Status Save(TStream& Stream, const TkvGUID& ClsIdEncoder,
               const EncoderParameters* EncoderParams = nullptr);
-  // Multi-frame files are not written: these answer NotImplemented.
+  // The encoders write single frames, so there is no file to add to: these answer WrongState.
   Status SaveAdd(const EncoderParameters* EncoderParams);
   Status SaveAdd(TkvGDIPlusImage* NewImage, const EncoderParameters* EncoderParams = nullptr);
   uint32_t GetFlags();
@@ -82,7 +83,7 @@ public:
 };
 
 class TMetafileHeader;
-struct WmfPlaceableFileHeader;
+class TWindowsMetafile;
 class TMetafile;
 
 // A metafile image: the records of an enhanced metafile picture, drawn by the platform's
@@ -94,7 +95,10 @@ public:
   // With DeleteEmf the metafile takes the picture over (and frees it, also when it fails);
   // otherwise the caller keeps the picture alive while the metafile and its clones live.
   TkvGDIPlusMetaFile(const TMetafile* HEmf, bool DeleteEmf);
-  TkvGDIPlusMetaFile(const void* HWmf, const WmfPlaceableFileHeader* Header, bool DeleteWmf);
+  // A classic metafile over the box of the placeable header (from its window records when
+  // null); with DeleteWmf the metafile frees it.
+  TkvGDIPlusMetaFile(const TWindowsMetafile* HWmf, const WmfPlaceableFileHeader* Header,
+                     bool DeleteWmf);
   explicit TkvGDIPlusMetaFile(const std::u16string& FileName);
   TkvGDIPlusMetaFile(const std::u16string& FileName, const WmfPlaceableFileHeader* Header);
   explicit TkvGDIPlusMetaFile(TStream& Stream);
@@ -129,8 +133,8 @@ public:
   Status GetMetaFileHeader(TMetafileHeader& Header);
   // From a picture, file or stream: the status is returned, not kept.
   static Status GetMetaFileHeader(const TMetafile* HEmf, TMetafileHeader& Header);
-  static Status GetMetaFileHeader(const void* HWmf, const WmfPlaceableFileHeader* WmfHeader,
-                                  TMetafileHeader& Header);
+  static Status GetMetaFileHeader(const TWindowsMetafile* HWmf,
+                                  const WmfPlaceableFileHeader* WmfHeader, TMetafileHeader& Header);
   static Status GetMetaFileHeader(const std::u16string& FileName, TMetafileHeader& Header);
   static Status GetMetaFileHeader(TStream& Stream, TMetafileHeader& Header);
   // A copy of the picture, which the caller owns.
@@ -142,17 +146,6 @@ public:
   static uint32_t EmfToWmfBits(const TMetafile* HEmf, uint32_t BufferSize, uint8_t* Buffer,
                                int32_t MapMode, int32_t Flags);
 };
-
-#pragma pack(push, 1)
-struct WmfPlaceableFileHeader {
-  uint32_t Key = 0;
-  uint16_t Hmf = 0;
-  int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  uint16_t Inch = 0;
-  uint32_t Reserved = 0;
-  uint16_t Checksum = 0;
-};
-#pragma pack(pop)
 
 // The header fields in the layout the layer fills, with the queries of its kind.
 class TMetafileHeader : public MetafileHeaderRecord {

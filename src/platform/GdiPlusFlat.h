@@ -11,6 +11,7 @@ class TBitmap;
 class TStream;
 class Region;
 class TMetafile;
+class TWindowsMetafile;
 struct TFontSpec;
 struct TNativeGraphics;
 struct TNativePath;
@@ -344,7 +345,8 @@ Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette);
 Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Height,
                              TNativeImage** Thumb, ImageAbort Callback, void* Data);
 Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type);
-// PNG, JPEG or BMP by the encoder's identifier; JPEG drops the alpha channel.
+// PNG, JPEG or BMP by the encoder's identifier (a metafile as its picture at its size); JPEG
+// drops the alpha channel and takes EncoderQuality (a long of 0 to 100).
 Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID* Encoder,
                              const EncoderParameters* Params);
 Status GdipSaveImageToFile(TNativeImage* Image, const char16_t* FileName, const TkvGUID* Encoder,
@@ -353,9 +355,14 @@ Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count);
 Status GdipImageGetFrameDimensionsList(TNativeImage* Image, TkvGUID* Ids, uint32_t Count);
 Status GdipImageGetFrameCount(TNativeImage* Image, const TkvGUID* Id, uint32_t* Count);
 Status GdipImageSelectActiveFrame(TNativeImage* Image, const TkvGUID* Id, uint32_t Index);
-// Everything of images that no part of the system reaches (encoder parameters, several frames,
-// recording metafiles) answers this.
-Status GdipImageNotImplemented();
+// The encoders write one frame, so nothing can be added to a file: WrongState.
+Status GdipSaveAdd(TNativeImage* Image, const EncoderParameters* Params);
+Status GdipSaveAddImage(TNativeImage* Image, TNativeImage* NewImage,
+                        const EncoderParameters* Params);
+// The settings an encoder takes (the values follow the list in the same buffer).
+Status GdipGetEncoderParameterListSize(TNativeImage* Image, const TkvGUID* Encoder, uint32_t* Size);
+Status GdipGetEncoderParameterList(TNativeImage* Image, const TkvGUID* Encoder, uint32_t Size,
+                                   EncoderParameters* Buffer);
 Status GdipCreateBitmapFromFile(const char16_t* FileName, TNativeImage** Image);
 Status GdipCreateBitmapFromStream(TStream* Stream, TNativeImage** Image);
 Status GdipCreateBitmapFromHBITMAP(const TBitmap* Bitmap, const void* Palette,
@@ -378,7 +385,22 @@ Status GdipCreateMetafileFromEmf(const TMetafile* Emf, int32_t DeleteEmf, TNativ
 // Enhanced metafile bytes, checked by the platform's metafile reader.
 Status GdipCreateMetafileFromFile(const char16_t* FileName, TNativeImage** Metafile);
 Status GdipCreateMetafileFromStream(TStream* Stream, TNativeImage** Metafile);
+// A classic metafile, translated into enhanced records now (a handed-over one is freed at once),
+// over the box of the placeable header, or of its own window records when that is null.
+Status GdipCreateMetafileFromWmf(const TWindowsMetafile* Wmf, int32_t DeleteWmf,
+                                 const WmfPlaceableFileHeader* Header, TNativeImage** Metafile);
+// A classic metafile file; a placeable header given replaces the file's own.
+Status GdipCreateMetafileFromWmfFile(const char16_t* FileName, const WmfPlaceableFileHeader* Header,
+                                     TNativeImage** Metafile);
 Status GdipGetMetafileHeaderFromMetafile(TNativeImage* Metafile, MetafileHeaderRecord* Header);
+Status GdipGetMetafileHeaderFromWmf(const TWindowsMetafile* Wmf,
+                                    const WmfPlaceableFileHeader* Placeable,
+                                    MetafileHeaderRecord* Header);
+// The classic metafile of an enhanced one (its picture as a bitmap of the frame at 96 pixels per
+// inch) written to Buffer: its size (the size needed when Buffer is null), 0 on failure or when
+// the buffer is too small.
+uint32_t GdipEmfToWmfBits(const TMetafile* Emf, uint32_t BufferSize, uint8_t* Buffer,
+                          int32_t MapMode, int32_t Flags);
 Status GdipGetMetafileHeaderFromEmf(const TMetafile* Emf, MetafileHeaderRecord* Header);
 Status GdipGetMetafileHeaderFromFile(const char16_t* FileName, MetafileHeaderRecord* Header);
 Status GdipGetMetafileHeaderFromStream(TStream* Stream, MetafileHeaderRecord* Header);

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <cairo.h>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -81,16 +82,58 @@ Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type) {
   return Ok;
 }
 
+namespace {
+// The quality asked of the JPEG encoder: Ok with Quality unchanged when not asked.
+Status QualityOf(const EncoderParameters* Params, int& Quality) {
+  if (!Params) return Ok;
+  for (uint32_t I = 0; I < Params->Count; ++I) {
+    const EncoderParameter& P = Params->Parameter[I];
+    if (!SameGUID(P.Guid, EncoderQuality)) continue;
+    if (P.Type != EncoderParameterValueTypeLong || P.NumberOfValues != 1 || !P.Value)
+      return InvalidParameter;
+    const uint32_t Q = *static_cast<const uint32_t*>(P.Value);
+    if (Q > 100) return InvalidParameter;
+    Quality = int(Q);
+  }
+  return Ok;
+}
+
+// The encoders' settings: JPEG takes a quality of 0 to 100, the others none.
+uint32_t ParameterListSize(const TkvGUID& Encoder) {
+  if (SameGUID(Encoder, EncoderJpeg)) return sizeof(EncoderParameters) + 2 * sizeof(uint32_t);
+  return sizeof(EncoderParameters);
+}
+
+// The pixels to save: a bitmap's own, or a metafile's picture at its size.
+Status SavedPixels(const TNativeImage& Image, TBitmap& B) {
+  if (Image.Surface.Get()) {
+    ToBitmap(Image, B);
+    return Ok;
+  }
+  if (!Image.Metafile) return WrongState; // still being recorded
+  TNativeImage* Drawn = nullptr;
+  if (int64_t(Image.Width) * Image.Height > (int64_t(1) << 28)) return OutOfMemory;
+  Status S = GdipCreateBitmapFromScan0(Image.Width, Image.Height, 0, PixelFormat32bppARGB, nullptr,
+                                       &Drawn);
+  if (S != Ok) return S;
+  std::unique_ptr<TNativeImage> Owned(Drawn);
+  if (S = gpi::RenderMetafile(Image, *Drawn); S != Ok) return S;
+  ToBitmap(*Drawn, B);
+  return Ok;
+}
+} // namespace
+
 Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID* Encoder,
-                             const EncoderParameters*) {
+                             const EncoderParameters* Params) {
   if (!Image || !Stream || !Encoder) return InvalidParameter;
-  if (!Image->Surface.Get()) return NotImplemented;
   bool Png = SameGUID(*Encoder, EncoderPng), Jpeg = SameGUID(*Encoder, EncoderJpeg),
        Bmp = SameGUID(*Encoder, EncoderBmp);
   if (!Png && !Jpeg && !Bmp) return FileNotFound; // no such encoder
+  int Quality = 90;
+  if (Status S = QualityOf(Params, Quality); S != Ok) return S;
   try {
     TBitmap B;
-    ToBitmap(*Image, B);
+    if (Status S = SavedPixels(*Image, B); S != Ok) return S;
     if (Bmp) {
       WriteBmp(B, *Stream);
     } else if (Png) {
@@ -101,6 +144,7 @@ Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID
       B.SetAlphaFormat(afIgnored);
       B.SetPixelFormat(pf24bit);
       TJPEGImage J;
+      J.SetCompressionQuality(Quality);
       J.Assign(B);
       J.SaveToStream(*Stream);
     }
@@ -125,6 +169,41 @@ Status GdipSaveImageToFile(TNativeImage* Image, const char16_t* FileName, const 
   } catch (const std::exception&) {
     return Win32Error;
   }
+}
+
+// Every encoder here writes one frame: there is never a multi-frame file to add to.
+Status GdipSaveAdd(TNativeImage* Image, const EncoderParameters*) {
+  return Image ? WrongState : InvalidParameter;
+}
+Status GdipSaveAddImage(TNativeImage* Image, TNativeImage* NewImage, const EncoderParameters*) {
+  return Image && NewImage ? WrongState : InvalidParameter;
+}
+
+Status GdipGetEncoderParameterListSize(TNativeImage* Image, const TkvGUID* Encoder,
+                                       uint32_t* Size) {
+  if (!Image || !Encoder || !Size) return InvalidParameter;
+  if (!SameGUID(*Encoder, EncoderPng) && !SameGUID(*Encoder, EncoderJpeg) &&
+      !SameGUID(*Encoder, EncoderBmp))
+    return FileNotFound;
+  *Size = ParameterListSize(*Encoder);
+  return Ok;
+}
+Status GdipGetEncoderParameterList(TNativeImage* Image, const TkvGUID* Encoder, uint32_t Size,
+                                   EncoderParameters* Buffer) {
+  uint32_t Needed = 0;
+  if (Status S = GdipGetEncoderParameterListSize(Image, Encoder, &Needed); S != Ok) return S;
+  if (!Buffer || Size < Needed) return InvalidParameter;
+  *Buffer = EncoderParameters{};
+  if (SameGUID(*Encoder, EncoderJpeg)) {
+    // The range of the quality follows the list in the caller's buffer.
+    auto* Range =
+        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(Buffer) + sizeof(EncoderParameters));
+    Range[0] = 0, Range[1] = 100;
+    Buffer->Count = 1;
+    Buffer->Parameter[0] =
+        EncoderParameter{EncoderQuality, 1, EncoderParameterValueTypeLongRange, Range};
+  }
+  return Ok;
 }
 
 Status GdipImageGetFrameDimensionsCount(TNativeImage* Image, uint32_t* Count) {

@@ -58,6 +58,16 @@ Status NewImage(TNativeImage** Out, TNativeImage&& I) {
   return *Out ? Ok : OutOfMemory;
 }
 
+// Straight ARGB of a 16-bit pixel.
+uint32_t Argb16(int32_t Format, uint16_t V) {
+  auto Five = [](uint32_t C) { return (C * 255 + 15) / 31; };
+  if (Format == PixelFormat16bppGrayScale) return 0xFF000000u | (V >> 8) * 0x010101u;
+  if (Format == PixelFormat16bppRGB565)
+    return 0xFF000000u | Five(V >> 11) << 16 | ((V >> 5 & 63) * 255 + 31) / 63 << 8 | Five(V & 31);
+  const uint32_t A = Format == PixelFormat16bppARGB1555 && !(V & 0x8000) ? 0 : 255;
+  return A << 24 | Five(V >> 10 & 31) << 16 | Five(V >> 5 & 31) << 8 | Five(V & 31);
+}
+
 uint32_t Premultiply(uint32_t Argb) {
   uint32_t A = Argb >> 24;
   if (A == 255) return Argb;
@@ -203,10 +213,12 @@ Status GdipCreateBitmapFromScan0(int32_t Width, int32_t Height, int32_t Stride, 
                                  uint8_t* Scan0, TNativeImage** Image) {
   if (!Image || Width <= 0 || Height <= 0 || Width > MaxSide || Height > MaxSide)
     return InvalidParameter;
-  int Bpp = Format == PixelFormat24bppRGB ? 3 : 4;
-  if (Format != PixelFormat24bppRGB && Format != PixelFormat32bppRGB &&
+  const bool Short = Format == PixelFormat16bppGrayScale || Format == PixelFormat16bppRGB555 ||
+                     Format == PixelFormat16bppRGB565 || Format == PixelFormat16bppARGB1555;
+  int Bpp = Format == PixelFormat24bppRGB ? 3 : Short ? 2 : 4;
+  if (!Short && Format != PixelFormat24bppRGB && Format != PixelFormat32bppRGB &&
       Format != PixelFormat32bppARGB && Format != PixelFormat32bppPARGB)
-    return NotImplemented;
+    return NotImplemented; // indexed and wide-gamut pixels are not taken
   if (Scan0 && std::abs(int64_t(Stride)) < int64_t(Width) * Bpp) return InvalidParameter;
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
   if (cairo_surface_status(S) != CAIRO_STATUS_SUCCESS) {
@@ -222,12 +234,17 @@ Status GdipCreateBitmapFromScan0(int32_t Width, int32_t Height, int32_t Stride, 
       auto* Dst = reinterpret_cast<uint32_t*>(Data + size_t(y) * DS);
       for (int32_t x = 0; x < Width; ++x) {
         const uint8_t* p = Src + size_t(x) * Bpp;
+        if (Short) {
+          Dst[x] = Premultiply(Argb16(Format, uint16_t(p[0] | p[1] << 8)));
+          continue;
+        }
         uint32_t A = Bpp == 4 && Format != PixelFormat32bppRGB ? p[3] : 255;
         uint32_t Px = A << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         Dst[x] = Format == PixelFormat32bppPARGB ? Px : Premultiply(Px);
       }
     }
-  else if (Format == PixelFormat24bppRGB || Format == PixelFormat32bppRGB)
+  else if (Format != PixelFormat32bppARGB && Format != PixelFormat32bppPARGB &&
+           Format != PixelFormat16bppARGB1555)
     for (int32_t y = 0; y < Height; ++y)
       std::fill_n(reinterpret_cast<uint32_t*>(Data + size_t(y) * DS), Width, 0xFF000000u);
   cairo_surface_mark_dirty(S);
@@ -397,10 +414,6 @@ Status GdipGetImageThumbnail(TNativeImage* Image, uint32_t Width, uint32_t Heigh
   cairo_destroy(Cr);
   *Thumb = Out;
   return Ok;
-}
-
-Status GdipImageNotImplemented() {
-  return NotImplemented;
 }
 
 // --- Image attributes ---

@@ -8,12 +8,14 @@
 #include "platform/MetafileRecords.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "platform/WindowsMetafile.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 using namespace gpi;
 
@@ -92,19 +94,36 @@ Status NewMetafileImage(std::shared_ptr<const TMetafile> M, TNativeImage** Out) 
   return *Out ? Ok : OutOfMemory;
 }
 
-// A metafile read from a stream by the platform's reader.
-Status LoadMetafile(TStream& Stream, std::shared_ptr<TMetafile>& Out) {
+// A picture read from a file or stream: enhanced, or translated from a classic metafile whose
+// header it keeps.
+struct TLoaded {
+  std::shared_ptr<TMetafile> M;
+  std::optional<MetafileHeaderRecord> Classic;
+};
+
+// Classic records (no placeable header) over a box: the placeable header given, else the
+// records' own window.
+Status TranslateClassic(std::span<const uint8_t> Wmf, const WmfPlaceableFileHeader* Given,
+                        TLoaded& Out) {
   try {
-    std::vector<uint8_t> Head(emf::HeaderMinSize);
-    const int64_t Start = Stream.GetPosition();
-    const int64_t Got = Stream.Read(Head.data(), int64_t(Head.size()));
-    Stream.SetPosition(Start);
-    if (Got < int64_t(emf::HeaderSignature + 4) ||
-        !IsEmfSignature(std::span<const uint8_t>(Head.data(), size_t(Got))))
-      return UnknownImageFormat;
+    TWmfPlaceable Box;
+    if (Given)
+      Box = TWmfPlaceable{Given->Left, Given->Top, Given->Right, Given->Bottom, Given->Inch};
+    else if (!WmfWindowBox(Wmf, Box))
+      return InvalidParameter;
+    if (Box.Inch == 0) Box.Inch = 1440;
+    if (Box.Right <= Box.Left || Box.Bottom <= Box.Top) return InvalidParameter;
     auto M = std::make_shared<TMetafile>();
-    M->LoadFromStream(Stream);
-    Out = std::move(M);
+    M->SetData(WmfToEmf(Wmf, Box));
+    MetafileHeaderRecord H;
+    H.Type_ = Given ? MetafileTypeWmfPlaceable : MetafileTypeWmf;
+    std::memcpy(&H.Header.WmfHeader, Wmf.data(), sizeof(TMetaHeader));
+    H.Size = uint32_t(std::min<uint64_t>(uint64_t(H.Header.WmfHeader.mtSize) * 2, UINT32_MAX));
+    H.Version = H.Header.WmfHeader.mtVersion;
+    H.DpiX = H.DpiY = Box.Inch;
+    H.X = Box.Left, H.Y = Box.Top, H.Width = Box.Right - Box.Left, H.Height = Box.Bottom - Box.Top;
+    Out.M = std::move(M);
+    Out.Classic = H;
     return Ok;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
@@ -113,7 +132,42 @@ Status LoadMetafile(TStream& Stream, std::shared_ptr<TMetafile>& Out) {
   }
 }
 
-Status LoadMetafileFile(const char16_t* FileName, std::shared_ptr<TMetafile>& Out) {
+// An enhanced metafile read by the platform's reader, or a classic one (placeable when it starts
+// with that header, else over the header Given or its window).
+Status LoadMetafile(TStream& Stream, TLoaded& Out, const WmfPlaceableFileHeader* Given = nullptr) {
+  try {
+    std::vector<uint8_t> Head(emf::HeaderMinSize);
+    const int64_t Start = Stream.GetPosition();
+    const int64_t Got = Stream.Read(Head.data(), int64_t(Head.size()));
+    Stream.SetPosition(Start);
+    const std::span<const uint8_t> H(Head.data(), size_t(std::max<int64_t>(Got, 0)));
+    if (IsEmfSignature(H)) {
+      auto M = std::make_shared<TMetafile>();
+      M->LoadFromStream(Stream);
+      Out.M = std::move(M);
+      return Ok;
+    }
+    const bool Placeable = IsWmfPlaceable(H);
+    const bool Classic = H.size() >= 4 && (H[0] == 1 || H[0] == 2) && H[1] == 0 && H[2] == 9;
+    if (!Placeable && !Classic) return UnknownImageFormat;
+    const int64_t Size = Stream.GetSize() - Start;
+    if (Size > MaxMetafileBytes) return OutOfMemory;
+    std::vector<uint8_t> Bytes(size_t(std::max<int64_t>(Size, 0)));
+    Stream.ReadBuffer(Bytes.data(), int64_t(Bytes.size()));
+    if (!Placeable) return TranslateClassic(Bytes, Given, Out);
+    WmfPlaceableFileHeader Own;
+    std::memcpy(&Own, Bytes.data(), sizeof(Own));
+    return TranslateClassic(std::span<const uint8_t>(Bytes).subspan(WmfPlaceableSize),
+                            Given ? Given : &Own, Out);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  } catch (const std::exception&) {
+    return InvalidParameter;
+  }
+}
+
+Status LoadMetafileFile(const char16_t* FileName, TLoaded& Out,
+                        const WmfPlaceableFileHeader* Given = nullptr) {
   if (!FileName) return InvalidParameter;
   std::unique_ptr<TFileStream> F;
   try {
@@ -121,13 +175,23 @@ Status LoadMetafileFile(const char16_t* FileName, std::shared_ptr<TMetafile>& Ou
   } catch (const std::exception&) {
     return FileNotFound;
   }
-  return LoadMetafile(*F, Out);
+  return LoadMetafile(*F, Out, Given);
 }
 
-Status HeaderOf(const std::shared_ptr<TMetafile>& M, Status S, MetafileHeaderRecord* Header) {
+Status HeaderOf(const TLoaded& L, Status S, MetafileHeaderRecord* Header) {
   if (S != Ok) return S;
-  *Header = ReadHeader(M->GetData());
+  *Header = L.Classic ? *L.Classic : ReadHeader(L.M->GetData());
   return Ok;
+}
+
+Status NewLoadedImage(TLoaded&& L, TNativeImage** Out) {
+  Status S = NewMetafileImage(std::move(L.M), Out);
+  if (S == Ok && L.Classic) {
+    (*Out)->Classic = L.Classic;
+    (*Out)->RawFormat = ImageFormatWMF;
+    (*Out)->DpiX = L.Classic->DpiX, (*Out)->DpiY = L.Classic->DpiY;
+  }
+  return S;
 }
 
 // Appends a record of a type and its bytes after the type and size words.
@@ -239,21 +303,43 @@ Status GdipCreateMetafileFromEmf(const TMetafile* Emf, int32_t DeleteEmf, TNativ
   return NewMetafileImage(std::move(M), Metafile);
 }
 Status GdipCreateMetafileFromFile(const char16_t* FileName, TNativeImage** Metafile) {
-  std::shared_ptr<TMetafile> M;
-  if (Status S = LoadMetafileFile(FileName, M); S != Ok) return S;
-  return NewMetafileImage(std::move(M), Metafile);
+  TLoaded L;
+  if (Status S = LoadMetafileFile(FileName, L); S != Ok) return S;
+  return NewLoadedImage(std::move(L), Metafile);
 }
 Status GdipCreateMetafileFromStream(TStream* Stream, TNativeImage** Metafile) {
   if (!Stream) return InvalidParameter;
-  std::shared_ptr<TMetafile> M;
-  if (Status S = LoadMetafile(*Stream, M); S != Ok) return S;
-  return NewMetafileImage(std::move(M), Metafile);
+  TLoaded L;
+  if (Status S = LoadMetafile(*Stream, L); S != Ok) return S;
+  return NewLoadedImage(std::move(L), Metafile);
+}
+Status GdipCreateMetafileFromWmf(const TWindowsMetafile* Wmf, int32_t DeleteWmf,
+                                 const WmfPlaceableFileHeader* Header, TNativeImage** Metafile) {
+  if (!Wmf) return InvalidParameter;
+  // The records are read now, so a handed-over metafile is not needed after this call.
+  std::unique_ptr<const TWindowsMetafile> Owned(DeleteWmf ? Wmf : nullptr);
+  TLoaded L;
+  if (Status S = TranslateClassic(Wmf->GetData(), Header, L); S != Ok) return S;
+  return NewLoadedImage(std::move(L), Metafile);
+}
+Status GdipCreateMetafileFromWmfFile(const char16_t* FileName, const WmfPlaceableFileHeader* Header,
+                                     TNativeImage** Metafile) {
+  TLoaded L;
+  if (Status S = LoadMetafileFile(FileName, L, Header); S != Ok) return S;
+  return NewLoadedImage(std::move(L), Metafile);
 }
 
 Status GdipGetMetafileHeaderFromMetafile(TNativeImage* Metafile, MetafileHeaderRecord* Header) {
   if (!Metafile || !Header || !Metafile->Metafile) return InvalidParameter;
-  *Header = ReadHeader(Metafile->Metafile->GetData());
+  *Header = Metafile->Classic ? *Metafile->Classic : ReadHeader(Metafile->Metafile->GetData());
   return Ok;
+}
+Status GdipGetMetafileHeaderFromWmf(const TWindowsMetafile* Wmf,
+                                    const WmfPlaceableFileHeader* Placeable,
+                                    MetafileHeaderRecord* Header) {
+  if (!Wmf || !Header) return InvalidParameter;
+  TLoaded L;
+  return HeaderOf(L, TranslateClassic(Wmf->GetData(), Placeable, L), Header);
 }
 Status GdipGetMetafileHeaderFromEmf(const TMetafile* Emf, MetafileHeaderRecord* Header) {
   if (!Emf || !Header || Emf->GetEmpty()) return InvalidParameter;
@@ -262,13 +348,29 @@ Status GdipGetMetafileHeaderFromEmf(const TMetafile* Emf, MetafileHeaderRecord* 
 }
 Status GdipGetMetafileHeaderFromFile(const char16_t* FileName, MetafileHeaderRecord* Header) {
   if (!Header) return InvalidParameter;
-  std::shared_ptr<TMetafile> M;
-  return HeaderOf(M, LoadMetafileFile(FileName, M), Header);
+  TLoaded L;
+  return HeaderOf(L, LoadMetafileFile(FileName, L), Header);
 }
 Status GdipGetMetafileHeaderFromStream(TStream* Stream, MetafileHeaderRecord* Header) {
   if (!Stream || !Header) return InvalidParameter;
-  std::shared_ptr<TMetafile> M;
-  return HeaderOf(M, LoadMetafile(*Stream, M), Header);
+  TLoaded L;
+  return HeaderOf(L, LoadMetafile(*Stream, L), Header);
+}
+
+uint32_t GdipEmfToWmfBits(const TMetafile* Emf, uint32_t BufferSize, uint8_t* Buffer,
+                          int32_t MapMode, int32_t Flags) {
+  if (!Emf || Emf->GetEmpty() || MapMode < 1 || MapMode > 8) return 0;
+  std::vector<uint8_t> Wmf;
+  try {
+    Wmf = EmfToWmf(Emf->GetData(), MapMode, (Flags & EmfToWmfBitsFlagsIncludePlaceable) != 0);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  // Without a buffer the size is the answer; a buffer too small gets nothing.
+  if (!Buffer) return uint32_t(Wmf.size());
+  if (BufferSize < Wmf.size()) return 0;
+  std::memcpy(Buffer, Wmf.data(), Wmf.size());
+  return uint32_t(Wmf.size());
 }
 
 Status GdipGetHemfFromMetafile(TNativeImage* Metafile, TMetafile** Emf) {

@@ -71,6 +71,8 @@ struct TNativeImage {
   // While the metafile is enumerated: the records the callback played.
   std::vector<uint8_t>* Played = nullptr;
   uint32_t RasterizationLimit = 0;
+  // The header of the classic metafile that the records were read from.
+  std::optional<MetafileHeaderRecord> Classic;
   // While the metafile is recorded: where its drawing goes.
   std::shared_ptr<TMetafileRecording> Recording;
   int32_t Width = 0;

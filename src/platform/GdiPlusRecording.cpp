@@ -155,19 +155,11 @@ std::vector<uint8_t> MetafileBytes(const TMetafileRecording& R, TRect& FramePx) 
     return int32_t(std::lrint(std::clamp(Px * 2540 / Dpi, -1e9, 1e9)));
   };
 
-  std::vector<uint8_t> Body;
-  uint32_t Records = 0;
-  auto Add = [&](TRecord& Rec) {
-    const std::vector<uint8_t>& B = Rec.Finish();
-    if (int64_t(Body.size() + B.size()) + 4096 > MaxMetafileBytes)
-      throw EInvalidGraphic("Metafile too large");
-    Body.insert(Body.end(), B.begin(), B.end());
-    ++Records;
-  };
+  TEmfBody Body;
   for (const std::vector<uint8_t>& C : R.Comments) {
     TRecord Rec(GDICOMMENT);
     Rec.U32(uint32_t(C.size())).Raw(C.data(), C.size());
-    Add(Rec);
+    Body.Add(Rec);
   }
   if (Drawn) {
     const int32_t W = Ink.Width(), H = Ink.Height();
@@ -186,34 +178,18 @@ std::vector<uint8_t> MetafileBytes(const TMetafileRecording& R, TRect& FramePx) 
     const int Stride = cairo_image_surface_get_stride(S);
     for (int32_t Y = Ink.Bottom - 1; Y >= Ink.Top; --Y)
       Rec.Raw(Pixels + ptrdiff_t(Y) * Stride + ptrdiff_t(Ink.Left) * 4, size_t(W) * 4);
-    Add(Rec);
+    Body.Add(Rec);
   }
-  TRecord Eof(EOF_);
-  Eof.U32(0).U32(16).U32(20);
-  Add(Eof);
-
   // The description: its text and two closing zeros, as pictures name their maker and title.
   std::u16string Text = R.Description;
   if (!Text.empty()) Text.append(2, u'\0');
-  const uint32_t DescBytes = uint32_t((Text.size() * 2 + 3) / 4 * 4);
   // A reference device of 20 by 15 inches keeps pixels and millimetres exactly in ratio.
   const int32_t DevW = int32_t(std::lrint(R.DpiX * 20)), DevH = int32_t(std::lrint(R.DpiY * 15));
-  TRecord H(HEADER);
-  H.Rect(Drawn ? TRect{Ink.Left, Ink.Top, Ink.Right - 1, Ink.Bottom - 1} : TRect{0, 0, -1, -1});
-  H.Rect(TRect{Hundredths(FL, R.DpiX), Hundredths(FT, R.DpiY), Hundredths(FR, R.DpiX),
-               Hundredths(FB, R.DpiY)});
-  H.U32(Signature).U32(Version);
-  H.U32(uint32_t(HeaderSize + DescBytes + Body.size())).U32(Records + 1);
-  H.U32(1); // handles (16 bits, the reserved entry) and the reserved word
-  H.U32(uint32_t(Text.size())).U32(Text.empty() ? 0 : uint32_t(HeaderSize)).U32(0);
-  H.I32(DevW).I32(DevH).I32(508).I32(381);
-  H.U32(0).U32(0).U32(0);
-  H.I32(508000).I32(381000);
-  for (char16_t C : Text)
-    H.Raw(&C, 2);
-  std::vector<uint8_t> Bytes = std::move(H.Finish());
-  Bytes.insert(Bytes.end(), Body.begin(), Body.end());
-  return Bytes;
+  return Body.Finish(Drawn ? TRect{Ink.Left, Ink.Top, Ink.Right - 1, Ink.Bottom - 1}
+                           : TRect{0, 0, -1, -1},
+                     TRect{Hundredths(FL, R.DpiX), Hundredths(FT, R.DpiY), Hundredths(FR, R.DpiX),
+                           Hundredths(FB, R.DpiY)},
+                     TSize{DevW, DevH}, TSize{508, 381}, 1, Text);
 }
 
 // Ends a recording, once.

@@ -153,6 +153,12 @@ enum MetafileType : int32_t {
   MetafileTypeEmfPlusDual = 5
 };
 enum EmfType : int32_t { EmfTypeEmfOnly = 3, EmfTypeEmfPlusOnly = 4, EmfTypeEmfPlusDual = 5 };
+enum EmfToWmfBitsFlags : int32_t {
+  EmfToWmfBitsFlagsDefault = 0,
+  EmfToWmfBitsFlagsEmbedEmf = 1,
+  EmfToWmfBitsFlagsIncludePlaceable = 2,
+  EmfToWmfBitsFlagsNoXORClip = 4
+};
 enum MetafileFrameUnit : int32_t {
   MetafileFrameUnitPixel = 2,
   MetafileFrameUnitPoint = 3,
@@ -275,6 +281,10 @@ enum : int32_t {
   PixelFormat1bppIndexed = 0x00030101,
   PixelFormat4bppIndexed = 0x00030402,
   PixelFormat8bppIndexed = 0x00030803,
+  PixelFormat16bppGrayScale = 0x00101004,
+  PixelFormat16bppRGB555 = 0x00021005,
+  PixelFormat16bppRGB565 = 0x00021006,
+  PixelFormat16bppARGB1555 = 0x00061007,
   PixelFormat24bppRGB = 0x00021808,
   PixelFormat32bppRGB = 0x00022009,
   PixelFormat32bppARGB = 0x0026200A,
@@ -334,6 +344,9 @@ inline constexpr TkvGUID EncoderPng{0x6B7A0001, 0x4750, 0x4E47, {'k', 'v', 'p', 
 inline constexpr TkvGUID EncoderJpeg{
     0x6B7A0002, 0x4A50, 0x4547, {'k', 'v', 'j', 'p', 'g', 0, 0, 2}};
 inline constexpr TkvGUID EncoderBmp{0x6B7A0003, 0x424D, 0x5020, {'k', 'v', 'b', 'm', 'p', 0, 0, 3}};
+// The JPEG encoder's quality, 0 to 100 (a long value).
+inline constexpr TkvGUID EncoderQuality{
+    0x6B7A0004, 0x5155, 0x4C41, {'k', 'v', 'q', 'u', 'a', 'l', 0, 4}};
 inline constexpr TkvGUID FrameDimensionPage{
     0x6B7A0010, 0x4652, 0x4D45, {'k', 'v', 'p', 'a', 'g', 'e', 0, 0}};
 // Formats an image answers from GetRawFormat: the picture it was read from, or a bitmap made in
@@ -349,6 +362,8 @@ inline constexpr TkvGUID ImageFormatJPEG{
     0x6B7A0023, 0x504A, 0x4745, {'k', 'v', 'j', 'p', 'e', 'g', 0, 0}};
 inline constexpr TkvGUID ImageFormatPNG{
     0x6B7A0024, 0x4E50, 0x2047, {'k', 'v', 'p', 'n', 'g', 0, 0, 0}};
+inline constexpr TkvGUID ImageFormatWMF{
+    0x6B7A0025, 0x4D57, 0x4620, {'k', 'v', 'w', 'm', 'f', 0, 0, 0}};
 inline bool SameGUID(const TkvGUID& A, const TkvGUID& B) {
   if (A.D1 != B.D1 || A.D2 != B.D2 || A.D3 != B.D3) return false;
   for (int i = 0; i < 8; ++i)
@@ -387,7 +402,27 @@ struct PropertyItem {
   uint16_t type_ = 0;
   void* value = nullptr;
 };
-struct EncoderParameters;
+// A setting handed to an encoder: its identifier and values of one type.
+enum EncoderParameterValueType : uint32_t {
+  EncoderParameterValueTypeByte = 1,
+  EncoderParameterValueTypeASCII = 2,
+  EncoderParameterValueTypeShort = 3,
+  EncoderParameterValueTypeLong = 4,
+  EncoderParameterValueTypeRational = 5,
+  EncoderParameterValueTypeLongRange = 6,
+  EncoderParameterValueTypeUndefined = 7,
+  EncoderParameterValueTypeRationalRange = 8
+};
+struct EncoderParameter {
+  TkvGUID Guid;
+  uint32_t NumberOfValues = 0;
+  uint32_t Type = 0;
+  void* Value = nullptr;
+};
+struct EncoderParameters {
+  uint32_t Count = 0;
+  EncoderParameter Parameter[1];
+};
 enum StringFormatFlags : int32_t {
   StringFormatFlagsDirectionRightToLeft = 0x0001,
   StringFormatFlagsDirectionVertical = 0x0002,
@@ -457,6 +492,17 @@ struct TMetaHeader {
   uint16_t mtNoObjects = 0;
   uint32_t mtMaxRecord = 0;
   uint16_t mtNoParameters = 0;
+};
+#pragma pack(pop)
+#pragma pack(push, 1)
+// The placeable header of a classic metafile file: the picture's box and units per inch.
+struct WmfPlaceableFileHeader {
+  uint32_t Key = 0;
+  uint16_t Hmf = 0;
+  int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint16_t Inch = 0;
+  uint32_t Reserved = 0;
+  uint16_t Checksum = 0;
 };
 #pragma pack(pop)
 union TMetafileHeaderEx {

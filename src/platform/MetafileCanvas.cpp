@@ -36,8 +36,7 @@ struct TMetafileCanvas::TImpl {
   };
 
   TMetafile& Dest;
-  std::vector<uint8_t> Body;
-  uint32_t Records = 0;
+  TEmfBody Body;
   bool Finished = false;
   bool HasBounds = false;
   TRect Bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -55,22 +54,13 @@ struct TMetafileCanvas::TImpl {
   explicit TImpl(TMetafile& D) : Dest(D) {}
 
   void Add(TRecord& R) {
-    if (Finished) return;
-    std::vector<uint8_t>& Bytes = R.Finish();
-    if (int64_t(Body.size() + Bytes.size()) + int64_t(HeaderSize) + 20 > MaxMetafileBytes)
-      throw EInvalidGraphic("Metafile too large");
-    Body.insert(Body.end(), Bytes.begin(), Bytes.end());
-    ++Records;
+    if (!Finished) Body.Add(R);
   }
   void AddU32(uint32_t Type, uint32_t V) {
-    TRecord R(Type);
-    R.U32(V);
-    Add(R);
+    if (!Finished) Body.AddU32(Type, V);
   }
   void AddPoint(uint32_t Type, int32_t X, int32_t Y) {
-    TRecord R(Type);
-    R.I32(X).I32(Y);
-    Add(R);
+    if (!Finished) Body.AddPoint(Type, X, Y);
   }
 
   // The device box of logical points, added to the picture's bounds.
@@ -140,9 +130,6 @@ struct TMetafileCanvas::TImpl {
 
   void Finish() {
     if (Finished) return;
-    TRecord Eof(EOF_);
-    Eof.U32(0).U32(16).U32(20);
-    Add(Eof);
     Finished = true;
     const TRect B = HasBounds ? Bounds : TRect{0, 0, -1, -1};
     TRect Frame{0, 0, Dest.GetMMWidth(), Dest.GetMMHeight()};
@@ -153,19 +140,8 @@ struct TMetafileCanvas::TImpl {
                                 ToMM(int64_t(B.Bottom) + 1)}
                         : TRect{};
     }
-    TRecord H(HEADER);
-    H.Rect(B).Rect(Frame).U32(Signature).U32(Version);
-    H.U32(uint32_t(HeaderSize + Body.size())).U32(Records + 1);
-    H.U32(uint32_t(Used.size())); // handles (16 bits) and the reserved word
-    H.U32(0).U32(0).U32(0);       // no description, no palette
-    H.I32(Reference.Pixels.cx).I32(Reference.Pixels.cy);
-    H.I32(Reference.Millimetres.cx).I32(Reference.Millimetres.cy);
-    H.U32(0).U32(0).U32(0); // no pixel format, no OpenGL
-    H.I32(Reference.Millimetres.cx * 1000).I32(Reference.Millimetres.cy * 1000);
-    std::vector<uint8_t> Bytes = std::move(H.Finish());
-    Bytes.insert(Bytes.end(), Body.begin(), Body.end());
-    Body.clear();
-    Dest.SetData(std::move(Bytes));
+    Dest.SetData(
+        Body.Finish(B, Frame, Reference.Pixels, Reference.Millimetres, uint32_t(Used.size())));
   }
 };
 

@@ -2,12 +2,15 @@
 // Private to the metafile: record numbers and field offsets of the enhanced metafile format,
 // little-endian byte access, and the page mapping that the recorder and the player both keep.
 #include "platform/DC.h"
+#include "platform/Exception.h"
+#include "platform/Metafile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace emf {
@@ -152,6 +155,60 @@ public:
 
 private:
   std::vector<uint8_t> FBytes;
+};
+
+// The records of a metafile being written; Finish puts the header before them and the end record
+// after them.
+class TEmfBody {
+public:
+  void Add(TRecord& R) {
+    const std::vector<uint8_t>& B = R.Finish();
+    if (int64_t(FBytes.size() + B.size()) + int64_t(HeaderSize) + 20 > MaxMetafileBytes)
+      throw EInvalidGraphic("Metafile too large");
+    FBytes.insert(FBytes.end(), B.begin(), B.end());
+    ++FCount;
+  }
+  void AddU32(uint32_t Type, uint32_t V) {
+    TRecord R(Type);
+    R.U32(V);
+    Add(R);
+  }
+  void AddPoint(uint32_t Type, int32_t X, int32_t Y) {
+    TRecord R(Type);
+    R.I32(X).I32(Y);
+    Add(R);
+  }
+  // Bounds in device pixels (inclusive), the frame in hundredths of a millimetre, the reference
+  // device in pixels and millimetres, the object table's size and the description.
+  std::vector<uint8_t> Finish(const TRect& Bounds, const TRect& Frame, TSize DevicePx,
+                              TSize DeviceMm, uint32_t Handles,
+                              std::u16string_view Description = {}) {
+    TRecord Eof(EOF_);
+    Eof.U32(0).U32(16).U32(20);
+    Add(Eof);
+    const uint32_t DescBytes = uint32_t((Description.size() * 2 + 3) / 4 * 4);
+    if (int64_t(FBytes.size()) + HeaderSize + DescBytes > MaxMetafileBytes)
+      throw EInvalidGraphic("Metafile too large");
+    TRecord H(HEADER);
+    H.Rect(Bounds).Rect(Frame).U32(Signature).U32(Version);
+    H.U32(uint32_t(HeaderSize + DescBytes + FBytes.size())).U32(FCount + 1);
+    H.U32(Handles); // 16 bits, and the reserved word
+    H.U32(uint32_t(Description.size())).U32(Description.empty() ? 0 : uint32_t(HeaderSize));
+    H.U32(0); // no palette
+    H.I32(DevicePx.cx).I32(DevicePx.cy).I32(DeviceMm.cx).I32(DeviceMm.cy);
+    H.U32(0).U32(0).U32(0); // no pixel format, no OpenGL
+    H.I32(DeviceMm.cx * 1000).I32(DeviceMm.cy * 1000);
+    H.Raw(Description.data(), Description.size() * 2);
+    std::vector<uint8_t> Bytes = std::move(H.Finish());
+    Bytes.insert(Bytes.end(), FBytes.begin(), FBytes.end());
+    FBytes.clear();
+    FCount = 0;
+    return Bytes;
+  }
+
+private:
+  std::vector<uint8_t> FBytes;
+  uint32_t FCount = 0;
 };
 
 // Page space to device space of a metafile: map mode, window and viewport.

@@ -56,6 +56,53 @@ TEST(GDIPlusImageOps, SaveAndLoadBack) {
   TMemoryStream M;
   EXPECT_NE(B->Save(M, TkvGUID{}), Ok);
   EXPECT_EQ(B->SaveAdd(nullptr, nullptr), InvalidParameter);
+  // Single-frame encoders: nothing to add to.
+  const EncoderParameters* NoParams = nullptr;
+  EXPECT_EQ(B->SaveAdd(NoParams), WrongState);
+  auto Other = Strip();
+  EXPECT_EQ(B->SaveAdd(Other.get(), nullptr), WrongState);
+}
+
+TEST(GDIPlusImageOps, EncoderParametersAndJpegQuality) {
+  auto B = Strip();
+  // JPEG lists its quality range after the list; PNG and BMP take nothing.
+  const uint32_t Size = B->GetEncoderParameterListSize(EncoderJpeg);
+  ASSERT_GT(Size, sizeof(EncoderParameters));
+  std::vector<uint8_t> Buffer(Size);
+  auto* List = reinterpret_cast<EncoderParameters*>(Buffer.data());
+  EXPECT_EQ(B->GetEncoderParameterList(EncoderJpeg, Size - 1, List), InvalidParameter);
+  ASSERT_EQ(B->GetEncoderParameterList(EncoderJpeg, Size, List), Ok);
+  ASSERT_EQ(List->Count, 1u);
+  EXPECT_TRUE(SameGUID(List->Parameter[0].Guid, EncoderQuality));
+  EXPECT_EQ(List->Parameter[0].Type, uint32_t(EncoderParameterValueTypeLongRange));
+  const auto* Range = static_cast<const uint32_t*>(List->Parameter[0].Value);
+  EXPECT_EQ(Range[0], 0u);
+  EXPECT_EQ(Range[1], 100u);
+  EncoderParameters None;
+  ASSERT_EQ(B->GetEncoderParameterList(EncoderPng, sizeof(None), &None), Ok);
+  EXPECT_EQ(None.Count, 0u);
+  B->GetEncoderParameterListSize(TkvGUID{});
+  EXPECT_EQ(B->GetStatusOfFunction(), FileNotFound);
+
+  // A detailed picture shrinks at a low quality; values beyond 100 are refused.
+  std::vector<uint32_t> Noise(64 * 64);
+  uint32_t Seed = 1;
+  for (uint32_t& P : Noise)
+    P = 0xFF000000u | ((Seed = Seed * 1103515245u + 12345u) >> 8);
+  TkvGDIPlusBitmap Detail(64, 64, 256, PixelFormat32bppARGB,
+                          reinterpret_cast<uint8_t*>(Noise.data()));
+  auto SavedSize = [&](uint32_t Quality) -> int64_t {
+    EncoderParameters P;
+    P.Count = 1;
+    P.Parameter[0] = EncoderParameter{EncoderQuality, 1, EncoderParameterValueTypeLong, &Quality};
+    TMemoryStream M;
+    if (Detail.Save(M, EncoderJpeg, &P) != Ok) return -1;
+    return M.GetSize();
+  };
+  const int64_t Low = SavedSize(10), High = SavedSize(95);
+  EXPECT_GT(Low, 0);
+  EXPECT_LT(Low * 2, High);
+  EXPECT_EQ(SavedSize(101), -1);
 }
 
 TEST(GDIPlusImageOps, OneFrameAndNoProperties) {
@@ -127,4 +174,34 @@ TEST(GDIPlusImageOps, DeviceContextOfABitmapDrawsOnItsPixels) {
   ASSERT_NE(Again, nullptr);
   EXPECT_EQ(Again->GetPixel(8, 8), TColor(0xFF0000)); // blue, as the device context counts colours
   C.G->ReleaseHDC(Again);
+}
+
+TEST(GDIPlusImageOps, SixteenBitPixelsFromMemory) {
+  struct {
+    int32_t Format;
+    uint16_t Pixel;
+    uint32_t Want;
+  } Cases[] = {
+      {PixelFormat16bppRGB555, 0x7C00, 0xFFFF0000},
+      {PixelFormat16bppRGB555, 0x001F, 0xFF0000FF},
+      {PixelFormat16bppRGB565, 0x07E0, 0xFF00FF00},
+      {PixelFormat16bppRGB565, 0xFFFF, 0xFFFFFFFF},
+      {PixelFormat16bppARGB1555, 0x03E0, 0x00000000},
+      {PixelFormat16bppARGB1555, 0x83E0, 0xFF00FF00},
+      {PixelFormat16bppGrayScale, 0x8000, 0xFF808080},
+  };
+  for (const auto& C : Cases) {
+    uint16_t Px[2] = {C.Pixel, 0};
+    TkvGDIPlusBitmap B(1, 1, 4, C.Format, reinterpret_cast<uint8_t*>(Px));
+    ASSERT_EQ(B.GetStatusOfFunction(), Ok) << std::hex << C.Format;
+    uint32_t Got = 0;
+    ASSERT_EQ(B.GetPixel(0, 0, Got), Ok);
+    EXPECT_EQ(Got, C.Want) << std::hex << C.Format << " " << C.Pixel;
+  }
+  // A row shorter than its pixels is refused; indexed pixels are not taken.
+  uint16_t Row[4] = {};
+  TkvGDIPlusBitmap Short(4, 1, 6, PixelFormat16bppRGB565, reinterpret_cast<uint8_t*>(Row));
+  EXPECT_EQ(Short.GetStatusOfFunction(), InvalidParameter);
+  TkvGDIPlusBitmap Indexed(4, 1, 4, PixelFormat8bppIndexed, reinterpret_cast<uint8_t*>(Row));
+  EXPECT_EQ(Indexed.GetStatusOfFunction(), NotImplemented);
 }

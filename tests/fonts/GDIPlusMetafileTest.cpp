@@ -21,23 +21,8 @@ namespace {
 
 constexpr TColor Magenta = 0xFF00FF;
 
-// 40 x 30 pixels: a blue rectangle with a magenta one on it, a green ellipse and a red line.
 std::unique_ptr<TMetafile> Scene() {
-  auto M = std::make_unique<TMetafile>();
-  M->SetSize(40, 30);
-  TMetafileCanvas C(*M);
-  C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
-  C.SetBrush(TBrushSpec::Solid(clBlue));
-  C.Rectangle(2, 2, 30, 20);
-  C.SetBrush(TBrushSpec::Solid(Magenta));
-  C.Rectangle(6, 6, 14, 14);
-  C.SetBrush(TBrushSpec::Solid(clLime));
-  C.Ellipse(20, 12, 38, 28);
-  C.SetPen(TPenSpec{PS_SOLID, 1, clRed, {}});
-  C.MoveToEx(0, 29);
-  C.LineTo(39, 22);
-  C.Finish();
-  return M;
+  return gdiptest::MetafileScene();
 }
 
 // Straight ARGB of a device context's pixel.
@@ -274,4 +259,20 @@ TEST(GDIPlusImages, RawFormatIsTheFormatReadFrom) {
   TkvGDIPlusMetaFile Meta(M.get(), false);
   ASSERT_EQ(Meta.GetRawFormat(Got), Ok);
   EXPECT_TRUE(SameGUID(Got, ImageFormatEMF));
+}
+
+TEST(GDIPlusMetafiles, SavedThroughAnEncoderAsItsPicture) {
+  auto M = Scene();
+  TkvGDIPlusMetaFile Meta(M.get(), false);
+  TMemoryStream Png;
+  ASSERT_EQ(Meta.Save(Png, EncoderPng), Ok);
+  Png.SetPosition(0);
+  TkvGDIPlusBitmap Back(Png);
+  ASSERT_EQ(Back.GetStatusOfFunction(), Ok);
+  EXPECT_EQ(Back.GetWidth(), 40u);
+  uint32_t Px = 0;
+  ASSERT_EQ(Back.GetPixel(4, 4, Px), Ok);
+  EXPECT_EQ(Px, 0xFF0000FFu);
+  ASSERT_EQ(Back.GetPixel(39, 0, Px), Ok);
+  EXPECT_EQ(Px >> 24, 0u); // nothing drawn there stays transparent
 }

@@ -3,6 +3,7 @@
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSImage.h"
 #include "fonts/GDIPLUSPenBrush.h"
+#include "platform/Metafile.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -27,6 +28,25 @@ struct TCanvas {
     return C;
   }
 };
+
+// 40 x 30 pixels: a blue rectangle with a magenta one on it, a green ellipse and a red line.
+inline std::unique_ptr<TMetafile> MetafileScene() {
+  auto M = std::make_unique<TMetafile>();
+  M->SetSize(40, 30);
+  TMetafileCanvas C(*M);
+  C.SetPen(TPenSpec{PS_NULL, 0, clBlack, {}});
+  C.SetBrush(TBrushSpec::Solid(clBlue));
+  C.Rectangle(2, 2, 30, 20);
+  C.SetBrush(TBrushSpec::Solid(0xFF00FF));
+  C.Rectangle(6, 6, 14, 14);
+  C.SetBrush(TBrushSpec::Solid(clLime));
+  C.Ellipse(20, 12, 38, 28);
+  C.SetPen(TPenSpec{PS_SOLID, 1, clRed, {}});
+  C.MoveToEx(0, 29);
+  C.LineTo(39, 22);
+  C.Finish();
+  return M;
+}
 
 inline void ExpectNear(uint32_t Got, uint32_t Want, int Tol, const char* What) {
   for (int S : {0, 8, 16, 24})
