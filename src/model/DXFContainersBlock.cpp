@@ -28,7 +28,7 @@ bool IsConstantAttdef(const TkvDXFEntity* E) {
 
 } // namespace
 
-KV_ENTITY_CLASS_IMPL(TkvDXFXrefBase, TkvDXFObjectEntity)
+KV_ENTITY_CLASS_IMPL(TkvDXFXrefBase, TkvDXFOwneredItem)
 
 TkvDXFConverter* TkvDXFXrefBase::GetXRefDocument() const {
   return FCADImage && XRefHooks.PictureDocument ? XRefHooks.PictureDocument(FCADImage.get())
@@ -36,7 +36,7 @@ TkvDXFConverter* TkvDXFXrefBase::GetXRefDocument() const {
 }
 
 void TkvDXFXrefBase::FreeOwnedData() {
-  TkvDXFObjectEntity::FreeOwnedData();
+  TkvDXFOwneredItem::FreeOwnedData();
   FCADImage.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/DXFContainers.h"
+#include "model/DXFTableItems.h"
 #include "platform/Graphic.h"
 #include "platform/SettingScope.h"
 
@@ -14,8 +15,8 @@ class TkvDXFLayout;
 
 // What a block asks of the external-reference object among its children: its path, loading a
 // drawing, and sharing one that another reference loaded. The external-reference class derives
-// from it and registers itself with SetXrefClass at start-up.
-class TkvDXFXrefBase : public TkvDXFObjectEntity {
+// from it and registers itself with SetXrefClass at start-up. Its owner is its block.
+class TkvDXFXrefBase : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFXrefBase)
 public:
   TkvCADEntities GetEntType() const override { return ceXRef; }

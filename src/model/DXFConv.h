@@ -236,6 +236,9 @@ public:
   void ReloadCurves(bool ACircles);
   bool IsPlainTextMode() const { return FImportMode == imImport; }
   TkvSHXFontList* GetSHXFonts() const { return FSHXFonts.get(); }
+  // Exchanges the SHX font lists of two documents (a walk through an external reference draws
+  // with the referenced drawing's fonts).
+  void SwapSHXFonts(TkvDXFConverter& AOther) { FSHXFonts.swap(AOther.FSHXFonts); }
   bool GetUseSHXFonts() const { return FUseSHXFonts; }
   void SetUseSHXFonts(bool AValue) { FUseSHXFonts = AValue; }
   bool GetAllArcsAsCurves() const { return FAllArcsAsCurves; }

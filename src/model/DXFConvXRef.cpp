@@ -54,6 +54,8 @@ TkvDXFEntity* TkvDXFConverter::AddXRef(void* ACADFile, const std::string& AName,
   X->BindAndLoad(this);
   Block->SetName(XRefBlockName(AName));
   XRefHooks.PlaceInsert(Ins, Block, APos, AScale, ARotation);
+  // Bound first, so that the block records its reference in the document's list.
+  Block->SetConverter(this);
   Block->AddEntity(std::move(XOwn));
   Block->BindAndLoad(this);
   Block->SetXrefPath(AName);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/kvGeometry.h"
 #include "foundation/kvIntersections.h"
 #include "foundation/kvLists.h"
 #include "foundation/kvTessellator.h"
@@ -45,6 +46,23 @@ bool AddArcThroughThreePoints(TkvDXFPolyline* AEntity, const TFPoint& AStart,
   if (!CalcArcThroughThreePoints(AStart, AMiddle, AFullCircle, AParts, AEnd, Points)) return false;
   for (const TFPoint& P : Points)
     if (!AddPolylineVertex(AEntity, P, 0)) return false;
+  return true;
+}
+
+bool AddArcByVectors(TkvDXFPolyline* APolyline, const TFPoint& ACenter, const TFPoint& ANormal,
+                     int32_t AParts, const TFPoint& AStartDir, double ASweep, double ARadius) {
+  if (!APolyline || AParts < 1) return false;
+  const TFPoint Cross = CrossFPoint(ANormal, AStartDir);
+  const double L = std::sqrt(DotFPoint(Cross, Cross));
+  if (!(L > 0) || !std::isfinite(L)) return false;
+  const TFPoint V = ScaleFPoint(Cross, 1 / L);
+  for (int32_t K = 0; K <= AParts; ++K) {
+    const double T = K * ASweep / AParts;
+    const double C = std::cos(T) * ARadius, S = std::sin(T) * ARadius;
+    const TFPoint P{ACenter.X + C * AStartDir.X + S * V.X, ACenter.Y + C * AStartDir.Y + S * V.Y,
+                    ACenter.Z + C * AStartDir.Z + S * V.Z};
+    if (!AddPolylineVertex(APolyline, P, 0)) return false;
+  }
   return true;
 }
 

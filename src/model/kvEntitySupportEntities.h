@@ -26,6 +26,11 @@ void GetArcDrawParams(const TkvDXFEntity* AEntity, const TkvCADIterate& AIterate
 bool AddArcThroughThreePoints(TkvDXFPolyline* AEntity, const TFPoint& AStart,
                               const TFPoint& AMiddle, bool AFullCircle, int32_t AParts,
                               const TFPoint& AEnd);
+// AParts + 1 vertices on the arc about ACenter of radius ARadius that starts along AStartDir and
+// turns by ASweep radians about ANormal, appended to the polyline. False, nothing appended, for a
+// missing polyline, AParts below 1 or a start direction along the normal.
+bool AddArcByVectors(TkvDXFPolyline* APolyline, const TFPoint& ACenter, const TFPoint& ANormal,
+                     int32_t AParts, const TFPoint& AStartDir, double ASweep, double ARadius);
 
 // A new vertex at APoint (its bulge set only when non-zero) appended to AList.
 TkvDXFVertex* AddVertexWithBulge(std::vector<TkvEntityPtr<TkvDXFVertex>>& AList,

@@ -5,7 +5,9 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/DXFXref.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/DocumentObjects.h"
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
@@ -24,6 +26,8 @@ void kvModelInitialize() {
     kvLinesGlyphInitialize();
     RegisterFillImageAndFlatClasses();
     RegisterDimensionStyleClass();
+    RegisterDocumentObjectClasses();
+    RegisterXRefAndProxyClasses();
     RegisterTextClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();

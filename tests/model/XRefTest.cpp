@@ -100,6 +100,9 @@ TEST_F(XRefTest, AddXRefIntoPaperLayoutKeepsItsBox) {
   ASSERT_NE(Ins, nullptr);
   EXPECT_EQ(Host->GetLayout(1)->PeekPaperSpaceBlock()->IndexOfEntity(Ins), 0);
   EXPECT_NE(Host->BlockByName("site"), nullptr);
+  // The document lists the reference (its block was bound before the reference was added).
+  ASSERT_EQ(Host->GetXRefs().size(), 1u);
+  EXPECT_EQ(Host->GetXRefs()[0], Host->BlockByName("site")->GetXref());
   Host->Clear(); // frees the reference entities it recorded
   EXPECT_TRUE(Host->GetXRefs().empty());
 }

@@ -143,7 +143,15 @@ std::string TkvDXFInsert::GetName() const {
 
 TFPoint TkvDXFInsert::GetBlockOffset() const {
   TkvDXFBlock* B = GetBlock();
-  return B ? B->GetOffset() : TFPoint{};
+  if (!B) return {};
+  TFPoint P = B->GetOffset();
+  // An xref block sits at the referenced drawing's insertion base.
+  if (B->IsBlockByXRef() && B->GetXref())
+    if (TkvDXFConverter* D = B->GetXref()->GetXRefDocument()) {
+      const TFPoint& Base = D->GetHeadVarStruct().InsBase;
+      P = {P.X + Base.X, P.Y + Base.Y, P.Z + Base.Z};
+    }
+  return P;
 }
 
 // ---- attributes ----
