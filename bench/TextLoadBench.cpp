@@ -62,7 +62,7 @@ void BuildAndLoad(TkvDXFConverter* ADoc, bool ASHX, const std::string& AFont) {
     T->SetHeight(2.5);
     T->SetPoint({double(I % 100) * 60, double(I / 100) * 4, 0});
     T->SetText("ROOM " + std::to_string(100000 + I) + " LEVEL 2A");
-    Model->AddEntity(T);
+    Model->AddEntity(TkvEntityPtr<>(T));
   }
   ADoc->LoadAfterRead();
   benchmark::DoNotOptimize(Model->GetBox());
@@ -103,7 +103,7 @@ void BuildAndLoadMTexts(TkvDXFConverter* ADoc, const std::string& AFont) {
     M->SetRectWidth(120);
     M->SetPoint({double(I % 100) * 150, double(I / 100) * 40, 0});
     M->SetText(Text);
-    Model->AddEntity(M);
+    Model->AddEntity(TkvEntityPtr<>(M));
   }
   ADoc->LoadAfterRead();
   benchmark::DoNotOptimize(Model->GetBox());

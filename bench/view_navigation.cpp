@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/kvDrawingNavigator.h"
-#include "render/kvRenderInitialize.h"
+#include "readers/cad/kvReadersInitialize.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ BENCHMARK(BM_ExposureRepaint)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
-  kvRenderInitialize();
+  kvReadersInitialize();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   View().N.reset();
