@@ -1,8 +1,7 @@
 // Loading a real drawing through the picture registry, with and without the message-pump hook
 // that the main window installs (the event loop runs at most every 30 ms during a load).
-#include <QApplication>
 
-#include <benchmark/benchmark.h>
+#include "ViewerBench.h"
 
 #include <memory>
 #include <string>
@@ -10,11 +9,10 @@
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/Picture.h"
-#include "readers/cad/kvReadersInitialize.h"
 
 namespace {
 
-const std::string DrawingFile = std::string(KV_CORPUS_DIR) + "/dwg/example_2000.dxf";
+using viewerbench::DrawingFile;
 
 void Load(benchmark::State& State) {
   for (auto _ : State) {
@@ -47,11 +45,5 @@ BENCHMARK(BM_LoadWithPump)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  kvReadersInitialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return viewerbench::Main(argc, argv);
 }

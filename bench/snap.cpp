@@ -1,53 +1,29 @@
 // The object snap: one query on a 1920 x 1080 view of a real drawing with every snap mode of
 // "Snap All" (offscreen), and the self crossing of a polyline of 127 points.
-#include <QApplication>
 
-#include <benchmark/benchmark.h>
+#include "ViewerBench.h"
 
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "app/kvDrawingNavigator.h"
 #include "app/kvToolsCross.h"
 #include "app/kvToolsSnap.h"
 #include "model/DXFConv.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Vertex.h"
-#include "readers/cad/kvReadersInitialize.h"
 
 namespace {
 
-const std::string DrawingFile = std::string(KV_CORPUS_DIR) + "/dwg/example_2000.dxf";
-
-struct TView {
-  std::unique_ptr<TkvDrawingNavigator> N;
-  std::string Error;
-};
+using viewerbench::TView;
 
 TView& View() {
-  static TView V = [] {
-    TView R;
-    R.N.reset(TkvDrawingNavigator::Create());
-    R.N->SetColor(clWhite);
-    R.N->resize(1920, 1080);
-    R.N->show();
-    try {
-      R.N->BeginUpdate();
-      R.N->LoadFromFile(DrawingFile);
-      R.N->FitToSize();
-      R.N->EndUpdate();
-      R.N->GetSnapControl()->SetSnapMask({osInsert, osEndPt, osCenter, osNode, osMiddle, osNormal,
-                                          osNearest, osIntersection, osParallel});
-      R.N->Repaint();
-      R.N->grab();
-    } catch (const std::exception& E) {
-      R.N->EndUpdate();
-      R.Error = E.what();
-    }
-    QCoreApplication::processEvents();
-    return R;
-  }();
+  static TView V = viewerbench::LoadView([](TkvDrawingNavigator& N) {
+    N.GetSnapControl()->SetSnapMask({osInsert, osEndPt, osCenter, osNode, osMiddle, osNormal,
+                                     osNearest, osIntersection, osParallel});
+    N.Repaint();
+    N.grab();
+  });
   return V;
 }
 
@@ -89,12 +65,5 @@ BENCHMARK(BM_SelfCrossing127)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  kvReadersInitialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  View().N.reset();
-  benchmark::Shutdown();
-  return 0;
+  return viewerbench::Main(argc, argv, [] { View().N.reset(); });
 }

@@ -1,46 +1,19 @@
 // The view control on a real drawing at 1920 x 1080 (offscreen): one pan step, one wheel step and
 // one exposure repaint, each with the rendering it causes.
-#include <QApplication>
 #include <QWheelEvent>
 
-#include <benchmark/benchmark.h>
+#include "ViewerBench.h"
 
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "app/kvDrawingNavigator.h"
-#include "readers/cad/kvReadersInitialize.h"
-
 namespace {
 
-const std::string DrawingFile = std::string(KV_CORPUS_DIR) + "/dwg/example_2000.dxf";
-
-// The control with the drawing loaded and fitted; the reason when it could not be loaded.
-struct TView {
-  std::unique_ptr<TkvDrawingNavigator> N;
-  std::string Error;
-};
+using viewerbench::TView;
 
 TView& View() {
-  static TView V = [] {
-    TView R;
-    R.N.reset(TkvDrawingNavigator::Create());
-    R.N->SetColor(clWhite);
-    R.N->resize(1920, 1080);
-    R.N->show();
-    try {
-      R.N->BeginUpdate();
-      R.N->LoadFromFile(DrawingFile);
-      R.N->FitToSize();
-      R.N->EndUpdate();
-    } catch (const std::exception& E) {
-      R.N->EndUpdate();
-      R.Error = E.what();
-    }
-    QCoreApplication::processEvents();
-    return R;
-  }();
+  static TView V = viewerbench::LoadView();
   return V;
 }
 
@@ -83,12 +56,5 @@ BENCHMARK(BM_ExposureRepaint)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(argc, argv);
-  kvReadersInitialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  View().N.reset();
-  benchmark::Shutdown();
-  return 0;
+  return viewerbench::Main(argc, argv, [] { View().N.reset(); });
 }
