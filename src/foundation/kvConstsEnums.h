@@ -263,7 +263,8 @@ enum TkvDimNameVal : uint8_t {
   vnDIMSCALE,
   vnDIMENBL,
   vnDIMTXTALIGN,
-  vnDIMSAH
+  vnDIMSAH,
+  vnDIMDSEP
 };
 using TkvDimNameVals = TkvSet<TkvDimNameVal>;
 

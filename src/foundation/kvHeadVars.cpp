@@ -43,6 +43,7 @@ constexpr TkvHeadVarStruct MakeHeadVarStruct(bool M) {
               .Tix = 0,
               .Toh = !M,
               .Txt = M ? 2.5 : 0.18,
+              .DSep = ',',
           },
       .ExtMim = {0, 0, 0},
       .ExtMax = {0, 0, 0},

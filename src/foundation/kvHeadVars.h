@@ -36,6 +36,7 @@ struct TkvDimStyle {
   int32_t Tix = 0;
   bool Toh = false;
   double Txt = 0;
+  char DSep = ','; // DIMDSEP, the decimal separator of measurements
   friend bool operator==(const TkvDimStyle&, const TkvDimStyle&) = default;
 };
 

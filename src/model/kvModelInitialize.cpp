@@ -7,6 +7,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFXref.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
@@ -29,6 +30,7 @@ void kvModelInitialize() {
     RegisterDocumentObjectClasses();
     RegisterXRefAndProxyClasses();
     RegisterTextClasses();
+    RegisterDimensionClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

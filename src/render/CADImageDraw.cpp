@@ -414,6 +414,7 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     return 0;
   case ceSpline:
   case ceHelix:
+  case ceLeader:
     DrawSpline(AEntity);
     return 0;
   case ceInsert:
@@ -475,8 +476,6 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     return 0;
   case ceShape:
     DrawShape(AEntity);
-    return 0;
-  case ceLeader: // no leader class yet
     return 0;
   default: // ceEntity, cePattern, ceSurface, ceSeqEnd, ceSolidObject
     return 0;

@@ -115,6 +115,7 @@ TEST(DimStyle, WithoutDocumentApplyingArrowChangesNoSlot) {
 TEST(DimStyle, BlockKeepsStyleReferenceWhileAnySlotHoldsIt) {
   TDocPtr Doc = NewDoc();
   TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  S->SetArrowBlock(vnDIMBLK2, nullptr); // filled when the style was loaded
   S->ApplyArrowType(3);
   TkvDXFBlock* Dot = Doc->BlockByName("_DOT");
   ASSERT_NE(Dot, nullptr);
@@ -135,6 +136,7 @@ TEST(DimStyle, BlockKeepsStyleReferenceWhileAnySlotHoldsIt) {
 TEST(DimStyle, EmptySlotAnswersCommonArrow) {
   TDocPtr Doc = NewDoc();
   TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  S->SetArrowBlock(vnDIMBLK2, nullptr); // filled when the style was loaded
   S->ApplyArrowType(5);
   EXPECT_EQ(S->GetArrowBlock(vnDIMBLK2), nullptr);
   EXPECT_EQ(S->GetDimBlk2(), Doc->BlockByName("_OBLIQUE"));

@@ -45,7 +45,7 @@ void TkvDXFDimensionStyle::Init() {
 
 void TkvDXFDimensionStyle::InitProps(const TkvHeadVarStruct* AHeader) {
   FDimProps = (AHeader ? *AHeader : DefaultHeadVarStruct).DimProps;
-  SetTextStyle(nullptr);
+  if (FTextStyleItem) FTextStyleItem->SetItem(nullptr); // its own, overriding nothing
 }
 
 TkvDXFDimensionStyle* TkvDXFDimensionStyle::GetPropsHolder(TkvDimNameVal, bool) {
@@ -211,6 +211,13 @@ void TkvDXFDimensionStyle::ReleaseLinks() {
 void TkvDXFDimensionStyle::FreeOwnedData() {
   TkvDXFPenTableItem::FreeOwnedData();
   FTextStyleItem.reset();
+}
+
+void TkvDXFDimensionStyle::Loaded(TkvDXFConverter* AConverter) {
+  TkvDXFPenTableItem::Loaded(AConverter);
+  if (!GetConverter()) return;
+  for (TkvDimNameVal V : {vnDIMBLK, vnDIMBLK1, vnDIMBLK2, vnDIMLRBLK})
+    if (!FBlks[SlotIndex(V)]) ApplyArrow(V, FDimProps.Arrows.Blks(SlotIndex(V)));
 }
 
 void TkvDXFDimensionStyle::ResolveLinks(TkvDXFConverter* AConverter) {

@@ -10,6 +10,7 @@
 
 class TkvDXFStyle;
 class TkvDXFBlock;
+class TkvCADExtendedData;
 
 enum TkvDimTextPosVert : uint8_t { pvCenter, pvAbove, pvOutSide, pvJIS };
 
@@ -19,6 +20,8 @@ public:
   void Init() override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
+  // In a document, every empty arrow slot gets the arrow block of its stored type.
+  void Loaded(TkvDXFConverter* AConverter) override;
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   void RemoveReference(TkvDXFEntity* AEntity) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
@@ -80,6 +83,8 @@ public:
   void SetDIMSE1(bool Value) { Change(vnDIMSE1).SE1 = Value; }
   bool GetDIMSE2() { return Props(vnDIMSE2).SE2; }
   void SetDIMSE2(bool Value) { Change(vnDIMSE2).SE2 = Value; }
+  char GetDIMDSEP() { return Props(vnDIMDSEP).DSep; }
+  void SetDIMDSEP(char Value) { Change(vnDIMDSEP).DSep = Value; }
   // The text style, or nullptr (also while a placeholder is held).
   TkvDXFStyle* GetTextStyle();
   void SetTextStyle(TkvDXFEntity* Value);
@@ -129,6 +134,79 @@ private:
   TkvDXFEntity* FBlks[4] = {}; // by vnDIMBLK .. vnDIMLRBLK
   std::unique_ptr<TkvStyleItem> FTextStyleItem;
   TkvDimStyle FDimProps;
+};
+
+// The private dimension style of one dimension or leader: every value not written on it is read
+// from its owner style, and the written ones are remembered (FPropertiesInit) and handed to
+// writers as extended data.
+class TkvDXFDimensionProperties : public TkvDXFDimensionStyle {
+  KV_ENTITY_CLASS(TkvDXFDimensionProperties)
+public:
+  void Init() override;
+  TkvDXFConverter* GetConverter() const override;
+  void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  // A placeholder owner is resolved without forgetting the overrides written so far.
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  // The overridden values as (1070, group code) and value pairs; False when none is overridden.
+  bool GetExtData(TkvCADExtendedData* AData) override;
+
+  TkvDXFDimensionStyle* GetPropsHolder(TkvDimNameVal AVal, bool AChanged) override;
+  // nullptr also while the owner is a placeholder.
+  TkvDXFDimensionStyle* GetOwnerStyle() const override;
+  TkvDimNameVals GetPropertiesInit() const override { return FPropertiesInit; }
+  // Copies AStyle (which may be a placeholder) and follows it; every override is forgotten.
+  void SetOwnerStyle(TkvDXFDimensionStyle* AStyle) override;
+  // The owner as held: a style, a placeholder or nullptr.
+  TkvDXFEntity* GetOwnerStyleRef() const;
+  void SetOwnerStyleRef(TkvDXFEntity* AStyle);
+  // Follows AStyle from now on and keeps the overrides (readers: overrides read before the
+  // entity's style was set).
+  void FollowStyle(TkvDXFEntity* AStyle);
+
+private:
+  std::unique_ptr<TkvTableItem> FOwnerStyleItem;
+  TkvDimNameVals FPropertiesInit;
+  TkvDXFConverter* FConverter = nullptr;
+};
+
+// The dimension style of a dimension or leader and its override object, which is made on first
+// use and follows the style.
+class TkvDimStyleHolder {
+public:
+  TkvDimStyleHolder();
+  ~TkvDimStyleHolder();
+  TkvDimStyleHolder(const TkvDimStyleHolder&) = delete;
+  TkvDimStyleHolder& operator=(const TkvDimStyleHolder&) = delete;
+
+  TkvStyleItem* GetStyleItem() const { return FDimStyleItem.get(); }
+  // The style as held: a style, a placeholder or nullptr.
+  TkvDXFEntity* GetStyleRef() const;
+  TkvDXFDimensionStyle* GetStyle() const;
+  // The override object (when there is one) is given the style and forgets its overrides.
+  void SetStyle(TkvDXFEntity* Value);
+  TkvDXFDimensionProperties* GetPropertiesIfAny() const;
+  // Made on first use, bound to AConverter and given the style.
+  TkvDXFDimensionProperties* GetProperties(TkvDXFConverter* AConverter);
+  void ClearProperties();
+  // Empties both references.
+  void Release();
+  void SetConverter(TkvDXFConverter* AConverter);
+  // The override object's placeholders, then a placeholder style; overrides written while the
+  // style was a placeholder are kept.
+  void ResolveLinks(TkvDXFConverter* AConverter);
+  // Style and override object of ASource (the override object is copied, or emptied).
+  void Assign(const TkvDimStyleHolder& ASource, TkvDXFConverter* AConverter);
+  // The frame of the overrides in extended data: (1001, "ACAD"), (1000, "DSTYLE"), (1002, "{")
+  // and (1002, "}").
+  static bool BeginExtData(TkvCADExtendedData* AData);
+  static void EndExtData(TkvCADExtendedData* AData);
+
+private:
+  std::unique_ptr<TkvStyleItem> FDimStyleItem;
+  std::unique_ptr<TkvTableItem> FPropertiesItem;
 };
 
 // Makes the DIMSTYLE table create dimension styles for missing names.

@@ -318,7 +318,7 @@ TEST(DXFEntities, CaretText) {
 }
 
 TEST(DXFEntities, DimensionsInsertTheirBlocks) {
-  // Until dimensions are entities of their own, a dimension is the insert of its block.
+  // A dimension draws as the insert of its block.
   TModel M({{0, "DIMENSION"}, {2, "*D1"},       {10, "5"},     {11, "6"},    {12, "1"},
             {22, "2"},        {50, "30"},       {41, "3"},     {70, "2"},    {71, "2"},
             {1001, "ACAD"},   {1000, "DSTYLE"}, {1002, "{"},   {1070, "41"}, {1040, "-2.5"},

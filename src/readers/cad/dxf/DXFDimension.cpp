@@ -3,16 +3,29 @@
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/DimStyle.h"
-#include "model/entities/Insert.h"
+#include "model/entities/Dimension.h"
+#include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 #include "readers/cad/dxf/DXFTables.h"
+
+TkvDXFDimensionStyle* TdxfDimension::GetProperties() const {
+  return FProperties.get();
+}
+
+TkvDXFEntity* TdxfDimension::StyleOf(TdxfReader& AReader) const {
+  std::string Name(TrimView(FTexts[2]));
+  TkvDXFConverter* Conv = AReader.Conv();
+  if (Name.empty() && Conv) Name = Conv->GetHeadVarStruct().DimStyle;
+  return Name.empty() ? nullptr : AReader.GetDimStyles(Name);
+}
 
 bool TdxfDimension::ReadOverride(TdxfReader& AReader) {
   const int32_t Group = AReader.Code();
   if (!FProperties) {
-    // The overrides start from the header's values and its text style.
+    // The overrides start from the header's values and its text style; the dimension's own
+    // override object takes only those read (Commit).
     TkvDXFConverter* Conv = GetConverter() ? GetConverter() : AReader.Conv();
-    TkvEntityPtr<TkvDXFDimensionStyle> P(NewEntity<TkvDXFDimensionStyle>());
+    TkvEntityPtr<TkvDXFDimensionProperties> P(NewEntity<TkvDXFDimensionProperties>());
     P->InitProps(Conv ? &Conv->GetHeadVarStruct() : nullptr);
     if (Conv)
       if (TkvDXFGroup* Styles = Conv->GetSection(csStyles))
@@ -43,4 +56,25 @@ void TdxfDimension::Commit(TdxfReader& AReader) {
   FPoints[0] = FPoints[2];
   TdxfInsert::Commit(AReader);
   FPoints[0] = Def;
+  auto* D = dynamic_cast<TkvDXFDimension*>(FEnt);
+  if (!D) return;
+  // A block this system generated is never taken from a file.
+  TkvDXFEntity* Record = D->GetBlockRecord();
+  D->SetBlockRecord(nullptr);
+  D->SetBlockRecordLink(Record);
+  D->SetFlags(FInts[10]);
+  D->SetDefPoint(FPoints[0]);
+  D->SetMiddlePoint(FPoints[1]);
+  D->SetLinDefPoint1(FPoints[3]);
+  D->SetLinDefPoint2(FPoints[4]);
+  D->SetRadDefPoint(FPoints[5]);
+  D->SetArcDefPoint(FPoints[6]);
+  D->SetTextOverride(std::string(FTexts[0]));
+  D->SetTextRotation(FFloats[13]);
+  D->SetStyle(StyleOf(AReader));
+  if (FProperties) {
+    TkvDXFDimensionProperties* P = D->GetProperties();
+    P->AssignEntity(FProperties.get());
+    P->FollowStyle(D->GetStyleRef());
+  }
 }

@@ -11,6 +11,7 @@
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/Helix.h"
@@ -52,7 +53,7 @@ TdxfObjectName Rows[] = {
     {"ARC", Model<TkvDXFArc>(), &NewDXFReader<TdxfArc>},
     {"ELLIPSE", Model<TkvDXFEllipse>(), &NewDXFReader<TdxfEllipse>},
     // Kept as the insert of its block until the document has a dimension entity.
-    {"DIMENSION", Model<TkvDXFInsert>(), &NewDXFReader<TdxfDimension>},
+    {"DIMENSION", Model<TkvDXFDimension>(), &NewDXFReader<TdxfDimension>},
     {"LEADER"}, // TkvDXFLeader, TdxfLeader
     {"LTYPE", Model<TkvDXFLineType>(), &NewDXFReader<TdxfLType>},
     {"LAYER", Model<TkvDXFLayer>(), &NewDXFReader<TdxfLayer>},

@@ -293,6 +293,7 @@ bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t
   case 177:
   case 178:
   case 271:
+  case 278:
   case 281:
   case 282:
   case 371:
@@ -379,6 +380,9 @@ bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t
     break;
   case 271:
     AStyle.SetDIMDEC(I());
+    break;
+  case 278:
+    if (I() > 0 && I() < 128) AStyle.SetDIMDSEP(char(I()));
     break;
   case 281:
     AStyle.SetDIMSD1(I() == 1);

@@ -1,0 +1,229 @@
+// The override object of a dimension or leader.
+#include "foundation/ExtData.h"
+#include "foundation/kvColors.h"
+#include "foundation/kvDWGHelpers.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFEntityDocument.h"
+#include "model/DXFLinks.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/TextStyle.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFDimensionProperties, TkvDXFDimensionStyle)
+
+void TkvDXFDimensionProperties::Init() {
+  TkvDXFDimensionStyle::Init();
+  FOwnerStyleItem = std::make_unique<TkvTableItem>();
+}
+
+TkvDXFConverter* TkvDXFDimensionProperties::GetConverter() const {
+  if (FConverter) return FConverter;
+  TkvDXFDimensionStyle* O = GetOwnerStyle();
+  return O && O != this ? O->GetConverter() : nullptr;
+}
+
+TkvDXFEntity* TkvDXFDimensionProperties::GetOwnerStyleRef() const {
+  return FOwnerStyleItem ? FOwnerStyleItem->GetItem() : nullptr;
+}
+
+TkvDXFDimensionStyle* TkvDXFDimensionProperties::GetOwnerStyle() const {
+  return dynamic_cast<TkvDXFDimensionStyle*>(GetOwnerStyleRef());
+}
+
+void TkvDXFDimensionProperties::SetOwnerStyle(TkvDXFDimensionStyle* AStyle) {
+  SetOwnerStyleRef(AStyle);
+}
+
+void TkvDXFDimensionProperties::SetOwnerStyleRef(TkvDXFEntity* AStyle) {
+  if (AStyle == this || !FOwnerStyleItem) return;
+  FPropertiesInit = {};
+  FOwnerStyleItem->SetItem(nullptr);
+  if (!AStyle) return;
+  AssignEntity(AStyle);
+  FPropertiesInit = {};
+  FOwnerStyleItem->SetItem(AStyle);
+}
+
+TkvDXFDimensionStyle* TkvDXFDimensionProperties::GetPropsHolder(TkvDimNameVal AVal, bool AChanged) {
+  if (AChanged && AVal < 32) FPropertiesInit.Include(AVal);
+  if (!FPropertiesInit.Contains(AVal))
+    if (TkvDXFDimensionStyle* O = GetOwnerStyle()) return O->GetPropsHolder(AVal, false);
+  return this;
+}
+
+void TkvDXFDimensionProperties::ReleaseLinks() {
+  TkvDXFDimensionStyle::ReleaseLinks();
+  if (FOwnerStyleItem) FOwnerStyleItem->SetItem(nullptr);
+}
+
+void TkvDXFDimensionProperties::FreeOwnedData() {
+  TkvDXFDimensionStyle::FreeOwnedData();
+  FOwnerStyleItem.reset();
+}
+
+void TkvDXFDimensionProperties::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFDimensionStyle::ResolveLinks(AConverter);
+  TkvDXFEntity* Ref = GetOwnerStyleRef();
+  if (!Ref || !Ref->IsLinkObject()) return;
+  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  TkvDXFEntity* Style = T ? Ref->AsLinkObject()->GetObject(T) : nullptr;
+  // The values written while the owner was unknown stay; the others are read from the owner.
+  FollowStyle(dynamic_cast<TkvDXFDimensionStyle*>(Style));
+}
+
+void TkvDXFDimensionProperties::FollowStyle(TkvDXFEntity* AStyle) {
+  if (AStyle != this && FOwnerStyleItem) FOwnerStyleItem->SetItem(AStyle);
+}
+
+void TkvDXFDimensionProperties::AssignEntity(const TkvDXFEntity* Source) {
+  TkvDXFDimensionStyle::AssignEntity(Source);
+  if (Source == this) return;
+  FPropertiesInit = {};
+  if (FOwnerStyleItem) FOwnerStyleItem->SetItem(nullptr);
+  if (auto* S = dynamic_cast<const TkvDXFDimensionProperties*>(Source)) {
+    if (FOwnerStyleItem && S->GetOwnerStyleRef() != this)
+      FOwnerStyleItem->SetItem(S->GetOwnerStyleRef());
+    FPropertiesInit = S->FPropertiesInit;
+  }
+}
+
+namespace {
+
+uint64_t HandleOf(TkvDXFEntity* E) {
+  if (auto* B = dynamic_cast<TkvDXFBlock*>(E))
+    return B->GetBlockRecord() ? B->GetBlockRecord()->GetHandle() : 0;
+  return E && !E->IsLinkObject() ? E->GetHandle() : 0;
+}
+
+} // namespace
+
+bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData* AData) {
+  if (!AData || FPropertiesInit.Empty()) return false;
+  auto Code = [&](TkvDimNameVal V, int16_t G) {
+    if (!FPropertiesInit.Contains(V)) return false;
+    AData->AddInt16(1070, G, 1070);
+    return true;
+  };
+  auto Real = [&](TkvDimNameVal V, int16_t G, double X) {
+    if (Code(V, G)) AData->AddDouble(1040, X, 1040);
+  };
+  auto Int = [&](TkvDimNameVal V, int16_t G, int32_t X) {
+    if (Code(V, G)) AData->AddInt16(1070, int16_t(X), 1070);
+  };
+  auto Handle = [&](TkvDimNameVal V, int16_t G, TkvDXFEntity* E) {
+    if (Code(V, G)) AData->AddInt64(1005, int64_t(HandleOf(E)), 1005);
+  };
+  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndexEx(C, false); };
+  Real(vnDIMSCALE, 40, GetScale());
+  Real(vnDIMASZ, 41, GetArrowSize());
+  Real(vnDIMEXO, 42, GetExtLineOffset());
+  Real(vnDIMEXE, 44, GetExtLineExt());
+  Int(vnDIMTIH, 73, GetDIMTIH());
+  Int(vnDIMTOH, 74, GetDIMTOH());
+  Int(vnDIMSE1, 75, GetDIMSE1());
+  Int(vnDIMSE2, 76, GetDIMSE2());
+  Int(vnDIMTAD, 77, GetTextPosVert());
+  Real(vnDIMTXT, 140, GetTextHeight());
+  Real(vnDIMCEN, 141, GetSizeCenterMark());
+  Real(vnDIMLFAC, 144, GetDimLFac());
+  Real(vnDIMGAP, 147, GetTextOffset());
+  Int(vnDIMSAH, 173, GetDIMSAH());
+  Int(vnDIMTIX, 174, GetDIMTIX());
+  Int(vnDIMCLRD, 176, Colour(GetDIMCLRD()));
+  Int(vnDIMCLRE, 177, Colour(GetDIMCLRE()));
+  Int(vnDIMCLRT, 178, Colour(GetDIMCLRT()));
+  Int(vnDIMDEC, 271, GetDIMDEC());
+  Int(vnDIMDSEP, 278, uint8_t(GetDIMDSEP()));
+  Int(vnDIMSD1, 281, GetDIMSD1());
+  Int(vnDIMSD2, 282, GetDIMSD2());
+  Handle(vnDIMTXSTY, 340, GetTextStyle());
+  Handle(vnDIMLRBLK, 341, GetArrowBlock(vnDIMLRBLK));
+  Handle(vnDIMBLK, 342, GetArrowBlock(vnDIMBLK));
+  Handle(vnDIMBLK1, 343, GetArrowBlock(vnDIMBLK1));
+  Handle(vnDIMBLK2, 344, GetArrowBlock(vnDIMBLK2));
+  Int(vnDIMLWD, 371, MMToLineWeight(GetDIMLWD()));
+  Int(vnDIMLWE, 372, MMToLineWeight(GetDIMLWE()));
+  return true;
+}
+
+// ---- TkvDimStyleHolder ----
+
+TkvDimStyleHolder::TkvDimStyleHolder()
+    : FDimStyleItem(std::make_unique<TkvStyleItem>()),
+      FPropertiesItem(std::make_unique<TkvTableItem>()) {}
+
+TkvDimStyleHolder::~TkvDimStyleHolder() = default;
+
+TkvDXFEntity* TkvDimStyleHolder::GetStyleRef() const {
+  return FDimStyleItem->GetItem();
+}
+
+TkvDXFDimensionStyle* TkvDimStyleHolder::GetStyle() const {
+  return dynamic_cast<TkvDXFDimensionStyle*>(GetStyleRef());
+}
+
+void TkvDimStyleHolder::SetStyle(TkvDXFEntity* Value) {
+  FDimStyleItem->SetItem(Value);
+  if (TkvDXFDimensionProperties* P = GetPropertiesIfAny()) P->SetOwnerStyleRef(Value);
+}
+
+TkvDXFDimensionProperties* TkvDimStyleHolder::GetPropertiesIfAny() const {
+  return dynamic_cast<TkvDXFDimensionProperties*>(FPropertiesItem->GetItem());
+}
+
+TkvDXFDimensionProperties* TkvDimStyleHolder::GetProperties(TkvDXFConverter* AConverter) {
+  if (TkvDXFDimensionProperties* P = GetPropertiesIfAny()) return P;
+  auto* P = NewEntity<TkvDXFDimensionProperties>();
+  FPropertiesItem->SetItem(P);
+  P->SetConverter(AConverter);
+  P->SetOwnerStyleRef(GetStyleRef());
+  return P;
+}
+
+void TkvDimStyleHolder::ClearProperties() {
+  FPropertiesItem->SetItem(nullptr);
+}
+
+void TkvDimStyleHolder::Release() {
+  ClearProperties();
+  FDimStyleItem->SetItem(nullptr);
+}
+
+void TkvDimStyleHolder::SetConverter(TkvDXFConverter* AConverter) {
+  if (TkvDXFDimensionProperties* P = GetPropertiesIfAny()) P->SetConverter(AConverter);
+}
+
+void TkvDimStyleHolder::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFDimensionProperties* P = GetPropertiesIfAny();
+  if (P) P->ResolveLinks(AConverter);
+  TkvDXFEntity* Ref = GetStyleRef();
+  if (!Ref || !Ref->IsLinkObject()) return;
+  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  auto* Found =
+      dynamic_cast<TkvDXFDimensionStyle*>(T ? Ref->AsLinkObject()->GetObject(T) : nullptr);
+  if (P && Found && P->GetOwnerStyle() == Found)
+    FDimStyleItem->SetItem(Found);
+  else
+    SetStyle(Found);
+}
+
+void TkvDimStyleHolder::Assign(const TkvDimStyleHolder& ASource, TkvDXFConverter* AConverter) {
+  if (&ASource == this) return;
+  SetStyle(ASource.GetStyleRef());
+  if (TkvDXFDimensionProperties* SP = ASource.GetPropertiesIfAny())
+    GetProperties(AConverter)->AssignEntity(SP);
+  else
+    ClearProperties();
+}
+
+bool TkvDimStyleHolder::BeginExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  AData->AddString(1001, "ACAD", 1001);
+  AData->AddString(1000, "DSTYLE", 1000);
+  AData->AddString(1002, "{", 1002);
+  return true;
+}
+
+void TkvDimStyleHolder::EndExtData(TkvCADExtendedData* AData) {
+  if (AData) AData->AddString(1002, "}", 1002);
+}
