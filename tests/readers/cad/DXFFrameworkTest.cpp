@@ -13,7 +13,8 @@ std::vector<TkvDXFEntity*> Lines(TkvDXFConverter* C) {
   std::vector<TkvDXFEntity*> R;
   if (TkvDXFGroup* Blocks = C->GetSection(csBlocks))
     for (TkvDXFEntity* B : *Blocks)
-      for (int32_t I = 0; I < B->GetCount(); ++I)
+      // Arrow blocks ("_CLOSEDFILLED" ...) are the dimension styles' own.
+      for (int32_t I = 0; B->GetName().rfind('_', 0) != 0 && I < B->GetCount(); ++I)
         if (dynamic_cast<TkvDXFLine*>(B->GetEntity(I))) R.push_back(B->GetEntity(I));
   return R;
 }
