@@ -13,27 +13,11 @@
 
 namespace {
 
-// A file of the given entities (and sections before them), loaded.
-struct TModel {
-  TDxfLoad L;
-  explicit TModel(const TGroups& AEntities, const TGroups& ABefore = {})
-      : L(LoadDxf(DxfEntitiesFile(AEntities, ABefore))) {
-    EXPECT_FALSE(L.Failed) << L.Error;
-  }
-};
-
 TkvDXFDimension* FirstDimension(TkvDXFConverter* C) {
   TkvDXFBlock* B = C->GetModelSpaceBlock();
   for (int32_t I = 0; B && I < B->GetCount(); ++I)
     if (auto* D = dynamic_cast<TkvDXFDimension*>(B->GetEntity(I))) return D;
   return nullptr;
-}
-
-TGroups BlocksOf(const TGroups& ABody) {
-  TGroups G{{0, "SECTION"}, {2, "BLOCKS"}};
-  G.insert(G.end(), ABody.begin(), ABody.end());
-  G.push_back({0, "ENDSEC"});
-  return G;
 }
 
 // Extended data as the DXF groups a writer puts out.
@@ -83,7 +67,7 @@ TEST(DXFDimension, ReadIntoTheDimensionEntity) {
             {16, "4"},
             {53, "15"},
             {70, "33"}},
-           BlocksOf({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}}));
+           BlockSection({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}}));
   TkvDXFDimension* D = FirstDimension(M.L.Doc.get());
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(D->GetFlags(), 33);
@@ -117,7 +101,7 @@ TEST(DXFDimension, GeneratedBlockOfAFileIsNotTaken) {
             {21, "5"},
             {14, "10"},
             {70, "0"}},
-           BlocksOf({{0, "BLOCK"}, {2, "*kvDim0"}, {0, "LINE"}, {0, "ENDBLK"}}));
+           BlockSection({{0, "BLOCK"}, {2, "*kvDim0"}, {0, "LINE"}, {0, "ENDBLK"}}));
   TkvDXFDimension* D = FirstDimension(M.L.Doc.get());
   ASSERT_NE(D, nullptr);
   ASSERT_NE(D->GetBlock(), nullptr);
