@@ -427,8 +427,11 @@ void TDimBlockGenerator::Fit() {
     else
       AboveTheLine(M);
   }
-  if (Flags == 128) Text->SetText(MeasurementText(Dist(L[3]->GetPoint(), L[2]->GetPoint())));
-  Place();
+  // The text stands where it was last placed; user-placed text is measured along the final line.
+  if (Flags == 128) {
+    Text->SetText(MeasurementText(Dist(L[3]->GetPoint(), L[2]->GetPoint())));
+    Place();
+  }
 }
 
 void TDimBlockGenerator::AboveTheLine(int M) {
@@ -621,8 +624,7 @@ void TDimBlockGenerator::AddAll() {
   Add(L4, true);
   for (auto& E : L)
     Add(E, true);
-  Text->BindAndLoad(C);
-  Add(Text, false);
+  Add(Text, false); // loaded where it was placed last
   for (auto& E : Arrows)
     Add(E, true);
   for (auto& E : Ticks)
