@@ -298,6 +298,13 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
 // graphics; false when there are none or a point is not finite.
 bool DevicePixelsUnder(const TNativeGraphics& G, const double X[4], const double Y[4], int32_t& L,
                        int32_t& T, int32_t& R, int32_t& B);
+// The projective map of the unit square onto four corners (upper-left, upper-right, lower-left,
+// lower-right): x = (A u + B v + C) / w, y = (D u + E v + F) / w, w = G u + H v + 1. False when
+// the corners are degenerate.
+struct THomography {
+  double A = 1, B = 0, C = 0, D = 0, E = 1, F = 0, G = 0, H = 0;
+};
+bool SquareToQuad(const double Q[4][2], THomography& Out);
 // Four destination points (upper-left, upper-right, lower-left, lower-right) that make a
 // parallelogram, drawn as its first three.
 bool IsParallelogram(const TkvGPointF* Points);

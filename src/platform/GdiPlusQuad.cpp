@@ -11,28 +11,14 @@
 using namespace gpi;
 
 namespace {
-// The projective map of the unit square onto the quadrilateral Q (upper-left, upper-right,
-// lower-left, lower-right): x = (a u + b v + c) / w, y = (d u + e v + f) / w, w = g u + h v + 1.
-struct THomography {
+// The inverse of a projective map up to a common factor (the adjugate of its matrix), whose sign
+// the caller checks.
+struct TInverse {
   double M[9];
 };
 
-THomography SquareToQuad(const double X[4], const double Y[4]) {
-  // Corners in the order round the square: (0,0), (1,0), (1,1), (0,1).
-  const double x0 = X[0], y0 = Y[0], x1 = X[1], y1 = Y[1], x2 = X[3], y2 = Y[3], x3 = X[2],
-               y3 = Y[2];
-  const double Sx = x0 - x1 + x2 - x3, Sy = y0 - y1 + y2 - y3;
-  const double Dx1 = x1 - x2, Dx2 = x3 - x2, Dy1 = y1 - y2, Dy2 = y3 - y2;
-  const double Den = Dx1 * Dy2 - Dx2 * Dy1;
-  const double G = Den != 0 ? (Sx * Dy2 - Dx2 * Sy) / Den : 0;
-  const double H = Den != 0 ? (Dx1 * Sy - Sx * Dy1) / Den : 0;
-  return {
-      {x1 - x0 + G * x1, x3 - x0 + H * x3, x0, y1 - y0 + G * y1, y3 - y0 + H * y3, y0, G, H, 1}};
-}
-
-// The adjugate: maps back up to a common factor, whose sign the caller checks.
-THomography Adjugate(const THomography& T) {
-  const double* m = T.M;
+TInverse Adjugate(const THomography& T) {
+  const double m[9] = {T.A, T.B, T.C, T.D, T.E, T.F, T.G, T.H, 1};
   return {{m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
            m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
            m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]}};
@@ -96,6 +82,28 @@ Status PrepareSource(const TNativeGraphics& G, const TNativeImage& Image, const 
 } // namespace
 
 namespace gpi {
+bool SquareToQuad(const double Q[4][2], THomography& Out) {
+  const double Sx = Q[0][0] - Q[1][0] + Q[3][0] - Q[2][0],
+               Sy = Q[0][1] - Q[1][1] + Q[3][1] - Q[2][1];
+  Out = {};
+  if (std::fabs(Sx) < 1e-12 && std::fabs(Sy) < 1e-12) {
+    Out.A = Q[1][0] - Q[0][0], Out.B = Q[2][0] - Q[0][0], Out.C = Q[0][0];
+    Out.D = Q[1][1] - Q[0][1], Out.E = Q[2][1] - Q[0][1], Out.F = Q[0][1];
+    return true;
+  }
+  const double Dx1 = Q[1][0] - Q[3][0], Dx2 = Q[2][0] - Q[3][0];
+  const double Dy1 = Q[1][1] - Q[3][1], Dy2 = Q[2][1] - Q[3][1];
+  const double Den = Dx1 * Dy2 - Dx2 * Dy1;
+  if (std::fabs(Den) < 1e-12) return false;
+  Out.G = (Sx * Dy2 - Dx2 * Sy) / Den;
+  Out.H = (Dx1 * Sy - Sx * Dy1) / Den;
+  Out.A = Q[1][0] - Q[0][0] + Out.G * Q[1][0], Out.B = Q[2][0] - Q[0][0] + Out.H * Q[2][0];
+  Out.C = Q[0][0];
+  Out.D = Q[1][1] - Q[0][1] + Out.G * Q[1][1], Out.E = Q[2][1] - Q[0][1] + Out.H * Q[2][1];
+  Out.F = Q[0][1];
+  return true;
+}
+
 bool IsParallelogram(const TkvGPointF* P) {
   const double Ex = double(P[1].X) + P[2].X - P[0].X - P[3].X;
   const double Ey = double(P[1].Y) + P[2].Y - P[0].Y - P[3].Y;
@@ -119,7 +127,10 @@ Status DrawImageQuad(TNativeGraphics& G, const TNativeImage& Image, const TkvGPo
   cairo_surface_t* In = S.Surface;
   cairo_surface_flush(In);
   const int32_t IW = cairo_image_surface_get_width(In), IH = cairo_image_surface_get_height(In);
-  const THomography Inv = Adjugate(SquareToQuad(X, Y));
+  const double Q[4][2] = {{X[0], Y[0]}, {X[1], Y[1]}, {X[2], Y[2]}, {X[3], Y[3]}};
+  THomography Map;
+  if (!SquareToQuad(Q, Map)) return Ok; // corners on one line cover nothing
+  const TInverse Inv = Adjugate(Map);
   const double* m = Inv.M;
   // Points beyond the horizon map to the square too, with the other sign of the common factor.
   const double Cx = (X[0] + X[1] + X[2] + X[3]) / 4, Cy = (Y[0] + Y[1] + Y[2] + Y[3]) / 4;
