@@ -250,12 +250,9 @@ void TPngImage::SetCompressionLevel(int Value) {
   FCompressionLevel = std::clamp(Value, 0, 9);
 }
 
-void TPngImage::LoadFromStream(TStream& Stream) {
-  std::vector<uint8_t> Storage;
-  int64_t Start = 0;
-  TPngContext C;
-  C.Input = RemainingStreamBytes(Stream, Storage, Start);
-  if (!IsPngSignature(C.Input)) throw EInvalidGraphic("Invalid PNG data: no PNG signature");
+namespace {
+// Runs a decoding step function under libpng's error handling.
+template <typename TSteps> bool RunDecoder(TPngContext& C, TSteps Steps) {
   png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &C, &OnError, &OnWarning);
   png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
   if (!Info) {
@@ -264,12 +261,24 @@ void TPngImage::LoadFromStream(TStream& Stream) {
   }
   bool Ok = false;
   try {
-    Ok = DecodeSteps(Png, Info, C);
+    Ok = Steps(Png, Info);
   } catch (...) {
     png_destroy_read_struct(&Png, &Info, nullptr);
     throw;
   }
   png_destroy_read_struct(&Png, &Info, nullptr);
+  return Ok;
+}
+} // namespace
+
+void TPngImage::LoadFromStream(TStream& Stream) {
+  std::vector<uint8_t> Storage;
+  int64_t Start = 0;
+  TPngContext C;
+  C.Input = RemainingStreamBytes(Stream, Storage, Start);
+  if (!IsPngSignature(C.Input)) throw EInvalidGraphic("Invalid PNG data: no PNG signature");
+  const bool Ok =
+      RunDecoder(C, [&C](png_structp Png, png_infop Info) { return DecodeSteps(Png, Info, C); });
   if (!Ok) throw EInvalidGraphic("Invalid PNG data: " + C.Error);
   Stream.SetPosition(Start + int64_t(C.Position));
   FBitmap.Assign(C.Bitmap);
@@ -371,21 +380,9 @@ bool ReadPng16(std::span<const uint8_t> Bytes, TPng16& Out) {
   if (!IsPngSignature(Bytes)) return false;
   TPngContext C;
   C.Input = Bytes;
-  png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &C, &OnError, &OnWarning);
-  png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
-  if (!Info) {
-    png_destroy_read_struct(&Png, nullptr, nullptr);
-    throw EInvalidGraphic("Cannot start the PNG decoder");
-  }
-  bool Ok = false;
   int Depth = 0;
-  try {
-    Ok = Decode16Steps(Png, Info, C, Out, Depth);
-  } catch (...) {
-    png_destroy_read_struct(&Png, &Info, nullptr);
-    throw;
-  }
-  png_destroy_read_struct(&Png, &Info, nullptr);
+  const bool Ok = RunDecoder(
+      C, [&](png_structp Png, png_infop Info) { return Decode16Steps(Png, Info, C, Out, Depth); });
   if (!Ok && Depth == 16) throw EInvalidGraphic("Invalid PNG data: " + C.Error);
   if (!Ok) return false;
   Out.Samples.resize(C.Scratch.size() / 2);
