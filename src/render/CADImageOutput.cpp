@@ -313,9 +313,21 @@ void TkvCADImage::OutOleObject(TkvDXFEntity* AOle2Frame, const TF2DRect& ABox) {
                 RoundCoord(ABox.Bottom)};
   auto* Frame = dynamic_cast<TkvDXFOle2Frame*>(AOle2Frame);
   if (FIsIterator) {
-    if (!FkvExpImage || !Frame) return;
+    if (!FkvExpImage) return;
     TBitmap B;
-    DrawOleToBitmap(*Frame, R, B, ABox.Right - ABox.Left, ABox.Bottom - ABox.Top);
+    if (Frame) {
+      DrawOleToBitmap(*Frame, R, B, ABox.Right - ABox.Left, ABox.Bottom - ABox.Top);
+    } else {
+      // Anything but a frame has no object: a plain box of the window colour.
+      const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top;
+      if (W <= 0 || H <= 0 || W > MaxGraphicSide || H > MaxGraphicSide ||
+          W * H > MaxGraphicPixels)
+        return;
+      B.SetPixelFormat(pf24bit);
+      B.SetSize(int32_t(W), int32_t(H));
+      B.GetCanvas().FillRect(Rect(0, 0, int32_t(W), int32_t(H)),
+                             TBrushSpec::Solid(OleWindowColor));
+    }
     if (B.GetWidth() > 0 && B.GetHeight() > 0) FkvExpImage(R, B);
     return;
   }
