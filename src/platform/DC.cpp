@@ -110,12 +110,14 @@ double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double 
 }
 
 // True when a stroke of Figure covers a disc of the pen's width around one of its points at least:
-// round caps do at every end, round joins at every point between two segments (or curve pieces).
+// round and square caps do at every end, round joins at every point between two segments (or
+// curve pieces). Caps and joins are read as PaintOn reads them (unknown values are round).
 bool CoversFromEveryPoint(const TPenSpec& Pen, const TFigure& Figure) {
-  if ((Pen.Style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND)
+  if ((Pen.Style & PS_ENDCAP_MASK) != PS_ENDCAP_FLAT)
     return std::any_of(Figure.Ops.begin(), Figure.Ops.end(),
                        [](TFigure::TOp Op) { return Op != TFigure::opMove; });
-  if ((Pen.Style & PS_JOIN_MASK) != PS_JOIN_ROUND) return false;
+  const uint32_t Join = Pen.Style & PS_JOIN_MASK;
+  if (Join == PS_JOIN_BEVEL || Join == PS_JOIN_MITER) return false;
   int Drawn = 0; // segments of the current sub-path
   for (TFigure::TOp Op : Figure.Ops) {
     if (Op == TFigure::opMove)
