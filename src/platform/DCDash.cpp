@@ -96,7 +96,7 @@ private:
     FFarPath.Ops.push_back(Op);
     FFarPath.Pts.insert(FFarPath.Pts.end(), Pts);
   }
-  // The way from X to Y outside the near box, phase included; empty when it is not shorter.
+  // The way from X to Y outside the near box, phase included; empty when it is not short.
   std::vector<TPoint2> WayRound(TPoint2 X, TPoint2 Y) const;
   void LineToDevice(TPoint2 D) {
     const TPoint2 U = User(D);
@@ -253,8 +253,8 @@ void TDashedReplay::EndFar(TPoint2 YUser, double PhaseAtY) {
       FFar = false;
       return;
     }
-    // The way round holds more dashes than the stretch (a mapping that squeezes one direction):
-    // the sub-path ends out of reach, and another starts out of reach before Y.
+    // The way round holds many dashes (a mapping that squeezes one direction): the sub-path ends
+    // out of reach, and another starts out of reach before Y.
     FSplit = true;
   }
   StartOnStub(Y, PhaseAtY);
@@ -354,7 +354,8 @@ std::vector<TPoint2> TDashedReplay::WayRound(TPoint2 X, TPoint2 Y) const {
     Way.push_back(RingCorner(Passed[I].second));
   Way.push_back(YR);
   const double Length = DashLengthOfWay(Way) + DashLengthOfWay({YR, Y});
-  if (!(Length + FPeriod < FFarLength)) return {};
+  // Not when it would hold many dashes itself (one direction squeezed by the mapping).
+  if (!(Length + FPeriod < FFarLength) || Length > kFarDashes * FPeriod) return {};
   double E = std::fmod(FFarLength - Length, FPeriod);
   if (!std::isfinite(E)) E = 0;
   if (E < 0) E += FPeriod;
