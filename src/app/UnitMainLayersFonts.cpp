@@ -11,8 +11,10 @@ void TFormMain::btnLayersClick() {
 
 void TFormMain::miFontsClick() {
   // A new document takes the settings: the open drawing is read again.
-  if (ShowFontsDialog(FOptions.get(), this) && !FFileName.empty())
-    OpenDrawingFile(FFileName);
-  else
+  if (ShowFontsDialog(FOptions.get(), this) && !FFileName.empty()) {
+    // A copy: the open road clears FFileName before it reads the file.
+    const std::string Name = FFileName;
+    OpenDrawingFile(Name);
+  } else
     FkvPaintBox->Repaint();
 }

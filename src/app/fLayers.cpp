@@ -233,7 +233,8 @@ void TfmLayers::RestoreLayers() {
     R.Layer->SetIsPlotting(R.IsPlotting);
     R.Layer->SetVisible(R.Visible);
   }
-  if (FControl) FControl->Repaint();
+  // The extents follow the layers back, as they followed each change.
+  Changed();
 }
 
 QRect GetLayersDialogBounds() {

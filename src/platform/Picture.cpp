@@ -126,7 +126,8 @@ void TPicture::Install(std::unique_ptr<TGraphic> AGraphic) {
     FGraphic->SetOnChange([this](TGraphic*) {
       if (FOnChange) FOnChange(FGraphic.get());
     });
-    FGraphic->SetOnProgress(FOnProgress);
+    // A graphic keeps a handler of its own unless the picture has one.
+    if (FOnProgress) FGraphic->SetOnProgress(FOnProgress);
   }
   if (FOnChange) FOnChange(FGraphic.get());
 }

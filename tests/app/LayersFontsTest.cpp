@@ -17,6 +17,7 @@
 #include "app/fPaths.h"
 #include "app/kvDrawingNavigator.h"
 #include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
@@ -71,6 +72,14 @@ TEST_F(MainWindowTest, LayersOffThenCancelAndColours) {
   Open(CorpusFile("dxf/colors.dxf").string());
   ASSERT_NE(W.GetImg(), nullptr);
   TkvDrawingNavigator& View = *W.GetkvPaintBox();
+  TkvDXFConverter* Doc = W.GetImg()->GetConverter();
+  // The file has no "DEFPOINTS" layer: one is added, stored as plotted.
+  if (!Doc->LayerByName("DEFPOINTS")) {
+    auto* L = dynamic_cast<TkvDXFLayer*>(
+        Doc->NewNamedEntity(Doc->GetSection(csLayers), &TkvDXFLayer::StaticClass(), "DEFPOINTS"));
+    ASSERT_NE(L, nullptr);
+    L->SetIsPlotting(true);
+  }
   const std::vector<uint8_t> Shown = ViewPixels(View);
   TfmLayers D;
   D.SetUp(W.GetImg(), &View);
@@ -113,17 +122,15 @@ TEST_F(MainWindowTest, LayersDoubleClickTogglesTwice) {
   Open(CorpusFile("dxf/colors.dxf").string());
   TfmLayers D;
   D.SetUp(W.GetImg(), W.GetkvPaintBox());
-  D.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&D));
   const int Blue = RowOfLayer(D, "BLUE");
-  QTreeWidgetItem* Item = D.lvLayers->topLevelItem(Blue);
-  const QRect Cell = D.lvLayers->visualItemRect(Item);
-  const int X = D.lvLayers->header()->sectionViewportPosition(TfmLayers::colOn) + 10;
-  const QPoint At(X, Cell.center().y());
-  QTest::mouseClick(D.lvLayers->viewport(), Qt::LeftButton, {}, At);
+  ASSERT_GE(Blue, 0);
+  // The list's signals in the order the toolkit sends them: a click on release, and for a double
+  // click the click of the first release and the double click of the second press.
+  const QModelIndex On = D.lvLayers->model()->index(Blue, TfmLayers::colOn);
+  emit D.lvLayers->clicked(On);
   EXPECT_FALSE(D.LayerOfRow(Blue)->GetVisible());
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
-  QTest::mouseDClick(D.lvLayers->viewport(), Qt::LeftButton, {}, At);
+  emit D.lvLayers->clicked(On);
+  emit D.lvLayers->doubleClicked(On);
   EXPECT_FALSE(D.LayerOfRow(Blue)->GetVisible());
   D.RestoreLayers();
 }
