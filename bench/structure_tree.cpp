@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/UnitMain.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"
 #include "render/CADImage.h"
