@@ -147,6 +147,9 @@ TfmLayers::TfmLayers() {
   lvLayers->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvLayers->setHeaderLabels({"Name", "On", "Freeze", "Color", "Plot"});
   lvLayers->setColumnWidth(colName, 150);
+  // The four state columns fit beside the name in the dialog's width.
+  for (int C = colOn; C <= colPlot; ++C)
+    lvLayers->setColumnWidth(C, 56);
   lvLayers->setItemDelegate(new TDelegate(this));
   btnOK = new QPushButton("OK", this);
   btnCancel = new QPushButton("Cancel", this);
