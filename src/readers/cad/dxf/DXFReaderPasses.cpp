@@ -144,6 +144,8 @@ TkvDXFEntity* TObjectsFixer::Adopt(TkvDXFEntity* ARoot, const std::string& AName
     DeferFree(FConv, ASection);
   for (int32_t I = Dict->GetCount() - 1; I >= 0; --I) {
     TkvDXFEntity* Item = Dict->GetEntity(I);
+    // A record placed in its dictionary while reading is no entry: it stays.
+    if (Item && &Item->GetClass() != &TkvDXFOwneredItem::StaticClass()) continue;
     TkvDXFEntity* Obj = ByHandle(FObjects, Item->GetHandle());
     Dict->DeleteEntity(I);
     if (Obj && !FDictionaries.count(Obj) && Obj != Dict) {
