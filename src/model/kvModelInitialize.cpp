@@ -8,7 +8,6 @@
 #include "model/DXFXref.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/DocumentObjects.h"
-#include "model/entities/Field.h"
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
@@ -30,7 +29,6 @@ void kvModelInitialize() {
     RegisterDocumentObjectClasses();
     RegisterXRefAndProxyClasses();
     RegisterTextClasses();
-    RegisterFieldClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

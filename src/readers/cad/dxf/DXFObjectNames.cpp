@@ -18,7 +18,6 @@
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
-#include "model/entities/Field.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/Helix.h"
 #include "model/entities/Insert.h"
@@ -114,8 +113,8 @@ TdxfObjectName Rows[] = {
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH"},            // TkvDXFProxy, TdxfMesh
     {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS
-    {"FIELD", Model<TkvDXFField>(), &NewDXFReader<TdxfField>},
-    {"FIELDLIST", Model<TkvDXFFieldList>(), &NewDXFReader<TdxfFieldList>},
+    {"FIELD"},           // TkvDXFField, TdxfField
+    {"FIELDLIST"},       // TkvDXFFieldList, TdxfFieldList
     {"RASTERVARIABLES", Model<TkvCADRasterVariables>(), &NewDXFReader<TdxfRasterVariables>},
     {"PLOTSETTINGS", Model<TkvDXFPlotSettings>(), &NewDXFReader<TdxfPlotSettings>},
     {"DICTIONARYVAR", Model<TkvDXFDictionaryVar>(), &NewDXFReader<TdxfDictionaryVar>},
