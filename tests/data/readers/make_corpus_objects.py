@@ -58,10 +58,11 @@ def main(folder):
             print("X", x.dxf.handle, len(items))
             for code, text in items:
                 print("%d\t%s" % (code, text))
-        try:
-            vars_ = doc.rootdict.get("AcDbVariableDictionary")
-        except Exception:
-            vars_ = None
+        # Some writers give the root entry in capitals: names compare ignoring case.
+        vars_ = None
+        for key, obj in doc.rootdict.items():
+            if key.upper() == "ACDBVARIABLEDICTIONARY":
+                vars_ = obj
         if vars_ is not None:
             for key, obj in vars_.items():
                 if obj.dxftype() == "DICTIONARYVAR":

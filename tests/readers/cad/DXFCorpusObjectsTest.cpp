@@ -165,7 +165,10 @@ TEST(DXFCorpusObjects, RecordsAndVariablesAgreeWithAnotherReader) {
       ++Records;
     }
     TkvDXFEntity* Dict = L.Doc->GetSection(csObjects)->FindEntByName("AcDbVariableDictionary");
-    EXPECT_EQ(Dict != nullptr, !E.Vars.empty());
+    size_t Ours = 0;
+    for (int32_t I = 0; Dict && I < Dict->GetCount(); ++I)
+      Ours += dynamic_cast<TkvDXFDictionaryVar*>(Dict->GetEntity(I)) != nullptr;
+    EXPECT_EQ(Ours, E.Vars.size());
     for (const auto& [Var, Value] : E.Vars) {
       auto* V = Dict ? dynamic_cast<TkvDXFDictionaryVar*>(Dict->FindEntByName(Var)) : nullptr;
       ASSERT_NE(V, nullptr) << Var;

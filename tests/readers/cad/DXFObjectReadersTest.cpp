@@ -82,6 +82,11 @@ TGroups Layout(const std::string& AHandle, const std::string& AName, const std::
   return G;
 }
 
+// A line on the paper space: a layout without entities on paper is dropped after loading.
+TGroups PaperLine() {
+  return Groups("0,LINE;5,99;67,1;8,0;10,0;20,0;11,1;21,1");
+}
+
 TGroups Concat(std::initializer_list<TGroups> AParts) {
   TGroups G;
   for (const TGroups& P : AParts)
@@ -116,7 +121,8 @@ TEST(DXFObjectReaders, LayoutsWithTheirPlotSettings) {
       {{3, "ACAD_LAYOUT"}, {350, "1A"}},
       Concat({LayoutDictionary({{"Model", "50"}, {"Sheet", "51"}}), Layout("50", "Model", "1F", {}),
               Layout("51", "Sheet", "1E", Plot,
-                     Groups("13,1;23,2;33,3;16,0;26,1;36,0;17,-1;27,0;37,0"))})));
+                     Groups("13,1;23,2;33,3;16,0;26,1;36,0;17,-1;27,0;37,0"))}),
+      PaperLine()));
   ASSERT_FALSE(L.Failed) << L.Error;
   ASSERT_EQ(LayoutNames(L.Doc.get()), (std::vector<std::string>{"Model", "Sheet"}));
   TkvDXFLayout* Sheet = L.Doc->GetLayout(1);
@@ -188,13 +194,15 @@ TEST(DXFObjectReaders, LayoutsSharingOneRecordKeepTheirOwnBlocks) {
       LoadDxf(ObjectsFile({{3, "ACAD_LAYOUT"}, {350, "1A"}},
                           Concat({LayoutDictionary({{"Model", "50"}, {"A", "51"}, {"B", "52"}}),
                                   Layout("50", "Model", "1F", {}), Layout("51", "A", "1E", {}),
-                                  Layout("52", "B", "1E", {})})));
+                                  Layout("52", "B", "1E", {})}),
+                          PaperLine()));
   ASSERT_FALSE(L.Failed) << L.Error;
-  ASSERT_EQ(L.Doc->GetLayoutsCount(), 3);
+  // B, left without a block, is empty and goes; it did not take A's block.
+  ASSERT_EQ(LayoutNames(L.Doc.get()), (std::vector<std::string>{"Model", "A"}));
   TkvDXFBlock* A = L.Doc->GetLayout(1)->PeekPaperSpaceBlock();
   ASSERT_NE(A, nullptr);
   EXPECT_EQ(A->GetLayout(), L.Doc->GetLayout(1));
-  EXPECT_NE(L.Doc->GetLayout(2)->PeekPaperSpaceBlock(), A);
+  EXPECT_EQ(A->GetCount(), 1);
 }
 
 TEST(DXFObjectReaders, StandalonePlotSettingsRotation) {

@@ -95,6 +95,9 @@ void DetachLayoutBlocks(TkvDXFEntity* AEntity, int32_t ADepth = 0) {
 
 void DeferFree(TkvDXFConverter* AConv, TkvDXFEntity* AEntity) {
   DetachLayoutBlocks(AEntity);
+  // An object still held elsewhere (a layer's extension dictionary) goes with its last holder.
+  if (TkvNamedItem* H = AEntity->GetNamedItem(); H && !H->GetOwner() && H->GetRefCount() > 0)
+    return;
   AConv->DeferFree(AEntity);
 }
 
