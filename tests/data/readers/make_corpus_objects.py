@@ -5,7 +5,8 @@ variable dictionary, and the draw order of model space where a SORTENTSTABLE ord
 
 Run from this folder: ./make_corpus_objects.py ../../../../shared/corpus/dxf > corpus_objects.txt
 Lines: "FILE name", "X handle count" then count lines "code<TAB>value", "V name<TAB>value",
-"ORDER handle handle ...". Values: integers in decimal, floats with repr, handles and bytes in
+"ORDER handle handle ...", "L nonempty<TAB>name" for the layouts of R13 and later (1 when it holds
+entities, or is the model layout). Values: integers in decimal, floats with repr, handles and bytes in
 upper-case hexadecimal, bytes as their count and FNV-1a hash ("3:1A2B3C4D"), texts as they are (tabs and line ends never occur in these files)."""
 import glob
 import os
@@ -67,6 +68,9 @@ def main(folder):
             for key, obj in vars_.items():
                 if obj.dxftype() == "DICTIONARYVAR":
                     print("V %s\t%s" % (key, obj.dxf.value))
+        if doc.dxfversion > "AC1009":
+            for layout in doc.layouts:
+                print("L %d\t%s" % (1 if len(layout) or layout.is_modelspace else 0, layout.name))
         if len(doc.objects.query("SORTENTSTABLE")):
             msp = doc.modelspace()
             print("ORDER", " ".join(e.dxf.handle for e in msp.entities_in_redraw_order()))

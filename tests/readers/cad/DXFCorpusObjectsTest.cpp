@@ -15,6 +15,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/entities/DocumentObjects.h"
+#include "platform/Text.h"
 #include "readers/cad/dxf/DXFObjectReaders.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct TExpected {
   std::map<std::string, std::string> Vars;
   std::vector<uint64_t> Order;
   bool HasOrder = false;
+  // The file's layouts by name, and whether each holds entities (or is the model).
+  std::map<std::string, bool> Layouts;
 };
 
 std::map<std::string, TExpected> ReadExpected() {
@@ -51,6 +54,9 @@ std::map<std::string, TExpected> ReadExpected() {
     } else if (Line.rfind("V ", 0) == 0) {
       const size_t Tab = Line.find('\t');
       Cur->Vars[Line.substr(2, Tab - 2)] = Line.substr(Tab + 1);
+    } else if (Line.rfind("L ", 0) == 0) {
+      const size_t Tab = Line.find('\t');
+      Cur->Layouts[Utf8UpperCase(Line.substr(Tab + 1))] = Line.substr(2, Tab - 2) == "1";
     } else if (Line.rfind("ORDER", 0) == 0) {
       Cur->HasOrder = true;
       std::istringstream S(Line.substr(5));
@@ -204,4 +210,27 @@ TEST(DXFCorpusObjects, SortTablesOrderModelSpace) {
     ++Files;
   }
   EXPECT_EQ(Files, 4); // colors, hatches_1, text, wipeout_door
+}
+
+// The document's layouts are the file's LAYOUT objects: every one that holds entities, and no
+// other (empty paper layouts beyond the first are dropped after loading).
+TEST(DXFCorpusObjects, LayoutsAreTheFilesLayouts) {
+  int Files = 0;
+  for (const auto& [Name, E] : ReadExpected()) {
+    if (E.Layouts.empty()) continue;
+    SCOPED_TRACE(Name);
+    TDxfLoad L = LoadDxf(ReadFile(kvtest::CorpusFile("dxf/" + Name)));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    std::set<std::string> Ours;
+    for (const std::string& N : LayoutNames(L.Doc.get())) {
+      EXPECT_TRUE(E.Layouts.count(Utf8UpperCase(N))) << N;
+      Ours.insert(Utf8UpperCase(N));
+    }
+    for (const auto& [N, Used] : E.Layouts)
+      if (Used) EXPECT_TRUE(Ours.count(N)) << N;
+    ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+    EXPECT_EQ(L.Doc->GetLayout(0)->PeekPaperSpaceBlock(), L.Doc->GetModelSpaceBlock());
+    ++Files;
+  }
+  EXPECT_GT(Files, 15);
 }
