@@ -5,6 +5,7 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/kvFunction.h"
+#include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
@@ -97,8 +98,11 @@ void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary) {
 }
 
 TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter) {
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(GetBoundary(AConverter));
-  return P && P->PointCount() > 2 ? P : nullptr;
+  TkvDXFEntity* B = GetBoundary(AConverter);
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(B)) return P->PointCount() > 2 ? P : nullptr;
+  // A region bounds by the loops of its children.
+  auto* G = dynamic_cast<TkvDXFGroup*>(B);
+  return G && (G->GetEntType() & 0x7F) == ceRegion && G->GetCount() > 0 ? G : nullptr;
 }
 
 std::vector<std::vector<TFPoint>>

@@ -3,12 +3,14 @@
 // layout.
 #include <algorithm>
 
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Line.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -47,8 +49,13 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
                BR = GetPoint({S.Right, S.Bottom, 0}), BL = GetPoint({S.Left, S.Bottom, 0});
   FPoly.Clear();
   if (Sel && !FIsIterator) AddToSelectionMatrix(AEntity);
-  auto* Boundary = dynamic_cast<TkvCADBasePolyline*>(V->GetValidBoundary(FConverter));
-  if (!Boundary) {
+  TkvDXFEntity* Valid = V->GetValidBoundary(FConverter);
+  auto* Boundary = dynamic_cast<TkvCADBasePolyline*>(Valid);
+  auto* RegionBoundary = Boundary ? nullptr : dynamic_cast<TkvDXFGroup*>(Valid);
+  if (RegionBoundary) {
+    FViewPortRegion = Region();
+    AddRegionLoops(*RegionBoundary, V->GetVisibleBoundary());
+  } else if (!Boundary) {
     for (const TPoint& P : {TL, TR, BR, BL, TL})
       AddTPointToList(&FPoly, P);
     FViewPortRegion = Region::FromPolygon(PointsOf(FPoly), 5, ALTERNATE);
@@ -82,6 +89,39 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
     Sel->GetBrush().SetStyle(bsClear);
   }
   return ClipByRegion(AEntity, *FViewPortRegion);
+}
+
+void TkvCADImage::AddRegionLoops(TkvDXFGroup& ARegion, bool AVisible) {
+  TkvSelectionMatrix* Sel = UsableMatrix();
+  TDC* C = DrawCanvas();
+  TkvIntegerList Loop;
+  auto CloseLoop = [&] {
+    const size_t N = size_t(Loop.GetCount() / 2);
+    if (N >= 3)
+      *FViewPortRegion = *FViewPortRegion ^ Region::FromPolygon(PointsOf(Loop), N, ALTERNATE);
+    if (N >= 2 && AVisible) {
+      if (Sel) Sel->GetHandle().Polyline(PointsOf(Loop), N);
+      if (C) C->Polyline(PointsOf(Loop), N);
+    }
+    Loop.Clear();
+  };
+  if (AVisible && C) SetOutputColor(FDraw.Color, ctBrushClear);
+  for (TkvDXFEntity* Child : ARegion) {
+    if (!Child) continue;
+    if ((Child->GetEntType() & 0x7F) == ceEntity) {
+      CloseLoop();
+    } else if (auto* L = dynamic_cast<TkvDXFLine*>(Child)) {
+      AddTPointToList(&Loop, GetPoint(L->GetPoint()));
+      AddTPointToList(&Loop, GetPoint(L->GetPoint1()));
+    } else if (auto* P = dynamic_cast<TkvCADBasePolyline*>(Child)) {
+      const TFPointList& Pts = P->GetPolyPoints();
+      const int32_t N = Pts.GetCount();
+      const bool Reverse = (P->GetFlags() & 8) != 0;
+      for (int32_t I = 0; I < N; ++I)
+        AddTPointToList(&Loop, GetPoint(Pts[Reverse ? N - 1 - I : I]));
+    }
+  }
+  CloseLoop();
 }
 
 void TkvCADImage::EndViewport(TkvDXFEntity* AEntity) {
