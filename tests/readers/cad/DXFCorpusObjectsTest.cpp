@@ -226,8 +226,11 @@ TEST(DXFCorpusObjects, LayoutsAreTheFilesLayouts) {
       EXPECT_TRUE(E.Layouts.count(Utf8UpperCase(N))) << N;
       Ours.insert(Utf8UpperCase(N));
     }
-    for (const auto& [N, Used] : E.Layouts)
-      if (Used) EXPECT_TRUE(Ours.count(N)) << N;
+    for (const auto& [N, Used] : E.Layouts) {
+      if (Used) {
+        EXPECT_TRUE(Ours.count(N)) << N;
+      }
+    }
     ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
     EXPECT_EQ(L.Doc->GetLayout(0)->PeekPaperSpaceBlock(), L.Doc->GetModelSpaceBlock());
     ++Files;

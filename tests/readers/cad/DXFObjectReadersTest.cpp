@@ -13,6 +13,7 @@
 #include "model/PlotSettings.h"
 #include "model/entities/CADVariables.h"
 #include "model/entities/DocumentObjects.h"
+#include "model/entities/Field.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/MLine.h"
 #include "model/entities/SortEntsTable.h"
@@ -365,4 +366,51 @@ TEST(DXFObjectReaders, SortTableOrdersModelSpace) {
   EXPECT_EQ(T->GetHandlesOld()[2], 0x102);
   EXPECT_EQ(T->GetHandlesNew()[0], 0x300);
   EXPECT_EQ(T->GetSortObject(), L.Doc->GetModelSpaceBlock());
+}
+
+// A field's evaluator, code, data set and cached value; the field list holds it.
+TEST(DXFObjectReaders, FieldsAndTheirList) {
+  TDxfLoad L = LoadDxf(ObjectsFile(
+      Groups("3,ACAD_FIELDLIST;350,D0"),
+      Groups("0,FIELDLIST;5,D0;102,{ACAD_REACTORS;330,C;102,};330,C;100,AcDbIdSet;90,1;330,D1;"
+             "100,AcDbFieldList;"
+             "0,FIELD;5,D1;102,{ACAD_REACTORS;330,D0;102,};330,D0;100,AcDbField;1,AcVar;"
+             "2,\\AcVar Date \\f;90,0;97,1;331,1F;93,1;6,ACFD_KEY;90,2;91,7;330,1E;"
+             "7,ACFD_FIELD_VALUE;93,0;90,4;1,value;92,3;310,ABCD;310,EF;140,1.5;301,fmt;98,3")));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFEntity* List = L.Doc->GetFieldList();
+  ASSERT_NE(List, nullptr);
+  EXPECT_EQ(List->GetName(), "FIELDLIST");
+  ASSERT_EQ(List->GetCount(), 1);
+  auto* F = dynamic_cast<TkvDXFField*>(List->GetEntity(0));
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->GetHandle(), 0xD1u);
+  EXPECT_EQ(F->GetEvaluatorID(), "AcVar");
+  EXPECT_EQ(F->GetFieldCode(), "\\AcVar Date \\f");
+  // The load built the parts from the code.
+  EXPECT_EQ(F->GetExpression(), "Date");
+  EXPECT_TRUE(F->GetFormat2Digits());
+  ASSERT_EQ(F->ObjectIDs().size(), 1u);
+  EXPECT_EQ(F->ObjectIDs()[0], 0x1F);
+
+  TkvCADExtendedData* S = F->GetDataSet();
+  ASSERT_EQ(S->GetDataCount(), 4);
+  EXPECT_EQ(S->GetDataString(0), "ACFD_KEY");
+  EXPECT_EQ(S->GetDataInt(2), 7);
+  EXPECT_EQ(S->GetDataCode(3), 330);
+  EXPECT_EQ(S->GetDataInt64(3), 0x1E);
+
+  TkvCADExtendedData* C = F->GetCache();
+  ASSERT_EQ(C->GetDataCount(), 7);
+  EXPECT_EQ(C->GetDataString(0), "ACFD_FIELD_VALUE");
+  EXPECT_EQ(C->GetDataInt(1), 4);
+  EXPECT_EQ(C->GetDataString(2), "value");
+  // Both chunks make one item of the announced size.
+  EXPECT_EQ(C->GetDataType(3), edtBinary);
+  ASSERT_NE(C->GetDataBinary(3), nullptr);
+  EXPECT_EQ(C->GetDataBinary(3)[0], 3);
+  EXPECT_EQ(C->GetDataBinary(3)[3], 0xEF);
+  EXPECT_EQ(C->GetDataDouble(4), 1.5);
+  EXPECT_EQ(C->GetDataString(5), "fmt");
+  EXPECT_EQ(C->GetDataCode(6), 98);
 }

@@ -20,6 +20,7 @@
 #include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
+#include "model/entities/Field.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/Helix.h"
 #include "model/entities/ImageEnt.h"
@@ -123,8 +124,8 @@ TdxfObjectName Rows[] = {
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH", Model<TkvDXFProxy>(), &NewDXFReader<TdxfMesh>},
     {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS
-    {"FIELD"},           // TkvDXFField, TdxfField
-    {"FIELDLIST"},       // TkvDXFFieldList, TdxfFieldList
+    {"FIELD", Model<TkvDXFField>(), &NewDXFReader<TdxfField>},
+    {"FIELDLIST", Model<TkvDXFFieldList>(), &NewDXFReader<TdxfFieldList>},
     {"RASTERVARIABLES", Model<TkvCADRasterVariables>(), &NewDXFReader<TdxfRasterVariables>},
     {"PLOTSETTINGS", Model<TkvDXFPlotSettings>(), &NewDXFReader<TdxfPlotSettings>},
     {"DICTIONARYVAR", Model<TkvDXFDictionaryVar>(), &NewDXFReader<TdxfDictionaryVar>},

@@ -109,3 +109,25 @@ public:
   void ApplyLayer(TdxfReader& AReader, const std::string& AName) override {}
   void ReadProperty(TdxfReader& AReader) override;
 };
+
+class TdxfField : public TdxfObject {
+public:
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+private:
+  // The cached value or the data set, whichever is being read (ACacheFirst decides when both
+  // are); nullptr for neither.
+  TkvCADExtendedData* Target(bool ACacheFirst) const;
+  bool FReadFieldObject = false;
+  bool FReadCache = false;
+  bool FReadDataSet = false;
+  int64_t FBuffSize = 0;
+  std::vector<uint8_t> FData;
+};
+
+class TdxfFieldList : public TdxfObject {
+public:
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+};
