@@ -9,6 +9,7 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -97,14 +98,12 @@ void TkvCreatorSegments::LoadSegments(bool AsSolid) {
   if (!FPolyLine || !FPolyPoints || !FPolyCounts || FPolyPoints->GetCount() == 0 ||
       FPolyLine->VertexCount() == 0)
     return;
-  try {
-    FIsManyDottedPoints = AsSolid;
-    FVertexCount = FVertexFirst = -1;
-    DoLoadSegments();
-  } catch (...) {
+  TScopeFail ClearArrows([&] {
     if (FArrows) FArrows->Clear(true);
-    throw;
-  }
+  });
+  FIsManyDottedPoints = AsSolid;
+  FVertexCount = FVertexFirst = -1;
+  DoLoadSegments();
 }
 
 void TkvCreatorSegments::DoLoadSegments() {
