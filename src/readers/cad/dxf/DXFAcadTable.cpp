@@ -12,12 +12,6 @@
 
 namespace {
 
-TkvColorCAD IndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
-
 // The cell-style groups that tables and table styles share; False for any other group.
 bool ReadCellStyleGroup(TdxfReader& AReader, TkvAcadTableCellStyle& AStyle) {
   const int32_t Code = AReader.Code();
@@ -78,11 +72,11 @@ void TdxfAcadTable::ReadProperty(TdxfReader& AReader) {
     return;
   case 63:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetFillColor(IndexColor(AReader.IntValue()));
+      C->GetCellProps().SetFillColor(DXFIndexColor(AReader.IntValue()));
     return;
   case 64:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetTextColor(IndexColor(AReader.IntValue()));
+      C->GetCellProps().SetTextColor(DXFIndexColor(AReader.IntValue()));
     return;
   case 65:
   case 66:
@@ -90,7 +84,7 @@ void TdxfAcadTable::ReadProperty(TdxfReader& AReader) {
   case 68:
   case 69:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetBorderColor(Code - 64, IndexColor(AReader.IntValue()));
+      C->GetCellProps().SetBorderColor(Code - 64, DXFIndexColor(AReader.IntValue()));
     return;
   case 70:
     T->Properties().SetFlowDirection(AReader.IntValue());
@@ -252,10 +246,10 @@ void TdxfAcadTableStyle::ReadProperty(TdxfReader& AReader) {
     S->SetVertCellMargin(AReader.FloatValue());
     break;
   case 62:
-    Cell.SetTextColor(IndexColor(AReader.IntValue()));
+    Cell.SetTextColor(DXFIndexColor(AReader.IntValue()));
     break;
   case 63:
-    Cell.SetFillColor(IndexColor(AReader.IntValue()));
+    Cell.SetFillColor(DXFIndexColor(AReader.IntValue()));
     break;
   case 64:
   case 65:
@@ -263,7 +257,7 @@ void TdxfAcadTableStyle::ReadProperty(TdxfReader& AReader) {
   case 67:
   case 68:
   case 69:
-    Cell.SetBorderColor(Code - 64, IndexColor(AReader.IntValue()));
+    Cell.SetBorderColor(Code - 64, DXFIndexColor(AReader.IntValue()));
     break;
   case 70:
     S->SetFlowDirection(AReader.IntValue());

@@ -13,16 +13,6 @@
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
-namespace {
-
-TkvColorCAD IndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
-
-} // namespace
-
 std::string CaretText(std::string AText) {
   size_t W = 0;
   for (size_t R = 0; R < AText.size(); ++R) {
@@ -171,7 +161,7 @@ void TdxfTolerance::ReadProperty(TdxfReader& AReader) {
     break;
   case 1070:
     if (FCodeValue == 176) {
-      if (T) T->SetDimlineColor(IndexColor(AReader.IntValue()));
+      if (T) T->SetDimlineColor(DXFIndexColor(AReader.IntValue()));
       FCodeValue = 0;
     } else
       FCodeValue = AReader.IntValue();
