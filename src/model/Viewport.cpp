@@ -10,6 +10,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/BrepEntity.h"
 #include "model/kvIterate.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFViewport, TkvDXFPenEntity)
@@ -97,13 +98,18 @@ void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary) {
 }
 
 TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter) {
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(GetBoundary(AConverter));
+  TkvDXFEntity* B = GetBoundary(AConverter);
+  // A region clips to its outline.
+  if (auto* R = dynamic_cast<TkvDXFRegion*>(B)) return R->GetOutlines().empty() ? nullptr : R;
+  auto* P = dynamic_cast<TkvCADBasePolyline*>(B);
   return P && P->PointCount() > 2 ? P : nullptr;
 }
 
 std::vector<std::vector<TFPoint>>
 TkvDXFViewport::GetBoundariesAsPoints(TkvDXFConverter* AConverter) {
-  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(GetValidBoundary(AConverter))) {
+  TkvDXFEntity* B = GetValidBoundary(AConverter);
+  if (auto* R = dynamic_cast<TkvDXFRegion*>(B)) return R->GetOutlines();
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(B)) {
     std::vector<TFPoint> L(P->GetPolyPoints().begin(), P->GetPolyPoints().end());
     L.push_back(L.front());
     return {std::move(L)};

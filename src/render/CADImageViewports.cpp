@@ -8,6 +8,7 @@
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/BrepEntity.h"
 #include "model/entities/Insert.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
@@ -47,8 +48,19 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
                BR = GetPoint({S.Right, S.Bottom, 0}), BL = GetPoint({S.Left, S.Bottom, 0});
   FPoly.Clear();
   if (Sel && !FIsIterator) AddToSelectionMatrix(AEntity);
-  auto* Boundary = dynamic_cast<TkvCADBasePolyline*>(V->GetValidBoundary(FConverter));
-  if (!Boundary) {
+  TkvDXFEntity* Valid = V->GetValidBoundary(FConverter);
+  auto* Boundary = dynamic_cast<TkvCADBasePolyline*>(Valid);
+  if (auto* R = dynamic_cast<TkvDXFRegion*>(Valid)) {
+    // A region's loops: holes stay outside the clip.
+    std::vector<int32_t> Counts;
+    for (const std::vector<TFPoint>& L : R->GetOutlines()) {
+      for (const TFPoint& Q : L)
+        AddTPointToList(&FPoly, GetPoint(Q));
+      Counts.push_back(int32_t(L.size()));
+    }
+    FViewPortRegion =
+        Region::FromPolyPolygon(PointsOf(FPoly), Counts.data(), Counts.size(), ALTERNATE);
+  } else if (!Boundary) {
     for (const TPoint& P : {TL, TR, BR, BL, TL})
       AddTPointToList(&FPoly, P);
     FViewPortRegion = Region::FromPolygon(PointsOf(FPoly), 5, ALTERNATE);
