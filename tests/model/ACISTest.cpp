@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "DocTestSupport.h"
+#include "TestSupport.h"
+#include "TestSupportACIS.h"
 #include "foundation/kvGeometry.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/Viewport.h"
 #include "model/entities/Attrib.h"
@@ -343,6 +346,27 @@ TEST_F(ACISTest, SabCubeGivesTheSameBody) {
   EXPECT_EQ(S->GetBrep()->Body()[0]->Children()[0]->Children()[0]->Children().size(), 6u);
   EXPECT_EQ(ChildrenOf<TkvDXFLine>(S).size(), 12u);
   EXPECT_NEAR(S->GetBox().Z2, 10, 1e-9);
+}
+
+TEST_F(ACISTest, CorpusSolidsAndRegionsParse) {
+  int Bodies = 0;
+  for (const auto& File : kvtest::CorpusFiles("dwg", {".dxf"})) {
+    std::ifstream F(File, std::ios::binary);
+    std::stringstream Text;
+    Text << F.rdbuf();
+    for (const auto& [Name, L] : kvtest::ACISOfDXF(Text.str())) {
+      if (L.empty()) continue;
+      TkvDXFACISEntity* E =
+          Name == "REGION" ? static_cast<TkvDXFACISEntity*>(LoadBody<TkvDXFRegion>(L, false, false))
+                           : LoadBody<TkvDXF3dSolid>(L, false, false);
+      ASSERT_TRUE(E->GetBrep()) << File;
+      ASSERT_FALSE(E->GetBrep()->Body().empty()) << File << " " << Name;
+      EXPECT_GT(E->GetCount(), 0) << File << " " << Name;
+      EXPECT_FALSE(IsBadFRect(E->GetBox())) << File << " " << Name;
+      ++Bodies;
+    }
+  }
+  EXPECT_GE(Bodies, 10);
 }
 
 TEST(BrepModel, ChildrenAndParents) {

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
+#include "TestSupportACIS.h"
 #include "model/DXFConv.h"
 #include "model/entities/BrepEntity.h"
 
@@ -38,6 +40,27 @@ TEST(DrawACIS, CylinderShowsItsCircles) {
         (C->GetPixel(X - 1, 60) & 0xFFFFFF) == 0xFFFFFF)
       ++Row;
   EXPECT_EQ(Row, 2);
+}
+
+TEST(DrawACIS, CorpusSolidsDrawTheirEdges) {
+  const auto File = kvtest::CorpusFile("dwg/example_2000.dxf");
+  ASSERT_FALSE(File.empty());
+  std::ifstream F(File, std::ios::binary);
+  std::stringstream Text;
+  Text << F.rdbuf();
+  TPicturePtr P = NewPicture();
+  for (const auto& [Name, L] : kvtest::ACISOfDXF(Text.str())) {
+    if (Name != "3DSOLID") continue;
+    auto S = MakeEntity<TkvDXF3dSolid>();
+    S->SetProprietaryData(L); // as the drawing stores it
+    TkvDXF3dSolid* Solid = AddChild(P->GetConverter()->GetModelSpaceBlock(), std::move(S));
+    P->GetConverter()->Loads(Solid);
+  }
+  P->GetExtents();
+  auto C = NewCanvas(300, 300);
+  P->Draw(*C, {0, 0, 300, 300});
+  SaveForLooking(*C, "acis_corpus_solids");
+  EXPECT_GT(CountInked(*C), 500);
 }
 
 } // namespace
