@@ -126,6 +126,12 @@ std::string_view FromToken(std::string_view S, char D, size_t N) {
   return S.substr(Start);
 }
 
+// A number read from text as an integer: saturated, NaN as 0 (never undefined).
+int32_t ToInt(double V) {
+  if (!(V == V)) return 0;
+  return int32_t(std::clamp(V, double(INT32_MIN), double(INT32_MAX)));
+}
+
 int32_t WordIndex(std::string_view W, std::initializer_list<std::string_view> AWords) {
   int32_t I = 0;
   for (std::string_view S : AWords) {
@@ -226,11 +232,11 @@ bool TkvSATParser::PrepareRecords() {
     TTokenReader H(HeaderText, FDelimiter);
     double V = 0;
     const std::string_view T0 = H.Next();
-    FHeader.Version = IsNumber(T0, V) ? int32_t(V) : 200;
+    FHeader.Version = IsNumber(T0, V) ? ToInt(V) : 200;
     FHeader.VersionOriginal = FHeader.Version;
-    FHeader.TotalNumRecords = int32_t(H.Number());
-    FHeader.CountNumOfEnt = int32_t(H.Number());
-    FHeader.LeastSignBit = int32_t(H.Number());
+    FHeader.TotalNumRecords = ToInt(H.Number());
+    FHeader.CountNumOfEnt = ToInt(H.Number());
+    FHeader.LeastSignBit = ToInt(H.Number());
   }
   // The body record's pointer count tells the field layout better than the header.
   {
@@ -635,8 +641,8 @@ void TkvSATParser::ReadSplineSurface(std::string_view ARecord, TkvBrepFace* AFac
   auto S = MakeEntity<TkvBrepExactSplineSurface>();
   TkvBrepBs3Surface& U = *S->GetBs3SurfaceU();
   TkvBrepBs3Surface& V = *S->GetBs3SurfaceV();
-  U.Degree = int32_t(R.Number());
-  V.Degree = int32_t(R.Number());
+  U.Degree = std::clamp(ToInt(R.Number()), 0, 64);
+  V.Degree = std::clamp(ToInt(R.Number()), 0, 64);
   if (Kind == "nurbs" || Kind == "nubs") {
     R.Next();
     U.IdentClosere = ClosureIndex(R.Next());
@@ -703,7 +709,7 @@ void TkvSATParser::ReadIntCurve(std::string_view ARecord, TkvBrepEdge* AEdge) {
   auto C = MakeEntity<TkvBrepExactCurve>();
   TkvBrepBs3Curve& B = *C->GetBs3Curve();
   TTokenReader R(FromToken(BracedText(ARecord), FDelimiter, KindAt + 1), FDelimiter);
-  B.Degree = int32_t(R.Number());
+  B.Degree = std::clamp(ToInt(R.Number()), 0, 64);
   B.IdentClosere = WordIndex(R.Next(), {"open", "closed", "periodic"});
   int32_t Sum = 0;
   ReadKnots(R, BoundedCount(R.Number(), Tok.size()), B.Knots, B.Multiplicities, Sum);
