@@ -5,6 +5,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/VertexBase.h"
 #include "model/kvBrepCreator.h"
+#include "model/kvIterate.h"
 
 KV_ENTITY_CLASS_IMPL(TkvBrepEntity, TkvDXFGroup)
 KV_ENTITY_CLASS_IMPL(TkvDXFACISIndexFace, TkvBrepEntity)
@@ -60,16 +61,7 @@ void TkvBrepEntity::ClearGroup() {
 
 int32_t TkvBrepEntity::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                  const TkvCADEntityProc& FinishProc) {
-  int32_t R = Proc ? Proc(this) : 0;
-  try {
-    for (int32_t I = 0; I < GetCount(); ++I)
-      GetEntity(I)->DoIterate(AConverter, Proc, FinishProc);
-  } catch (...) {
-    if (FinishProc) FinishProc(this);
-    throw;
-  }
-  if (FinishProc) R = FinishProc(this);
-  return R;
+  return IterateWithChildren(this, AConverter, Proc, FinishProc);
 }
 
 void TkvBrepEntity::ReleaseLinks() {
