@@ -112,6 +112,12 @@ void BuildAndLoadMTexts(TkvDXFConverter* ADoc, const std::string& AFont) {
 void BM_LoadMTexts(benchmark::State& State) {
   kvModelInitialize();
   const std::string Font = BenchFont();
+  // As for the texts: the first run grows the heap, the figures are those of runs that reuse it.
+  {
+    TkvDXFConverter* Doc = TkvDXFConverter::NewEx({});
+    BuildAndLoadMTexts(Doc, Font);
+    Doc->Release();
+  }
   for (auto _ : State) {
     TDoc D{State};
     BuildAndLoadMTexts(D.Doc, Font);

@@ -6,7 +6,8 @@ Layers, lowest first; a file may include its own layer and those below, never on
 Headers in angle brackets: the C++ standard library anywhere; the operating system's own
 headers (POSIX) and third-party libraries only in src/platform; Qt only in src/app. Tests follow
 the layer of their folder, may use GoogleTest (and Qt in tests/app), and no other third-party
-header; bench/ may use Google Benchmark (and Qt, to measure the viewer).
+header; bench/ may use Google Benchmark, the operating system's headers (to measure memory) and
+Qt (to measure the viewer); bench/peers/ holds programs built on peers' libraries, for comparison.
 
 Usage: check_layers.py [ROOT]   (ROOT: the checkout, default the folder above this script)
 """
@@ -83,7 +84,9 @@ def check_file(path, area, own, problems):
                 continue
             if area == "tests" and TEST_LIBS.match(name):
                 continue
-            if area == "bench" and BENCH_LIBS.match(name):
+            if area == "bench" and (BENCH_LIBS.match(name) or SYSTEM.match(name)):
+                continue
+            if area == "bench" and "/bench/peers/" in path.replace(os.sep, "/"):
                 continue
             if area == "src" and own == "platform":
                 continue

@@ -18,6 +18,8 @@ CLEAN = {
     "tests/app/MainTest.cpp": '#include <QTest>\n',
     "bench/Load.cpp": '#include <benchmark/benchmark.h>\n#include "app/Main.h"\n',
     "bench/View.cpp": '#include <QWheelEvent>\n#include "app/Main.h"\n',
+    "bench/Memory.h": "#include <sys/resource.h>\n",
+    "bench/peers/Peer.cpp": "#include <dxflib/dl_dxf.h>\n",
 }
 
 # (file, text, what the message names)
@@ -32,6 +34,7 @@ FAULTS = [
     ("src/platform/Qt.cpp", "#include <QImage>\n", "Qt"),
     ("tests/platform/CairoTest.cpp", "#include <cairo.h>\n", "third-party"),
     ("tests/model/QtTest.cpp", "#include <QTest>\n", "Qt"),
+    ("bench/Zip.cpp", "#include <zlib.h>\n", "third-party"),
     ("src/other/Stray.cpp", "#include <vector>\n", "layer folder"),
 ]
 

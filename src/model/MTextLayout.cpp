@@ -149,7 +149,7 @@ TkvDXFText* TkvMTextParser::SplitOff(TkvDXFText* ARun, const std::string& ARest,
 void TkvMTextParser::WrapRuns(TkvDXFText* ARun) {
   if (ARun->GetPoint().X == 0) FLenByRow = 0;
   if (TP(ARun).ParagraphParams.T > 0) FLenByRow = std::max(FLenByRow, GetTabStop(ARun));
-  int32_t I = FDest->IndexOfEntity(ARun);
+  int32_t I = IndexOfRun(ARun);
   for (; I >= 0 && I < RunCount(); ++I) {
     TkvDXFText* R = Run(I);
     if (!R) continue;
@@ -170,7 +170,7 @@ void TkvMTextParser::WrapRuns(TkvDXFText* ARun) {
         }
       }
     if (P == std::u32string::npos) continue; // no break point: the run runs past the width
-    const int32_t TI = FDest->IndexOfEntity(Target);
+    const int32_t TI = IndexOfRun(Target);
     if (P + 1 == T.size()) {
       if (TkvDXFText* Next = Run(TI + 1)) {
         ResetLineStart(Next, false);
@@ -192,7 +192,7 @@ void TkvMTextParser::WrapRuns(TkvDXFText* ARun) {
 bool TkvMTextParser::SplitRunAtWidth(TkvDXFText* ARun) {
   const std::u32string T = RunText(ARun);
   const size_t W = SkipWord(T, SkipSpaces(T, 0));
-  const int32_t Index = FDest->IndexOfEntity(ARun);
+  const int32_t Index = IndexOfRun(ARun);
   bool MayMove;
   if (W < T.size() && T[W] == U' ' && T.size() > W + 1)
     MayMove = true;
@@ -348,7 +348,7 @@ void TkvMTextParser::StackRun(TkvDXFText* ARun) {
     Num = T.substr(K);
     P.TextPos = TPos::csLowWord;
   }
-  const int32_t Index = FDest->IndexOfEntity(ARun);
+  const int32_t Index = IndexOfRun(ARun);
   const bool Blank = Num.find_first_not_of(U' ') == std::u32string::npos;
   if (Blank && HasDen) {
     SetRunText(ARun, Den);
@@ -570,7 +570,7 @@ void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AI
       SetPointY(R, FPos.Y - (T->GetHeight() - R->GetHeight() + DYmax) * D * F);
       LoadRun(R);
     }
-    Ref = Run(int32_t(FDest->IndexOfEntity(T)));
+    Ref = AInfo.Tallest;
     RefMeasure = AInfo.Hm;
   } else {
     double S = AInfo.S;

@@ -52,10 +52,8 @@ bool HasText(const TkvDXFText* T) {
 }
 
 void AppendChar(TkvDXFText* T, char32_t C) {
-  std::string S = T->GetText();
-  AppendUtf8(S, C);
   // Runs keep their text as it is: no special-code replacement.
-  T->SetRawText(S);
+  AppendUtf8(T->RawText(), C);
 }
 
 } // namespace
@@ -89,6 +87,14 @@ TkvDXFText* TkvMTextParser::Run(int32_t AIndex) const {
   return dynamic_cast<TkvDXFText*>(FDest->GetEntity(AIndex));
 }
 
+int32_t TkvMTextParser::IndexOfRun(const TkvDXFText* ARun) const {
+  // The runs being worked on are at the end of the block: searching from there keeps long texts
+  // linear.
+  for (int32_t I = RunCount() - 1; I >= 0; --I)
+    if (FDest->GetEntity(I) == ARun) return I;
+  return -1;
+}
+
 int32_t TkvMTextParser::AddRun(TkvDXFText* ARun) {
   if (FConverter) FConverter->DoCreate(ARun);
   const int32_t N = RunCount();
@@ -108,6 +114,7 @@ void TkvMTextParser::DeleteRun(int32_t AIndex) {
 }
 
 void TkvMTextParser::LoadRun(TkvDXFText* ARun) {
+  ++FLoads;
   ARun->BindAndLoad(FConverter);
 }
 
@@ -750,6 +757,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
       StackRun(R);
       continue;
     }
+    const uint64_t Loads = FLoads;
     if (ASource->GetRectWidth() > 0) {
       if (ASource->GetHyphenation() && dynamic_cast<TkvDXFBlock*>(FDest))
         WrapRunsByChars();
@@ -757,7 +765,8 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
         WrapRuns(R);
     }
     if (TkvDXFText* Last = Run(RunCount() - 1)) {
-      LoadRun(Last);
+      // Wrapping loads every run it changes: a run it left alone was loaded by AddRun.
+      if (Last != R || FLoads != Loads) LoadRun(Last);
       if (!IsBadFRect(Last->GetBox())) FPos.X = Last->GetBox().Right;
     }
   }

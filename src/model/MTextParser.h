@@ -72,6 +72,7 @@ private:
 
   // ---- the block ----
   int32_t RunCount() const;
+  int32_t IndexOfRun(const TkvDXFText* ARun) const;
   TkvDXFText* Run(int32_t AIndex) const;
   int32_t AddRun(TkvDXFText* ARun);
   void InsertRun(int32_t AIndex, TkvDXFText* ARun);
@@ -88,7 +89,8 @@ private:
   double FDestWidth = 0;
   TkvFontParams FFontParams;
   bool FHasLine = false;
-  size_t FIndex = 0; // 0-based position in FString
+  uint64_t FLoads = 0; // runs loaded so far
+  size_t FIndex = 0;   // 0-based position in FString
   double FLenByRow = 0;
   std::vector<int32_t> FLevels;
   std::vector<TkvDXFText*> FListCarry; // owned

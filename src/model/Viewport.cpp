@@ -5,6 +5,7 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/kvFunction.h"
+#include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
@@ -99,10 +100,10 @@ void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary) {
 
 TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter) {
   TkvDXFEntity* B = GetBoundary(AConverter);
-  // A region clips to its outline.
-  if (auto* R = dynamic_cast<TkvDXFRegion*>(B)) return R->GetOutlines().empty() ? nullptr : R;
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(B);
-  return P && P->PointCount() > 2 ? P : nullptr;
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(B)) return P->PointCount() > 2 ? P : nullptr;
+  // A region bounds by the loops of its children.
+  auto* G = dynamic_cast<TkvDXFGroup*>(B);
+  return G && (G->GetEntType() & 0x7F) == ceRegion && G->GetCount() > 0 ? G : nullptr;
 }
 
 std::vector<std::vector<TFPoint>>

@@ -6,6 +6,7 @@
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
 #include "model/DXFXref.h"
+#include "model/entities/AcadTable.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/Insert.h"
@@ -29,6 +30,7 @@ void kvModelInitialize() {
     RegisterDocumentObjectClasses();
     RegisterXRefAndProxyClasses();
     RegisterTextClasses();
+    RegisterTableClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -35,49 +36,47 @@ bool IsHairline(const TPenSpec& Pen) {
   return (Pen.Style & PS_TYPE_MASK) != PS_GEOMETRIC && Pen.Width <= 1;
 }
 
-void SetDash(cairo_t* Cr, const TPenSpec& Pen, double Unit) {
+// The dash pattern of a pen, in device pixels for hairlines and in Unit (the pen's width) for
+// geometric pens; empty for a solid line.
+std::vector<double> DashPattern(const TPenSpec& Pen, double Unit) {
   static const double dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6},
                       dashdotdot[] = {9, 3, 3, 3, 3, 3}, alternate[] = {1, 1};
   static const double gdash[] = {3, 1}, gdot[] = {1, 1}, gdashdot[] = {3, 1, 1, 1},
                       gdashdotdot[] = {3, 1, 1, 1, 1, 1};
-  bool hair = IsHairline(Pen);
-  const double* p = nullptr;
-  int n = 0;
+  const bool hair = IsHairline(Pen);
+  const double scale = hair ? 1 : Unit;
+  std::vector<double> d;
   switch (Pen.Style & PS_STYLE_MASK) {
   case PS_DASH:
-    p = hair ? dash : gdash, n = 2;
+    d.assign(hair ? dash : gdash, (hair ? dash : gdash) + 2);
     break;
   case PS_DOT:
-    p = hair ? dot : gdot, n = 2;
+    d.assign(hair ? dot : gdot, (hair ? dot : gdot) + 2);
     break;
   case PS_DASHDOT:
-    p = hair ? dashdot : gdashdot, n = 4;
+    d.assign(hair ? dashdot : gdashdot, (hair ? dashdot : gdashdot) + 4);
     break;
   case PS_DASHDOTDOT:
-    p = hair ? dashdotdot : gdashdotdot, n = 6;
+    d.assign(hair ? dashdotdot : gdashdotdot, (hair ? dashdotdot : gdashdotdot) + 6);
     break;
   case PS_ALTERNATE:
-    p = alternate, n = 2;
+    d.assign(alternate, alternate + 2);
     break;
-  case PS_USERSTYLE: {
-    std::vector<double> d;
+  case PS_USERSTYLE:
     for (double v : Pen.UserDash)
-      if (std::isfinite(v) && v >= 0) d.push_back(v * (hair ? 1 : Unit));
-    bool any = std::any_of(d.begin(), d.end(), [](double v) { return v > 0; });
-    if (!d.empty() && any)
-      cairo_set_dash(Cr, d.data(), int(d.size()), 0);
-    else
-      cairo_set_dash(Cr, nullptr, 0, 0);
-    return;
-  }
+      if (std::isfinite(v) && v >= 0) d.push_back(v);
+    if (std::none_of(d.begin(), d.end(), [](double v) { return v > 0; })) d.clear();
+    break;
   default:
-    cairo_set_dash(Cr, nullptr, 0, 0);
-    return;
+    break;
   }
-  double d[6];
-  for (int i = 0; i < n; ++i)
-    d[i] = p[i] * (hair ? 1 : Unit);
-  cairo_set_dash(Cr, d, n, 0);
+  for (double& v : d)
+    v *= scale;
+  return d;
+}
+
+void SetDash(cairo_t* Cr, const std::vector<double>& Dash) {
+  cairo_set_dash(Cr, Dash.empty() ? nullptr : Dash.data(), int(Dash.size()), 0);
 }
 
 // The widest pen worth stroking the current path of Cr with (its matrix M maps the pen's units
@@ -102,14 +101,10 @@ double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int3
   return Width * minScale > limit ? limit / minScale : Width;
 }
 
-bool IsStyled(const TPenSpec& Pen);
-
 // How far outside the device the pen can still paint it, in device pixels: the half width through
-// the mapping M (at its most stretching), with room for miters and caps. Unbounded for styled
-// pens, whose dashes follow the length of the whole path.
+// the mapping M (at its most stretching), with room for miters and caps.
 double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double MiterLimit) {
-  if (IsStyled(Pen)) return HUGE_VAL;
-  if (Hair) return 2;
+  if (Hair) return std::max(2.0, MiterLimit) / 2 + 2; // one pixel wide, mitered
   const double stretch = std::sqrt(M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy);
   return Pen.Width * stretch * std::max(2.0, MiterLimit) + 2;
 }
@@ -543,8 +538,15 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     cairo_set_matrix(Cr, &shifted);
     cairo_new_path(Cr);
     bool hair = IsHairline(pen);
-    Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
     double width = hair ? 1 : std::max(pen.Width, 1e-9);
+    const std::vector<double> dash = DashPattern(pen, width);
+    TFigure solid; // parts whose dashes are too fine to show
+    if (dash.empty())
+      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+    else // miters longer than 32 widths out there are let go, or everything would be near
+      Stroke.ReplayDashed(Cr, FWidth, FHeight,
+                          PenReach(pen, hair, shifted, std::min(FState.MiterLimit, 64.0)),
+                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid);
     if (hair) {
       cairo_identity_matrix(Cr);
       cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
@@ -566,10 +568,19 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
       SetColor(Cr, FState.BkColor);
       cairo_stroke_preserve(Cr);
     }
-    SetDash(Cr, pen, width);
+    SetDash(Cr, dash);
     SetColor(Cr, pen.Color);
     cairo_stroke(Cr);
     cairo_set_dash(Cr, nullptr, 0, 0);
+    if (!solid.Empty()) {
+      cairo_set_matrix(Cr, &shifted);
+      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+      if (hair)
+        cairo_identity_matrix(Cr);
+      else
+        cairo_set_line_width(Cr, VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
+      cairo_stroke(Cr);
+    }
   }
   cairo_identity_matrix(Cr);
 }

@@ -60,6 +60,17 @@ void TFigure::AddPolygon(const double* XY, size_t Count) {
   if (Count) Close();
 }
 
+void HalveCubic(const double (&X)[4], const double (&Y)[4], double (&L)[2][4], double (&R)[2][4]) {
+  const double* C[2] = {X, Y};
+  for (int K = 0; K < 2; ++K) {
+    const double* P = C[K];
+    const double P01 = (P[0] + P[1]) / 2, P12 = (P[1] + P[2]) / 2, P23 = (P[2] + P[3]) / 2;
+    const double P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, M = (P012 + P123) / 2;
+    L[K][0] = P[0], L[K][1] = P01, L[K][2] = P012, L[K][3] = M;
+    R[K][0] = M, R[K][1] = P123, R[K][2] = P23, R[K][3] = P[3];
+  }
+}
+
 namespace {
 
 struct TNear {
@@ -88,14 +99,7 @@ void AddCurve(const TNear& N, const double (&X)[4], const double (&Y)[4], int De
     return;
   }
   double L[2][4], R[2][4];
-  const double* C[2] = {X, Y};
-  for (int K = 0; K < 2; ++K) {
-    const double* P = C[K];
-    const double P01 = (P[0] + P[1]) / 2, P12 = (P[1] + P[2]) / 2, P23 = (P[2] + P[3]) / 2;
-    const double P012 = (P01 + P12) / 2, P123 = (P12 + P23) / 2, M = (P012 + P123) / 2;
-    L[K][0] = P[0], L[K][1] = P01, L[K][2] = P012, L[K][3] = M;
-    R[K][0] = M, R[K][1] = P123, R[K][2] = P23, R[K][3] = P[3];
-  }
+  HalveCubic(X, Y, L, R);
   AddCurve(N, L[0], L[1], Depth + 1);
   AddCurve(N, R[0], R[1], Depth + 1);
 }

@@ -6,6 +6,10 @@
 
 typedef struct _cairo cairo_t;
 
+// The two halves of the cubic (X[0..3], Y[0..3]): L[0]/L[1] hold the first's x and y, R the
+// second's.
+void HalveCubic(const double (&X)[4], const double (&Y)[4], double (&L)[2][4], double (&R)[2][4]);
+
 struct TFigure {
   enum TOp : uint8_t { opMove, opLine, opCurve, opClose };
   std::vector<TOp> Ops;
@@ -29,4 +33,10 @@ struct TFigure {
   // device pixels outside the W x H device become lines: huge curves far off the device cost
   // their flattening only where they can show.
   void Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin) const;
+  // The same for a dashed stroke whose pattern repeats every Period (device pixels when
+  // DeviceDash, else user units): stretches that stay more than the pen's Reach outside the device
+  // are drawn as a short way round that keeps the dash phase, so the device shows the same dashes.
+  // Elements whose dashes are finer than the device can show go to Solid instead.
+  void ReplayDashed(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period, bool DeviceDash,
+                    TFigure& Solid) const;
 };

@@ -2,6 +2,7 @@
 #include "platform/DC.h"
 #include "platform/GdiPlusFlat.h"
 #include "platform/GdiPlusNative.h"
+#include "platform/IccProfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,7 +172,10 @@ Status GdipGetImageGraphicsContext(TNativeImage* Image, TNativeGraphics** G) {
   if (Image->Recording) return RecordingGraphics(*Image, G);
   if (Image->Type != ImageTypeBitmap) return WrongState;
   if (!Image->Surface.Get()) return InvalidParameter;
+  // Drawing makes ARGB pixels, which an index cannot hold; 16-bit channels become the surface's.
+  if (Image->PixelFormat & PixelFormatIndexed) return WrongState;
   Status S = NewGraphics(G, Image->Surface.Get());
+  if (S == Ok) ReleaseRaw(*Image);
   if (S == Ok) {
     (*G)->Image = Image;
     (*G)->DpiX = Image->DpiX;
@@ -523,8 +527,13 @@ uint32_t Tone(uint32_t C, const TNativeImageAttr::TSettings& S) {
   }
   if (S.ChannelOn) {
     // The ink of one printing channel, shown as grey: no ink is white.
-    double K = 1 - std::max({V[0], V[1], V[2]});
-    double Ink = S.Channel == ColorChannelFlagsK ? K : 1 - V[S.Channel];
+    double Ink = 0;
+    if (S.Profile) {
+      Ink = S.Profile->FromSRGB(V[0], V[1], V[2])[S.Channel];
+    } else {
+      double K = 1 - std::max({V[0], V[1], V[2]});
+      Ink = S.Channel == ColorChannelFlagsK ? K : 1 - V[S.Channel];
+    }
     V[0] = V[1] = V[2] = 1 - Ink;
   }
   auto B = [](double v) { return uint32_t(std::lrint(std::clamp(v, 0.0, 1.0) * 255)); };
@@ -601,10 +610,13 @@ Status GdipDrawImagePointsRect(TNativeGraphics* G, TNativeImage* Image, const Tk
                                int32_t, const TNativeImageAttr* Attr, ImageAbort Callback,
                                void* Data) {
   if (!G || !Image || !Points) return InvalidParameter;
-  if (Count == 4) return NotImplemented;
-  if (Count != 3 || !(SrcW != 0) || !(SrcH != 0)) return InvalidParameter;
+  if ((Count != 3 && Count != 4) || !(SrcW != 0) || !(SrcH != 0)) return InvalidParameter;
   if (!Image->Surface.Get() && !Image->Metafile) return InvalidParameter;
   if (Callback && Callback(Data)) return Aborted;
+  if (Count == 4 && !IsParallelogram(Points)) {
+    if (!Invertible(*G)) return Ok;
+    return DrawImageQuad(*G, *Image, Points, {SrcX, SrcY, SrcW, SrcH}, Attr);
+  }
   // Source rectangle onto the parallelogram: its corners go to upper-left, upper-right and
   // lower-left.
   TAffine M;

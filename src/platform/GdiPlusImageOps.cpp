@@ -42,7 +42,12 @@ void ToBitmap(const TNativeImage& I, TBitmap& B) {
 
 Status GdipImageRotateFlip(TNativeImage* Image, int32_t Type) {
   if (!Image || Type < RotateNoneFlipNone || Type > Rotate270FlipX) return InvalidParameter;
-  if (!Image->Surface.Get()) return NotImplemented;
+  if (Image->Metafile) {
+    gpi::TurnMetafile(*Image, Type);
+    return Ok;
+  }
+  if (!Image->Surface.Get()) return WrongState; // still being recorded
+  gpi::TurnRaw(*Image, Type);
   int32_t Turns = Type & 3, W = Image->Width, H = Image->Height;
   bool FlipX = Type & 4;
   int32_t NW = Turns & 1 ? H : W, NH = Turns & 1 ? W : H;
@@ -104,8 +109,9 @@ uint32_t ParameterListSize(const TkvGUID& Encoder) {
   return sizeof(EncoderParameters);
 }
 
-// The pixels to save: a bitmap's own, or a metafile's picture at its size.
+// The pixels to save: a bitmap's own (indexes as they are), or a metafile's picture at its size.
 Status SavedPixels(const TNativeImage& Image, TBitmap& B) {
+  if (gpi::RawToBitmap(Image, B)) return Ok;
   if (Image.Surface.Get()) {
     ToBitmap(Image, B);
     return Ok;
@@ -132,6 +138,11 @@ Status GdipSaveImageToStream(TNativeImage* Image, TStream* Stream, const TkvGUID
   int Quality = 90;
   if (Status S = QualityOf(Params, Quality); S != Ok) return S;
   try {
+    // 16-bit channels keep their precision in a 16-bit PNG.
+    if (Png && !Image->Raw.empty() && gpi::FormatBits(Image->PixelFormat) > 32) {
+      gpi::WritePng16(*Image, *Stream);
+      return Ok;
+    }
     TBitmap B;
     if (Status S = SavedPixels(*Image, B); S != Ok) return S;
     if (Bmp) {

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/GdiPlusFlat.h"
 #include "platform/GdiPlusNative.h"
+#include "platform/IccProfile.h"
 #include "platform/JPEGImage.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
@@ -122,6 +123,12 @@ Status FromBitmap(const TBitmap& B, TNativeImage& I) {
   for (const auto& Q : B.GetColorTable())
     I.Palette.push_back(0xFF000000u | uint32_t(Q.rgbRed) << 16 | uint32_t(Q.rgbGreen) << 8 |
                         Q.rgbBlue);
+  if (gpi::KeepsRaw(I.PixelFormat)) { // the indexes, so that the palette can change
+    I.RawStride = B.GetRowSize();
+    I.Raw.resize(size_t(I.RawStride) * size_t(H));
+    for (int32_t y = 0; y < H; ++y)
+      std::memcpy(I.Raw.data() + size_t(y) * I.RawStride, B.GetScanLine(y), size_t(I.RawStride));
+  }
   return Ok;
 }
 
@@ -131,6 +138,13 @@ Status FromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image) {
   if (!Class) return UnknownImageFormat;
   if (Class == &TMetafile::ClassInfo) return gpi::MetafileFromBytes(std::move(Bytes), Image);
   try {
+    // 16 bits a sample stay 16 bits a channel.
+    if (TPng16 Wide; Class == &TPngImage::ClassInfo && ReadPng16(Bytes, Wide)) {
+      TNativeImage I;
+      if (Status S = gpi::RawFromPng16(Wide, I); S != Ok) return S;
+      I.RawFormat = ImageFormatPNG;
+      return NewImage(Image, std::move(I));
+    }
     TPicture P;
     TMemoryStream M(std::move(Bytes));
     P.LoadFromStream(M);
@@ -213,12 +227,17 @@ Status GdipCreateBitmapFromScan0(int32_t Width, int32_t Height, int32_t Stride, 
                                  uint8_t* Scan0, TNativeImage** Image) {
   if (!Image || Width <= 0 || Height <= 0 || Width > MaxSide || Height > MaxSide)
     return InvalidParameter;
+  if (gpi::KeepsRaw(Format)) {
+    TNativeImage I;
+    if (Status S = gpi::RawBitmap(Width, Height, Stride, Format, Scan0, I); S != Ok) return S;
+    return NewImage(Image, std::move(I));
+  }
   const bool Short = Format == PixelFormat16bppGrayScale || Format == PixelFormat16bppRGB555 ||
                      Format == PixelFormat16bppRGB565 || Format == PixelFormat16bppARGB1555;
   int Bpp = Format == PixelFormat24bppRGB ? 3 : Short ? 2 : 4;
   if (!Short && Format != PixelFormat24bppRGB && Format != PixelFormat32bppRGB &&
       Format != PixelFormat32bppARGB && Format != PixelFormat32bppPARGB)
-    return NotImplemented; // indexed and wide-gamut pixels are not taken
+    return InvalidParameter;
   if (Scan0 && std::abs(int64_t(Stride)) < int64_t(Width) * Bpp) return InvalidParameter;
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
   if (cairo_surface_status(S) != CAIRO_STATUS_SUCCESS) {
@@ -365,7 +384,7 @@ Status GdipGetImagePalette(TNativeImage* Image, ColorPalette* Palette, int32_t S
   int32_t Need = 0;
   GdipGetImagePaletteSize(Image, &Need);
   if (Size < Need) return InsufficientBuffer;
-  Palette->Flags = 0;
+  Palette->Flags = Image->PaletteFlags;
   Palette->Count = uint32_t(Image->Palette.size());
   std::copy(Image->Palette.begin(), Image->Palette.end(), Palette->Entries);
   return Ok;
@@ -373,7 +392,8 @@ Status GdipGetImagePalette(TNativeImage* Image, ColorPalette* Palette, int32_t S
 Status GdipSetImagePalette(TNativeImage* Image, const ColorPalette* Palette) {
   if (!Image || !Palette || Palette->Count > 256) return InvalidParameter;
   Image->Palette.assign(Palette->Entries, Palette->Entries + Palette->Count);
-  return Ok;
+  Image->PaletteFlags = Palette->Flags;
+  return gpi::ShowRaw(*Image); // an indexed bitmap shows its pixels in the new colours
 }
 
 Status GdipGetImageRawFormat(TNativeImage* Image, TkvGUID* Format) {
@@ -507,9 +527,28 @@ Status GdipSetImageAttributesOutputChannel(TNativeImageAttr* Attr, ColorAdjustTy
   return Ok;
 }
 Status GdipSetImageAttributesOutputChannelColorProfile(TNativeImageAttr* Attr, ColorAdjustType Type,
-                                                       int32_t Enable, const char16_t*) {
-  if (!Settings(Attr, Type)) return InvalidParameter;
-  return Enable ? NotImplemented : Ok;
+                                                       int32_t Enable, const char16_t* FileName) {
+  auto* S = Settings(Attr, Type);
+  if (!S || (Enable && !FileName)) return InvalidParameter;
+  if (!Enable) {
+    S->Profile.reset();
+    return Ok;
+  }
+  std::vector<uint8_t> Bytes;
+  try {
+    TFileStream F(Utf16ToUtf8(FileName), TFileMode::fmOpenRead);
+    if (F.GetSize() > (int64_t(1) << 26)) return InvalidParameter; // no profile is that large
+    Bytes = ReadRemainingBytes(F);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  } catch (const std::exception&) {
+    return FileNotFound;
+  }
+  std::string Error;
+  auto Profile = TIccOutputProfile::Read(Bytes, Error);
+  if (!Profile) return InvalidParameter;
+  S->Profile = std::move(Profile);
+  return Ok;
 }
 Status GdipSetImageAttributesRemapTable(TNativeImageAttr* Attr, ColorAdjustType Type,
                                         int32_t Enable, uint32_t MapSize, const ColorMap* Map) {

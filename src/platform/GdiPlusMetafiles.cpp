@@ -209,6 +209,21 @@ void AppendRecord(std::vector<uint8_t>& Out, uint32_t Type, const uint8_t* Data,
 
 namespace gpi {
 
+bool DevicePixelsUnder(const TNativeGraphics& G, const double X[4], const double Y[4], int32_t& L,
+                       int32_t& T, int32_t& R, int32_t& B) {
+  double X0 = G.Width, Y0 = G.Height, X1 = 0, Y1 = 0;
+  for (int I = 0; I < 4; ++I) {
+    if (!std::isfinite(X[I]) || !std::isfinite(Y[I])) return false;
+    X0 = std::min(X0, X[I]), Y0 = std::min(Y0, Y[I]);
+    X1 = std::max(X1, X[I]), Y1 = std::max(Y1, Y[I]);
+  }
+  L = int32_t(std::max(0.0, std::floor(X0)));
+  T = int32_t(std::max(0.0, std::floor(Y0)));
+  R = int32_t(std::min(double(G.Width), std::ceil(X1)));
+  B = int32_t(std::min(double(G.Height), std::ceil(Y1)));
+  return R > L && B > T;
+}
+
 Status MetafileFromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image) {
   try {
     auto M = std::make_shared<TMetafile>();
@@ -221,26 +236,70 @@ Status MetafileFromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image) {
   }
 }
 
+namespace {
+TAffine Orientation(const TNativeImage& I) {
+  const double* O = I.Orient;
+  return {O[0], O[1], O[2], O[3], O[4], O[5]};
+}
+
+// The picture's own size: the image's, unless a quarter turn swapped it.
+void PictureSize(const TNativeImage& I, int32_t& W, int32_t& H) {
+  const bool Swapped = I.Orient[0] == 0;
+  W = Swapped ? I.Height : I.Width;
+  H = Swapped ? I.Width : I.Height;
+}
+
+// From the picture's space (frame at X, Y) to the image's.
+TAffine PictureToImage(const TNativeImage& I) {
+  TAffine Inv;
+  Invert(Orientation(I), Inv);
+  TAffine In{1, 0, 0, 1, -double(I.X), -double(I.Y)}, Out{1, 0, 0, 1, double(I.X), double(I.Y)};
+  return Then(Then(In, Inv), Out);
+}
+} // namespace
+
+void TurnMetafile(TNativeImage& Image, int32_t Type) {
+  const int32_t Turns = Type & 3, W = Image.Width, H = Image.Height;
+  const int32_t NW = Turns & 1 ? H : W;
+  // The new pixel space to the old one: mirror first, then turn back.
+  TAffine Flip;
+  if (Type & 4) Flip.A = -1, Flip.E = NW;
+  TAffine Turn;
+  switch (Turns) {
+  case 1: // clockwise: the old left column is the new top row
+    Turn = {0, -1, 1, 0, 0, double(H)};
+    break;
+  case 2:
+    Turn = {-1, 0, 0, -1, double(W), double(H)};
+    break;
+  case 3:
+    Turn = {0, 1, -1, 0, double(W), 0};
+    break;
+  default:
+    break;
+  }
+  const TAffine O = Then(Then(Flip, Turn), Orientation(Image));
+  const double New[6] = {O.A, O.B, O.C, O.D, O.E, O.F};
+  std::copy(New, New + 6, Image.Orient);
+  if (Turns & 1) {
+    std::swap(Image.Width, Image.Height);
+    std::swap(Image.DpiX, Image.DpiY);
+  }
+}
+
 Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine& SrcToWorld,
                     const TkvGRectF& Src, const TNativeImageAttr* Attr) {
   const TAffine T = Then(SrcToWorld, WorldToDevice(G));
   double Cx[4], Cy[4];
   const double Sx[4] = {Src.X, double(Src.X) + Src.Width, double(Src.X) + Src.Width, Src.X};
   const double Sy[4] = {Src.Y, Src.Y, double(Src.Y) + Src.Height, double(Src.Y) + Src.Height};
-  double X0 = G.Width, Y0 = G.Height, X1 = 0, Y1 = 0;
   for (int I = 0; I < 4; ++I) {
     Cx[I] = Sx[I], Cy[I] = Sy[I];
     Apply(T, Cx[I], Cy[I]);
-    if (!std::isfinite(Cx[I]) || !std::isfinite(Cy[I])) return Ok;
-    X0 = std::min(X0, Cx[I]), Y0 = std::min(Y0, Cy[I]);
-    X1 = std::max(X1, Cx[I]), Y1 = std::max(Y1, Cy[I]);
   }
   // Only the destination's pixels that the parallelogram covers are played.
-  const int32_t L = int32_t(std::max(0.0, std::floor(X0))),
-                Tp = int32_t(std::max(0.0, std::floor(Y0)));
-  const int32_t R = int32_t(std::min(double(G.Width), std::ceil(X1)));
-  const int32_t B = int32_t(std::min(double(G.Height), std::ceil(Y1)));
-  if (R <= L || B <= Tp) return Ok;
+  int32_t L, Tp, R, B;
+  if (!DevicePixelsUnder(G, Cx, Cy, L, Tp, R, B)) return Ok;
   cairo_surface_t* Temp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, R - L, B - Tp);
   if (cairo_surface_status(Temp) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(Temp);
@@ -250,9 +309,12 @@ Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine
     TDC DC(SurfacePixels(Temp), R - L, B - Tp, cairo_image_surface_get_stride(Temp));
     const int32_t S = G.State.Smoothing;
     DC.SetAntialias(S == SmoothingModeAntiAlias || S == SmoothingModeHighQuality);
-    DC.SetWorldTransform(TXForm{T.A, T.B, T.C, T.D, T.E - L, T.F - Tp});
+    const TAffine P = Then(PictureToImage(Image), T);
+    DC.SetWorldTransform(TXForm{P.A, P.B, P.C, P.D, P.E - L, P.F - Tp});
+    int32_t PW, PH;
+    PictureSize(Image, PW, PH);
     PlayEnhMetafile(DC, Image.Metafile->GetData(),
-                    TRect{Image.X, Image.Y, Image.X + Image.Width, Image.Y + Image.Height});
+                    TRect{Image.X, Image.Y, Image.X + PW, Image.Y + PH});
   } catch (const std::bad_alloc&) {
     cairo_surface_destroy(Temp);
     return OutOfMemory;
@@ -282,7 +344,14 @@ Status RenderMetafile(const TNativeImage& Image, TNativeImage& Target) {
   try {
     {
       TDC DC(SurfacePixels(S), Target.Width, Target.Height, cairo_image_surface_get_stride(S));
-      PlayEnhMetafile(DC, Image.Metafile->GetData(), TRect{0, 0, Target.Width, Target.Height});
+      TAffine Inv;
+      Invert(Orientation(Image), Inv);
+      const TAffine P = Then(Inv, TAffine{double(Target.Width) / Image.Width, 0, 0,
+                                          double(Target.Height) / Image.Height, 0, 0});
+      DC.SetWorldTransform(TXForm{P.A, P.B, P.C, P.D, P.E, P.F});
+      int32_t PW, PH;
+      PictureSize(Image, PW, PH);
+      PlayEnhMetafile(DC, Image.Metafile->GetData(), TRect{0, 0, PW, PH});
     }
     cairo_surface_mark_dirty(S);
     return Ok;
@@ -332,6 +401,11 @@ Status GdipCreateMetafileFromWmfFile(const char16_t* FileName, const WmfPlaceabl
 Status GdipGetMetafileHeaderFromMetafile(TNativeImage* Metafile, MetafileHeaderRecord* Header) {
   if (!Metafile || !Header || !Metafile->Metafile) return InvalidParameter;
   *Header = Metafile->Classic ? *Metafile->Classic : ReadHeader(Metafile->Metafile->GetData());
+  // A turned picture answers its turned size; the record header stays the recorded one.
+  if (Metafile->Orient[0] == 0) {
+    std::swap(Header->Width, Header->Height);
+    std::swap(Header->DpiX, Header->DpiY);
+  }
   return Ok;
 }
 Status GdipGetMetafileHeaderFromWmf(const TWindowsMetafile* Wmf,
@@ -399,8 +473,7 @@ Status GdipEnumerateMetafileSrcRectDestPoints(TNativeGraphics* G, TNativeImage* 
                                               EnumerateMetafileProc Callback, void* CallbackData,
                                               const TNativeImageAttr* Attr) {
   if (!G || !Metafile || !Metafile->Metafile || !Points || !Callback) return InvalidParameter;
-  if (Count == 4) return NotImplemented;
-  if (Count != 3) return InvalidParameter;
+  if (Count != 3 && Count != 4) return InvalidParameter;
   if (Metafile->Played) return ObjectBusy; // already being enumerated
   std::shared_ptr<const TMetafile> Keep = Metafile->Metafile;
   std::span<const uint8_t> Bytes(Keep->GetData());
@@ -429,9 +502,11 @@ Status GdipEnumerateMetafileSrcRectDestPoints(TNativeGraphics* G, TNativeImage* 
   TNativeImage* Image = nullptr;
   if (Status S = MetafileFromBytes(std::move(Played), &Image); S != Ok) return S;
   std::unique_ptr<TNativeImage> Owned(Image);
+  std::copy(Metafile->Orient, Metafile->Orient + 6, Image->Orient);
+  Image->Width = Metafile->Width, Image->Height = Metafile->Height;
   const TkvGRectF Whole{float(Image->X), float(Image->Y), float(Image->Width),
                         float(Image->Height)};
-  return GdipDrawImagePointsRect(G, Image, Points, 3, Src ? Src->X : Whole.X,
+  return GdipDrawImagePointsRect(G, Image, Points, Count, Src ? Src->X : Whole.X,
                                  Src ? Src->Y : Whole.Y, Src ? Src->Width : Whole.Width,
                                  Src ? Src->Height : Whole.Height, SrcUnit, Attr, nullptr, nullptr);
 }

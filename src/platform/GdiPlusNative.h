@@ -16,6 +16,10 @@ typedef struct _cairo_pattern cairo_pattern_t;
 class TDC;
 class TFontFace;
 class TMetafile;
+class TBitmap;
+class TIccOutputProfile;
+struct TPng16;
+class TStream;
 
 // x' = x*M11 + y*M21 + Dx, y' = x*M12 + y*M22 + Dy; single precision as the layer keeps it.
 struct TNativeMatrix {
@@ -71,6 +75,9 @@ struct TNativeImage {
   // While the metafile is enumerated: the records the callback played.
   std::vector<uint8_t>* Played = nullptr;
   uint32_t RasterizationLimit = 0;
+  // A metafile turned or mirrored keeps its records and maps the image's pixel space (relative
+  // to X, Y) onto the picture's as x' = A x + C y + E, y' = B x + D y + F.
+  double Orient[6] = {1, 0, 0, 1, 0, 0};
   // The header of the classic metafile that the records were read from.
   std::optional<MetafileHeaderRecord> Classic;
   // While the metafile is recorded: where its drawing goes.
@@ -81,6 +88,11 @@ struct TNativeImage {
   float DpiX = 96;
   float DpiY = 96;
   std::vector<uint32_t> Palette;
+  uint32_t PaletteFlags = 0;
+  // The pixels of an indexed or a 16-bit-a-channel bitmap as its format lays them out, rows of
+  // RawStride bytes, top first; Surface is what they look like.
+  std::vector<uint8_t> Raw;
+  int32_t RawStride = 0;
 };
 
 struct TNativeBrush {
@@ -152,6 +164,8 @@ struct TNativeImageAttr {
     float Gamma = 1;
     bool ChannelOn = false;
     ColorChannelFlags Channel = ColorChannelFlagsC;
+    // The inks of the output channel come from this profile when one is set.
+    std::shared_ptr<const TIccOutputProfile> Profile;
     bool Any() const {
       return NoOp || KeyOn || MatrixOn || !Remap.empty() || ThresholdOn || GammaOn || ChannelOn;
     }
@@ -280,6 +294,44 @@ Status MetafileFromBytes(std::vector<uint8_t> Bytes, TNativeImage** Image);
 // source-to-world transform, with the bitmap adjustments of the attributes.
 Status DrawMetafile(TNativeGraphics& G, const TNativeImage& Image, const TAffine& SrcToWorld,
                     const TkvGRectF& Src, const TNativeImageAttr* Attr);
+// The device pixels (left, top, right, bottom) of the box of four device points within the
+// graphics; false when there are none or a point is not finite.
+bool DevicePixelsUnder(const TNativeGraphics& G, const double X[4], const double Y[4], int32_t& L,
+                       int32_t& T, int32_t& R, int32_t& B);
+// The projective map of the unit square onto four corners (upper-left, upper-right, lower-left,
+// lower-right): x = (A u + B v + C) / w, y = (D u + E v + F) / w, w = G u + H v + 1. False when
+// the corners are degenerate.
+struct THomography {
+  double A = 1, B = 0, C = 0, D = 0, E = 1, F = 0, G = 0, H = 0;
+};
+bool SquareToQuad(const double Q[4][2], THomography& Out);
+// Four destination points (upper-left, upper-right, lower-left, lower-right) that make a
+// parallelogram, drawn as its first three.
+bool IsParallelogram(const TkvGPointF* Points);
+// The source rectangle of the image mapped in perspective onto any other four points.
+Status DrawImageQuad(TNativeGraphics& G, const TNativeImage& Image, const TkvGPointF* Points,
+                     const TkvGRectF& Src, const TNativeImageAttr* Attr);
+// Indexed and 16-bit-a-channel bitmaps: their pixels are kept as given and shown through the
+// surface. Bits of a pixel format; whether a format is kept so.
+int32_t FormatBits(int32_t Format);
+bool KeepsRaw(int32_t Format);
+// A bitmap of such a format from the caller's rows (zero pixels without them).
+Status RawBitmap(int32_t Width, int32_t Height, int32_t Stride, int32_t Format,
+                 const uint8_t* Scan0, TNativeImage& I);
+// Redraws the surface from the kept pixels and the palette.
+Status ShowRaw(TNativeImage& I);
+// Moves the kept pixels as a rotate-flip type says (the width and height are the old ones).
+void TurnRaw(TNativeImage& I, int32_t Type);
+// Before something draws on the surface: it is the pixels from then on.
+void ReleaseRaw(TNativeImage& I);
+// The kept pixels as a platform bitmap of the same layout, when one holds them all.
+bool RawToBitmap(const TNativeImage& I, TBitmap& B);
+// A 16-bit-a-channel bitmap of a 16-bit PNG picture.
+Status RawFromPng16(const TPng16& P, TNativeImage& I);
+// 16-bit PNG of a 16-bit-a-channel bitmap.
+void WritePng16(const TNativeImage& I, TStream& Out);
+// Turns or mirrors a metafile image as a rotate-flip type says; its records stay as they are.
+void TurnMetafile(TNativeImage& Image, int32_t Type);
 // The whole metafile image stretched over a bitmap image's surface.
 Status RenderMetafile(const TNativeImage& Image, TNativeImage& Target);
 // A graphics drawing on an image surface.

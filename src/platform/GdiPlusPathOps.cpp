@@ -328,22 +328,8 @@ Status GdipWarpPath(TNativePath* Path, const TNativeMatrix* Matrix, const TkvGPo
     Q[i][0] = Points[i].X, Q[i][1] = Points[i].Y;
   Q[3][0] = Count == 4 ? Points[3].X : Points[1].X + Points[2].X - Points[0].X;
   Q[3][1] = Count == 4 ? Points[3].Y : Points[1].Y + Points[2].Y - Points[0].Y;
-  // Unit square onto the four corners by a projective map.
-  double Sx = Q[0][0] - Q[1][0] + Q[3][0] - Q[2][0], Sy = Q[0][1] - Q[1][1] + Q[3][1] - Q[2][1];
-  double A, B, C, D, E, F, G = 0, H = 0;
-  if (std::fabs(Sx) < 1e-12 && std::fabs(Sy) < 1e-12) {
-    A = Q[1][0] - Q[0][0], B = Q[2][0] - Q[0][0], C = Q[0][0];
-    D = Q[1][1] - Q[0][1], E = Q[2][1] - Q[0][1], F = Q[0][1];
-  } else {
-    double Dx1 = Q[1][0] - Q[3][0], Dx2 = Q[2][0] - Q[3][0];
-    double Dy1 = Q[1][1] - Q[3][1], Dy2 = Q[2][1] - Q[3][1];
-    double Den = Dx1 * Dy2 - Dx2 * Dy1;
-    if (std::fabs(Den) < 1e-12) return InvalidParameter;
-    G = (Sx * Dy2 - Dx2 * Sy) / Den;
-    H = (Dx1 * Sy - Sx * Dy1) / Den;
-    A = Q[1][0] - Q[0][0] + G * Q[1][0], B = Q[2][0] - Q[0][0] + H * Q[2][0], C = Q[0][0];
-    D = Q[1][1] - Q[0][1] + G * Q[1][1], E = Q[2][1] - Q[0][1] + H * Q[2][1], F = Q[0][1];
-  }
+  THomography Map;
+  if (!SquareToQuad(Q, Map)) return InvalidParameter;
   if (Status S = GdipFlattenPath(Path, Matrix, Flatness); S != Ok) return S;
   for (auto& P : Path->Points) {
     double U = (P.X - SrcX) / SrcW, V = (P.Y - SrcY) / SrcH, X, Y;
@@ -353,10 +339,10 @@ Status GdipWarpPath(TNativePath* Path, const TNativeMatrix* Matrix, const TkvGPo
       Y = (1 - U) * (1 - V) * Q[0][1] + U * (1 - V) * Q[1][1] + (1 - U) * V * Q[2][1] +
           U * V * Q[3][1];
     } else {
-      double W = G * U + H * V + 1;
+      double W = Map.G * U + Map.H * V + 1;
       if (std::fabs(W) < 1e-12) W = 1e-12;
-      X = (A * U + B * V + C) / W;
-      Y = (D * U + E * V + F) / W;
+      X = (Map.A * U + Map.B * V + Map.C) / W;
+      Y = (Map.D * U + Map.E * V + Map.F) / W;
     }
     P = {float(X), float(Y)};
   }

@@ -278,6 +278,7 @@ enum : int32_t {
 };
 // Pixel formats: index, bits per pixel in bits 8-15, flags above.
 enum : int32_t {
+  PixelFormatIndexed = 0x00010000,
   PixelFormat1bppIndexed = 0x00030101,
   PixelFormat4bppIndexed = 0x00030402,
   PixelFormat8bppIndexed = 0x00030803,
@@ -288,8 +289,13 @@ enum : int32_t {
   PixelFormat24bppRGB = 0x00021808,
   PixelFormat32bppRGB = 0x00022009,
   PixelFormat32bppARGB = 0x0026200A,
-  PixelFormat32bppPARGB = 0x000E200B
+  PixelFormat32bppPARGB = 0x000E200B,
+  // 16 bits a channel, linear light with 8192 as full intensity.
+  PixelFormat48bppRGB = 0x0010300C,
+  PixelFormat64bppARGB = 0x0034400D,
+  PixelFormat64bppPARGB = 0x001A400E
 };
+enum : uint32_t { PaletteFlagsHasAlpha = 1, PaletteFlagsGrayScale = 2, PaletteFlagsHalftone = 4 };
 // Point types of path data.
 enum : uint8_t {
   PathPointTypeStart = 0,

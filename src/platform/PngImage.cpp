@@ -250,12 +250,9 @@ void TPngImage::SetCompressionLevel(int Value) {
   FCompressionLevel = std::clamp(Value, 0, 9);
 }
 
-void TPngImage::LoadFromStream(TStream& Stream) {
-  std::vector<uint8_t> Storage;
-  int64_t Start = 0;
-  TPngContext C;
-  C.Input = RemainingStreamBytes(Stream, Storage, Start);
-  if (!IsPngSignature(C.Input)) throw EInvalidGraphic("Invalid PNG data: no PNG signature");
+namespace {
+// Runs a decoding step function under libpng's error handling.
+template <typename TSteps> bool RunDecoder(TPngContext& C, TSteps Steps) {
   png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &C, &OnError, &OnWarning);
   png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
   if (!Info) {
@@ -264,12 +261,24 @@ void TPngImage::LoadFromStream(TStream& Stream) {
   }
   bool Ok = false;
   try {
-    Ok = DecodeSteps(Png, Info, C);
+    Ok = Steps(Png, Info);
   } catch (...) {
     png_destroy_read_struct(&Png, &Info, nullptr);
     throw;
   }
   png_destroy_read_struct(&Png, &Info, nullptr);
+  return Ok;
+}
+} // namespace
+
+void TPngImage::LoadFromStream(TStream& Stream) {
+  std::vector<uint8_t> Storage;
+  int64_t Start = 0;
+  TPngContext C;
+  C.Input = RemainingStreamBytes(Stream, Storage, Start);
+  if (!IsPngSignature(C.Input)) throw EInvalidGraphic("Invalid PNG data: no PNG signature");
+  const bool Ok =
+      RunDecoder(C, [&C](png_structp Png, png_infop Info) { return DecodeSteps(Png, Info, C); });
   if (!Ok) throw EInvalidGraphic("Invalid PNG data: " + C.Error);
   Stream.SetPosition(Start + int64_t(C.Position));
   FBitmap.Assign(C.Bitmap);
@@ -279,12 +288,13 @@ void TPngImage::LoadFromStream(TStream& Stream) {
   Changed();
 }
 
-void TPngImage::SaveToStream(TStream& Stream) {
-  if (FBitmap.GetEmpty()) throw EInvalidGraphic("Cannot save an empty PNG picture");
+namespace {
+// Runs an encoding step function under libpng's error handling and writes what it made.
+template <typename TSteps> void RunEncoder(TStream& Stream, size_t ScratchBytes, TSteps Steps) {
   std::vector<uint8_t> Output;
   TPngContext C;
   C.Output = &Output;
-  C.Scratch.resize(size_t(FBitmap.GetWidth()) * 4);
+  C.Scratch.resize(ScratchBytes);
   png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &C, &OnError, &OnWarning);
   png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
   if (!Info) {
@@ -293,7 +303,7 @@ void TPngImage::SaveToStream(TStream& Stream) {
   }
   bool Ok = false;
   try {
-    Ok = EncodeSteps(Png, Info, C, FBitmap, FCompressionLevel);
+    Ok = Steps(Png, Info, C);
   } catch (...) {
     png_destroy_write_struct(&Png, &Info);
     throw;
@@ -301,4 +311,92 @@ void TPngImage::SaveToStream(TStream& Stream) {
   png_destroy_write_struct(&Png, &Info);
   if (!Ok) throw EInvalidGraphic("Cannot write PNG data: " + C.Error);
   Stream.WriteBuffer(Output.data(), int64_t(Output.size()));
+}
+
+bool Encode16Steps(png_structp Png, png_infop Info, TPngContext& C, int32_t W, int32_t H,
+                   bool Alpha, std::span<const uint16_t> Samples) {
+  if (setjmp(png_jmpbuf(Png))) return false;
+  png_set_write_fn(Png, &C, &WriteData, &FlushData);
+  png_set_IHDR(Png, Info, png_uint_32(W), png_uint_32(H), 16,
+               Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(Png, Info);
+  const size_t PerRow = size_t(W) * (Alpha ? 4 : 3);
+  for (int32_t Y = 0; Y < H; ++Y) {
+    for (size_t I = 0; I < PerRow; ++I) { // the file is big-endian
+      const uint16_t V = Samples[size_t(Y) * PerRow + I];
+      C.Scratch[2 * I] = uint8_t(V >> 8), C.Scratch[2 * I + 1] = uint8_t(V);
+    }
+    png_write_row(Png, C.Scratch.data());
+  }
+  png_write_end(Png, nullptr);
+  return true;
+}
+} // namespace
+
+void TPngImage::SaveToStream(TStream& Stream) {
+  if (FBitmap.GetEmpty()) throw EInvalidGraphic("Cannot save an empty PNG picture");
+  RunEncoder(Stream, size_t(FBitmap.GetWidth()) * 4,
+             [this](png_structp Png, png_infop Info, TPngContext& C) {
+               return EncodeSteps(Png, Info, C, FBitmap, FCompressionLevel);
+             });
+}
+
+namespace {
+// The sixteen-bit path of the decoder: false with Depth set when the file has another depth.
+bool Decode16Steps(png_structp Png, png_infop Info, TPngContext& C, TPng16& Out, int& Depth) {
+  if (setjmp(png_jmpbuf(Png))) return false;
+  png_set_read_fn(Png, &C, &ReadData);
+  png_set_user_limits(Png, MaxGraphicSide, MaxGraphicSide);
+  png_set_chunk_malloc_max(Png, 64u << 20);
+  png_read_info(Png, Info);
+  png_uint_32 Width = 0, Height = 0;
+  int ColorType = 0, Interlace = 0;
+  png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, &Interlace, nullptr, nullptr);
+  if (Depth != 16) return false;
+  CheckGraphicSize(Width, Height);
+  if (CompressedDataSize(C.Input) * 1032 + 4096 < uint64_t(Height) * (1 + uint64_t(Width) * 8))
+    png_error(Png, "the image data is too short for the declared size");
+  const bool Trns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
+  Out.Alpha = Trns || (ColorType & PNG_COLOR_MASK_ALPHA);
+  if (Trns) png_set_tRNS_to_alpha(Png);
+  png_set_gray_to_rgb(Png);
+  png_set_interlace_handling(Png);
+  png_read_update_info(Png, Info);
+  const size_t RowBytes = size_t(Width) * (Out.Alpha ? 8 : 6);
+  if (png_get_rowbytes(Png, Info) != RowBytes) png_error(Png, "unexpected row size");
+  C.Scratch.resize(RowBytes * Height);
+  C.Rows.resize(Height);
+  for (png_uint_32 Y = 0; Y < Height; ++Y)
+    C.Rows[Y] = C.Scratch.data() + RowBytes * Y;
+  png_read_image(Png, C.Rows.data());
+  png_read_end(Png, nullptr);
+  Out.Width = int32_t(Width), Out.Height = int32_t(Height);
+  return true;
+}
+} // namespace
+
+bool ReadPng16(std::span<const uint8_t> Bytes, TPng16& Out) {
+  if (!IsPngSignature(Bytes)) return false;
+  TPngContext C;
+  C.Input = Bytes;
+  int Depth = 0;
+  const bool Ok = RunDecoder(
+      C, [&](png_structp Png, png_infop Info) { return Decode16Steps(Png, Info, C, Out, Depth); });
+  if (!Ok && Depth == 16) throw EInvalidGraphic("Invalid PNG data: " + C.Error);
+  if (!Ok) return false;
+  Out.Samples.resize(C.Scratch.size() / 2);
+  for (size_t I = 0; I < Out.Samples.size(); ++I) // the file is big-endian
+    Out.Samples[I] = uint16_t(C.Scratch[2 * I] << 8 | C.Scratch[2 * I + 1]);
+  return true;
+}
+
+void WritePng16(TStream& Stream, int32_t Width, int32_t Height, bool Alpha,
+                std::span<const uint16_t> Samples) {
+  if (Width <= 0 || Height <= 0 ||
+      Samples.size() < size_t(Width) * size_t(Height) * (Alpha ? 4 : 3))
+    throw EInvalidGraphic("Cannot save an empty PNG picture");
+  RunEncoder(Stream, size_t(Width) * 8, [&](png_structp Png, png_infop Info, TPngContext& C) {
+    return Encode16Steps(Png, Info, C, Width, Height, Alpha, Samples);
+  });
 }

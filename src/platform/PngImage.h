@@ -9,6 +9,18 @@ enum TPngTransparencyMode : uint8_t { ptmNone, ptmBit, ptmPartial };
 
 // True when the bytes start with the PNG signature.
 bool IsPngSignature(std::span<const uint8_t> Bytes);
+// A picture of 16 bits a sample: red, green, blue (and alpha) of each pixel, rows top first.
+struct TPng16 {
+  int32_t Width = 0, Height = 0;
+  bool Alpha = false;
+  std::vector<uint16_t> Samples;
+};
+// Reads a PNG file of 16 bits a sample (grey becomes RGB, a transparent colour alpha); false
+// for a file of another depth. A broken file throws EInvalidGraphic.
+bool ReadPng16(std::span<const uint8_t> Bytes, TPng16& Out);
+// Writes 16 bits a sample, red, green, blue (and alpha) of each pixel, rows top first.
+void WritePng16(TStream& Stream, int32_t Width, int32_t Height, bool Alpha,
+                std::span<const uint16_t> Samples);
 
 class TPngImage : public TGraphic {
 public:

@@ -34,6 +34,11 @@ class TkvDXFViewport;
 class TkvDXFVport;
 class TkvCADBasePolyline;
 class TkvCADGradientPolygon;
+class TkvDXFImageEnt;
+class TkvDXFGroup;
+class TkvCADFill;
+class TkvCADStyleGradient;
+class TkvCADStylePattern;
 class TkvDXFText;
 class TkvGDIPlusGraphics;
 class TkvGDIPlusImage;
@@ -408,12 +413,20 @@ public:
   // follows, until EndViewport. False when the viewport is not drawn.
   bool DrawViewport(TkvDXFEntity* AEntity);
   void EndViewport(TkvDXFEntity* AEntity);
+  // The loops of a region boundary (a child of kind ceEntity ends one) combined into the
+  // viewport's region by exclusive or; drawn when AVisible.
+  void AddRegionLoops(TkvDXFGroup& ARegion, bool AVisible);
   // The paper, the plot window and the margins under a paper layout (or the model layout with
   // ShowPlotForModel).
   void DrawPlotSheet();
   // The image within its clip boundary, then its frame when the document shows image frames.
   void DrawImageEnt(TkvDXFEntity* AEntity);
   void DrawImagePicture(TkvDXFEntity* AEntity);
+  // The graphic an image draws: its reduced display bitmap when the screen shows the picture at
+  // a quarter (or an eighth) of its size or less and caching allows, else its picture's graphic.
+  // ACorners: the screen origin, U end, opposite corner and V end. False when the image draws
+  // through its vector-graphics image or its picture is a metafile.
+  bool GetRasterForImage(TkvDXFImageEnt& AImage, TGraphic*& AGraphic, const TPoint (&ACorners)[4]);
   // Stretches the graphic into the entity's screen box; a monochrome image on a black background
   // is then inverted.
   virtual void DrawRasterGraphic(TkvDXFEntity* AEntity, TGraphic& AGraphic);
@@ -833,6 +846,15 @@ protected:
   // The platform's ellipse may draw the curve: a solid line type, no export, a view straight
   // down and no rotation (circles: a flat drawing too).
   bool CanUseWinEllipse(bool ACircle);
+  // A style fill over the device box of the fill's box; the caller made the area the clip.
+  void DrawStyleFill(TkvCADFill& AFill);
+  void DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, double ATop, double ARight,
+                         double ABottom);
+  void DrawStylePattern(TkvCADFill& AFill, TkvCADStylePattern& AStyle, const TFRect& ABox,
+                        double ALeft, double ATop, double ARight, double ABottom);
+  // ABitmap onto a parallelogram (top-left, top-right, bottom-left), the fills' background
+  // colour transparent.
+  void DrawKeyedBitmap(TDC& DC, TBitmap& ABitmap, const TkvGPointF (&ADest)[3]);
   // The gradient of AEntity over ABox (device units) on DC, whose clip holds the area.
   void DrawGradientPolygonFill(TDC& DC, const TkvCADGradientPolygon& AEntity, const TRect& ABox);
   // One image onto a parallelogram; answers the vector-graphics layer's status (out of memory
@@ -886,6 +908,8 @@ protected:
   bool FRotToView = false;
   // 4. Draw state.
   TkvCADIterate FDraw;
+  // Patterns whose tiles are being walked (a pattern never draws itself again inside).
+  std::vector<TkvCADStylePattern*> FPatternsDrawn;
   TDC* FCanvas = nullptr;
   TkvCanvasParams FCanvasParams;
   TColor FColorPen = 0, FColorBrush = 0, FColorFont = 0;

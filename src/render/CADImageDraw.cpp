@@ -14,6 +14,7 @@
 #include "model/Viewport.h"
 #include "model/entities/ClipInsert.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Ole2Frame.h"
 #include "model/kvEntitySupportResolve.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
@@ -554,7 +555,13 @@ int32_t TkvCADImage::EndXRef(TkvDXFEntity* AXRef) {
 }
 
 void TkvCADImage::DrawOle2Frame(TkvDXFEntity* AOle2Frame) {
-  // There is no OLE object to draw until OLE frames exist in the document.
+  auto* F = dynamic_cast<TkvDXFOle2Frame*>(AOle2Frame);
+  if (!F || !F->GetOleObject()) return;
+  const TFPoint A = GetPointF(F->GetPoint()), B = GetPointF(F->GetPoint1());
+  const TF2DRect Box{std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X),
+                     std::max(A.Y, B.Y)};
+  SetOutputColor(FDraw.Color, ctBrush);
+  OutOleObject(AOle2Frame, Box);
 }
 
 int32_t TkvCADImage::BeginInsert(TkvDXFEntity* AEntity) {

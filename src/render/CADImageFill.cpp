@@ -33,8 +33,18 @@ private:
   std::vector<TkvDXFEntity*> FLent;
 };
 
+// Tiles drawn inside tiles on this thread: a pattern that holds a fill of itself would
+// otherwise never end.
+thread_local int TileDepth = 0;
+constexpr int MaxTileDepth = 4;
+
 bool DrawFillTile(const std::vector<TkvDXFEntity*>& AEntities, const TFRect& ABox,
                   TkvCADImageClass AClass, TColor ABackground, TBitmap& ABitmap) {
+  if (TileDepth >= MaxTileDepth) return false;
+  struct TDepth {
+    TDepth() { ++TileDepth; }
+    ~TDepth() { --TileDepth; }
+  } Depth;
   std::unique_ptr<TkvCADImage> P(AClass && AClass->Create ? AClass->Create()
                                                           : NewCADImage<TkvCADImage>().release());
   TkvDXFConverter* C = P ? P->GetConverter() : nullptr;

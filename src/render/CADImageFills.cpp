@@ -8,6 +8,7 @@
 #include "fonts/GDIPLUSPenBrush.h"
 #include "foundation/kvStringListsRegions.h"
 #include "model/DXFConv.h"
+#include "model/entities/Fill.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/PolyPolygonWipeout.h"
 #include "model/kvEntitySupportObjects.h"
@@ -114,18 +115,35 @@ void TkvCADImage::DrawPolyPolygon(TkvDXFEntity* AEntity) {
 
   if (Solid) {
     const bool Gradient = IsGradientFill(AEntity);
+    auto* Fill = dynamic_cast<TkvCADFill*>(AEntity);
     if (Gradient && !FIsIterator) {
       PaintIntoMatrix();
-      if (TDC* C = ClipCanvasTo())
-        if (auto* G = dynamic_cast<TkvCADGradientPolygon*>(AEntity))
+      if (TDC* C = ClipCanvasTo()) {
+        if (Fill)
+          DrawStyleFill(*Fill);
+        else if (auto* G = dynamic_cast<TkvCADGradientPolygon*>(AEntity))
           DrawGradientPolygonFill(*C, *G, R.GetBox());
+      }
       return;
     }
     if (!FLibraryGDIPlusExists || FIsIterator || FConverting) {
-      // Exports and recordings receive a gradient as a plain fill in its first colour.
-      if (Gradient)
+      auto* StyleGradient =
+          Fill ? dynamic_cast<TkvCADStyleGradient*>(Fill->GetStyleFill()) : nullptr;
+      if (Fill && Fill->GetStyleFill() && !StyleGradient) {
+        ClipByRegion(AEntity, R);
+        DrawStyleFill(*Fill);
+        return;
+      }
+      // Exports and recordings receive a gradient as a plain fill in its first colour; a
+      // gradient style without stops sends nothing.
+      if (StyleGradient) {
+        const auto* Stops = StyleGradient->GetEffectiveStops();
+        if (!Stops || Stops->empty()) return;
+        FDraw.Color = TColor(Stops->front().Color);
+      } else if (Gradient) {
         if (auto* G = dynamic_cast<TkvCADGradientPolygon*>(AEntity))
           FDraw.Color = G->GetGradientColor(0);
+      }
       SetOutputColor(FDraw.Color, ctBrush);
       if (OnePolygon)
         OutPolygon(AEntity, PointsOf(FPoly), FPoly.GetCount() / 2);

@@ -6,6 +6,7 @@
 
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSImage.h"
+#include "fonts/kvBitmap.h"
 #include "foundation/kvStringListsRegions.h"
 #include "model/DXFConv.h"
 #include "model/entities/ImageEnt.h"
@@ -46,7 +47,43 @@ std::unique_ptr<TBitmap> BitmapOf(TGraphic& AGraphic) {
   return B;
 }
 
+bool IsOneBitGraphic(const TGraphic* G) {
+  if (auto* B = dynamic_cast<const TBitmap*>(G)) return B->GetPixelFormat() == pf1bit;
+  if (auto* K = dynamic_cast<const TkvBitmap*>(G)) return K->GetPixelFormat() == pf1bit;
+  return false;
+}
+
+double ScreenDistance(const TPoint& A, const TPoint& B) {
+  return std::hypot(double(B.X) - A.X, double(B.Y) - A.Y);
+}
+
 } // namespace
+
+bool TkvCADImage::GetRasterForImage(TkvDXFImageEnt& AImage, TGraphic*& AGraphic,
+                                    const TPoint (&ACorners)[4]) {
+  TPicture* Pic = AImage.GetPicture();
+  AGraphic = Pic ? Pic->GetGraphic() : nullptr;
+  if (!AGraphic || AImage.UseGDIPlusImage() || dynamic_cast<TMetafile*>(AGraphic)) return false;
+  if (FCachingRasterMode == crmNone) return true;
+  AImage.ConvertPictureToBitmap();
+  AGraphic = Pic->GetGraphic();
+  if (!AGraphic) return true;
+  const double A = ScreenDistance(ACorners[0], ACorners[1]);
+  const double B = ScreenDistance(ACorners[0], ACorners[3]);
+  const double W = AGraphic->GetWidth(), H = AGraphic->GetHeight();
+  // The U edge spans the picture's width, the V edge its height.
+  auto Fits = [&](double ADiv) { return A <= W / ADiv && B <= H / ADiv; };
+  int32_t Mode = 0;
+  if (FCachingRasterMode == crmDoubleCache)
+    Mode = Fits(8) ? 8 : Fits(4) ? 4 : 0;
+  else
+    Mode = Fits(4) ? 4 : 0;
+  if (Mode == 0) return true;
+  if (Mode != AImage.GetScaleMode() && (!AImage.GetDisplayBitmap() || IsOneBitGraphic(AGraphic)))
+    AImage.UpdateDisplayBitmap(Mode);
+  if (TGraphic* D = AImage.GetDisplayBitmap()) AGraphic = D;
+  return true;
+}
 
 void TkvCADImage::DrawImageEnt(TkvDXFEntity* AEntity) {
   auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity);
@@ -77,8 +114,7 @@ void TkvCADImage::DrawImagePicture(TkvDXFEntity* AEntity) {
   auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity);
   if (!I || !FShowImages) return;
   TPicture* Pic = I->GetPicture();
-  TGraphic* Graphic = Pic ? Pic->GetGraphic() : nullptr;
-  if (!Graphic || Graphic->GetEmpty()) return;
+  if (!Pic || !Pic->GetGraphic() || Pic->GetGraphic()->GetEmpty()) return;
   const TPoint Origin = GetPoint(I->GetPoint()), UEnd = GetPoint(I->GetPoint1()),
                VEnd = GetPoint(I->GetPoint2()), Opposite = GetPoint(I->GetPoint3());
   const TPoint Quad[5] = {Origin, UEnd, Opposite, VEnd, Origin};
@@ -90,6 +126,9 @@ void TkvCADImage::DrawImagePicture(TkvDXFEntity* AEntity) {
     Sel->GetHandle().Polygon(Quad, 5);
     Sel->GetBrush().SetStyle(bsClear);
   }
+  TGraphic* Graphic = nullptr;
+  GetRasterForImage(*I, Graphic, {Origin, UEnd, Opposite, VEnd});
+  if (!Graphic || Graphic->GetEmpty()) return;
   const bool Square = SnapZeroAndRightAngle(UAngle, VAngle);
   if (FLibraryGDIPlusExists &&
       (FIsIterator || !IsRightAngleRotation(UAngle) || dynamic_cast<TMetafile*>(Graphic) ||

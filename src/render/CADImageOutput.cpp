@@ -8,7 +8,9 @@
 #include "fonts/TTFGlyph.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvStringListsRegions.h"
+#include "model/entities/Ole2Frame.h"
 #include "platform/Bitmap.h"
+#include "platform/OleObject.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -19,9 +21,6 @@ static_assert(sizeof(TPoint) == 2 * sizeof(int32_t), "X, Y pairs are read as poi
 const TPoint* PointsOf(const TkvIntegerList& AList) {
   return reinterpret_cast<const TPoint*>(AList.List());
 }
-
-// The colour of window backgrounds.
-constexpr TColor WindowColor = 0xFFFFFF;
 
 // Ceiling of a width, clamped into the integer range (NaN gives 0).
 int32_t CeilWidth(double AWidth) {
@@ -312,13 +311,24 @@ void TkvCADImage::OutStretchBitmap(TkvDXFEntity* AEntity, TGraphic& ABitmap) {
 void TkvCADImage::OutOleObject(TkvDXFEntity* AOle2Frame, const TF2DRect& ABox) {
   const TRect R{RoundCoord(ABox.Left), RoundCoord(ABox.Top), RoundCoord(ABox.Right),
                 RoundCoord(ABox.Bottom)};
-  if (FIsIterator && FkvExpImage) {
-    const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top;
-    if (W <= 0 || H <= 0 || W > MaxGraphicSide || H > MaxGraphicSide || W * H > MaxGraphicPixels)
-      return;
-    TBitmap B(int32_t(W), int32_t(H), pf24bit);
-    B.GetCanvas().FillRect(Rect(0, 0, int32_t(W), int32_t(H)), TBrushSpec::Solid(WindowColor));
-    FkvExpImage(R, B);
+  auto* Frame = dynamic_cast<TkvDXFOle2Frame*>(AOle2Frame);
+  if (FIsIterator) {
+    if (!FkvExpImage) return;
+    TBitmap B;
+    if (Frame) {
+      DrawOleToBitmap(*Frame, R, B, ABox.Right - ABox.Left, ABox.Bottom - ABox.Top);
+    } else {
+      // Anything but a frame has no object: a plain box of the window colour.
+      const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top;
+      if (W <= 0 || H <= 0 || W > MaxGraphicSide || H > MaxGraphicSide ||
+          W * H > MaxGraphicPixels)
+        return;
+      B.SetPixelFormat(pf24bit);
+      B.SetSize(int32_t(W), int32_t(H));
+      B.GetCanvas().FillRect(Rect(0, 0, int32_t(W), int32_t(H)),
+                             TBrushSpec::Solid(OleWindowColor));
+    }
+    if (B.GetWidth() > 0 && B.GetHeight() > 0) FkvExpImage(R, B);
     return;
   }
   if (TkvSelectionMatrix* Sel = UsableMatrix()) {
@@ -328,10 +338,11 @@ void TkvCADImage::OutOleObject(TkvDXFEntity* AOle2Frame, const TF2DRect& ABox) {
   if (TDC* C = DrawCanvas()) {
     const uint32_t Align = C->SetTextAlign(TA_LEFT);
     const TBrushSpec Brush = C->GetBrush();
-    C->SetBrush(TBrushSpec::Solid(WindowColor));
+    C->SetBrush(TBrushSpec::Solid(OleWindowColor));
     C->FillRect(R, C->GetBrush());
-    // No embedded object can be drawn here: the frame shows as a plain box.
-    C->Rectangle(R.Left, R.Top, R.Right, R.Bottom);
+    const TkvDXFOle2Frame* F = Frame;
+    if (!F || !F->GetOleObject() || !F->GetOleObject()->Draw(*C, R, F->GetAspect()))
+      C->Rectangle(R.Left, R.Top, R.Right, R.Bottom);
     TBrushSpec Back = C->GetBrush();
     Back.Style = Brush.Style;
     Back.Hatch = Brush.Hatch;

@@ -10,7 +10,9 @@
 #include "model/entities/FlatEntity.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Ole2Frame.h"
 #include "model/entities/Point.h"
+#include "model/entities/PolyPolygonWipeout.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Vertex.h"
 #include "model/kvEntitySupportEntities.h"
@@ -176,6 +178,25 @@ void TkvCADImage::AddSnapPoints(TkvDXFEntity* AEntity) {
       for (const TFPoint& P : {TFPoint{R.Left, R.Top, 0}, TFPoint{R.Right, R.Top, 0},
                                TFPoint{R.Right, R.Bottom, 0}, TFPoint{R.Left, R.Bottom, 0}})
         AddSnapPointWorld(P, osEndPt);
+    }
+    break;
+  case ceImageEnt:
+  case ceWipeOut:
+    if (auto* W = dynamic_cast<TkvCADWipeout*>(AEntity)) {
+      if (W->GetClipPointsCount() > 0) {
+        Points(W->GetPolyPoints());
+      } else {
+        const TFPoint& S = W->GetSize();
+        for (const TFPoint& P : {W->PixelToPoint(0, 0), W->PixelToPoint(S.X, 0),
+                                 W->PixelToPoint(S.X, S.Y), W->PixelToPoint(0, S.Y)})
+          AddSnapPointWorld(P, osEndPt);
+      }
+    }
+    break;
+  case ceOle2Frame:
+    if (auto* O = dynamic_cast<TkvDXFOle2Frame*>(AEntity)) {
+      AddSnapPointWorld(O->GetPoint(), osEndPt);
+      AddSnapPointWorld(O->GetPoint1(), osEndPt);
     }
     break;
   case ceFlatHatch:

@@ -3,13 +3,14 @@
 // layout.
 #include <algorithm>
 
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/BasePolyline.h"
-#include "model/entities/BrepEntity.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Line.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -50,16 +51,10 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
   if (Sel && !FIsIterator) AddToSelectionMatrix(AEntity);
   TkvDXFEntity* Valid = V->GetValidBoundary(FConverter);
   auto* Boundary = dynamic_cast<TkvCADBasePolyline*>(Valid);
-  if (auto* R = dynamic_cast<TkvDXFRegion*>(Valid)) {
-    // A region's loops: holes stay outside the clip.
-    std::vector<int32_t> Counts;
-    for (const std::vector<TFPoint>& L : R->GetOutlines()) {
-      for (const TFPoint& Q : L)
-        AddTPointToList(&FPoly, GetPoint(Q));
-      Counts.push_back(int32_t(L.size()));
-    }
-    FViewPortRegion =
-        Region::FromPolyPolygon(PointsOf(FPoly), Counts.data(), Counts.size(), ALTERNATE);
+  auto* RegionBoundary = Boundary ? nullptr : dynamic_cast<TkvDXFGroup*>(Valid);
+  if (RegionBoundary) {
+    FViewPortRegion = Region();
+    AddRegionLoops(*RegionBoundary, V->GetVisibleBoundary());
   } else if (!Boundary) {
     for (const TPoint& P : {TL, TR, BR, BL, TL})
       AddTPointToList(&FPoly, P);
@@ -94,6 +89,39 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
     Sel->GetBrush().SetStyle(bsClear);
   }
   return ClipByRegion(AEntity, *FViewPortRegion);
+}
+
+void TkvCADImage::AddRegionLoops(TkvDXFGroup& ARegion, bool AVisible) {
+  TkvSelectionMatrix* Sel = UsableMatrix();
+  TDC* C = DrawCanvas();
+  TkvIntegerList Loop;
+  auto CloseLoop = [&] {
+    const size_t N = size_t(Loop.GetCount() / 2);
+    if (N >= 3)
+      *FViewPortRegion = *FViewPortRegion ^ Region::FromPolygon(PointsOf(Loop), N, ALTERNATE);
+    if (N >= 2 && AVisible) {
+      if (Sel) Sel->GetHandle().Polyline(PointsOf(Loop), N);
+      if (C) C->Polyline(PointsOf(Loop), N);
+    }
+    Loop.Clear();
+  };
+  if (AVisible && C) SetOutputColor(FDraw.Color, ctBrushClear);
+  for (TkvDXFEntity* Child : ARegion) {
+    if (!Child) continue;
+    if ((Child->GetEntType() & 0x7F) == ceEntity) {
+      CloseLoop();
+    } else if (auto* L = dynamic_cast<TkvDXFLine*>(Child)) {
+      AddTPointToList(&Loop, GetPoint(L->GetPoint()));
+      AddTPointToList(&Loop, GetPoint(L->GetPoint1()));
+    } else if (auto* P = dynamic_cast<TkvCADBasePolyline*>(Child)) {
+      const TFPointList& Pts = P->GetPolyPoints();
+      const int32_t N = Pts.GetCount();
+      const bool Reverse = (P->GetFlags() & 8) != 0;
+      for (int32_t I = 0; I < N; ++I)
+        AddTPointToList(&Loop, GetPoint(Pts[Reverse ? N - 1 - I : I]));
+    }
+  }
+  CloseLoop();
 }
 
 void TkvCADImage::EndViewport(TkvDXFEntity* AEntity) {

@@ -198,10 +198,10 @@ TEST(GDIPlusImageOps, SixteenBitPixelsFromMemory) {
     ASSERT_EQ(B.GetPixel(0, 0, Got), Ok);
     EXPECT_EQ(Got, C.Want) << std::hex << C.Format << " " << C.Pixel;
   }
-  // A row shorter than its pixels is refused; indexed pixels are not taken.
+  // A row shorter than its pixels is refused, as is a format that does not exist.
   uint16_t Row[4] = {};
   TkvGDIPlusBitmap Short(4, 1, 6, PixelFormat16bppRGB565, reinterpret_cast<uint8_t*>(Row));
   EXPECT_EQ(Short.GetStatusOfFunction(), InvalidParameter);
-  TkvGDIPlusBitmap Indexed(4, 1, 4, PixelFormat8bppIndexed, reinterpret_cast<uint8_t*>(Row));
-  EXPECT_EQ(Indexed.GetStatusOfFunction(), NotImplemented);
+  TkvGDIPlusBitmap Unknown(4, 1, 8, 0x00021899, reinterpret_cast<uint8_t*>(Row));
+  EXPECT_EQ(Unknown.GetStatusOfFunction(), InvalidParameter);
 }

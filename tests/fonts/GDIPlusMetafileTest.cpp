@@ -276,3 +276,62 @@ TEST(GDIPlusMetafiles, SavedThroughAnEncoderAsItsPicture) {
   ASSERT_EQ(Back.GetPixel(39, 0, Px), Ok);
   EXPECT_EQ(Px >> 24, 0u); // nothing drawn there stays transparent
 }
+
+TEST(GDIPlusMetafiles, TurnedAndMirroredAtPlayback) {
+  auto M = Scene();
+  // A quarter turn clockwise: picture point (x, y) of 40 x 30 lands at (30 - y, x).
+  TkvGDIPlusMetaFile Meta(M.get(), false);
+  ASSERT_EQ(Meta.RotateFlip(Rotate90FlipNone), Ok);
+  EXPECT_EQ(Meta.GetWidth(), 30u);
+  EXPECT_EQ(Meta.GetHeight(), 40u);
+  TMetafileHeader H;
+  ASSERT_EQ(Meta.GetMetaFileHeader(H), Ok);
+  TkvGRect B;
+  H.GetBounds(B);
+  EXPECT_EQ(B.Width, 30);
+  EXPECT_EQ(B.Height, 40);
+  TCanvas C(64);
+  ASSERT_EQ(C.G->DrawImage(&Meta, 0, 0), Ok);
+  EXPECT_EQ(C.At(20, 10), 0xFFFF00FFu); // the magenta square about (10, 10)
+  EXPECT_EQ(C.At(26, 25), 0xFF0000FFu); // blue at (25, 4)
+  EXPECT_EQ(C.At(10, 29), 0xFF00FF00u); // the ellipse about (29, 20)
+  EXPECT_EQ(C.At(35, 5), 0xFFFFFFFFu);  // beside the turned picture
+  // The same as drawing the untouched picture turned by three points.
+  TkvGDIPlusMetaFile Fresh(M.get(), false);
+  TCanvas R(64);
+  const TkvGPoint Turned[3] = {{30, 0}, {30, 40}, {0, 0}};
+  ASSERT_EQ(R.G->DrawImage(&Fresh, Turned, 3), Ok);
+  int Diff = 0;
+  for (int Y = 0; Y < 64; ++Y)
+    for (int X = 0; X < 64; ++X)
+      Diff += C.At(X, Y) != R.At(X, Y);
+  EXPECT_EQ(Diff, 0);
+  // A mirror on top, then the way back: turned back the picture is as recorded.
+  ASSERT_EQ(Meta.RotateFlip(RotateNoneFlipX), Ok);
+  TCanvas F(64);
+  ASSERT_EQ(F.G->DrawImage(&Meta, 0, 0), Ok);
+  EXPECT_EQ(F.At(9, 10), 0xFFFF00FFu);
+  EXPECT_EQ(F.At(22, 10), 0xFFFFFFFFu);
+  ASSERT_EQ(Meta.RotateFlip(Rotate90FlipX), Ok);
+  EXPECT_EQ(Meta.GetWidth(), 40u);
+  TCanvas Back(64), Plain(64);
+  ASSERT_EQ(Back.G->DrawImage(&Meta, 0, 0), Ok);
+  ASSERT_EQ(Plain.G->DrawImage(&Fresh, 0, 0), Ok);
+  Diff = 0;
+  for (int Y = 0; Y < 64; ++Y)
+    for (int X = 0; X < 64; ++X)
+      Diff += Back.At(X, Y) != Plain.At(X, Y);
+  EXPECT_EQ(Diff, 0);
+  // Saved, a turned picture keeps its turn; a clone keeps it too.
+  ASSERT_EQ(Meta.RotateFlip(Rotate270FlipNone), Ok);
+  auto Copy = Meta.Clone();
+  TMemoryStream Png;
+  ASSERT_EQ(Copy->Save(Png, EncoderPng), Ok);
+  Png.SetPosition(0);
+  TkvGDIPlusBitmap Saved(Png);
+  ASSERT_EQ(Saved.GetStatusOfFunction(), Ok);
+  EXPECT_EQ(Saved.GetWidth(), 30u);
+  uint32_t Px = 0;
+  ASSERT_EQ(Saved.GetPixel(10, 30, Px), Ok); // (x, y) lands at (y, 40 - x)
+  EXPECT_EQ(Px, 0xFFFF00FFu);
+}

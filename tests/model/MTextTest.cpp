@@ -243,6 +243,41 @@ TEST(MTextLayout, ParagraphsIndentsTabsAndAlignment) {
   EXPECT_NEAR(R[1]->GetPoint1().Y, -1.5, 1e-9);
 }
 
+TEST(MTextLayout, CellFramesByVersion) {
+  // Cell mode: one frame per line and a separator per "%%v"; R14 frames keep a cell above and
+  // below the text, later ones are one cell high.
+  struct TCase {
+    uint8_t Version;
+    double FrameHeight;
+  } Cases[] = {{uint8_t(acR14), 2 * 2 + 1}, {uint8_t(acR2000), 2}};
+  for (const TCase& C : Cases) {
+    TMTextDoc D;
+    D.Doc->GetPHeadVarStruct()->Version = C.Version;
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(D.Box);
+    M->SetHeight(1);
+    M->SetText("AB%%vC");
+    std::vector<TkvDXFEntity*> Cells;
+    TkvColorCAD Red;
+    Red.Color = 1;
+    ASSERT_TRUE(M->GenerateTextBlock(D.Doc.get(), &Cells, 2, Red));
+    int32_t Frames = 0, Separators = 0;
+    for (TkvDXFEntity* E : Cells) {
+      EXPECT_EQ(E->GetColorCAD().Color, 1u);
+      const TFRect B = E->GetBox();
+      if (dynamic_cast<TkvDXFLine*>(E))
+        ++Separators;
+      else {
+        ++Frames;
+        EXPECT_NEAR(B.Top - B.Bottom, C.FrameHeight, 1e-9) << int(C.Version);
+      }
+      E->Free();
+    }
+    EXPECT_EQ(Frames, 1);
+    EXPECT_EQ(Separators, 1);
+  }
+}
+
 TEST(MText, Placement) {
   TMTextDoc D;
   // 8 letters at height 2.5: a block 10 wide and 2.5 high.

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,85 @@ TEST(ExtremeInput, HugeCurvesShowWhatCrossesTheDevice) {
   for (int32_t Y = 0; Y < 16; ++Y)
     for (int32_t X : {0, 8, 15})
       EXPECT_EQ(Dc.GetPixel(X, Y), Y >= Top ? clRed : clWhite) << X << ", " << Y;
+}
+
+// Dashed lines that run millions of pixels outside the device show the dashes they would show
+// if the part outside were drawn in full: each is compared with the same figure whose outside part
+// is shorter by whole dash periods.
+TEST(ExtremeInput, DashedStrokesFarOutsideKeepTheirPhase) {
+  const int32_t Far = 4000000; // 4e6 - 40 and 5 * (800002 - 10) are whole periods of each pen
+  auto Figures = [](int32_t Out) {
+    const int32_t K = Out == 40 ? 10 : 800002; // 5 K apart by whole periods both ways
+    return std::vector<std::vector<TPoint>>{
+        {{-Out, 4}, {31, 4}},                     // starts far
+        {{3, 3}, {3, -Out}, {20, -Out}, {20, 7}}, // leaves and comes back
+        {{2, 2}, {16, 8}, {16 + 3 * K, 8 + 4 * K}, {19 + 3 * K, 8 + 4 * K}, {19, 8}, {28, 12}},
+    };
+  };
+  const TPenSpec Pens[] = {
+      {PS_DASH, 0, clBlack, {}},
+      {PS_GEOMETRIC | PS_DASHDOT | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, clBlack, {}},
+      {PS_GEOMETRIC | PS_DOT | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 2, clBlack, {}}};
+  for (const TPenSpec& Pen : Pens)
+    for (bool Closed : {false, true})
+      for (size_t F = 0; F < Figures(0).size(); ++F) {
+        SCOPED_TRACE(testing::Message()
+                     << "pen " << Pen.Style << ", figure " << F << (Closed ? " closed" : " open"));
+        auto Draw = [&](int32_t Out) {
+          auto Dc = std::make_unique<TDC>(32, 16);
+          Dc->SetPen(Pen);
+          const std::vector<TPoint> P = Figures(Out)[F];
+          Closed ? Dc->Polygon(P.data(), P.size()) : Dc->Polyline(P.data(), P.size());
+          return Dc;
+        };
+        // 4 + 3 * 12 and 4e6: the same phase wherever the figure comes back.
+        const auto Mended = Draw(Far), Plain = Draw(40);
+        // The edges of slanted strokes may round a few levels apart (their far ends differ); a
+        // dash out of phase differs by whole pixels.
+        int Differ = 0, Ink = 0;
+        for (int32_t Y = 0; Y < 16; ++Y)
+          for (int32_t X = 0; X < 32; ++X) {
+            const TColor M = Mended->GetPixel(X, Y), P = Plain->GetPixel(X, Y);
+            Differ += std::abs(int(GetRValue(M)) - int(GetRValue(P))) > (F == 2 ? 16 : 0);
+            Ink += P != clWhite;
+          }
+        EXPECT_EQ(Differ, 0);
+        EXPECT_GT(Ink, 10);
+      }
+}
+
+// A mapping that squeezes one direction a hundred million times puts millions of dashes into
+// each pixel of a line along it: such a line is drawn solid, and one across keeps its dashes.
+TEST(ExtremeInput, DashesFinerThanPixelsDrawSolid) {
+  auto Draw = [](uint32_t Style) {
+    auto Dc = std::make_unique<TDC>(16, 16);
+    Dc->SetAntialias(false);
+    EXPECT_TRUE(Dc->SetWorldTransform({1, 0, 0, 1e-8, 0, 0}));
+    Dc->SetPen({PS_GEOMETRIC | Style | PS_ENDCAP_FLAT, 2, clBlack, {}});
+    const TPoint Line[] = {{4, 0}, {4, 1200000000}};
+    EXPECT_TRUE(Dc->Polyline(Line, 2));
+    return Dc;
+  };
+  const auto Dashed = Draw(PS_DASH), Solid = Draw(PS_SOLID);
+  EXPECT_EQ(Dashed->GetPixel(4, 5), clBlack);
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 16; ++X)
+      EXPECT_EQ(Dashed->GetPixel(X, Y), Solid->GetPixel(X, Y)) << X << ", " << Y;
+}
+
+// A dashed ellipse of millions of pixels shows its dots where it crosses the device.
+TEST(ExtremeInput, HugeDashedCurvesShowTheirDashes) {
+  TDC Dc(16, 16);
+  Dc.SetAntialias(false);
+  Dc.SetPen({PS_DOT, 0, clBlack, {}});
+  const int32_t Half = 4000000, Top = 8;
+  Dc.Ellipse(-Half, Top, Half, Top + 2 * Half);
+  int Black = 0;
+  for (int32_t X = 0; X < 16; ++X)
+    Black += Dc.GetPixel(X, Top) == clBlack;
+  EXPECT_GE(Black, 6);
+  EXPECT_LE(Black, 10);
+  EXPECT_EQ(CountColor(Dc, clBlack), Black);
 }
 
 std::vector<uint8_t> RleBmp(int32_t Width, int32_t Height, const std::vector<uint8_t>& Runs) {

@@ -4,6 +4,7 @@
 
 #include "RenderTestSupport.h"
 #include "model/DXFConv.h"
+#include "model/entities/Fill.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/PolyPolygonWipeout.h"
 
@@ -187,4 +188,165 @@ TEST(DrawFills, TheDefaultColourSentinelFillsOpaque) {
   for (TColor S : {ColorSentinelDefault, ColorSentinelByLayer, ColorSentinelByBlock})
     EXPECT_EQ(P->GetDrawModeColor(S), 0xFFFF0000u) << std::hex << S;
   EXPECT_EQ(P->GetDrawModeColor(0x7F00FF00), 0x8000FF00u); // a transparency is kept
+}
+
+namespace {
+
+// A fill of the 0..100 square painted with AStyle (kept by the caller).
+TkvCADFill* AddStyleFill(TkvCADImage& P, TkvCADStyleFill& AStyle, bool AUseBuffer = true) {
+  auto Fill = MakeEntity<TkvCADFill>();
+  AddSquarePath(*Fill, 0, 100);
+  Fill->SetSolidFill(true);
+  Fill->SetUseBuffer(AUseBuffer);
+  Fill->SetStyleFill(&AStyle);
+  return AddLoaded(P, std::move(Fill));
+}
+
+// Red to blue in percent of the box.
+void RedToBlue(TkvCADStyleGradient& G, TFPoint A, TFPoint B) {
+  G.SetUnits(sfObjectBoundingBox);
+  G.SetX1(A.X);
+  G.SetY1(A.Y);
+  G.SetX2(B.X);
+  G.SetY2(B.Y);
+  G.AddStops(0x0000FF, 0);
+  G.AddStops(0xFF0000, 1);
+  G.CheckParams();
+}
+
+// A pattern of one diagonal, ten units square, on tiles of 50 x 50 from the origin.
+void DiagonalPattern(TkvCADImage& P, TkvCADStylePattern& S) {
+  auto L = MakeEntity<TkvDXFLine>();
+  L->SetPoint({0, 0, 0});
+  L->SetPoint1({10, 10, 0});
+  S.AddEntity(std::move(L));
+  S.SetWidth(50);
+  S.SetHeight(50);
+  S.Loaded(P.GetConverter());
+}
+
+int RedOf(TColor C) {
+  return int(C & 0xFF);
+}
+int BlueOf(TColor C) {
+  return int((C >> 16) & 0xFF);
+}
+
+} // namespace
+
+TEST(DrawFills, StyleGradients) {
+  {
+    // Coinciding ends: the box in the first stop colour.
+    TFixture F;
+    TkvCADStyleGradient G;
+    G.SetLinear(true);
+    RedToBlue(G, {50, 50, 0}, {50, 50, 0});
+    AddStyleFill(*F.P, G);
+    F.Draw();
+    EXPECT_EQ(F.At(5, 5), 0x0000FFu);
+    EXPECT_EQ(F.At(95, 95), 0x0000FFu);
+  }
+  {
+    // Left to right, the end colours continuing beyond the ends.
+    TFixture F;
+    TkvCADStyleGradient G;
+    G.SetLinear(true);
+    RedToBlue(G, {20, 0, 0}, {80, 0, 0});
+    AddStyleFill(*F.P, G);
+    F.Draw();
+    SaveForLooking(*F.C, "style_fill_linear");
+    EXPECT_EQ(F.At(5, 50), 0x0000FFu);
+    EXPECT_EQ(F.At(95, 50), 0xFF0000u);
+    const TColor Mid = F.At(50, 50);
+    EXPECT_GT(RedOf(Mid), 60);
+    EXPECT_GT(BlueOf(Mid), 60);
+  }
+  {
+    // Radial: the first stop in the centre, the last outside the circle.
+    TFixture F;
+    TkvCADStyleGradient G;
+    G.SetLinear(false);
+    RedToBlue(G, {50, 50, 0}, {50, 50, 0});
+    G.SetR(40);
+    AddStyleFill(*F.P, G);
+    F.Draw();
+    SaveForLooking(*F.C, "style_fill_radial");
+    EXPECT_GT(RedOf(F.At(50, 50)), 200);
+    EXPECT_LT(BlueOf(F.At(50, 50)), 60);
+    EXPECT_EQ(F.At(2, 2), 0xFF0000u);
+  }
+}
+
+TEST(DrawFills, StylePatternsTileTheArea) {
+  for (bool Buffered : {true, false}) {
+    TFixture F;
+    TkvCADStylePattern S;
+    DiagonalPattern(*F.P, S);
+    AddStyleFill(*F.P, S, Buffered);
+    F.Draw();
+    if (Buffered) SaveForLooking(*F.C, "style_fill_pattern");
+    // Drawing (25, 25) and (75, 75) lie on the diagonals of their tiles, (40, 10) on none.
+    auto InkNear = [&](int32_t X, int32_t Y) {
+      for (int32_t DY = -1; DY <= 1; ++DY)
+        for (int32_t DX = -1; DX <= 1; ++DX)
+          if (F.At(X + DX, Y + DY) != 0xFFFFFF) return true;
+      return false;
+    };
+    EXPECT_TRUE(InkNear(25, 75)) << Buffered;
+    EXPECT_TRUE(InkNear(75, 25)) << Buffered;
+    EXPECT_TRUE(InkNear(75, 75)) << Buffered;
+    EXPECT_FALSE(InkNear(40, 90)) << Buffered;
+  }
+}
+
+TEST(DrawFills, ExportsReceiveStyleFills) {
+  // A gradient style as one plain fill in its first stop colour; a pattern as its entities.
+  TkvCADStyleGradient G;
+  G.SetLinear(true);
+  RedToBlue(G, {0, 0, 0}, {100, 0, 0});
+  for (bool Gradient : {true, false}) {
+    TPicturePtr P = NewPicture();
+    TkvCADStylePattern S; // its entities belong to P's document: gone before it
+    if (Gradient) {
+      AddStyleFill(*P, G);
+    } else {
+      DiagonalPattern(*P, S);
+      AddStyleFill(*P, S);
+    }
+    std::vector<TColor> Brushes;
+    int Polygons = 0, Lines = 0;
+    P->SetIsIterator(true);
+    P->SetExpSetColor([&](TColor C, TkvColorType T) {
+      if (T == ctBrush) Brushes.push_back(C);
+    });
+    P->SetExpPolygon([&](const TPoint*, int32_t N) { Polygons += N >= 4; });
+    P->SetExpPolyline([&](const TPoint*, int32_t) { ++Lines; });
+    P->SetExpFillRgn([](const TRect*, int32_t) {});
+    P->DrawRectInt({0, 0, 100, 100}, -1);
+    if (Gradient) {
+      EXPECT_EQ(Polygons, 1);
+      ASSERT_FALSE(Brushes.empty());
+      EXPECT_EQ(Brushes.back(), 0x0000FFu);
+    } else {
+      EXPECT_EQ(Polygons, 0);
+      EXPECT_GE(Lines, 4); // one diagonal per tile
+    }
+  }
+}
+
+TEST(DrawFills, APatternHoldingAFillOfItselfEnds) {
+  for (bool Buffered : {true, false}) {
+    TFixture F;
+    TkvCADStylePattern S;
+    auto Inner = MakeEntity<TkvCADFill>();
+    AddSquarePath(*Inner, 0, 10);
+    Inner->SetSolidFill(true);
+    Inner->SetUseBuffer(Buffered);
+    Inner->SetStyleFill(&S);
+    S.AddEntity(std::move(Inner));
+    DiagonalPattern(*F.P, S);
+    AddStyleFill(*F.P, S, Buffered);
+    F.Draw();
+    EXPECT_GT(CountInked(*F.C), 0) << Buffered;
+  }
 }

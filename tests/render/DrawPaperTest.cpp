@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
@@ -183,4 +184,53 @@ TEST(DrawPaper, ViewportsShowModelSpaceWithinTheirArea) {
   EXPECT_EQ(CountInkedIn(*C, {2, 45, 27, 56}), 0);   // and not beyond the viewport
   EXPECT_EQ(CountInkedIn(*C, {74, 45, 99, 56}), 0);
   EXPECT_GT(CountInkedIn(*C, {28, 30, 33, 70}), 30); // the frame
+}
+
+namespace {
+
+// Stands in for a region: a group of boundary children of kind ceRegion.
+class TRegionBoundary : public TkvDXFGroup {
+public:
+  TkvCADEntities GetEntType() const override { return ceRegion; }
+  void AddEdge(const TFPoint& A, const TFPoint& B) {
+    auto L = MakeEntity<TkvDXFLine>();
+    L->SetPoint(A);
+    L->SetPoint1(B);
+    AddEntity(std::move(L));
+  }
+  void AddSquare(double A, double B) {
+    AddEdge({A, A, 0}, {B, A, 0});
+    AddEdge({B, A, 0}, {B, B, 0});
+    AddEdge({B, B, 0}, {A, B, 0});
+    AddEdge({A, B, 0}, {A, A, 0});
+  }
+};
+
+} // namespace
+
+TEST(DrawPaper, RegionBoundariesClipByTheirLoops) {
+  for (bool Visible : {false, true}) {
+    TOnCanvas F;
+    TkvEntityPtr<TRegionBoundary> Owned = MakeEntity<TRegionBoundary>();
+    TRegionBoundary& R = *Owned;
+    R.AddSquare(10, 90);
+    R.AddEntity(MakeEntity<TkvDXFEntity>()); // ends the outer loop
+    R.AddSquare(40, 60);
+    TkvEntityPtr<TkvDXFViewport> V = NewViewport({20, 80, 0, 60, 40, 0});
+    V->SetBoundary(&R);
+    V->SetVisibleBoundary(Visible);
+    V->SetIsOff(false);
+    ASSERT_EQ(V->GetValidBoundary(F.P->GetConverter()), &R);
+    EXPECT_TRUE(F.P->DrawViewport(V.get()));
+    std::optional<Region> Clip = F.C->GetClipRgn();
+    ASSERT_TRUE(Clip.has_value());
+    EXPECT_TRUE(Clip->PtInRegion(20, 50)) << Visible;  // between the loops
+    EXPECT_FALSE(Clip->PtInRegion(50, 50)) << Visible; // the hole
+    EXPECT_FALSE(Clip->PtInRegion(95, 50)) << Visible; // outside, though in the rectangle's box
+    F.P->EndViewport(V.get());
+    F.C->SelectClipRgn(nullptr);
+    // With a visible boundary both loops are drawn.
+    EXPECT_EQ(CountInkedIn(*F.C, {5, 45, 15, 55}) > 0, Visible);
+    EXPECT_EQ(CountInkedIn(*F.C, {35, 45, 45, 55}) > 0, Visible);
+  }
 }

@@ -150,8 +150,6 @@ bool TkvCADFill::CreateBMPFill(const TFMatrix& AMatrix, TkvCADImageClass AClass)
     return false;
   }
   if (FImage && FImage->GetWidth() == W && FImage->GetHeight() == H) return true;
-  FImage = NewClearBitmap(int32_t(W), int32_t(H), Background);
-  MakeTransparent(*FImage);
 
   int64_t OX, OY;
   if (ByBox) {
@@ -166,15 +164,20 @@ bool TkvCADFill::CreateBMPFill(const TFMatrix& AMatrix, TkvCADImageClass AClass)
   const int64_t OffX = R.Left == OX ? 0 : OX + FloorDiv(R.Left - OX, TW) * TW - R.Left;
   const int64_t OffY = R.Bottom == OY ? 0 : OY + FloorDiv(R.Bottom - OY, TH) * TH - R.Bottom;
 
+  // The tile may draw this very fill again (a pattern holding a fill of itself): the bitmap is
+  // made only after it.
   std::unique_ptr<TBitmap> Tile = CreateTile(int32_t(TW), int32_t(TH), AClass);
   if (!Tile) {
     FImage.reset();
     return false;
   }
+  std::unique_ptr<TBitmap> Image = NewClearBitmap(int32_t(W), int32_t(H), Background);
+  MakeTransparent(*Image);
   for (int64_t I = 0, NI = (std::abs(OffX) + W) / TW + 1; I <= NI; ++I)
     for (int64_t J = 0, NJ = (std::abs(OffY) + H) / TH + 1; J <= NJ; ++J)
-      CopyTile(*Tile, *FImage, I * TW + OffX, J * TH + OffY);
-  FImage->PixelsChanged();
+      CopyTile(*Tile, *Image, I * TW + OffX, J * TH + OffY);
+  Image->PixelsChanged();
+  FImage = std::move(Image);
   return true;
 }
 

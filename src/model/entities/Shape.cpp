@@ -15,7 +15,7 @@ KV_ENTITY_CLASS_IMPL(TkvDXFShape, TkvDXFText)
 
 void TkvDXFShape::Init() {
   TkvDXFText::Init();
-  if (TkvDXFStyle* P = GetProperties()) P->SetFontName({});
+  Properties().FontName.clear();
   SetWinFont(false);
 }
 
@@ -52,7 +52,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter) {
   SetSHXFontFileName(F);
   if (FShapeNumber != 0) SetText(CodePointToUtf8(FShapeNumber));
   FSHXText = FText;
-  if (GetProperties() && GetProperties()->GetFontName().empty()) return;
+  if (Properties().FontName.empty()) return;
   TkvSHXPointList Strokes;
   TkvFontParams Params;
   const int32_t CodePage = AConverter ? AConverter->GetCodePage() : 0;

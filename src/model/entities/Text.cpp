@@ -38,15 +38,12 @@ bool HasUnderOverCodes(const std::string& AText) {
 
 } // namespace
 
-TkvDXFText::TkvDXFText()
-    : FTextStyleItem(std::make_unique<TkvStyleItem>()),
-      FPropertiesItem(std::make_unique<TkvTableItem>()) {}
+TkvDXFText::TkvDXFText() : FTextStyleItem(std::make_unique<TkvStyleItem>()) {}
 
 TkvDXFText::~TkvDXFText() = default;
 
 void TkvDXFText::Init() {
   TkvDXFCustomVertex::Init();
-  FPropertiesItem->SetItem(NewEntity<TkvDXFStyle>());
   SetOwnFontName("Arial");
   FFont.SetName("Arial");
   FFont.SetColor(ColorCADToColor(GetColorCAD()));
@@ -56,67 +53,58 @@ void TkvDXFText::Init() {
 
 // ---- the private record ----
 
-TkvDXFStyle* TkvDXFText::GetProperties() const {
-  return FPropertiesItem ? static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()) : nullptr;
-}
-
 const std::string& TkvDXFText::GetOwnFontName() const {
-  static const std::string Empty;
-  const TkvDXFStyle* P = GetProperties();
-  return P ? P->GetFontName() : Empty;
+  return FProperties.FontName;
 }
 
 void TkvDXFText::SetOwnFontName(const std::string& AName) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetFontName(AName);
+  FProperties.FontName = AName;
 }
 
 double TkvDXFText::GetHeight() const {
-  const TkvDXFStyle* P = GetProperties();
-  return P ? P->GetFixedHeight() : 0;
+  return FProperties.FixedHeight;
 }
 
 void TkvDXFText::SetHeight(double Value) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetFixedHeight(Value);
+  FProperties.FixedHeight = float(Value);
 }
 
 double TkvDXFText::GetScale() const {
-  const TkvDXFStyle* P = GetProperties();
-  return P ? P->GetWidthFactor() : 1;
+  return FProperties.WidthFactor;
 }
 
 void TkvDXFText::SetScale(double Value) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetWidthFactor(Value);
+  FProperties.WidthFactor = float(Value);
 }
 
 float TkvDXFText::GetObliqueAngle() const {
-  const TkvDXFStyle* P = GetProperties();
-  return P ? P->GetObliqueAngle() : 0;
+  return FProperties.ObliqueAngle;
 }
 
 void TkvDXFText::SetObliqueAngle(double Value) {
   double B = Value - 180 * std::floor(Value / 180);
   if (std::abs(B) == 90 || !std::isfinite(B)) B = 0;
-  if (TkvDXFStyle* P = GetProperties()) P->SetObliqueAngle(B);
+  FProperties.ObliqueAngle = float(B);
 }
 
 bool TkvDXFText::GetBackward() const {
-  const TkvDXFStyle* P = GetProperties();
-  return P && P->GetBackward();
+  return (FProperties.TextGenFlags & 2) != 0;
 }
 
 void TkvDXFText::SetBackward(bool Value) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetBackward(Value);
+  FProperties.TextGenFlags =
+      uint8_t(Value ? (FProperties.TextGenFlags | 2) : (FProperties.TextGenFlags & ~2));
 }
 
 bool TkvDXFText::GetUpsideDown() const {
-  const TkvDXFStyle* P = GetProperties();
-  if (P && P->GetUpsideDown()) return true;
+  if (FProperties.TextGenFlags & 4) return true;
   const TkvDXFStyle* S = GetStyle();
   return S && S->GetUpsideDown();
 }
 
 void TkvDXFText::SetUpsideDown(bool Value) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetUpsideDown(Value);
+  FProperties.TextGenFlags =
+      uint8_t(Value ? (FProperties.TextGenFlags | 4) : (FProperties.TextGenFlags & ~4));
 }
 
 uint8_t TkvDXFText::GetGeneration() const {
@@ -124,7 +112,7 @@ uint8_t TkvDXFText::GetGeneration() const {
 }
 
 void TkvDXFText::SetGeneration(uint8_t Value) {
-  if (TkvDXFStyle* P = GetProperties()) P->SetTextGenFlags(Value);
+  FProperties.TextGenFlags = Value;
 }
 
 std::string TkvDXFText::GetFontName() const {
@@ -219,7 +207,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   FExtrusion = S->FExtrusion;
   FFont.Assign(S->FFont);
   FHAlign = S->FHAlign;
-  if (TkvDXFStyle* P = GetProperties()) P->AssignEntity(S->GetProperties());
+  FProperties = S->FProperties;
   FInternalFlags = S->FInternalFlags;
   FMatrix = S->FMatrix;
   FPoint1 = S->FPoint1;
@@ -240,7 +228,6 @@ std::string TkvDXFText::EntName() const {
 void TkvDXFText::ReleaseLinks() {
   TkvDXFCustomVertex::ReleaseLinks();
   SetStyleWithoutNotify(nullptr);
-  if (FPropertiesItem) FPropertiesItem->SetItem(nullptr);
 }
 
 void TkvDXFText::FreeOwnedData() {
@@ -248,7 +235,6 @@ void TkvDXFText::FreeOwnedData() {
   FMText.reset();
   FTextParse.reset();
   FTextStyleItem.reset();
-  FPropertiesItem.reset();
 }
 
 void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter) {

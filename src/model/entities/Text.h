@@ -27,6 +27,16 @@ struct TkvTextPolylineSource;
 // the font was replaced by the default font; itfSetFontName: the font name was set explicitly.
 using TkvInternalTextFlags = TkvSet<TkvInternalTextFlag>;
 
+// What a text keeps of its own on top of its style. A plain record: every text, MText run and
+// attribute has one, so it costs no allocation.
+struct TkvTextProperties {
+  std::string FontName;
+  float FixedHeight = 0;
+  float ObliqueAngle = 0;
+  uint8_t TextGenFlags = 0; // 2 backward, 4 upside down
+  float WidthFactor = 1;
+};
+
 class TkvDXFText : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFText)
 public:
@@ -127,6 +137,8 @@ public:
   void SetText(const std::string& Value);
   // Takes the text as it stands (no special-code replacement); the converted text stays.
   void SetRawText(const std::string& Value) { FText = Value; }
+  // The text as stored, to append to in place (no code conversion).
+  std::string& RawText() { return FText; }
   // The own font name (a TrueType face or an SHX file name without extension), kept in the
   // private record.
   const std::string& GetOwnFontName() const;
@@ -140,7 +152,8 @@ public:
   const TFMatrix& GetMatrix() const { return FMatrix; }
   const TFMatrix& SHXMatrix() const { return FMatrix; }
   // The private record of the text's own height, width factor, oblique angle, flags and font.
-  TkvDXFStyle* GetProperties() const;
+  TkvTextProperties& Properties() { return FProperties; }
+  const TkvTextProperties& Properties() const { return FProperties; }
   TkvTextParse* GetTextParse() const { return FTextParse.get(); }
 
   // ---- style and font binding ----
@@ -229,7 +242,7 @@ protected:
   double FLineWeight = -1.0;
   std::u16string FUnicodeText;
   uint8_t FVAlign = 0;
-  std::unique_ptr<TkvTableItem> FPropertiesItem;
+  TkvTextProperties FProperties;
 
 private:
   void SetTextFlag(TkvInternalTextFlag AFlag, bool Value) {

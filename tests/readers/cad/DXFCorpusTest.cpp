@@ -6,8 +6,11 @@
 
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
+#include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
+#include "platform/Text.h"
+#include "readers/cad/dxf/DXFObjectNames.h"
 
 namespace {
 
@@ -16,6 +19,81 @@ std::string ReadFile(const std::filesystem::path& APath) {
   std::stringstream S;
   S << F.rdbuf();
   return S.str();
+}
+
+// Kind counts per block (upper-case name; entities of ENTITIES under *MODEL_SPACE or
+// *PAPER_SPACE).
+using TBlockCounts = std::map<std::string, std::map<std::string, int>>;
+
+// Model and paper space under one name whatever the file calls them.
+std::string BlockKey(const std::string& AName) {
+  const int32_t Layout = GetLayoutIndexByName(AName);
+  return Layout == 0 ? "*MODEL_SPACE" : Layout == 1 ? "*PAPER_SPACE" : Utf8UpperCase(AName);
+}
+
+// The model class an entity of that name becomes, as the object-name table maps it; empty for
+// names that are read and dropped.
+std::string ModelClassOf(const std::string& AName) {
+  const TdxfObjectName* Row = FindDXFObjectName(AName);
+  return Row && Row->ModelClass && Row->Reader ? std::string(Row->ModelClass().GetClassName())
+                                               : std::string();
+}
+
+// A plain scan of an ASCII DXF by its group-0 names, without the reader: children inside their
+// owners (VERTEX, ATTRIB), a solid HATCH as curve polygon, an array INSERT as multiple insert.
+TBlockCounts ScanGroupZero(const std::string& ABytes) {
+  std::vector<std::pair<int, std::string>> G;
+  std::istringstream In(ABytes);
+  std::string C, V;
+  while (std::getline(In, C) && std::getline(In, V)) {
+    const std::string_view T = TrimView(V);
+    G.emplace_back(std::atoi(std::string(TrimView(C)).c_str()), std::string(T));
+    if (G.back().first == 0 && T == "EOF") break;
+  }
+  TBlockCounts R;
+  std::string Section, Block;
+  for (size_t I = 0; I < G.size(); ++I) {
+    if (G[I].first != 0) continue;
+    const std::string Name = Utf8UpperCase(G[I].second);
+    // The entity's own groups.
+    size_t E = I + 1;
+    std::map<int, std::string> Own;
+    for (; E < G.size() && G[E].first != 0; ++E)
+      Own.emplace(G[E].first, G[E].second);
+    auto Int = [&Own](int ACode) { return Own.count(ACode) ? std::atoi(Own[ACode].c_str()) : 0; };
+    if (Name == "SECTION") {
+      Section = Utf8UpperCase(Own[2]);
+      continue;
+    }
+    if (Section == "BLOCKS" && Name == "BLOCK") {
+      Block = BlockKey(std::string(TrimView(Own[2])));
+      continue;
+    }
+    if (Name == "ENDBLK" || Name == "VERTEX" || Name == "ATTRIB" || Name == "SEQEND") continue;
+    if (Section != "ENTITIES" && Section != "BLOCKS") continue;
+    std::string Class = ModelClassOf(Name);
+    if (Class.empty()) continue;
+    if (Name == "HATCH" && (Int(70) & 1)) Class = "TkvCADCurvePolygon";
+    const int Cols = Int(70), Rows = Int(71);
+    if (Name == "INSERT" && ((Cols > 0 && Rows > 1) || (Cols > 1 && Rows > 0)))
+      Class = "TkvCADMInsert";
+    const std::string Owner = Section == "BLOCKS" ? Block
+                              : Int(67) != 0      ? "*PAPER_SPACE"
+                                                  : "*MODEL_SPACE";
+    ++R[Owner][Class];
+  }
+  return R;
+}
+
+TBlockCounts DocumentCounts(TkvDXFConverter* ADoc) {
+  TBlockCounts R;
+  const TkvDXFGroup* Blocks = ADoc->GetSection(csBlocks);
+  for (int32_t I = 0; Blocks && I < Blocks->GetCount(); ++I) {
+    const TkvDXFEntity* B = Blocks->GetEntity(I);
+    for (int32_t K = 0; K < B->GetCount(); ++K)
+      ++R[BlockKey(B->GetName())][std::string(B->GetEntity(K)->GetClass().GetClassName())];
+  }
+  return R;
 }
 
 } // namespace
@@ -84,4 +162,23 @@ TEST(DXFCorpus, UnicodeLayerNameKeepsItsLetters) {
   ASSERT_FALSE(L.Failed) << L.Error;
   // UTF-8 in an R2013 file, and a "\U+" escape decoded.
   EXPECT_NE(L.Doc->GetSection(csLayers)->FindEntByName("Tschüss mit ü"), nullptr);
+}
+
+// Per block, the entity kinds of every ASCII corpus DXF equal a plain group-0 scan of the file.
+TEST(DXFCorpus, EntityCountsEqualAGroupZeroScan) {
+  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
+  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
+    Files.push_back(P);
+  for (const auto& Path : Files) {
+    SCOPED_TRACE(Path.filename().string());
+    const std::string Bytes = ReadFile(Path);
+    if (Bytes.rfind("AutoCAD Binary DXF", 0) == 0) continue;
+    TDxfLoad L = LoadDxf(Bytes);
+    ASSERT_FALSE(L.Failed) << L.Error;
+    TBlockCounts Want = ScanGroupZero(Bytes), Got = DocumentCounts(L.Doc.get());
+    for (auto& [Block, Kinds] : Want) {
+      SCOPED_TRACE(Block);
+      EXPECT_EQ(Got[Block], Kinds);
+    }
+  }
 }

@@ -30,36 +30,6 @@
 #include "readers/cad/dxf/DXFDimension.h"
 #include "readers/cad/dxf/DXFText.h"
 
-namespace {
-
-// The model-space entities of a file holding the given entity groups.
-struct TModel {
-  TDxfLoad L;
-  explicit TModel(const TGroups& AEntities, const TGroups& ABefore = {})
-      : L(LoadDxf(DxfEntitiesFile(AEntities, ABefore))) {
-    EXPECT_FALSE(L.Failed) << L.Error;
-  }
-  int32_t Count() const { return L.Doc->GetModelSpaceBlock()->GetCount(); }
-  // The I-th model-space entity of exactly class T (entities are kept in depth order).
-  template <class T> T* At(int32_t I) const {
-    TkvDXFBlock* B = L.Doc->GetModelSpaceBlock();
-    for (int32_t K = 0; B && K < B->GetCount(); ++K)
-      if (TkvDXFEntity* E = B->GetEntity(K); typeid(*E) == typeid(T) && I-- == 0)
-        return static_cast<T*>(E);
-    ADD_FAILURE() << "no entity " << I << " of " << typeid(T).name();
-    return nullptr;
-  }
-};
-
-TGroups BlockSection(const TGroups& ABody) {
-  TGroups G{{0, "SECTION"}, {2, "BLOCKS"}};
-  G.insert(G.end(), ABody.begin(), ABody.end());
-  G.push_back({0, "ENDSEC"});
-  return G;
-}
-
-} // namespace
-
 TEST(DXFEntities, PointsLinesAndFaces) {
   TModel M({{0, "POINT"}, {10, "1"},     {20, "2"}, {30, "3"}, {39, "4"}, {0, "LINE"},
             {10, "0"},    {20, "0"},     {11, "5"}, {21, "6"}, {31, "7"}, {0, "3DLINE"},

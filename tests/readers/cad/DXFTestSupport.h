@@ -1,13 +1,17 @@
 #pragma once
 // Helpers of the DXF reader tests: DXF texts and binary DXF built from groups, a document holder,
 // a load that keeps the error, and stand-in readers for rows whose readers come later.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "platform/Exception.h"
@@ -181,3 +185,29 @@ template <class TModel> struct TStandInRow {
   explicit TStandInRow(std::string_view AName)
       : Scope(AName, &TModel::StaticClass, &NewDXFReader<TdxfEntity>) {}
 };
+
+// The model-space entities of a file holding the given entity groups.
+struct TModel {
+  TDxfLoad L;
+  explicit TModel(const TGroups& AEntities, const TGroups& ABefore = {})
+      : L(LoadDxf(DxfEntitiesFile(AEntities, ABefore))) {
+    EXPECT_FALSE(L.Failed) << L.Error;
+  }
+  int32_t Count() const { return L.Doc->GetModelSpaceBlock()->GetCount(); }
+  // The I-th model-space entity of exactly class T (entities are kept in depth order).
+  template <class T> T* At(int32_t I) const {
+    TkvDXFBlock* B = L.Doc->GetModelSpaceBlock();
+    for (int32_t K = 0; B && K < B->GetCount(); ++K)
+      if (TkvDXFEntity* E = B->GetEntity(K); typeid(*E) == typeid(T) && I-- == 0)
+        return static_cast<T*>(E);
+    ADD_FAILURE() << "no entity " << I << " of " << typeid(T).name();
+    return nullptr;
+  }
+};
+
+inline TGroups BlockSection(const TGroups& ABody) {
+  TGroups G{{0, "SECTION"}, {2, "BLOCKS"}};
+  G.insert(G.end(), ABody.begin(), ABody.end());
+  G.push_back({0, "ENDSEC"});
+  return G;
+}

@@ -7,19 +7,26 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
+#include "model/Viewport.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
+#include "model/entities/Hatch.h"
 #include "model/entities/Helix.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/MLine.h"
+#include "model/entities/MText.h"
+#include "model/entities/Ole2Frame.h"
 #include "model/entities/Point.h"
+#include "model/entities/PolyPolygonWipeout.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Proxy.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
@@ -30,8 +37,11 @@
 #include "readers/cad/dxf/DXFBlocks.h"
 #include "readers/cad/dxf/DXFDimension.h"
 #include "readers/cad/dxf/DXFGeometry.h"
+#include "readers/cad/dxf/DXFHatch.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjects.h"
+#include "readers/cad/dxf/DXFProxy.h"
+#include "readers/cad/dxf/DXFRaster.h"
 #include "readers/cad/dxf/DXFTables.h"
 #include "readers/cad/dxf/DXFText.h"
 
@@ -60,12 +70,12 @@ TdxfObjectName Rows[] = {
     {"POLYLINE", Model<TkvDXFPolyline>(), &NewDXFReader<TdxfPolyLine>},
     {"LWPOLYLINE", Model<TkvDXFLWPolyline>(), &NewDXFReader<TdxfLWPline>},
     {"SPLINE", Model<TkvDXFSpline>(), &NewDXFReader<TdxfSpline>},
-    {"HATCH"}, // TkvCADHatch, TdxfHatch
+    {"HATCH", Model<TkvCADHatch>(), &NewDXFReader<TdxfHatch>},
     {"INSERT", Model<TkvDXFInsert>(), &NewDXFReader<TdxfInsert>},
     {"TEXT", Model<TkvDXFText>(), &NewDXFReader<TdxfText>},
-    {"MTEXT"}, // TkvDXFMText, TdxfMText
+    {"MTEXT", Model<TkvDXFMText>(), &NewDXFReader<TdxfMText>},
     {"ATTDEF", Model<TkvDXFAttdef>(), &NewDXFReader<TdxfAttdef>},
-    {"VIEWPORT"}, // TkvDXFViewport, TdxfViewport
+    {"VIEWPORT", Model<TkvDXFViewport>(), &NewDXFReader<TdxfViewport>},
     {"TABLE", Model<TkvDXFTable>(), &NewDXFReader<TdxfTable>},
     {"BLOCK", Model<TkvDXFBlock>(), &NewDXFReader<TdxfBlock>},
     {"VPORT", Model<TkvDXFVport>(), &NewDXFReader<TdxfVport>},
@@ -78,7 +88,7 @@ TdxfObjectName Rows[] = {
     {"ENDTAB", nullptr, &NewDXFReader<TdxfEndTab>},
     {"ENDBLK", nullptr, &NewDXFReader<TdxfEndBlock>},
     {"EOF", nullptr, &NewDXFReader<TdxfSeqend>},
-    {"IMAGE"},    // TkvDXFImageEnt, TdxfImageEnt
+    {"IMAGE", Model<TkvDXFImageEnt>(), &NewDXFReader<TdxfImageEnt>},
     {"IMAGEDEF"}, // TkvDXFImageDef, TdxfImageDef
     {"STYLE", Model<TkvDXFStyle>(), &NewDXFReader<TdxfStyle>},
     {"DIMSTYLE", Model<TkvDXFDimensionStyle>(), &NewDXFReader<TdxfDimStyle>},
@@ -87,24 +97,24 @@ TdxfObjectName Rows[] = {
     {"BODY"},          // TkvDXFBody, TdxfACIS
     {"SORTENTSTABLE"}, // TkvDXFSortEntsTable, TdxfSortEntsTable
     {"ACAD_TABLE"},    // TkvDXFAcadTable, TdxfAcadTable
-    {"OLEFRAME"},      // TkvDXFOle2Frame, TdxfOLE
-    {"OLE2FRAME"},     // TkvDXFOle2Frame, TdxfOLE
-    {"DIMASSOC"},      // no model object, TdxfDimAssoc
+    {"OLEFRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
+    {"OLE2FRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
+    {"DIMASSOC"}, // no model object, TdxfDimAssoc
     {"3DLINE", Model<TkvDXFLine>(), &NewDXFReader<TdxfLine>},
-    {"ACAD_PROXY_ENTITY"}, // TkvDXFProxy, TdxfProxy
-    {"TOLERANCE"},         // TkvDXFTolerance, TdxfTolerance
+    {"ACAD_PROXY_ENTITY", Model<TkvDXFProxy>(), &NewDXFReader<TdxfProxy>},
+    {"TOLERANCE"}, // TkvDXFTolerance, TdxfTolerance
     {"TRACE", Model<TkvDXFTrace>(), &NewDXFReader<TdxfTrace>},
     {"SHAPE", Model<TkvDXFShape>(), &NewDXFReader<TdxfShape>},
-    {"WIPEOUT"},          // TkvCADWipeout, TdxfWipeout
+    {"WIPEOUT", Model<TkvCADWipeout>(), &NewDXFReader<TdxfWipeout>},
     {"WIPEOUTVARIABLES"}, // TkvCADWipeoutVariables, TdxfWipeoutVars
     {"HELIX", Model<TkvCADHelix>(), &NewDXFReader<TdxfHelix>},
     {"MLINE", Model<TkvCADMLine>(), &NewDXFReader<TdxfMLine>},
     {"MLINESTYLE"}, // TkvMLineStyle, TdxfMLStyle
-    {"MPOLYGON"},   // TkvCADMPolygon, TdxfHatch
+    {"MPOLYGON", Model<TkvCADMPolygon>(), &NewDXFReader<TdxfHatch>},
     {"TABLESTYLE"}, // TkvDXFAcadTableStyle, TdxfAcadTableStyle
     {"DICTIONARY"}, // TkvDXFDictionary, TdxfDictionary
     {"", nullptr, &NewDXFReader<TdxfEntity>},
-    {"MESH"},            // TkvDXFProxy, TdxfMesh
+    {"MESH", Model<TkvDXFProxy>(), &NewDXFReader<TdxfMesh>},
     {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS
     {"FIELD"},           // TkvDXFField, TdxfField
     {"FIELDLIST"},       // TkvDXFFieldList, TdxfFieldList

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/kvColors.h"
+#include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -332,7 +333,8 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const std
           FConv->NewNamedEntity(Blocks, &TkvDXFBlock::StaticClass(), AName));
       if (B) AReader.RegisterPaperBlock(B);
     };
-    if (Papers.empty()) NewBlock("*MODEL_SPACE");
+    // A file may define paper space without model space (its record under another name).
+    if (Papers.empty() || GetLayoutIndexByName(Papers[0]->GetName()) != 0) NewBlock("*MODEL_SPACE");
     if (Papers.size() <= 1) NewBlock("*PAPER_SPACE");
   } else if (dynamic_cast<TdxfBlocks*>(C.get())) {
     UseSection(FConv->GetSection(csBlocks));

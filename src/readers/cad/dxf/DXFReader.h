@@ -19,6 +19,8 @@
 class TStream;
 class TkvDXFBlock;
 class TkvDXFGroup;
+class TkvDXFLayer;
+class TkvDXFViewport;
 class TkvDXFVport;
 class TkvLinkObject;
 class TdxfObject;
@@ -66,6 +68,8 @@ public:
   int32_t Line() const { return FLine; }
   // The cursor: the byte after the current group.
   const uint8_t* Cursor() const { return FPos; }
+  // The bytes of data after the cursor: a bound for the counts a file announces.
+  size_t BytesLeft() const { return FLimit > FPos ? size_t(FLimit - FPos) : 0; }
   // Puts the cursor at the start of the document's source; the document enters its loading
   // state there.
   void StartTokens();
@@ -101,6 +105,9 @@ public:
   // Text styles by font file or family name (any letter case); the first style of a name stays.
   void AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle);
   TkvDXFEntity* StyleByFont(const std::string& AFontName) const;
+  // A layer made while reading has its handle only once the generated handles are given out:
+  // the viewport freezes it then.
+  void FreezeLater(TkvDXFViewport* AViewport, TkvDXFLayer* ALayer);
   // Names asked for as dimension styles (arrow blocks among them).
   bool IsDimStyleLinkName(std::string_view AName) const;
 
@@ -149,12 +156,16 @@ private:
   // Layers that entities name and no LAYER entry defines, made as the file names them (the link
   // pass would refuse names with characters that interactive names may not hold).
   void AddNamedLayers();
+  // The layers of FreezeLater, for the viewports and layers still in the document.
+  void ResolveFrozenLayers();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
       FDictHLinks, FImageDefsHLinks;
   std::vector<TkvDXFBlock*> FPapers;
   std::unordered_map<std::string, TkvDXFEntity*> FStylesByFont;
+  // Only compared with the document's live objects, never followed.
+  std::vector<std::pair<const TkvDXFViewport*, const TkvDXFLayer*>> FFreezeLater;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
   // A read whose link pass did not finish: objects may still point at the placeholders.

@@ -2,6 +2,7 @@
 // every model and paper-space block in dictionary order; the image dictionary; and the objects
 // section rebuilt from the file's named dictionaries.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/kvConsts.h"
@@ -11,6 +12,7 @@
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
+#include "model/Viewport.h"
 #include "model/entities/DimStyle.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
@@ -372,4 +374,27 @@ void TdxfReader::EnsureImageDictionary() {
     D->SetHandle(Entry->GetHandle());
     AddChild(Objects, std::move(D));
   }
+}
+
+void TdxfReader::FreezeLater(TkvDXFViewport* AViewport, TkvDXFLayer* ALayer) {
+  FFreezeLater.emplace_back(AViewport, ALayer);
+}
+
+void TdxfReader::ResolveFrozenLayers() {
+  if (FFreezeLater.empty()) return;
+  std::unordered_set<const TkvDXFEntity*> Layers;
+  if (TkvDXFGroup* T = FConverter->GetSection(csLayers))
+    for (TkvDXFEntity* E : *T)
+      Layers.insert(E);
+  std::unordered_map<const TkvDXFViewport*, std::vector<const TkvDXFLayer*>> Wanted;
+  for (const auto& [V, L] : FFreezeLater)
+    if (Layers.count(L)) Wanted[V].push_back(L);
+  FFreezeLater.clear();
+  if (TkvDXFGroup* Blocks = FConverter->GetSection(csBlocks))
+    for (TkvDXFEntity* B : *Blocks)
+      for (int32_t I = 0; I < B->GetCount(); ++I)
+        if (auto* V = dynamic_cast<TkvDXFViewport*>(B->GetEntity(I)))
+          if (auto It = Wanted.find(V); It != Wanted.end())
+            for (const TkvDXFLayer* L : It->second)
+              V->GetFrozenLayers().Add(int64_t(L->GetHandle()));
 }

@@ -86,6 +86,7 @@ void TdxfReader::Read() {
       ~TFinally() {
         Guarded(F, [this] { R->FConverter->SetLoading(false, R->FLimit); });
         Guarded(F, [this] { R->FConverter->SortEntities(); });
+        Guarded(F, [this] { R->ResolveFrozenLayers(); });
       }
     } Finally{this, Failure};
     C->SetHeadEnd(FLimit);

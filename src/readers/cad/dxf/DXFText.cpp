@@ -1,8 +1,10 @@
 #include "readers/cad/dxf/DXFText.h"
 
 #include "foundation/kvConsts.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Attrib.h"
+#include "model/entities/MText.h"
 #include "model/entities/Text.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
@@ -33,31 +35,20 @@ void TdxfText::ReadProperty(TdxfReader& AReader) {
 
 void TdxfText::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
-  if (auto* T = dynamic_cast<TkvDXFText*>(FEnt)) {
-    T->SetText(FTexts[0]);
-    T->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
-    T->SetPoint(FPoints[0]);
-    T->SetPoint1(FPoints[1]);
-    T->SetExtrusion(FExtrusion);
-    T->SetHeight(FFloats[0]);
-    T->SetScale(FFloats[1]);
-    T->SetRotation(FFloats[10]);
-    T->SetObliqueAngle(FFloats[11]);
-    T->SetGeneration(uint8_t(FInts[11]));
-    T->SetHAlign(uint8_t(FInts[12]));
-    T->SetVAlign(uint8_t(FInts[13]));
-    return;
-  }
-  // Attributes are no text entities yet: they take what they hold.
-  auto* A = dynamic_cast<TkvDXFAttdef*>(FEnt);
-  if (!A) return;
-  A->SetText(FTexts[0]);
-  A->SetExtrusion(FExtrusion);
-  A->SetPoint(FPoints[0]);
-  A->SetPoint1(FPoints[1]);
-  A->SetHeight(FFloats[0]);
-  A->SetScale(FFloats[1]);
-  A->SetRotation(float(FFloats[10]));
+  auto* T = dynamic_cast<TkvDXFText*>(FEnt);
+  if (!T) return;
+  T->SetText(FTexts[0]);
+  T->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
+  T->SetPoint(FPoints[0]);
+  T->SetPoint1(FPoints[1]);
+  T->SetExtrusion(FExtrusion);
+  T->SetHeight(FFloats[0]);
+  T->SetScale(FFloats[1]);
+  T->SetRotation(FFloats[10]);
+  T->SetObliqueAngle(FFloats[11]);
+  T->SetGeneration(uint8_t(FInts[11]));
+  T->SetHAlign(uint8_t(FInts[12]));
+  T->SetVAlign(uint8_t(FInts[13]));
 }
 
 // ---- ATTDEF, ATTRIB ----
@@ -100,4 +91,45 @@ void TdxfAttdef::Commit(TdxfReader& AReader) {
   A->SetTag(std::string(TrimView(FTexts[1])));
   A->SetFlags(FInts[10]);
   if (FLockPosition >= 0 && AReader.Version() < acR2007) A->SetLockPosition(FLockPosition != 0);
+}
+
+// ---- MTEXT ----
+
+TdxfMText::TdxfMText() {
+  FPoints[1] = UndefinedFPoint;
+  FFloats[4] = 1.0;
+  FInts[13] = 1;
+}
+
+void TdxfMText::ReadProperty(TdxfReader& AReader) {
+  if (FEmbedded) return;
+  if (AReader.Code() == 101)
+    FEmbedded = true;
+  else if (AReader.Code() == 1)
+    FTexts[0] = AReader.StrValue();
+  else if (AReader.Code() == 3)
+    FChunks += AReader.StrValue();
+  else
+    TdxfEntity::ReadProperty(AReader);
+}
+
+void TdxfMText::Commit(TdxfReader& AReader) {
+  TdxfEntity::Commit(AReader);
+  auto* M = dynamic_cast<TkvDXFMText*>(FEnt);
+  if (!M) return;
+  // The angle clears the direction: the direction read from the file comes after it.
+  M->SetAngle(float(FFloats[10]));
+  M->SetText(FChunks + FTexts[0]);
+  M->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
+  M->SetPoint(FPoints[0]);
+  M->SetPoint1(FPoints[1]);
+  M->SetExtrusion(FExtrusion);
+  M->SetHeight(FFloats[0]);
+  M->SetRectWidth(float(FFloats[1]));
+  M->SetAlign(uint8_t(FInts[11]));
+  M->SetLineSpacingFactor(float(FFloats[4]));
+  M->SetLineSpacingStyle(uint8_t(FInts[13]));
+  if (FOwner)
+    if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())
+      M->SetHyphenation(true);
 }

@@ -28,5 +28,18 @@ private:
   int32_t FLockPosition = -1;
 };
 
+// Multi-line texts: group 3 chunks come first, then the group 1 text.
+class TdxfMText : public TdxfEntity {
+public:
+  TdxfMText();
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+private:
+  std::string FChunks;
+  // After group 101 newer files repeat the text's frame with other meanings of the codes.
+  bool FEmbedded = false;
+};
+
 // The text of a TEXT value as the entities take it: a caret followed by a space is a caret.
 std::string CaretText(std::string AText);

@@ -1,0 +1,72 @@
+#pragma once
+// What the DXF load and draw benchmarks share: the generated drawings (written into the build
+// folder), the largest corpus DXF, loading a picture and the peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DXFGenerator.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "readers/cad/dxf/DXFImage.h"
+#include "readers/cad/kvReadersInitialize.h"
+
+namespace dxfbench {
+
+// 30k and 300k entities; 3M too when KV_BENCH_3M is set (its file is about 570 MB).
+inline std::vector<int64_t> Sizes() {
+  std::vector<int64_t> S{30000, kvbench::DefaultGeneratedEntities};
+  if (const char* E = std::getenv("KV_BENCH_3M"); E && *E && *E != '0') S.push_back(3000000);
+  return S;
+}
+
+inline std::filesystem::path Generated(int64_t AEntities) {
+  return kvbench::EnsureGeneratedDXF(KV_BENCH_DATA_DIR, AEntities);
+}
+
+// The largest DXF of the corpus.
+inline std::filesystem::path LargestCorpusDXF() {
+  std::filesystem::path Best;
+  uintmax_t Size = 0;
+  std::error_code Ec;
+  for (auto It = std::filesystem::recursive_directory_iterator(KV_CORPUS_DIR, Ec);
+       !Ec && It != std::filesystem::recursive_directory_iterator(); It.increment(Ec)) {
+    if (!It->is_regular_file(Ec)) continue;
+    std::string Ext = It->path().extension().string();
+    std::transform(Ext.begin(), Ext.end(), Ext.begin(),
+                   [](unsigned char C) { return char(std::tolower(C)); });
+    if (Ext == ".dxf" && It->file_size(Ec) > Size) {
+      Size = It->file_size(Ec);
+      Best = It->path();
+    }
+  }
+  return Best;
+}
+
+// A picture with the file read, its passes run and its extents taken.
+inline std::unique_ptr<TkvCADdxfImage> Load(const std::filesystem::path& AFile) {
+  kvReadersInitialize();
+  auto P = NewCADImage<TkvCADdxfImage>();
+  P->LoadFromFile(AFile.string());
+  return P;
+}
+
+inline int64_t ModelEntities(TkvCADImage& P) {
+  const TkvDXFEntity* M = P.GetConverter()->GetModelSpaceBlock();
+  return M ? M->GetCount() : 0;
+}
+
+// The process's peak resident memory so far, in MiB.
+inline double PeakResidentMiB() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return double(U.ru_maxrss) / 1024.0;
+}
+
+} // namespace dxfbench

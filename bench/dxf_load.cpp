@@ -1,0 +1,53 @@
+// Loading a large DXF: the generated drawing at 30k and 300k entities (3M with KV_BENCH_3M=1)
+// and the largest corpus DXF; read, post-read passes and extents. Peak memory is the process's
+// peak so far: run one size alone (--benchmark_filter) for its own figure.
+#include <chrono>
+#include <string>
+
+#include "DXFBench.h"
+
+namespace {
+
+void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
+  if (AFile.empty()) {
+    State.SkipWithError("no input file");
+    return;
+  }
+  const double Bytes = double(std::filesystem::file_size(AFile));
+  int64_t Entities = 0;
+  for (auto _ : State) {
+    auto P = dxfbench::Load(AFile);
+    Entities = dxfbench::ModelEntities(*P);
+    State.PauseTiming();
+    P.reset();
+    State.ResumeTiming();
+  }
+  State.counters["bytes/s"] =
+      benchmark::Counter(Bytes * double(State.iterations()), benchmark::Counter::kIsRate);
+  State.counters["entities/s"] = benchmark::Counter(double(Entities) * double(State.iterations()),
+                                                    benchmark::Counter::kIsRate);
+  State.counters["entities"] = double(Entities);
+  State.counters["peak_MiB"] = dxfbench::PeakResidentMiB();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (int64_t N : dxfbench::Sizes()) {
+    const std::filesystem::path F = dxfbench::Generated(N);
+    benchmark::RegisterBenchmark(("Load/generated/" + std::to_string(N)).c_str(),
+                                 [F](benchmark::State& S) { LoadFile(S, F); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+  }
+  const std::filesystem::path Corpus = dxfbench::LargestCorpusDXF();
+  benchmark::RegisterBenchmark(("Load/corpus/" + Corpus.filename().string()).c_str(),
+                               [Corpus](benchmark::State& S) { LoadFile(S, Corpus); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

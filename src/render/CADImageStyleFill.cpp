@@ -1,0 +1,230 @@
+// Style fills (the paint servers of SVG drawings) inside the area that the caller made the clip:
+// linear and radial gradients with colour stops, and patterns of entities stamped tile by tile.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "fonts/GDIPLUSGraphics.h"
+#include "fonts/GDIPLUSImage.h"
+#include "fonts/GDIPLUSPath.h"
+#include "fonts/GDIPLUSPenBrush.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "foundation/kvLists.h"
+#include "model/DXFConv.h"
+#include "model/entities/Fill.h"
+#include "platform/Bitmap.h"
+#include "render/CADImage.h"
+
+namespace {
+
+// More tiles than this make a pattern too fine to draw; it is left out.
+constexpr int64_t cMaxPatternTiles = 65536;
+
+struct TDeviceBox {
+  double Left, Top, Right, Bottom;
+  double Width() const { return Right - Left; }
+  double Height() const { return Bottom - Top; }
+};
+
+// The pixels covering ABox under AMatrix, sides rounded outwards.
+TDeviceBox DeviceBox(const TFRect& ABox, const TFMatrix& AMatrix) {
+  const TFRect B = TransformBoxCopy(ABox, AMatrix);
+  TDeviceBox R{std::floor(std::min(B.Left, B.Right)), std::floor(std::min(B.Top, B.Bottom)),
+               std::ceil(std::max(B.Left, B.Right)), std::ceil(std::max(B.Top, B.Bottom))};
+  if (R.Right == R.Left) R.Right += 1;
+  if (R.Bottom == R.Top) R.Bottom += 1;
+  return R;
+}
+
+TkvGPointF PointF(double X, double Y) {
+  return {float(X), float(Y)};
+}
+
+uint32_t OpaqueKey(TColor C) {
+  return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}
+
+} // namespace
+
+void TkvCADImage::DrawStyleFill(TkvCADFill& AFill) {
+  TkvCADStyleFill* Style = AFill.GetStyleFill();
+  const TFRect Box = AFill.GetBox();
+  if (!Style || IsBadFRect(Box)) return;
+  const TDeviceBox R = DeviceBox(Box, FDraw.Matrix);
+  if (!std::isfinite(R.Left) || !std::isfinite(R.Top) || !std::isfinite(R.Right) ||
+      !std::isfinite(R.Bottom))
+    return;
+  if (auto* G = dynamic_cast<TkvCADStyleGradient*>(Style)) {
+    // Exports receive gradients as plain fills (DrawPolyPolygon); without the vector-graphics
+    // layer the screen shows none.
+    if (FLibraryGDIPlusExists && !FIsIterator)
+      DrawStyleGradient(*G, R.Left, R.Top, R.Right, R.Bottom);
+    return;
+  }
+  if (auto* P = dynamic_cast<TkvCADStylePattern*>(Style))
+    DrawStylePattern(AFill, *P, Box, R.Left, R.Top, R.Right, R.Bottom);
+}
+
+void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, double ATop,
+                                    double ARight, double ABottom) {
+  TDC* C = DrawCanvas();
+  if (!C) return;
+  TkvSingleList Pos;
+  TkvIntegerList Colors;
+  AStyle.GetPositionColors(Pos, Colors);
+  const int32_t N = Colors.GetCount();
+  if (N == 0) return;
+  std::vector<uint32_t> ARGB(size_t(N), 0);
+  std::vector<float> Positions(size_t(N), 0);
+  for (int32_t I = 0; I < N; ++I) {
+    ARGB[size_t(I)] = GetDrawModeColor(TColor(Colors[I]));
+    Positions[size_t(I)] = Pos[I];
+  }
+  auto G = TkvGDIPlusGraphics::FromHDC(C);
+  if (!G) return;
+  const TkvGRectF Rect{float(ALeft), float(ATop), float(ARight - ALeft), float(ABottom - ATop)};
+  G->FillRectangle(TkvGDIPlusSolidBrush(ARGB.front()), Rect);
+  if (N < 2) return;
+  const double W = ARight - ALeft, H = ABottom - ATop;
+  const bool ByBox = AStyle.GetUnits() == sfObjectBoundingBox;
+  const TFMatrix T = AStyle.GetTransform();
+  auto Place = [&](const TFPoint& P) {
+    if (ByBox) return TFPoint{ALeft + P.X * W / 100, ATop + P.Y * H / 100, 0};
+    return TransformFPoint(TransformFPoint(P, T), FDraw.Matrix);
+  };
+  if (AStyle.GetLinear()) {
+    const TFPoint S = Place(AStyle.GetPoint1()), E = Place(AStyle.GetPoint2());
+    const double DX = E.X - S.X, DY = E.Y - S.Y, Len = std::hypot(DX, DY);
+    if (!(Len > 1e-9)) return; // coinciding ends: the first colour covers the box
+    // A band wide enough to cover the box wherever the line runs.
+    const double L = std::min({ALeft, S.X, E.X}), Tp = std::min({ATop, S.Y, E.Y});
+    const double Rt = std::max({ARight, S.X, E.X}), Bt = std::max({ABottom, S.Y, E.Y});
+    double Band = 2 * std::hypot(Rt - L, Bt - Tp);
+    if (Band * Band <= 1e-9) Band = 1;
+    const double UX = DX / Len, UY = DY / Len;
+    TkvGDIPlusLinearGradientBrush Brush(PointF(S.X, S.Y), PointF(E.X, E.Y), ARGB.front(),
+                                        ARGB.back());
+    Brush.SetInterpolationColors(ARGB.data(), Positions.data(), N);
+    const TkvGDIPlusPen Ramp(Brush, float(Band));
+    G->DrawLine(Ramp, PointF(S.X, S.Y), PointF(E.X, E.Y));
+    // The end colours continue beyond the ends.
+    const TkvGDIPlusPen Before(ARGB.front(), float(Band));
+    G->DrawLine(Before, PointF(S.X + 2 * UX, S.Y + 2 * UY),
+                PointF(S.X - Band * UX, S.Y - Band * UY));
+    const TkvGDIPlusPen After(ARGB.back(), float(Band));
+    G->DrawLine(After, PointF(E.X - 2 * UX, E.Y - 2 * UY),
+                PointF(E.X + Band * UX, E.Y + Band * UY));
+    return;
+  }
+  TFPoint Centre, Focus;
+  double RX, RY;
+  if (ByBox) {
+    Centre = Place(AStyle.GetPointC());
+    Focus = Place(AStyle.GetPointF());
+    RX = AStyle.GetR() * W / 100;
+    RY = AStyle.GetR() * H / 100;
+  } else {
+    Centre = Place(AStyle.GetPointC());
+    Focus = Place(AStyle.GetPointF());
+    const TFPoint C0 = AStyle.GetPointC();
+    const TFPoint AX = Place({C0.X + AStyle.GetR(), C0.Y, 0}),
+                  AY = Place({C0.X, C0.Y + AStyle.GetR(), 0});
+    RX = std::hypot(AX.X - Centre.X, AX.Y - Centre.Y);
+    RY = std::hypot(AY.X - Centre.X, AY.Y - Centre.Y);
+  }
+  if (!(RX > 0) || !(RY > 0)) return;
+  TkvGDIPlusGraphicsPath Path;
+  Path.AddEllipse(
+      TkvGRectF{float(Centre.X - RX), float(Centre.Y - RY), float(2 * RX), float(2 * RY)});
+  TkvGDIPlusPathGradientBrush Brush(Path);
+  Brush.SetCenterPoint(PointF(Focus.X, Focus.Y));
+  Brush.SetInterpolationColors(ARGB.data(), Positions.data(), N);
+  G->FillPath(Brush, Path);
+}
+
+void TkvCADImage::DrawStylePattern(TkvCADFill& AFill, TkvCADStylePattern& AStyle,
+                                   const TFRect& ABox, double ALeft, double ATop, double ARight,
+                                   double ABottom) {
+  // A pattern whose entities hold a fill of the same pattern would never end.
+  if (std::find(FPatternsDrawn.begin(), FPatternsDrawn.end(), &AStyle) != FPatternsDrawn.end())
+    return;
+  const bool Buffered = FLibraryGDIPlusExists && !FIsIterator && AFill.GetUseBuffer();
+  TDC* C = DrawCanvas();
+  const TkvCADImageClass Class = GetImageClass();
+  if (Buffered && C && AFill.CreateBMPFill(FDraw.Matrix, Class)) {
+    if (TBitmap* B = AFill.GetBMPImage())
+      DrawKeyedBitmap(*C, *B, {PointF(ALeft, ATop), PointF(ARight, ATop), PointF(ALeft, ABottom)});
+    return;
+  }
+  // Tiles in drawing units; rows run downwards from the top of the box.
+  const double BW = ABox.Right - ABox.Left, BH = ABox.Top - ABox.Bottom;
+  const bool ByBox = AStyle.GetUnits() == sfObjectBoundingBox;
+  double TW = AStyle.GetWidth(), TH = AStyle.GetHeight();
+  double X = AStyle.GetX1(), Y = AStyle.GetY1();
+  if (ByBox) {
+    TW = TW * BW / 100;
+    TH = TH * BH / 100;
+    X = ABox.Left + X * BW / 100;
+    Y = ABox.Top - Y * BH / 100;
+  }
+  if (!(TW > 0) || !(TH > 0) || !std::isfinite(X) || !std::isfinite(Y)) return;
+  X += TW * std::floor((ABox.Left - X) / TW);
+  Y -= TH * std::floor((Y - ABox.Top) / TH);
+  const double NX = std::ceil(BW / TW), NY = std::ceil(BH / TH);
+  if (!(NX >= 0) || !(NY >= 0) || (NX + 1) * (NY + 1) > double(cMaxPatternTiles)) return;
+  const TFRect Content = AStyle.GetContainerBox();
+  const double CW = IsBadFRect(Content) ? 0 : Content.Right - Content.Left;
+  const double CH = IsBadFRect(Content) ? 0 : Content.Top - Content.Bottom;
+  const double SX = CW > 0 ? TW / CW : 1, SY = CH > 0 ? TH / CH : 1;
+
+  std::unique_ptr<TBitmap> Tile;
+  if (Buffered && C) {
+    const TDeviceBox D = DeviceBox({0, TH, 0, TW, 0, 0}, FDraw.Matrix);
+    if (D.Width() > 0 && D.Height() > 0 && D.Width() <= TkvCADFill::MaxPatternSide + 1 &&
+        D.Height() <= TkvCADFill::MaxPatternSide + 1)
+      Tile = AFill.CreateBMPPattern(int32_t(D.Width()), int32_t(D.Height()), Class);
+  }
+  FPatternsDrawn.push_back(&AStyle);
+  const TFMatrix Saved = FDraw.Matrix;
+  struct TBack {
+    TkvCADImage& P;
+    TFMatrix M;
+    ~TBack() {
+      P.FDraw.Matrix = M;
+      P.FPatternsDrawn.pop_back();
+    }
+  } Back{*this, Saved};
+  for (int64_t J = 0; J <= int64_t(NY); ++J) {
+    for (int64_t I = 0; I <= int64_t(NX); ++I) {
+      const double L = X + double(I) * TW, Tp = Y - double(J) * TH;
+      if (Tile) {
+        const TFPoint A = TransformFPoint({L, Tp, 0}, Saved),
+                      B = TransformFPoint({L + TW, Tp, 0}, Saved),
+                      D = TransformFPoint({L, Tp - TH, 0}, Saved);
+        DrawKeyedBitmap(*C, *Tile, {PointF(A.X, A.Y), PointF(B.X, B.Y), PointF(D.X, D.Y)});
+        continue;
+      }
+      // The content box scaled onto the tile, its bottom-left on the tile's.
+      TFMatrix M =
+          MakeTranslationMatrix(-(CW > 0 ? Content.Left : 0), -(CH > 0 ? Content.Bottom : 0), 0);
+      M = MultiplyMatrices(M, MakeScaleMatrix(SX, SY, 1));
+      M = MultiplyMatrices(M, MakeTranslationMatrix(L, Tp - TH, 0));
+      FDraw.Matrix = MultiplyMatrices(M, Saved);
+      AStyle.Iterate(
+          FConverter, [this](TkvDXFEntity* E) { return DrawEntity(E); },
+          [this](TkvDXFEntity* E) { return DoFinish(E); });
+    }
+  }
+}
+
+void TkvCADImage::DrawKeyedBitmap(TDC& DC, TBitmap& ABitmap, const TkvGPointF (&ADest)[3]) {
+  auto G = TkvGDIPlusGraphics::FromHDC(&DC);
+  if (!G) return;
+  TkvGDIPlusBitmap Image(&ABitmap, nullptr);
+  if (Image.GetStatusOfFunction() != Ok) return;
+  TkvGDIPlusImageAttributes Attr;
+  const uint32_t Key = OpaqueKey(TkvCADFill::Background);
+  Attr.SetColorKey(Key, Key);
+  DrawImageOnParallelogram(*G, Image, ADest, ABitmap.GetWidth(), ABitmap.GetHeight(), &Attr);
+}

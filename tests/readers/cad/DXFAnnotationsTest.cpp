@@ -1,0 +1,87 @@
+// Readers of the annotation entities that build on other entities: MText, tolerances, leaders.
+#include <gtest/gtest.h>
+
+#include "DXFTestSupport.h"
+#include "model/DXFContainersBlock.h"
+#include "model/entities/MText.h"
+#include "model/entities/TextStyle.h"
+
+TEST(DXFAnnotations, MTextChunksAndProperties) {
+  TGroups Tables{{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},  {2, "STYLE"}, {0, "STYLE"},
+                 {2, "Mono"},    {3, "txt.shx"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TModel M({{0, "MTEXT"},
+            {3, "chunk 1, "},
+            {3, "chunk 2, "},
+            {1, "last\\Pline"},
+            {7, " Mono "},
+            {10, "1"},
+            {20, "2"},
+            {40, "2.5"},
+            {41, "30"},
+            {71, "5"},
+            {44, "1.5"},
+            {73, "2"},
+            {50, "45"},
+            {0, "MTEXT"},
+            {1, "turned"},
+            {11, "0"},
+            {21, "1"},
+            {50, "45"},
+            {0, "MTEXT"},
+            {1, "plain"},
+            // Newer files repeat the frame with other meanings behind group 101.
+            {101, "Embedded Object"},
+            {70, "1"},
+            {10, "1"},
+            {11, "9"},
+            {40, "920"},
+            {44, "920"}},
+           Tables);
+  auto* A = M.At<TkvDXFMText>(0);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetText(), "chunk 1, chunk 2, last\\Pline");
+  ASSERT_NE(A->GetStyle(), nullptr);
+  EXPECT_EQ(A->GetStyle()->GetName(), "Mono");
+  EXPECT_EQ(A->GetPoint(), (TFPoint{1, 2, 0}));
+  EXPECT_DOUBLE_EQ(A->GetHeight(), 2.5);
+  EXPECT_FLOAT_EQ(A->GetRectWidth(), 30);
+  EXPECT_EQ(A->GetAlign(), 5);
+  EXPECT_FLOAT_EQ(A->GetLineSpacingFactor(), 1.5f);
+  EXPECT_EQ(A->GetLineSpacingStyle(), 2);
+  EXPECT_FLOAT_EQ(A->GetAngle(), 45);
+  EXPECT_FALSE(A->HasPoint1());
+  EXPECT_FALSE(A->GetHyphenation());
+  // The direction read from the file stands beside the angle.
+  auto* B = M.At<TkvDXFMText>(1);
+  ASSERT_NE(B, nullptr);
+  EXPECT_TRUE(B->HasPoint1());
+  EXPECT_EQ(B->GetPoint1(), (TFPoint{0, 1, 0}));
+  // Defaults without the groups.
+  auto* C = M.At<TkvDXFMText>(2);
+  ASSERT_NE(C, nullptr);
+  ASSERT_NE(C->GetStyle(), nullptr);
+  EXPECT_EQ(C->GetStyle()->GetName(), "STANDARD");
+  EXPECT_FLOAT_EQ(C->GetLineSpacingFactor(), 1.0f);
+  EXPECT_EQ(C->GetLineSpacingStyle(), 1);
+  EXPECT_DOUBLE_EQ(C->GetHeight(), 0);
+  EXPECT_EQ(C->GetPoint(), (TFPoint{0, 0, 0}));
+}
+
+TEST(DXFAnnotations, MTextInATableBlockHyphenates) {
+  auto Block = [](const char* AName) {
+    return TGroups{{0, "BLOCK"}, {2, AName}, {70, "1"}, {0, "MTEXT"}, {1, "cell"}, {0, "ENDBLK"}};
+  };
+  TGroups Blocks = Block("*T1");
+  for (const auto& G : Block("*U2"))
+    Blocks.push_back(G);
+  TModel M({}, BlockSection(Blocks));
+  for (const auto& [Name, Hyphen] : {std::pair{"*T1", true}, std::pair{"*U2", false}}) {
+    SCOPED_TRACE(Name);
+    auto* B = M.L.Doc->BlockByName(Name);
+    ASSERT_NE(B, nullptr);
+    ASSERT_EQ(B->GetCount(), 1);
+    auto* T = dynamic_cast<TkvDXFMText*>(B->GetEntity(0));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->GetHyphenation(), Hyphen);
+  }
+}
