@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Loads one DXF with our reader and with two peers from Debian, each timed by a monotonic clock
 around the load alone, best of RUNS: our load benchmark (real time), the peer C++ parser with
 empty callbacks (bench_peer_dxflib) and python3-ezdxf's readfile.
@@ -16,8 +16,8 @@ def ours(build, path, runs):
     # The load benchmark of the generated size, or of the corpus file by its name.
     stem = Path(path).stem
     name = stem.split('_')[-1] if stem.startswith('generated_') else Path(path).name
-    flt = ('Load/generated/%s$' % name) if stem.startswith('generated_') else 'Load/corpus/'
-    out = subprocess.run([str(Path(build) / 'bench_dxf_load'), '--benchmark_filter=' + flt,
+    flt = ('Load/generated/%s/' % name) if stem.startswith('generated_') else 'Load/corpus/'
+    out = subprocess.run([str(Path(build).resolve() / 'bench_dxf_load'), '--benchmark_filter=' + flt,
                           '--benchmark_format=json', '--benchmark_repetitions=%d' % runs],
                          check=True, capture_output=True, text=True).stdout
     rows = [b for b in json.loads(out)['benchmarks'] if b.get('run_type') == 'iteration']
@@ -25,7 +25,7 @@ def ours(build, path, runs):
 
 
 def dxflib(build, path, runs):
-    out = subprocess.run([str(Path(build) / 'bench_peer_dxflib'), str(path), str(runs)],
+    out = subprocess.run([str(Path(build).resolve() / 'bench_peer_dxflib'), str(path), str(runs)],
                          check=True, capture_output=True, text=True).stdout
     return float(out.split()[1])
 

@@ -4,6 +4,7 @@
 #include "fonts/kvImageHelpers.h"
 #include "platform/BmpCodec.h"
 #include "platform/DC.h"
+#include "platform/ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -426,11 +427,6 @@ void TkvBitmap::Draw(TDC& DC, const TRect& Rect) {
   }
   const TBrushSpec Saved = DC.GetBrush();
   DC.SetBrush(TBrushSpec::Solid(clBlack));
-  try {
-    DC.StretchPixels(V, View, From, Rop);
-  } catch (...) {
-    DC.SetBrush(Saved);
-    throw;
-  }
-  DC.SetBrush(Saved);
+  TScopeExit Restore([&] { DC.SetBrush(Saved); });
+  DC.StretchPixels(V, View, From, Rop);
 }

@@ -13,6 +13,8 @@
 #include "model/entities/BasePolyline.h"
 #include "model/entities/BrepEntity.h"
 #include "model/kvIterate.h"
+#include "model/kvWalkState.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFViewport, TkvDXFPenEntity)
 
@@ -197,41 +199,24 @@ int32_t TkvDXFViewport::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntit
   int32_t Result = TkvDXFPenEntity::DoIterate(AConverter, Proc, FinishProc);
   TkvDXFLayout* Model = AConverter ? AConverter->GetModelLayout() : nullptr;
   if (Model) {
-    TkvCADIterate Own;
-    const bool OwnRecord = AConverter->GetParams() == nullptr;
-    if (OwnRecord) AConverter->SetParams(&Own);
-    PkvCADIterate P = AConverter->GetParams();
     TkvDXFConverter* Root = AConverter->GetRootConverter();
-    const TFMatrix SavedTransform = Root->GetTransform3d();
-    Root->SetTransform3d(MultiplyMatrices(FMatrix, SavedTransform));
+    TkvWalkStateScope Walk(AConverter, Root, MultiplyMatrices(FMatrix, Root->GetTransform3d()));
+    const PkvCADIterate P = Walk.Record();
+    const TkvCADIterate& Saved = Walk.Saved();
     TFRect Cut;
     Cut.SetTopLeft(TransformFPoint(FBox.TopLeft(), P->Matrix));
     Cut.SetBottomRight(TransformFPoint(FBox.BottomRight(), P->Matrix));
     NormalizeBox2D(Cut);
+    // Everything goes back however the model walk ends.
+    TScopeExit Restore([&] {
+      FActive = false;
+      AConverter->SetViewPortRect(BadFRect);
+      AConverter->SetViewPortCut(false);
+      MarkFrozenLayers(AConverter, *FFrozenLayers, false);
+    });
     AConverter->SetViewPortCut(true);
     AConverter->SetViewPortRect(Cut);
     MarkFrozenLayers(AConverter, *FFrozenLayers, true);
-    const TkvCADIterate Saved = *P;
-
-    // Everything goes back however the model walk ends.
-    struct TRestore {
-      TkvDXFViewport* Self;
-      TkvDXFConverter* Conv;
-      TkvDXFConverter* Root;
-      PkvCADIterate P;
-      const TkvCADIterate& Saved;
-      const TFMatrix& SavedTransform;
-      bool OwnRecord;
-      ~TRestore() {
-        *P = Saved;
-        Self->FActive = false;
-        Conv->SetViewPortRect(BadFRect);
-        Conv->SetViewPortCut(false);
-        MarkFrozenLayers(Conv, *Self->FFrozenLayers, false);
-        Root->SetTransform3d(SavedTransform);
-        if (OwnRecord) Conv->SetParams(nullptr);
-      }
-    } Restore{this, AConverter, Root, P, Saved, SavedTransform, OwnRecord};
 
     P->Matrix = MultiplyMatrices(FMatrix, Saved.Matrix);
     P->DrawMatrix = MultiplyMatrices(FMatrix, Saved.DrawMatrix);

@@ -1,5 +1,7 @@
 #include "platform/BmpCodec.h"
 
+#include "platform/ByteCursor.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,14 +21,13 @@ constexpr uint64_t RlePixelsPerByte = 4096;
   throw EInvalidGraphic("Invalid BMP data: " + Why);
 }
 
-uint16_t U16(std::span<const uint8_t> B, size_t At) {
-  if (At + 2 > B.size()) Fail("truncated header");
-  return uint16_t(B[At] | (B[At + 1] << 8));
-}
-uint32_t U32(std::span<const uint8_t> B, size_t At) {
-  if (At + 4 > B.size()) Fail("truncated header");
-  return uint32_t(B[At]) | (uint32_t(B[At + 1]) << 8) | (uint32_t(B[At + 2]) << 16) |
-         (uint32_t(B[At + 3]) << 24);
+// The cursor's short reads become this format's error.
+template <typename F> auto Reading(F&& Read) {
+  try {
+    return Read();
+  } catch (const EReadError& E) {
+    Fail(E.GetMessage());
+  }
 }
 
 struct TDibHeader {
@@ -60,7 +61,7 @@ struct TMaskChannel {
 void DecodeRle(std::span<const uint8_t> Src, const TDibHeader& H, TBitmap& Out) {
   const int32_t W = int32_t(H.Width), HH = int32_t(H.Height);
   const bool Four = H.Compression == BI_RLE4;
-  size_t At = 0;
+  TByteCursor C(Src, "run-length data");
   int64_t X = 0, Row = 0; // Row counts from the bottom
   auto Put = [&](unsigned Index) {
     if (X < W && Row < HH) {
@@ -73,9 +74,7 @@ void DecodeRle(std::span<const uint8_t> Src, const TDibHeader& H, TBitmap& Out) 
     ++X;
   };
   while (Row < HH) {
-    if (At + 2 > Src.size()) Fail("truncated run-length data");
-    uint8_t Count = Src[At], Value = Src[At + 1];
-    At += 2;
+    const uint8_t Count = C.U8(), Value = C.U8();
     if (Count > 0) {
       for (unsigned I = 0; I < Count; ++I)
         Put(Four ? ((I & 1) ? Value & 15 : Value >> 4) : Value);
@@ -87,16 +86,13 @@ void DecodeRle(std::span<const uint8_t> Src, const TDibHeader& H, TBitmap& Out) 
     } else if (Value == 1) { // end of bitmap
       break;
     } else if (Value == 2) { // delta
-      if (At + 2 > Src.size()) Fail("truncated run-length data");
-      X += Src[At];
-      Row += Src[At + 1];
-      At += 2;
+      X += C.U8();
+      Row += C.U8();
     } else { // absolute run of Value pixels, padded to 16 bits
-      size_t Bytes = Four ? (Value + 1u) / 2 : Value;
-      if (At + Bytes > Src.size()) Fail("truncated run-length data");
+      const std::span<const uint8_t> Run = C.Take(Four ? (Value + 1u) / 2 : Value);
       for (unsigned I = 0; I < Value; ++I)
-        Put(Four ? ((I & 1) ? Src[At + I / 2] & 15 : Src[At + I / 2] >> 4) : Src[At + I]);
-      At += (Bytes + 1) & ~size_t(1);
+        Put(Four ? ((I & 1) ? Run[I / 2] & 15 : Run[I / 2] >> 4) : Run[I]);
+      if (Run.size() % 2 && !C.AtEnd()) C.Skip(1);
     }
   }
 }
@@ -105,34 +101,38 @@ void DecodeRle(std::span<const uint8_t> Src, const TDibHeader& H, TBitmap& Out) 
 // start (from the file header); otherwise they follow the colour table. Answers the end of the
 // bits within Block.
 size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, TBitmap& Out) {
+  TByteCursor C(Block, "bitmap");
   TDibHeader H;
-  H.HeaderSize = U32(Block, 0);
-  size_t At = 0;
+  H.HeaderSize = C.U32LE();
   if (H.HeaderSize == 12) {
     H.Core = true;
-    H.Width = U16(Block, 4);
-    H.Height = U16(Block, 6);
-    H.Bits = U16(Block, 10);
+    H.Width = C.U16LE();
+    H.Height = C.U16LE();
+    C.Skip(2); // planes
+    H.Bits = C.U16LE();
   } else if (H.HeaderSize >= 40 && H.HeaderSize <= 1024) {
-    H.Width = int32_t(U32(Block, 4));
-    H.Height = int32_t(U32(Block, 8));
-    H.Bits = U16(Block, 14);
-    H.Compression = U32(Block, 16);
-    H.ColorsUsed = U32(Block, 32);
+    H.Width = C.I32LE();
+    H.Height = C.I32LE();
+    C.Skip(2); // planes
+    H.Bits = C.U16LE();
+    H.Compression = C.U32LE();
+    C.Skip(12); // image size, resolution
+    H.ColorsUsed = C.U32LE();
+    C.Skip(4); // important colours
     if (H.HeaderSize >= 52)
       for (int I = 0; I < 3; ++I)
-        H.Masks[I] = U32(Block, 40 + 4 * I);
-    if (H.HeaderSize >= 56) H.Masks[3] = U32(Block, 52);
+        H.Masks[I] = C.U32LE();
+    if (H.HeaderSize >= 56) H.Masks[3] = C.U32LE();
   } else {
     Fail("unknown header size " + std::to_string(H.HeaderSize));
   }
-  At = H.HeaderSize;
+  C.Seek(H.HeaderSize);
   if (H.HeaderSize == 40 && (H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS)) {
     int Count = H.Compression == BI_ALPHABITFIELDS ? 4 : 3;
     for (int I = 0; I < Count; ++I)
-      H.Masks[I] = U32(Block, At + 4 * I);
-    At += 4 * Count;
+      H.Masks[I] = C.U32LE();
   }
+  size_t At = C.Position();
   bool TopDown = H.Height < 0;
   H.Height = TopDown ? -H.Height : H.Height;
   if (H.Width <= 0 || H.Height <= 0) Fail("empty or negative size");
@@ -193,13 +193,13 @@ size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, T
     size_t Entry = H.Core ? 3 : 4;
     // Some writers leave the count at 0 and store a shorter table: trust the bits offset.
     if (BitsAt && *BitsAt >= At && At + Count * Entry > *BitsAt) Count = (*BitsAt - At) / Entry;
-    if (At + Count * Entry > Block.size()) Fail("truncated colour table");
+    const std::span<const uint8_t> Entries = C.Take(C.Count(Count, Entry) * Entry);
     for (size_t I = 0; I < std::min(Count, Max); ++I) {
-      const uint8_t* E = Block.data() + At + I * Entry;
+      const uint8_t* E = Entries.data() + I * Entry;
       Table.push_back({E[0], E[1], E[2], 0});
     }
     Table.resize(Max, TRGBQuad{});
-    At += Count * Entry;
+    At = C.Position();
   } else if (H.ColorsUsed && H.ColorsUsed <= 65536 && !BitsAt) {
     At += size_t(H.ColorsUsed) * 4; // an optimisation palette: not needed here
   }
@@ -207,13 +207,14 @@ size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, T
     if (*BitsAt < At || *BitsAt > Block.size()) Fail("bits offset out of range");
     At = *BitsAt;
   }
-  std::span<const uint8_t> Bits = Block.subspan(std::min(At, Block.size()));
+  C.Seek(std::min(At, Block.size()));
 
   const int32_t W = int32_t(H.Width), HH = int32_t(H.Height);
   const bool Rle = H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
   const size_t RowSize = size_t(BytesPerScanLine(W, H.Bits));
   // Checked before the pixels are allocated, so that a short file cannot claim much memory.
-  if (!Rle && RowSize * size_t(HH) > Bits.size()) Fail("truncated pixel data");
+  const std::span<const uint8_t> Bits =
+      Rle ? C.Take(C.Remaining()) : C.Take(C.Count(uint64_t(HH), RowSize) * RowSize);
   if (Rle && uint64_t(W) * uint64_t(HH) > std::max(RleFreePixels, RlePixelsPerByte * Bits.size()))
     Fail("run-length data too short for the picture size");
   TBitmap Result;
@@ -251,7 +252,7 @@ size_t DecodeDib(std::span<const uint8_t> Block, std::optional<size_t> BitsAt, T
                   RowSize);
   }
   Out.Assign(Result);
-  return size_t(Bits.data() - Block.data()) + RowSize * size_t(HH);
+  return C.Position();
 }
 
 void Put16(std::vector<uint8_t>& B, uint32_t V) {
@@ -324,15 +325,18 @@ bool IsBmpSignature(std::span<const uint8_t> Bytes) {
 size_t ReadBmp(std::span<const uint8_t> Bytes, TBitmap& Bitmap) {
   if (!IsBmpSignature(Bytes)) Fail("no BM signature");
   if (Bytes.size() < FileHeaderSize + 12) Fail("truncated header");
-  uint32_t BitsOffset = U32(Bytes, 10);
-  std::span<const uint8_t> Block = Bytes.subspan(FileHeaderSize);
-  std::optional<size_t> BitsAt;
-  if (BitsOffset >= FileHeaderSize + 12) BitsAt = size_t(BitsOffset) - FileHeaderSize;
-  return FileHeaderSize + DecodeDib(Block, BitsAt, Bitmap);
+  return Reading([&] {
+    TByteCursor C(Bytes, "BMP file");
+    C.Seek(10);
+    const uint32_t BitsOffset = C.U32LE();
+    std::optional<size_t> BitsAt;
+    if (BitsOffset >= FileHeaderSize + 12) BitsAt = size_t(BitsOffset) - FileHeaderSize;
+    return FileHeaderSize + DecodeDib(Bytes.subspan(FileHeaderSize), BitsAt, Bitmap);
+  });
 }
 
 void ReadDib(std::span<const uint8_t> Bytes, TBitmap& Bitmap) {
-  DecodeDib(Bytes, std::nullopt, Bitmap);
+  Reading([&] { return DecodeDib(Bytes, std::nullopt, Bitmap); });
 }
 
 void WriteBmp(const TBitmap& Bitmap, TStream& Stream) {

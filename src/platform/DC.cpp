@@ -109,6 +109,41 @@ double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double 
   return Pen.Width * stretch * std::max(2.0, MiterLimit) + 2;
 }
 
+// True when a stroke of Figure covers a disc of the pen's width around one of its points at least:
+// round and square caps do at every end, round joins at every point between two segments (or
+// curve pieces). Caps and joins are read as PaintOn reads them (unknown values are round).
+bool CoversFromEveryPoint(const TPenSpec& Pen, const TFigure& Figure) {
+  if ((Pen.Style & PS_ENDCAP_MASK) != PS_ENDCAP_FLAT)
+    return std::any_of(Figure.Ops.begin(), Figure.Ops.end(),
+                       [](TFigure::TOp Op) { return Op != TFigure::opMove; });
+  const uint32_t Join = Pen.Style & PS_JOIN_MASK;
+  if (Join == PS_JOIN_BEVEL || Join == PS_JOIN_MITER) return false;
+  int Drawn = 0; // segments of the current sub-path
+  for (TFigure::TOp Op : Figure.Ops) {
+    if (Op == TFigure::opMove)
+      Drawn = 0;
+    else if (Op == TFigure::opCurve || (Op == TFigure::opClose ? Drawn > 0 : ++Drawn >= 2))
+      return true;
+  }
+  return false;
+}
+
+// True when a round pen of Width (user units) centred on any point of the current path of Cr
+// covers the whole W x H surface: its user-space extent together with the surface's corners fits
+// in the pen's radius.
+bool PenCoversSurface(cairo_t* Cr, double Width, int32_t W, int32_t H) {
+  if (!cairo_has_current_point(Cr)) return false;
+  double x0, y0, x1, y1;
+  cairo_path_extents(Cr, &x0, &y0, &x1, &y1);
+  for (double cx : {0.0, double(W)})
+    for (double cy : {0.0, double(H)}) {
+      double x = cx, y = cy;
+      cairo_device_to_user(Cr, &x, &y);
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  return std::hypot(x1 - x0, y1 - y0) <= Width / 2;
+}
+
 bool IsStyled(const TPenSpec& Pen) {
   uint32_t s = Pen.Style & PS_STYLE_MASK;
   return s != PS_SOLID && s != PS_INSIDEFRAME && s != PS_NULL;
@@ -561,6 +596,17 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
                                                       : CAIRO_LINE_JOIN_ROUND);
     }
     cairo_set_miter_limit(Cr, FState.MiterLimit);
+    if (!hair && CoversFromEveryPoint(pen, Stroke) &&
+        PenCoversSurface(Cr, width, FWidth, FHeight)) {
+      // The pen covers the surface from any point of the path; stroking it would only cost time
+      // (a round pen that wide, stretched by the mapping, has millions of sides).
+      cairo_new_path(Cr);
+      cairo_identity_matrix(Cr);
+      cairo_rectangle(Cr, 0, 0, FWidth, FHeight);
+      SetColor(Cr, pen.Color);
+      cairo_fill(Cr);
+      return;
+    }
     cairo_set_line_width(Cr, hair ? width : VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
     if (IsStyled(pen) && FState.BkMode == OPAQUE) {
       // The gaps of a styled pen show the background colour.

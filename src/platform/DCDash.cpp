@@ -87,7 +87,8 @@ private:
   // A far stretch begins at user point X: where the emitted path stands, or on the way there.
   void BeginFar(TPoint2 XUser, bool EmitX);
   // The far stretch ends at device point Y (user point YUser), where the path comes near again.
-  void EndFar(TPoint2 YUser);
+  void EndFar(TPoint2 YUser, double PhaseAtY);
+  void StartOnStub(TPoint2 Y, double Phase);
   bool FarIsCheap() const { return FFarLength <= kFarDashes * FPeriod; }
   void FlushFar();
   // Keeps an element of the far stretch as it stands (TFigure's adders would start a sub-path).
@@ -95,7 +96,7 @@ private:
     FFarPath.Ops.push_back(Op);
     FFarPath.Pts.insert(FFarPath.Pts.end(), Pts);
   }
-  // The way from X to Y outside the near box, phase included; empty when it is not shorter.
+  // The way from X to Y outside the near box, phase included; empty when it is not short.
   std::vector<TPoint2> WayRound(TPoint2 X, TPoint2 Y) const;
   void LineToDevice(TPoint2 D) {
     const TPoint2 U = User(D);
@@ -120,6 +121,7 @@ private:
   TFigure& FSolid;   // the elements drawn solid
   double FPhase = 0; // of the emitted path at the current point
   bool FLastFine = false;
+  bool FSplit = false; // the sub-path was split out of reach: it is no longer closed
   TBox FNear{}, FRing{};
   double FSmall = 0;
 
@@ -189,6 +191,7 @@ void TDashedReplay::Run(const TFigure& F) {
 void TDashedReplay::Move(TPoint2 M) {
   FCur = FStart = M;
   FPhase = 0;
+  FSplit = false;
   const TPoint2 D = Dev(M);
   if (D.X >= FNear.X0 && D.X <= FNear.X1 && D.Y >= FNear.Y0 && D.Y <= FNear.Y1) {
     cairo_move_to(FCr, M.X, M.Y);
@@ -232,36 +235,52 @@ void TDashedReplay::FlushFar() {
   FFar = false;
 }
 
-void TDashedReplay::EndFar(TPoint2 YUser) {
+void TDashedReplay::EndFar(TPoint2 YUser, double PhaseAtY) {
   if (!FFar) return;
-  const TPoint2 Y = Dev(YUser);
-  std::vector<TPoint2> Way;
   if (FarIsCheap()) {
-  } else if (!FHasX) {
-    // The sub-path began far: start it on a stub straight out from Y as long as the phase needs.
-    TPoint2 N;
-    const TPoint2 YR = OntoRing(Y, N);
-    double E = std::fmod(FFarLength - DashLengthOfWay({YR, Y}), FPeriod);
-    if (!std::isfinite(E)) E = 0;
-    if (E < 0) E += FPeriod;
-    const double Step = DashLengthOfDevice(N.X, N.Y);
-    const double K = Step > 0 ? E / Step : 0;
-    const TPoint2 S = User({YR.X + N.X * K, YR.Y + N.Y * K});
-    cairo_move_to(FCr, S.X, S.Y);
-    Way = {YR, YR};
-  } else {
-    Way = WayRound(FX, Y);
-    if (!Way.empty() && FEmitX) cairo_line_to(FCr, FXUser.X, FXUser.Y);
-  }
-  if (Way.empty()) {
     // Drawn as it stands; the emitted path then stands at the stretch's end.
     FlushFar();
     return;
   }
-  for (size_t I = 1; I < Way.size(); ++I)
-    LineToDevice(Way[I]);
+  const TPoint2 Y = Dev(YUser);
+  if (FHasX) {
+    const std::vector<TPoint2> Way = WayRound(FX, Y);
+    if (FEmitX) cairo_line_to(FCr, FXUser.X, FXUser.Y);
+    if (!Way.empty()) {
+      for (size_t I = 1; I < Way.size(); ++I)
+        LineToDevice(Way[I]);
+      cairo_line_to(FCr, YUser.X, YUser.Y);
+      FFar = false;
+      return;
+    }
+    // The way round holds many dashes (a mapping that squeezes one direction): the sub-path ends
+    // out of reach, and another starts out of reach before Y.
+    FSplit = true;
+  }
+  StartOnStub(Y, PhaseAtY);
   cairo_line_to(FCr, YUser.X, YUser.Y);
   FFar = false;
+}
+
+// Starts a sub-path on a straight stub out from Y (beyond the near box) whose dash length brings
+// the phase at Y to Phase; of the directions that lead away from the box, the one in which the
+// dashes are densest keeps the stub shortest.
+void TDashedReplay::StartOnStub(TPoint2 Y, double Phase) {
+  TPoint2 N;
+  OntoRing(Y, N);
+  const double R = std::sqrt(0.5);
+  const TPoint2 Ways[3] = {
+      N, {(N.X - N.Y) * R, (N.Y + N.X) * R}, {(N.X + N.Y) * R, (N.Y - N.X) * R}};
+  TPoint2 D = N;
+  double Step = 0;
+  for (const TPoint2& W : Ways)
+    if (const double L = DashLengthOfDevice(W.X, W.Y); L > Step) Step = L, D = W;
+  double E = std::fmod(Phase, FPeriod);
+  if (!std::isfinite(E) || E < 0) E = 0;
+  double K = Step > 0 ? E / Step : 0;
+  if (!(K <= 4e6)) K = 0; // past what the rasteriser holds exactly: the phase is let go
+  const TPoint2 S = User({Y.X + D.X * K, Y.Y + D.Y * K});
+  cairo_move_to(FCr, S.X, S.Y);
 }
 
 TPoint2 TDashedReplay::OntoRing(TPoint2 P, TPoint2& Normal) const {
@@ -335,7 +354,8 @@ std::vector<TPoint2> TDashedReplay::WayRound(TPoint2 X, TPoint2 Y) const {
     Way.push_back(RingCorner(Passed[I].second));
   Way.push_back(YR);
   const double Length = DashLengthOfWay(Way) + DashLengthOfWay({YR, Y});
-  if (!(Length + FPeriod < FFarLength)) return {};
+  // Not when it would hold many dashes itself (one direction squeezed by the mapping).
+  if (!(Length + FPeriod < FFarLength) || Length > kFarDashes * FPeriod) return {};
   double E = std::fmod(FFarLength - Length, FPeriod);
   if (!std::isfinite(E)) E = 0;
   if (E < 0) E += FPeriod;
@@ -367,9 +387,9 @@ void TDashedReplay::Line(TPoint2 B) {
   if (T0 > 0) {
     BeginFar(A, false);
     FFarLength += T0 * L;
-    EndFar(Lerp(A, B, T0));
+    EndFar(Lerp(A, B, T0), Phase0 + T0 * L);
   } else if (FFar) {
-    EndFar(A);
+    EndFar(A, Phase0);
   }
   if (IsFine(L, std::hypot(DB.X - DA.X, DB.Y - DA.Y))) {
     // Solid; the dashes start again at the end, run up to their phase along the line's last bit.
@@ -426,7 +446,7 @@ void TDashedReplay::Curve(const double (&X)[4], const double (&Y)[4], int Depth)
     return;
   }
   if (Depth >= 48 || (MaxX - MinX <= FSmall && MaxY - MinY <= FSmall)) {
-    EndFar({X[0], Y[0]});
+    EndFar({X[0], Y[0]}, FPhase);
     const double DeviceLength = CubicLength(DX, DY, 0);
     const double L = FDeviceDash ? DeviceLength : CubicLength(X, Y, 0);
     if (IsFine(L, DeviceLength)) {
@@ -450,15 +470,15 @@ void TDashedReplay::Curve(const double (&X)[4], const double (&Y)[4], int Depth)
 void TDashedReplay::ClosePath() {
   const TPoint2 A = FCur, DA = Dev(A), DS = Dev(FStart);
   double T0, T1;
-  if (!FFar && ClipToBox(DA, DS, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1) && T0 == 0 &&
-      T1 == 1 && !IsFine(DashLength(A, FStart), std::hypot(DS.X - DA.X, DS.Y - DA.Y))) {
+  if (!FFar && !FSplit && ClipToBox(DA, DS, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1) &&
+      T0 == 0 && T1 == 1 && !IsFine(DashLength(A, FStart), std::hypot(DS.X - DA.X, DS.Y - DA.Y))) {
     cairo_close_path(FCr);
   } else {
     FLastFine = false;
     Line(FStart);
     if (FFar && FarIsCheap()) FlushFar();
     if (!FFar) {
-      if (!FLastFine) cairo_close_path(FCr);
+      if (!FLastFine && !FSplit) cairo_close_path(FCr);
     } else {
       // The start lies far: the closing join cannot show, so the sub-path stays open.
       if (FEmitX) cairo_line_to(FCr, FXUser.X, FXUser.Y);

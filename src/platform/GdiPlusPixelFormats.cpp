@@ -127,11 +127,12 @@ bool KeepsRaw(int32_t Format) {
          Format == PixelFormat64bppPARGB;
 }
 
-Status RawBitmap(int32_t Width, int32_t Height, int32_t Stride, int32_t Format,
-                 const uint8_t* Scan0, TNativeImage& I) {
-  const int32_t Bits = FormatBits(Format);
-  const int64_t RowBytes = (int64_t(Width) * Bits + 7) / 8;
-  if (Scan0 && std::abs(int64_t(Stride)) < RowBytes) return InvalidParameter;
+} // namespace gpi
+
+namespace {
+// A bitmap of zero pixels in the format, its surface not made yet.
+Status NewRaw(int32_t Width, int32_t Height, int32_t Format, TNativeImage& I) {
+  const int32_t Bits = gpi::FormatBits(Format);
   if (int64_t(Width) * Height > (int64_t(1) << 28)) return OutOfMemory;
   I.RawStride = int32_t((int64_t(Width) * Bits + 31) / 32 * 4);
   try {
@@ -139,12 +140,22 @@ Status RawBitmap(int32_t Width, int32_t Height, int32_t Stride, int32_t Format,
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
+  I.Width = Width, I.Height = Height, I.PixelFormat = Format, I.Type = ImageTypeBitmap;
+  if (Indexed(Format)) I.Palette = DefaultPalette(Format, I.PaletteFlags);
+  return Ok;
+}
+} // namespace
+
+namespace gpi {
+Status RawBitmap(int32_t Width, int32_t Height, int32_t Stride, int32_t Format,
+                 const uint8_t* Scan0, TNativeImage& I) {
+  const int64_t RowBytes = (int64_t(Width) * FormatBits(Format) + 7) / 8;
+  if (Scan0 && std::abs(int64_t(Stride)) < RowBytes) return InvalidParameter;
+  if (Status S = NewRaw(Width, Height, Format, I); S != Ok) return S;
   if (Scan0)
     for (int32_t Y = 0; Y < Height; ++Y)
       std::memcpy(I.Raw.data() + size_t(Y) * I.RawStride, Scan0 + int64_t(Y) * Stride,
                   size_t(RowBytes));
-  I.Width = Width, I.Height = Height, I.PixelFormat = Format, I.Type = ImageTypeBitmap;
-  if (Indexed(Format)) I.Palette = DefaultPalette(Format, I.PaletteFlags);
   return ShowRaw(I);
 }
 
@@ -231,13 +242,19 @@ bool RawToBitmap(const TNativeImage& I, TBitmap& B) {
 
 Status RawFromPng16(const TPng16& P, TNativeImage& I) {
   const int32_t Format = P.Alpha ? PixelFormat64bppARGB : PixelFormat48bppRGB;
-  if (Status S = RawBitmap(P.Width, P.Height, 0, Format, nullptr, I); S != Ok) return S;
+  if (Status S = NewRaw(P.Width, P.Height, Format, I); S != Ok) return S;
   const int32_t Bits = FormatBits(Format), N = P.Alpha ? 4 : 3;
-  auto Linear = [](uint16_t V) { // the inverse of To16, exact for what it writes
-    const double E = V / 65535.0;
-    const double L = E <= 0.04045 ? E / 12.92 : std::pow((E + 0.055) / 1.055, 2.4);
-    return uint64_t(std::lrint(L * 8192));
-  };
+  // The inverse of To16, exact for what it writes.
+  static const std::vector<uint16_t> Table = [] {
+    std::vector<uint16_t> T(65536);
+    for (size_t V = 0; V < T.size(); ++V) {
+      const double E = V / 65535.0;
+      const double L = E <= 0.04045 ? E / 12.92 : std::pow((E + 0.055) / 1.055, 2.4);
+      T[V] = uint16_t(std::lrint(L * 8192));
+    }
+    return T;
+  }();
+  auto Linear = [](uint16_t V) { return uint64_t(Table[V]); };
   for (int32_t Y = 0; Y < P.Height; ++Y)
     for (int32_t X = 0; X < P.Width; ++X) {
       const uint16_t* S = &P.Samples[(size_t(Y) * P.Width + X) * N];

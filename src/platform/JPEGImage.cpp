@@ -169,23 +169,6 @@ void TJPEGImage::Assign(const TGraphic& Source) {
   }
 }
 
-void TJPEGImage::AssignTo(TGraphic& Dest) const {
-  if (auto* B = dynamic_cast<TBitmap*>(&Dest)) {
-    B->Assign(FBitmap);
-    return;
-  }
-  TGraphic::AssignTo(Dest);
-}
-
-void TJPEGImage::Draw(TDC& DC, const TRect& Rect) {
-  FBitmap.Draw(DC, Rect);
-}
-
-void TJPEGImage::SetSize(int32_t AWidth, int32_t AHeight) {
-  FBitmap.SetSize(AWidth, AHeight);
-  Changed();
-}
-
 void TJPEGImage::SetCompressionQuality(int Value) {
   FCompressionQuality = std::clamp(Value, 1, 100);
 }

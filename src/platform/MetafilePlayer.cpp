@@ -114,10 +114,11 @@ private:
                          std::vector<TPoint>& Out) {
     const size_t Each = Short ? 4 : 8;
     if (Off > R.size() || Count > (R.size() - Off) / Each) return false;
+    TByteCursor C = FieldAt(R, Off);
     Out.resize(Count);
-    for (uint32_t I = 0; I < Count; ++I) {
-      const size_t P = Off + I * Each;
-      Out[I] = Short ? TPoint{I16(R, P), I16(R, P + 2)} : TPoint{I32(R, P), I32(R, P + 4)};
+    for (TPoint& P : Out) {
+      P.X = Short ? C.I16LE() : C.I32LE();
+      P.Y = Short ? C.I16LE() : C.I32LE();
     }
     return true;
   }
@@ -669,7 +670,11 @@ void PlayEnhMetafile(TDC& DC, std::span<const uint8_t> Bytes, const TRect& Rect)
   try {
     for (size_t Pos = U32(Bytes, 4); Pos < End;) {
       const uint32_t Type = U32(Bytes, Pos), Size = U32(Bytes, Pos + 4);
-      Player.Play(Type, Bytes.subspan(Pos, Size));
+      try {
+        Player.Play(Type, Bytes.subspan(Pos, Size));
+      } catch (const EReadError&) {
+        // A field past the end of its record: the record is skipped, like other short ones.
+      }
       Pos += Size;
     }
   } catch (...) {

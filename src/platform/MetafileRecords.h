@@ -1,11 +1,13 @@
 #pragma once
 // Private to the metafile: record numbers and field offsets of the enhanced metafile format,
-// little-endian byte access, and the page mapping that the recorder and the player both keep.
+// little-endian field access, and the page mapping that the recorder and the player both keep.
+#include "platform/ByteCursor.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/Metafile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,33 +109,34 @@ constexpr size_t HeaderBounds = 8, HeaderFrame = 24, HeaderSignature = 40, Heade
 constexpr int32_t RefDevicePx[2] = {1920, 1440};
 constexpr int32_t RefDeviceMm[2] = {508, 381};
 
+// Little-endian fields at Off: one read past the end of B raises EReadError (the player skips
+// such a record).
+inline TByteCursor FieldAt(std::span<const uint8_t> B, size_t Off) {
+  TByteCursor C(B, "metafile record");
+  C.Seek(Off);
+  return C;
+}
 inline uint32_t U32(std::span<const uint8_t> B, size_t Off) {
-  uint32_t V;
-  std::memcpy(&V, B.data() + Off, 4);
-  return V;
+  return FieldAt(B, Off).U32LE();
 }
 inline int32_t I32(std::span<const uint8_t> B, size_t Off) {
-  return int32_t(U32(B, Off));
+  return FieldAt(B, Off).I32LE();
 }
 inline int16_t I16(std::span<const uint8_t> B, size_t Off) {
-  int16_t V;
-  std::memcpy(&V, B.data() + Off, 2);
-  return V;
+  return FieldAt(B, Off).I16LE();
 }
 inline float F32(std::span<const uint8_t> B, size_t Off) {
-  float V;
-  std::memcpy(&V, B.data() + Off, 4);
-  return V;
+  return FieldAt(B, Off).F32LE();
 }
 
 // One record being built: type and size words first, padded to 4 bytes when finished.
 class TRecord {
 public:
   explicit TRecord(uint32_t Type) { U32(Type).U32(0); }
-  TRecord& U32(uint32_t V) { return Raw(&V, 4); }
-  TRecord& I32(int32_t V) { return Raw(&V, 4); }
-  TRecord& I16(int16_t V) { return Raw(&V, 2); }
-  TRecord& F32(float V) { return Raw(&V, 4); }
+  TRecord& U32(uint32_t V) { return Little(V, 4); }
+  TRecord& I32(int32_t V) { return Little(uint32_t(V), 4); }
+  TRecord& I16(int16_t V) { return Little(uint16_t(V), 2); }
+  TRecord& F32(float V) { return Little(std::bit_cast<uint32_t>(V), 4); }
   TRecord& Rect(const TRect& R) { return I32(R.Left).I32(R.Top).I32(R.Right).I32(R.Bottom); }
   TRecord& Raw(const void* P, size_t N) {
     auto* C = static_cast<const uint8_t*>(P);
@@ -141,7 +144,10 @@ public:
     return *this;
   }
   size_t Size() const { return FBytes.size(); }
-  void PutU32(size_t Off, uint32_t V) { std::memcpy(FBytes.data() + Off, &V, 4); }
+  void PutU32(size_t Off, uint32_t V) {
+    for (size_t I = 0; I < 4; ++I)
+      FBytes[Off + I] = uint8_t(V >> (8 * I));
+  }
   TRecord& Pad() {
     while (FBytes.size() % 4)
       FBytes.push_back(0);
@@ -154,6 +160,11 @@ public:
   }
 
 private:
+  TRecord& Little(uint32_t V, size_t N) {
+    for (size_t I = 0; I < N; ++I)
+      FBytes.push_back(uint8_t(V >> (8 * I)));
+    return *this;
+  }
   std::vector<uint8_t> FBytes;
 };
 

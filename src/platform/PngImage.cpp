@@ -229,23 +229,6 @@ void TPngImage::Assign(const TGraphic& Source) {
   }
 }
 
-void TPngImage::AssignTo(TGraphic& Dest) const {
-  if (auto* B = dynamic_cast<TBitmap*>(&Dest)) {
-    B->Assign(FBitmap);
-    return;
-  }
-  TGraphic::AssignTo(Dest);
-}
-
-void TPngImage::Draw(TDC& DC, const TRect& Rect) {
-  FBitmap.Draw(DC, Rect);
-}
-
-void TPngImage::SetSize(int32_t AWidth, int32_t AHeight) {
-  FBitmap.SetSize(AWidth, AHeight);
-  Changed();
-}
-
 void TPngImage::SetCompressionLevel(int Value) {
   FCompressionLevel = std::clamp(Value, 0, 9);
 }

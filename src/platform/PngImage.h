@@ -3,7 +3,7 @@
 // pixels are kept in a bitmap: 8-bit indexed for palette and grey pictures without transparency,
 // 32-bit with straight alpha when the picture has an alpha channel or a transparent colour,
 // 24-bit otherwise.
-#include "platform/Bitmap.h"
+#include "platform/BitmapGraphic.h"
 
 enum TPngTransparencyMode : uint8_t { ptmNone, ptmBit, ptmPartial };
 
@@ -22,26 +22,14 @@ bool ReadPng16(std::span<const uint8_t> Bytes, TPng16& Out);
 void WritePng16(TStream& Stream, int32_t Width, int32_t Height, bool Alpha,
                 std::span<const uint16_t> Samples);
 
-class TPngImage : public TGraphic {
+class TPngImage : public TBitmapGraphic {
 public:
   static const TGraphicClassInfo ClassInfo;
   TGraphicClass GetClass() const override { return &ClassInfo; }
 
   void Assign(const TGraphic& Source) override;
-  void AssignTo(TGraphic& Dest) const override;
-  void Draw(TDC& DC, const TRect& Rect) override;
-  bool GetEmpty() const override { return FBitmap.GetEmpty(); }
-  int32_t GetWidth() const override { return FBitmap.GetWidth(); }
-  int32_t GetHeight() const override { return FBitmap.GetHeight(); }
-  void SetWidth(int32_t Value) override { SetSize(Value, GetHeight()); }
-  void SetHeight(int32_t Value) override { SetSize(GetWidth(), Value); }
-  void SetSize(int32_t AWidth, int32_t AHeight) override;
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;
-
-  // The pixels; write through it, then call Changed via TBitmap::PixelsChanged if needed.
-  TBitmap& GetBitmap() { return FBitmap; }
-  const TBitmap& GetBitmap() const { return FBitmap; }
   // Deflate level used when saving, 0..9 (6 by default).
   int GetCompressionLevel() const { return FCompressionLevel; }
   void SetCompressionLevel(int Value);
@@ -51,7 +39,6 @@ public:
   TColor GetTransparentColor() const { return FTransparentColor; }
 
 private:
-  TBitmap FBitmap;
   int FCompressionLevel = 6;
   TPngTransparencyMode FTransparencyMode = ptmNone;
   TColor FTransparentColor = clNone;

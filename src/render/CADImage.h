@@ -908,6 +908,9 @@ protected:
   bool FRotToView = false;
   // 4. Draw state.
   TkvCADIterate FDraw;
+  // Work lists of OutFaces, kept between entities.
+  std::vector<TPoint> FFaceQuads;
+  std::vector<int32_t> FFaceCounts;
   // Patterns whose tiles are being walked (a pattern never draws itself again inside).
   std::vector<TkvCADStylePattern*> FPatternsDrawn;
   TDC* FCanvas = nullptr;

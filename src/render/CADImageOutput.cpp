@@ -175,8 +175,32 @@ void TkvCADImage::OutFaces(TkvDXFEntity* AEntity, const TkvIntegerList& APoints,
   const TPoint* P = PointsOf(APoints);
   const int32_t Quads = APoints.GetCount() / 8;
   if (!AWithThickness) {
-    for (int32_t Q = 0; Q < Quads; ++Q)
-      OutPolygon(AEntity, P + 4 * Q, 4);
+    if (FkvExpPolygon || Quads < 2 || (FCanvas && FCanvas->IsRecording())) {
+      for (int32_t Q = 0; Q < Quads; ++Q)
+        OutPolygon(AEntity, P + 4 * Q, 4);
+      return;
+    }
+    // On the screen all quads are one fill: each is turned the same way round, so that under
+    // the winding rule their overlaps at the joins stay filled as they were quad by quad.
+    FFaceQuads.assign(P, P + 4 * Quads);
+    for (int32_t Q = 0; Q < Quads; ++Q) {
+      TPoint* A = FFaceQuads.data() + 4 * Q;
+      int64_t Twice = 0;
+      for (int K = 0; K < 4; ++K)
+        Twice += int64_t(A[K].X) * A[(K + 1) % 4].Y - int64_t(A[(K + 1) % 4].X) * A[K].Y;
+      if (Twice < 0) std::swap(A[1], A[3]);
+    }
+    FFaceCounts.assign(size_t(Quads), 4);
+    auto Paint = [&](TDC& DC) {
+      const TPolyFillMode Mode = DC.SetPolyFillMode(WINDING);
+      DC.PolyPolygon(FFaceQuads.data(), FFaceCounts.data(), size_t(Quads));
+      DC.SetPolyFillMode(Mode);
+    };
+    if (TkvSelectionMatrix* Sel = UsableMatrix()) {
+      AddToSelectionMatrix(AEntity);
+      WithSolidBrush(*Sel, Paint);
+    }
+    if (TDC* C = DrawCanvas()) Paint(*C);
     return;
   }
   const int32_t Bottoms = (Quads + 1) / 2;
@@ -320,13 +344,11 @@ void TkvCADImage::OutOleObject(TkvDXFEntity* AOle2Frame, const TF2DRect& ABox) {
     } else {
       // Anything but a frame has no object: a plain box of the window colour.
       const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top;
-      if (W <= 0 || H <= 0 || W > MaxGraphicSide || H > MaxGraphicSide ||
-          W * H > MaxGraphicPixels)
+      if (W <= 0 || H <= 0 || W > MaxGraphicSide || H > MaxGraphicSide || W * H > MaxGraphicPixels)
         return;
       B.SetPixelFormat(pf24bit);
       B.SetSize(int32_t(W), int32_t(H));
-      B.GetCanvas().FillRect(Rect(0, 0, int32_t(W), int32_t(H)),
-                             TBrushSpec::Solid(OleWindowColor));
+      B.GetCanvas().FillRect(Rect(0, 0, int32_t(W), int32_t(H)), TBrushSpec::Solid(OleWindowColor));
     }
     if (B.GetWidth() > 0 && B.GetHeight() > 0) FkvExpImage(R, B);
     return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/TextTestFonts.h"
 #include "model/entities/AcadTable.h"
@@ -131,6 +132,26 @@ TEST(Tolerance, DimensionStyleDefaultsAndFrameCells) {
   EXPECT_EQ(C->GetDimStyle(), Std);
   EXPECT_FLOAT_EQ(C->GetDimScaleOverall(), 2);
   EXPECT_DOUBLE_EQ(C->GetGAP(), 3);
+}
+
+TEST(Tolerance, FramesOfSeveralLinesWithSymbols) {
+  // Two frame lines ("^J"), symbol fonts that are not installed, and separators: one frame per
+  // line, one separator per "%%v", everything in the frame colour.
+  TTableDoc D;
+  auto T = MakeEntity<TkvDXFTolerance>();
+  T->SetStyle(D.Box);
+  T->SetHeight(1);
+  T->SetDimlineColor(Index(2));
+  T->SetText("{\\Fgdt;j}%%v{\\Fgdt;n}0.5{\\Fgdt;m}%%vA^J{\\Fgdt;u}%%v0.1");
+  D.Doc->Loads(T.get());
+  const TkvDXFBlock* B = T->GetTextBlock();
+  const auto Frames = Children<TkvDXFPolyline>(B);
+  const auto Lines = Children<TkvDXFLine>(B);
+  EXPECT_EQ(Frames.size(), 2u);
+  EXPECT_EQ(Lines.size(), 3u);
+  for (const TkvDXFPolyline* F : Frames)
+    EXPECT_EQ(F->GetColorCAD().Color, 2u);
+  EXPECT_FALSE(IsBadFRect(T->GetBox()));
 }
 
 TEST(Tolerance, ExtendedDataNamesTheOverrides) {

@@ -168,6 +168,7 @@ TEST(ExtremeInput, DashesFinerThanPixelsDrawSolid) {
     Dc->SetPen({PS_GEOMETRIC | Style | PS_ENDCAP_FLAT, 2, clBlack, {}});
     const TPoint Line[] = {{4, 0}, {4, 1200000000}};
     EXPECT_TRUE(Dc->Polyline(Line, 2));
+    EXPECT_TRUE(Dc->ModifyWorldTransform({}, MWT_IDENTITY)); // pixels are read in device units
     return Dc;
   };
   const auto Dashed = Draw(PS_DASH), Solid = Draw(PS_SOLID);
@@ -175,6 +176,30 @@ TEST(ExtremeInput, DashesFinerThanPixelsDrawSolid) {
   for (int32_t Y = 0; Y < 16; ++Y)
     for (int32_t X = 0; X < 16; ++X)
       EXPECT_EQ(Dashed->GetPixel(X, Y), Solid->GetPixel(X, Y)) << X << ", " << Y;
+}
+
+// A pen a million units wide, stretched a hundred thousand times by the mapping, covers the
+// surface from every point of its path when its caps are round or square (drawing it is not
+// stroking ten million pen sides); a narrower one still shows its edge.
+TEST(ExtremeInput, StretchedPensThatCoverTheSurfaceFillIt) {
+  const TPoint Line[] = {{-20, 0}, {22, 100}};
+  for (uint32_t Cap : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE})
+    for (double Width : {1e6, 6.0})
+      for (bool Ellipse : {true, false}) {
+        SCOPED_TRACE(testing::Message()
+                     << "cap " << Cap << ", width " << Width << (Ellipse ? ", ellipse" : ", line"));
+        TDC Dc(16, 16);
+        Dc.SetAntialias(false);
+        ASSERT_TRUE(Dc.SetWorldTransform({1, 0, 0, 1e5, 0, 0}));
+        Dc.SetPen({PS_GEOMETRIC | PS_SOLID | Cap, Width, clRed, {}});
+        Dc.SetBrush(TBrushSpec::Clear());
+        ASSERT_TRUE(Ellipse ? Dc.Ellipse(-20, 0, 22, 100) : Dc.Polyline(Line, 2));
+        ASSERT_TRUE(Dc.ModifyWorldTransform({}, MWT_IDENTITY)); // pixels are read in device units
+        if (Width > 100)
+          EXPECT_EQ(CountColor(Dc, clRed), 256);
+        else
+          EXPECT_LT(CountColor(Dc, clRed), 256);
+      }
 }
 
 // A dashed ellipse of millions of pixels shows its dots where it crosses the device.

@@ -6,6 +6,8 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/Circle.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Vertex.h"
 #include "platform/Metafile.h"
 
 namespace {
@@ -126,4 +128,42 @@ TEST(Draw, TheEllipseRouteStaysOutOfExports) {
   P->DrawRectInt({0, 0, 100, 100}, -1);
   EXPECT_GE(Polylines, 1);
   EXPECT_EQ(Arcs, 0);
+}
+
+TEST(Draw, WidePolylinesFillEveryPieceAndJoin) {
+  // Straight, bulged both ways and straight again: the pieces' quads turn different ways round,
+  // and the screen fills them all at once.
+  TPicturePtr P = NewPicture();
+  P->SetIsWithoutBorder(true);
+  auto L = MakeEntity<TkvDXFLWPolyline>();
+  L->SetGlobalWidth(6);
+  const struct {
+    TFPoint At;
+    double Bulge;
+  } Vertexes[] = {{{0, 50, 0}, 0},
+                  {{25, 50, 0}, 0.8},
+                  {{50, 50, 0}, -0.8},
+                  {{75, 50, 0}, 0},
+                  {{100, 20, 0}, 0}};
+  for (const auto& V : Vertexes) {
+    auto* X = NewEntity<TkvDXFVertex>();
+    X->SetPoint(V.At);
+    X->SetBulge(V.Bulge);
+    ASSERT_TRUE(L->InsertEntity(L->VertexCount(), TkvEntityPtr<>(X)));
+  }
+  TkvDXFLWPolyline* Raw = AddChild(P->GetConverter()->GetModelSpaceBlock(), std::move(L));
+  P->GetConverter()->Loads(Raw);
+  P->GetExtents();
+  auto C = NewCanvas(100, 100);
+  P->Draw(*C, {0, 0, 100, 100});
+  SaveForLooking(*C, "wide_polyline");
+  const TFPointList& Path = Raw->GetPolyPoints();
+  ASSERT_GT(Path.GetCount(), 10);
+  for (int32_t I = 0; I + 1 < Path.GetCount(); ++I) {
+    const TFPoint M{(Path[I].X + Path[I + 1].X) / 2, (Path[I].Y + Path[I + 1].Y) / 2, 0};
+    for (const TFPoint& Q : {Path[I], M}) {
+      const TPoint S = P->GetPoint(Q);
+      EXPECT_NE(C->GetPixel(S.X, S.Y) & 0xFFFFFF, 0xFFFFFFu) << I << ": " << S.X << "," << S.Y;
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -97,14 +98,12 @@ void TkvCreatorSegments::LoadSegments(bool AsSolid) {
   if (!FPolyLine || !FPolyPoints || !FPolyCounts || FPolyPoints->GetCount() == 0 ||
       FPolyLine->VertexCount() == 0)
     return;
-  try {
-    FIsManyDottedPoints = AsSolid;
-    FVertexCount = FVertexFirst = -1;
-    DoLoadSegments();
-  } catch (...) {
+  TScopeFail ClearArrows([&] {
     if (FArrows) FArrows->Clear(true);
-    throw;
-  }
+  });
+  FIsManyDottedPoints = AsSolid;
+  FVertexCount = FVertexFirst = -1;
+  DoLoadSegments();
 }
 
 void TkvCreatorSegments::DoLoadSegments() {
@@ -115,6 +114,9 @@ void TkvCreatorSegments::DoLoadSegments() {
   const int32_t Last = Count + (FIsPolylineClosed ? 1 : 0) - 2;
   FArrows = &FPolyLine->ArrowsNeeded();
   FArrows->Clear();
+  // A solid run makes at most one quad per piece of the path: one block, no growing.
+  const int64_t Room = std::min<int64_t>(4 * (int64_t(FPolyPoints->GetCount()) + 1), 1 << 24);
+  FArrows->SetCapacity(std::max(FArrows->GetCapacity(), int32_t(Room)));
   if (FIsPolyLineSolid || FIsManyDottedPoints) FPolyLine->SetArrowsLines(nullptr);
   const double GlobalW = FPolyLine->GetGlobalWidth();
   for (int32_t I = First; I <= Last; ++I) {
@@ -146,6 +148,7 @@ void TkvCreatorSegments::DoLoadSegments() {
   if (FHasExtrusion)
     for (TFPoint& P : *FArrows)
       OCSToWCS(P, FPolyExtrusion);
+  FArrows->SetCapacity(FArrows->GetCount());
 }
 
 void TkvCreatorSegments::BuildSegment(int32_t AVertex, int32_t ACount, bool AIsArc,

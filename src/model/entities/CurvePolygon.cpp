@@ -4,6 +4,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/kvIterate.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADCurvePolygon, TkvCADGradientPolygon)
 
@@ -57,12 +58,9 @@ int32_t TkvCADCurvePolygon::DoIterate(TkvDXFConverter* AConverter, const TkvCADE
   PkvCADIterate P = AConverter ? AConverter->GetParams() : nullptr;
   if (!NeedsOCSMatrix() || !P)
     return TkvCADGradientPolygon::DoIterate(AConverter, Proc, FinishProc);
-  struct TRestore {
-    PkvCADIterate P;
-    TkvCADIterate Saved;
-    ~TRestore() { *P = Saved; }
-  } Restore{P, *P};
-  P->Matrix = MultiplyMatrices(FMatrix, Restore.Saved.Matrix);
+  const TkvCADIterate Saved = *P;
+  TScopeExit Restore([&] { *P = Saved; });
+  P->Matrix = MultiplyMatrices(FMatrix, Saved.Matrix);
   // Recomputed from the new matrix.
   P->XScale = 0;
   P->YScale = 0;

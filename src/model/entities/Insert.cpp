@@ -12,7 +12,9 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/Attrib.h"
 #include "model/kvIterate.h"
+#include "model/kvWalkState.h"
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFInsert, TkvDXFCustomVertex)
 
@@ -455,41 +457,16 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
 
   // The owner insert stays known to FinishProc and is put back afterwards, so that no insert
   // keeps pointing at another once the walk is over.
-  struct TOwnerBack {
-    TkvDXFInsert* Self;
-    TkvDXFInsert* Old;
-    ~TOwnerBack() { Self->FOwnerInsert = Old; }
-  } OwnerBack{this, FOwnerInsert};
+  TScopeExit OwnerBack([this, Old = FOwnerInsert] { FOwnerInsert = Old; });
   {
     // A walk needs a record; a caller that installed none gets one for this walk only.
-    TkvCADIterate Own;
-    const bool OwnRecord = AConverter->GetParams() == nullptr;
-    if (OwnRecord) AConverter->SetParams(&Own);
-    PkvCADIterate P = AConverter->GetParams();
-
     TFMatrix Chain;
     TkvDXFConverter* Root = AConverter->GetRootTransform3d(Chain);
-    const TFMatrix SavedTransform = Root->GetTransform3d();
-    Root->SetTransform3d(MultiplyMatrices(FMatrix, Chain));
-    const TkvCADIterate Saved = *P;
+    TkvWalkStateScope Walk(AConverter, Root, MultiplyMatrices(FMatrix, Chain));
+    const PkvCADIterate P = Walk.Record();
+    const TkvCADIterate& Saved = Walk.Saved();
     FOwnerInsert = Saved.Insert;
-
-    // Puts everything back however the walk ends.
-    struct TRestore {
-      TkvDXFInsert* Self;
-      TkvDXFConverter* Conv;
-      TkvDXFConverter* Root;
-      PkvCADIterate P;
-      const TkvCADIterate& Saved;
-      const TFMatrix& SavedTransform;
-      bool OwnRecord;
-      ~TRestore() {
-        *P = Saved;
-        Self->FOwnerInsert = P->Insert;
-        Root->SetTransform3d(SavedTransform);
-        if (OwnRecord) Conv->SetParams(nullptr);
-      }
-    } Restore{this, AConverter, Root, P, Saved, SavedTransform, OwnRecord};
+    TScopeExit OwnerAfterWalk([&] { FOwnerInsert = Saved.Insert; });
 
     auto SetInsertFields = [this](TkvCADIterate& Q) {
       Q.Insert = this;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/kvFunction.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADMInsert, TkvDXFInsert)
 
@@ -40,14 +41,10 @@ TFRect TkvCADMInsert::GetBox() const {
 int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                  const TkvCADEntityProc& FinishProc) {
   const TFPoint P0 = GetPoint();
-  struct TRestore {
-    TkvCADMInsert* Self;
-    TFPoint P0;
-    ~TRestore() {
-      Self->SetPoint(P0);
-      Self->BuildMatrix();
-    }
-  } Restore{this, P0};
+  TScopeExit Restore([&] {
+    SetPoint(P0);
+    BuildMatrix();
+  });
   int32_t R = 0;
   for (int32_t Row = 0; Row < FNumRows; ++Row)
     for (int32_t Col = 0; Col < FNumCols; ++Col) {

@@ -7,6 +7,7 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/Insert.h"
 #include "model/kvIterate.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPoint, TkvDXFPenLine)
 
@@ -47,13 +48,8 @@ int32_t TkvDXFPoint::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityPr
   if (IsInsideDimension(AConverter)) {
     const int32_t Saved = AConverter->GetPointDisplayMode();
     AConverter->SetPointDisplayMode(1);
-    try {
-      Loaded(AConverter);
-    } catch (...) {
-      AConverter->SetPointDisplayMode(Saved);
-      throw;
-    }
-    AConverter->SetPointDisplayMode(Saved);
+    TScopeExit Restore([&] { AConverter->SetPointDisplayMode(Saved); });
+    Loaded(AConverter);
   }
   return TkvDXFPenLine::DoIterate(AConverter, Proc, FinishProc);
 }

@@ -1,5 +1,6 @@
 #include "model/entities/Polyline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/kvGeometryBox.h"
@@ -177,6 +178,7 @@ void TkvDXFPolyline::GeneratePoints() {
   if (FEntities->GetCount() == 0) return;
   BuildPoints();
   ApplyDashesToPoints(FPointsCounts.get());
+  PolyPoints().SetCapacity(PolyPoints().GetCount());
   FArrows.reset();
   CreateWidthSegments(nullptr, nullptr);
 }
@@ -206,6 +208,15 @@ void TkvDXFPolyline::BuildPoints() {
   const int32_t N = PartsInCircle();
   const bool Import = FConverter && FConverter->GetImportMode() == imImport;
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
+  // One block for the points: an arc of a bulge up to 1 is at most half a circle.
+  int64_t Room = Points.GetCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    const double B = std::fabs(GetVertex(I)->GetBulge());
+    Room += B == 0 ? 1 : B <= 1 ? N / 2 + 3 : N + 3;
+  }
+  Points.SetCapacity(
+      int32_t(std::max<int64_t>(Points.GetCount(), std::min<int64_t>(Room, 1 << 24))));
+  Counts.SetCapacity(Count + 1);
   TFPointList Arc;
   TkvGeneratorShapeEdge Gen;
   Gen.SetNumberCirclePart(uint32_t(N));

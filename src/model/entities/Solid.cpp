@@ -6,6 +6,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
 #include "model/kvIterate.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFSolid, TkvDXFLine)
 
@@ -122,15 +123,8 @@ int32_t TkvDXFSolid::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityPr
   TFMatrix M;
   GetOCSMatrix(M);
   Params->Matrix = MultiplyMatrices(M, Saved);
-  int32_t Result = 0;
-  try {
-    if (Proc) Result = Proc(this);
-  } catch (...) {
-    Params->Matrix = Saved;
-    throw;
-  }
-  Params->Matrix = Saved;
-  return Result;
+  TScopeExit Restore([&] { Params->Matrix = Saved; });
+  return Proc ? Proc(this) : 0;
 }
 
 void TkvDXFSolid::Loaded(TkvDXFConverter* AConverter) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,29 +26,30 @@ struct TSortItem {
   uint32_t Pos;
 };
 
-// Stable sort by key, 8 bits a pass through ATmp; passes in which every key has the same digit
-// are skipped. Linear in the count: large tables stay fast where comparison sorts and binary
-// searches would wander through memory.
-void RadixSortByKey(std::vector<TSortItem>& A, std::vector<TSortItem>& ATmp) {
+// Stable sort by key of the ACount items at A, 8 bits a pass through ATmp (as large); passes in
+// which every key has the same digit are skipped. Answers the buffer that holds the result.
+// Linear in the count: large tables stay fast where comparison sorts and binary searches would
+// wander through memory.
+TSortItem* RadixSortByKey(TSortItem* A, TSortItem* ATmp, size_t ACount) {
   uint32_t Counts[8][256] = {};
-  for (const TSortItem& X : A)
+  for (size_t I = 0; I < ACount; ++I)
     for (int D = 0; D < 8; ++D)
-      ++Counts[D][(X.Key >> (8 * D)) & 0xFF];
-  ATmp.resize(A.size());
+      ++Counts[D][(A[I].Key >> (8 * D)) & 0xFF];
   for (int D = 0; D < 8; ++D) {
     uint32_t* C = Counts[D];
-    if (std::find(C, C + 256, uint32_t(A.size())) != C + 256) continue;
+    if (std::find(C, C + 256, uint32_t(ACount)) != C + 256) continue;
     uint32_t Sum = 0;
     for (int I = 0; I < 256; ++I)
       Sum += std::exchange(C[I], Sum);
-    for (const TSortItem& X : A)
-      ATmp[C[(X.Key >> (8 * D)) & 0xFF]++] = X;
-    A.swap(ATmp);
+    for (size_t I = 0; I < ACount; ++I)
+      ATmp[C[(A[I].Key >> (8 * D)) & 0xFF]++] = A[I];
+    std::swap(A, ATmp);
   }
+  return A;
 }
 
-bool IsSortedByKey(const std::vector<TSortItem>& A) {
-  return std::is_sorted(A.begin(), A.end(),
+bool IsSortedByKey(const TSortItem* A, size_t ACount) {
+  return std::is_sorted(A, A + ACount,
                         [](const TSortItem& X, const TSortItem& Y) { return X.Key < Y.Key; });
 }
 
@@ -67,33 +70,38 @@ bool TkvDXFSortEntsTable::SortEntities(TkvDXFEntity* AGroup) const {
   if (N < 2 || M == 0) return true;
 
   // The entries by old handle, and the children by handle (mostly so already); both stable.
-  std::vector<TSortItem> Entries;
-  Entries.reserve(size_t(M));
+  // One block, never cleared (every item is written before it is read): the children, and two
+  // areas that take the entries and the sorts' scratch in turn.
+  const size_t NC = size_t(N), Area = std::max(NC, size_t(M));
+  const auto Buffer = std::make_unique_for_overwrite<TSortItem[]>(NC + 2 * Area);
+  TSortItem* Items = Buffer.get();
+  TSortItem* Entries = Items + NC;
+  TSortItem* Tmp = Entries + Area;
+  size_t NE = 0;
   const int64_t* Old = FHandlesOld.List();
   for (int32_t I = 0; I < M; ++I)
-    if (Old[I] != 0) Entries.push_back({uint64_t(Old[I]), 0, uint32_t(I)});
-  std::vector<TSortItem> Items(static_cast<size_t>(N));
+    if (Old[I] != 0) Entries[NE++] = {uint64_t(Old[I]), 0, uint32_t(I)};
   for (int32_t I = 0; I < N; ++I) {
     TkvDXFEntity* E = G->GetEntity(I);
     if (E->GetEntType() == ceViewport)
       if (auto* V = dynamic_cast<IkvViewportOrder*>(E)) V->SetOrdIndex(-1);
-    Items[size_t(I)] = {E->GetHandle(), 0, uint32_t(I)};
+    Items[I] = {E->GetHandle(), 0, uint32_t(I)};
   }
-  std::vector<TSortItem> Tmp;
-  Tmp.reserve(std::max(Entries.size(), Items.size()));
-  if (!IsSortedByKey(Entries)) RadixSortByKey(Entries, Tmp);
-  if (!IsSortedByKey(Items)) RadixSortByKey(Items, Tmp);
+  if (!IsSortedByKey(Entries, NE))
+    if (RadixSortByKey(Entries, Tmp, NE) == Tmp) std::swap(Entries, Tmp);
+  if (!IsSortedByKey(Items, NC))
+    if (TSortItem* R = RadixSortByKey(Items, Tmp, NC); R == Tmp) std::swap(Items, Tmp);
 
   // One walk through both gives each child its sort handle; among entries naming one handle the
   // last one counts.
   const int64_t* New = FHandlesNew.List();
   size_t J = 0;
-  for (TSortItem& It : Items) {
+  for (TSortItem& It : std::span(Items, NC)) {
     if (It.Key == 0) continue;
-    while (J < Entries.size() && Entries[J].Key < It.Key)
+    while (J < NE && Entries[J].Key < It.Key)
       ++J;
     size_t Last = J;
-    while (Last < Entries.size() && Entries[Last].Key == It.Key)
+    while (Last < NE && Entries[Last].Key == It.Key)
       ++Last;
     if (Last > J) {
       const uint32_t Entry = Entries[Last - 1].Pos;
@@ -101,12 +109,13 @@ bool TkvDXFSortEntsTable::SortEntities(TkvDXFEntity* AGroup) const {
       It.Tie = Entry + 1;
     }
   }
-  RadixSortByKey(Items, Tmp);
+  Items = RadixSortByKey(Items, Tmp, NC);
   // Children that share a sort handle (few, as a rule): the slot's own first, then table order,
   // then list order.
-  for (auto Run = Items.begin(); Run != Items.end();) {
-    auto End = Run + 1;
-    while (End != Items.end() && End->Key == Run->Key)
+  TSortItem* const ItemsEnd = Items + NC;
+  for (TSortItem* Run = Items; Run != ItemsEnd;) {
+    TSortItem* End = Run + 1;
+    while (End != ItemsEnd && End->Key == Run->Key)
       ++End;
     if (End - Run > 1)
       std::sort(Run, End, [](const TSortItem& X, const TSortItem& Y) {
@@ -114,10 +123,10 @@ bool TkvDXFSortEntsTable::SortEntities(TkvDXFEntity* AGroup) const {
       });
     Run = End;
   }
-  std::vector<uint32_t> Order(static_cast<size_t>(N));
-  for (int32_t I = 0; I < N; ++I)
-    Order[size_t(I)] = Items[size_t(I)].Pos;
-  G->SetEntityOrder(Order);
+  const auto Order = std::make_unique_for_overwrite<uint32_t[]>(NC);
+  for (size_t I = 0; I < NC; ++I)
+    Order[I] = Items[I].Pos;
+  G->SetEntityOrder(std::span<const uint32_t>(Order.get(), NC));
   return true;
 }
 

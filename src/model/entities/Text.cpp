@@ -17,6 +17,7 @@
 #include "model/entities/Shape.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportText.h"
+#include "platform/SettingScope.h"
 #include "platform/Text.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFText, TkvDXFCustomVertex)
@@ -169,12 +170,7 @@ void TkvDXFText::SetStyle(TkvDXFEntity* Value) {
 }
 
 void TkvDXFText::SetStyleWithoutNotify(TkvDXFEntity* AStyle) {
-  struct TRestore {
-    bool& Flag;
-    bool Old;
-    ~TRestore() { Flag = Old; }
-  } Restore{FNotifyStyle, FNotifyStyle};
-  FNotifyStyle = false;
+  TSettingScope<bool> Quiet(FNotifyStyle, false);
   SetStyle(AStyle);
 }
 

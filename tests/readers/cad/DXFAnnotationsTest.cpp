@@ -3,6 +3,7 @@
 
 #include "DXFTestSupport.h"
 #include "model/DXFContainersBlock.h"
+#include "model/entities/Attrib.h"
 #include "model/entities/MText.h"
 #include "model/entities/TextStyle.h"
 
@@ -84,4 +85,33 @@ TEST(DXFAnnotations, MTextInATableBlockHyphenates) {
     ASSERT_NE(T, nullptr);
     EXPECT_EQ(T->GetHyphenation(), Hyphen);
   }
+}
+
+// Attributes are texts: the text groups reach them, the vertical alignment from 74.
+TEST(DXFAnnotations, AttributeDefinitionsTakeTheTextGroups) {
+  TGroups Tables{{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},  {2, "STYLE"}, {0, "STYLE"},
+                 {2, "Mono"},    {3, "txt.shx"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TModel M({{0, "ATTDEF"},
+            {2, "TAG"},
+            {1, "default"},
+            {7, "Mono"},
+            {10, "1"},
+            {11, "4"},
+            {21, "0"},
+            {40, "2"},
+            {51, "15"},
+            {71, "2"},
+            {72, "1"},
+            {73, "5"},
+            {74, "2"}},
+           Tables);
+  auto* A = M.At<TkvDXFAttdef>(0);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetVAlign(), 2);
+  EXPECT_EQ(A->GetHAlign(), 1);
+  EXPECT_TRUE(A->GetBackward());
+  EXPECT_FLOAT_EQ(A->GetObliqueAngle(), 15);
+  ASSERT_NE(A->GetStyle(), nullptr);
+  EXPECT_EQ(A->GetStyle()->GetName(), "Mono");
+  EXPECT_EQ(A->GetPoint1(), (TFPoint{4, 0, 0}));
 }

@@ -96,17 +96,30 @@ TBlockCounts DocumentCounts(TkvDXFConverter* ADoc) {
   return R;
 }
 
+std::vector<std::filesystem::path> CorpusDxfFiles() {
+  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
+  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
+    Files.push_back(P);
+  return Files;
+}
+
 } // namespace
 
-// Every DXF of the corpus loads; copies cut short fail with the read error and keep what loaded.
+// Every DXF of the corpus (and the DXF twins of the DWG files) loads; copies cut short fail with
+// the read error and keep what loaded.
 TEST(DXFCorpus, EveryFileLoadsAndCopiesCutShortFailCleanly) {
-  for (const auto& Path : kvtest::CorpusFiles("dxf", {".dxf"})) {
+  for (const auto& Path : CorpusDxfFiles()) {
     SCOPED_TRACE(Path.filename().string());
     const std::string Bytes = ReadFile(Path);
     TDxfLoad L = LoadDxf(Bytes);
     EXPECT_FALSE(L.Failed) << L.Error;
     EXPECT_GE(L.Doc->GetLayoutsCount(), 1);
-    for (size_t Cut : {Bytes.size() / 3, Bytes.size() * 2 / 3, Bytes.size() - 7}) {
+    // The big twins are cut once: their entities are those of the smaller files.
+    const bool Twin = Path.parent_path().filename() == "dwg";
+    const std::vector<size_t> Cuts =
+        Twin ? std::vector<size_t>{Bytes.size() / 2}
+             : std::vector<size_t>{Bytes.size() / 3, Bytes.size() * 2 / 3, Bytes.size() - 7};
+    for (size_t Cut : Cuts) {
       if (Cut >= Bytes.size()) continue;
       TDxfLoad T = LoadDxf(Bytes.substr(0, Cut));
       if (T.Failed) {
@@ -166,10 +179,7 @@ TEST(DXFCorpus, UnicodeLayerNameKeepsItsLetters) {
 
 // Per block, the entity kinds of every ASCII corpus DXF equal a plain group-0 scan of the file.
 TEST(DXFCorpus, EntityCountsEqualAGroupZeroScan) {
-  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
-  for (const auto& Path : Files) {
+  for (const auto& Path : CorpusDxfFiles()) {
     SCOPED_TRACE(Path.filename().string());
     const std::string Bytes = ReadFile(Path);
     if (Bytes.rfind("AutoCAD Binary DXF", 0) == 0) continue;

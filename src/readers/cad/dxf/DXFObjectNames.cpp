@@ -7,13 +7,20 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
+#include "model/DXFLayout.h"
+#include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/Arc.h"
+#include "model/entities/CADVariables.h"
+#include "model/entities/DocumentObjects.h"
+#include "model/entities/ImageDef.h"
+#include "model/entities/SortEntsTable.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
+#include "model/entities/Field.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/Helix.h"
 #include "model/entities/ImageEnt.h"
@@ -39,6 +46,7 @@
 #include "readers/cad/dxf/DXFGeometry.h"
 #include "readers/cad/dxf/DXFHatch.h"
 #include "readers/cad/dxf/DXFHeader.h"
+#include "readers/cad/dxf/DXFObjectReaders.h"
 #include "readers/cad/dxf/DXFObjects.h"
 #include "readers/cad/dxf/DXFProxy.h"
 #include "readers/cad/dxf/DXFRaster.h"
@@ -83,19 +91,19 @@ TdxfObjectName Rows[] = {
     {"POINT", Model<TkvDXFPoint>(), &NewDXFReader<TdxfPoint>},
     {"ATTRIB", Model<TkvDXFAttrib>(), &NewDXFReader<TdxfAttdef>},
     {"SECTION", Model<TkvDXFSection>(), &NewDXFReader<TdxfTable>},
-    {"LAYOUT"}, // TkvDXFLayout, TdxfLayout
+    {"LAYOUT", Model<TkvDXFLayout>(), &NewDXFReader<TdxfLayout>},
     {"ENDSEC", nullptr, &NewDXFReader<TdxfEndSeq>},
     {"ENDTAB", nullptr, &NewDXFReader<TdxfEndTab>},
     {"ENDBLK", nullptr, &NewDXFReader<TdxfEndBlock>},
     {"EOF", nullptr, &NewDXFReader<TdxfSeqend>},
     {"IMAGE", Model<TkvDXFImageEnt>(), &NewDXFReader<TdxfImageEnt>},
-    {"IMAGEDEF"}, // TkvDXFImageDef, TdxfImageDef
+    {"IMAGEDEF", Model<TkvDXFImageDef>(), &NewDXFReader<TdxfImageDef>},
     {"STYLE", Model<TkvDXFStyle>(), &NewDXFReader<TdxfStyle>},
     {"DIMSTYLE", Model<TkvDXFDimensionStyle>(), &NewDXFReader<TdxfDimStyle>},
     {"REGION"},        // TkvDXFRegion, TdxfACIS
     {"3DSOLID"},       // TkvDXF3dSolid, TdxfACIS
     {"BODY"},          // TkvDXFBody, TdxfACIS
-    {"SORTENTSTABLE"}, // TkvDXFSortEntsTable, TdxfSortEntsTable
+    {"SORTENTSTABLE", Model<TkvDXFSortEntsTable>(), &NewDXFReader<TdxfSortEntsTable>},
     {"ACAD_TABLE"},    // TkvDXFAcadTable, TdxfAcadTable
     {"OLEFRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
     {"OLE2FRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
@@ -106,21 +114,21 @@ TdxfObjectName Rows[] = {
     {"TRACE", Model<TkvDXFTrace>(), &NewDXFReader<TdxfTrace>},
     {"SHAPE", Model<TkvDXFShape>(), &NewDXFReader<TdxfShape>},
     {"WIPEOUT", Model<TkvCADWipeout>(), &NewDXFReader<TdxfWipeout>},
-    {"WIPEOUTVARIABLES"}, // TkvCADWipeoutVariables, TdxfWipeoutVars
+    {"WIPEOUTVARIABLES", Model<TkvCADWipeoutVariables>(), &NewDXFReader<TdxfWipeoutVars>},
     {"HELIX", Model<TkvCADHelix>(), &NewDXFReader<TdxfHelix>},
     {"MLINE", Model<TkvCADMLine>(), &NewDXFReader<TdxfMLine>},
-    {"MLINESTYLE"}, // TkvMLineStyle, TdxfMLStyle
+    {"MLINESTYLE", Model<TkvMLineStyle>(), &NewDXFReader<TdxfMLStyle>},
     {"MPOLYGON", Model<TkvCADMPolygon>(), &NewDXFReader<TdxfHatch>},
     {"TABLESTYLE"}, // TkvDXFAcadTableStyle, TdxfAcadTableStyle
-    {"DICTIONARY"}, // TkvDXFDictionary, TdxfDictionary
+    {"DICTIONARY", Model<TkvDXFDictionary>(), &NewDXFReader<TdxfDictionary>},
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH", Model<TkvDXFProxy>(), &NewDXFReader<TdxfMesh>},
     {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS
-    {"FIELD"},           // TkvDXFField, TdxfField
-    {"FIELDLIST"},       // TkvDXFFieldList, TdxfFieldList
-    {"RASTERVARIABLES"}, // TkvCADRasterVariables, TdxfRasterVariables
-    {"PLOTSETTINGS"},    // TkvDXFPlotSettings, TdxfPlotSettings
-    {"DICTIONARYVAR"},   // TkvDXFDictionaryVar, TdxfDictionaryVar
+    {"FIELD", Model<TkvDXFField>(), &NewDXFReader<TdxfField>},
+    {"FIELDLIST", Model<TkvDXFFieldList>(), &NewDXFReader<TdxfFieldList>},
+    {"RASTERVARIABLES", Model<TkvCADRasterVariables>(), &NewDXFReader<TdxfRasterVariables>},
+    {"PLOTSETTINGS", Model<TkvDXFPlotSettings>(), &NewDXFReader<TdxfPlotSettings>},
+    {"DICTIONARYVAR", Model<TkvDXFDictionaryVar>(), &NewDXFReader<TdxfDictionaryVar>},
     {"SURFACE"},         // TkvDXFRegion, TdxfACIS
     {"TABLES", Model<TkvDXFSectionTables>(), &NewDXFReader<TdxfTables>},
     {"BLOCKS", Model<TkvDXFSectionBlocks>(), &NewDXFReader<TdxfBlocks>},
@@ -129,7 +137,7 @@ TdxfObjectName Rows[] = {
     {"CLASSES", Model<TkvDXFSection>(), &NewDXFReader<TdxfClasses>},
     {"HEADER", Model<TkvDXFSection>(), &NewDXFReader<TdxfHeader>},
     {"THUMBNAILIMAGE", Model<TkvDXFSection>(), &NewDXFReader<TdxfCustomSection>},
-    {"XRECORD"}, // TkvDXFXRecord, TdxfXRecord
+    {"XRECORD", Model<TkvDXFXRecord>(), &NewDXFReader<TdxfXRecord>},
 };
 
 inline char Upper(char C) {

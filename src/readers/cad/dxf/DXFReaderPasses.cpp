@@ -97,6 +97,9 @@ void DetachLayoutBlocks(TkvDXFEntity* AEntity, int32_t ADepth = 0) {
 
 void DeferFree(TkvDXFConverter* AConv, TkvDXFEntity* AEntity) {
   DetachLayoutBlocks(AEntity);
+  // An object still held elsewhere (a layer's extension dictionary) goes with its last holder.
+  if (TkvNamedItem* H = AEntity->GetNamedItem(); H && !H->GetOwner() && H->GetRefCount() > 0)
+    return;
   AConv->DeferFree(AEntity);
 }
 
@@ -146,6 +149,8 @@ TkvDXFEntity* TObjectsFixer::Adopt(TkvDXFEntity* ARoot, const std::string& AName
     DeferFree(FConv, ASection);
   for (int32_t I = Dict->GetCount() - 1; I >= 0; --I) {
     TkvDXFEntity* Item = Dict->GetEntity(I);
+    // A record placed in its dictionary while reading is no entry: it stays.
+    if (Item && &Item->GetClass() != &TkvDXFOwneredItem::StaticClass()) continue;
     TkvDXFEntity* Obj = ByHandle(FObjects, Item->GetHandle());
     Dict->DeleteEntity(I);
     if (Obj && !FDictionaries.count(Obj) && Obj != Dict) {

@@ -3,6 +3,7 @@
 // placeholders.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
@@ -92,17 +93,20 @@ void TdxfReader::Read() {
     C->SetHeadEnd(FLimit);
     {
       TDecimalSeparatorScope Separator('.');
+      // Also a read cut short knows whether it met the file's OBJECTS section: the passes must
+      // not put a root of their own in front of the file's.
+      std::optional<TdxfMain> Root;
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
-        TdxfMain Root(*this, C);
-        Root.ReadObject(*this);
-        HadObjects = Root.HasObjectsSection();
+        Root.emplace(*this, C);
+        Root->ReadObject(*this);
       } catch (Exception& E) {
         AddReadPosition(E);
         Failure = std::current_exception();
       } catch (...) {
         Failure = std::current_exception();
       }
+      HadObjects = Root && Root->HasObjectsSection();
     }
     if (Failure)
       Guarded(Failure, [&] { RunPasses(HadObjects); });
