@@ -52,6 +52,7 @@ void SecondDraw(benchmark::State& State, const std::filesystem::path& AFile) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  kvReadersInitialize(); // once, outside every timed load
   std::vector<std::pair<std::string, std::filesystem::path>> Inputs;
   for (int64_t N : dxfbench::Sizes())
     Inputs.emplace_back("generated/" + std::to_string(N), dxfbench::Generated(N));

@@ -92,8 +92,7 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
   // The window's own action: its caption is the title, its update the idle enabling.
   setWindowTitle(AppTitle);
   if (auto* Dispatcher = QAbstractEventDispatcher::instance())
-    connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-            &TFormMain::UpdateCommands);
+    connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFormMain::UpdateCommands);
 
   LoadSettings();
   // The open filter: every registered picture format, first all together, then one by one.
@@ -184,7 +183,10 @@ void TFormMain::CreateCommands() {
   View->addSeparator();
   mmiShowpoint = View->addAction("Show point...");
   mmiReopenSameView = View->addAction("Reopen CAD file with same view");
+  mmiFindtext = View->addAction("Find text...");
   mmiReopenSWIsometric = View->addAction("Reopen CAD file with SW isometric view");
+  View->addSeparator();
+  miFonts = View->addAction("Fonts");
 
   QMenu* Colors = menuBar()->addMenu("ImageColors");
   mmiDisabled = Colors->addAction("Disabled");
@@ -207,6 +209,7 @@ void TFormMain::CreateCommands() {
   BtnPlus = Panel4->addAction(MakeToolIcon(TkvToolIcon::ZoomIn), "Zoom in");
   BtnMinus = Panel4->addAction(MakeToolIcon(TkvToolIcon::ZoomOut), "Zoom out");
   BtnReal = Panel4->addAction(MakeToolIcon(TkvToolIcon::RealSize), "1:1");
+  btnLayers = Panel4->addAction(MakeToolIcon(TkvToolIcon::Layers), "Layers");
   btnFitToScreen = Panel4->addAction(MakeToolIcon(TkvToolIcon::Fit), "Fit to screen");
   btnIsWithoutBorder = Panel4->addAction(MakeToolIcon(TkvToolIcon::Border), "Border");
   Panel4->addSeparator();
@@ -232,6 +235,10 @@ void TFormMain::CreateCommands() {
   btnArcNormal = AddToggle(Panel4, TkvToolIcon::ArcNormal, "Arcs as arcs", Arcs);
   btnSplittedArc->setChecked(true);
   Panel4->addSeparator();
+  sbFonts = Panel4->addAction(MakeToolIcon(TkvToolIcon::Fonts), "Fonts");
+  // A toggle of its own, which may be up.
+  sb3DOrbit = Panel4->addAction(MakeToolIcon(TkvToolIcon::Orbit3D), "3DOrbit");
+  sb3DOrbit->setCheckable(true);
   FAxesGridGroup = new QActionGroup(this);
   FAxesGridGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   sb3DAxes = AddToggle(Panel4, TkvToolIcon::Axes3D, "3DAxes", FAxesGridGroup);
@@ -246,6 +253,10 @@ void TFormMain::CreateCommands() {
   Bind(mmiShowpoint, &TFormMain::mmiShowpointClick);
   Bind(mmiReopenSameView, &TFormMain::mmiReopenSameViewClick);
   Bind(mmiReopenSWIsometric, &TFormMain::mmiReopenSWIsometricClick);
+  Bind(mmiFindtext, &TFormMain::mmiFindtextClick);
+  Bind(miFonts, &TFormMain::miFontsClick);
+  Bind(sbFonts, &TFormMain::miFontsClick);
+  Bind(btnLayers, &TFormMain::btnLayersClick);
   Bind(mmiDisabled, &TFormMain::mmiDisabledClick);
   Bind(mmiBlack, &TFormMain::mmiBlackClick);
   Bind(mmiNormal, &TFormMain::mmiNormalClick);
@@ -256,13 +267,16 @@ void TFormMain::CreateCommands() {
   Bind(BtnReal, &TFormMain::BtnRealClick);
   Bind(btnFitToScreen, &TFormMain::btnFitToScreenClick);
   Bind(btnIsWithoutBorder, &TFormMain::btnIsWithoutBorderClick);
-  for (QAction* A : {btnDrawAllColor, btnBlackWhite}) Bind(A, &TFormMain::btnDrawAllColorClick);
+  for (QAction* A : {btnDrawAllColor, btnBlackWhite})
+    Bind(A, &TFormMain::btnDrawAllColorClick);
   for (QAction* A : {btnWhiteBackground, btnBlackBackground})
     Bind(A, &TFormMain::btnWhiteBackgroundClick);
   for (QAction* A : {btnShowLineWeight, btnHideLineWeight})
     Bind(A, &TFormMain::btnShowLineWeightClick);
-  for (QAction* A : {btnSplittedArc, btnArcNormal}) Bind(A, &TFormMain::btnSplittedArcClick);
+  for (QAction* A : {btnSplittedArc, btnArcNormal})
+    Bind(A, &TFormMain::btnSplittedArcClick);
   // On triggered only: the button that the group releases runs no handler.
+  Bind(sb3DOrbit, &TFormMain::sb3DOrbitClick);
   Bind(sb3DAxes, &TFormMain::sb3DAxesClick);
   Bind(sbDrid, &TFormMain::sbDridClick);
 }
@@ -377,16 +391,21 @@ void TFormMain::UpdateCommands() {
   MIExit->setEnabled(true);
   MIAuto->setEnabled(Picture);
   MIPrev->setEnabled(Picture);
-  for (QAction* A : mmiScales) A->setEnabled(Picture);
+  for (QAction* A : mmiScales)
+    A->setEnabled(Picture);
   BtnPlus->setEnabled(Picture);
   BtnMinus->setEnabled(Picture);
   BtnReal->setEnabled(Picture && std::fabs(1 - FkvPaintBox->GetScale()) > 0.003);
   btnFitToScreen->setEnabled(Picture);
-  for (QAction* A : {mmiShowpoint, mmiReopenSameView, mmiReopenSWIsometric, mmiDisabled, mmiBlack,
-                     mmiNormal, mmiObjectSnapAll, btnIsWithoutBorder, btnDrawAllColor,
-                     btnBlackWhite, btnShowLineWeight, btnHideLineWeight, btnSplittedArc,
-                     btnArcNormal, sb3DAxes, sbDrid})
+  miFonts->setEnabled(!Busy);
+  sbFonts->setEnabled(!Busy);
+  for (QAction* A :
+       {mmiShowpoint, mmiFindtext, btnLayers, mmiReopenSameView, mmiReopenSWIsometric, mmiDisabled,
+        mmiBlack, mmiNormal, mmiObjectSnapAll, btnIsWithoutBorder, btnDrawAllColor, btnBlackWhite,
+        btnShowLineWeight, btnHideLineWeight, btnSplittedArc, btnArcNormal, sb3DAxes, sbDrid})
     A->setEnabled(Engine);
+  sb3DOrbit->setEnabled(Engine && FImg->GetCurrentLayout() &&
+                        FImg->GetCurrentLayout() == FImg->GetLayout(0));
   MIAbout->setEnabled(!Busy);
   btnWhiteBackground->setEnabled(!Busy);
   btnBlackBackground->setEnabled(!Busy);

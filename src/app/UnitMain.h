@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
+#include "model/kvIterate.h"
 #include "platform/IniFile.h"
 #include "platform/MessagePump.h"
 #include "platform/Types.h"
@@ -39,6 +41,14 @@ class TkvDrawingNavigator;
 class TkvDXFEntity;
 class TkvUpDown;
 enum TProgressStage : uint8_t;
+
+// How "Find text" marks what it finds.
+enum TSelectionMode : uint8_t { smNone, smRectangle, smEllipse };
+
+// The source bytes of an entity as the "Structure" page lists them: text decoded as the drawing's
+// text (UTF-8, else ACodePage); binary bytes (DWG, binary DXF) as Latin-1 with control bytes
+// masked.
+QString SourceText(std::string_view ABytes, int32_t ACodePage);
 
 class TFormMain : public QMainWindow {
 public:
@@ -108,6 +118,8 @@ public:
   void FillLayouts();
   void ShowLayoutControls(bool AVisible);
   void Enable3DAxesButton(bool AEnabled);
+  void Enable3DOrbitButton(bool AEnabled);
+  void sb3DOrbitClick();
   void SetCirclePartsEdit(int32_t AValue);
   void SetSplinePartsEdit(int32_t AValue);
   void SetGridCountEdit(int32_t AValue);
@@ -134,6 +146,17 @@ public:
   bool CanChangePage() const;
   void FillStructureTree();
   void TreeView1Change(QTreeWidgetItem* ANode);
+
+  // --- Find text, layers, fonts ---
+  // Searches the model layout's texts for S (any letter case); True when anything matched.
+  bool FindText(const std::string& S, TSelectionMode ASelection, bool ASearch);
+  // The step of the search walk for one entity; always 0.
+  int32_t ReadCADEntities(TkvDXFEntity* AEntity);
+  void mmiFindtextClick();
+  void btnLayersClick();
+  void miFontsClick();
+  TSelectionMode GetSelectionMode() const { return FSelectionMode; }
+  const TFRect& GetTextBox() const { return FTextBox; }
 
   // --- Controls (as the window lays them out) ---
   QToolBar* Panel4 = nullptr;
@@ -162,13 +185,14 @@ public:
   QAction *mmiShowpoint = nullptr, *mmiReopenSameView = nullptr, *mmiReopenSWIsometric = nullptr;
   QAction *mmiDisabled = nullptr, *mmiBlack = nullptr, *mmiNormal = nullptr;
   QAction* mmiObjectSnapAll = nullptr;
+  QAction *mmiFindtext = nullptr, *miFonts = nullptr, *sbFonts = nullptr, *btnLayers = nullptr;
   QAction* MIAbout = nullptr;
   QAction* btnIsWithoutBorder = nullptr;
   QAction *btnDrawAllColor = nullptr, *btnBlackWhite = nullptr;
   QAction *btnWhiteBackground = nullptr, *btnBlackBackground = nullptr;
   QAction *btnShowLineWeight = nullptr, *btnHideLineWeight = nullptr;
   QAction *btnSplittedArc = nullptr, *btnArcNormal = nullptr;
-  QAction *sb3DAxes = nullptr, *sbDrid = nullptr;
+  QAction *sb3DOrbit = nullptr, *sb3DAxes = nullptr, *sbDrid = nullptr;
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -197,7 +221,12 @@ private:
   void UpdateRecentMenu();
   void PageChanged(int AIndex);
   void SetStructureTabVisible(bool AVisible);
-  void AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent);
+  // The node of AEntity and its children under AParent (none: a node of the top level, not yet
+  // in the tree); AAdded counts the nodes made.
+  QTreeWidgetItem* AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent,
+                                    int32_t& AAdded);
+  void AddRectangleMarks();
+  void DrawFoundTextEllipse(TDC& DC);
   void ReopenAndShow(const std::string& ALayoutName);
   // The layout named ALayoutName becomes current when the picture has one; answers whether.
   bool SelectLayoutByName(const std::string& ALayoutName);
@@ -221,6 +250,17 @@ private:
   bool FShownOnce = false;
   uint64_t FLastPump = 0;
   std::unique_ptr<TProcessMessagesHookScope> FPumpHook;
+  // Find text.
+  struct TRectangleMark {
+    TFPoint P1, P2;
+    bool PaperSpace; // the current layout was not the model layout
+  };
+  std::string FSearchingText, FNeedle;
+  TSelectionMode FSelectionMode = smNone;
+  bool FSearchModeIsAll = false, FSearchResult = false, FFindFlag = false;
+  TkvCADIterate FCADParams;
+  TFRect FTextBox{};
+  std::vector<TRectangleMark> FSelectedEntities;
   QActionGroup* FScaleGroup = nullptr;
   QActionGroup* FAxesGridGroup = nullptr;
 };

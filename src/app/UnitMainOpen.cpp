@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -49,7 +50,12 @@ std::string ElapsedText(uint32_t AMilliseconds) {
 // --- Settings ---
 
 void TFormMain::LoadSettings() {
-  if (!FOptions) FOptions = std::make_unique<TIniFile>(GetConfigFolder() + "kvdraw/Settings.ini");
+  if (!FOptions) {
+    // The folder is made now: settings are written back into it later.
+    const std::string Folder = GetConfigFolder() + "kvdraw";
+    QDir().mkpath(QString::fromStdString(Folder));
+    FOptions = std::make_unique<TIniFile>(Folder + "/Settings.ini");
+  }
   DefaultUseSHXFonts = FOptions->ReadBool(SettingsSection, "Use SHX", DefaultUseSHXFonts);
   SHXSearchPaths = FOptions->ReadString(SettingsSection, "SHX search paths", SHXSearchPaths);
   SHXDefaultPath = FOptions->ReadString(SettingsSection, "SHX default path", SHXDefaultPath);
@@ -149,7 +155,8 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
     HideBreakForm();
     UpdateCommands();
     prbProgress->setValue(0);
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    while (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
     FkvPaintBox->EndUpdate();
     if (FCloseRequested) {
       FCloseRequested = false;
@@ -163,6 +170,7 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     ShowBreakForm();
     sb3DAxes->setChecked(false);
+    sb3DOrbit->setChecked(false);
     MICloseClick();
     // While the picture loads it pumps the event loop: every command but Break and closing is
     // refused until it is back.
@@ -239,7 +247,8 @@ void TFormMain::MICloseClick() {
   TreeView1->clear();
   FkvPaintBox->SetPicture(nullptr);
   FFileName.clear();
-  for (QLabel* P : {pnlFileName, pnlCoords, pnlTime}) SetStatusText(P, {});
+  for (QLabel* P : {pnlFileName, pnlCoords, pnlTime})
+    SetStatusText(P, {});
   MIClose->setEnabled(false);
   FPageGuard = true;
   pgcDrawing->setCurrentWidget(tbsImage);
@@ -278,9 +287,8 @@ void TFormMain::NavigatorPictureChange() {
 void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
   std::string Units;
   const TFPoint P = FkvPaintBox->GetDrawingCoords(X, Y, Units);
-  SetStatusText(pnlCoords, QString::fromStdString(FormatFixed(P.X, 3) + "; " +
-                                                  FormatFixed(P.Y, 3) + "; " +
-                                                  FormatFixed(P.Z, 3)));
+  SetStatusText(pnlCoords, QString::fromStdString(FormatFixed(P.X, 3) + "; " + FormatFixed(P.Y, 3) +
+                                                  "; " + FormatFixed(P.Z, 3)));
 }
 
 void TFormMain::NavigatorChangeScale() {

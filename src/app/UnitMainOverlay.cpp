@@ -1,4 +1,4 @@
-// What the main window draws over the picture: the grid.
+// What the main window draws over the picture: the found-text ellipse and the grid.
 #include "app/UnitMain.h"
 
 #include <QAction>
@@ -31,7 +31,9 @@ int64_t FloorDiv(int64_t A, int64_t B) {
 void TFormMain::NavigatorPaint() {
   if (!FImg || FkvPaintBox->Empty()) return;
   TDC* DC = FkvPaintBox->GetPaintDC();
-  if (!DC || !sbDrid->isChecked()) return;
+  if (!DC) return;
+  DrawFoundTextEllipse(*DC);
+  if (!sbDrid->isChecked()) return;
   const int32_t Count = GetGridCount();
   if (Count <= 0) return;
   const TFPoint S = FImg->GetScale();
@@ -64,18 +66,23 @@ void TFormMain::BuildGridLines(std::vector<int32_t>& AList, int32_t AStep, int32
   const auto Lines = [&](int64_t ALength, int64_t AFrom, int64_t ATo, auto AAdd) {
     const int64_t First = std::max<int64_t>(0, CeilDiv(AFrom, Step));
     const int64_t Last = std::min<int64_t>(ALength / Step, FloorDiv(ATo, Step));
-    for (int64_t K = First; K <= Last; ++K) AAdd(int32_t(K * Step));
+    for (int64_t K = First; K <= Last; ++K)
+      AAdd(int32_t(K * Step));
   };
-  Lines(AWidth, AClip.Left, AClip.Right, [&](int32_t X) { AList.insert(AList.end(), {X, 0, X, AHeight}); });
-  Lines(AHeight, AClip.Top, AClip.Bottom,
-        [&](int32_t Y) { AList.insert(AList.end(), {0, Y, AWidth, Y}); });
+  Lines(AWidth, AClip.Left, AClip.Right, [&](int32_t X) {
+    AList.insert(AList.end(), {X, 0, X, AHeight});
+  });
+  Lines(AHeight, AClip.Top, AClip.Bottom, [&](int32_t Y) {
+    AList.insert(AList.end(), {0, Y, AWidth, Y});
+  });
 }
 
 void TFormMain::DrawGridLines(TDC& DC, const std::vector<int32_t>& AList) {
   const size_t Lines = AList.size() / 4;
   if (Lines == 0) return;
   std::vector<TPoint> Points(Lines * 2);
-  for (size_t I = 0; I < Lines * 2; ++I) Points[I] = {AList[2 * I], AList[2 * I + 1]};
+  for (size_t I = 0; I < Lines * 2; ++I)
+    Points[I] = {AList[2 * I], AList[2 * I + 1]};
   const std::vector<int32_t> Counts(Lines, 2);
   DC.PolyPolyline(Points.data(), Counts.data(), Lines);
 }

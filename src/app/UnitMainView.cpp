@@ -142,6 +142,7 @@ void TFormMain::FillLayouts() {
   if (cbLayouts->count() > 0) pnlLayouts->show();
   const TkvDXFLayout* Layout = FImg->GetCurrentLayout();
   Enable3DAxesButton(Layout && Layout->GetCADSpace() != csUndefined);
+  Enable3DOrbitButton(Layout && Layout->GetCADSpace() != csUndefined);
   ShowLayoutControls(true);
 }
 
@@ -154,6 +155,7 @@ void TFormMain::cbLayoutsChange() {
   }
   const TkvDXFLayout* Layout = FImg->GetCurrentLayout();
   Enable3DAxesButton(Layout && Layout->GetCADSpace() != csUndefined);
+  Enable3DOrbitButton(Layout && Layout->GetCADSpace() != csUndefined);
 }
 
 void TFormMain::Enable3DAxesButton(bool AEnabled) {
@@ -162,11 +164,22 @@ void TFormMain::Enable3DAxesButton(bool AEnabled) {
   if (!AEnabled && FImg) FImg->SetIsDraw3DAxes(false);
 }
 
+void TFormMain::Enable3DOrbitButton(bool AEnabled) {
+  // The orbit itself stays as it is.
+  sb3DOrbit->setChecked(false);
+  sb3DOrbit->setEnabled(AEnabled);
+}
+
+void TFormMain::sb3DOrbitClick() {
+  if (TkvNaviOrbit3D* O = FkvPaintBox->GetOrbit3D()) O->SetVisible(sb3DOrbit->isChecked());
+  FkvPaintBox->Repaint();
+}
+
 void TFormMain::ShowLayoutControls(bool AVisible) {
-  for (QWidget* W : std::initializer_list<QWidget*>{
-           lblLayouts, cbLayouts, lblNumPartsCircle, edtNumPartsCircle, udNumPartsCircle,
-           lblNumPartsSpline, edtNumPartsSpline, udNumPartsSpline, lblGridCount, edtGridCount,
-           udGridCount})
+  for (QWidget* W :
+       std::initializer_list<QWidget*>{lblLayouts, cbLayouts, lblNumPartsCircle, edtNumPartsCircle,
+                                       udNumPartsCircle, lblNumPartsSpline, edtNumPartsSpline,
+                                       udNumPartsSpline, lblGridCount, edtGridCount, udGridCount})
     if (W) W->setVisible(AVisible);
 }
 
@@ -239,11 +252,11 @@ void TFormMain::speGridCountChange() {
 
 void TFormMain::mmiObjectSnapAllClick() {
   // The item's check mark has already changed.
-  const TObjectSnapState Mask = mmiObjectSnapAll->isChecked()
-                                    ? TObjectSnapState{osInsert, osEndPt, osCenter, osNode,
-                                                       osMiddle, osNormal, osNearest,
-                                                       osIntersection, osParallel}
-                                    : TObjectSnapState{osDisabled};
+  const TObjectSnapState Mask =
+      mmiObjectSnapAll->isChecked()
+          ? TObjectSnapState{osInsert, osEndPt,   osCenter,       osNode,    osMiddle,
+                             osNormal, osNearest, osIntersection, osParallel}
+          : TObjectSnapState{osDisabled};
   FkvPaintBox->GetSnapControl()->SetSnapMask(Mask);
 }
 

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,7 +35,17 @@ void DrawArc(QPainter& P, bool ASplit) {
   }
   P.drawPolyline(Poly);
   P.setBrush(QColor(20, 20, 120));
-  for (const QPointF& V : Poly) P.drawEllipse(V, 1.2, 1.2);
+  for (const QPointF& V : Poly)
+    P.drawEllipse(V, 1.2, 1.2);
+}
+
+// Bold dark blue text centred on the icon.
+void DrawIconText(QPainter& P, QFont AFont, int APixelSize, const char* AText) {
+  AFont.setPixelSize(APixelSize);
+  AFont.setBold(true);
+  P.setFont(AFont);
+  P.setPen(QColor(20, 20, 120));
+  P.drawText(QRect(0, 0, Side, Side), Qt::AlignCenter, AText);
 }
 
 } // namespace
@@ -56,15 +67,9 @@ QIcon MakeToolIcon(TkvToolIcon AIcon) {
   case TkvToolIcon::ZoomOut:
     DrawMagnifier(P, AIcon == TkvToolIcon::ZoomIn);
     break;
-  case TkvToolIcon::RealSize: {
-    QFont F = P.font();
-    F.setPixelSize(11);
-    F.setBold(true);
-    P.setFont(F);
-    P.setPen(QColor(20, 20, 120));
-    P.drawText(QRect(0, 0, Side, Side), Qt::AlignCenter, "1:1");
+  case TkvToolIcon::RealSize:
+    DrawIconText(P, P.font(), 11, "1:1");
     break;
-  }
   case TkvToolIcon::Fit:
     P.setPen(QPen(QColor(40, 40, 40), 1.5));
     P.drawRect(QRectF(2.5, 2.5, 19, 19));
@@ -88,7 +93,8 @@ QIcon MakeToolIcon(TkvToolIcon AIcon) {
     break;
   case TkvToolIcon::BlackWhite:
     P.setPen(QPen(Qt::black, 3));
-    for (int Y : {6, 12, 18}) P.drawLine(4, Y, 20, Y);
+    for (int Y : {6, 12, 18})
+      P.drawLine(4, Y, 20, Y);
     break;
   case TkvToolIcon::WhiteBackground:
   case TkvToolIcon::BlackBackground:
@@ -122,6 +128,24 @@ QIcon MakeToolIcon(TkvToolIcon AIcon) {
       P.drawLine(V, 3, V, 21);
       P.drawLine(3, V, 21, V);
     }
+    break;
+  case TkvToolIcon::Layers:
+    P.setPen(QPen(QColor(40, 40, 40), 1));
+    for (const auto& [Y, Colour] :
+         {std::pair{14.0, QColor(120, 170, 240)}, std::pair{9.0, QColor(140, 210, 140)},
+          std::pair{4.0, QColor(250, 205, 90)}}) {
+      P.setBrush(Colour);
+      P.drawPolygon(QPolygonF({{12, Y}, {22, Y + 4}, {12, Y + 8}, {2, Y + 4}}));
+    }
+    break;
+  case TkvToolIcon::Orbit3D:
+    P.setPen(QPen(QColor(68, 160, 100), 1.5));
+    P.drawEllipse(QRectF(3, 3, 18, 18));
+    for (const QPointF& C : {QPointF(21, 12), QPointF(12, 3), QPointF(3, 12), QPointF(12, 21)})
+      P.drawEllipse(C, 2.5, 2.5);
+    break;
+  case TkvToolIcon::Fonts:
+    DrawIconText(P, QFont("Serif"), 18, "A");
     break;
   }
   return QIcon(Pix);

@@ -18,7 +18,10 @@ enum class TkvToolIcon {
   SplittedArc,
   ArcNormal,
   Axes3D,
-  Grid
+  Grid,
+  Layers,
+  Fonts,
+  Orbit3D
 };
 
 QIcon MakeToolIcon(TkvToolIcon AIcon);

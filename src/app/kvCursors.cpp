@@ -50,9 +50,37 @@ QCursor MakeCross() {
   return QCursor(Shape, Mask, 15, 15);
 }
 
+// 32 x 32 monochrome, hot spot (15, 15): the orbit's circular arrow, crossed by a horizontal line
+// (about X), a vertical one (about Y), plain (about Z), or two crossed arrows (X and Y).
+QCursor MakeOrbit(int ASlot) {
+  QBitmap Shape(32, 32), Mask(32, 32);
+  Shape.fill(Qt::color0);
+  Mask.fill(Qt::color0);
+  for (QBitmap* B : {&Shape, &Mask}) {
+    QPainter P(B);
+    P.setPen(QPen(Qt::color1, 1));
+    const auto Arrow = [&P](const QRect& R) {
+      P.drawArc(R, 30 * 16, 300 * 16);
+      const QPoint Tip(R.right(), R.center().y() - R.height() / 4);
+      P.drawLine(Tip, Tip + QPoint(-4, -1));
+      P.drawLine(Tip, Tip + QPoint(1, -4));
+    };
+    if (ASlot == 4) {
+      Arrow(QRect(5, 9, 20, 12));
+      Arrow(QRect(9, 5, 12, 20));
+    } else
+      Arrow(QRect(7, 7, 16, 16));
+    if (ASlot == 1) P.drawLine(2, 15, 28, 15);
+    if (ASlot == 2) P.drawLine(15, 2, 15, 28);
+  }
+  return QCursor(Shape, Mask, 15, 15);
+}
+
 } // namespace
 
 const QCursor& GetNavigatorCursor(int ASlot) {
+  static const QCursor Orbit[4] = {MakeOrbit(1), MakeOrbit(2), MakeOrbit(3), MakeOrbit(4)};
+  if (ASlot >= crOrbitX && ASlot <= crOrbitXY) return Orbit[ASlot - crOrbitX];
   static const QCursor HandFlat = MakeHandFlat();
   static const QCursor Cross = MakeCross();
   static const QCursor Arrow(Qt::ArrowCursor);

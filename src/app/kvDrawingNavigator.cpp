@@ -64,7 +64,12 @@ TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AP
 void TkvDrawingNavigator::InitControl() {
   // Bound only now, so that no change reaches a control still being made.
   FPicture->SetOnChange([this](TGraphic*) { PictureChanged(); });
+  FPicture->SetOnProgress(
+      [this](TGraphic*, TProgressStage Stage, uint8_t PercentDone, bool, const TRect&,
+             const std::string& Msg) { PictureProgress(Stage, PercentDone, Msg); });
   FSnapControl->SetControl(this);
+  FOrbit3D = CreateOrbit3D();
+  FOrbit3D->SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
 void TkvDrawingNavigator::UpdateSnap() {
@@ -77,7 +82,9 @@ void TkvDrawingNavigator::UpdateSnap() {
 TkvDrawingNavigator::~TkvDrawingNavigator() {
   // The picture's graphic goes with the control; its change must not come back here.
   FPicture->SetOnChange(nullptr);
+  FPicture->SetOnProgress(nullptr);
   FClients.clear();
+  FOrbit3D.reset();
   FSnapControl.reset();
   FTool.reset();
   FPicture.reset();
@@ -158,6 +165,13 @@ void TkvDrawingNavigator::PictureChanged() {
     TGraphic* G = GetGraphic();
     const bool N = G != FTmpGraphic;
     FTool->UpdateImg();
+    // A new picture hides the orbit.
+    if (N && FOrbit3D) FOrbit3D->SetVisible(false);
+    if (N)
+      if (TkvCADImage* Img = FTool->GetImg()) {
+        Img->SetOnBeforeRotate([this](TkvCADImage*) { BeforeImageRotate(); });
+        Img->SetOnAfterRotate([this](TkvCADImage*) { AfterImageRotate(); });
+      }
     FSnapControl->Update();
     if (IsDrawingBound())
       DrawingChanged(N);
@@ -192,6 +206,7 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
   }
   TkvDXFLayout* Layout = FTool->GetCurrentLayout();
   if (Layout != FTmpLayout) {
+    if (FOrbit3D) FOrbit3D->SetVisible(false);
     // Another layout: its own last view, or a fit when it has none.
     TkvView* View = FTool->GetLayoutView(-1);
     if (View && View->HasDrawMatrix()) {

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "app/kvNavigatorClient.h"
+#include "app/kvOrbit3D.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "foundation/kvXMLParser.h"
 #include "model/kvIterate.h"
 #include "platform/Picture.h"
+
+enum TkvDXFViewDirection : uint8_t;
 
 class QInputEvent;
 class QMenu;
@@ -75,6 +78,27 @@ using TkvContextPopupEvent =
 using TkvNavigatorProgressEvent =
     std::function<void(TkvDrawingNavigator* Sender, TProgressStage Stage, int32_t PercentDone,
                        const std::string& Msg)>;
+
+// The orbit control bound to a view: its rotations are the view's, and each drag step renders
+// once.
+class TkvNaviOrbit3D : public TkvOrbit3D {
+public:
+  explicit TkvNaviOrbit3D(TkvDrawingNavigator* ANavigator) : FNavigator(ANavigator) {}
+  TkvDrawingNavigator* GetNavigator() const { return FNavigator; }
+  void SetNavigator(TkvDrawingNavigator* Value) { FNavigator = Value; }
+  // Hiding it marks the picture changed: the next paint renders without the circles.
+  void SetVisible(bool Value) override;
+
+protected:
+  void Rotate(int32_t AAxis, double AAngle) override;
+  void DoBeforeCustomRotate() override;
+  void DoAfterCustomRotate() override;
+  void Changed() override;
+  void CursorChanged() override;
+
+private:
+  TkvDrawingNavigator* FNavigator;
+};
 
 class TkvDrawingNavigator : public TkvCustomControl {
 public:
@@ -164,8 +188,27 @@ public:
   TFPoint GetRealPoint(double ACoordX, double ACoordY, TFPoint& APointInUCS);
   // The point under (X, Y) in drawing and UCS coordinates (snapped once snapping exists).
   virtual void GetDrawingPoint(int32_t X, int32_t Y, TFPoint& APoint, TFPoint& AUCSPoint);
-  // The drawing point under a client pixel; AUnits is left as the caller passed it.
+  // The drawing point under a client pixel (snapped); AUnits is left as the caller passed it.
   TFPoint GetDrawingCoords(int32_t ACoordX, int32_t ACoordY, std::string& AUnits);
+  TFPoint GetDrawingInternalCoords(int32_t ACoordX, int32_t ACoordY);
+  // Never snapped.
+  TFPoint GetDrawingInternalCoordsWithoutSnap(int32_t ACoordX, int32_t ACoordY);
+  // The UCS point under a client pixel (snapped).
+  TFPoint GetDrawingUCSCoords(int32_t ACoordX, int32_t ACoordY, std::string& AUnits);
+
+  // --- Rotation of 3D drawings (matrix mode) ---
+  // Turns the drawing picture by Angle degrees about a screen axis; False without a drawing
+  // picture, with an empty one, or when the rotation failed.
+  bool Rotate(TkvAxes Axis, double Angle);
+  // A standard view; it ends fitted.
+  void RotToView(TkvDXFViewDirection A3DView);
+  // Shows what the drawing's active viewport shows; False when it gives no usable box.
+  virtual bool ShowActiveVPort();
+
+  // --- The orbit control (hidden until shown; hidden again on every new picture or layout) ---
+  TkvNaviOrbit3D* GetOrbit3D() const { return FOrbit3D.get(); }
+  // Sets the cursor of a cursor slot (1 to 4 the orbit's, 5 and 6 the view's).
+  void SetNavigatorCursor(int32_t ASlot);
 
   // --- Previous views (drawing pictures) ---
   virtual void SaveView(const TRect* ARect);
@@ -248,8 +291,13 @@ public:
   bool GetAppActive() const { return FAppActive; }
   // Rotations and fits turn about the drawing's centre (else about the point under the view's
   // centre).
-  bool GetOrbitAutoTarget() const { return FOrbitAutoTarget; }
-  void SetOrbitAutoTarget(bool Value) { FOrbitAutoTarget = Value; }
+  bool GetOrbitAutoTarget() const {
+    return FOrbit3D ? FOrbit3D->GetAutoTarget() : FOrbitAutoTarget;
+  }
+  void SetOrbitAutoTarget(bool Value) {
+    FOrbitAutoTarget = Value;
+    if (FOrbit3D) FOrbit3D->SetAutoTarget(Value);
+  }
   QMenu* GetPopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
   QScrollBar* GetHorzScrollBar() const { return FHorzScrollBar; }
@@ -280,8 +328,18 @@ public:
 
 protected:
   explicit TkvDrawingNavigator(QWidget* AParent);
+  // Bound to the drawing picture's rotation events: the rotation centre is kept on the screen.
+  virtual void BeforeImageRotate();
+  virtual void AfterImageRotate();
   // The creation steps after construction.
   virtual void InitControl();
+  // Makes the orbit control (hidden).
+  virtual std::unique_ptr<TkvNaviOrbit3D> CreateOrbit3D();
+  // The orbit control's mouse events: every button but the left one reaches the view.
+  void OrbitMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void OrbitMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  void OrbitMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  bool IsOrbitShown() const { return FOrbit3D && FOrbit3D->GetVisible(); }
   virtual bool IsBufferValid() const;
   virtual void DoChangeScale();
   virtual void DoPictureMove();
@@ -370,6 +428,7 @@ private:
   std::unique_ptr<TkvPicture> FPicture;
   std::unique_ptr<TkvControlTool> FTool;
   std::unique_ptr<TSnapControl> FSnapControl;
+  std::unique_ptr<TkvNaviOrbit3D> FOrbit3D;
   TF2DRect FPictureRect2D{0, 0, 2, 2};
   TFRect FExtents;
   int32_t FMaxDim = 32767;
@@ -404,6 +463,7 @@ private:
   bool FLoadedFromConverter = false;
   bool FOrbitAutoTarget = true;
   bool FVPortOpened = false;
+  TFPoint FRotOffs{}; // the rotation's fixed point: screen (auto target) or drawing position
 
   // Input state.
   TPoint FMouseDownPt;

@@ -48,14 +48,29 @@ void TkvDrawingNavigator::GetDrawingPoint(int32_t X, int32_t Y, TFPoint& APoint,
                                           TFPoint& AUCSPoint) {
   AUCSPoint = GetRealPoint(X, Y, APoint);
   // Over a drawing picture the point is the snapped one.
-  if (FSnapControl && FSnapControl->GetImg() && FSnapControl->GetImg() == GetGraphic()) {
-    TFPoint Snapped;
-    AUCSPoint = FSnapControl->GetMouseCoordUCS(X, Y, Snapped).CADPointInUCS;
-  }
+  if (FSnapControl && FSnapControl->GetImg() && FSnapControl->GetImg() == GetGraphic())
+    AUCSPoint = FSnapControl->GetMouseCoordUCS(X, Y, APoint).CADPointInUCS;
 }
 
 TFPoint TkvDrawingNavigator::GetDrawingCoords(int32_t ACoordX, int32_t ACoordY, std::string&) {
   TFPoint P{}, UCS{};
   GetDrawingPoint(ACoordX, ACoordY, P, UCS);
   return UCS;
+}
+
+TFPoint TkvDrawingNavigator::GetDrawingInternalCoords(int32_t ACoordX, int32_t ACoordY) {
+  TFPoint P{}, UCS{};
+  GetDrawingPoint(ACoordX, ACoordY, P, UCS);
+  return UCS;
+}
+
+TFPoint TkvDrawingNavigator::GetDrawingInternalCoordsWithoutSnap(int32_t ACoordX, int32_t ACoordY) {
+  TFPoint UCS{};
+  return GetRealPoint(ACoordX, ACoordY, UCS);
+}
+
+TFPoint TkvDrawingNavigator::GetDrawingUCSCoords(int32_t ACoordX, int32_t ACoordY, std::string&) {
+  TFPoint P{}, UCS{};
+  GetDrawingPoint(ACoordX, ACoordY, P, UCS);
+  return P;
 }

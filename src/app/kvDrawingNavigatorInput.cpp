@@ -155,6 +155,13 @@ void TkvDrawingNavigator::HandleMousePress(QMouseEvent* Event, bool ADouble) {
   const TPoint P = DevicePoint(Event->position());
   TShiftState Shift = ShiftOf(Event);
   if (ADouble) Shift.Include(ssDouble);
+  if (IsOrbitShown()) {
+    // The orbit lies over the view: it takes the mouse first.
+    Guarded([&] {
+      FOrbit3D->MouseDown(Button, Shift, P.X - FOrbit3D->GetLeft(), P.Y - FOrbit3D->GetTop());
+    });
+    return;
+  }
   Guarded([&] {
     const TkvMouseInput In{Button, Shift, P.X, P.Y, 0};
     BroadcastToClients([&In](TkvNavigatorClient& C) { return C.Mouse(TkvMouseAction::Down, In); });
@@ -175,7 +182,7 @@ void TkvDrawingNavigator::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TkvDrawingNavigator::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   FMouseDownPt = {X, Y};
-  if (Button == mbLeft) {
+  if (Button == mbLeft && !IsOrbitShown()) {
     if (FRectZooming) {
       if (FRectZoomingProcess)
         UpdateZoomingRect(X, Y);
@@ -202,6 +209,11 @@ void TkvDrawingNavigator::mouseMoveEvent(QMouseEvent* Event) {
   Event->accept();
   const TPoint P = DevicePoint(Event->position());
   const TShiftState Shift = ShiftOf(Event);
+  if (IsOrbitShown()) {
+    Guarded(
+        [&] { FOrbit3D->MouseMove(Shift, P.X - FOrbit3D->GetLeft(), P.Y - FOrbit3D->GetTop()); });
+    return;
+  }
   Guarded([&] {
     if (FAppActive) {
       const TkvMouseInput In{mbLeft, Shift, P.X, P.Y, 0};
@@ -245,6 +257,12 @@ void TkvDrawingNavigator::mouseReleaseEvent(QMouseEvent* Event) {
   Event->accept();
   const TPoint P = DevicePoint(Event->position());
   const TShiftState Shift = ShiftOf(Event);
+  if (IsOrbitShown()) {
+    Guarded([&] {
+      FOrbit3D->MouseUp(Button, Shift, P.X - FOrbit3D->GetLeft(), P.Y - FOrbit3D->GetTop());
+    });
+    return;
+  }
   Guarded([&] {
     const TkvMouseInput In{Button, Shift, P.X, P.Y, 0};
     BroadcastToClients([&In](TkvNavigatorClient& C) { return C.Mouse(TkvMouseAction::Up, In); });
@@ -263,7 +281,8 @@ void TkvDrawingNavigator::MouseUp(TMouseButton Button, TShiftState Shift, int32_
     ZoomRect(ToF2DRect(FZoomingRect), FPictureRect2D);
   }
   FMouseMoveZoomingProcess = false;
-  if (TPoint{X, Y} != FMouseDownPt && (Button == mbRight || Button == mbMiddle)) SaveView(nullptr);
+  if (TPoint{X, Y} != FMouseDownPt && (Button == mbRight || Button == mbMiddle) && !IsOrbitShown())
+    SaveView(nullptr);
   EndMoveByMouse();
 }
 
@@ -277,7 +296,7 @@ void TkvDrawingNavigator::BeginMoveByMouse(int32_t X, int32_t Y) {
 void TkvDrawingNavigator::EndMoveByMouse() {
   if (!FMoveByMouse) return;
   FMoveByMouse = false;
-  setCursor(GetNavigatorCursor(crCross));
+  setCursor(GetNavigatorCursor(IsOrbitShown() ? FOrbit3D->GetCursor() : int(crCross)));
 }
 
 void TkvDrawingNavigator::ResetMouseModes() {
@@ -575,6 +594,7 @@ void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {
 
 void TkvDrawingNavigator::resizeEvent(QResizeEvent* Event) {
   TkvCustomControl::resizeEvent(Event);
+  if (FOrbit3D) FOrbit3D->SetBounds(0, 0, ClientWidth(), ClientHeight());
   Guarded([&] { UpdateScrollBars(); });
 }
 

@@ -3,6 +3,7 @@
 #include "app/kvDrawingNavigator.h"
 
 #include <QCursor>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -25,6 +26,14 @@ QColor ToQColor(TColor C) {
 // A device context over the pixels of an image; the image must not be shared meanwhile.
 TDC MakeImageDC(QImage& Image) {
   return TDC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));
+}
+
+// Copies the pixels of ARect from one image to another of the same size and format.
+void CopyPixels(const QImage& AFrom, QImage& ATo, const QRect& ARect) {
+  if (ARect.isEmpty()) return;
+  const size_t Offset = size_t(ARect.left()) * 4, Bytes = size_t(ARect.width()) * 4;
+  for (int Y = ARect.top(); Y <= ARect.bottom(); ++Y)
+    std::memcpy(ATo.scanLine(Y) + Offset, AFrom.constScanLine(Y) + Offset, Bytes);
 }
 
 } // namespace
@@ -206,6 +215,7 @@ bool TkvDrawingNavigator::NotifyClientsOrFire(TDC& DC) {
 void TkvDrawingNavigator::BroadcastPaint(TDC& DC) {
   FPaintDC = &DC;
   try {
+    if (IsOrbitShown()) FOrbit3D->Paint(DC);
     NotifyClientsOrFire(DC);
   } catch (...) {
     // OnPaint failing leaves the frame without its overlays.
@@ -213,45 +223,59 @@ void TkvDrawingNavigator::BroadcastPaint(TDC& DC) {
   FPaintDC = nullptr;
 }
 
-void TkvDrawingNavigator::paintEvent(QPaintEvent*) {
+void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
   QPainter Painter(this);
   if (!PrepareBuffer()) return;
   FTool->Update();
+  // Only the exposed part is composed and shown: outside it the frame keeps what the screen
+  // shows, so an exposure costs a copy of the exposed pixels, never a rendering.
+  const QRect Whole(QPoint(0, 0), FBuffer.size());
+  const double Ratio = GetDevicePixelRatio();
+  const QRectF Exposed(AEvent->rect());
+  QRect Dirty = QRectF(Exposed.x() * Ratio, Exposed.y() * Ratio, Exposed.width() * Ratio,
+                       Exposed.height() * Ratio)
+                    .toAlignedRect() &
+                Whole;
   const bool Locked = FUpdateCount > 0;
-  if (Locked && FFrame.size() == FBuffer.size()) {
-    // Nothing is rendered under the lock: show the last frame.
-    Painter.drawImage(rect(), FFrame);
-    return;
+  if (!Locked || FFrame.size() != FBuffer.size()) {
+    bool Shifted = false;
+    if (!Locked && !IsBufferValid()) {
+      const double DW =
+          (FPictureRect2D.Right - FPictureRect2D.Left) - (FRenderedRect.Right - FRenderedRect.Left);
+      const double DH =
+          (FPictureRect2D.Bottom - FPictureRect2D.Top) - (FRenderedRect.Bottom - FRenderedRect.Top);
+      Shifted = FRenderPosted && FBufferSaved == false && std::abs(DW) < 1 && std::abs(DH) < 1;
+      if (!Shifted && !FRendering) PaintPicture();
+    }
+    if (FFrame.size() != FBuffer.size()) {
+      FFrame = QImage(FBuffer.size(), FBuffer.format());
+      Dirty = Whole;
+    }
+    FFrame.setDevicePixelRatio(1);
+    if (Shifted) {
+      Dirty = Whole;
+      FFrame.fill(ToQColor(FColor));
+      QPainter Shift(&FFrame);
+      QImage Old = FBuffer;
+      Old.setDevicePixelRatio(1);
+      Shift.drawImage(
+          QPointF(FPictureRect2D.Left - FRenderedRect.Left, FPictureRect2D.Top - FRenderedRect.Top),
+          Old);
+    } else
+      CopyPixels(FBuffer, FFrame, Dirty);
+    {
+      TDC DC = MakeImageDC(FFrame);
+      DC.IntersectClipRect(Dirty.left(), Dirty.top(), Dirty.right() + 1, Dirty.bottom() + 1);
+      if (!Locked) BroadcastPaint(DC);
+      if (FRectZoomingProcess && FZoomingRectShown) DrawZoomingRect(DC);
+      DC.Flush();
+    }
+    FFrame.setDevicePixelRatio(Ratio);
   }
-  bool Shifted = false;
-  if (!Locked && !IsBufferValid()) {
-    const double DW =
-        (FPictureRect2D.Right - FPictureRect2D.Left) - (FRenderedRect.Right - FRenderedRect.Left);
-    const double DH =
-        (FPictureRect2D.Bottom - FPictureRect2D.Top) - (FRenderedRect.Bottom - FRenderedRect.Top);
-    Shifted = FRenderPosted && FBufferSaved == false && std::abs(DW) < 1 && std::abs(DH) < 1;
-    if (!Shifted && !FRendering) PaintPicture();
-  }
-  if (FFrame.size() != FBuffer.size()) FFrame = QImage(FBuffer.size(), FBuffer.format());
-  FFrame.setDevicePixelRatio(1);
-  if (Shifted) {
-    FFrame.fill(ToQColor(FColor));
-    QPainter Shift(&FFrame);
-    QImage Old = FBuffer;
-    Old.setDevicePixelRatio(1);
-    Shift.drawImage(
-        QPointF(FPictureRect2D.Left - FRenderedRect.Left, FPictureRect2D.Top - FRenderedRect.Top),
-        Old);
-  } else
-    std::memcpy(FFrame.bits(), FBuffer.constBits(), size_t(FBuffer.sizeInBytes()));
-  {
-    TDC DC = MakeImageDC(FFrame);
-    if (!Locked) BroadcastPaint(DC);
-    if (FRectZoomingProcess && FZoomingRectShown) DrawZoomingRect(DC);
-    DC.Flush();
-  }
-  FFrame.setDevicePixelRatio(GetDevicePixelRatio());
+  // The frame is opaque: a plain copy, no blending.
+  Painter.setCompositionMode(QPainter::CompositionMode_Source);
   Painter.drawImage(QPointF(0, 0), FFrame);
+  Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (FHorzScrollBar->isVisibleTo(this) && FVertScrollBar->isVisibleTo(this)) {
     QStyleOption Option;
     Option.initFrom(this);

@@ -122,10 +122,13 @@ TPicture::~TPicture() = default;
 
 void TPicture::Install(std::unique_ptr<TGraphic> AGraphic) {
   FGraphic = std::move(AGraphic);
-  if (FGraphic)
+  if (FGraphic) {
     FGraphic->SetOnChange([this](TGraphic*) {
       if (FOnChange) FOnChange(FGraphic.get());
     });
+    // A graphic keeps a handler of its own unless the picture has one.
+    if (FOnProgress) FGraphic->SetOnProgress(FOnProgress);
+  }
   if (FOnChange) FOnChange(FGraphic.get());
 }
 
@@ -162,8 +165,14 @@ TBitmap& TPicture::GetBitmap() {
 void TPicture::LoadFromFile(const std::string& FileName) {
   TGraphicClass Class = FindGraphicClass(ExtensionOf(FileName));
   std::unique_ptr<TGraphic> G = Class->Create();
+  G->SetOnProgress(FOnProgress);
   G->LoadFromFile(FileName);
   Install(std::move(G));
+}
+
+void TPicture::SetOnProgress(TGraphicProgressEvent Value) {
+  FOnProgress = std::move(Value);
+  if (FGraphic) FGraphic->SetOnProgress(FOnProgress);
 }
 
 void TPicture::SaveToFile(const std::string& FileName) {
@@ -178,6 +187,7 @@ void TPicture::LoadFromStream(TStream& Stream) {
   TGraphicClass Class = SniffGraphicClass({Head, size_t(std::max<int64_t>(Got, 0))});
   if (!Class) throw EInvalidGraphic("Unknown picture format");
   std::unique_ptr<TGraphic> G = Class->Create();
+  G->SetOnProgress(FOnProgress);
   G->LoadFromStream(Stream);
   Install(std::move(G));
 }
@@ -190,6 +200,7 @@ void TPicture::LoadFromClipboardFormat(uint16_t AFormat, const std::vector<uint8
   TGraphicClass Class = FindClipboardClass(AFormat);
   if (!Class) throw EInvalidGraphic("Unsupported clipboard format " + std::to_string(AFormat));
   std::unique_ptr<TGraphic> G = Class->Create();
+  G->SetOnProgress(FOnProgress);
   G->LoadFromClipboardFormat(AFormat, AData);
   Install(std::move(G));
 }

@@ -67,9 +67,13 @@ public:
 
   const TGraphicNotifyEvent& GetOnChange() const { return FOnChange; }
   void SetOnChange(TGraphicNotifyEvent Value) { FOnChange = std::move(Value); }
+  // Handed to the held graphic and to every graphic while it loads, so a load reports progress.
+  const TGraphicProgressEvent& GetOnProgress() const { return FOnProgress; }
+  void SetOnProgress(TGraphicProgressEvent Value);
 
 private:
   void Install(std::unique_ptr<TGraphic> AGraphic);
   std::unique_ptr<TGraphic> FGraphic;
   TGraphicNotifyEvent FOnChange;
+  TGraphicProgressEvent FOnProgress;
 };

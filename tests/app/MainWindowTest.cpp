@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "MainWindowTestSupport.h"
 #include "app/kvDrawingNavigator.h"
 #include "model/DXFContainers.h"
@@ -397,7 +399,19 @@ TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
 TEST_F(MainWindowTest, BundledSampleDrawing) {
   TFormMain& W = Window();
   const std::string Sample = std::string(KV_TEST_DATA_DIR) + "/../../samples/sample.dxf";
+  // A real load reports its stages to the window (and so pumps the event loop).
+  std::vector<TProgressStage> Stages;
+  auto WindowProgress = W.GetkvPaintBox()->OnProgress;
+  W.GetkvPaintBox()->OnProgress = [&](TkvDrawingNavigator* N, TProgressStage S, int32_t P,
+                                      const std::string& M) {
+    Stages.push_back(S);
+    WindowProgress(N, S, P, M);
+  };
   Open(Sample);
+  W.GetkvPaintBox()->OnProgress = WindowProgress;
+  ASSERT_GE(Stages.size(), 2u);
+  EXPECT_EQ(Stages.front(), psStarting);
+  EXPECT_NE(std::find(Stages.begin(), Stages.end(), psEnding), Stages.end());
   ASSERT_NE(W.GetImg(), nullptr);
   EXPECT_EQ(W.cbLayouts->count(), W.GetImg()->GetLayoutsCount());
   EXPECT_GE(W.cbLayouts->count(), 1);

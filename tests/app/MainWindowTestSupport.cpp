@@ -11,6 +11,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/Line.h"
+#include "model/entities/Text.h"
 #include "platform/MessagePump.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
@@ -30,6 +31,7 @@ void TTestDrawing::LoadFromStream(TStream& S) {
   bool Slow = false, Is3D = false;
   std::string LayoutName = "Layout1";
   int Current = 0;
+  std::vector<std::pair<std::string, bool>> Texts; // text, in the paper layout
   for (std::string Word; In >> Word;) {
     if (Word == "size")
       In >> W >> H;
@@ -40,7 +42,11 @@ void TTestDrawing::LoadFromStream(TStream& S) {
       In >> LayoutName;
     else if (Word == "current")
       In >> Current;
-    else if (Word == "slow")
+    else if (Word == "text" || Word == "papertext") {
+      std::string T;
+      In >> T;
+      Texts.emplace_back(T, Word == "papertext");
+    } else if (Word == "slow")
       Slow = true;
     else if (Word == "fail")
       throw Exception("test drawing: read error");
@@ -66,6 +72,16 @@ void TTestDrawing::LoadFromStream(TStream& S) {
   }
   GetLayout(0)->SetCADSpace(Is3D ? cs3D : cs2D);
   GetLayout(1)->SetName(LayoutName);
+  double X = 10;
+  for (const auto& [T, Paper] : Texts) {
+    auto E = MakeEntity<TkvDXFText>();
+    E->SetText(T);
+    E->SetPoint({X, 10, 0});
+    E->SetHeight(5);
+    X += 40;
+    TkvDXFEntity* Owner = Paper ? GetLayout(1)->GetPaperSpaceBlock() : Doc->GetModelSpaceBlock();
+    if (TkvDXFText* Added = AddChild(Owner, std::move(E))) Doc->Loads(Added);
+  }
   GetExtents();
   if (Current > 0 && Current < GetLayoutsCount()) SetCurrentLayout(GetLayout(Current));
 }

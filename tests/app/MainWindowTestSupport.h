@@ -29,6 +29,8 @@ namespace kvtest {
 //   space 2d|3d  the model layout's space (default 2d)
 //   layout NAME  the name of the paper layout (default "Layout1")
 //   current N    the layout shown first
+//   text WORD    a text in the model layout (each next one 40 units to the right)
+//   papertext W  a text in the paper layout
 //   slow         pumps the event loop until it is stopped (at most about 10 seconds)
 //   fail         the read fails
 class TTestDrawing : public TkvCADImage {
