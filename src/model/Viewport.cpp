@@ -11,6 +11,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/BrepEntity.h"
 #include "model/kvIterate.h"
 #include "model/kvWalkState.h"
 #include "platform/ScopeExit.h"
@@ -109,7 +110,9 @@ TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter) {
 
 std::vector<std::vector<TFPoint>>
 TkvDXFViewport::GetBoundariesAsPoints(TkvDXFConverter* AConverter) {
-  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(GetValidBoundary(AConverter))) {
+  TkvDXFEntity* B = GetValidBoundary(AConverter);
+  if (auto* R = dynamic_cast<TkvDXFRegion*>(B)) return R->GetOutlines();
+  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(B)) {
     std::vector<TFPoint> L(P->GetPolyPoints().begin(), P->GetPolyPoints().end());
     L.push_back(L.front());
     return {std::move(L)};

@@ -6,6 +6,7 @@
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
+#include "model/DXFEntity.h"
 
 void CalcIterateScaleAngle(PkvCADIterate AIterate) {
   if (!AIterate || AIterate->XScale != 0 || AIterate->YScale != 0) return;
@@ -33,4 +34,18 @@ int32_t GetBoxClipRelation(const TFRect& ABox, const TFRect& AClip, const TFMatr
   for (int i = 0; i < 6; ++i)
     if (std::isnan(B[i])) return -1; // the matrix brought a NaN in
   return GetBoxRelation2D(AClip, B);
+}
+
+int32_t IterateWithChildren(TkvDXFEntity* AEntity, TkvDXFConverter* AConverter,
+                            const TkvCADEntityProc& Proc, const TkvCADEntityProc& FinishProc) {
+  int32_t R = Proc ? Proc(AEntity) : 0;
+  try {
+    for (int32_t I = 0; I < AEntity->GetCount(); ++I)
+      AEntity->GetEntity(I)->DoIterate(AConverter, Proc, FinishProc);
+  } catch (...) {
+    if (FinishProc) FinishProc(AEntity);
+    throw;
+  }
+  if (FinishProc) R = FinishProc(AEntity);
+  return R;
 }

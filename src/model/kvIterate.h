@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "foundation/kvConsts.h"
+#include "model/DXFEntityTypes.h"
 
 class TkvDXFInsert;
+class TkvDXFEntity;
 class TkvLines;
 
 // Colour of a record at the top level: not resolved yet.
@@ -38,3 +40,8 @@ void NormalizeBox2D(TFRect& ABox);
 // -1 when ABox under AMatrix and AClip are disjoint (or either box is unusable), 1 when AClip
 // contains it, 0 when they overlap otherwise.
 int32_t GetBoxClipRelation(const TFRect& ABox, const TFRect& AClip, const TFMatrix& AMatrix);
+
+// The walk of an entity that draws through its children: Proc with AEntity (no clip-area test),
+// each child's walk, then FinishProc with AEntity, also when a child's walk raised.
+int32_t IterateWithChildren(TkvDXFEntity* AEntity, TkvDXFConverter* AConverter,
+                            const TkvCADEntityProc& Proc, const TkvCADEntityProc& FinishProc);

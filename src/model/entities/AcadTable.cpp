@@ -6,8 +6,8 @@
 
 #include "foundation/Properties.h"
 #include "foundation/kvHeadVars.h"
-#include "model/DXFContainersBlock.h"
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/entities/AcadTableGenerator.h"
@@ -336,10 +336,9 @@ void TkvDXFAcadTable::ResolveLinks(TkvDXFConverter* AConverter) {
   if (Ref && Ref->IsLinkObject() && AConverter) {
     TkvDXFGroup* Styles = AConverter->GetSection(csTableStyles);
     TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr;
-    if (Found) {
-      FStyleItem->SetItem(nullptr);
-      SetStyle(Found);
-    }
+    // A placeholder goes with the reader: an unresolved one leaves no style.
+    FStyleItem->SetItem(nullptr);
+    if (Found) SetStyle(Found);
   }
   for (TRow& Row : FRows)
     for (auto& C : Row)

@@ -24,8 +24,8 @@ void ResolveHolder(TkvTableItem* AHolder, TkvDXFConverter* AConverter, TConvSect
   TkvDXFEntity* Ref = AHolder ? AHolder->GetItem() : nullptr;
   if (!Ref || !Ref->IsLinkObject() || !AConverter) return;
   TkvDXFGroup* G = AConverter->GetSection(ASection);
-  if (TkvDXFEntity* Found = G ? Ref->AsLinkObject()->GetObject(G) : nullptr)
-    AHolder->SetItem(Found);
+  // A placeholder goes with the reader: an unresolved one leaves nothing.
+  AHolder->SetItem(G ? Ref->AsLinkObject()->GetObject(G) : nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/entities/Proxy.h"
 
 #include "model/kvEntitySupportGeometry.h"
+#include "model/kvIterate.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFProxy, TkvDXFPenLine)
 KV_ENTITY_CLASS_IMPL(TkvDXFSurface, TkvDXFProxy)
@@ -72,14 +73,5 @@ void TkvDXFProxy::Loaded(TkvDXFConverter* AConverter) {
 
 int32_t TkvDXFProxy::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                const TkvCADEntityProc& FinishProc) {
-  int32_t R = Proc ? Proc(this) : 0;
-  try {
-    for (int32_t I = 0; I < GetCount(); ++I)
-      GetEntity(I)->DoIterate(AConverter, Proc, FinishProc);
-  } catch (...) {
-    if (FinishProc) FinishProc(this);
-    throw;
-  }
-  if (FinishProc) R = FinishProc(this);
-  return R;
+  return IterateWithChildren(this, AConverter, Proc, FinishProc);
 }

@@ -4,8 +4,10 @@
 #include "DXFTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/entities/Attrib.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/MText.h"
 #include "model/entities/TextStyle.h"
+#include "model/entities/Tolerance.h"
 
 TEST(DXFAnnotations, MTextChunksAndProperties) {
   TGroups Tables{{0, "SECTION"}, {2, "TABLES"},  {0, "TABLE"},  {2, "STYLE"}, {0, "STYLE"},
@@ -114,4 +116,42 @@ TEST(DXFAnnotations, AttributeDefinitionsTakeTheTextGroups) {
   ASSERT_NE(A->GetStyle(), nullptr);
   EXPECT_EQ(A->GetStyle()->GetName(), "Mono");
   EXPECT_EQ(A->GetPoint1(), (TFPoint{4, 0, 0}));
+}
+
+TEST(DXFAnnotations, ToleranceTextStyleAndOverrides) {
+  TGroups Tables{{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},   {2, "STYLE"},  {0, "STYLE"},
+                 {5, "11"},      {2, "Mono"},   {3, "txt.shx"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TModel M({{0, "TOLERANCE"},
+            {3, "Frames"},
+            {10, "1"},
+            {20, "2"},
+            {11, "0"},
+            {21, "1"},
+            {1, "\\U+00E9%%v0.1"},
+            {1001, "ACAD"},
+            {1000, "DSTYLE"},
+            {1002, "{"},
+            {1070, "40"},
+            {1040, "-2"},
+            {1070, "140"},
+            {1040, "-3"},
+            {1070, "176"},
+            {1070, "1"},
+            {1070, "340"},
+            {1005, "11"},
+            {1002, "}"}},
+           Tables);
+  auto* T = M.At<TkvDXFTolerance>(0);
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(T->GetText(), "\xC3\xA9%%v0.1");
+  EXPECT_EQ(T->GetPoint(), (TFPoint{1, 2, 0}));
+  EXPECT_EQ(T->GetPoint1(), (TFPoint{0, 1, 0}));
+  EXPECT_FLOAT_EQ(T->GetDimScaleOverall(), 2);
+  EXPECT_DOUBLE_EQ(T->GetHeight(), 3);
+  EXPECT_EQ(T->GetDimlineColor().Color, 1u);
+  ASSERT_NE(T->GetStyle(), nullptr);
+  EXPECT_EQ(T->GetStyle()->GetName(), "Mono");
+  // The missing dimension style is made.
+  ASSERT_NE(T->GetDimStyle(), nullptr);
+  EXPECT_EQ(T->GetDimStyle()->GetName(), "Frames");
 }

@@ -11,16 +11,6 @@
 #include "model/kv2DCurve.h"
 #include "readers/cad/dxf/DXFReader.h"
 
-namespace {
-
-TkvColorCAD IndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
-
-} // namespace
-
 Tkv2DCurve* TdxfHatch::CurrentEdge() const {
   auto* P = dynamic_cast<TkvCADCurvePolygon*>(FEnt);
   Tkv2DBoundaryList* L = P ? P->GetBoundaryDataLast() : nullptr;
@@ -98,10 +88,10 @@ void TdxfHatch::AddGradientIndexColor(int32_t AValue) {
   auto* H = dynamic_cast<TkvCADHatch*>(FEnt);
   if (!H) return;
   if (auto* M = dynamic_cast<TkvCADMPolygon*>(H)) {
-    M->SetFillColor(IndexColor(AValue));
+    M->SetFillColor(DXFIndexColor(AValue));
     return;
   }
-  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor), IndexColor(AValue));
+  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor), DXFIndexColor(AValue));
   ++FCurentIndexColor;
 }
 

@@ -10,6 +10,7 @@
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
+#include "model/entities/AcadTable.h"
 #include "model/entities/Arc.h"
 #include "model/entities/CADVariables.h"
 #include "model/entities/DocumentObjects.h"
@@ -40,8 +41,10 @@
 #include "model/entities/Spline.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "model/entities/Tolerance.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dxf/DXFAcadTable.h"
 #include "readers/cad/dxf/DXFBlocks.h"
 #include "readers/cad/dxf/DXFDimension.h"
 #include "readers/cad/dxf/DXFGeometry.h"
@@ -105,13 +108,13 @@ TdxfObjectName Rows[] = {
     {"3DSOLID"},       // TkvDXF3dSolid, TdxfACIS
     {"BODY"},          // TkvDXFBody, TdxfACIS
     {"SORTENTSTABLE", Model<TkvDXFSortEntsTable>(), &NewDXFReader<TdxfSortEntsTable>},
-    {"ACAD_TABLE"},    // TkvDXFAcadTable, TdxfAcadTable
+    {"ACAD_TABLE", Model<TkvDXFAcadTable>(), &NewDXFReader<TdxfAcadTable>},
     {"OLEFRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
     {"OLE2FRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
     {"DIMASSOC"}, // no model object, TdxfDimAssoc
     {"3DLINE", Model<TkvDXFLine>(), &NewDXFReader<TdxfLine>},
     {"ACAD_PROXY_ENTITY", Model<TkvDXFProxy>(), &NewDXFReader<TdxfProxy>},
-    {"TOLERANCE"}, // TkvDXFTolerance, TdxfTolerance
+    {"TOLERANCE", Model<TkvDXFTolerance>(), &NewDXFReader<TdxfTolerance>},
     {"TRACE", Model<TkvDXFTrace>(), &NewDXFReader<TdxfTrace>},
     {"SHAPE", Model<TkvDXFShape>(), &NewDXFReader<TdxfShape>},
     {"WIPEOUT", Model<TkvCADWipeout>(), &NewDXFReader<TdxfWipeout>},
@@ -120,7 +123,7 @@ TdxfObjectName Rows[] = {
     {"MLINE", Model<TkvCADMLine>(), &NewDXFReader<TdxfMLine>},
     {"MLINESTYLE", Model<TkvMLineStyle>(), &NewDXFReader<TdxfMLStyle>},
     {"MPOLYGON", Model<TkvCADMPolygon>(), &NewDXFReader<TdxfHatch>},
-    {"TABLESTYLE"}, // TkvDXFAcadTableStyle, TdxfAcadTableStyle
+    {"TABLESTYLE", Model<TkvDXFAcadTableStyle>(), &NewDXFReader<TdxfAcadTableStyle>},
     {"DICTIONARY", Model<TkvDXFDictionary>(), &NewDXFReader<TdxfDictionary>},
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH", Model<TkvDXFProxy>(), &NewDXFReader<TdxfMesh>},

@@ -20,6 +20,12 @@ class TdxfSkippedSection : public TdxfCustomSection {};
 
 } // namespace
 
+TkvColorCAD DXFIndexColor(int32_t AValue) {
+  TkvColorCAD C;
+  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
+  return C;
+}
+
 void FreeUnplacedModel(TkvDXFEntity* AEntity) {
   if (!AEntity) return;
   // A record that came with its block goes with it (the block owns the pair).

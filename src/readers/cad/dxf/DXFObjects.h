@@ -191,5 +191,8 @@ class TdxfEndSeq : public TdxfObject {};
 class TdxfEndTab : public TdxfObject {};
 class TdxfEndBlock : public TdxfObject {};
 
+// The CAD colour of a colour index as the groups give it.
+TkvColorCAD DXFIndexColor(int32_t AValue);
+
 // Frees a model object that no container took (a block record together with its block).
 void FreeUnplacedModel(TkvDXFEntity* AEntity);

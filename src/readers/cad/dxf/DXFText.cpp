@@ -1,11 +1,15 @@
 #include "readers/cad/dxf/DXFText.h"
 
+#include <cmath>
+
+#include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/MText.h"
 #include "model/entities/Text.h"
+#include "model/entities/Tolerance.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
@@ -132,4 +136,49 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   if (FOwner)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())
       M->SetHyphenation(true);
+}
+
+// ---- TOLERANCE ----
+
+TdxfTolerance::TdxfTolerance() {
+  FPoints[1] = UndefinedFPoint;
+}
+
+void TdxfTolerance::ReadProperty(TdxfReader& AReader) {
+  auto* T = dynamic_cast<TkvDXFTolerance*>(FEnt);
+  switch (AReader.Code()) {
+  case 1:
+    FTexts[0] = AReader.UValue();
+    break;
+  case 1005:
+    if (FCodeValue == 340 && T) T->SetStyle(AReader.GetHStyles(AReader.HandleValue()));
+    break;
+  case 1040:
+    if (FCodeValue == 40 && T)
+      T->SetDimScaleOverall(float(std::abs(AReader.FloatValue())));
+    else if (FCodeValue == 140 && T)
+      T->SetHeight(std::abs(AReader.FloatValue()));
+    break;
+  case 1070:
+    if (FCodeValue == 176) {
+      if (T) T->SetDimlineColor(DXFIndexColor(AReader.IntValue()));
+      FCodeValue = 0;
+    } else
+      FCodeValue = AReader.IntValue();
+    break;
+  default:
+    TdxfEntity::ReadProperty(AReader);
+    break;
+  }
+}
+
+void TdxfTolerance::Commit(TdxfReader& AReader) {
+  TdxfEntity::Commit(AReader);
+  auto* T = dynamic_cast<TkvDXFTolerance*>(FEnt);
+  if (!T) return;
+  T->SetText(FTexts[0]);
+  T->SetPoint(FPoints[0]);
+  T->SetPoint1(FPoints[1]);
+  T->SetExtrusion(FExtrusion);
+  if (TkvDXFConverter* Conv = AReader.Conv()) T->SetDimStyle(Conv->DimensionStyleByName(FTexts[2]));
 }

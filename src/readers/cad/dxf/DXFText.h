@@ -41,5 +41,16 @@ private:
   bool FEmbedded = false;
 };
 
+// Feature-control frames: the text is decoded, the style overrides come as "ACAD" extended data.
+class TdxfTolerance : public TdxfEntity {
+public:
+  TdxfTolerance();
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+private:
+  int32_t FCodeValue = 0;
+};
+
 // The text of a TEXT value as the entities take it: a caret followed by a space is a caret.
 std::string CaretText(std::string AText);
