@@ -63,7 +63,7 @@ private:
   std::string_view Record(int32_t AIndex);
   // The lower-case identifier ("tcoedge-coedge"); "" and failure without one.
   std::string Identifier(int32_t AIndex);
-  static std::string IdentifierOf(std::string_view ARecord);
+  std::string IdentifierOf(std::string_view ARecord) const;
   // The value after the N-th "$" (field numbers move down by one from 2 on below version 200).
   int32_t PointerField(std::string_view ARecord, int32_t N, bool& AOk) const;
   // The text after the N-th "$" token and its delimiter.

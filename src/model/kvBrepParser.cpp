@@ -306,25 +306,18 @@ std::string_view TkvSATParser::Record(int32_t AIndex) {
   return std::string_view(FText).substr(Offset, Length);
 }
 
-std::string TkvSATParser::IdentifierOf(std::string_view ARecord) {
+std::string TkvSATParser::IdentifierOf(std::string_view ARecord) const {
   size_t A = 0;
   while (A < ARecord.size() && !std::isalpha(uint8_t(ARecord[A])))
     ++A;
   std::string S;
-  for (size_t I = A; I < ARecord.size() && ARecord[I] != ' '; ++I)
+  for (size_t I = A; I < ARecord.size() && ARecord[I] != FDelimiter; ++I)
     S += char(std::tolower(uint8_t(ARecord[I])));
   return S;
 }
 
 std::string TkvSATParser::Identifier(int32_t AIndex) {
-  const std::string_view R = Record(AIndex);
-  std::string S;
-  size_t A = 0;
-  while (A < R.size() &&
-         !(std::tolower(uint8_t(R[A])) >= 'a' && std::tolower(uint8_t(R[A])) <= 'z'))
-    ++A;
-  for (size_t I = A; I < R.size() && R[I] != FDelimiter; ++I)
-    S += char(std::tolower(uint8_t(R[I])));
+  std::string S = IdentifierOf(Record(AIndex));
   if (S.empty()) Fail();
   return S;
 }
