@@ -39,4 +39,15 @@ struct TFigure {
   // Elements whose dashes are finer than the device can show go to Solid instead.
   void ReplayDashed(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period, bool DeviceDash,
                     TFigure& Solid) const;
+
+  // The corners of a surface, in the figure's units.
+  struct TCorners {
+    double X[4], Y[4];
+  };
+  // True when a stroke of the figure with a pen of Radius (its units) covers the whole surface:
+  // the stroke runs on within Radius of every corner for longer than Gap, the longest stretch of
+  // it without a point that holds the pen's full disc (0 for a round pen drawing solid; for
+  // dashes, the longest gap or two periods). Curves are halved where they leave the reach, a
+  // bounded number of times.
+  bool StrokeCovers(const TCorners& Corners, double Radius, double Gap) const;
 };
