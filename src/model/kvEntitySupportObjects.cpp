@@ -16,15 +16,18 @@
 
 namespace {
 
+// Set when the registry is destroyed at exit; a plain flag, so that it can still be read after.
+constinit bool LiveEntitiesGone = false;
+
 struct TLiveEntities {
   std::mutex Lock;
   std::unordered_set<const void*> Items;
+  ~TLiveEntities() { LiveEntitiesGone = true; }
 };
 
-// Never destroyed: entities held by other statics may be freed after this file's statics are gone.
-TLiveEntities& LiveEntities() {
-  static TLiveEntities* const Registry = new TLiveEntities;
-  return *Registry;
+TLiveEntities* LiveEntities() {
+  static TLiveEntities Registry;
+  return LiveEntitiesGone ? nullptr : &Registry;
 }
 
 bool IsOfClass(const TkvDXFEntity* E, std::string_view AClassName) {
@@ -36,24 +39,28 @@ bool IsOfClass(const TkvDXFEntity* E, std::string_view AClassName) {
 } // namespace
 
 void RegisterLiveEntity(const TkvDXFEntity* AEntity) {
-  if (!AEntity) return;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  R.Items.insert(AEntity);
+  TLiveEntities* R = AEntity ? LiveEntities() : nullptr;
+  if (!R) return;
+  std::lock_guard guard(R->Lock);
+  R->Items.insert(AEntity);
 }
 
 void UnregisterLiveEntity(const TkvDXFEntity* AEntity) {
-  if (!AEntity) return;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  R.Items.erase(AEntity);
+  TLiveEntities* R = AEntity ? LiveEntities() : nullptr;
+  if (!R) return;
+  std::lock_guard guard(R->Lock);
+  R->Items.erase(AEntity);
 }
 
 bool IsDXFEntityObject(const void* P) {
-  if (!P) return false;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  return R.Items.contains(P);
+  TLiveEntities* R = P ? LiveEntities() : nullptr;
+  if (!R) return false;
+  std::lock_guard guard(R->Lock);
+  return R->Items.contains(P);
+}
+
+void LiveEntitiesInitialize() {
+  LiveEntities();
 }
 
 TkvDXFEntity* FindXRefBlockRecord(const TkvDXFPenTableItem* AItem, TkvDXFConverter* AConverter) {

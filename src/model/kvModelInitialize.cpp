@@ -1,5 +1,7 @@
 #include "model/kvModelInitialize.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "fonts/GDIPLUSBase.h"
@@ -13,6 +15,7 @@
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
+#include "model/kvEntitySupportObjects.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -20,6 +23,7 @@ void kvModelInitialize() {
   static std::once_flag Once;
   std::call_once(Once, [] {
     kvInitialize();
+    LiveEntitiesInitialize();
     InitGDIPlus();
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
@@ -35,5 +39,15 @@ void kvModelInitialize() {
     RegisterTableClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
+    // Registered after everything above was made: at exit it runs before their statics go.
+    std::atexit(kvModelFinalize);
   });
+}
+
+void kvModelFinalize() {
+  static std::atomic<bool> Done{false};
+  if (Done.exchange(true)) return;
+  DXFConvFinalization();
+  DoneGDIPlus();
+  kvFinalize();
 }
