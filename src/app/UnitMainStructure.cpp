@@ -113,12 +113,15 @@ QTreeWidgetItem* TFormMain::AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetI
 
 void TFormMain::TreeView1Change(QTreeWidgetItem* ANode) {
   if (!ANode || !ANode->isSelected()) return;
-  ListBox1->clear();
   const auto* Entity = ANode->data(0, Qt::UserRole).value<TkvDXFEntity*>();
-  const auto* Start = Entity ? static_cast<const char*>(Entity->GetSrcStart()) : nullptr;
-  const auto* End = Entity ? static_cast<const char*>(Entity->GetSrcEnd()) : nullptr;
-  if (!Start || !End || End < Start) return;
+  ShowSourceText(Entity ? static_cast<const char*>(Entity->GetSrcStart()) : nullptr,
+                 Entity ? static_cast<const char*>(Entity->GetSrcEnd()) : nullptr);
+}
+
+void TFormMain::ShowSourceText(const char* AStart, const char* AEnd) {
+  ListBox1->clear();
+  if (!AStart || !AEnd || AEnd < AStart) return;
   const int32_t CodePage = FImg && FImg->GetConverter() ? FImg->GetConverter()->GetCodePage() : 0;
-  const QString Text = SourceText({Start, size_t(End - Start)}, CodePage);
+  const QString Text = SourceText({AStart, size_t(AEnd - AStart)}, CodePage);
   ListBox1->addItems(Text.split(QRegularExpression("\r\n|\n|\r")));
 }
