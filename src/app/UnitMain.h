@@ -225,10 +225,11 @@ private:
   void UpdateRecentMenu();
   void PageChanged(int AIndex);
   void SetStructureTabVisible(bool AVisible);
+  struct TTreeFill;
   // The node of AEntity and its children under AParent (none: a node of the top level, not yet
-  // in the tree); AAdded counts the nodes made.
+  // in the tree).
   QTreeWidgetItem* AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent,
-                                    int32_t& AAdded);
+                                    TTreeFill& AFill);
   void AddRectangleMarks();
   void DrawFoundTextEllipse(TDC& DC);
   void ReopenAndShow(const std::string& ALayoutName);
