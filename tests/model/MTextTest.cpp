@@ -243,6 +243,71 @@ TEST(MTextLayout, ParagraphsIndentsTabsAndAlignment) {
   EXPECT_NEAR(R[1]->GetPoint1().Y, -1.5, 1e-9);
 }
 
+// Lines of TrueType text stand 5/3 of the height apart, as those of the shape fonts do, and
+// not by the face's ascent and descent.
+TEST(MTextLayout, TrueTypeLinePitch) {
+  for (const char* Face : {"DejaVuSans.ttf", "arial.ttf"}) {
+    TMTextDoc D;
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(D.Style("TT", Face));
+    M->SetHeight(10);
+    M->SetText("AAA\\PBBB\\P\\PCCC");
+    for (float Factor : {1.0f, 1.5f}) {
+      M->SetLineSpacingFactor(Factor);
+      D.Doc->Loads(M.get());
+      const std::vector<TkvDXFText*> R = Runs(M.get());
+      ASSERT_EQ(R.size(), 3u) << Face;
+      const double Pitch = 50.0 / 3 * Factor;
+      EXPECT_NEAR(R[0]->GetStartPoint().Y - R[1]->GetStartPoint().Y, Pitch, 1e-6) << Face;
+      // An empty paragraph takes a line of its own.
+      EXPECT_NEAR(R[1]->GetStartPoint().Y - R[2]->GetStartPoint().Y, 2 * Pitch, 1e-6) << Face;
+    }
+  }
+}
+
+// Columns wrap at their own width and take the text after a column break, or after the line
+// that reached below their height, at their top. Without columns a column break ends the line.
+TEST(MTextLayout, Columns) {
+  TMTextDoc D;
+  struct TCase {
+    const char* Text;
+    TkvMTextColumns Columns;
+    std::vector<std::string> Runs;
+    std::vector<TF2DPoint> At; // Point1 of every run
+  };
+  auto Cols = [](uint8_t AType, double AWidth, double AGutter, std::vector<double> AHeights) {
+    TkvMTextColumns C;
+    C.Type = AType;
+    C.Count = 2;
+    C.Width = AWidth;
+    C.Gutter = AGutter;
+    C.Heights = std::move(AHeights);
+    return C;
+  };
+  const TCase Cases[] = {
+      {"AAAA AAAA\\NBB", Cols(2, 3, 1, {}), {"AAAA", "AAAA", "BB"}, {{0, 0}, {0, -1.5}, {4, 0}}},
+      {"AA\\NBB", {}, {"AA", "BB"}, {{0, 0}, {0, -1.5}}},
+      {"A\\PB\\PC", Cols(2, 10, 0, {2, 0}), {"A", "B", "C"}, {{0, 0}, {10, 0}, {10, -1.5}}},
+      // The last column keeps what is left.
+      {"A\\NB\\NC", Cols(1, 5, 1, {}), {"A", "B", "C"}, {{0, 0}, {6, 0}, {6, -1.5}}},
+  };
+  for (const TCase& C : Cases) {
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(D.Box);
+    M->SetHeight(1);
+    M->SetRectWidth(9);
+    M->SetColumns(C.Columns);
+    M->SetText(C.Text);
+    D.Doc->Loads(M.get());
+    EXPECT_EQ(Texts(M.get()), C.Runs) << C.Text;
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    for (size_t I = 0; I < R.size() && I < C.At.size(); ++I) {
+      EXPECT_NEAR(R[I]->GetPoint1().X, C.At[I].X, 1e-9) << C.Text << " " << I;
+      EXPECT_NEAR(R[I]->GetPoint1().Y, C.At[I].Y, 1e-9) << C.Text << " " << I;
+    }
+  }
+}
+
 TEST(MTextLayout, CellFramesByVersion) {
   // Cell mode: one frame per line and a separator per "%%v"; R14 frames keep a cell above and
   // below the text, later ones are one cell high.
