@@ -417,6 +417,13 @@ void TkvMTextParser::ProcessFormatCode(TkvDXFText* R, bool ABar, bool& ARecognis
   case U'o':
     SetStyleBit(fmStrikeOut, false);
     return;
+  // Strike-through of newer files: shown as text it would spoil the line.
+  case U'K':
+    SetStyleBit(fmStrikeOut, true);
+    return;
+  case U'k':
+    SetStyleBit(fmStrikeOut, false);
+    return;
   case U'C': {
     TkvColorCAD Col;
     Col.Active = acIndexColor;

@@ -202,7 +202,8 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     Outlines(true);
     break;
   case ttfAuto:
-    if (IsTextReversed(O, FDraw.Matrix)) {
+    // Device text has no slant of its own: obliqued texts go out as the glyphs of their matrix.
+    if (IsTextReversed(O, FDraw.Matrix) || AText.GetObliqueAngle() != 0) {
       Outlines(true);
       break;
     }

@@ -110,9 +110,13 @@ TEST(MTextParser, RunsAndTheirFormats) {
       EXPECT_TRUE(R[I]->GetInsideMText());
     }
   }
-  // Underline and oblique angle.
+  // Underline, strike-through and oblique angle.
   auto L = D.MText("\\Labc;def");
   EXPECT_TRUE(Has(Runs(L.get())[0], fmUnderline));
+  auto K = D.MText("\\Kab\\kcd");
+  ASSERT_EQ(Texts(K.get()), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_TRUE(Has(Runs(K.get())[0], fmStrikeOut));
+  EXPECT_FALSE(Has(Runs(K.get())[1], fmStrikeOut));
   for (auto [In, Out] : {std::pair{"\\Q350;a", 170.0}, {"\\Q100;a", 100.0}, {"\\Q;a", 0.0}}) {
     auto Q = D.MText(In);
     EXPECT_FLOAT_EQ(Runs(Q.get())[0]->GetObliqueAngle(), Out) << In;

@@ -93,22 +93,27 @@ TEST(DrawText, NothingIsDrawn) {
 }
 
 TEST(DrawText, ReversedTextsGoOutAsOutlinesUnderAutomaticMode) {
+  // Slanted texts too: device text cannot slant.
   struct {
     bool Backward;
+    double Oblique;
     TkvTTFMode Mode;
     bool Outlined;
-  } Rows[] = {{false, ttfAuto, false},
-              {true, ttfAuto, true},
-              {false, ttfPolyPolygon, true},
-              {true, ttfGDI, false}};
+  } Rows[] = {{false, 0, ttfAuto, false},
+              {true, 0, ttfAuto, true},
+              {false, 15, ttfAuto, true},
+              {false, 0, ttfPolyPolygon, true},
+              {true, 0, ttfGDI, false}};
   for (const auto& R : Rows) {
     TTextFixture F;
     F.P->SetTTFMode(R.Mode);
     TkvDXFText* T = F.Text("AB", 1);
     T->SetBackward(R.Backward);
+    T->SetObliqueAngle(R.Oblique);
+    F.P->GetConverter()->Loads(T);
     F.P->DrawText(T);
-    EXPECT_EQ(F.Filled > 0, R.Outlined) << R.Backward << int(R.Mode);
-    EXPECT_EQ(F.Texts > 0, !R.Outlined) << R.Backward << int(R.Mode);
+    EXPECT_EQ(F.Filled > 0, R.Outlined) << R.Backward << R.Oblique << int(R.Mode);
+    EXPECT_EQ(F.Texts > 0, !R.Outlined) << R.Backward << R.Oblique << int(R.Mode);
   }
 }
 
