@@ -15,6 +15,7 @@ class TkvTableItem;
 class TkvDXFMText : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvDXFMText)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFMText();
   ~TkvDXFMText() override;
   void Init() override;
