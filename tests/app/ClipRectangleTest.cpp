@@ -89,6 +89,18 @@ TEST_F(ClipRectangle, ActivationWithoutCornersDrawsNothingAndStaysInRange) {
   for (TkvRectangleMarker M : {rmTL, rmBR, rmMM})
     EXPECT_EQ(Clip().GetMarkers(M)->GetBoundsRect(), TRect{});
 
+  // Panned far off the 32-bit screen range and back, the rectangle stays in range too.
+  Clip().SetRect({-100, -100, 500, 400});
+  N->MovePictureRect2D(2.1e9, 2.1e9);
+  EXPECT_GT(N->GetClipRectCoords().Left, 2000000000);
+  Clip().InvalidateClipRect();
+  Frame();
+  N->MovePictureRect2D(1e9, 1e9);
+  EXPECT_TRUE(Clip().IsEmpty());
+  Clip().InvalidateClipRect();
+  N->FitToSize();
+  ExpectNearScreenRect(N->GetClipRectCoords(), {-100, -100, 500, 400});
+
   // Switching the rubber band on ends the rectangle; switching it on again starts afresh.
   Clip().SetRect({50, 60, 150, 120});
   N->SetRectZooming(true);
