@@ -201,7 +201,8 @@ int64_t TkvTableFonts::FindFace(std::string_view AFontName) {
   int64_t p = Find(FFontNames, FSortNames, AFontName);
   if (p < 0) {
     TFaceMatch alias;
-    if (ResolveAlias(AFontName, alias)) p = Find(FFontFiles, FSortFiles, ExtractFileName(alias.FileName));
+    if (ResolveAlias(AFontName, alias))
+      p = Find(FFontFiles, FSortFiles, ExtractFileName(alias.FileName));
   }
   if (FFaces.size() >= 4096) FFaces.clear();
   FFaces.emplace(Key, p);

@@ -95,6 +95,8 @@ void TkvBaseList::SetCapacity(int32_t Value) {
     void* p = std::realloc(FRawData, size_t(Value) * size_t(FItemSize));
     if (!p) throw std::bad_alloc();
     FRawData = static_cast<std::byte*>(p);
+    if (Value > FCapacity)
+      std::memset(ItemPtr(FCapacity), 0, size_t(Value - FCapacity) * size_t(FItemSize));
   }
   FCapacity = Value;
   if (FCount > Value) FCount = Value;
@@ -107,8 +109,6 @@ void TkvBaseList::SetCount(int32_t Value) {
     if (Value > INT32_MAX - delta) delta = INT32_MAX - Value;
     SetCapacity(Value + delta);
   }
-  // Room is left untouched until it is used: a large reserve costs no memory before then.
-  if (Value > FCount) std::memset(ItemPtr(FCount), 0, size_t(Value - FCount) * size_t(FItemSize));
   FCount = Value;
 }
 

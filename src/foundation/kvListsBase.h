@@ -89,7 +89,7 @@ protected:
   // The slot of one more item at the end of an unsorted list with room to spare, or nullptr:
   // the fast way of AddItem for the lists that grow one item at a time.
   std::byte* AppendInPlace() {
-    if (FSorted || FCount >= FCapacity) return nullptr;
+    if (FSorted || FDuplicates == dupIgnore || FCount >= FCapacity) return nullptr;
     return ItemPtr(FCount++);
   }
   void InsertItem(int32_t Index, const void* Item);
