@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometry.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
@@ -178,6 +179,30 @@ TEST(Entities, TaperedBulgeEndsAtEndWidth) {
   // The last made quad ends at half width 2.
   const TFPoint C1 = A[A.GetCount() - 3], C2 = A[A.GetCount() - 2];
   EXPECT_NEAR(std::hypot(C1.X - C2.X, C1.Y - C2.Y), 4, 1e-9);
+}
+
+// The vertices hold the elevation and the generated points do not: the band of an arc still
+// lies in the polyline's plane, at its full width, with or without an extrusion.
+TEST(Entities, WideBulgeOfAnElevatedPolyline) {
+  for (const TFPoint Extrusion : {TFPoint{0, 0, 1}, TFPoint{0.0207, 0.324, 0.9458}}) {
+    auto P = MakeEntity<TkvDXFPolyline>();
+    P->SetExtrusion(Extrusion);
+    P->SetElevation(3.5);
+    AddVertex(*P, {0, 0, 3.5}, 1, 0.5, 0.5);
+    AddVertex(*P, {2, 0, 3.5}, 1, 0.5, 0.5);
+    P->SetClosed(true);
+    P->Loaded(nullptr);
+    ASSERT_NE(P->GetArrows(), nullptr);
+    const TFPointList& A = *P->GetArrows();
+    ASSERT_GE(A.GetCount(), 8);
+    const TFPoint N = NormalizeFPoint(Extrusion);
+    for (int32_t Q = 0; Q + 3 < A.GetCount(); Q += 4) {
+      const TFPoint Across = SubFPoint(A[Q], A[Q + 3]);
+      EXPECT_NEAR(std::hypot(Across.X, Across.Y, Across.Z), 0.5, 1e-9) << Q;
+      // No part of the width leans out of the plane.
+      EXPECT_NEAR(Across.X * N.X + Across.Y * N.Y + Across.Z * N.Z, 0, 1e-9) << Q;
+    }
+  }
 }
 
 TEST(Entities, ArcAngles) {
