@@ -101,6 +101,7 @@ using TkvObjProcEntityNotify = std::function<void(TkvDXFEntity* AEntity, TListNo
 class TkvDXFGroupName : public TkvDXFGroup {
   KV_ENTITY_CLASS(TkvDXFGroupName)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFGroupName();
   ~TkvDXFGroupName() override;
   std::string GetName() const override;
@@ -123,6 +124,7 @@ private:
 class TkvDXFTable : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFTable)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFTable();
   ~TkvDXFTable() override;
   int32_t AddToNameIndex(TkvDXFEntity* AEntity) override;

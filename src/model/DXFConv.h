@@ -36,6 +36,8 @@ class TkvDXFLineType;
 class TkvDXFStyle;
 class TkvDXFVport;
 class TkvLines;
+class TkvConverterExtented;
+struct TkvConverterXMLState;
 
 enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
 
@@ -399,6 +401,25 @@ public:
   std::string GetXRefSearchPath();
   void SetXRefSearchPath(const std::string& AValue);
 
+  // ---- XML form (DXFConvXML.cpp) ----
+  TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
+  int32_t FromXML(TkvNodeSample* ANode, IkvResultNode* AResult) override;
+  int32_t FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
+                        uint8_t AKind) override;
+  // HEADER, TABLES, BLOCKS, ENTITIES and OBJECTS, nullptr where missing; the HEADER and ENTITIES
+  // objects of the XML form are made on first use.
+  void GetSubEntities(std::vector<TkvDXFEntity*>* AList);
+  TkvDXFEntity* GetHeaderSection();
+  TkvDXFEntity* GetEntitiesSection();
+  TkvConverterExtented* ConvExtended();
+  void SaveExtendedHandle(const std::string& AValue, TkvDXFEntity* AEntity);
+  uint64_t RestoreExtendedHandle(const std::string& AValue);
+  uint64_t ReadExtendedHandle(const TkvNodeSample* ANode);
+  TkvDXFEntity* LayerFromXMLValue(const TkvNodeSample* ANode);
+  TkvDXFEntity* LineTypeFromXMLValue(const TkvNodeSample* ANode);
+  // What the XML form keeps (nullptr before its first use).
+  TkvConverterXMLState* GetXMLState() const { return FXMLState.get(); }
+
 protected:
   ~TkvDXFConverter() override;
   TkvDXFConverter();
@@ -488,4 +509,9 @@ private:
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned
+  TkvConverterXMLState& XMLState();
+  struct TXMLStateDeleter {
+    void operator()(TkvConverterXMLState* P) const;
+  };
+  std::unique_ptr<TkvConverterXMLState, TXMLStateDeleter> FXMLState;
 };

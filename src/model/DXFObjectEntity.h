@@ -10,6 +10,7 @@
 class TkvDXFObjectEntity : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntity)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFObjectEntity();
   ~TkvDXFObjectEntity() override;
 
@@ -65,6 +66,7 @@ private:
 class TkvDXFObjectEntityColor : public TkvDXFObjectEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntityColor)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFObjectEntityColor();
   TkvColorCAD GetColorCAD() const override { return FColor; }
   void SetColorCAD(const TkvColorCAD& Value) override { FColor = Value; }
@@ -77,6 +79,7 @@ private:
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {
   KV_ENTITY_CLASS(TkvDXFPenEntity)
 public:
+  KV_ENTITY_XML_FORM
   double GetLineTypeScale() const override { return FLineTypeScale; }
   void SetLineTypeScale(double Value) override;
   bool IsOnePixelOptimisationValid() const override;

@@ -6,6 +6,7 @@
 class TkvDXFCircle : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvDXFCircle)
 public:
+  KV_ENTITY_XML_FORM
   double GetRadius() const { return FRadius; }
   // Values at or below 1e-9 are ignored.
   void SetRadius(double Value) {

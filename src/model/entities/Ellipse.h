@@ -7,6 +7,7 @@
 class TkvDXFEllipse : public TkvDXFArc {
   KV_ENTITY_CLASS(TkvDXFEllipse)
 public:
+  KV_ENTITY_XML_FORM
   const TFPoint& GetRadPt() const { return FRadPt; }
   void SetRadPt(const TFPoint& Value) { FRadPt = Value; }
   // On an ellipse the end point is the major-axis end, the same field as RadPt.

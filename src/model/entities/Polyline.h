@@ -13,6 +13,7 @@ class TkvLines;
 class TkvDXFPolyline : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvDXFPolyline)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFPolyline();
   ~TkvDXFPolyline() override;
 
