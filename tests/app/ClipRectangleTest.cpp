@@ -141,8 +141,9 @@ TEST_F(ClipRectangle, PressOutsideStartsABoxAtTheSnappedPointDraggingTheLowerRig
   EXPECT_FALSE(Clip().GetCapturePending());
   ExpectNearScreenRect(N->GetClipRectCoords(), {End.X, End.Y, End.X + 160, End.Y + 70});
 
-  // The frame shows the outline and the nine blue markers.
+  // The frame shows the outline and the nine blue markers (clip_rectangle.png beside the test).
   const QImage F = Frame();
+  F.save("clip_rectangle.png");
   const TRect R = N->GetClipRectCoords();
   const QRgb Blue = qRgb(0, 0, 255);
   EXPECT_EQ(F.pixel(R.Left + 2, R.Top + 2), Blue);
