@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,9 +73,14 @@ void TkvDrawingNavigator::Invalidate() {
 
 void TkvDrawingNavigator::InvalidateRect(const TRect& ARect) {
   if (FUpdateCount != 0) return;
+  // Only the part on the control counts: far off it the sizes would not fit the toolkit's.
+  const TRect C = GetClientRect();
+  const TRect Part{std::max(ARect.Left, C.Left), std::max(ARect.Top, C.Top),
+                   std::min(ARect.Right, C.Right), std::min(ARect.Bottom, C.Bottom)};
+  if (Part.Right < Part.Left || Part.Bottom < Part.Top) return;
   const double R = GetDevicePixelRatio();
-  update(QRect(int(std::floor(ARect.Left / R)), int(std::floor(ARect.Top / R)),
-               int(std::ceil(ARect.Width() / R)) + 1, int(std::ceil(ARect.Height() / R)) + 1));
+  update(QRect(int(std::floor(Part.Left / R)), int(std::floor(Part.Top / R)),
+               int(std::ceil(Part.Width() / R)) + 1, int(std::ceil(Part.Height() / R)) + 1));
 }
 
 bool TkvDrawingNavigator::GetCursorClientPos(TPoint& APos) const {
@@ -272,9 +278,18 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
     }
     FFrame.setDevicePixelRatio(Ratio);
   }
-  // The frame is opaque: a plain copy, no blending.
+  // The frame is opaque: a plain copy, no blending. It goes in bands of few pixels each, which
+  // the toolkit copies on this thread: handing it a whole large frame sends the copy to worker
+  // threads, whose waking costs more than the copy on a busy machine.
   Painter.setCompositionMode(QPainter::CompositionMode_Source);
-  Painter.drawImage(QPointF(0, 0), FFrame);
+  constexpr int BandPixels = 48 * 1024;
+  const int BandRows = std::max(1, BandPixels / std::max(1, Dirty.width()));
+  for (int Y = Dirty.top(); Y <= Dirty.bottom(); Y += BandRows) {
+    const QRect Band(Dirty.left(), Y, Dirty.width(), std::min(BandRows, Dirty.bottom() + 1 - Y));
+    Painter.drawImage(
+        QRectF(Band.x() / Ratio, Band.y() / Ratio, Band.width() / Ratio, Band.height() / Ratio),
+        FFrame, QRectF(Band));
+  }
   Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (FHorzScrollBar->isVisibleTo(this) && FVertScrollBar->isVisibleTo(this)) {
     QStyleOption Option;

@@ -16,9 +16,9 @@ void UnregisterLiveEntity(const TkvDXFEntity* AEntity);
 // True when P is a live entity (any descendant of the base); False for anything else, freed
 // entities included.
 bool IsDXFEntityObject(const void* P);
-// Makes the registry. The model's start-up calls it before anything can own entities, so that the
-// registry is freed after them at exit; entities freed later still are no longer looked after.
-void LiveEntitiesInitialize();
+// Frees the registry's memory, at the model's shut-down, when no other thread uses entities.
+// Entities freed later are no longer looked after (nor found live).
+void LiveEntitiesFinalize();
 
 // The block record that owns an external-reference dependent entry ("XREF|NAME"): the first block
 // record named, ignoring case, like the part before the first "|". nullptr when either argument

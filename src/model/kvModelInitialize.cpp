@@ -7,6 +7,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/DXFSectionsXML.h"
 #include "model/DXFXref.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/DimStyle.h"
@@ -23,7 +24,6 @@ void kvModelInitialize() {
   static std::once_flag Once;
   std::call_once(Once, [] {
     kvInitialize();
-    LiveEntitiesInitialize();
     InitGDIPlus();
     DXFConvInitialization();
     // ---- model module registrations: one call per line, in link order ----
@@ -37,6 +37,7 @@ void kvModelInitialize() {
     RegisterTextClasses();
     RegisterDimensionClasses();
     RegisterTableClasses();
+    RegisterXMLSectionClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
     // Registered after everything above was made: at exit it runs before their statics go.
@@ -49,5 +50,7 @@ void kvModelFinalize() {
   if (Done.exchange(true)) return;
   DXFConvFinalization();
   DoneGDIPlus();
+  // Last: entities held by the module state above are gone now.
+  LiveEntitiesFinalize();
   kvFinalize();
 }

@@ -45,11 +45,15 @@ TEST(EngineShutDown, RunsOnceInReverseOrderOfStartUp) {
       {
         auto P = LoadCorpusDrawing(File);
         const TkvDXFEntity* Layer = P->GetConverter()->GetLayer(0);
+        const bool LiveBefore = IsDXFEntityObject(Layer);
         kvReadersFinalize();
-        // The readers' registrations and the model's state are gone; the registry of live
-        // entities stays until exit, for what is freed after the shut-down.
-        int Code = FindXRefFormat("dxf") ? 4 : GetDefaultLines() ? 5 : 0;
-        if (!IsDXFEntityObject(Layer)) Code = 6;
+        // The readers' registrations, the model's state and the registry of live entities are
+        // gone; a drawing freed after the shut-down is freed soundly all the same.
+        const int Code = !LiveBefore                ? 3
+                         : FindXRefFormat("dxf")    ? 4
+                         : GetDefaultLines()        ? 5
+                         : IsDXFEntityObject(Layer) ? 6
+                                                    : 0;
         kvReadersFinalize();
         kvModelFinalize();
         kvFinalize();
