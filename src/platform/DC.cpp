@@ -107,13 +107,13 @@ double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int3
 }
 
 // How far outside the device the pen can still paint it, in device pixels: the half width through
-// the mapping M (at its most stretching), with room for miters and caps. Cairo holds device
-// coordinates within 2^23 pixels only, and the ways round far stretches of dashed strokes run out
-// to four times the reach: a pen that reaches farther cannot be drawn exactly anyway.
+// the mapping M (at its most stretching), with room for miters and caps. Paths go to cairo within
+// kPathRange of the device, and the ways round far stretches of dashed strokes run out to four
+// times the reach: a pen that reaches farther cannot be drawn exactly anyway.
 double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double MiterLimit) {
   if (Hair) return std::max(2.0, MiterLimit) / 2 + 2; // one pixel wide, mitered
   const double stretch = std::sqrt(M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy);
-  return std::min(Pen.Width * stretch * std::max(2.0, MiterLimit) + 2, 2097152.0);
+  return std::min(Pen.Width * stretch * std::max(2.0, MiterLimit) + 2, kPathRange / 4);
 }
 
 // True when a stroke of Figure covers a disc of the pen's width around one of its points at least:
@@ -154,26 +154,68 @@ bool PenCoversSurface(cairo_t* Cr, double Width, int32_t W, int32_t H) {
 // Cairo draws round caps and joins with a polygon for the pen whose sides grow with the square
 // root of the pen's longest extent on the device: a pen the mapping stretches to millions of pixels
 // one way would have millions. Past kPenSides, the pen keeps that many and is drawn within five
-// millionths of its size, which no device shows; the path's curves keep the usual tolerance.
+// millionths of its size, which no device shows. The tolerance that does it, for a pen of Width
+// through M; 0 when the usual one does.
 constexpr int kPenSides = 1024;
+constexpr double kTolerance = 0.1; // cairo's own, in device pixels
 
-void StrokeWithPen(cairo_t* Cr, bool Preserve) {
+double CoarsePenTolerance(double Width, const cairo_matrix_t& M) {
+  const double T = Width / 2 * MaxScale(M) * (1 - std::cos(2 * std::numbers::pi / kPenSides));
+  return T > kTolerance && std::isfinite(T) ? T : 0;
+}
+
+// Cairo keeps the pen, like the path, in fixed point within 2^23 pixels, and measures dashes by
+// taking the path on the device back through the inverse of the matrix. So the stroke's matrix
+// keeps the pen's axes within kMaxPenAxis on the device and one axis within 10^8 times the other:
+// a longer pen is drawn that long (its reach is bounded the same way, PenReach), and one squeezed
+// thinner is drawn as thin as no device shows anyway. The path, already on the device, stays.
+constexpr double kMaxPenAxis = kPathRange / 4;
+constexpr double kMaxPenRatio = 1e8;
+
+cairo_matrix_t StrokeMatrix(const cairo_matrix_t& M, double Radius) {
+  // The pen's axes through the singular vectors of M's linear part: U on the device, V in user
+  // space.
+  const double A = M.xx * M.xx + M.xy * M.xy, B = M.xx * M.yx + M.xy * M.yy,
+               C = M.yx * M.yx + M.yy * M.yy;
+  const double Mid = (A + C) / 2, Half = std::hypot((A - C) / 2, B);
+  const double S1 = std::sqrt(Mid + Half);
+  if (!(S1 > 0) || !(Radius > 0) || !std::isfinite(S1 * Radius)) return M;
+  double UX = 1, UY = 0;
+  if (B != 0) {
+    UX = Mid + Half - C, UY = B;
+    const double L = std::hypot(UX, UY);
+    UX /= L, UY /= L;
+  } else if (C > A) {
+    UX = 0, UY = 1;
+  }
+  double VX = M.xx * UX + M.yx * UY, VY = M.xy * UX + M.yy * UY;
+  const double LV = std::hypot(VX, VY);
+  VX /= LV, VY /= LV;
+  const double U2X = -UY, U2Y = UX, V2X = -VY, V2Y = VX;
+  const double S2 = U2X * (M.xx * V2X + M.xy * V2Y) + U2Y * (M.yx * V2X + M.yy * V2Y);
+  const double Axis = kMaxPenAxis / Radius;
+  const double T1 = std::min(S1, Axis);
+  const double T2 = std::copysign(std::max(std::min(std::fabs(S2), Axis), T1 / kMaxPenRatio), S2);
+  if (T1 == S1 && T2 == S2) return M;
+  cairo_matrix_t P = M;
+  P.xx = T1 * UX * VX + T2 * U2X * V2X, P.xy = T1 * UX * VY + T2 * U2X * V2Y;
+  P.yx = T1 * UY * VX + T2 * U2Y * V2X, P.yy = T1 * UY * VY + T2 * U2Y * V2Y;
+  const double Det = P.xx * P.yy - P.xy * P.yx;
+  return Det != 0 && std::isfinite(Det) ? P : M;
+}
+
+// Strokes the current path of Cr with a pen cairo can hold, coarse when Coarse (the path then
+// holds no curves: they came as lines at the usual tolerance).
+void StrokeWithPen(cairo_t* Cr, bool Preserve, bool Coarse) {
   cairo_matrix_t M;
   cairo_get_matrix(Cr, &M);
-  const double Major = cairo_get_line_width(Cr) / 2 * MaxScale(M);
-  const double Tolerance = cairo_get_tolerance(Cr);
-  const double PenTolerance = Major * (1 - std::cos(2 * std::numbers::pi / kPenSides));
-  if (!(PenTolerance > Tolerance) || !std::isfinite(PenTolerance)) {
-    Preserve ? cairo_stroke_preserve(Cr) : cairo_stroke(Cr);
-    return;
-  }
-  cairo_path_t* Flat = cairo_copy_path_flat(Cr);
-  cairo_new_path(Cr);
-  cairo_append_path(Cr, Flat);
-  cairo_path_destroy(Flat);
-  cairo_set_tolerance(Cr, PenTolerance);
+  const cairo_matrix_t P = StrokeMatrix(M, cairo_get_line_width(Cr) / 2);
+  cairo_set_matrix(Cr, &P);
+  const double T = Coarse ? CoarsePenTolerance(cairo_get_line_width(Cr), P) : 0;
+  if (T > 0) cairo_set_tolerance(Cr, T);
   Preserve ? cairo_stroke_preserve(Cr) : cairo_stroke(Cr);
-  cairo_set_tolerance(Cr, Tolerance);
+  cairo_set_tolerance(Cr, kTolerance);
+  cairo_set_matrix(Cr, &M);
 }
 
 void FillSurface(cairo_t* Cr, int32_t W, int32_t H, TColor C) {
@@ -656,13 +698,16 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
       FillSurface(Cr, FWidth, FHeight, pen.Color);
       return;
     }
+    // A pen drawn coarse takes curves as lines at the usual tolerance.
+    const bool coarse = !hair && CoarsePenTolerance(width, shifted) > 0;
+    const double flatten = coarse ? kTolerance : 0;
     TFigure solid; // parts whose dashes are too fine to show
     if (dash.empty())
-      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
     else // miters longer than 32 widths out there are let go, or everything would be near
       Stroke.ReplayDashed(Cr, FWidth, FHeight,
                           PenReach(pen, hair, shifted, std::min(FState.MiterLimit, 64.0)),
-                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid);
+                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid, flatten);
     if (hair) {
       cairo_identity_matrix(Cr);
       cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
@@ -688,20 +733,20 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
       // The gaps of a styled pen show the background colour.
       cairo_set_dash(Cr, nullptr, 0, 0);
       SetColor(Cr, FState.BkColor);
-      StrokeWithPen(Cr, true);
+      StrokeWithPen(Cr, true, coarse);
     }
     SetDash(Cr, dash);
     SetColor(Cr, pen.Color);
-    StrokeWithPen(Cr, false);
+    StrokeWithPen(Cr, false, coarse);
     cairo_set_dash(Cr, nullptr, 0, 0);
     if (!solid.Empty()) {
       cairo_set_matrix(Cr, &shifted);
-      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
       if (hair)
         cairo_identity_matrix(Cr);
       else
         cairo_set_line_width(Cr, VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
-      StrokeWithPen(Cr, false);
+      StrokeWithPen(Cr, false, coarse);
     }
   }
   cairo_identity_matrix(Cr);

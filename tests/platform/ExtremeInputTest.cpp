@@ -278,6 +278,32 @@ TEST(ExtremeInput, PensLongerThanTheRasteriserHoldsLeaveTheDeviceDrawing) {
     EXPECT_EQ(Dc.GetPixel(X, 12), clBlue) << X;
 }
 
+// Lines and fills whose corners lie billions of pixels away, beyond what the rasteriser holds,
+// show where they cross the device.
+TEST(ExtremeInput, PathsFarBeyondTheRasteriserShowWhereTheyPass) {
+  TDC Dc(16, 16);
+  Dc.SetAntialias(false);
+  Dc.SetPen({PS_NULL, 0, clBlack, {}});
+  Dc.SetBrush(TBrushSpec::Solid(clRed));
+  // The band between y = x + 4 and y = x + 12.
+  const TPoint Band[] = {{-2000000000, -1999999996},
+                         {2000000000, 2000000004},
+                         {2000000000, 2000000012},
+                         {-2000000000, -1999999988}};
+  ASSERT_TRUE(Dc.Polygon(Band, 4));
+  Dc.SetPen({PS_SOLID, 0, clBlack, {}});
+  Dc.MoveToEx(14, 0);
+  ASSERT_TRUE(Dc.LineTo(15, 2000000000)); // down column 14
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 16; ++X) {
+      const TColor Expected = X == 14                   ? clBlack
+                              : Y - X > 5 && Y - X < 11 ? clRed
+                              : Y - X < 3 || Y - X > 13 ? clWhite
+                                                        : Dc.GetPixel(X, Y); // the band's edges
+      EXPECT_EQ(Dc.GetPixel(X, Y), Expected) << X << ", " << Y;
+    }
+}
+
 // A dashed ellipse of millions of pixels shows its dots where it crosses the device.
 TEST(ExtremeInput, HugeDashedCurvesShowTheirDashes) {
   TDC Dc(16, 16);
