@@ -244,13 +244,7 @@ public:
 
 private:
   using TItems = std::unordered_map<std::u32string, std::vector<TkvDXFEntity*>>;
-  static std::u32string Key(std::string_view AName) {
-    std::u32string K;
-    K.reserve(AName.size());
-    for (size_t I = 0; I < AName.size();)
-      K.push_back(UnicodeFoldCase(Utf8Next(AName, I)));
-    return K;
-  }
+  static std::u32string Key(std::string_view AName) { return Utf8FoldKey(AName); }
   bool Erase(TItems::iterator AIt, const TkvDXFEntity* AEntity) {
     auto& V = AIt->second;
     // From the back: the entry added last goes first among equal ones.
