@@ -241,3 +241,45 @@ TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
     EXPECT_GT(B - Top, 3 * (R - L)) << int(Mode);
   }
 }
+
+// Device text has no background of its own: a line drawn before it stays whole between the
+// letters.
+TEST(DrawText, TextLeavesWhatLiesBelowItVisible) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->SetUseSHXFonts(false);
+  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  Style->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(Style);
+  AddLine(*P, {0, 0, 0}, {0.01, 0, 0});
+  AddLine(*P, {0, 30, 0}, {0.01, 30, 0});
+  // Through the middle of the capitals, from left to right of the text.
+  AddLine(*P, {5, 15, 0}, {95, 15, 0});
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(Style);
+  T->SetHeight(10);
+  T->SetText("I       I");
+  T->SetPoint({10, 10, 0});
+  Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(T)));
+  P->GetExtents();
+  P->SetTTFMode(ttfAuto);
+  auto C = NewCanvas(200, 60);
+  P->Draw(*C, {0, 0, 200, 60});
+  SaveForLooking(*C, "text_over_line");
+  // The row of the line: inked from its start to its end, letters or not.
+  int32_t Row = -1, Best = 0;
+  for (int32_t Y = 0; Y < 60; ++Y) {
+    int32_t N = 0;
+    for (int32_t X = 0; X < 200; ++X)
+      N += (C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF;
+    if (N > Best) Best = N, Row = Y;
+  }
+  ASSERT_GE(Row, 0);
+  int32_t L = 200, R = -1, Gaps = 0;
+  for (int32_t X = 0; X < 200; ++X)
+    if ((C->GetPixel(X, Row) & 0xFFFFFF) != 0xFFFFFF) L = std::min(L, X), R = std::max(R, X);
+  for (int32_t X = L; X <= R; ++X)
+    Gaps += (C->GetPixel(X, Row) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(R - L, 150);
+  EXPECT_EQ(Gaps, 0);
+}
