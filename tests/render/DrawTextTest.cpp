@@ -241,3 +241,37 @@ TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
     EXPECT_GT(B - Top, 3 * (R - L)) << int(Mode);
   }
 }
+
+// Without glyphs, a text under two pixels high is drawn as its box, or, when turned, as a line
+// in its direction as long as its box.
+TEST(DrawText, TinyTurnedTextWithoutGlyphsIsALine) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->SetUseSHXFonts(false);
+  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  Style->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(Style);
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(Style);
+  T->SetHeight(0.25);
+  T->SetText("HHHHHHHHHHHHHHHHHHHH");
+  T->SetRotation(90);
+  T->SetPoint({10, 5, 0});
+  TkvDXFText* Raw = AddLoaded(*P, std::move(T));
+  Raw->Font().SetName("No Glyphs For This Face");
+  P->SetTTFMode(ttfGDI);
+  P->SetCustomDraw(false);
+  P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(2, -2, 1), MakeTranslationMatrix(0, 40, 0)));
+  auto C = NewCanvas(40, 40);
+  P->Draw(*C, {0, 0, 40, 40});
+  int32_t L = 40, R = -1, Top = 40, B = -1;
+  for (int32_t Y = 0; Y < 40; ++Y)
+    for (int32_t X = 0; X < 40; ++X)
+      if ((C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF)
+        L = std::min(L, X), R = std::max(R, X), Top = std::min(Top, Y), B = std::max(B, Y);
+  ASSERT_GE(R, 0);
+  EXPECT_EQ(L, R);       // one column
+  EXPECT_GT(B - Top, 4); // as long as the text
+  EXPECT_EQ(L, 20);      // from its start point upwards
+  EXPECT_LE(B, 30);
+}
