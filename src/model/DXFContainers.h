@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvStringLists.h"
@@ -140,7 +141,14 @@ public:
   int32_t GetNameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
 
 private:
+  // Forgets the answers of FindEntByName: the name index changed.
+  void ForgetFound() {
+    if (FFound) FFound->clear();
+  }
   std::unique_ptr<TkvStringList> FSortEntList;
+  // FindEntByName's answers by the name as asked (readers ask for the same few names again and
+  // again); emptied whenever the name index changes.
+  mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;
 };
 
 class TkvDXFDictionary : public TkvDXFTable {

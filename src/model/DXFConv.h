@@ -236,6 +236,10 @@ public:
   void SetNumberOfPartsInSpline(int32_t AValue);
   // Loads again the curves of one family (circles or splines) in every block.
   void ReloadCurves(bool ACircles);
+  // Threads the load pass may use to make the geometry of a block's curves (0: one per core, at
+  // most 8; 1: only the caller's). The document comes out the same with any number.
+  int32_t GetLoadThreads() const { return FLoadThreads; }
+  void SetLoadThreads(int32_t AValue) { FLoadThreads = AValue < 0 ? 0 : AValue; }
   bool IsPlainTextMode() const { return FImportMode == imImport; }
   TkvSHXFontList* GetSHXFonts() const { return FSHXFonts.get(); }
   // Exchanges the SHX font lists of two documents (a walk through an external reference draws
@@ -434,6 +438,9 @@ private:
   void AttachSectionHandlers();
   // Every descendant, then E itself, through Loads.
   void LoadPostOrder(TkvDXFEntity* E);
+  // Makes ahead, on several threads, the geometry that the Loaded of AItems would make one by
+  // one; answers the entities it was made for.
+  std::vector<TkvDXFEntity*> PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems);
   void DestroyContents();
   friend class TkvConverterLoader;
 
@@ -498,6 +505,7 @@ private:
   std::unique_ptr<TkvEntityDictionary> FEntityDictionary;
   int32_t FNumberOfPartsInSpline = 0;
   int32_t FNumberOfPartsInCircle = 0;
+  int32_t FLoadThreads = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned

@@ -2,11 +2,10 @@
 // The bases between the root entity and every drawable entity and container: binding to a
 // document, handle, layer, flags and pen style; colour; line-type scale; line type.
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "model/DXFEntity.h"
-
-class TkvTableItem;
+#include "model/DXFTableItems.h"
 
 class TkvDXFObjectEntity : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntity)
@@ -57,7 +56,8 @@ protected:
 private:
   TkvDXFGroup* FGroup = nullptr; // owned; freed by ClearGroup
   uint64_t FHandle = 0;
-  std::unique_ptr<TkvTableItem> FLayerItem;
+  // In place rather than on the heap: one allocation fewer per entity.
+  std::optional<TkvTableItem> FLayerItem{std::in_place};
   uint8_t FInternalFlags = 0;
   int32_t FFlag = 0;
   uint16_t FPenStyle = 0;
@@ -106,5 +106,5 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
 
 private:
-  std::unique_ptr<TkvTableItem> FLineTypeItem;
+  std::optional<TkvTableItem> FLineTypeItem{std::in_place};
 };

@@ -75,6 +75,10 @@ public:
   void ReleaseLinks() override;
   void FreeOwnedData() override;
 
+protected:
+  // Not when the document keeps arcs as entities or entities made before are still held.
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
+
 private:
   bool UsesVertexList() const;
   void BuildPoints();
