@@ -230,6 +230,8 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
 
 void TdxfObject::ReadObject(TdxfReader& AReader) {
   ReadProperties(AReader);
+  // A copy cut short inside this object's groups: the object is not taken half read.
+  if (AReader.CutInsideObject()) throw EReadError("The data end inside an object");
   Commit(AReader);
   if (TkvDXFConverter* Conv = AReader.Conv()) {
     Conv->SetLoading(true, AReader.Cursor());
