@@ -90,6 +90,27 @@ TEST(DXFDimension, ReadIntoTheDimensionEntity) {
   EXPECT_EQ(D->GetPropertiesIfAny(), nullptr);
 }
 
+// A dimension naming a style the file lacks draws with STANDARD and keeps its own overrides.
+TEST(DXFDimension, MissingStyleKeepsTheOverrides) {
+  TModel M({{0, "DIMENSION"},
+            {2, "*D1"},
+            {3, "Gone"},
+            {70, "0"},
+            {1001, "ACAD"},
+            {1000, "DSTYLE"},
+            {1002, "{"},
+            {1070, "41"},
+            {1040, "2.5"},
+            {1002, "}"}},
+           BlockSection({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}}));
+  TkvDXFDimension* D = FirstDimension(M.L.Doc.get());
+  ASSERT_NE(D, nullptr);
+  ASSERT_NE(D->GetStyle(), nullptr);
+  EXPECT_EQ(D->GetStyle()->GetName(), "STANDARD");
+  EXPECT_DOUBLE_EQ(D->GetArrowSize(), 2.5);
+  EXPECT_DOUBLE_EQ(D->GetExtLineExt(), D->GetStyle()->GetExtLineExt());
+}
+
 // The block this system generated when the file was written is made anew once the file is read;
 // the file's block stays as it is.
 TEST(DXFDimension, GeneratedBlockOfAFileIsNotTaken) {

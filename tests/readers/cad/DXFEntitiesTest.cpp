@@ -15,6 +15,7 @@
 #include "model/entities/Helix.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/MLine.h"
@@ -154,6 +155,75 @@ TEST(DXFEntities, SplinesAndHelixes) {
   EXPECT_DOUBLE_EQ(H->GetTurnHeight(), 2);
   EXPECT_TRUE(H->GetClockwise());
   EXPECT_EQ(H->GetStart(), (TFPoint{5, 0, 0}));
+}
+
+// Leaders: vertices, flags, the arrow block of the extended data and the hook line of an
+// annotated leader.
+TEST(DXFEntities, Leaders) {
+  const TGroups Tables{
+      {0, "SECTION"},      {2, "TABLES"},       {0, "TABLE"},  {2, "DIMSTYLE"}, {0, "DIMSTYLE"},
+      {105, "2E"},         {2, "Above"},        {77, "1"},     {0, "ENDTAB"},   {0, "TABLE"},
+      {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},     {2, "MyArrow"},  {0, "ENDTAB"},
+      {0, "ENDSEC"},       {0, "SECTION"},      {2, "BLOCKS"}, {0, "BLOCK"},    {330, "1F"},
+      {2, "MyArrow"},      {0, "LINE"},         {11, "1"},     {0, "ENDBLK"},   {0, "ENDSEC"}};
+  // Three vertices (0,0) (10,10) (20,10) and what each case adds.
+  auto Leader = [](const TGroups& AMore) {
+    TGroups G{{0, "LEADER"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "10"}, {10, "20"}, {20, "10"}};
+    G.insert(G.end(), AMore.begin(), AMore.end());
+    return G;
+  };
+  const TGroups Hook{{73, "0"}, {74, "1"}, {41, "5"}, {211, "1"}, {221, "0"}, {231, "0"}};
+  struct TCase {
+    const char* What;
+    TGroups More;
+    bool Arrowhead, Spline;
+    const char* Arrow; // the block the arrowhead draws
+    double LastX;      // the path's last vertex after the hook line
+  } Cases[] = {
+      {"plain", {{3, "Above"}}, true, false, "_CLOSEDFILLED", 20},
+      {"no arrowhead, spline", {{3, "Above"}, {71, "0"}, {72, "1"}}, false, true, "", 20},
+      {"arrow block by handle",
+       {{3, "Above"}, {1001, "ACAD"}, {1070, "341"}, {1005, "1F"}, {1070, "41"}, {1040, "-0.5"}},
+       true,
+       false,
+       "MyArrow",
+       20},
+      {"handle 0: closed filled",
+       {{3, "Above"}, {1001, "ACAD"}, {1070, "341"}, {1005, "0"}},
+       true,
+       false,
+       "_CLOSEDFILLED",
+       20},
+      // The style's text above the line pulls the end back by the width and the gap.
+      {"hook, text position of the style",
+       Concat({{{3, "Above"}, {1001, "ACAD"}, {1070, "147"}, {1040, "0.5"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 14.5},
+      {"hook, centred text of the extended data",
+       Concat({{{3, "Above"}, {1001, "ACAD"}, {1070, "77"}, {1070, "0"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 20},
+      {"hook, style not in the file", Concat({{{3, "Elsewhere"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 20},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TModel M(Leader(C.More), Tables);
+    auto* L = M.At<TkvDXFLeader>(0);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(L->ControlCount(), 3);
+    EXPECT_EQ(L->GetControlPoint(1), (TFPoint{10, 10, 0}));
+    EXPECT_DOUBLE_EQ(L->GetControlPoint(2).X, C.LastX);
+    EXPECT_EQ(L->GetArrowhead(), C.Arrowhead);
+    EXPECT_EQ(L->GetIsSpline(), C.Spline);
+    TkvDXFBlock* B = L->GetInsert()->GetBlock();
+    EXPECT_EQ(B ? B->GetName() : std::string(), C.Arrow);
+  }
+  // The arrow size of the extended data is taken as its absolute value.
+  TModel M(Leader({{1001, "ACAD"}, {1070, "41"}, {1040, "-0.5"}, {1070, "40"}, {1040, "2"}}),
+           Tables);
+  auto* L = M.At<TkvDXFLeader>(0);
+  ASSERT_NE(L, nullptr);
+  EXPECT_DOUBLE_EQ(L->GetArrowSize(), 0.5);
+  EXPECT_DOUBLE_EQ(L->GetArrowScale(), 2);
 }
 
 TEST(DXFEntities, BlocksContinueTheirRecords) {

@@ -88,13 +88,6 @@ TGroups PaperLine() {
   return Groups("0,LINE;5,99;67,1;8,0;10,0;20,0;11,1;21,1");
 }
 
-TGroups Concat(std::initializer_list<TGroups> AParts) {
-  TGroups G;
-  for (const TGroups& P : AParts)
-    G.insert(G.end(), P.begin(), P.end());
-  return G;
-}
-
 } // namespace
 
 // All 350 entries precede all 360 entries, each with its own name.

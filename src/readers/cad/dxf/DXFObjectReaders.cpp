@@ -250,7 +250,8 @@ void TdxfReader::ResolveDimAssocs() {
   for (int32_t I = 0; Blocks && I < Blocks->GetCount(); ++I) {
     const TkvDXFEntity* B = Blocks->GetEntity(I);
     for (int32_t K = 0; K < B->GetCount(); ++K)
-      if (TkvDXFEntity* E = B->GetEntity(K); E->GetHandle() != 0) ByHandle.emplace(E->GetHandle(), E);
+      if (TkvDXFEntity* E = B->GetEntity(K); E->GetHandle() != 0)
+        ByHandle.emplace(E->GetHandle(), E);
   }
   for (int32_t I = 0; Objects && I < Objects->GetCount(); ++I)
     if (TkvDXFEntity* E = Objects->GetEntity(I); E->GetHandle() != 0)
