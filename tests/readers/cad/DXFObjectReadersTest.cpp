@@ -12,6 +12,7 @@
 #include "model/DXFVport.h"
 #include "model/PlotSettings.h"
 #include "model/entities/CADVariables.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/Field.h"
 #include "model/entities/ImageDef.h"
@@ -359,6 +360,31 @@ TEST(DXFObjectReaders, SortTableOrdersModelSpace) {
   EXPECT_EQ(T->GetHandlesOld()[2], 0x102);
   EXPECT_EQ(T->GetHandlesNew()[0], 0x300);
   EXPECT_EQ(T->GetSortObject(), L.Doc->GetModelSpaceBlock());
+}
+
+// A DIMASSOC links the dimension it belongs to (its owner) with the object it measures (its last
+// 331); links that name no dimension, or no object, change nothing.
+TEST(DXFObjectReaders, DimAssocLinksADimensionToWhatItMeasures) {
+  const TGroups Entities =
+      Groups("0,LINE;5,A1;330,1F;8,0;10,0;20,0;11,1;21,1;"
+             "0,DIMENSION;5,A2;330,1F;8,0;70,1;0,DIMENSION;5,A3;330,1F;8,0;70,1;"
+             "0,DIMENSION;5,A4;330,1F;8,0;70,1");
+  const TGroups Assocs =
+      Groups("0,DIMASSOC;5,B1;102,{ACAD_REACTORS;330,A3;102,};330,A2;100,AcDbDimAssoc;"
+             "90,1;1,AcDbOsnapPointRef;331,A4;331,A1;"
+             "0,DIMASSOC;5,B2;330,A1;100,AcDbDimAssoc;331,A2;"
+             "0,DIMASSOC;5,B3;330,A3;100,AcDbDimAssoc;331,0;"
+             "0,DIMASSOC;5,B4;330,A4;100,AcDbDimAssoc;102,{ACAD_REACTORS;331,A1;102,}");
+  TDxfLoad L = LoadDxf(ObjectsFile({}, Assocs, Entities));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  auto Find = [&L](uint64_t H) { return L.Doc->GetModelSpaceBlock()->FindEntByHandle(H); };
+  auto* D2 = dynamic_cast<TkvDXFDimension*>(Find(0xA2));
+  auto* D3 = dynamic_cast<TkvDXFDimension*>(Find(0xA3));
+  auto* D4 = dynamic_cast<TkvDXFDimension*>(Find(0xA4));
+  ASSERT_TRUE(D2 && D3 && D4);
+  EXPECT_EQ(D2->GetAssociated(), Find(0xA1));
+  EXPECT_EQ(D3->GetAssociated(), nullptr);
+  EXPECT_EQ(D4->GetAssociated(), nullptr);
 }
 
 // A field's evaluator, code, data set and cached value; the field list holds it.
