@@ -6,6 +6,7 @@
 #include "foundation/ExtData.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
@@ -315,6 +316,31 @@ TEST(DXFEntities, InsertExtendedDataKeys) {
   EXPECT_EQ(D->GetDataType(2), edtF2DPoint);
   EXPECT_EQ(D->GetDataPoint2D(2).X, 4);
   EXPECT_EQ(D->GetDataPoint2D(2).Y, 5);
+}
+
+// An INSERT whose extended data name a registered entity class becomes that entity, but only when
+// the file's last comment names the application of the data.
+TEST(DXFEntities, InsertOfARegisteredClass) {
+  struct TRegistration {
+    TRegistration() { RegisterEntityClass("SVG", 5, &TkvCADMInsert::StaticClass()); }
+    ~TRegistration() { UnregisterEntityClass("SVG", 5); }
+  } Registration;
+  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},   {20, "4"},    {1001, "KVAPP"},
+                       {1000, "svg"}, {1070, "70"}, {1070, "5"}, {1070, "61"}, {1070, "2"}};
+  const TGroups Block = BlockSection({{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}});
+  for (const char* Comment : {"made by kvapp", "made by another"}) {
+    SCOPED_TRACE(Comment);
+    TModel M(Insert, Concat({{{999, Comment}}, Block}));
+    ASSERT_EQ(M.Count(), 1);
+    TkvDXFEntity* E = M.L.Doc->GetModelSpaceBlock()->GetEntity(0);
+    EXPECT_EQ(dynamic_cast<TkvCADMInsert*>(E) != nullptr,
+              std::string(Comment).find("kvapp") != std::string::npos);
+    auto* I = dynamic_cast<TkvDXFInsert*>(E);
+    ASSERT_NE(I, nullptr);
+    EXPECT_EQ(I->GetPoint(), (TFPoint{3, 4, 0}));
+    ASSERT_NE(I->GetBlock(), nullptr);
+    EXPECT_EQ(I->GetBlock()->GetName(), "B");
+  }
 }
 
 TEST(DXFEntities, AttributesOfInserts) {
