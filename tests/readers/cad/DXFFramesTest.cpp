@@ -321,6 +321,7 @@ TEST(DXFFrames, AcisBodiesAndTheirPen) {
                        {6, "DASHED"},
                        {62, "3"},
                        {370, "25"},
+                       {60, I == 4 ? "1" : "0"},
                        {70, "1"},
                        {1, "x"}});
   TModel M(G, Tables);
@@ -335,6 +336,7 @@ TEST(DXFFrames, AcisBodiesAndTheirPen) {
     EXPECT_EQ(B->GetPen()->GetHandle(), B->GetHandle());
     EXPECT_EQ(B->GetColorCAD().Color, 3u);
     EXPECT_DOUBLE_EQ(B->GetPen()->GetLineWeight(), 0.25);
+    EXPECT_EQ(B->GetVisibility(), I != 4);
     ASSERT_NE(B->GetLayer(), nullptr);
     EXPECT_EQ(B->GetLayer()->GetName(), "Solids");
     ASSERT_NE(B->GetLineType(), nullptr);

@@ -39,4 +39,6 @@ void TdxfACIS::Commit(TdxfReader& AReader) {
   });
   TdxfPenLine::Commit(AReader);
   Body->SetHandle(Pen->GetHandle());
+  // The body answers for its visibility itself, not through its pen.
+  Body->SetVisibility(Pen->GetVisibility());
 }
