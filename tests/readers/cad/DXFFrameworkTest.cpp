@@ -202,3 +202,33 @@ TEST(DXFFramework, EntitiesOutsideTheirSectionsAreDropped) {
     for (int32_t I = 0; I < S->GetCount(); ++I)
       EXPECT_EQ(dynamic_cast<TkvDXFLine*>(S->GetEntity(I)), nullptr) << S->GetName();
 }
+
+// A TABLE outside the TABLES section is no table of the document: its entries are dropped and no
+// section holds it.
+TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
+  for (const char* Section : {"HEADER", "BLOCKS", "ENTITIES", "OBJECTS"}) {
+    SCOPED_TRACE(Section);
+    TDxfLoad L = LoadDxf(DxfText({{0, "SECTION"},
+                                  {2, Section},
+                                  {0, "TABLE"},
+                                  {2, "LAYER"},
+                                  {70, "1"},
+                                  {0, "LAYER"},
+                                  {2, "Stray"},
+                                  {62, "3"},
+                                  {0, "ENDTAB"},
+                                  {0, "ENDSEC"},
+                                  {0, "SECTION"},
+                                  {2, "ENTITIES"},
+                                  {0, "LINE"},
+                                  {8, "0"},
+                                  {0, "ENDSEC"},
+                                  {0, "EOF"}}));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    TkvDXFGroup* Layers = L.Doc->GetSection(csLayers);
+    ASSERT_NE(Layers, nullptr);
+    EXPECT_EQ(Layers->FindEntByName("Stray"), nullptr);
+    EXPECT_NE(Layers->FindEntByName("0"), nullptr);
+    EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
+  }
+}

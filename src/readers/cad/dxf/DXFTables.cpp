@@ -74,6 +74,12 @@ void TdxfTable::Commit(TdxfReader& AReader) {
     FComplex = false;
     return;
   }
+  // Only the TABLES section holds the document's tables: a TABLE met in another section or
+  // object is read and dropped with its entries.
+  if (!dynamic_cast<TdxfTables*>(FOwner)) {
+    SetEnt(nullptr, false);
+    return;
+  }
   const std::string Name(TrimView(FTexts[1]));
   if (FEnt) FEnt->SetName(Name);
   TkvDXFConverter* Conv = AReader.Conv();
