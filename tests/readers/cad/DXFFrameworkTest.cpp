@@ -203,8 +203,8 @@ TEST(DXFFramework, EntitiesOutsideTheirSectionsAreDropped) {
       EXPECT_EQ(dynamic_cast<TkvDXFLine*>(S->GetEntity(I)), nullptr) << S->GetName();
 }
 
-// A TABLE outside the TABLES section is no table of the document: its entries are dropped and no
-// section holds it.
+// A TABLE outside the TABLES section is no table of the document: its entries are dropped (with
+// the link to a layer's extension dictionary) and no section holds it.
 TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
   for (const char* Section : {"HEADER", "BLOCKS", "ENTITIES", "OBJECTS"}) {
     SCOPED_TRACE(Section);
@@ -215,6 +215,9 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
                                   {70, "1"},
                                   {0, "LAYER"},
                                   {2, "Stray"},
+                                  {102, "{ACAD_XDICTIONARY"},
+                                  {360, "9A"},
+                                  {102, "}"},
                                   {62, "3"},
                                   {0, "ENDTAB"},
                                   {0, "ENDSEC"},

@@ -166,15 +166,17 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
     if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
       // The extension dictionary by its handle: the document finds it after reading.
       FDictHandle = FRctrsHardIDs.back();
+      FDictLayer = L;
       D->Add(FDictHandle, std::make_unique<TkvDictionaryItem>(L));
     }
 }
 
 TdxfLayer::~TdxfLayer() {
-  // A layer that no table took goes with its reader, and with it its dictionary link.
-  if (!FDictHandle || !OwnsEnt() || !FReader) return;
+  // A layer that no table kept is freed, by its reader or by the table that refused it: its
+  // dictionary link goes with it. The layer is only compared, never followed.
+  if (!FDictHandle || !FReader || (FEnt && !OwnsEnt())) return;
   TkvEntityDictionary* D = FReader->Conv()->GetEntityDictionary();
-  if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FEnt)
+  if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FDictLayer)
     D->Remove(FDictHandle);
 }
 

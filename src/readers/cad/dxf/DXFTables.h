@@ -43,6 +43,7 @@ public:
 private:
   int32_t FPlotting = -1;
   uint64_t FDictHandle = 0;
+  const TkvDXFEntity* FDictLayer = nullptr;
 };
 
 class TdxfLType : public TdxfPenTableItem {
