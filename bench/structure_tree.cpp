@@ -31,10 +31,15 @@ std::unique_ptr<TFormMain> MakeWindow() {
 void Fill(benchmark::State& State, TFormMain& W) {
   if (!W.GetImg()) return State.SkipWithError("no drawing");
   for (auto _ : State) {
+    State.PauseTiming();
     W.TreeView1->clear();
+    State.ResumeTiming();
     W.FillStructureTree();
   }
-  State.counters["nodes"] = double(W.GetImg()->GetConverter()->Count());
+  int Nodes = 0;
+  for (QTreeWidgetItemIterator It(W.TreeView1); *It; ++It)
+    ++Nodes;
+  State.counters["nodes"] = Nodes;
 }
 
 void BM_TreeFillExample2000(benchmark::State& State) {

@@ -1,5 +1,6 @@
 // The view control on a real drawing at 1920 x 1080 (offscreen): one pan step, one wheel step and
 // one exposure repaint, each with the rendering it causes.
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include "ViewerBench.h"
@@ -45,13 +46,22 @@ void BM_WheelStep(benchmark::State& State) {
 }
 BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 
+// The whole view exposed again: the drawing is fitted (as after loading) or zoomed in by 1.25,
+// when the toolkit's scroll bar is shown and painted as well.
 void BM_ExposureRepaint(benchmark::State& State) {
   TView& V = View();
   if (!V.Error.empty()) return State.SkipWithError(V.Error.c_str());
+  V.N->FitToSize();
+  if (State.range(0) != 0) V.N->AlterScale(1.25, false, V.N->Center());
+  QCoreApplication::processEvents();
+  V.N->repaint();
   for (auto _ : State)
     V.N->repaint();
+  const bool Bars = V.N->GetHorzScrollBar()->isVisibleTo(V.N.get()) ||
+                    V.N->GetVertScrollBar()->isVisibleTo(V.N.get());
+  State.SetLabel(Bars ? "with a scroll bar" : "no scroll bar");
 }
-BENCHMARK(BM_ExposureRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExposureRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -146,6 +146,10 @@ public:
   bool CanChangePage() const;
   void FillStructureTree();
   void TreeView1Change(QTreeWidgetItem* ANode);
+  // Lists the source bytes from AStart up to AEnd, a line per list line; clears the list when
+  // either bound is missing. No reader of this system keeps source bounds in the entities (the
+  // model answers none), so for read drawings the list stays empty.
+  void ShowSourceText(const char* AStart, const char* AEnd);
 
   // --- Find text, layers, fonts ---
   // Searches the model layout's texts for S (any letter case); True when anything matched.
@@ -221,10 +225,11 @@ private:
   void UpdateRecentMenu();
   void PageChanged(int AIndex);
   void SetStructureTabVisible(bool AVisible);
+  struct TTreeFill;
   // The node of AEntity and its children under AParent (none: a node of the top level, not yet
-  // in the tree); AAdded counts the nodes made.
+  // in the tree).
   QTreeWidgetItem* AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent,
-                                    int32_t& AAdded);
+                                    TTreeFill& AFill);
   void AddRectangleMarks();
   void DrawFoundTextEllipse(TDC& DC);
   void ReopenAndShow(const std::string& ALayoutName);

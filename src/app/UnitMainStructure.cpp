@@ -8,7 +8,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/kvEscapes.h"
 #include "model/DXFContainers.h"
@@ -17,23 +19,42 @@
 #include "platform/MessagePump.h"
 #include "render/CADImage.h"
 
-Q_DECLARE_METATYPE(TkvDXFEntity*)
-
 namespace {
 
-// The nodes of a fill, made apart from the tree and handed to it in one step at the end: the
-// tree's model then announces one insertion instead of one per node.
-struct TTreeFill {
-  QList<QTreeWidgetItem*> Top;
-  int32_t Added = 0;
-  ~TTreeFill() { qDeleteAll(Top); }
+// A node of the tree: its entity and its text (shared by the nodes of one name) are members, so
+// that a node costs one allocation, not a list of item values.
+class TStructureNode : public QTreeWidgetItem {
+public:
+  TStructureNode(TkvDXFEntity* AEntity, const QString& AText)
+      : QTreeWidgetItem(UserType), Entity(AEntity), FText(AText) {}
+  QVariant data(int AColumn, int ARole) const override {
+    if (AColumn == 0 && ARole == Qt::DisplayRole) return FText;
+    return QTreeWidgetItem::data(AColumn, ARole);
+  }
+  TkvDXFEntity* const Entity;
+
+private:
+  const QString FText;
 };
+
+// Nodes are pumped for in groups: the pump itself waits tens of milliseconds between turns.
+constexpr int32_t NodesPerPumpCheck = 64;
 
 bool IsTextByte(uint8_t C) {
   return C >= 0x20 || C == '\t' || C == '\r' || C == '\n';
 }
 
 } // namespace
+
+// The nodes of a fill, made apart from the tree and handed to it in one step at the end: the
+// tree's model then announces one insertion instead of one per node. Nodes of one name share
+// their text.
+struct TFormMain::TTreeFill {
+  QList<QTreeWidgetItem*> Top;
+  int32_t Added = 0;
+  std::unordered_map<std::string, QString> Names;
+  ~TTreeFill() { qDeleteAll(Top); }
+};
 
 QString SourceText(std::string_view ABytes, int32_t ACodePage) {
   const bool Text =
@@ -80,7 +101,7 @@ void TFormMain::FillStructureTree() {
     TTreeFill Fill;
     if (TkvDXFEntity* Main = Doc->GetMain())
       for (int32_t I = 0; I < Main->GetCount() && !FCloseRequested; ++I)
-        if (QTreeWidgetItem* Node = AddStructureNode(Main->GetEntity(I), nullptr, Fill.Added))
+        if (QTreeWidgetItem* Node = AddStructureNode(Main->GetEntity(I), nullptr, Fill))
           Fill.Top.append(Node);
     if (!FCloseRequested) {
       TreeView1->addTopLevelItems(Fill.Top);
@@ -94,31 +115,39 @@ void TFormMain::FillStructureTree() {
 }
 
 QTreeWidgetItem* TFormMain::AddStructureNode(TkvDXFEntity* AEntity, QTreeWidgetItem* AParent,
-                                             int32_t& AAdded) {
+                                             TTreeFill& AFill) {
   if (!AEntity || FCloseRequested) return nullptr;
-  auto* Node = AParent ? new QTreeWidgetItem(AParent) : new QTreeWidgetItem;
-  Node->setText(0, QString::fromStdString(AEntity->EntName()));
-  Node->setData(0, Qt::UserRole, QVariant::fromValue(AEntity));
-  ++AAdded;
+  std::string Name = AEntity->EntName();
+  auto Text = AFill.Names.find(Name);
+  if (Text == AFill.Names.end())
+    Text = AFill.Names.emplace(Name, QString::fromStdString(Name)).first;
+  auto* Node = new TStructureNode(AEntity, Text->second);
+  if (AParent) AParent->addChild(Node);
   // The hook runs the event loop at most every few tens of milliseconds; the bar follows then.
-  if (HasProcessMessagesHook()) {
+  if (AFill.Added++ % NodesPerPumpCheck == 0 && HasProcessMessagesHook()) {
     const uint64_t Pumped = FLastPump;
     ProcessMessages();
-    if (FLastPump != Pumped) prbProgress->setValue(std::min(AAdded, prbProgress->maximum()));
+    if (FLastPump != Pumped) prbProgress->setValue(std::min(AFill.Added, prbProgress->maximum()));
   }
   for (int32_t I = 0; I < AEntity->GetCount(); ++I)
-    AddStructureNode(AEntity->GetEntity(I), Node, AAdded);
+    AddStructureNode(AEntity->GetEntity(I), Node, AFill);
   return Node;
 }
 
 void TFormMain::TreeView1Change(QTreeWidgetItem* ANode) {
   if (!ANode || !ANode->isSelected()) return;
+  const auto* Node = ANode->type() == QTreeWidgetItem::UserType
+                         ? static_cast<const TStructureNode*>(ANode)
+                         : nullptr;
+  const TkvDXFEntity* Entity = Node ? Node->Entity : nullptr;
+  ShowSourceText(Entity ? static_cast<const char*>(Entity->GetSrcStart()) : nullptr,
+                 Entity ? static_cast<const char*>(Entity->GetSrcEnd()) : nullptr);
+}
+
+void TFormMain::ShowSourceText(const char* AStart, const char* AEnd) {
   ListBox1->clear();
-  const auto* Entity = ANode->data(0, Qt::UserRole).value<TkvDXFEntity*>();
-  const auto* Start = Entity ? static_cast<const char*>(Entity->GetSrcStart()) : nullptr;
-  const auto* End = Entity ? static_cast<const char*>(Entity->GetSrcEnd()) : nullptr;
-  if (!Start || !End || End < Start) return;
+  if (!AStart || !AEnd || AEnd < AStart) return;
   const int32_t CodePage = FImg && FImg->GetConverter() ? FImg->GetConverter()->GetCodePage() : 0;
-  const QString Text = SourceText({Start, size_t(End - Start)}, CodePage);
+  const QString Text = SourceText({AStart, size_t(AEnd - AStart)}, CodePage);
   ListBox1->addItems(Text.split(QRegularExpression("\r\n|\n|\r")));
 }

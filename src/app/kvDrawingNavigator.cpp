@@ -10,8 +10,10 @@
 #include <cmath>
 
 #include "app/kvCursors.h"
+#include "app/kvRectangle.h"
 #include "app/kvTools.h"
 #include "app/kvToolsSnap.h"
+#include "app/kvToolsViewHelpers.h"
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
@@ -57,6 +59,7 @@ TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AP
   FExtents = BadFRect;
   FPicture = std::make_unique<TkvPicture>(this);
   FTool = std::make_unique<TkvControlTool>(this);
+  FRectangle = std::make_unique<TkvRectangle>(this);
   FSnapControl = std::make_unique<TSnapControl>();
   FMaxDim = MaxDimVector;
 }
@@ -84,6 +87,9 @@ TkvDrawingNavigator::~TkvDrawingNavigator() {
   FPicture->SetOnChange(nullptr);
   FPicture->SetOnProgress(nullptr);
   FClients.clear();
+  FActualGraphic.reset();
+  FRectangle.reset();
+  FSysMenuIcons.reset();
   FOrbit3D.reset();
   FSnapControl.reset();
   FTool.reset();

@@ -32,6 +32,8 @@ class TkvDXFConverter;
 class TkvDrawingNavigator;
 class TkvDXFEntity;
 class TkvDXFLayout;
+class TkvRectangle;
+class TkvSysMenuIcons;
 class TkvView;
 class TSnapControl;
 
@@ -210,6 +212,33 @@ public:
   // Sets the cursor of a cursor slot (1 to 4 the orbit's, 5 and 6 the view's).
   void SetNavigatorCursor(int32_t ASlot);
 
+  // --- The clip rectangle (inactive until switched on; switching RectZooming on ends it) ---
+  TkvRectangle* GetRectangle() const { return FRectangle.get(); }
+  bool GetClipRectangle() const;
+  // On: the rubber band ends and RectZooming goes off. Off: the mouse modes end.
+  void SetClipRectangle(bool Value);
+  // Its screen rectangle.
+  TRect GetClipRectCoords() const;
+  // Shown by a right press inside the active clip rectangle (not owned).
+  QMenu* GetClipRectPopupMenu() const { return FClipRectPopupMenu; }
+  void SetClipRectPopupMenu(QMenu* Value) { FClipRectPopupMenu = Value; }
+  // Fires on the press that ends a clip rectangle.
+  void SetOnEnterClipRect(std::function<void(TkvRectangle* Sender)> AEvent);
+
+  // --- Snapshot of the visible part ---
+  // A new graphic of what the view shows: cut to the active clip rectangle, or to the available
+  // client area with ViewRectMode; a drawing picture prints in direct colour. The view keeps it
+  // until the next call; OnGetActualGraphic fires.
+  virtual TGraphic* GetActualGraphic();
+  // Keeps a copy of Value (nullptr: none).
+  virtual void SetActualGraphic(const TGraphic* Value);
+
+  // --- System icons (minimize, restore, close) at the top right corner ---
+  bool GetSysMenuIconsVisible() const;
+  // On: the strip is made, OnGetSysMenuIcons fires and the view repaints. Off: it goes.
+  void SetSysMenuIconsVisible(bool Value);
+  TkvSysMenuIcons* GetSysMenuIcons() const { return FSysMenuIcons.get(); }
+
   // --- Previous views (drawing pictures) ---
   virtual void SaveView(const TRect* ARect);
   virtual void CallPreviousView();
@@ -275,7 +304,8 @@ public:
   bool GetMouseScaling() const { return FMouseScaling; }
   void SetMouseScaling(bool Value) { FMouseScaling = Value; }
   bool GetRectZooming() const { return FRectZooming; }
-  void SetRectZooming(bool Value) { FRectZooming = Value; }
+  // On ends the clip rectangle.
+  void SetRectZooming(bool Value);
   bool GetScalingOnMouseWheel() const { return FScalingOnMouseWheel; }
   void SetScalingOnMouseWheel(bool Value) { FScalingOnMouseWheel = Value; }
   bool GetStretch() const { return FStretch; }
@@ -309,6 +339,7 @@ public:
 
   // --- Events ---
   TNotifyEvent OnChangeScale, OnPictureMove, OnPictureChange, OnPaint;
+  TNotifyEvent OnGetActualGraphic, OnGetSysMenuIcons;
   TGetImageExtents OnGetImageExtents;
   TkvNavigatorProgressEvent OnProgress;
   TkvMouseEvent OnMouseDown, OnMouseUp;
@@ -429,6 +460,11 @@ private:
   std::unique_ptr<TkvControlTool> FTool;
   std::unique_ptr<TSnapControl> FSnapControl;
   std::unique_ptr<TkvNaviOrbit3D> FOrbit3D;
+  std::unique_ptr<TkvRectangle> FRectangle;
+  std::unique_ptr<TkvSysMenuIcons> FSysMenuIcons;
+  std::unique_ptr<TGraphic> FActualGraphic;
+  QMenu* FClipRectPopupMenu = nullptr; // not owned
+  bool FClipMenuShown = false;         // the press showed it: the release shows no other menu
   TF2DRect FPictureRect2D{0, 0, 2, 2};
   TFRect FExtents;
   int32_t FMaxDim = 32767;

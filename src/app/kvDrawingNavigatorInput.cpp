@@ -20,7 +20,9 @@
 #include <cstdlib>
 
 #include "app/kvCursors.h"
+#include "app/kvRectangle.h"
 #include "app/kvTools.h"
+#include "app/kvToolsViewHelpers.h"
 #include "app/kvViewGeometry.h"
 #include "platform/DC.h"
 
@@ -182,7 +184,22 @@ void TkvDrawingNavigator::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TkvDrawingNavigator::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   FMouseDownPt = {X, Y};
-  if (Button == mbLeft && !IsOrbitShown()) {
+  FClipMenuShown = false;
+  if (Button == mbRight && FClipRectPopupMenu && FRectangle->GetActive() &&
+      !FRectangle->IsEmpty()) {
+    const TRect R = FRectangle->GetRect();
+    const bool Inside = X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+    if (Inside || FRectangle->GetCapture()) {
+      const double Ratio = GetDevicePixelRatio();
+      FClipMenuShown = true;
+      FClipRectPopupMenu->popup(mapToGlobal(QPoint(RoundToInt(X / Ratio), RoundToInt(Y / Ratio))));
+      EndMoveByMouse();
+      return;
+    }
+  }
+  // A press on the system icons is theirs.
+  const bool OnIcons = FSysMenuIcons && FSysMenuIcons->PointInIcons({X, Y});
+  if (Button == mbLeft && !IsOrbitShown() && !OnIcons) {
     if (FRectZooming) {
       if (FRectZoomingProcess)
         UpdateZoomingRect(X, Y);
@@ -202,7 +219,10 @@ void TkvDrawingNavigator::MouseDown(TMouseButton Button, TShiftState Shift, int3
     FitToSizeAndNotify();
     return;
   }
-  if (Button == mbRight || Button == mbMiddle) BeginMoveByMouse(X, Y);
+  if (Button == mbRight || Button == mbMiddle) {
+    if (FRectangle->GetActive()) MouseDown(mbLeft, {}, X, Y);
+    BeginMoveByMouse(X, Y);
+  }
 }
 
 void TkvDrawingNavigator::mouseMoveEvent(QMouseEvent* Event) {
@@ -270,19 +290,22 @@ void TkvDrawingNavigator::mouseReleaseEvent(QMouseEvent* Event) {
     MouseUp(Button, Shift, P.X, P.Y);
     // The menu of a right click comes with the release, as where the press would open it a
     // drag could not pan.
-    if (Button == mbRight && P == FMouseDownPt) ContextMenu(P, false);
+    if (Button == mbRight && P == FMouseDownPt && !FClipMenuShown) ContextMenu(P, false);
   });
 }
 
 void TkvDrawingNavigator::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (FRectZoomingProcess) {
-    FRectZoomingProcess = false;
-    update();
-    ZoomRect(ToF2DRect(FZoomingRect), FPictureRect2D);
+  if (!FRectangle->GetActive() && !IsOrbitShown()) {
+    if (FRectZoomingProcess) {
+      FRectZoomingProcess = false;
+      update();
+      ZoomRect(ToF2DRect(FZoomingRect), FPictureRect2D);
+    }
+    if (TPoint{X, Y} != FMouseDownPt && (Button == mbRight || Button == mbMiddle))
+      SaveView(nullptr);
   }
+  // Zooming by moving ends with the release, also over the clip rectangle.
   FMouseMoveZoomingProcess = false;
-  if (TPoint{X, Y} != FMouseDownPt && (Button == mbRight || Button == mbMiddle) && !IsOrbitShown())
-    SaveView(nullptr);
   EndMoveByMouse();
 }
 

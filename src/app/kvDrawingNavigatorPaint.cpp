@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -272,9 +273,18 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
     }
     FFrame.setDevicePixelRatio(Ratio);
   }
-  // The frame is opaque: a plain copy, no blending.
+  // The frame is opaque: a plain copy, no blending. It goes in bands of few pixels each, which
+  // the toolkit copies on this thread: handing it a whole large frame sends the copy to worker
+  // threads, whose waking costs more than the copy on a busy machine.
   Painter.setCompositionMode(QPainter::CompositionMode_Source);
-  Painter.drawImage(QPointF(0, 0), FFrame);
+  constexpr int BandPixels = 48 * 1024;
+  const int BandRows = std::max(1, BandPixels / std::max(1, Dirty.width()));
+  for (int Y = Dirty.top(); Y <= Dirty.bottom(); Y += BandRows) {
+    const QRect Band(Dirty.left(), Y, Dirty.width(), std::min(BandRows, Dirty.bottom() + 1 - Y));
+    Painter.drawImage(
+        QRectF(Band.x() / Ratio, Band.y() / Ratio, Band.width() / Ratio, Band.height() / Ratio),
+        FFrame, QRectF(Band));
+  }
   Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (FHorzScrollBar->isVisibleTo(this) && FVertScrollBar->isVisibleTo(this)) {
     QStyleOption Option;

@@ -1,8 +1,11 @@
 #include "app/kvTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/kvDrawingNavigator.h"
+#include "app/kvRectangle.h"
+#include "app/kvToolsViewHelpers.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -186,4 +189,29 @@ TkvView* TkvControlTool::GetLayoutView(int32_t AIndex) const {
   if (!FImg) return nullptr;
   TkvDXFLayout* Layout = AIndex >= 0 ? FImg->GetLayout(AIndex) : FImg->GetCurrentLayout();
   return Layout ? Layout->GetView() : nullptr;
+}
+
+std::unique_ptr<TGraphic> TkvControlTool::GetActualGraphic() const {
+  const TGraphic* G = FControl ? FControl->GetGraphic() : nullptr;
+  if (!G) return nullptr;
+  TPoint P1, P2;
+  TFRect Box;
+  bool Cut;
+  if (FControl->GetViewRectMode()) {
+    const TRect A = FControl->GetAvailableClientRect();
+    P1 = A.TopLeft();
+    P2 = A.BottomRight();
+    const TFPoint D1 = PointToPosition(P1), D2 = PointToPosition(P2);
+    Box = {std::min(D1.X, D2.X), std::max(D1.Y, D2.Y), std::min(D1.Z, D2.Z),
+           std::max(D1.X, D2.X), std::min(D1.Y, D2.Y), std::max(D1.Z, D2.Z)};
+    Cut = true;
+  } else {
+    const TkvRectangle* Clip = FControl->GetRectangle();
+    const TRect R = Clip->GetRect();
+    P1 = R.TopLeft();
+    P2 = R.BottomRight();
+    Box = Clip->GetBox();
+    Cut = Clip->GetActive() && !Clip->IsEmpty();
+  }
+  return GetViewSnapshot(*G, FControl->GetPictureRect(), P1, P2, &Box, Cut);
 }

@@ -3,11 +3,13 @@
 // keeps the screen box of the current layout and the inverse draw matrix in step with the draw
 // matrix, and converts between client pixels and drawing positions. No toolkit header here.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/kvRecords.h"
 #include "platform/Types.h"
 
+class TGraphic;
 class TkvCADImage;
 class TkvDrawingNavigator;
 class TkvDXFLayout;
@@ -55,6 +57,11 @@ public:
   void ApplyScale(const TF2DRect& ARect);
   TFPoint ConvertUnits(const TFPoint& Pt) const;
   void CoordinateParameters(std::string& AName, double& AFactor) const;
+
+  // A new graphic of what the control shows: cut to the active clip rectangle, or with the
+  // control's ViewRectMode to its available client area; otherwise the whole picture. nullptr
+  // without a picture.
+  std::unique_ptr<TGraphic> GetActualGraphic() const;
 
   // Runs whenever the draw matrix is set.
   void MatrixChanged();

@@ -143,13 +143,15 @@ std::unique_ptr<TGraphic> GetViewSnapshot(const TGraphic& AGraphic, const TRect&
       Clip.Right = Clip.Left + MX * (AP2.X - AP1.X);
       Clip.Bottom = Clip.Top + MY * (AP2.Y - AP1.Y);
     } else {
-      Copy->FitToRect(E1.Left, E1.Top, E1.Right, E1.Bottom);
+      // The clipping rectangle is in drawing units from the extents' upper left corner, Y down:
+      // the copy fitted onto its extents' size at the origin maps the box straight into it.
+      Copy->FitToRect(0, 0, E1.Right - E1.Left, E1.Top - E1.Bottom);
       TFRect Box =
           ABox ? *ABox : (Copy->GetCurrentLayout() ? Copy->GetCurrentLayout()->GetBox() : E1);
       TransformBox(Box, Copy->GetDrawMatrix());
       std::swap(Box.Top, Box.Bottom);
-      Clip.Left = Box.Left - E1.Left;
-      Clip.Top = Box.Top - E1.Top;
+      Clip.Left = Box.Left;
+      Clip.Top = Box.Top;
       Clip.Right = Clip.Left + (Box.Right - Box.Left);
       Clip.Bottom = Clip.Top + (Box.Bottom - Box.Top);
     }

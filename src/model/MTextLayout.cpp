@@ -446,12 +446,53 @@ void TkvMTextParser::LayOutLines() {
   FGap1 = R14 ? 2 * FCellSize : 0.5 * FCellSize;
   FGap2 = R14 ? FCellSize : 0.25 * FCellSize;
   FPos.Y = 0;
+  FColumn = 0;
   int32_t I = 0;
   while (I < RunCount()) {
     TLineInfo Info;
     const int32_t End = CollectLine(I, Info);
-    PlaceLine(I, End, Info);
+    const TkvDXFText* First = Run(I);
+    const bool Break = FColumns && First && TP(First).NewColumn && FColumn + 1 < FColumns->Count;
+    if (Break) {
+      ++FColumn;
+      FPos.Y = 0;
+    }
+    PlaceLine(I, End, Info, Break);
+    if (FColumns && I > 0 && !Break && FColumn + 1 < FColumns->Count) {
+      // A line reaching below a column of a fixed height starts the next one.
+      const double H = FColumns->HeightOf(FColumn);
+      if (H > 0 && LineBottom(I, End) < -H * (1 + 1e-9)) {
+        ++FColumn;
+        FPos.Y = 0;
+        PlaceLine(I, End, Info, true);
+      }
+    }
+    for (int32_t K = I; K < End; ++K)
+      if (TkvDXFText* R = Run(K); R && R->GetTextParse()) R->GetTextParse()->Column = FColumn;
     I = End;
+  }
+}
+
+double TkvMTextParser::LineBottom(int32_t AFirst, int32_t AEnd) const {
+  double B = 0;
+  for (int32_t K = AFirst; K < AEnd; ++K)
+    if (const TkvDXFText* R = Run(K); R && !IsBadFRect(R->GetBox()))
+      B = std::min(B, R->GetBox().Bottom);
+  return B;
+}
+
+void TkvMTextParser::PlaceColumns() {
+  const double Step = FColumns->Width + FColumns->Gutter;
+  for (int32_t I = 0; I < RunCount(); ++I) {
+    TkvDXFText* R = Run(I);
+    const int32_t Column = R ? TP(R).Column : 0;
+    if (Column <= 0) continue;
+    const double D = Column * Step;
+    TFPoint P = R->GetPoint();
+    P.X += D;
+    R->SetPoint(P);
+    SetPointX(R, R->GetPoint1().X + D);
+    LoadRun(R);
   }
 }
 
@@ -552,11 +593,14 @@ void TkvMTextParser::PlaceLineX(int32_t AIndex, int32_t AFirst) {
   SetPointX(R, X);
 }
 
-void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AInfo) {
+void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AInfo,
+                               bool AColumnTop) {
   const double D = Direction();
   const double F = FSource->GetLineSpacingFactor();
   if (const TkvDXFText* First = Run(AFirst)) FTextParse = TP(First);
-  FPos.Y -= D * FTextParse.Offset.Y;
+  // Empty paragraphs are lines too: they follow the line spacing. A column begins with its
+  // first line.
+  if (!AColumnTop) FPos.Y -= D * F * FTextParse.Offset.Y;
   TkvDXFText* Ref = nullptr;
   double RefMeasure = 0;
   const TkvDXFText* T = AInfo.Tallest;

@@ -40,4 +40,6 @@ struct TkvTextParse {
   TkvDXFTextPos TextPos = TkvDXFTextPos::csNone;
   bool IsEmpty = false;
   uint32_t TwiddleCount = 0; // non-breaking spaces read into the run
+  bool NewColumn = false;    // a column break ("\N") stands before the run
+  int32_t Column = 0;        // the column the layout put the run in
 };

@@ -190,6 +190,7 @@ void TkvMTextParser::CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource)
   P.Offset = {};
   P.TextPos = TkvDXFTextPos::csNone;
   P.ParagraphParams.IsFirstLine = false;
+  P.NewColumn = false;
   ADest->SetLineWeight(ASource->GetLineWeight());
   ADest->SetObliqueAngle(ASource->GetObliqueAngle());
   if (!ADest->GetWinFont() && ADest->GetFont().GetStyle().Contains(fmItalic))
@@ -378,12 +379,16 @@ void TkvMTextParser::ProcessFormatCode(TkvDXFText* R, bool ABar, bool& ARecognis
     }
   }
   switch (Code) {
-  case U'P': {
+  case U'P':
+  case U'N': {
+    // A column break ends the line as a paragraph break does; the layout starts the next
+    // column with the text after it.
     auto* Copy = MakeEntity<TkvDXFText>().release();
     Copy->SetInsideMText(true);
     CopyRunFormat(Copy, R);
     if (const TkvTextParse* S = R->GetTextParse()) *Copy->GetTextParse() = *S;
     FListCarry.push_back(Copy);
+    if (Code == U'N') FColumnBreak = true;
     return;
   }
   case U'A':
@@ -410,6 +415,13 @@ void TkvMTextParser::ProcessFormatCode(TkvDXFText* R, bool ABar, bool& ARecognis
     SetStyleBit(fmStrikeOut, true);
     return;
   case U'o':
+    SetStyleBit(fmStrikeOut, false);
+    return;
+  // Strike-through of newer files: shown as text it would spoil the line.
+  case U'K':
+    SetStyleBit(fmStrikeOut, true);
+    return;
+  case U'k':
     SetStyleBit(fmStrikeOut, false);
     return;
   case U'C': {
@@ -684,6 +696,8 @@ void TkvMTextParser::ApplyParagraphBreaks(TkvDXFText* ARun) {
   TP.ParagraphParams.IsFirstLine = !FListCarry.empty() || RunCount() == 0;
   if (FListCarry.empty() || !HasText(ARun)) return;
   ResetLineStart(ARun, false);
+  TP.NewColumn = FColumnBreak;
+  FColumnBreak = false;
   double Gap = 0;
   bool First = true;
   for (TkvDXFText* C : FListCarry) {
@@ -711,7 +725,13 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
     B->Clear(true);
     B->SetIsLoaded(false);
   }
-  FDestWidth = ASource->GetRectWidth();
+  FColumns = ASource->GetColumns();
+  if (FColumns && (!FColumns->Active() || IsCellMode())) FColumns = nullptr;
+  FColumnBreak = false;
+  FColumn = 0;
+  // Columns wrap at their own width.
+  FDestWidth = FColumns ? FColumns->Width : ASource->GetRectWidth();
+  const bool Wraps = FDestWidth > 0;
   std::string S;
   ReplaceTextSpecialCodes(ASource->GetText(), S);
   FString = Utf8ToUtf32(S);
@@ -738,6 +758,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
     ApplyParagraphBreaks(R);
     FTextParse = *R->GetTextParse();
     FTextParse.TwiddleCount = 0;
+    FTextParse.NewColumn = false;
     if (!HasText(R)) {
       R->Free();
       // A run that read nothing would read nothing again.
@@ -758,7 +779,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
       continue;
     }
     const uint64_t Loads = FLoads;
-    if (ASource->GetRectWidth() > 0) {
+    if (Wraps) {
       if (ASource->GetHyphenation() && dynamic_cast<TkvDXFBlock*>(FDest))
         WrapRunsByChars();
       else
@@ -779,6 +800,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
       AlignLines();
     }
   }
+  if (FColumns) PlaceColumns();
   if (FDiagonal) DrawStackSlashes();
   if (IsCellMode()) BuildCellFrames();
   bool Result = false;

@@ -13,6 +13,7 @@ class TkvDXFConverter;
 class TkvDXFEntity;
 class TkvDXFMText;
 class TkvDXFText;
+struct TkvMTextColumns;
 
 class TkvMTextParser {
 public:
@@ -59,7 +60,7 @@ private:
   double GetTabStop(TkvDXFText* ARun) const;
   void LayOutLines();
   int32_t CollectLine(int32_t AFirst, TLineInfo& AInfo);
-  void PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AInfo);
+  void PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AInfo, bool AColumnTop = false);
   bool IsLineStart(int32_t AIndex) const;
   static void SetRunText(TkvDXFText* ARun, const std::u32string& AText);
   double Advance(TkvDXFText* ARun);
@@ -68,6 +69,8 @@ private:
   void AlignLines();
   void DrawStackSlashes();
   void BuildCellFrames();
+  void PlaceColumns();
+  double LineBottom(int32_t AFirst, int32_t AEnd) const;
   double GetTextExtentWidth() const;
 
   // ---- the block ----
@@ -103,5 +106,8 @@ private:
   TkvColorCAD FCellColor;
   double FCellSize = 0;
   bool FDiagonal = false;
-  double FGap1 = 0, FGap2 = 0; // cell gaps
+  const TkvMTextColumns* FColumns = nullptr; // set while the text has columns
+  bool FColumnBreak = false;                 // a column break waits for the next text
+  int32_t FColumn = 0;                       // the column being filled
+  double FGap1 = 0, FGap2 = 0;               // cell gaps
 };

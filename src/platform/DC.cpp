@@ -721,6 +721,9 @@ void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool Do
         case R2_NOT:
           v = ~v;
           break;
+        case R2_NOTCOPYPEN:
+          v = ~p;
+          break;
         case R2_BLACK:
           v = 0;
           break;

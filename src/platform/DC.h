@@ -54,6 +54,7 @@ enum TBkMode : int32_t { TRANSPARENT = 1, OPAQUE = 2 };
 // Binary raster operations of pens and brushes.
 enum TRop2 : int32_t {
   R2_BLACK = 1,
+  R2_NOTCOPYPEN = 4,
   R2_NOT = 6,
   R2_XORPEN = 7,
   R2_NOP = 11,

@@ -11,6 +11,7 @@
 #include "model/entities/Ole2Frame.h"
 #include "platform/Bitmap.h"
 #include "platform/OleObject.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -261,9 +262,13 @@ void TkvCADImage::OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t O
     return FkvExpText(ATextType, X, Y, Options, Rect, StrWideChar, StrChar, Count, Dx);
   TDC* C = DrawCanvas();
   if (!C) return;
-  TFontSpec F = C->GetFont();
-  F.Escapement = 0;
-  C->SetFont(F);
+  // The text runs along the escapement of the font it was given; the canvas font is left
+  // upright afterwards, for whatever draws next.
+  TScopeExit Upright([C] {
+    TFontSpec F = C->GetFont();
+    F.Escapement = 0;
+    C->SetFont(F);
+  });
   if (!StrWideChar || Count <= 0) return;
   const std::u16string_view Text(StrWideChar, size_t(Count));
   switch (ATextType) {

@@ -6,6 +6,7 @@
 
 #include "fonts/TTFGlyph.h"
 #include "fonts/TTFGlyphCache.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
@@ -70,6 +71,13 @@ void TkvCADImage::DrawText(TkvDXFEntity* AEntity) {
   if (FTTFMode == ttfGDI) {
     const double Angle =
         AEntity->GetEntType() == ceAttdef ? T->GetRotation() : T->GetRotation() - FDraw.Angle;
+    Font.SetEscapement(int16_t(std::lrint(std::fmod(Angle * 10, 3600))));
+  } else if (FTTFMode == ttfAuto) {
+    // Device text stands for the glyphs here too: it runs along the text's baseline as drawn,
+    // whatever turned it (its rotation, inserts, the view).
+    const TFMatrix M = MultiplyMatrices(T->GetMatrix(), FDraw.Matrix);
+    const double Angle =
+        std::hypot(M.EX.X, M.EX.Y) > 0 ? RadiansToDegrees(std::atan2(-M.EX.Y, M.EX.X)) : 0;
     Font.SetEscapement(int16_t(std::lrint(std::fmod(Angle * 10, 3600))));
   }
   Font.SetColor(FDraw.Color);
@@ -194,7 +202,8 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     Outlines(true);
     break;
   case ttfAuto:
-    if (IsTextReversed(O, FDraw.Matrix)) {
+    // Device text has no slant of its own: obliqued texts go out as the glyphs of their matrix.
+    if (IsTextReversed(O, FDraw.Matrix) || AText.GetObliqueAngle() != 0) {
       Outlines(true);
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "NavigatorTestSupport.h"
 #include "TestSupport.h"
+#include "app/kvTools.h"
 
 using namespace kvtest;
 
@@ -59,4 +60,48 @@ TEST(NavigatorCorpus, SvgRenderingsAsRasterPictures) {
     EXPECT_NEAR(N->GetPictureRectWidth(), 2 * W, 1e-6);
   }
   EXPECT_GT(Count, 200);
+}
+
+// A real drawing read by the DXF reader, viewed through its own draw matrix: fitted, zoomed
+// about a point, panned and taken back to the previous view, and drawn.
+TEST(NavigatorCorpus, RealDrawingInMatrixMode) {
+  const auto File = kvtest::CorpusFile("dwg/example_2000.dxf");
+  ASSERT_FALSE(File.empty());
+  auto N = MakeNavigator(641, 481);
+  N->SetColor(clWhite);
+  N->LoadFromFile(File.string());
+  auto* Img = dynamic_cast<TkvCADImage*>(N->GetGraphic());
+  ASSERT_NE(Img, nullptr);
+  Img->SetCustomDraw(false);
+  N->FitToSize();
+  // The picture rectangle is the layout box on the screen: inside the client (the bordered
+  // extents fill it less one pixel) and centred.
+  const TF2DRect R = N->GetPictureRect2D();
+  ExpectNearRect(R, N->GetTool()->GetPictureRect2D());
+  EXPECT_GT(R.Left, 0);
+  EXPECT_GT(R.Top, 0);
+  EXPECT_GT(R.Right - R.Left, 200);
+  EXPECT_NEAR(R.Left + R.Right, 641, 1e-6);
+  EXPECT_NEAR(R.Top + R.Bottom, 481, 1e-6);
+  const TPoint Cursor{200, 150};
+  const TFPoint D = N->GetTool()->PointToPosition(Cursor);
+  ASSERT_TRUE(N->AlterScale(2, false, Cursor));
+  EXPECT_NEAR(Img->GetPointF(D).X, Cursor.X, 1e-6);
+  EXPECT_NEAR(Img->GetPointF(D).Y, Cursor.Y, 1e-6);
+  EXPECT_NEAR(N->GetPictureRectWidth(), 2 * (R.Right - R.Left), 1e-6);
+  ASSERT_TRUE(N->MovePictureRect(30, -20));
+  EXPECT_NEAR(Img->GetPointF(D).X, Cursor.X + 30, 1e-6);
+  EXPECT_NEAR(Img->GetPointF(D).Y, Cursor.Y - 20, 1e-6);
+  // The zoom pushed a view, the pan none: one step back is the fit.
+  ASSERT_TRUE(N->HasPreviousView());
+  N->CallPreviousView();
+  ExpectNearRect(N->GetPictureRect2D(), R, 1);
+  // Drawn, the view holds the drawing's ink.
+  N->Repaint();
+  const QImage Shot = N->grab().toImage();
+  int Ink = 0;
+  for (int Y = 0; Y < Shot.height(); ++Y)
+    for (int X = 0; X < Shot.width(); ++X)
+      Ink += Shot.pixel(X, Y) != qRgb(255, 255, 255);
+  EXPECT_GT(Ink, 1000);
 }

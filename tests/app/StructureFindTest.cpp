@@ -91,8 +91,20 @@ TEST_F(MainWindowTest, StructureTreeOfARealDrawing) {
   ASSERT_EQ(W.pgcDrawing->currentIndex(), 1);
   // One node per entity of the document, sections, tables and blocks included.
   EXPECT_EQ(CountNodes(W.TreeView1), CountEntities(W.GetImg()->GetConverter()->GetMain()));
-  // A node of an entity whose source the reader did not keep clears the list.
-  W.ListBox1->addItem("stale");
+  // Source bytes are listed a line per line, whatever the line breaks; binary bytes (a DWG
+  // file's) as masked Latin-1.
+  const std::string Source = "  0\r\nTEXT\n  1\rDoor";
+  W.ShowSourceText(Source.data(), Source.data() + Source.size());
+  ASSERT_EQ(W.ListBox1->count(), 4);
+  EXPECT_EQ(W.ListBox1->item(1)->text(), "TEXT");
+  EXPECT_EQ(W.ListBox1->item(3)->text(), "Door");
+  const char Binary[] = "\x1F\x8B\xE9t\xE9\x00\n\x7F";
+  W.ShowSourceText(Binary, Binary + sizeof(Binary) - 1);
+  ASSERT_EQ(W.ListBox1->count(), 2);
+  EXPECT_EQ(W.ListBox1->item(0)->text(), QString::fromUtf8("..\xC3\xA9t\xC3\xA9."));
+  EXPECT_EQ(W.ListBox1->item(1)->text(), ".");
+  // A node of an entity whose source the reader did not keep clears the list (no reader keeps
+  // any).
   QTreeWidgetItem* Text = nullptr;
   for (QTreeWidgetItemIterator It(W.TreeView1); *It && !Text; ++It)
     if ((*It)->text(0).startsWith("TEXT")) Text = *It;

@@ -435,6 +435,34 @@ TEST(MInsert, GridIsWalkedCellByCellAndTurnsWithTheAngle) {
   }
 }
 
+// Attributes stand where the first cell put them: every cell draws them moved by its offset,
+// and nothing moves them for good.
+TEST(MInsert, AttributesAreDrawnInEveryCell) {
+  for (double Angle : {0.0, 90.0}) {
+    SCOPED_TRACE(Angle);
+    TDocPtr C = NewDoc();
+    TkvDXFBlock* B = NewBlock(C.get(), "CELL");
+    AddBoxAt(B, 0, 1);
+    auto* M = AddInsert<TkvCADMInsert>(C.get(), B);
+    M->SetAngle(Angle);
+    TkvDXFAttrib* A = AddAttrib(M, "T", {1, 1, 0});
+    M->SetNumCols(3);
+    M->SetColSpacing(10);
+    M->Loaded(C.get());
+    TWalkLog L{C.get()};
+    TkvCADIterate P;
+    C->Iterate(L.Proc(), L.Finish(), P);
+    std::vector<TFPoint> Shifts;
+    for (size_t K = 0; K < L.Seen.size(); ++K)
+      if (L.Seen[K] == A) Shifts.push_back(L.Origins[K]);
+    ASSERT_EQ(Shifts.size(), 3u);
+    const double S = std::sin(Angle * DegToRadFactor), Co = std::cos(Angle * DegToRadFactor);
+    for (int Col = 0; Col < 3; ++Col)
+      ExpectNear(Shifts[size_t(Col)], {Co * Col * 10, S * Col * 10, 0});
+    ExpectNear(A->GetPoint(), {1, 1, 0});
+  }
+}
+
 TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
   auto M = MakeEntity<TkvCADMInsert>();
   M->SetNumCols(4);

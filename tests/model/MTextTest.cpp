@@ -110,9 +110,13 @@ TEST(MTextParser, RunsAndTheirFormats) {
       EXPECT_TRUE(R[I]->GetInsideMText());
     }
   }
-  // Underline and oblique angle.
+  // Underline, strike-through and oblique angle.
   auto L = D.MText("\\Labc;def");
   EXPECT_TRUE(Has(Runs(L.get())[0], fmUnderline));
+  auto K = D.MText("\\Kab\\kcd");
+  ASSERT_EQ(Texts(K.get()), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_TRUE(Has(Runs(K.get())[0], fmStrikeOut));
+  EXPECT_FALSE(Has(Runs(K.get())[1], fmStrikeOut));
   for (auto [In, Out] : {std::pair{"\\Q350;a", 170.0}, {"\\Q100;a", 100.0}, {"\\Q;a", 0.0}}) {
     auto Q = D.MText(In);
     EXPECT_FLOAT_EQ(Runs(Q.get())[0]->GetObliqueAngle(), Out) << In;
@@ -241,6 +245,71 @@ TEST(MTextLayout, ParagraphsIndentsTabsAndAlignment) {
   EXPECT_NEAR(R[0]->GetPoint1().X, 0, 1e-6);
   EXPECT_NEAR(R[1]->GetPoint1().X, 0.5, 1e-6);
   EXPECT_NEAR(R[1]->GetPoint1().Y, -1.5, 1e-9);
+}
+
+// Lines of TrueType text stand 5/3 of the height apart, as those of the shape fonts do, and
+// not by the face's ascent and descent.
+TEST(MTextLayout, TrueTypeLinePitch) {
+  for (const char* Face : {"DejaVuSans.ttf", "arial.ttf"}) {
+    TMTextDoc D;
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(D.Style("TT", Face));
+    M->SetHeight(10);
+    M->SetText("AAA\\PBBB\\P\\PCCC");
+    for (float Factor : {1.0f, 1.5f}) {
+      M->SetLineSpacingFactor(Factor);
+      D.Doc->Loads(M.get());
+      const std::vector<TkvDXFText*> R = Runs(M.get());
+      ASSERT_EQ(R.size(), 3u) << Face;
+      const double Pitch = 50.0 / 3 * Factor;
+      EXPECT_NEAR(R[0]->GetStartPoint().Y - R[1]->GetStartPoint().Y, Pitch, 1e-6) << Face;
+      // An empty paragraph takes a line of its own.
+      EXPECT_NEAR(R[1]->GetStartPoint().Y - R[2]->GetStartPoint().Y, 2 * Pitch, 1e-6) << Face;
+    }
+  }
+}
+
+// Columns wrap at their own width and take the text after a column break, or after the line
+// that reached below their height, at their top. Without columns a column break ends the line.
+TEST(MTextLayout, Columns) {
+  TMTextDoc D;
+  struct TCase {
+    const char* Text;
+    TkvMTextColumns Columns;
+    std::vector<std::string> Runs;
+    std::vector<TF2DPoint> At; // Point1 of every run
+  };
+  auto Cols = [](uint8_t AType, double AWidth, double AGutter, std::vector<double> AHeights) {
+    TkvMTextColumns C;
+    C.Type = AType;
+    C.Count = 2;
+    C.Width = AWidth;
+    C.Gutter = AGutter;
+    C.Heights = std::move(AHeights);
+    return C;
+  };
+  const TCase Cases[] = {
+      {"AAAA AAAA\\NBB", Cols(2, 3, 1, {}), {"AAAA", "AAAA", "BB"}, {{0, 0}, {0, -1.5}, {4, 0}}},
+      {"AA\\NBB", {}, {"AA", "BB"}, {{0, 0}, {0, -1.5}}},
+      {"A\\PB\\PC", Cols(2, 10, 0, {2, 0}), {"A", "B", "C"}, {{0, 0}, {10, 0}, {10, -1.5}}},
+      // The last column keeps what is left.
+      {"A\\NB\\NC", Cols(1, 5, 1, {}), {"A", "B", "C"}, {{0, 0}, {6, 0}, {6, -1.5}}},
+  };
+  for (const TCase& C : Cases) {
+    auto M = MakeEntity<TkvDXFMText>();
+    M->SetStyle(D.Box);
+    M->SetHeight(1);
+    M->SetRectWidth(9);
+    M->SetColumns(C.Columns);
+    M->SetText(C.Text);
+    D.Doc->Loads(M.get());
+    EXPECT_EQ(Texts(M.get()), C.Runs) << C.Text;
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    for (size_t I = 0; I < R.size() && I < C.At.size(); ++I) {
+      EXPECT_NEAR(R[I]->GetPoint1().X, C.At[I].X, 1e-9) << C.Text << " " << I;
+      EXPECT_NEAR(R[I]->GetPoint1().Y, C.At[I].Y, 1e-9) << C.Text << " " << I;
+    }
+  }
 }
 
 TEST(MTextLayout, CellFramesByVersion) {

@@ -128,6 +128,11 @@ TEST(DC, Drawing200x200) {
   dc.MoveToEx(20, 175);
   dc.LineTo(180, 175);
   EXPECT_EQ(CountNot(dc, Rect(10, 160, 190, 190), RGB(0x30, 0x60, 0x90)), 0);
+  // Not-copy draws the pen's inverse whatever lies below.
+  dc.SetROP2(R2_NOTCOPYPEN);
+  dc.MoveToEx(20, 175);
+  dc.LineTo(180, 175);
+  EXPECT_EQ(dc.GetPixel(100, 175), RGB(0x00, 0xF0, 0xFF));
   dc.SetROP2(R2_COPYPEN);
 
   WritePng(dc, "dc_drawing.png");

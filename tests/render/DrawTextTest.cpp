@@ -93,22 +93,27 @@ TEST(DrawText, NothingIsDrawn) {
 }
 
 TEST(DrawText, ReversedTextsGoOutAsOutlinesUnderAutomaticMode) {
+  // Slanted texts too: device text cannot slant.
   struct {
     bool Backward;
+    double Oblique;
     TkvTTFMode Mode;
     bool Outlined;
-  } Rows[] = {{false, ttfAuto, false},
-              {true, ttfAuto, true},
-              {false, ttfPolyPolygon, true},
-              {true, ttfGDI, false}};
+  } Rows[] = {{false, 0, ttfAuto, false},
+              {true, 0, ttfAuto, true},
+              {false, 15, ttfAuto, true},
+              {false, 0, ttfPolyPolygon, true},
+              {true, 0, ttfGDI, false}};
   for (const auto& R : Rows) {
     TTextFixture F;
     F.P->SetTTFMode(R.Mode);
     TkvDXFText* T = F.Text("AB", 1);
     T->SetBackward(R.Backward);
+    T->SetObliqueAngle(R.Oblique);
+    F.P->GetConverter()->Loads(T);
     F.P->DrawText(T);
-    EXPECT_EQ(F.Filled > 0, R.Outlined) << R.Backward << int(R.Mode);
-    EXPECT_EQ(F.Texts > 0, !R.Outlined) << R.Backward << int(R.Mode);
+    EXPECT_EQ(F.Filled > 0, R.Outlined) << R.Backward << R.Oblique << int(R.Mode);
+    EXPECT_EQ(F.Texts > 0, !R.Outlined) << R.Backward << R.Oblique << int(R.Mode);
   }
 }
 
@@ -135,4 +140,41 @@ TEST(DrawText, TrueTypeTextReachesTheCanvas) {
   P->Draw(*C, {0, 0, 200, 100});
   SaveForLooking(*C, "text_truetype");
   EXPECT_GT(CountInked(*C), 300);
+}
+
+// Device text in the automatic mode runs along the text's direction: a text turned by 90
+// degrees (by its rotation, or by an insert) stands upright on the canvas.
+TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
+  for (TkvTTFMode Mode : {ttfAuto, ttfPolyPolygon}) {
+    TPicturePtr P = NewPicture();
+    TkvDXFConverter* Doc = P->GetConverter();
+    Doc->SetUseSHXFonts(false);
+    auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+    Style->SetPrimaryFont("DejaVuSans.ttf");
+    Doc->Loads(Style);
+    AddLine(*P, {0, 0, 0}, {0.01, 0, 0});
+    AddLine(*P, {100, 100, 0}, {100.01, 100, 0});
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(Style);
+    T->SetHeight(10);
+    T->SetText("HHHHHH");
+    T->SetRotation(90);
+    T->SetPoint({50, 20, 0});
+    Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(T)));
+    P->GetExtents();
+    P->SetTTFMode(Mode);
+    auto C = NewCanvas(200, 200);
+    P->Draw(*C, {0, 0, 200, 200});
+    SaveForLooking(*C, Mode == ttfAuto ? "text_turned_auto" : "text_turned_outlines");
+    int32_t L = 200, R = -1, Top = 200, B = -1;
+    // The two marks that set the extents lie in the corners.
+    for (int32_t Y = 30; Y < 170; ++Y)
+      for (int32_t X = 30; X < 170; ++X)
+        if ((C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+          L = std::min(L, X), R = std::max(R, X), Top = std::min(Top, Y), B = std::max(B, Y);
+        }
+    ASSERT_GE(R, 0);
+    // About 6 x 7 letters high and one letter wide.
+    EXPECT_GT(B - Top, 3 * (R - L)) << int(Mode);
+  }
 }

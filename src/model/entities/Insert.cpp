@@ -444,7 +444,7 @@ int32_t TkvDXFInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityP
 }
 
 int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
-                                  const TkvCADEntityProc& FinishProc) {
+                                  const TkvCADEntityProc& FinishProc, const TFPoint* AAttribShift) {
   if (!AConverter) return Proc ? Proc(this) : 0;
   TkvDXFBlock* Block = GetBlock();
   bool Expand = AConverter->GetAutoInsert() && Block;
@@ -506,6 +506,12 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
     if (HasAttribs()) {
       *P = Saved;
       SetInsertFields(*P);
+      if (AAttribShift) {
+        const TFMatrix Shift = MakeTranslationMatrixByPoint(*AAttribShift);
+        P->Matrix = MultiplyMatrices(Shift, Saved.Matrix);
+        P->ConvertMatrixCurrentIndertToWCS =
+            MultiplyMatrices(Shift, Saved.ConvertMatrixCurrentIndertToWCS);
+      }
       for (int32_t I = 0; I < GetCount(); ++I) {
         TkvDXFAttrib* A = GetAttrib(I);
         if (!A) continue;

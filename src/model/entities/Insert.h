@@ -95,9 +95,10 @@ public:
   static TkvDXFBlock* FindBlock(TkvDXFConverter* AConverter, const std::string& AName);
 
 protected:
-  // The walk of one reference at the current matrix (the multiple insert repeats it).
+  // The walk of one reference at the current matrix (the multiple insert repeats it, moving
+  // the attributes, which stand in their owner's coordinates, by AAttribShift).
   int32_t IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
-                      const TkvCADEntityProc& FinishProc);
+                      const TkvCADEntityProc& FinishProc, const TFPoint* AAttribShift = nullptr);
   // Resolves and loads the block on demand; True when there is something to place.
   bool PrepareBlock(TkvDXFConverter* AConverter);
   void ResolveBlockRecord(TkvDXFConverter* AConverter);

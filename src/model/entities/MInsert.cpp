@@ -40,18 +40,23 @@ TFRect TkvCADMInsert::GetBox() const {
 
 int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                  const TkvCADEntityProc& FinishProc) {
+  // The point moves from cell to cell; the attributes stay and are drawn moved instead, since
+  // their geometry was made where they stand.
   const TFPoint P0 = GetPoint();
   TScopeExit Restore([&] {
-    SetPoint(P0);
+    TkvDXFCustomVertex::SetPoint(P0);
     BuildMatrix();
   });
+  const TFPoint N = GetExtrusion();
   int32_t R = 0;
   for (int32_t Row = 0; Row < FNumRows; ++Row)
     for (int32_t Col = 0; Col < FNumCols; ++Col) {
       const TFPoint D = CellOffset(Col, Row);
-      SetPoint({P0.X + D.X, P0.Y + D.Y, P0.Z});
+      TkvDXFCustomVertex::SetPoint({P0.X + D.X, P0.Y + D.Y, P0.Z});
       BuildMatrix();
-      R = IterateOnce(AConverter, Proc, FinishProc);
+      TFPoint Shift = D;
+      OCSToWCS(Shift, N); // a direction: the object coordinate system has no origin of its own
+      R = IterateOnce(AConverter, Proc, FinishProc, &Shift);
     }
   return R;
 }

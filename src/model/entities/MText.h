@@ -12,6 +12,23 @@
 class TkvDXFStyle;
 class TkvTableItem;
 
+// The columns a text flows through: wrapped at the column width, continued in the next column
+// at a column break ("\N") or where a column reaches its height.
+struct TkvMTextColumns {
+  uint8_t Type = 0; // 0 none, 1 static, 2 dynamic
+  int32_t Count = 0;
+  double Width = 0;
+  double Gutter = 0;
+  bool AutoHeight = false;   // dynamic columns: all of the defined height
+  bool FlowReversed = false; // kept for writers
+  double DefinedHeight = 0;
+  std::vector<double> Heights; // dynamic columns of their own heights
+
+  bool Active() const { return Type != 0 && Count > 0 && Width > 0; }
+  // The height at which column AIndex is full; 0 when it has none.
+  double HeightOf(int32_t AIndex) const;
+};
+
 class TkvDXFMText : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvDXFMText)
 public:
@@ -67,6 +84,9 @@ public:
   void SetStyle(TkvDXFEntity* Value);
   const std::string& GetText() const { return FText; }
   void SetText(const std::string& Value) { FText = Value; }
+  // nullptr for a text without columns.
+  const TkvMTextColumns* GetColumns() const { return FColumns.get(); }
+  void SetColumns(const TkvMTextColumns& Value);
   // The MText's own block (created with it).
   TkvDXFBlock* GetTextBlock() const { return GetBlock(); }
 
@@ -81,4 +101,5 @@ private:
   std::unique_ptr<TkvStyleItem> FTextStyleItem;
   std::string FText;
   TkvEntityPtr<TkvDXFBlock> FOwnBlock;
+  std::unique_ptr<TkvMTextColumns> FColumns;
 };

@@ -220,8 +220,13 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
                          FTextParse ? &FTextParse->FontParams : nullptr);
   if (FTextParse && !IsBadFRect(FBox)) {
-    // The layout of MText runs reads the extents about the origin as well.
+    // The layout of MText runs reads the extents about the origin as well. The line metrics
+    // take the proportions of the shape fonts (the height above the baseline, a third of it
+    // below) instead of the face's ascent and descent, which hold room for accents: lines then
+    // stand 5/3 of the height apart whatever the font, as the heights stored with MTexts show.
     TkvFontParams& P = FTextParse->FontParams;
+    P.Above = std::abs(GetHeight());
+    P.Below = P.Above / 3;
     P.Top = P.Above;
     P.Bottom = -P.Below;
     P.Height = P.Above + P.Below;

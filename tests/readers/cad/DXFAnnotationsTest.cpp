@@ -70,6 +70,72 @@ TEST(DXFAnnotations, MTextChunksAndProperties) {
   EXPECT_EQ(C->GetPoint(), (TFPoint{0, 0, 0}));
 }
 
+// Columns come behind group 101 in newer files and as "ACAD" extended data in older ones.
+TEST(DXFAnnotations, MTextColumns) {
+  TModel M({{0, "MTEXT"},
+            {1, "a\\Nb"},
+            {41, "300"},
+            {46, "0"},
+            {101, "Embedded Object"},
+            {70, "1"},
+            {41, "7.5"},
+            {71, "2"},
+            {72, "2"},
+            {44, "140"},
+            {45, "20"},
+            {73, "0"},
+            {74, "0"},
+            {46, "40"},
+            {46, "0"},
+            {0, "MTEXT"},
+            {1, "c"},
+            {46, "12"},
+            {1001, "ACAD"},
+            {1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN"},
+            {1070, "75"},
+            {1070, "1"},
+            {1070, "79"},
+            {1070, "0"},
+            {1070, "76"},
+            {1070, "3"},
+            {1070, "78"},
+            {1070, "0"},
+            {1070, "48"},
+            {1040, "10"},
+            {1070, "49"},
+            {1040, "2.5"},
+            {1070, "50"},
+            {1070, "1"},
+            {1040, "5"},
+            {1000, "ACAD_MTEXT_COLUMN_INFO_END"},
+            {0, "MTEXT"},
+            {1, "none"}});
+  auto* A = M.At<TkvDXFMText>(0);
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(A->GetColumns(), nullptr);
+  const TkvMTextColumns& CA = *A->GetColumns();
+  EXPECT_EQ(CA.Type, 2);
+  EXPECT_EQ(CA.Count, 2);
+  EXPECT_DOUBLE_EQ(CA.Width, 140);
+  EXPECT_DOUBLE_EQ(CA.Gutter, 20);
+  EXPECT_DOUBLE_EQ(CA.DefinedHeight, 7.5);
+  EXPECT_EQ(CA.Heights, (std::vector<double>{40, 0}));
+  EXPECT_FLOAT_EQ(A->GetRectWidth(), 300);
+  auto* B = M.At<TkvDXFMText>(1);
+  ASSERT_NE(B, nullptr);
+  ASSERT_NE(B->GetColumns(), nullptr);
+  const TkvMTextColumns& CB = *B->GetColumns();
+  EXPECT_EQ(CB.Type, 1);
+  EXPECT_EQ(CB.Count, 3);
+  EXPECT_DOUBLE_EQ(CB.Width, 10);
+  EXPECT_DOUBLE_EQ(CB.Gutter, 2.5);
+  EXPECT_DOUBLE_EQ(CB.DefinedHeight, 12);
+  EXPECT_EQ(CB.Heights, (std::vector<double>{5}));
+  auto* C = M.At<TkvDXFMText>(2);
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->GetColumns(), nullptr);
+}
+
 TEST(DXFAnnotations, MTextInATableBlockHyphenates) {
   auto Block = [](const char* AName) {
     return TGroups{{0, "BLOCK"}, {2, AName}, {70, "1"}, {0, "MTEXT"}, {1, "cell"}, {0, "ENDBLK"}};

@@ -1,5 +1,6 @@
 #include "readers/cad/dxf/DXFText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/kvColors.h"
@@ -106,15 +107,107 @@ TdxfMText::TdxfMText() {
 }
 
 void TdxfMText::ReadProperty(TdxfReader& AReader) {
-  if (FEmbedded) return;
-  if (AReader.Code() == 101)
+  const int32_t Code = AReader.Code();
+  if (Code >= 1000 && Code <= 1071)
+    ReadColumnData(AReader);
+  else if (FEmbedded)
+    ReadEmbedded(AReader);
+  else if (Code == 101)
     FEmbedded = true;
-  else if (AReader.Code() == 1)
+  else if (Code == 1)
     FTexts[0] = AReader.StrValue();
-  else if (AReader.Code() == 3)
+  else if (Code == 3)
     FChunks += AReader.StrValue();
+  else if (Code == 46)
+    FColumns.DefinedHeight = AReader.FloatValue();
   else
     TdxfEntity::ReadProperty(AReader);
+}
+
+// The heights of a file are bounded by what it holds: one height per group read.
+void TdxfMText::ReadEmbedded(TdxfReader& AReader) {
+  switch (AReader.Code()) {
+  case 41:
+    FColumns.DefinedHeight = AReader.FloatValue();
+    break;
+  case 71:
+    FColumns.Type = uint8_t(std::clamp(AReader.IntValue(), 0, 2));
+    break;
+  case 72:
+    FColumns.Count = std::max(AReader.IntValue(), 0);
+    break;
+  case 44:
+    FColumns.Width = AReader.FloatValue();
+    break;
+  case 45:
+    FColumns.Gutter = AReader.FloatValue();
+    break;
+  case 73:
+    FColumns.AutoHeight = AReader.IntValue() != 0;
+    break;
+  case 74:
+    FColumns.FlowReversed = AReader.IntValue() != 0;
+    break;
+  case 46:
+    FColumns.Heights.push_back(AReader.FloatValue());
+    break;
+  default:
+    break;
+  }
+}
+
+// Older files: (1070 key, value) pairs between "ACAD_MTEXT_COLUMN_INFO_BEGIN" and its end mark;
+// key 50 gives the number of heights that follow. The defined height has marks of its own.
+void TdxfMText::ReadColumnData(TdxfReader& AReader) {
+  const int32_t Code = AReader.Code();
+  if (Code == 1000) {
+    const std::string S = AReader.StrValue();
+    FInColumnData = S == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || S == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN";
+    FColumnKey = 0;
+    FHeightsLeft = 0;
+    return;
+  }
+  if (!FInColumnData || (Code != 1070 && Code != 1040)) return;
+  if (FHeightsLeft > 0 && Code == 1040) {
+    --FHeightsLeft;
+    FColumns.Heights.push_back(AReader.FloatValue());
+    return;
+  }
+  if (FColumnKey == 0) {
+    if (Code == 1070) FColumnKey = AReader.IntValue();
+    return;
+  }
+  const int32_t Key = FColumnKey;
+  FColumnKey = 0;
+  const double V = Code == 1040 ? AReader.FloatValue() : double(AReader.IntValue());
+  switch (Key) {
+  case 75:
+    FColumns.Type = uint8_t(std::clamp(int32_t(V), 0, 2));
+    break;
+  case 76:
+    FColumns.Count = std::max(int32_t(V), 0);
+    break;
+  case 78:
+    FColumns.FlowReversed = V != 0;
+    break;
+  case 79:
+    FColumns.AutoHeight = V != 0;
+    break;
+  case 48:
+    FColumns.Width = V;
+    break;
+  case 49:
+    FColumns.Gutter = V;
+    break;
+  case 50:
+    FHeightsLeft = std::max(int32_t(V), 0);
+    break;
+  case 46:
+    FColumns.DefinedHeight = V;
+    break;
+  default:
+    break;
+  }
 }
 
 void TdxfMText::Commit(TdxfReader& AReader) {
@@ -133,6 +226,7 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   M->SetAlign(uint8_t(FInts[11]));
   M->SetLineSpacingFactor(float(FFloats[4]));
   M->SetLineSpacingStyle(uint8_t(FInts[13]));
+  M->SetColumns(FColumns);
   if (FOwner)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())
       M->SetHyphenation(true);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/entities/MText.h"
 #include "readers/cad/dxf/DXFObjects.h"
 
 class TdxfText : public TdxfEntity {
@@ -36,9 +37,17 @@ public:
   void ReadProperty(TdxfReader& AReader) override;
 
 private:
+  void ReadEmbedded(TdxfReader& AReader);
+  void ReadColumnData(TdxfReader& AReader);
+
   std::string FChunks;
-  // After group 101 newer files repeat the text's frame with other meanings of the codes.
+  // After group 101 newer files repeat the text's frame with other meanings of the codes; the
+  // columns are read from there, or from the "ACAD" extended data of older files.
   bool FEmbedded = false;
+  TkvMTextColumns FColumns;
+  bool FInColumnData = false; // between the begin and end marks of the extended data
+  int32_t FColumnKey = 0;     // the group code whose value comes next
+  int32_t FHeightsLeft = 0;   // column heights still to come
 };
 
 // Feature-control frames: the text is decoded, the style overrides come as "ACAD" extended data.
