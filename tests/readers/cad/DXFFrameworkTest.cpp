@@ -235,3 +235,60 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
     EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
   }
 }
+
+// Objects met where they do not belong are read and dropped, also when the copy is cut short
+// inside them: a block inside a block, a block among the entities, an entry of another kind
+// inside a table.
+TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    bool Fails;
+  } Cases[] = {
+      {"a paper block inside a block, cut",
+       DxfText({{0, "SECTION"},
+                {2, "BLOCKS"},
+                {0, "BLOCK"},
+                {2, "A"},
+                {0, "BLOCK"},
+                {2, "*Paper_Space7"},
+                {0, "LINE"},
+                {0, "ENDBLK"},
+                {0, "LINE"},
+                {8, "0"}}) +
+           " 10",
+       true},
+      {"a block among the entities",
+       DxfText({{0, "SECTION"},
+                {2, "ENTITIES"},
+                {0, "BLOCK"},
+                {2, "*Paper_Space7"},
+                {0, "LINE"},
+                {0, "ENDBLK"},
+                {0, "LINE"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false},
+      {"a dimension style in the viewport table",
+       DxfText({{0, "SECTION"},
+                {2, "TABLES"},
+                {0, "TABLE"},
+                {2, "VPORT"},
+                {0, "DIMSTYLE"},
+                {2, "Stray"},
+                {342, "1F"},
+                {0, "ENDTAB"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TDxfLoad L = LoadDxf(C.Bytes);
+    EXPECT_EQ(L.Failed, C.Fails) << L.Error;
+    EXPECT_EQ(L.Doc->BlockByName("*Paper_Space7"), nullptr);
+    EXPECT_EQ(L.Doc->GetSection(csDimStyles)->FindEntByName("Stray"), nullptr);
+    ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+    EXPECT_EQ(LayoutNames(L.Doc.get()).front(), "Model");
+  }
+}

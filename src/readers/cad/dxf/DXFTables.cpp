@@ -15,6 +15,7 @@
 #include "model/entities/TextStyle.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
+#include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 namespace {
@@ -59,6 +60,19 @@ bool TdxfTable::AddChild(TdxfObject* AChild) {
       !dynamic_cast<TkvDXFBlockRecord*>(E))
     return false;
   return TdxfObject::AddChild(AChild);
+}
+
+std::unique_ptr<TdxfObject> TdxfTable::CreateChild(TdxfReader& AReader, const std::string& AName) {
+  // A stray object would sit where the link pass does not reach it (a dimension style in a table
+  // of viewports keeps the reader's placeholders).
+  const TdxfObjectName* Row = FindDXFObjectName(TrimView(AName));
+  if (Row && Row->ModelClass && !Utf8SameText(TrimView(AName), TrimView(FTexts[1]))) {
+    auto C = std::make_unique<TdxfEntity>();
+    C->SetReader(&AReader);
+    C->SetOwner(this);
+    return C;
+  }
+  return TdxfObject::CreateChild(AReader, AName);
 }
 
 bool TdxfTable::IsTerminator(TdxfObject* AChild) {
