@@ -237,13 +237,14 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
 }
 
 // Objects met where they do not belong are read and dropped, also when the copy is cut short
-// inside them: a block inside a block, a block among the entities, an entry of another kind
-// inside a table.
+// inside them: a block inside a block, a block, a layout or a dictionary among the entities, an
+// entry of another kind inside a table; a HEADER section has no layer of its own.
 TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
   struct TCase {
     const char* What;
     std::string Bytes;
     bool Fails;
+    int Entities;
   } Cases[] = {
       {"a paper block inside a block, cut",
        DxfText({{0, "SECTION"},
@@ -257,7 +258,7 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
                 {0, "LINE"},
                 {8, "0"}}) +
            " 10",
-       true},
+       true, 0},
       {"a block among the entities",
        DxfText({{0, "SECTION"},
                 {2, "ENTITIES"},
@@ -268,7 +269,35 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
                 {0, "LINE"},
                 {0, "ENDSEC"},
                 {0, "EOF"}}),
-       false},
+       false, 1},
+      {"a layout and a dictionary among the entities",
+       DxfText({{0, "SECTION"},      {2, "TABLES"},
+                {0, "TABLE"},        {2, "BLOCK_RECORD"},
+                {0, "BLOCK_RECORD"}, {5, "1E"},
+                {2, "*Paper_Space"}, {0, "BLOCK_RECORD"},
+                {5, "1F"},           {2, "*Model_Space"},
+                {0, "ENDTAB"},       {0, "ENDSEC"},
+                {0, "SECTION"},      {2, "ENTITIES"},
+                {0, "LAYOUT"},       {5, "50"},
+                {100, "AcDbLayout"}, {1, "Stray"},
+                {330, "1E"},         {0, "DICTIONARY"},
+                {5, "51"},           {3, "X"},
+                {350, "50"},         {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
+      {"a second header naming a layer",
+       DxfText({{0, "SECTION"},
+                {2, "HEADER"},
+                {9, "$CLAYER"},
+                {8, "Named"},
+                {0, "ENDSEC"},
+                {0, "SECTION"},
+                {2, "HEADER"},
+                {9, "$CLAYER"},
+                {8, "Other"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
       {"a dimension style in the viewport table",
        DxfText({{0, "SECTION"},
                 {2, "TABLES"},
@@ -280,7 +309,7 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
                 {0, "ENDTAB"},
                 {0, "ENDSEC"},
                 {0, "EOF"}}),
-       false},
+       false, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -290,5 +319,8 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
     EXPECT_EQ(L.Doc->GetSection(csDimStyles)->FindEntByName("Stray"), nullptr);
     ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
     EXPECT_EQ(LayoutNames(L.Doc.get()).front(), "Model");
+    EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), C.Entities);
+    for (const std::string& N : LayoutNames(L.Doc.get()))
+      EXPECT_NE(N, "Stray");
   }
 }

@@ -7,6 +7,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/Vertex.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -242,9 +243,18 @@ void TdxfObject::ReadObject(TdxfReader& AReader) {
 
 // ---- TdxfEntity ----
 
+bool IsDrawableChild(TdxfObject* AChild) {
+  const TkvDXFEntity* E = AChild->GetEnt();
+  return AChild->GetAdded() || !E || E->IsGraphicEntity() || dynamic_cast<const TkvDXFVertex*>(E);
+}
+
 TdxfEntity::TdxfEntity() {
   FFloats[8] = 1.0;
   FInts[2] = 256;
+}
+
+bool TdxfEntity::AddChild(TdxfObject* AChild) {
+  return IsDrawableChild(AChild) && TdxfObject::AddChild(AChild);
 }
 
 void TdxfEntity::ReadProperty(TdxfReader& AReader) {
@@ -312,7 +322,7 @@ bool TdxfMain::AddChild(TdxfObject* AChild) {
   if (!AChild->GetAdded() &&
       (!AChild->IsSection() || !dynamic_cast<TkvDXFSection*>(AChild->GetEnt())))
     return false;
-  return TdxfEntity::AddChild(AChild);
+  return TdxfObject::AddChild(AChild);
 }
 
 std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const std::string& AName) {
@@ -427,6 +437,7 @@ bool TdxfBlocks::AddChild(TdxfObject* AChild) {
 
 bool TdxfEntities::AddChild(TdxfObject* AChild) {
   if (AChild->GetAdded()) return true;
+  if (!IsDrawableChild(AChild)) return false;
   std::vector<TkvDXFBlock*>& Papers = FReader->Papers();
   if (Papers.empty()) return false;
   const size_t I = std::min(size_t(AChild->GetPaperSpace()), Papers.size() - 1);
