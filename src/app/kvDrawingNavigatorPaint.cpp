@@ -73,9 +73,14 @@ void TkvDrawingNavigator::Invalidate() {
 
 void TkvDrawingNavigator::InvalidateRect(const TRect& ARect) {
   if (FUpdateCount != 0) return;
+  // Only the part on the control counts: far off it the sizes would not fit the toolkit's.
+  const TRect C = GetClientRect();
+  const TRect Part{std::max(ARect.Left, C.Left), std::max(ARect.Top, C.Top),
+                   std::min(ARect.Right, C.Right), std::min(ARect.Bottom, C.Bottom)};
+  if (Part.Right < Part.Left || Part.Bottom < Part.Top) return;
   const double R = GetDevicePixelRatio();
-  update(QRect(int(std::floor(ARect.Left / R)), int(std::floor(ARect.Top / R)),
-               int(std::ceil(ARect.Width() / R)) + 1, int(std::ceil(ARect.Height() / R)) + 1));
+  update(QRect(int(std::floor(Part.Left / R)), int(std::floor(Part.Top / R)),
+               int(std::ceil(Part.Width() / R)) + 1, int(std::ceil(Part.Height() / R)) + 1));
 }
 
 bool TkvDrawingNavigator::GetCursorClientPos(TPoint& APos) const {

@@ -130,31 +130,23 @@ std::unique_ptr<TGraphic> GetViewSnapshot(const TGraphic& AGraphic, const TRect&
     const TFRect E0 = Source->Extents();
     Copy->SetIsWithoutBorder(true);
     const TFRect E1 = Copy->Extents();
-    TFRect Clip{};
-    if (Source->GetCustomDraw()) {
-      const TRect& R = APictureRect;
-      const double RW = R.Right - R.Left, RH = R.Bottom - R.Top;
-      const double MX = RW != 0 ? (E0.Right - E0.Left) / RW : 0;
-      const double MY = RH != 0 ? (E0.Top - E0.Bottom) / RH : 0;
-      const double HX = ((E0.Right - E0.Left) - (E1.Right - E1.Left)) / 2;
-      const double HY = ((E0.Top - E0.Bottom) - (E1.Top - E1.Bottom)) / 2;
-      Clip.Left = (AP1.X - R.Left) * MX - HX;
-      Clip.Top = (AP1.Y - R.Top) * MY - HY;
-      Clip.Right = Clip.Left + MX * (AP2.X - AP1.X);
-      Clip.Bottom = Clip.Top + MY * (AP2.Y - AP1.Y);
-    } else {
-      // The clipping rectangle is in drawing units from the extents' upper left corner, Y down:
-      // the copy fitted onto its extents' size at the origin maps the box straight into it.
-      Copy->FitToRect(0, 0, E1.Right - E1.Left, E1.Top - E1.Bottom);
-      TFRect Box =
-          ABox ? *ABox : (Copy->GetCurrentLayout() ? Copy->GetCurrentLayout()->GetBox() : E1);
-      TransformBox(Box, Copy->GetDrawMatrix());
-      std::swap(Box.Top, Box.Bottom);
-      Clip.Left = Box.Left;
-      Clip.Top = Box.Top;
-      Clip.Right = Clip.Left + (Box.Right - Box.Left);
-      Clip.Bottom = Clip.Top + (Box.Bottom - Box.Top);
+    if (!Source->GetCustomDraw()) {
+      // The box (else the current layout's) in the copy's own drawing units.
+      const TkvDXFLayout* Layout = Copy->GetCurrentLayout();
+      Copy->SetClippingRectExt(ABox ? *ABox : (Layout ? Layout->GetBox() : E1));
+      return G;
     }
+    const TRect& R = APictureRect;
+    const double RW = R.Right - R.Left, RH = R.Bottom - R.Top;
+    const double MX = RW != 0 ? (E0.Right - E0.Left) / RW : 0;
+    const double MY = RH != 0 ? (E0.Top - E0.Bottom) / RH : 0;
+    const double HX = ((E0.Right - E0.Left) - (E1.Right - E1.Left)) / 2;
+    const double HY = ((E0.Top - E0.Bottom) - (E1.Top - E1.Bottom)) / 2;
+    TFRect Clip{};
+    Clip.Left = (AP1.X - R.Left) * MX - HX;
+    Clip.Top = (AP1.Y - R.Top) * MY - HY;
+    Clip.Right = Clip.Left + MX * (AP2.X - AP1.X);
+    Clip.Bottom = Clip.Top + MY * (AP2.Y - AP1.Y);
     Copy->SetClippingRect(&Clip);
     return G;
   }

@@ -36,6 +36,20 @@ int32_t RoundToInt(double V) {
   return int32_t(std::lrint(std::clamp(V, -2147483648.0, 2147483647.0)));
 }
 
+// Faces the font configuration stands in for with faces of the same advance widths but capitals
+// of another height: a text's height is that of the requested face's capitals, so the stand-in
+// is scaled by the requested face's cap height (in em) to keep the widths of the original.
+double RequestedCapHeight(const std::string& ARequested, const TFontFace& AFace) {
+  static constexpr struct {
+    const char* Name;
+    double CapHeight;
+  } Known[] = {{"Arial", 1467.0 / 2048}, {"Times New Roman", 1356.0 / 2048}};
+  if (Utf8SameText(AFace.GetFamily(), ARequested)) return 0;
+  for (const auto& K : Known)
+    if (Utf8SameText(ARequested, K.Name)) return K.CapHeight;
+  return 0;
+}
+
 // The codes of a text: the wide form when it is not empty, else the narrow one.
 std::u32string TextCodes(std::string_view AText, std::u16string_view ATextW) {
   if (!ATextW.empty()) return Utf8ToUtf32(Utf16ToUtf8(ATextW));
@@ -277,7 +291,10 @@ void TkvTextGlyph::InitKoef(const TFontFace& AFace) {
   // A reference height of nothing would blow every text up: the ascent stands in for it.
   double ascent = std::fabs(m.Ascent);
   double byAscent = ascent > 1e-6 ? kGlyphCellHeight / ascent : 1;
-  if (letter == 0) {
+  const double capHeight = RequestedCapHeight(FFontName, AFace);
+  if (letter != 0 && capHeight > 0 && m.EmHeight > 0) {
+    FKoef = kGlyphCellHeight / (capHeight * m.EmHeight);
+  } else if (letter == 0) {
     FKoef = byAscent;
   } else {
     double h = AFace.GetGlyph(letter, kGlyphCellHeight, nullptr).BlackBoxY;

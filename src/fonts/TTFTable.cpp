@@ -92,6 +92,7 @@ bool ResolveAlias(std::string_view AFontName, TFaceMatch& AMatch) {
 bool TkvTableFonts::AddFontTableEntry(const std::string& AValueName, const std::string& AData,
                                       const std::string& AFontsFolder,
                                       std::span<const TkvLogicalFace> ALogicalFaces) {
+  FFaces.clear();
   try {
     std::string file = ExtractFileName(AData);
     if (file.empty()) return false;
@@ -136,6 +137,7 @@ bool TkvTableFonts::AddFontTableEntry(const std::string& AValueName, const std::
 
 void TkvTableFonts::FinishLoading() {
   FAddedFonts = true;
+  FFaces.clear();
   auto sorted = [](const std::vector<std::string>& list) {
     std::vector<uint32_t> index(list.size());
     for (uint32_t i = 0; i < index.size(); ++i)
@@ -194,11 +196,17 @@ int64_t TkvTableFonts::Find(const std::vector<std::string>& AList,
 
 int64_t TkvTableFonts::FindFace(std::string_view AFontName) {
   EnsureLoaded();
+  const std::string Key(AFontName);
+  if (auto It = FFaces.find(Key); It != FFaces.end()) return It->second;
   int64_t p = Find(FFontNames, FSortNames, AFontName);
-  if (p >= 0) return p;
-  TFaceMatch alias;
-  if (!ResolveAlias(AFontName, alias)) return -1;
-  return Find(FFontFiles, FSortFiles, ExtractFileName(alias.FileName));
+  if (p < 0) {
+    TFaceMatch alias;
+    if (ResolveAlias(AFontName, alias))
+      p = Find(FFontFiles, FSortFiles, ExtractFileName(alias.FileName));
+  }
+  if (FFaces.size() >= 4096) FFaces.clear();
+  FFaces.emplace(Key, p);
+  return p;
 }
 
 std::string TkvTableFonts::GetFileName(std::string_view AFontName) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Kind of a font file.
@@ -61,6 +62,9 @@ private:
   std::vector<TkvFontType> FFontTypes; // one per file
   std::vector<uint32_t> FSortNames;
   std::vector<uint32_t> FSortFiles;
+  // FindFace's answers by the name asked: texts ask for their style's face one by one, and a
+  // name that is not installed costs a walk over every entry and an alias query.
+  std::unordered_map<std::string, int64_t> FFaces;
 };
 
 // The process-wide table.

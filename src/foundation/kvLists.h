@@ -36,7 +36,13 @@ public:
   TkvListType GetListType() const override { return LT; }
   void GetDefaultProcCompare(TkvObjProcCompare& M) const override { M = DefaultCmp; }
 
-  int32_t Add(const T& Item) { return AddItem(&Item); }
+  int32_t Add(const T& Item) {
+    if (std::byte* Slot = AppendInPlace()) {
+      *reinterpret_cast<T*>(Slot) = Item;
+      return High();
+    }
+    return AddItem(&Item);
+  }
   // Ends the sorted state.
   void Insert(int32_t Index, const T& Item) { InsertItem(Index, &Item); }
   int32_t IndexOf(const T& Item) const { return IndexOfItem(&Item); }

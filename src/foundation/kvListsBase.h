@@ -86,6 +86,12 @@ protected:
   std::byte* ItemPtr(int32_t Index) const { return FRawData + size_t(Index) * size_t(FItemSize); }
   void CheckIndex(int32_t Index) const;
   int32_t AddItem(const void* Item);
+  // The slot of one more item at the end of an unsorted list with room to spare, or nullptr:
+  // the fast way of AddItem for the lists that grow one item at a time.
+  std::byte* AppendInPlace() {
+    if (FSorted || FDuplicates == dupIgnore || FCount >= FCapacity) return nullptr;
+    return ItemPtr(FCount++);
+  }
   void InsertItem(int32_t Index, const void* Item);
   void AppendItems(const void* Items, int32_t ACount);
   int32_t IndexOfItem(const void* Item) const;

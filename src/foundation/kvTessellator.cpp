@@ -168,9 +168,9 @@ bool TkvGeneratorShapeEdge::HasOutput() const {
   }
 }
 
+// Every generator holds the lock around its whole run: none is taken again per point.
 void TkvGeneratorShapeEdge::AddPointToList(const TFPoint& P) {
   if (!FList) return;
-  TLockGuard G(*this);
   switch (FListType) {
   case ltList: {
     auto& L = *static_cast<TkvPPointList*>(FList);

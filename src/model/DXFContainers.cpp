@@ -253,11 +253,13 @@ TkvDXFTable::~TkvDXFTable() = default;
 
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
   if (!FSortEntList || !AEntity) return -1;
+  ForgetFound();
   return Index(FSortEntList)->AddFirst(AEntity->GetName(), AEntity);
 }
 
 int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
   if (!FSortEntList) return -1;
+  ForgetFound();
   TkvNameIndex* Idx = Index(FSortEntList);
   // The entry sits under the object's current name unless a rename is in progress.
   if (AEntity) {
@@ -275,11 +277,18 @@ int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   if (!FSortEntList) return nullptr;
+  if (FFound) {
+    if (auto It = FFound->find(AName); It != FFound->end()) return It->second;
+    if (FFound->size() >= 4096) FFound->clear();
+  } else
+    FFound = std::make_unique<std::unordered_map<std::string, TkvDXFEntity*>>();
   TkvNameIndex* Idx = Index(FSortEntList);
   int32_t I = Idx->LowerBound(AName);
+  TkvDXFEntity* E = nullptr;
   if (I < Idx->Count() && Utf8SameText(Idx->Get(I), AName))
-    return static_cast<TkvDXFEntity*>(Idx->GetObject(I));
-  return nullptr;
+    E = static_cast<TkvDXFEntity*>(Idx->GetObject(I));
+  FFound->emplace(AName, E);
+  return E;
 }
 
 void TkvDXFTable::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
@@ -298,6 +307,7 @@ void TkvDXFTable::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
 }
 
 void TkvDXFTable::Clear(bool ADoFree) {
+  ForgetFound();
   if (FSortEntList) FSortEntList->Clear();
   TkvDXFGroupName::Clear(ADoFree);
 }
@@ -305,6 +315,7 @@ void TkvDXFTable::Clear(bool ADoFree) {
 void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFGroupName::ResolveLinks(AConverter);
   if (FSortEntList && FSortEntList->Count() != GetCount()) {
+    ForgetFound();
     FSortEntList->Clear();
     for (TkvDXFEntity* E : *this)
       AddToNameIndex(E);
@@ -313,11 +324,13 @@ void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter) {
 
 void TkvDXFTable::ReleaseLinks() {
   TkvDXFGroupName::ReleaseLinks();
+  ForgetFound();
   if (FSortEntList) FSortEntList->Clear();
 }
 
 void TkvDXFTable::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
+  FFound.reset();
   FSortEntList.reset();
 }
 

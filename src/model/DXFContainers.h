@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvStringLists.h"
@@ -100,6 +101,7 @@ using TkvObjProcEntityNotify = std::function<void(TkvDXFEntity* AEntity, TListNo
 class TkvDXFGroupName : public TkvDXFGroup {
   KV_ENTITY_CLASS(TkvDXFGroupName)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFGroupName();
   ~TkvDXFGroupName() override;
   std::string GetName() const override;
@@ -122,6 +124,7 @@ private:
 class TkvDXFTable : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFTable)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFTable();
   ~TkvDXFTable() override;
   int32_t AddToNameIndex(TkvDXFEntity* AEntity) override;
@@ -138,7 +141,14 @@ public:
   int32_t GetNameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
 
 private:
+  // Forgets the answers of FindEntByName: the name index changed.
+  void ForgetFound() {
+    if (FFound) FFound->clear();
+  }
   std::unique_ptr<TkvStringList> FSortEntList;
+  // FindEntByName's answers by the name as asked (readers ask for the same few names again and
+  // again); emptied whenever the name index changes.
+  mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;
 };
 
 class TkvDXFDictionary : public TkvDXFTable {

@@ -47,6 +47,7 @@ using TkvXrefClassScope = TGetSetScope<GetXrefClass, SetXrefClass>;
 class TkvDXFBlock : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFBlock)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFBlock();
   ~TkvDXFBlock() override;
   // For a record that makes its own block: the block takes that record instead of a new one.
@@ -111,6 +112,7 @@ private:
 class TkvDXFBlockRecord : public TkvDXFObjectEntity {
   KV_ENTITY_CLASS(TkvDXFBlockRecord)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFBlockRecord();
   explicit TkvDXFBlockRecord(TkvDXFBlock* ABlock) : FBlock(ABlock) {}
 

@@ -36,6 +36,8 @@ class TkvDXFLineType;
 class TkvDXFStyle;
 class TkvDXFVport;
 class TkvLines;
+class TkvConverterExtented;
+struct TkvConverterXMLState;
 
 enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
 
@@ -234,6 +236,10 @@ public:
   void SetNumberOfPartsInSpline(int32_t AValue);
   // Loads again the curves of one family (circles or splines) in every block.
   void ReloadCurves(bool ACircles);
+  // Threads the load pass may use to make the geometry of a block's curves (0: one per core, at
+  // most 8; 1: only the caller's). The document comes out the same with any number.
+  int32_t GetLoadThreads() const { return FLoadThreads; }
+  void SetLoadThreads(int32_t AValue) { FLoadThreads = AValue < 0 ? 0 : AValue; }
   bool IsPlainTextMode() const { return FImportMode == imImport; }
   TkvSHXFontList* GetSHXFonts() const { return FSHXFonts.get(); }
   // Exchanges the SHX font lists of two documents (a walk through an external reference draws
@@ -395,6 +401,25 @@ public:
   std::string GetXRefSearchPath();
   void SetXRefSearchPath(const std::string& AValue);
 
+  // ---- XML form (DXFConvXML.cpp) ----
+  TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
+  int32_t FromXML(TkvNodeSample* ANode, IkvResultNode* AResult) override;
+  int32_t FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
+                        uint8_t AKind) override;
+  // HEADER, TABLES, BLOCKS, ENTITIES and OBJECTS, nullptr where missing; the HEADER and ENTITIES
+  // objects of the XML form are made on first use.
+  void GetSubEntities(std::vector<TkvDXFEntity*>* AList);
+  TkvDXFEntity* GetHeaderSection();
+  TkvDXFEntity* GetEntitiesSection();
+  TkvConverterExtented* ConvExtended();
+  void SaveExtendedHandle(const std::string& AValue, TkvDXFEntity* AEntity);
+  uint64_t RestoreExtendedHandle(const std::string& AValue);
+  uint64_t ReadExtendedHandle(const TkvNodeSample* ANode);
+  TkvDXFEntity* LayerFromXMLValue(const TkvNodeSample* ANode);
+  TkvDXFEntity* LineTypeFromXMLValue(const TkvNodeSample* ANode);
+  // What the XML form keeps (nullptr before its first use).
+  TkvConverterXMLState* GetXMLState() const { return FXMLState.get(); }
+
 protected:
   ~TkvDXFConverter() override;
   TkvDXFConverter();
@@ -413,6 +438,9 @@ private:
   void AttachSectionHandlers();
   // Every descendant, then E itself, through Loads.
   void LoadPostOrder(TkvDXFEntity* E);
+  // Makes ahead, on several threads, the geometry that the Loaded of AItems would make one by
+  // one; answers the entities it was made for.
+  std::vector<TkvDXFEntity*> PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems);
   void DestroyContents();
   friend class TkvConverterLoader;
 
@@ -477,7 +505,13 @@ private:
   std::unique_ptr<TkvEntityDictionary> FEntityDictionary;
   int32_t FNumberOfPartsInSpline = 0;
   int32_t FNumberOfPartsInCircle = 0;
+  int32_t FLoadThreads = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned
+  TkvConverterXMLState& XMLState();
+  struct TXMLStateDeleter {
+    void operator()(TkvConverterXMLState* P) const;
+  };
+  std::unique_ptr<TkvConverterXMLState, TXMLStateDeleter> FXMLState;
 };

@@ -1,7 +1,10 @@
 // The load protocol: the per-entity load sequence, the status protocol of readers, the passes
 // that run after reading, the completion of documents read without tables and the Z order.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,7 +16,9 @@
 #include "model/DXFEntityDictionary.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/BasePolyline.h"
 #include "model/kvEntitySupportObjects.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -79,9 +84,53 @@ private:
 };
 
 void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
-  for (TkvDXFEntity* Child : ChildrenOf(E))
+  const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
+  const std::vector<TkvDXFEntity*> Prepared = PrepareGeometry(Children);
+  // What a failure leaves unloaded must not keep geometry made for this pass.
+  TScopeFail Discard([&Prepared] {
+    for (TkvDXFEntity* P : Prepared)
+      static_cast<TkvCADBasePolyline*>(P)->DiscardPreparedGeometry();
+  });
+  for (TkvDXFEntity* Child : Children)
     LoadPostOrder(Child);
   Loads(E);
+}
+
+std::vector<TkvDXFEntity*>
+TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
+  // Below this many children the threads cost more than they save.
+  constexpr size_t MinItems = 2048, Chunk = 64;
+  std::vector<TkvDXFEntity*> Done;
+  if (AItems.size() < MinItems || FLoadThreads == 1) return Done;
+  size_t Threads = FLoadThreads > 0 ? size_t(FLoadThreads)
+                                    : std::min<size_t>(8, std::thread::hardware_concurrency());
+  Threads = std::min(Threads, AItems.size() / Chunk);
+  if (Threads <= 1) return Done;
+  std::vector<uint8_t> Made(AItems.size(), 0);
+  std::atomic<size_t> Next{0};
+  auto Work = [&] {
+    for (size_t First; (First = Next.fetch_add(Chunk)) < AItems.size();)
+      for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I)
+        if (auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I])) try {
+            Made[I] = P->PrepareGeometry(this);
+          } catch (...) {
+            // Loaded makes it again in its turn and meets the failure there.
+            P->DiscardPreparedGeometry();
+          }
+  };
+  {
+    std::vector<std::jthread> Pool;
+    try {
+      for (size_t T = 1; T < Threads; ++T)
+        Pool.emplace_back(Work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the work is shared among those that started.
+    }
+    Work();
+  }
+  for (size_t I = 0; I < AItems.size(); ++I)
+    if (Made[I]) Done.push_back(AItems[I]);
+  return Done;
 }
 
 void TkvDXFConverter::Loads(TkvDXFEntity* E) {

@@ -39,6 +39,12 @@ using TkvEntityNotifyEvent = std::function<void(TkvDXFEntity* Sender)>;
 // Receives the box corners of GetBoxPoints.
 using TkvBoxPointProc = std::function<void(const TFPoint& P)>;
 
+// Declares the two operations of a class's XML form (written in the class's *XML.cpp file).
+#define KV_ENTITY_XML_FORM                                                                         \
+  int32_t ToXMLNode(TkvNode* ANode, TkvXMLModes AMode) override;                                   \
+  int32_t FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode, IkvResultNode* AResult,      \
+                        uint8_t AKind) override;
+
 class TkvDXFEntity : public TkvListObject {
   KV_ENTITY_CLASS_BASE
 public:
@@ -139,7 +145,8 @@ public:
   virtual void SetFlags(int32_t Value) {}
   virtual void SetVisible(bool Value) {}
   virtual void SetVisibility(bool Value) {}
-  virtual void SubEntitiesToXML(void* ANode, uint32_t AFlags) {}
+  // With xmAddSubEntities: every child under a "SubEntities" node (DXFEntityXML.cpp).
+  virtual void SubEntitiesToXML(TkvNode* ANode, TkvXMLModes AMode);
   virtual void AssignEntity(const TkvDXFEntity* Source);
   virtual void Clear(bool ADoFree) {}
   // The adders take the child: it belongs to this container from then on, and a refused child
@@ -163,6 +170,12 @@ public:
   virtual void SetLWeight(int32_t Value) {}
   // The block of an insert, asked by FindEntByHandle with AIterateInsert; nullptr elsewhere.
   virtual TkvDXFEntity* GetInsertBlock() const { return nullptr; }
+
+  // ---- XML form (DXFEntityXML.cpp) ----
+  TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
+  KV_ENTITY_XML_FORM
+  int32_t FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResult) override;
+  void AfterFromXML() override;
 
   // ---- non-virtual operations ----
   // AssignEntity, then the handle.

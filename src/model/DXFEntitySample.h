@@ -41,6 +41,7 @@ private:
 class TkvDXFEntitySample : public TkvDXFEntitySampleCustom {
   KV_ENTITY_CLASS(TkvDXFEntitySample)
 public:
+  KV_ENTITY_XML_FORM
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 

@@ -16,6 +16,9 @@ class TkvView;
 class TkvDXFLayout : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFLayout)
 public:
+  KV_ENTITY_XML_FORM
+  // The contents are the paper-space block's, written with the blocks.
+  void SubEntitiesToXML(TkvNode* ANode, TkvXMLModes AMode) override {}
   TkvDXFLayout();
   ~TkvDXFLayout() override;
   void Init() override;

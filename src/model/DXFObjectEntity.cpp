@@ -9,7 +9,7 @@
 
 KV_ENTITY_CLASS_IMPL(TkvDXFObjectEntity, TkvDXFEntity)
 
-TkvDXFObjectEntity::TkvDXFObjectEntity() : FLayerItem(std::make_unique<TkvTableItem>()) {}
+TkvDXFObjectEntity::TkvDXFObjectEntity() = default;
 
 TkvDXFObjectEntity::~TkvDXFObjectEntity() {
   // Free runs ClearGroup first; this only covers a group left by a failed construction.
@@ -149,8 +149,7 @@ void TkvDXFPenEntity::AssignEntity(const TkvDXFEntity* Source) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFObjectEntityLineType, TkvDXFPenEntity)
 
-TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType()
-    : FLineTypeItem(std::make_unique<TkvTableItem>()) {}
+TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() = default;
 
 TkvDXFObjectEntityLineType::~TkvDXFObjectEntityLineType() = default;
 

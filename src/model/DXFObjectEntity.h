@@ -2,15 +2,15 @@
 // The bases between the root entity and every drawable entity and container: binding to a
 // document, handle, layer, flags and pen style; colour; line-type scale; line type.
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "model/DXFEntity.h"
-
-class TkvTableItem;
+#include "model/DXFTableItems.h"
 
 class TkvDXFObjectEntity : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntity)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFObjectEntity();
   ~TkvDXFObjectEntity() override;
 
@@ -56,7 +56,8 @@ protected:
 private:
   TkvDXFGroup* FGroup = nullptr; // owned; freed by ClearGroup
   uint64_t FHandle = 0;
-  std::unique_ptr<TkvTableItem> FLayerItem;
+  // In place rather than on the heap: one allocation fewer per entity.
+  std::optional<TkvTableItem> FLayerItem{std::in_place};
   uint8_t FInternalFlags = 0;
   int32_t FFlag = 0;
   uint16_t FPenStyle = 0;
@@ -65,6 +66,7 @@ private:
 class TkvDXFObjectEntityColor : public TkvDXFObjectEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntityColor)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFObjectEntityColor();
   TkvColorCAD GetColorCAD() const override { return FColor; }
   void SetColorCAD(const TkvColorCAD& Value) override { FColor = Value; }
@@ -77,6 +79,7 @@ private:
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {
   KV_ENTITY_CLASS(TkvDXFPenEntity)
 public:
+  KV_ENTITY_XML_FORM
   double GetLineTypeScale() const override { return FLineTypeScale; }
   void SetLineTypeScale(double Value) override;
   bool IsOnePixelOptimisationValid() const override;
@@ -103,5 +106,5 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
 
 private:
-  std::unique_ptr<TkvTableItem> FLineTypeItem;
+  std::optional<TkvTableItem> FLineTypeItem{std::in_place};
 };

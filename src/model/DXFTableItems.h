@@ -86,6 +86,7 @@ private:
 class TkvDXFOwneredItem : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFOwneredItem)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFOwneredItem();
   std::string GetName() const override;
   void SetName(const std::string& Value) override;
@@ -118,6 +119,7 @@ private:
 class TkvDXFCustomColor : public TkvDXFPenTableItem {
   KV_ENTITY_CLASS(TkvDXFCustomColor)
 public:
+  KV_ENTITY_XML_FORM
   TkvColorCAD GetColorCAD() const override { return FColor; }
   void SetColorCAD(const TkvColorCAD& Value) override { FColor = Value; }
   void AssignEntity(const TkvDXFEntity* Source) override;
@@ -129,6 +131,7 @@ private:
 class TkvDXFLayer : public TkvDXFCustomColor {
   KV_ENTITY_CLASS(TkvDXFLayer)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFLayer();
   bool GetVisible() const override { return FVisible; }
   void SetVisible(bool Value) override { FVisible = Value; }

@@ -9,6 +9,7 @@
 class TkvDXFVport : public TkvDXFPenTableItem {
   KV_ENTITY_CLASS(TkvDXFVport)
 public:
+  KV_ENTITY_XML_FORM
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 

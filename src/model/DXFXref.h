@@ -15,6 +15,7 @@ class TkvStringList;
 class TkvDXFXref : public TkvDXFXrefBase {
   KV_ENTITY_CLASS(TkvDXFXref)
 public:
+  KV_ENTITY_XML_FORM
   bool IsGraphicEntity() const override { return true; }
   // Extents of the loaded drawing's model layout; the empty box when nothing is loaded.
   TFRect GetBox() const override { return FBox; }

@@ -16,6 +16,7 @@ class TkvOwneredItem;
 class TkvDXFViewport : public TkvDXFPenEntity, public IkvViewportOrder {
   KV_ENTITY_CLASS(TkvDXFViewport)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFViewport();
   ~TkvDXFViewport() override;
 

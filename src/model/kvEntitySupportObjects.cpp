@@ -1,7 +1,7 @@
 // Entity lookups and list helpers.
 #include "model/kvEntitySupportObjects.h"
 
-#include <mutex>
+#include <atomic>
 #include <unordered_set>
 #include <vector>
 
@@ -16,15 +16,79 @@
 
 namespace {
 
-struct TLiveEntities {
-  std::mutex Lock;
-  std::unordered_set<const void*> Items;
+// Live entities are marked in bitmaps of the address space: one bit per 8-byte word of a 1 MiB
+// region, the regions found by open addressing in a fixed table. Marking an entity is one atomic
+// operation on a bitmap word that neighbouring entities share, with no allocation and no lock
+// (a lock is taken only for a region's first entity). Nothing here is ever destroyed: entities
+// held by other statics may be freed after this file's statics would be gone.
+constexpr unsigned RegionShift = 20;
+constexpr unsigned GrainShift = 3;
+constexpr size_t WordsPerRegion = (size_t(1) << (RegionShift - GrainShift)) / 64;
+constexpr size_t SlotCount = size_t(1) << 16;
+
+struct TRegionSlot {
+  std::atomic<uintptr_t> Key{0}; // the region's number + 1; 0 while free
+  std::atomic<std::atomic<uint64_t>*> Bits{nullptr};
+};
+constinit TRegionSlot RegionSlots[SlotCount];
+constinit std::atomic_flag RegionLock = ATOMIC_FLAG_INIT;
+// Regions beyond the table (more than 64 GiB of address space holding entities), under the lock.
+constinit std::unordered_set<const void*>* Overflow = nullptr;
+
+class TRegionLockGuard {
+public:
+  TRegionLockGuard() {
+    while (RegionLock.test_and_set(std::memory_order_acquire))
+      RegionLock.wait(true, std::memory_order_relaxed);
+  }
+  ~TRegionLockGuard() {
+    RegionLock.clear(std::memory_order_release);
+    RegionLock.notify_one();
+  }
+  TRegionLockGuard(const TRegionLockGuard&) = delete;
+  TRegionLockGuard& operator=(const TRegionLockGuard&) = delete;
 };
 
-// Never destroyed: entities held by other statics may be freed after this file's statics are gone.
-TLiveEntities& LiveEntities() {
-  static TLiveEntities* const Registry = new TLiveEntities;
-  return *Registry;
+size_t SlotOf(uintptr_t ARegion) {
+  return size_t((ARegion * 0x9E3779B97F4A7C15ull) >> 40) & (SlotCount - 1);
+}
+
+// The bitmap of a region, made when ACreate asks for it; nullptr when the region has none, or
+// when the table is full.
+std::atomic<uint64_t>* RegionBits(uintptr_t ARegion, bool ACreate) {
+  const uintptr_t Key = ARegion + 1;
+  size_t I = SlotOf(ARegion);
+  for (size_t Probe = 0; Probe < SlotCount; ++Probe, I = (I + 1) & (SlotCount - 1)) {
+    TRegionSlot& S = RegionSlots[I];
+    uintptr_t K = S.Key.load(std::memory_order_acquire);
+    if (K == 0) {
+      if (!ACreate) return nullptr;
+      TRegionLockGuard Guard;
+      K = S.Key.load(std::memory_order_acquire);
+      if (K == 0) {
+        auto* Bits = new std::atomic<uint64_t>[WordsPerRegion]();
+        S.Bits.store(Bits, std::memory_order_relaxed);
+        S.Key.store(Key, std::memory_order_release);
+        return Bits;
+      }
+    }
+    // Slots are never given back, so a region sits at the first slot of its probe that holds it.
+    if (K == Key) return S.Bits.load(std::memory_order_relaxed);
+  }
+  return nullptr;
+}
+
+struct TMark {
+  std::atomic<uint64_t>* Word;
+  uint64_t Mask;
+};
+
+TMark MarkOf(const void* P, bool ACreate) {
+  const uintptr_t A = reinterpret_cast<uintptr_t>(P);
+  std::atomic<uint64_t>* Bits = RegionBits(A >> RegionShift, ACreate);
+  if (!Bits) return {nullptr, 0};
+  const size_t Grain = (A & ((uintptr_t(1) << RegionShift) - 1)) >> GrainShift;
+  return {Bits + Grain / 64, uint64_t(1) << (Grain % 64)};
 }
 
 bool IsOfClass(const TkvDXFEntity* E, std::string_view AClassName) {
@@ -37,23 +101,32 @@ bool IsOfClass(const TkvDXFEntity* E, std::string_view AClassName) {
 
 void RegisterLiveEntity(const TkvDXFEntity* AEntity) {
   if (!AEntity) return;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  R.Items.insert(AEntity);
+  if (TMark M = MarkOf(AEntity, true); M.Word) {
+    M.Word->fetch_or(M.Mask, std::memory_order_acq_rel);
+    return;
+  }
+  TRegionLockGuard Guard;
+  if (!Overflow) Overflow = new std::unordered_set<const void*>;
+  Overflow->insert(AEntity);
 }
 
 void UnregisterLiveEntity(const TkvDXFEntity* AEntity) {
   if (!AEntity) return;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  R.Items.erase(AEntity);
+  if (TMark M = MarkOf(AEntity, false); M.Word) {
+    M.Word->fetch_and(~M.Mask, std::memory_order_acq_rel);
+    return;
+  }
+  TRegionLockGuard Guard;
+  if (Overflow) Overflow->erase(AEntity);
 }
 
 bool IsDXFEntityObject(const void* P) {
-  if (!P) return false;
-  TLiveEntities& R = LiveEntities();
-  std::lock_guard guard(R.Lock);
-  return R.Items.contains(P);
+  // Entities are at least pointer-aligned: anything else is not one.
+  if (!P || reinterpret_cast<uintptr_t>(P) % alignof(void*) != 0) return false;
+  if (TMark M = MarkOf(P, false); M.Word)
+    return (M.Word->load(std::memory_order_acquire) & M.Mask) != 0;
+  TRegionLockGuard Guard;
+  return Overflow && Overflow->contains(P);
 }
 
 TkvDXFEntity* FindXRefBlockRecord(const TkvDXFPenTableItem* AItem, TkvDXFConverter* AConverter) {

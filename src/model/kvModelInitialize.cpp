@@ -5,6 +5,7 @@
 #include "fonts/GDIPLUSBase.h"
 #include "foundation/kvInitialize.h"
 #include "model/DXFLinks.h"
+#include "model/DXFSectionsXML.h"
 #include "model/DXFXref.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/DimStyle.h"
@@ -33,6 +34,7 @@ void kvModelInitialize() {
     RegisterTextClasses();
     RegisterDimensionClasses();
     RegisterTableClasses();
+    RegisterXMLSectionClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
   });

@@ -394,6 +394,8 @@ public:
   void DrawArc(TkvDXFEntity* AEntity);
   void DrawPolyline(TkvDXFEntity* AEntity);
   void DrawSpline(TkvDXFEntity* AEntity);
+  // A spline path as a spline, a straight one as a polyline through its vertices.
+  void DrawLeader(TkvDXFEntity* AEntity);
   void DrawFlatPoly(TkvDXFEntity* AEntity);
   void DrawFlatHatch(TkvDXFEntity* AEntity);
   // Poly-polygons, curve polygons, hatches and gradient polygons: one region of all boundaries

@@ -415,8 +415,10 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     return 0;
   case ceSpline:
   case ceHelix:
-  case ceLeader:
     DrawSpline(AEntity);
+    return 0;
+  case ceLeader:
+    DrawLeader(AEntity);
     return 0;
   case ceInsert:
   case ceTolerance:

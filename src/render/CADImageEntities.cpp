@@ -7,6 +7,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Circle.h"
 #include "model/entities/FlatEntity.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Solid.h"
@@ -247,6 +248,12 @@ void TkvCADImage::DrawSpline(TkvDXFEntity* AEntity) {
     return OutPolyPoints(AEntity, FDottedSingPts, S->GetClosed());
   }
   OutPolylinePoints(AEntity, S->GetPolyPoints(), S->GetClosed());
+}
+
+void TkvCADImage::DrawLeader(TkvDXFEntity* AEntity) {
+  auto* L = dynamic_cast<TkvDXFLeader*>(AEntity);
+  if (L && L->GetIsSpline()) return DrawSpline(AEntity);
+  DrawPolyline(AEntity);
 }
 
 // Rows of M points and their columns, as polylines (closed as the mesh says).

@@ -185,13 +185,16 @@ void TkvCADImage::SetClippingRect(const TFRect* AValue) {
 }
 
 void TkvCADImage::SetClippingRectExt(const TFRect& AValue) {
+  // The window is kept in drawing units from the extents' upper left corner, Y down: fitted onto
+  // a rectangle of the extents' own size at the origin, the draw matrix maps the box straight
+  // into that frame (the extents' Top is their larger Y, not an upper screen edge).
   const TFRect E = FExtents;
-  FitToRect(E.Left, E.Top, E.Right, E.Bottom);
+  FitToRect(0, 0, E.Right - E.Left, E.Top - E.Bottom);
   TFRect A = TransformBoxCopy(AValue, FDraw.Matrix);
   std::swap(A.Top, A.Bottom);
   TFRect R;
-  R.Left = A.Left - E.Left;
-  R.Top = A.Top - E.Top;
+  R.Left = A.Left;
+  R.Top = A.Top;
   R.Right = A.Right - A.Left + R.Left;
   R.Bottom = A.Bottom - A.Top + R.Top;
   R.Z1 = R.Z2 = 0;

@@ -181,20 +181,35 @@ void TkvCADImage::OutFaces(TkvDXFEntity* AEntity, const TkvIntegerList& APoints,
         OutPolygon(AEntity, P + 4 * Q, 4);
       return;
     }
-    // On the screen all quads are one fill: each is turned the same way round, so that under
-    // the winding rule their overlaps at the joins stay filled as they were quad by quad.
-    FFaceQuads.assign(P, P + 4 * Quads);
+    // On the screen all quads are one fill. Each quad goes in as two triangles turned the same
+    // way round: under the winding rule their overlaps at the joins stay filled as they were quad
+    // by quad, and a thin quad that rounding to pixels twisted cannot cancel its neighbours. The
+    // pieces are not outlined: the pen's joins at their sharp corners stick out of the band.
+    FFaceQuads.clear();
+    FFaceQuads.reserve(size_t(Quads) * 6);
+    auto Triangle = [&](const TPoint& A, const TPoint& B, const TPoint& C) {
+      const int64_t Twice = int64_t(B.X - A.X) * (C.Y - A.Y) - int64_t(B.Y - A.Y) * (C.X - A.X);
+      if (Twice == 0) return;
+      FFaceQuads.push_back(A);
+      FFaceQuads.push_back(Twice > 0 ? B : C);
+      FFaceQuads.push_back(Twice > 0 ? C : B);
+    };
     for (int32_t Q = 0; Q < Quads; ++Q) {
-      TPoint* A = FFaceQuads.data() + 4 * Q;
-      int64_t Twice = 0;
-      for (int K = 0; K < 4; ++K)
-        Twice += int64_t(A[K].X) * A[(K + 1) % 4].Y - int64_t(A[(K + 1) % 4].X) * A[K].Y;
-      if (Twice < 0) std::swap(A[1], A[3]);
+      const TPoint* A = P + 4 * Q;
+      Triangle(A[0], A[1], A[2]);
+      Triangle(A[0], A[2], A[3]);
     }
-    FFaceCounts.assign(size_t(Quads), 4);
+    const size_t Triangles = FFaceQuads.size() / 3;
+    if (Triangles == 0) return;
+    FFaceCounts.assign(Triangles, 3);
     auto Paint = [&](TDC& DC) {
       const TPolyFillMode Mode = DC.SetPolyFillMode(WINDING);
-      DC.PolyPolygon(FFaceQuads.data(), FFaceCounts.data(), size_t(Quads));
+      const TPenSpec Pen = DC.GetPen();
+      TPenSpec NoPen = Pen;
+      NoPen.Style = PS_NULL;
+      DC.SetPen(NoPen);
+      DC.PolyPolygon(FFaceQuads.data(), FFaceCounts.data(), Triangles);
+      DC.SetPen(Pen);
       DC.SetPolyFillMode(Mode);
     };
     if (TkvSelectionMatrix* Sel = UsableMatrix()) {

@@ -89,6 +89,18 @@ TEST_F(ClipRectangle, ActivationWithoutCornersDrawsNothingAndStaysInRange) {
   for (TkvRectangleMarker M : {rmTL, rmBR, rmMM})
     EXPECT_EQ(Clip().GetMarkers(M)->GetBoundsRect(), TRect{});
 
+  // Panned far off the 32-bit screen range and back, the rectangle stays in range too.
+  Clip().SetRect({-100, -100, 500, 400});
+  N->MovePictureRect2D(2.1e9, 2.1e9);
+  EXPECT_GT(N->GetClipRectCoords().Left, 2000000000);
+  Clip().InvalidateClipRect();
+  Frame();
+  N->MovePictureRect2D(1e9, 1e9);
+  EXPECT_TRUE(Clip().IsEmpty());
+  Clip().InvalidateClipRect();
+  N->FitToSize();
+  ExpectNearScreenRect(N->GetClipRectCoords(), {-100, -100, 500, 400});
+
   // Switching the rubber band on ends the rectangle; switching it on again starts afresh.
   Clip().SetRect({50, 60, 150, 120});
   N->SetRectZooming(true);
@@ -129,8 +141,9 @@ TEST_F(ClipRectangle, PressOutsideStartsABoxAtTheSnappedPointDraggingTheLowerRig
   EXPECT_FALSE(Clip().GetCapturePending());
   ExpectNearScreenRect(N->GetClipRectCoords(), {End.X, End.Y, End.X + 160, End.Y + 70});
 
-  // The frame shows the outline and the nine blue markers.
+  // The frame shows the outline and the nine blue markers (clip_rectangle.png beside the test).
   const QImage F = Frame();
+  F.save("clip_rectangle.png");
   const TRect R = N->GetClipRectCoords();
   const QRgb Blue = qRgb(0, 0, 255);
   EXPECT_EQ(F.pixel(R.Left + 2, R.Top + 2), Blue);
@@ -250,6 +263,15 @@ TEST_F(ClipRectangle, RightPressInsideShowsItsMenuAndPansNothing) {
   Release({320, 60}, Qt::RightButton);
   EXPECT_NEAR(N->GetPictureRect2D().Left, R.Left + 20, 1e-9);
   EXPECT_FALSE(N->HasPreviousView());
+  // With zooming by mouse movement, the right press starts it as a left one would; the release
+  // ends it, so later moves leave the scale alone.
+  N->SetMouseScaling(true);
+  Press({300, 50}, Qt::RightButton);
+  Release({300, 50}, Qt::RightButton);
+  const double Scale = N->GetScale();
+  Move({300, 90});
+  Move({300, 130});
+  EXPECT_DOUBLE_EQ(N->GetScale(), Scale);
 }
 
 TEST_F(ClipRectangle, SnapshotOfWhatTheViewShows) {

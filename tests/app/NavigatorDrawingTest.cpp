@@ -99,6 +99,9 @@ TEST(NavigatorDrawing, PreviousViews) {
   EXPECT_EQ(ViewCount(*N), Base + 1);
   QTest::mouseRelease(N.get(), Qt::RightButton, Qt::NoModifier, QPoint(130, 100));
   EXPECT_EQ(ViewCount(*N), Base + 2);
+  // A right click without moving pushes none.
+  QTest::mouseClick(N.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+  EXPECT_EQ(ViewCount(*N), Base + 2);
   // Back through the views; the base view stays.
   const TRect Dragged = N->GetPictureRect();
   N->CallPreviousView();

@@ -108,6 +108,31 @@ TEST(TextGlyph, ScaleFactorFromTheReferenceLetter) {
   EXPECT_TRUE(set.FindGlyph(U'y'));
 }
 
+// A face found for another name keeps the advance widths of the requested one only when its
+// em is scaled as the requested one's: by that face's cap height, not the stand-in's letters.
+TEST(TextGlyph, StandInFacesScaleByTheRequestedCapHeight) {
+  struct {
+    const char* Name;
+    double CapHeight; // in em, of the requested face
+  } Rows[] = {{"Arial", 1467.0 / 2048}, {"Times New Roman", 1356.0 / 2048}};
+  for (const auto& R : Rows) {
+    TkvTextGlyph set;
+    set.SetFontParams(R.Name, 0);
+    set.LoadedW("", u"", R.Name, 0, 1);
+    auto face = TFontFaces::Default().Find(R.Name);
+    ASSERT_TRUE(face) << R.Name;
+    const double Em = face->GetMetrics(kGlyphCellHeight).EmHeight;
+    ASSERT_GT(Em, 0);
+    // One em of the face is 1 / CapHeight text heights, whichever face stands in (the real
+    // face's own capitals may differ from the design value by a unit).
+    EXPECT_NEAR(set.GetHKoef() * Em / kGlyphCellHeight, 1 / R.CapHeight, 3e-3) << R.Name;
+  }
+  // A face found under its own name keeps its letters' height.
+  EXPECT_NEAR(DejaVu().GetHKoef(),
+              kGlyphCellHeight / DejaVuFace()->GetGlyph(U'W', kGlyphCellHeight, nullptr).BlackBoxY,
+              1e-9);
+}
+
 TEST(TextGlyph, BoxOrdersTextsAndWidensForSpaces) {
   TkvTextGlyph& set = DejaVu();
   set.LoadedW("WWW iii", u"", "DejaVu Sans", 0, 1);

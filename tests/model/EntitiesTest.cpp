@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometry.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
@@ -177,6 +179,30 @@ TEST(Entities, TaperedBulgeEndsAtEndWidth) {
   // The last made quad ends at half width 2.
   const TFPoint C1 = A[A.GetCount() - 3], C2 = A[A.GetCount() - 2];
   EXPECT_NEAR(std::hypot(C1.X - C2.X, C1.Y - C2.Y), 4, 1e-9);
+}
+
+// The vertices hold the elevation and the generated points do not: the band of an arc still
+// lies in the polyline's plane, at its full width, with or without an extrusion.
+TEST(Entities, WideBulgeOfAnElevatedPolyline) {
+  for (const TFPoint Extrusion : {TFPoint{0, 0, 1}, TFPoint{0.0207, 0.324, 0.9458}}) {
+    auto P = MakeEntity<TkvDXFPolyline>();
+    P->SetExtrusion(Extrusion);
+    P->SetElevation(3.5);
+    AddVertex(*P, {0, 0, 3.5}, 1, 0.5, 0.5);
+    AddVertex(*P, {2, 0, 3.5}, 1, 0.5, 0.5);
+    P->SetClosed(true);
+    P->Loaded(nullptr);
+    ASSERT_NE(P->GetArrows(), nullptr);
+    const TFPointList& A = *P->GetArrows();
+    ASSERT_GE(A.GetCount(), 8);
+    const TFPoint N = NormalizeFPoint(Extrusion);
+    for (int32_t Q = 0; Q + 3 < A.GetCount(); Q += 4) {
+      const TFPoint Across = SubFPoint(A[Q], A[Q + 3]);
+      EXPECT_NEAR(std::hypot(Across.X, Across.Y, Across.Z), 0.5, 1e-9) << Q;
+      // No part of the width leans out of the plane.
+      EXPECT_NEAR(Across.X * N.X + Across.Y * N.Y + Across.Z * N.Z, 0, 1e-9) << Q;
+    }
+  }
 }
 
 TEST(Entities, ArcAngles) {
@@ -467,4 +493,85 @@ TEST(Entities, SplineDrawnThroughItsFitPoints) {
   EXPECT_GT(C->PointCount(), 4);
   TkvCADExtendedData None;
   EXPECT_FALSE(C->GetExtData(&None));
+}
+
+// The geometry made ahead of Loaded is the geometry Loaded makes; what must run in order (a
+// thickness, an unbound entity, arcs kept as entities, an ellipse) is left to Loaded.
+TEST(Entities, GeometryPreparedAheadOfLoaded) {
+  TDoc D;
+  D.C->SetNumberOfPartsInCircle(20);
+  auto MakePolyline = [&] {
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    AddVertex(*P, {0, 0, 0}, 0.5, 0.2, 0.4);
+    AddVertex(*P, {3, 1, 0}, 0, 0.4, 0.1);
+    AddVertex(*P, {5, -1, 0});
+    P->SetConverter(D.C);
+    return P;
+  };
+  auto MakeArc = [&] {
+    auto A = MakeEntity<TkvDXFArc>();
+    A->SetPoint({1, 2, 0});
+    A->SetRadius(3);
+    A->SetStartAngle(30);
+    A->SetEndAngle(200);
+    A->SetConverter(D.C);
+    return A;
+  };
+  auto Same = [](const TkvCADBasePolyline& A, const TkvCADBasePolyline& B) {
+    const TFRect RA = A.GetBox(), RB = B.GetBox();
+    return A.PointCount() == B.PointCount() && A.PointCount() > 0 &&
+           std::memcmp(A.GetPolyPoints().List(), B.GetPolyPoints().List(),
+                       sizeof(TFPoint) * size_t(A.PointCount())) == 0 &&
+           std::memcmp(&RA, &RB, sizeof(TFRect)) == 0 && A.GetFlags() == B.GetFlags();
+  };
+  {
+    auto Plain = MakePolyline(), Ahead = MakePolyline();
+    Plain->BindAndLoad(D.C);
+    EXPECT_TRUE(Ahead->PrepareGeometry(D.C));
+    Ahead->BindAndLoad(D.C);
+    EXPECT_TRUE(Same(*Plain, *Ahead));
+    ASSERT_TRUE(Plain->GetArrows() && Ahead->GetArrows());
+    EXPECT_EQ(Plain->GetArrows()->GetCount(), Ahead->GetArrows()->GetCount());
+    EXPECT_EQ(Ahead->GetLayer(), Plain->GetLayer());
+  }
+  {
+    auto Plain = MakeArc(), Ahead = MakeArc();
+    Plain->BindAndLoad(D.C);
+    EXPECT_TRUE(Ahead->PrepareGeometry(D.C));
+    Ahead->BindAndLoad(D.C);
+    EXPECT_TRUE(Same(*Plain, *Ahead));
+    EXPECT_EQ(Ahead->PointCount(), 21);
+  }
+  // Made ahead, then changed and discarded: the next Loaded makes it again.
+  {
+    auto A = MakeArc(), Small = MakeArc();
+    ASSERT_TRUE(A->PrepareGeometry(D.C));
+    A->SetRadius(1);
+    A->DiscardPreparedGeometry();
+    A->BindAndLoad(D.C);
+    Small->SetRadius(1);
+    Small->BindAndLoad(D.C);
+    EXPECT_TRUE(Same(*A, *Small));
+  }
+  {
+    auto Thick = MakeArc();
+    Thick->SetZThick(1);
+    EXPECT_FALSE(Thick->PrepareGeometry(D.C));
+    auto Unbound = MakeArc();
+    Unbound->SetConverter(nullptr);
+    EXPECT_FALSE(Unbound->PrepareGeometry(D.C));
+    auto E = MakeEntity<TkvDXFEllipse>();
+    E->SetConverter(D.C);
+    EXPECT_FALSE(E->PrepareGeometry(D.C));
+    EXPECT_EQ(E->PointCount(), 0);
+  }
+  {
+    TDoc Import;
+    Import.C->SetImportMode(imImport);
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    AddVertex(*P, {0, 0, 0}, 1);
+    AddVertex(*P, {2, 0, 0});
+    P->SetConverter(Import.C);
+    EXPECT_FALSE(P->PrepareGeometry(Import.C));
+  }
 }

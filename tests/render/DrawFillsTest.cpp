@@ -10,14 +10,6 @@
 
 namespace {
 
-// Adds the entity to model space, loads it and takes the extents again.
-template <class T> T* AddLoaded(TkvCADImage& P, TkvEntityPtr<T> E) {
-  T* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(E));
-  P.GetConverter()->Loads(Raw);
-  P.GetExtents();
-  return Raw;
-}
-
 void AddSquare(TF2DPointList& L, double A, double B) {
   L.AppendArray({{A, A}, {B, A}, {B, B}, {A, B}, {A, A}});
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/Circle.h"
@@ -128,6 +130,40 @@ TEST(Draw, TheEllipseRouteStaysOutOfExports) {
   P->DrawRectInt({0, 0, 100, 100}, -1);
   EXPECT_GE(Polylines, 1);
   EXPECT_EQ(Arcs, 0);
+}
+
+// A wide ring of two half circles, small on the screen: its many thin pieces fill the band and
+// leave no ink inside the hole or outside the rim.
+TEST(Draw, WideArcsFillTheirBandAndNothingElse) {
+  TPicturePtr P = NewPicture();
+  P->SetIsWithoutBorder(true);
+  auto L = MakeEntity<TkvDXFLWPolyline>();
+  L->SetGlobalWidth(0.5);
+  L->SetClosed(true);
+  for (const TFPoint& At : {TFPoint{-1, 0, 0}, TFPoint{1, 0, 0}}) {
+    auto* X = NewEntity<TkvDXFVertex>();
+    X->SetPoint(At);
+    X->SetBulge(1);
+    ASSERT_TRUE(L->InsertEntity(L->VertexCount(), TkvEntityPtr<>(X)));
+  }
+  P->GetConverter()->Loads(AddChild(P->GetConverter()->GetModelSpaceBlock(), std::move(L)));
+  P->GetExtents();
+  auto C = NewCanvas(48, 48);
+  // 16 pixels a unit: the band runs from radius 12 to 20 about the centre.
+  P->SetCustomDraw(false);
+  P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(16, -16, 1), MakeTranslationMatrix(24, 24, 0)));
+  P->Draw(*C, {0, 0, 48, 48});
+  const TPoint Ce = P->GetPoint({0, 0, 0});
+  int Inked = 0, Stray = 0;
+  for (int32_t Y = 0; Y < 48; ++Y)
+    for (int32_t X = 0; X < 48; ++X) {
+      if ((C->GetPixel(X, Y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      ++Inked;
+      const double R = std::hypot(X + 0.5 - Ce.X, Y + 0.5 - Ce.Y);
+      if (R < 11 || R > 21) ++Stray;
+    }
+  EXPECT_GT(Inked, 700); // the band is about 800 pixels
+  EXPECT_EQ(Stray, 0);
 }
 
 TEST(Draw, WidePolylinesFillEveryPieceAndJoin) {

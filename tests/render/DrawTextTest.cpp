@@ -2,9 +2,12 @@
 
 #include "RenderTestSupport.h"
 #include "fonts/MVFont.h"
+#include "fonts/SHXFontList.h"
+#include "fonts/SHXTestFonts.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
+#include "model/entities/MText.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
@@ -142,6 +145,66 @@ TEST(DrawText, TrueTypeTextReachesTheCanvas) {
   EXPECT_GT(CountInked(*C), 300);
 }
 
+// One picture of the three text kinds: an SHX text drawn in strokes, a TrueType text and a
+// formatted text of two paragraphs.
+TEST(DrawText, SHXTrueTypeAndFormattedTexts) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  auto* TT = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  TT->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(TT);
+  // A shape font whose every letter is an "N" of strokes, 2 wide and 4 high.
+  std::vector<shxtest::ShapeDef> Shapes{{0, "RENDERTEST", {4, 1, 0}}, {32, "", {0x02, 0x30, 0}}};
+  for (uint16_t Ch = 33; Ch < 127; ++Ch)
+    Shapes.push_back({Ch, "", {0x44, 0x08, 2, 0xFC, 0x44, 0x02, 0x4C, 0x10, 0}});
+  shxtest::WriteFont("rendertest.shx", shxtest::NormSHX(Shapes));
+  Doc->GetSHXFonts()->SearchPath().insert(Doc->GetSHXFonts()->SearchPath().begin(),
+                                          shxtest::OutputDir() + "/");
+  auto* Standard = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("SHX"));
+  Standard->SetPrimaryFont("rendertest.shx");
+  Doc->Loads(Standard);
+  auto AddText = [&](TkvDXFStyle* AStyle, const char* AText, double Y) {
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(AStyle);
+    T->SetHeight(10);
+    T->SetText(AText);
+    T->SetPoint({10, Y, 0});
+    return AddLoaded(*P, std::move(T));
+  };
+  TkvDXFText* Shx = AddText(Standard, "SHX strokes", 80);
+  AddText(TT, "TrueType", 55);
+  auto M = MakeEntity<TkvDXFMText>();
+  M->SetStyle(TT);
+  M->SetHeight(8);
+  M->SetPoint({10, 40, 0});
+  M->SetText("{\\C1;Red} and \\Lunderlined\\l\\Psecond paragraph");
+  AddLoaded(*P, std::move(M));
+  ASSERT_FALSE(Shx->GetWinFont()); // drawn from its shape font
+  P->SetCustomDraw(false);
+  P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(2, -2, 1), MakeTranslationMatrix(0, 200, 0)));
+  auto C = NewCanvas(240, 200);
+  P->Draw(*C, {0, 0, 240, 200});
+  SaveForLooking(*C, "text_shx_truetype_mtext");
+  // Ink in each text's band of rows: SHX (y 80..90), TrueType (55..65), two MText lines.
+  auto InkIn = [&](double YLow, double YHigh) {
+    int N = 0;
+    for (int32_t Y = int32_t(200 - 2 * YHigh); Y < int32_t(200 - 2 * YLow); ++Y)
+      for (int32_t X = 0; X < 240; ++X)
+        N += (C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF;
+    return N;
+  };
+  EXPECT_GT(InkIn(80, 90), 100);
+  EXPECT_GT(InkIn(55, 65), 100);
+  EXPECT_GT(InkIn(33, 48), 100);
+  EXPECT_GT(InkIn(15, 33), 100);
+  // The formatted text's first word is red.
+  int Red = 0;
+  for (int32_t Y = 0; Y < 200; ++Y)
+    for (int32_t X = 0; X < 240; ++X)
+      Red += (C->GetPixel(X, Y) & 0xFFFFFF) == 0x0000FF;
+  EXPECT_GT(Red, 20);
+}
+
 // Device text in the automatic mode runs along the text's direction: a text turned by 90
 // degrees (by its rotation, or by an insert) stands upright on the canvas.
 TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
@@ -177,4 +240,38 @@ TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
     // About 6 x 7 letters high and one letter wide.
     EXPECT_GT(B - Top, 3 * (R - L)) << int(Mode);
   }
+}
+
+// Without glyphs, a text under two pixels high is drawn as its box, or, when turned, as a line
+// in its direction as long as its box.
+TEST(DrawText, TinyTurnedTextWithoutGlyphsIsALine) {
+  TPicturePtr P = NewPicture();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->SetUseSHXFonts(false);
+  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  Style->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(Style);
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(Style);
+  T->SetHeight(0.25);
+  T->SetText("HHHHHHHHHHHHHHHHHHHH");
+  T->SetRotation(90);
+  T->SetPoint({10, 5, 0});
+  TkvDXFText* Raw = AddLoaded(*P, std::move(T));
+  Raw->Font().SetName("No Glyphs For This Face");
+  P->SetTTFMode(ttfGDI);
+  P->SetCustomDraw(false);
+  P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(2, -2, 1), MakeTranslationMatrix(0, 40, 0)));
+  auto C = NewCanvas(40, 40);
+  P->Draw(*C, {0, 0, 40, 40});
+  int32_t L = 40, R = -1, Top = 40, B = -1;
+  for (int32_t Y = 0; Y < 40; ++Y)
+    for (int32_t X = 0; X < 40; ++X)
+      if ((C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF)
+        L = std::min(L, X), R = std::max(R, X), Top = std::min(Top, Y), B = std::max(B, Y);
+  ASSERT_GE(R, 0);
+  EXPECT_EQ(L, R);       // one column
+  EXPECT_GT(B - Top, 4); // as long as the text
+  EXPECT_EQ(L, 20);      // from its start point upwards
+  EXPECT_LE(B, 30);
 }

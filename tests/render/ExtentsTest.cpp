@@ -157,9 +157,13 @@ TEST(Extents, ClippingWindowMapsOntoTheOutput) {
   AddLine(*P, {0, 0, 0}, {20, 10, 0});
   P->SetClippingRectExt({0, 10, 0, 10, 5, 0});
   ASSERT_NE(P->GetClipRect(), nullptr);
+  // The upper left quarter of the 20 x 10 drawing.
   const TFRect& W = *P->GetClipRect();
+  EXPECT_NEAR(W.Left, 0, 1e-9);
+  EXPECT_NEAR(W.Top, 0, 1e-9);
+  EXPECT_NEAR(W.Right, 10, 1e-9);
+  EXPECT_NEAR(W.Bottom, 5, 1e-9);
   EXPECT_DOUBLE_EQ(W.Right - W.Left, P->AbsWidth());
-  EXPECT_GT(W.Bottom, W.Top);
   P->SetClippingRect(nullptr);
   EXPECT_EQ(P->GetClipRect(), nullptr);
   EXPECT_EQ(P->AbsWidth(), 20);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
 #include "model/entities/Line.h"
 #include "platform/DC.h"
 #include "render/CADImage.h"
@@ -42,6 +43,14 @@ inline TkvDXFLine* AddLine(TkvCADImage& P, const TFPoint& A, const TFPoint& B) {
   L->SetPoint(A);
   L->SetPoint1(B);
   TkvDXFLine* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(L));
+  P.GetExtents();
+  return Raw;
+}
+
+// Adds the entity to model space, loads it and takes the extents again.
+template <class T> T* AddLoaded(TkvCADImage& P, TkvEntityPtr<T> E) {
+  T* Raw = AddChild(P.GetConverter()->GetModelSpaceBlock(), std::move(E));
+  P.GetConverter()->Loads(Raw);
   P.GetExtents();
   return Raw;
 }

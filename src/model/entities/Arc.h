@@ -5,6 +5,7 @@
 class TkvDXFArc : public TkvDXFCircle {
   KV_ENTITY_CLASS(TkvDXFArc)
 public:
+  KV_ENTITY_XML_FORM
   double GetStartAngle() const { return FStartAngle; }
   void SetStartAngle(double Value) { FStartAngle = Value; }
   double GetEndAngle() const { return FEndAngle; }

@@ -10,6 +10,7 @@
 class TkvDXFAttdef : public TkvDXFText {
   KV_ENTITY_CLASS(TkvDXFAttdef)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFAttdef();
   ~TkvDXFAttdef() override;
 

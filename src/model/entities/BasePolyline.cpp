@@ -1,5 +1,7 @@
 #include "model/entities/BasePolyline.h"
 
+#include <utility>
+
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
@@ -101,25 +103,44 @@ void TkvCADBasePolyline::FreeOwnedData() {
 }
 
 void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter) {
-  FBox = BadFRect;
+  const bool Ready = std::exchange(FGeometryReady, false);
+  if (!Ready) FBox = BadFRect;
   if (AConverter) {
     if (!GetLayerRef()) SetLayer(kvDoc::LayerByName(AConverter, "0"));
     if (!GetLineTypeRef()) SetLineType(kvDoc::LTypeByName(AConverter, "BYLAYER"));
   }
-  FFlags &= ~cFlagDashPairs;
+  if (Ready) return;
   TkvLines* Lines = GetLines();
   TRestoreScale Scale(Lines);
   if (Lines)
     Lines->SetScale((AConverter ? AConverter->GetLTScale() : 1.0) * Scale.Saved() *
                     GetLineTypeScale());
+  MakeGeometry();
+}
+
+void TkvCADBasePolyline::MakeGeometry() {
+  FBox = BadFRect;
+  FFlags &= ~cFlagDashPairs;
   GeneratePoints();
   ApplyElevation();
   CalcPolyBox();
 }
 
+bool TkvCADBasePolyline::PrepareGeometry(TkvDXFConverter* AConverter) {
+  FGeometryReady = false;
+  // Without a thickness no pattern is applied here, so the shared pattern is not touched.
+  if (!AConverter || FConverter != AConverter || GetZThick() != 0 ||
+      !CanPrepareGeometry(AConverter))
+    return false;
+  MakeGeometry();
+  FGeometryReady = true;
+  return true;
+}
+
 void TkvCADBasePolyline::ApplyDashesToPoints(const TkvIntegerList* ACounts) {
+  if (GetZThick() == 0) return;
   TkvLines* Lines = GetLines();
-  if (GetZThick() == 0 || !Lines || Lines->IsSolid()) return;
+  if (!Lines || Lines->IsSolid()) return;
   TRestore<int32_t> Repeats(MaxPatternRepeats);
   MaxPatternRepeats = MaxPatternRepeats / 8;
   const bool Closed = GetClosed() || (FFlags & cFlagMeshNClosed) != 0;

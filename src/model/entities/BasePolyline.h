@@ -46,8 +46,18 @@ public:
   void ReleaseLinks() override;
   void FreeOwnedData() override;
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The part of Loaded that is the entity's own business (its points, their elevation and its
+  // box), done ahead of it for AConverter, which must hold the entity already: the document runs
+  // it for many entities at once on several threads. True when done; the next Loaded then only
+  // binds the defaults. False, with nothing changed, for what must run in order: a thickness (its
+  // dashes use the shared pattern), generated entities, classes whose Loaded does more.
+  bool PrepareGeometry(TkvDXFConverter* AConverter);
+  // Drops what PrepareGeometry made ready, so that the next Loaded makes it again.
+  void DiscardPreparedGeometry() { FGeometryReady = false; }
 
 protected:
+  // Whether this object's geometry may be made by PrepareGeometry.
+  virtual bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const { return false; }
   void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }
   // With a thickness and a dashed pattern the points become dash pairs (flag $800); ACounts
   // gives the points per vertex, nullptr runs the pattern along the whole chain.
@@ -57,6 +67,8 @@ protected:
   TFRect FBox = BadFRect;
 
 private:
+  void MakeGeometry();
   TFPointList FPolyPoints;
   int32_t FFlags = 0;
+  bool FGeometryReady = false;
 };

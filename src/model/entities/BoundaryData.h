@@ -11,6 +11,7 @@
 class TkvCADBoundaryData : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvCADBoundaryData)
 public:
+  KV_ENTITY_XML_FORM
   // Path flag bits that the builder tests; the others are carried for the writers.
   static constexpr uint8_t cPathDerived = 4;
   static constexpr uint8_t cPathNotClosed = 128;

@@ -18,6 +18,8 @@ class TStream;
 class TkvBrepEntity : public TkvDXFGroup {
   KV_ENTITY_CLASS(TkvBrepEntity)
 public:
+  // The children are made from the body's data when it loads.
+  void SubEntitiesToXML(TkvNode* ANode, TkvXMLModes AMode) override {}
   TkvBrepEntity();
   ~TkvBrepEntity() override;
 
@@ -220,6 +222,7 @@ private:
 class TkvBrepObjectTopology : public TkvBrepGroupChild {
   KV_ENTITY_CLASS(TkvBrepObjectTopology)
 public:
+  KV_ENTITY_XML_FORM
   TFPoint FCenterMass;
   double FVolume = 0;
   double FArea = 0;

@@ -24,11 +24,12 @@ double TkvDXFCircle::GetLength() const {
 }
 
 void TkvDXFCircle::GeneratePoints() {
+  MakeArcPoints();
   if (GetZThick() != 0) ApplyDashesToPoints(nullptr);
   ApplyExtrusionToPoints();
 }
 
-void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter) {
+void TkvDXFCircle::MakeArcPoints() {
   PolyPoints().Clear();
   SetIsPLinegen(true);
   double R1, R2, S, E, SinA, CosA;
@@ -45,7 +46,6 @@ void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter) {
     const double X = R1 * std::cos(T), Y = R2 * std::sin(T);
     Points.Add({C.X + X * CosA - Y * SinA, C.Y + X * SinA + Y * CosA, C.Z});
   }
-  TkvCADBasePolyline::Loaded(AConverter);
 }
 
 void TkvDXFCircle::AssignEntity(const TkvDXFEntity* Source) {

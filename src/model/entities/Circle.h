@@ -6,6 +6,7 @@
 class TkvDXFCircle : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvDXFCircle)
 public:
+  KV_ENTITY_XML_FORM
   double GetRadius() const { return FRadius; }
   // Values at or below 1e-9 are ignored.
   void SetRadius(double Value) {
@@ -20,11 +21,15 @@ public:
   void SetClosed(bool Value) override {}
   double GetArea() const override;
   double GetLength() const override;
+  // The arc's points from its parameters, then the dashes of a thickness and the extrusion.
   void GeneratePoints() override;
-  void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   TkvCADEntities GetEntType() const override { return ceCircle; }
 
 protected:
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override { return true; }
   double FRadius = 0;
+
+private:
+  void MakeArcPoints();
 };

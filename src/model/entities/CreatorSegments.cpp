@@ -135,7 +135,11 @@ void TkvCreatorSegments::DoLoadSegments() {
     const bool IsArc = C > 1;
     if (IsArc) {
       GetBulgeCenter(V->GetPoint(), FPolyLine->GetVertex(Next)->GetPoint(), Center, V->GetBulge());
-      const double R = CutDistance(Center, ToObject(PolyPointWrapped(FPointsIndex)));
+      // The vertices carry the elevation, the generated points do not: the centre lies in the
+      // plane of the points, or the radial offsets would lean out of it and narrow the band.
+      const TFPoint First = ToObject(PolyPointWrapped(FPointsIndex));
+      Center.Z = First.Z;
+      const double R = CutDistance(Center, First);
       if (R > 1e-9) {
         FStartWidth = std::min(FStartWidth, R);
         FEndWidth = std::min(FEndWidth, R);

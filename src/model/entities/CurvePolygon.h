@@ -8,6 +8,7 @@
 class TkvCADCurvePolygon : public TkvCADGradientPolygon {
   KV_ENTITY_CLASS(TkvCADCurvePolygon)
 public:
+  KV_ENTITY_XML_FORM
   TkvCADCurvePolygon();
 
   // The boundary data object; nullptr only after it was freed.

@@ -17,6 +17,7 @@ enum TkvDimTextPosVert : uint8_t { pvCenter, pvAbove, pvOutSide, pvJIS };
 class TkvDXFDimensionStyle : public TkvDXFPenTableItem {
   KV_ENTITY_CLASS(TkvDXFDimensionStyle)
 public:
+  KV_ENTITY_XML_FORM
   void Init() override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
@@ -142,6 +143,7 @@ private:
 class TkvDXFDimensionProperties : public TkvDXFDimensionStyle {
   KV_ENTITY_CLASS(TkvDXFDimensionProperties)
 public:
+  KV_ENTITY_XML_FORM
   void Init() override;
   TkvDXFConverter* GetConverter() const override;
   void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }

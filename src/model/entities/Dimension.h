@@ -13,6 +13,7 @@
 class TkvDXFDimension : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvDXFDimension)
 public:
+  KV_ENTITY_XML_FORM
   // ---- overrides ----
   bool BeginExtData(TkvCADExtendedData* AData) override;
   void EndExtData(TkvCADExtendedData* AData) override;

@@ -42,6 +42,7 @@ bool XRecordItems(TkvDXFEntity* AXRecord, std::vector<TkvXRecItem>& AItems);
 class TkvDXFDictionaryVar : public TkvDXFDictionary {
   KV_ENTITY_CLASS(TkvDXFDictionaryVar)
 public:
+  KV_ENTITY_XML_FORM
   void Init() override;
   int32_t GetIntVal() const { return FIntVal; }
   void SetIntVal(int32_t Value) { FIntVal = Value; }
@@ -59,6 +60,7 @@ private:
 class TkvDXFScale : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFScale)
 public:
+  KV_ENTITY_XML_FORM
   // Drawing units.
   double GetModelScale() const { return FModelScale; }
   void SetModelScale(double Value) { FModelScale = Value; }
@@ -77,6 +79,7 @@ private:
 class TkvDXFObjectContextData : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFObjectContextData)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFObjectContextData();
   ~TkvDXFObjectContextData() override;
   // The scale it refers to (not owned); nullptr when none.

@@ -7,6 +7,7 @@
 class TkvDXFEllipse : public TkvDXFArc {
   KV_ENTITY_CLASS(TkvDXFEllipse)
 public:
+  KV_ENTITY_XML_FORM
   const TFPoint& GetRadPt() const { return FRadPt; }
   void SetRadPt(const TFPoint& Value) { FRadPt = Value; }
   // On an ellipse the end point is the major-axis end, the same field as RadPt.
@@ -27,6 +28,10 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   TkvCADEntities GetEntType() const override { return ceEllipse; }
+
+protected:
+  // Loaded moves centre and axis first.
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override { return false; }
 
 private:
   TFPoint FRadPt;

@@ -8,6 +8,7 @@
 class TkvCADHatch : public TkvCADCurvePolygon {
   KV_ENTITY_CLASS(TkvCADHatch)
 public:
+  KV_ENTITY_XML_FORM
   TkvCADHatch();
 
   TkvFillStyle GetFillStyle() const { return TkvFillStyle((FHatchStyles >> 8) & 0xFF); }

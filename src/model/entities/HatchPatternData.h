@@ -46,6 +46,7 @@ struct TkvHatchLimits {
 class TkvCADHatchPatternData : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvCADHatchPatternData)
 public:
+  KV_ENTITY_XML_FORM
   using TPatterns = std::vector<std::unique_ptr<TkvHatchPatternData>>;
 
   double GetAngle() const { return FAngle; }

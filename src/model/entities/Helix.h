@@ -6,6 +6,7 @@
 class TkvCADHelix : public TkvDXFSpline {
   KV_ENTITY_CLASS(TkvCADHelix)
 public:
+  KV_ENTITY_XML_FORM
   // The most fit points one helix makes (16 per turn).
   static constexpr int32_t cMaxFitPoints = 1 << 16;
 

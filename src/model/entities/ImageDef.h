@@ -13,6 +13,7 @@ class TkvDXFImageEnt;
 class TkvDXFImageDef : public TkvDXFOwneredItem {
   KV_ENTITY_CLASS(TkvDXFImageDef)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFImageDef();
   ~TkvDXFImageDef() override;
 

@@ -17,6 +17,7 @@ class TkvGDIPlusImage;
 class TkvDXFImageEnt : public TkvCADWipeout {
   KV_ENTITY_CLASS(TkvDXFImageEnt)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFImageEnt();
   ~TkvDXFImageEnt() override;
   void Init() override;

@@ -16,6 +16,9 @@ class TListNotify;
 class TkvDXFInsert : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFInsert)
 public:
+  KV_ENTITY_XML_FORM
+  // "pwlSceneElement" for the references of a scene element.
+  void GetXMLNodeName(std::string& AName) const override;
   TkvDXFInsert();
   ~TkvDXFInsert() override;
 

@@ -13,6 +13,7 @@ class TkvDXFInsert;
 class TkvDXFLeader : public TkvDXFSpline {
   KV_ENTITY_CLASS(TkvDXFLeader)
 public:
+  KV_ENTITY_XML_FORM
   // ---- overrides ----
   void Init() override;
   bool BeginExtData(TkvCADExtendedData* AData) override;

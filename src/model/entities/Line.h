@@ -5,6 +5,7 @@
 class TkvDXFLine : public TkvDXFPenLine {
   KV_ENTITY_CLASS(TkvDXFLine)
 public:
+  KV_ENTITY_XML_FORM
   const TFPoint& GetPoint1() const { return FPoint1; }
   void SetPoint1(const TFPoint& Value) { FPoint1 = Value; }
   // Degrees, counter-clockwise from +X, in [0, 360).

@@ -9,6 +9,7 @@
 class TkvCADMInsert : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvCADMInsert)
 public:
+  KV_ENTITY_XML_FORM
   // The box of one reference grown by the same box at the far cells of the grid.
   TFRect GetBox() const override;
   // Walks the block once per cell; the insertion point is the same afterwards.

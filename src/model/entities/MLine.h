@@ -105,6 +105,9 @@ private:
 class TkvCADMLine : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvCADMLine)
 public:
+  KV_ENTITY_XML_FORM
+  // The vertices have no XML form of their own.
+  void SubEntitiesToXML(TkvNode* ANode, TkvXMLModes AMode) override {}
   static constexpr int32_t cClosed = 0x2;
 
   TkvCADMLine();

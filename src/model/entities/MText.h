@@ -32,6 +32,7 @@ struct TkvMTextColumns {
 class TkvDXFMText : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvDXFMText)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFMText();
   ~TkvDXFMText() override;
   void Init() override;

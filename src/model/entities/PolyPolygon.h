@@ -11,6 +11,7 @@
 class TkvCADPolyPolygon : public TkvDXFObjectEntityLineType {
   KV_ENTITY_CLASS(TkvCADPolyPolygon)
 public:
+  KV_ENTITY_XML_FORM
   // A slot may hold nullptr (skipped wherever contours are read).
   using TBoundaries = std::vector<std::unique_ptr<TF2DPointList>>;
 

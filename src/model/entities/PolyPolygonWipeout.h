@@ -7,6 +7,7 @@
 class TkvCADWipeout : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvCADWipeout)
 public:
+  KV_ENTITY_XML_FORM
   // Display flag bits (DXF group 70 of IMAGE and WIPEOUT).
   static constexpr int32_t cShowImage = 1;
   static constexpr int32_t cShowUnaligned = 2;

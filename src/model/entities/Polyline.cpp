@@ -171,6 +171,10 @@ void TkvDXFPolyline::FinishImportEntity(TkvDXFEntity* E) {
   E->BindAndLoad(FConverter);
 }
 
+bool TkvDXFPolyline::CanPrepareGeometry(const TkvDXFConverter* AConverter) const {
+  return AConverter->GetImportMode() != imImport && FPolyLineEntities.empty();
+}
+
 void TkvDXFPolyline::GeneratePoints() {
   PolyPoints().Clear();
   FPolyFaceVertexIndexes.reset();

@@ -13,6 +13,7 @@ class TkvLines;
 class TkvDXFPolyline : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvDXFPolyline)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFPolyline();
   ~TkvDXFPolyline() override;
 
@@ -73,6 +74,10 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
+
+protected:
+  // Not when the document keeps arcs as entities or entities made before are still held.
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
 
 private:
   bool UsesVertexList() const;

@@ -11,6 +11,7 @@ using TkvPoints4 = std::array<TFPoint, 4>;
 class TkvDXFSolid : public TkvDXFLine {
   KV_ENTITY_CLASS(TkvDXFSolid)
 public:
+  KV_ENTITY_XML_FORM
   const TFPoint& GetPoint2() const { return FPoint2; }
   void SetPoint2(const TFPoint& Value) { FPoint2 = Value; }
   const TFPoint& GetPoint3() const { return FPoint3; }

@@ -8,6 +8,7 @@ class TkvCADExtendedData;
 class TkvDXFSpline : public TkvCADBasePolyline {
   KV_ENTITY_CLASS(TkvDXFSpline)
 public:
+  KV_ENTITY_XML_FORM
   static constexpr int32_t cFlagRational = 0x4;
 
   const TFPoint& GetBeginningTangent() const { return FBeginningTangent; }

@@ -40,6 +40,7 @@ struct TkvTextProperties {
 class TkvDXFText : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFText)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFText();
   ~TkvDXFText() override;
   void Init() override;

@@ -13,6 +13,7 @@ struct TkvTextStyle;
 class TkvDXFStyle : public TkvDXFPenTableItem {
   KV_ENTITY_CLASS(TkvDXFStyle)
 public:
+  KV_ENTITY_XML_FORM
   // Table-item flags.
   static constexpr int32_t cFlagShapeFile = 0x1;
   static constexpr int32_t cFlagVertical = 0x4;

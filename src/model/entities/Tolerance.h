@@ -12,6 +12,7 @@ class TkvDXFDimensionStyle;
 class TkvDXFTolerance : public TkvDXFMText {
   KV_ENTITY_CLASS(TkvDXFTolerance)
 public:
+  KV_ENTITY_XML_FORM
   TkvDXFTolerance();
   ~TkvDXFTolerance() override;
 

@@ -11,6 +11,7 @@ using TkvPolyFaceVertexIndexes = std::array<int32_t, 4>;
 class TkvDXFVertex : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFVertex)
 public:
+  KV_ENTITY_XML_FORM
   const TFPoint& GetPoint() const { return FPoint; }
   void SetPoint(const TFPoint& Value) { FPoint = Value; }
   double GetBulge() const { return FBulge; }

@@ -8,6 +8,7 @@
 class TkvDXFCustomVertex : public TkvDXFObjectEntityLineType {
   KV_ENTITY_CLASS(TkvDXFCustomVertex)
 public:
+  KV_ENTITY_XML_FORM
   virtual TFPoint GetPoint() const { return FPoint; }
   virtual void SetPoint(const TFPoint& Value) { FPoint = Value; }
   bool IsGraphicEntity() const override { return true; }
@@ -21,6 +22,7 @@ protected:
 class TkvDXFPenLine : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFPenLine)
 public:
+  KV_ENTITY_XML_FORM
   TFPoint GetExtrusion() const override { return FExtrusion ? *FExtrusion : DefaultExtrusion; }
   // (0, 0, 1) within 1e-9 drops the stored direction.
   void SetExtrusion(const TFPoint& Value) override;

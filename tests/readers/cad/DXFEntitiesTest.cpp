@@ -125,6 +125,36 @@ TEST(DXFEntities, Polylines) {
   EXPECT_NE(M.At<TkvDXFLine>(0), nullptr); // the entity after SEQEND is read as usual
 }
 
+// A vertex takes the polyline's default widths for the widths it does not give.
+TEST(DXFEntities, VerticesWithoutWidthsTakeThePolylineDefaults) {
+  TModel M({{0, "POLYLINE"},
+            {66, "1"},
+            {40, "3"},
+            {41, "1"},
+            {0, "VERTEX"},
+            {10, "0"},
+            {20, "0"},
+            {0, "VERTEX"},
+            {10, "5"},
+            {20, "0"},
+            {40, "0.5"},
+            {0, "VERTEX"},
+            {10, "9"},
+            {20, "0"},
+            {40, "0"},
+            {41, "0"},
+            {0, "SEQEND"}});
+  auto* P = M.At<TkvDXFPolyline>(0);
+  ASSERT_NE(P, nullptr);
+  ASSERT_EQ(P->GetCount(), 3);
+  const double Widths[3][2] = {{3, 1}, {0.5, 1}, {0, 0}};
+  for (int I = 0; I < 3; ++I) {
+    auto* V = static_cast<TkvDXFVertex*>(P->GetEntity(I));
+    EXPECT_DOUBLE_EQ(V->GetStartWidth(), Widths[I][0]) << I;
+    EXPECT_DOUBLE_EQ(V->GetEndWidth(), Widths[I][1]) << I;
+  }
+}
+
 TEST(DXFEntities, SplinesAndHelixes) {
   TGroups S{{0, "SPLINE"}, {70, "1"}, {71, "3"}};
   for (int I = 0; I < 9; ++I)

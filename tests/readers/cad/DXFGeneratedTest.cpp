@@ -2,14 +2,19 @@
 // block as generated.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "../../../bench/DXFGenerator.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Polyline.h"
+#include "platform/DC.h"
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 
@@ -55,4 +60,73 @@ TEST(DXFGenerated, TheSameSeedGivesTheSameBytes) {
   kvbench::WriteGeneratedDXF(C, 300, 7);
   EXPECT_EQ(A.str(), B.str());
   EXPECT_NE(A.str(), C.str());
+}
+
+namespace {
+
+std::unique_ptr<TkvCADdxfImage> LoadWithThreads(const std::string& AText, int32_t AThreads) {
+  auto P = NewCADImage<TkvCADdxfImage>();
+  P->GetConverter()->SetLoadThreads(AThreads);
+  TStringStream S(AText);
+  P->LoadFromStream(S);
+  return P;
+}
+
+bool SamePoints(const TFPointList* A, const TFPointList* B) {
+  if (!A || !B) return A == B;
+  return A->GetCount() == B->GetCount() &&
+         std::memcmp(A->List(), B->List(), sizeof(TFPoint) * size_t(A->GetCount())) == 0;
+}
+
+std::string Pixels(TkvCADImage& P) {
+  TDC DC(320, 240);
+  DC.FillRect({0, 0, 320, 240}, TBrushSpec::Solid(0xFFFFFF));
+  P.Draw(DC, {0, 0, 320, 240});
+  const TPixelView V = DC.GetPixels();
+  std::string Bytes;
+  for (int32_t Y = 0; Y < V.Height; ++Y)
+    Bytes.append(reinterpret_cast<const char*>(V.Bits + ptrdiff_t(Y) * V.Stride),
+                 size_t(V.Width) * 4);
+  return Bytes;
+}
+
+} // namespace
+
+// The curves' geometry may be made on several threads: the document and its picture are the
+// same as with one.
+TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
+  std::ostringstream Out;
+  kvbench::WriteGeneratedDXF(Out, 5000);
+  auto One = LoadWithThreads(Out.str(), 1);
+  auto Many = LoadWithThreads(Out.str(), 4);
+  const TkvDXFBlock* A = One->GetConverter()->GetModelSpaceBlock();
+  const TkvDXFBlock* B = Many->GetConverter()->GetModelSpaceBlock();
+  ASSERT_EQ(A->GetCount(), B->GetCount());
+  int32_t Curves = 0, Bands = 0;
+  for (int32_t I = 0; I < A->GetCount(); ++I) {
+    const TkvDXFEntity* EA = A->GetEntity(I);
+    const TkvDXFEntity* EB = B->GetEntity(I);
+    ASSERT_EQ(EA->GetEntType(), EB->GetEntType()) << I;
+    const TFRect RA = EA->GetBox(), RB = EB->GetBox();
+    ASSERT_EQ(std::memcmp(&RA, &RB, sizeof(TFRect)), 0) << I;
+    EXPECT_EQ(EA->GetFlags(), EB->GetFlags()) << I;
+    ASSERT_TRUE(EA->GetLayer() && EB->GetLayer()) << I;
+    EXPECT_EQ(EA->GetLayer()->GetName(), EB->GetLayer()->GetName()) << I;
+    auto* PA = dynamic_cast<const TkvCADBasePolyline*>(EA);
+    auto* PB = dynamic_cast<const TkvCADBasePolyline*>(EB);
+    ASSERT_EQ(PA == nullptr, PB == nullptr) << I;
+    if (!PA) continue;
+    ++Curves;
+    ASSERT_TRUE(SamePoints(&PA->GetPolyPoints(), &PB->GetPolyPoints())) << I;
+    auto* LA = dynamic_cast<const TkvDXFPolyline*>(EA);
+    auto* LB = dynamic_cast<const TkvDXFPolyline*>(EB);
+    if (!LA) continue;
+    ASSERT_TRUE(SamePoints(LA->GetArrows(), LB->GetArrows())) << I;
+    if (LA->GetArrows()) ++Bands;
+  }
+  EXPECT_GT(Curves, 1800);
+  EXPECT_GT(Bands, 400);
+  const TFRect XA = One->Extents(), XB = Many->Extents();
+  EXPECT_EQ(std::memcmp(&XA, &XB, sizeof(TFRect)), 0);
+  EXPECT_EQ(Pixels(*One), Pixels(*Many));
 }

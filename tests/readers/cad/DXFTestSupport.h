@@ -22,7 +22,11 @@
 
 struct TDxfDocReleaser {
   void operator()(TkvDXFConverter* C) const {
-    if (C) C->Release();
+    if (!C) return;
+    // Tokens walked by hand leave the document loading, and a loading document waits for its
+    // load driver to free it: there is none here.
+    if (C->GetStatus() == stLoading) C->SetLoading(false);
+    C->Release();
   }
 };
 using TDxfDocPtr = std::unique_ptr<TkvDXFConverter, TDxfDocReleaser>;

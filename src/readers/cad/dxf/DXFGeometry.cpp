@@ -158,6 +158,8 @@ void TdxfLWPline::Commit(TdxfReader& AReader) {
 void TdxfVertex::ReadProperty(TdxfReader& AReader) {
   TdxfEntity::ReadProperty(AReader);
   const int32_t Code = AReader.Code();
+  if (Code == 40) FHasStartWidth = true;
+  if (Code == 41) FHasEndWidth = true;
   if (Code >= 71 && Code <= 74)
     if (auto* V = dynamic_cast<TkvDXFVertex*>(FEnt))
       V->SetPolyFaceVertexIndex(Code - 70, AReader.IntValue());
@@ -168,9 +170,10 @@ void TdxfVertex::Commit(TdxfReader& AReader) {
   FComplex = false;
   auto* V = dynamic_cast<TkvDXFVertex*>(FEnt);
   if (!V) return;
+  const auto* Poly = FOwner ? dynamic_cast<const TkvDXFPolyline*>(FOwner->GetEnt()) : nullptr;
   V->SetPoint(FPoints[0]);
-  V->SetStartWidth(FFloats[0]);
-  V->SetEndWidth(FFloats[1]);
+  V->SetStartWidth(FHasStartWidth || !Poly ? FFloats[0] : Poly->GetStartWidth());
+  V->SetEndWidth(FHasEndWidth || !Poly ? FFloats[1] : Poly->GetEndWidth());
   V->SetBulge(FFloats[2]);
   V->SetFlags(FInts[10]);
 }

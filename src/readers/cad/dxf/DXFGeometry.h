@@ -81,6 +81,11 @@ class TdxfVertex : public TdxfEntity {
 public:
   void Commit(TdxfReader& AReader) override;
   void ReadProperty(TdxfReader& AReader) override;
+
+private:
+  // A vertex without widths of its own takes its polyline's default widths.
+  bool FHasStartWidth = false;
+  bool FHasEndWidth = false;
 };
 
 class TdxfSpline : public TdxfBasePolyLine {

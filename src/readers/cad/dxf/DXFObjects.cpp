@@ -1,6 +1,7 @@
 #include "readers/cad/dxf/DXFObjects.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
@@ -125,7 +126,7 @@ void TdxfObject::FreeChild() {
 }
 
 bool TdxfObject::IsTerminator(TdxfObject* AChild) {
-  return dynamic_cast<TdxfSeqend*>(AChild) != nullptr;
+  return AChild && typeid(*AChild) == typeid(TdxfSeqend);
 }
 
 TkvDXFConverter* TdxfObject::GetConverter() {
@@ -399,7 +400,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader) {
 // ---- sections ----
 
 bool TdxfCustomSection::IsTerminator(TdxfObject* AChild) {
-  return dynamic_cast<TdxfEndSeq*>(AChild) != nullptr;
+  return AChild && typeid(*AChild) == typeid(TdxfEndSeq);
 }
 
 bool TdxfTables::AddChild(TdxfObject* AChild) {

@@ -191,8 +191,9 @@ public:
 };
 
 // Terminators: no model object.
-class TdxfSeqend : public TdxfObject {};
-class TdxfEndSeq : public TdxfObject {};
+// Final, so that a type test is a plain comparison (asked once per object read).
+class TdxfSeqend final : public TdxfObject {};
+class TdxfEndSeq final : public TdxfObject {};
 class TdxfEndTab : public TdxfObject {};
 class TdxfEndBlock : public TdxfObject {};
 

@@ -141,7 +141,9 @@ void TdxfReader::RegisterPaperBlock(TkvDXFBlock* ABlock) {
 }
 
 TkvDXFEntity* TdxfReader::PaperBlockOf(TkvDXFEntity* AEntity) {
-  if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(AEntity)) return R->GetBlock();
+  // Asked for every object placed: the class record is far cheaper than a cast.
+  if (AEntity && AEntity->GetClass().InheritsFrom(TkvDXFBlockRecord::StaticClass()))
+    return static_cast<TkvDXFBlockRecord*>(AEntity)->GetBlock();
   return AEntity;
 }
 
