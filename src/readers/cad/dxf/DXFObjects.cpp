@@ -246,7 +246,8 @@ void TdxfObject::ReadObject(TdxfReader& AReader) {
 
 bool IsDrawableChild(TdxfObject* AChild) {
   const TkvDXFEntity* E = AChild->GetEnt();
-  return AChild->GetAdded() || !E || E->IsGraphicEntity() || dynamic_cast<const TkvDXFVertex*>(E);
+  return AChild->GetAdded() || !E || E->IsGraphicEntity() ||
+         E->GetClass().InheritsFrom(TkvDXFVertex::StaticClass());
 }
 
 TdxfEntity::TdxfEntity() {
