@@ -263,6 +263,15 @@ TEST_F(ClipRectangle, RightPressInsideShowsItsMenuAndPansNothing) {
   Release({320, 60}, Qt::RightButton);
   EXPECT_NEAR(N->GetPictureRect2D().Left, R.Left + 20, 1e-9);
   EXPECT_FALSE(N->HasPreviousView());
+  // With zooming by mouse movement, the right press starts it as a left one would; the release
+  // ends it, so later moves leave the scale alone.
+  N->SetMouseScaling(true);
+  Press({300, 50}, Qt::RightButton);
+  Release({300, 50}, Qt::RightButton);
+  const double Scale = N->GetScale();
+  Move({300, 90});
+  Move({300, 130});
+  EXPECT_DOUBLE_EQ(N->GetScale(), Scale);
 }
 
 TEST_F(ClipRectangle, SnapshotOfWhatTheViewShows) {

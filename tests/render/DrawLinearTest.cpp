@@ -11,9 +11,11 @@
 #include "model/entities/Circle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
+#include "model/entities/FlatEntity.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Leader.h"
 #include "model/entities/Point.h"
+#include "model/entities/PolyPolygon.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Vertex.h"
@@ -82,6 +84,29 @@ TEST(DrawLinear, APointIsATwoPixelStroke) {
   EXPECT_EQ(S.Polylines[0], (TPoints{{15, 45}, {16, 45}}));
 }
 
+// A thick point symbol: the symbol, its raised copy, and each point joined to its copy.
+TEST(DrawLinear, ThickPointSymbolsJoinTheirRaisedCopies) {
+  TSinks S;
+  S.P->GetConverter()->SetPointDisplayMode(2); // a plus
+  S.P->GetConverter()->GetPHeadVarStruct()->PointDisplaySize = 4;
+  auto Pt = MakeEntity<TkvDXFPoint>();
+  Pt->SetPoint({5, 5, 0});
+  Pt->SetZThick(3);
+  TkvDXFPoint* Raw = S.Add(std::move(Pt));
+  ASSERT_NE(Raw->GetPoints(), nullptr);
+  ASSERT_EQ(Raw->GetPoints()->Groups.size(), 4u);
+  // Z goes up the screen, as Y does.
+  S.P->SetDrawMatrix({{1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {10, 50, 0}});
+  S.P->DrawPoint(Raw);
+  EXPECT_EQ(S.Polylines.size(), 4u);
+  ASSERT_EQ(S.Pairs.size(), 4u);
+  for (const TPoints& Pair : S.Pairs) {
+    ASSERT_EQ(Pair.size(), 2u);
+    EXPECT_EQ(Pair[1].X, Pair[0].X);
+    EXPECT_EQ(Pair[1].Y, Pair[0].Y - 3);
+  }
+}
+
 TEST(DrawLinear, ALineOnOnePixelIsThatPixelInItsColour) {
   TPicturePtr P = NewPicture();
   auto L = MakeEntity<TkvDXFLine>();
@@ -148,6 +173,40 @@ TEST(DrawLinear, PolyfaceEdgesStartingAtANegativeNumberAreHidden) {
   S.P->DrawPolyline(S.Add(std::move(P)));
   const TPoint V1{10, 50}, V2{30, 50}, V3{30, 30}, V4{10, 30};
   EXPECT_EQ(S.Pairs, (std::vector<TPoints>{{V1, V2}, {V2, V3}, {V4, V1}, {V1, V3}, {V3, V1}}));
+}
+
+// Flattened polylines are thinned to the 1.5-pixel grid: near points are skipped, the last
+// skipped one is kept before the next far point, and a far first point starts a new polyline.
+TEST(DrawLinear, FlatPolylinesAreThinned) {
+  TSinks S;
+  auto F = MakeEntity<TkvFlatPoly>();
+  const TFPoint First[] = {{0, 0, 0}, {0.5, 0, 0}, {0.8, 0, 0}, {10, 0, 0}};
+  const TFPoint Second[] = {{20, 0, 0}, {20, 10, 0}};
+  F->AddSegment(First, false);
+  F->AddSegment(Second, false);
+  F->SetBox({0, 10, 0, 20, 0, 0});
+  S.P->DrawFlatPoly(S.Add(std::move(F)));
+  EXPECT_EQ(S.Pairs, (std::vector<TPoints>{{{10, 50}, {11, 50}, {20, 50}}, {{30, 50}, {30, 40}}}));
+}
+
+// Flattened fills go out group by group, each group one poly-polygon of its polygons.
+TEST(DrawLinear, FlatHatchesFillGroupByGroup) {
+  TSinks S;
+  std::vector<std::vector<int32_t>> Groups;
+  S.P->SetExpPolyPolygon([&](const TPoint*, const int32_t* Counts, int32_t N) {
+    Groups.emplace_back(Counts, Counts + N);
+  });
+  auto H = MakeEntity<TkvFlatHatch>();
+  for (double X : {0.0, 10.0}) {
+    auto G = MakeEntity<TkvCADPolyPolygon>();
+    G->AddBoundary().AppendArray(
+        {TF2DPoint{X, 0}, TF2DPoint{X + 4, 0}, TF2DPoint{X + 4, 4}, TF2DPoint{X, 4}});
+    if (X > 0)
+      G->AddBoundary().AppendArray({TF2DPoint{X + 1, 1}, TF2DPoint{X + 2, 1}, TF2DPoint{X + 2, 2}});
+    ASSERT_TRUE(H->Add(G.get()));
+  }
+  S.P->DrawFlatHatch(S.Add(std::move(H)));
+  EXPECT_EQ(Groups, (std::vector<std::vector<int32_t>>{{4}, {4, 3}}));
 }
 
 // Closed paths of more than two points join at their first vertex through a path bracket; a

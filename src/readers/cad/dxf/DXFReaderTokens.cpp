@@ -296,6 +296,7 @@ void TdxfReader::Next() {
     // A code line without value at the end of the data: nobody asks for the value.
     FPos = P;
     FValueSize = 0;
+    if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
   while (*P == ' ')
@@ -319,8 +320,10 @@ void TdxfReader::Next() {
     ++P;
   ++FLine;
   FPos = P;
-  if (IsStopped()) FPos = FLimit;
+  const bool Stopped = IsStopped();
+  if (Stopped) FPos = FLimit;
   if (FPos >= FLimit) {
+    if (!Stopped) NoteDataEnd(FCode, RawValue());
     FValueSize = -1;
     FCode = 0;
     FValue = "SEQEND";
@@ -384,6 +387,14 @@ std::string TdxfReader::UValue() {
 
 bool TdxfReader::IsEOF() const {
   return FPos >= FLimit || RawValue() == "EOF";
+}
+
+void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
+  const std::string_view V = TrimView(AValue);
+  if (ACode != 0)
+    FCut = ctInsideObject;
+  else if (V != "EOF" && V != "ENDSEC")
+    FCut = ctAfterObject;
 }
 
 bool TdxfReader::IsStopped() const {
@@ -490,6 +501,11 @@ void TdxfBinReader::Next() {
   }
   default:
     throw EReadError(FormatAt("Illegal group code %d at %.8llx", Code, (FPos - FPrev) + 20));
+  }
+  // The object a last group 0 would start has nothing of its own.
+  if (FPos >= FLimit && !IsStopped()) {
+    NoteDataEnd(FCode, RawValue());
+    if (FCut == ctAfterObject) FCut = ctInsideObject;
   }
 }
 
