@@ -3,6 +3,7 @@
 // resolve through the document (layers, line types, extended handles).
 #include "model/DXFConvXML.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "foundation/kvNumberText.h"
@@ -81,7 +82,7 @@ public:
     if (--FState.Reading != 0) return;
     FState.Deferred.clear();
     FState.ToLoad.clear();
-    FState.Loaded.clear();
+    FState.Dropped = 0;
   }
   TReadingScope(const TReadingScope&) = delete;
   TReadingScope& operator=(const TReadingScope&) = delete;
@@ -114,6 +115,22 @@ void MakeNamedBlocks(TkvDXFConverter* ADocument, const TkvNodeSample* ADocumentN
         ADocument->NewNamedEntity(Blocks, &TkvDXFBlock::StaticClass(), Name);
     }
   }
+}
+
+// Loads every object read, once, in the order each was first read. Objects freed meanwhile (a
+// node that could not be read takes its object away) are passed over.
+void LoadReadObjects(TkvConverterXMLState& AState, TkvDXFConverter* ADocument) {
+  std::vector<std::pair<const TkvDXFEntity*, uint32_t>> Order(AState.ToLoad.size());
+  for (size_t I = 0; I < Order.size(); ++I)
+    Order[I] = {AState.ToLoad[I], uint32_t(I)};
+  std::sort(Order.begin(), Order.end());
+  std::vector<bool> First(Order.size(), false);
+  for (size_t I = 0; I < Order.size(); ++I)
+    if (I == 0 || Order[I].first != Order[I - 1].first) First[Order[I].second] = true;
+  const bool Freed = AState.Dropped > 0;
+  for (size_t I = 0; I < AState.ToLoad.size(); ++I)
+    if (First[I] && (!Freed || IsDXFEntityObject(AState.ToLoad[I])))
+      LoadReadObject(AState.ToLoad[I], ADocument);
 }
 
 // References were loaded when they were read, possibly before the blocks they show: they load
@@ -299,9 +316,7 @@ int32_t TkvDXFConverter::FromXML(TkvNodeSample* ANode, IkvResultNode* AResult) {
     // What named objects that came later in the form.
     for (size_t I = 0; I < State.Deferred.size(); ++I)
       State.Deferred[I]();
-    // Objects freed meanwhile (a node that failed takes its object away) are passed over.
-    for (size_t I = 0; I < State.ToLoad.size(); ++I)
-      if (IsDXFEntityObject(State.ToLoad[I])) LoadReadObject(State.ToLoad[I], this);
+    LoadReadObjects(State, this);
     ReloadReferences(this, false);
   }
   // Dimensions that the form gave no block get theirs now.

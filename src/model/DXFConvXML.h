@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "model/DXFEntity.h"
@@ -53,9 +52,10 @@ struct TkvConverterXMLState {
   // References to objects that come later in the document's form, tried again when its read
   // ends (in the order they were met).
   std::vector<std::function<void()>> Deferred;
-  // The objects read, loaded when the read ends, each once in the order they were read.
+  // The objects read, loaded when the read ends, each once in the order they were first read.
   std::vector<TkvDXFEntity*> ToLoad;
-  std::unordered_set<const TkvDXFEntity*> Loaded;
+  // Objects made for nodes that could not be read, and freed again.
+  int32_t Dropped = 0;
 };
 
 // The load step of an object read from XML (its handle registered when it has one).

@@ -47,78 +47,83 @@ bool IsCreatableByXML(const TkvClassInfo& AClass) {
          !AClass.InheritsFrom(TkvLinkObject::StaticClassInfo()) && !AClass.IsAbstract();
 }
 
-// Finds the children of one object by handle; a large object gets an index on first use. A
-// child made for one node is no other node's; of children with equal handles, the first that no
-// node has taken yet is found.
+// Finds the children an object had before its child nodes are read (children made for nodes
+// meanwhile are no other node's), by handle or, for nodes with neither handle nor name, by
+// place. A large object gets an index on first use. Of children with equal handles, the first
+// that no node has taken yet is found.
 class TChildFinder {
 public:
-  explicit TChildFinder(TkvDXFEntity* AOwner) : FOwner(AOwner) {}
-  TkvDXFEntity* Find(uint64_t AHandle) const {
-    if (AHandle == 0) return nullptr;
-    TkvDXFEntity* Any = nullptr;
-    auto Consider = [&](TkvDXFEntity* E) {
-      if (IsMade(E)) return false;
-      if (!FTaken.count(E)) return true;
-      if (!Any) Any = E;
+  explicit TChildFinder(TkvDXFEntity* AOwner)
+      : FOwner(AOwner), FCount(AOwner->GetCount()), FTaken(size_t(FCount), false) {}
+  int32_t Count() const { return FCount; }
+  // The index of the child, or -1.
+  int32_t Find(uint64_t AHandle) const {
+    if (AHandle == 0) return -1;
+    int32_t Any = -1;
+    auto Consider = [&](int32_t I) {
+      if (!FTaken[size_t(I)]) return true;
+      if (Any < 0) Any = I;
       return false;
     };
-    if (!FIndexed && FOwner->GetCount() <= 16) {
-      for (int32_t I = 0; I < FOwner->GetCount(); ++I)
-        if (TkvDXFEntity* E = FOwner->GetEntity(I); E && E->GetHandle() == AHandle && Consider(E))
-          return E;
+    if (!FIndexed && FCount <= 16) {
+      for (int32_t I = 0; I < FCount; ++I)
+        if (const TkvDXFEntity* E = FOwner->GetEntity(I);
+            E && E->GetHandle() == AHandle && Consider(I))
+          return I;
       return Any;
     }
     if (!FIndexed) BuildIndex();
     auto It = FFirst.find(AHandle);
-    if (It == FFirst.end()) return nullptr;
+    if (It == FFirst.end()) return -1;
     if (Consider(It->second)) return It->second;
     if (auto M = FMore.find(AHandle); M != FMore.end())
-      for (TkvDXFEntity* E : M->second)
-        if (Consider(E)) return E;
+      for (int32_t I : M->second)
+        if (Consider(I)) return I;
     return Any;
   }
   // The next child after the last one found this way whose class has that XML name and which
-  // has no handle and no name of its own (its name is its class's); nullptr when none is left.
-  TkvDXFEntity* NextUnnamed(const std::string& ANodeName) {
-    for (; FNextUnnamed < FOwner->GetCount(); ++FNextUnnamed) {
-      TkvDXFEntity* E = FOwner->GetEntity(FNextUnnamed);
-      if (!E || E->GetHandle() != 0 || IsMade(E) || FTaken.count(E)) continue;
+  // has no handle and no name of its own (its name is its class's); -1 when none is left.
+  int32_t NextUnnamed(const std::string& ANodeName) {
+    for (; FNextUnnamed < FCount; ++FNextUnnamed) {
+      const TkvDXFEntity* E = FOwner->GetEntity(FNextUnnamed);
+      if (!E || E->GetHandle() != 0 || FTaken[size_t(FNextUnnamed)]) continue;
       std::string Name;
       E->GetXMLNodeName(Name);
       if (Name != ANodeName || E->GetName() != E->EntName()) continue;
-      ++FNextUnnamed;
-      return E;
+      return FNextUnnamed++;
     }
-    return nullptr;
+    return -1;
   }
-  // A child that a node updated.
-  void Take(TkvDXFEntity* AEntity) { FTaken.insert(AEntity); }
-  // A child made for a node.
-  void Made(TkvDXFEntity* AEntity) { FMade.insert(AEntity); }
-  bool IsMade(const TkvDXFEntity* AEntity) const { return FMade.count(AEntity) != 0; }
-  // A child that got a handle (or a new one) while being read.
-  void Added(TkvDXFEntity* AEntity) {
-    if (FIndexed) Index(AEntity);
+  void Take(int32_t AIndex) { FTaken[size_t(AIndex)] = true; }
+  // The child at AIndex got another handle while it was read.
+  void Rehandled(int32_t AIndex) {
+    if (FIndexed) Index(AIndex);
   }
+  // A child made for a node that has a name: a later node of that name makes another.
+  void MadeNamed(const TkvDXFEntity* AEntity) { FMadeNamed.insert(AEntity); }
+  bool IsMadeNamed(const TkvDXFEntity* AEntity) const { return FMadeNamed.count(AEntity) != 0; }
 
 private:
   void BuildIndex() const {
     FIndexed = true;
-    FFirst.reserve(size_t(FOwner->GetCount()));
-    for (int32_t I = 0; I < FOwner->GetCount(); ++I)
-      if (TkvDXFEntity* E = FOwner->GetEntity(I)) Index(E);
+    FFirst.reserve(size_t(FCount));
+    for (int32_t I = 0; I < FCount; ++I)
+      Index(I);
   }
-  void Index(TkvDXFEntity* AEntity) const {
-    const uint64_t H = AEntity->GetHandle();
+  void Index(int32_t AIndex) const {
+    const TkvDXFEntity* E = FOwner->GetEntity(AIndex);
+    const uint64_t H = E ? E->GetHandle() : 0;
     if (H == 0) return;
-    auto [It, New] = FFirst.emplace(H, AEntity);
-    if (!New && It->second != AEntity) FMore[H].push_back(AEntity);
+    auto [It, New] = FFirst.emplace(H, AIndex);
+    if (!New && It->second != AIndex) FMore[H].push_back(AIndex);
   }
   TkvDXFEntity* FOwner;
+  int32_t FCount;
+  std::vector<bool> FTaken;
   mutable bool FIndexed = false;
-  mutable std::unordered_map<uint64_t, TkvDXFEntity*> FFirst;
-  mutable std::unordered_map<uint64_t, std::vector<TkvDXFEntity*>> FMore;
-  std::unordered_set<const TkvDXFEntity*> FTaken, FMade;
+  mutable std::unordered_map<uint64_t, int32_t> FFirst;
+  mutable std::unordered_map<uint64_t, std::vector<int32_t>> FMore;
+  std::unordered_set<const TkvDXFEntity*> FMadeNamed;
   int32_t FNextUnnamed = 0;
 };
 
@@ -242,41 +247,55 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
   TChildFinder Finder(this);
   // The children the nodes stand for, in the nodes' order (kept only when there were children
   // before: new ones are appended in that order anyway).
-  const bool HadChildren = GetCount() > 0;
+  const bool HadChildren = Finder.Count() > 0;
   std::vector<TkvDXFEntity*> Named;
+  // Classes by node name: a document's nodes have few names, and the registry compares names
+  // ignoring case.
+  std::unordered_map<std::string, const TkvClassInfo*> Classes;
   for (int32_t I = 0; I < ANode->GetChildNodesCount(); ++I) {
     TkvNodeSample* Child = ANode->GetChildNode(I);
     if (!Child || Child->GetNodeType() != ntElement) continue;
-    TkvDXFEntity* Target = nullptr;
-    const TkvNodeSample* NameNode = Child->GetAttributeByName(XMLIdName(xiName));
+    const std::string NodeName = Child->GetName();
+    TkvNodeSample* NameNode = FindXMLAttribute(Child, xiName);
+    const TkvNodeSample* HandleNode = FindXMLAttribute(Child, xiHandle);
     const std::string Name = NameNode ? NameNode->GetValueAsStr() : std::string();
-    if (const TkvNodeSample* HandleNode = Child->GetAttributeByName(XMLIdName(xiHandle))) {
+    TkvDXFEntity* Target = nullptr;
+    int32_t Index = -1;
+    if (HandleNode) {
       uint64_t H = 0;
-      if (XMLTextToHandle(Doc, HandleNode->GetValueAsStr(), H)) Target = Finder.Find(H);
+      if (XMLTextToHandle(Doc, HandleNode->GetValueAsStr(), H)) Index = Finder.Find(H);
+      Target = Index >= 0 ? GetEntity(Index) : nullptr;
       // A handle of another document may name an object of this one by chance: a named object
       // must also carry the name.
-      if (Target && NameNode && !Utf8SameText(Target->GetName(), Name)) Target = nullptr;
+      if (Target && NameNode && !Utf8SameText(Target->GetName(), Name)) {
+        Target = nullptr;
+        Index = -1;
+      }
     }
     if (!Target && NameNode) {
       Target = FindEntByName(Name);
       // Two nodes of one name made two objects.
-      if (Target && Finder.IsMade(Target)) Target = nullptr;
+      if (Target && Finder.IsMadeNamed(Target)) Target = nullptr;
     }
     // A node with neither handle nor name stands for the next child of its class that has
     // neither either (vertices, attributes without handles): read again, it updates it.
-    if (!Target && !NameNode && !Child->HasAttribute(XMLIdName(xiHandle)))
-      Target = Finder.NextUnnamed(Child->GetName());
+    if (!Target && !NameNode && !HandleNode) {
+      Index = Finder.NextUnnamed(NodeName);
+      Target = Index >= 0 ? GetEntity(Index) : nullptr;
+    }
     if (Target) {
-      Finder.Take(Target);
+      if (Index >= 0) Finder.Take(Index);
       if (Doc) Target->SetConverter(Doc);
       if (auto* B = dynamic_cast<TkvDXFBlock*>(Target)) B->SetIsLoaded(false);
       const uint64_t OldHandle = Target->GetHandle();
       if (Target->FromXML(Child, AResult) == 0) AddXMLResultNode(AResult, "Updated", Target, Child);
-      if (Target->GetHandle() != OldHandle) Finder.Added(Target);
+      if (Index >= 0 && Target->GetHandle() != OldHandle) Finder.Rehandled(Index);
       if (HadChildren) Named.push_back(Target);
       continue;
     }
-    const TkvClassInfo* Class = FindClassByName(Child->GetName());
+    auto [Known, New] = Classes.try_emplace(NodeName, nullptr);
+    if (New) Known->second = FindClassByName(NodeName);
+    const TkvClassInfo* Class = Known->second;
     if (!Class || !IsCreatableByXML(*Class)) {
       if (AResult) AddXMLError(AResult->GetResultNode(), 1, cXMLErrUnsupported, Child);
       continue;
@@ -302,10 +321,11 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
       if (AResult) AddXMLError(AResult->GetResultNode(), 1, cXMLErrUnsupported, Child);
       continue;
     }
-    Finder.Made(E);
+    if (NameNode) Finder.MadeNamed(E);
     auto Drop = [&] {
       RemoveEntity(E);
       E->Free();
+      if (TkvConverterXMLState* State = Doc ? Doc->GetXMLState() : nullptr) ++State->Dropped;
     };
     int32_t Res = 1;
     try {
@@ -318,7 +338,6 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
       Drop();
       continue;
     }
-    Finder.Added(E);
     if (HadChildren) Named.push_back(E);
     AddXMLResultNode(AResult, "Created", E, Child);
   }
@@ -333,7 +352,7 @@ void TkvDXFEntity::AfterFromXML() {
   // While the document reads its form, objects load once when it ends: the form may name an
   // object twice (model space is both a block and the ENTITIES section).
   if (TkvConverterXMLState* State = Doc->GetXMLState(); State && State->Reading) {
-    if (State->Loaded.insert(this).second) State->ToLoad.push_back(this);
+    State->ToLoad.push_back(this);
     return;
   }
   LoadReadObject(this, Doc);

@@ -80,6 +80,17 @@ std::string_view Trim(std::string_view S) {
   return S;
 }
 
+bool SameAsciiText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char X = A[I], Y = B[I];
+    if (X >= 'A' && X <= 'Z') X = char(X - 'A' + 'a');
+    if (Y >= 'A' && Y <= 'Z') Y = char(Y - 'A' + 'a');
+    if (X != Y) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 bool XMLTextToDouble(std::string_view AText, double& AValue) {
@@ -205,4 +216,19 @@ void AddXMLResultNode(IkvResultNode* AResult, std::string_view AKind, const TkvD
 
 TkvNodeSample* XMLChildById(const TkvNodeSample* ANode, TkvXMLId AId) {
   return ANode ? ANode->GetChildByName(XMLIdName(AId)) : nullptr;
+}
+
+TkvNodeSample* FindXMLAttribute(const TkvNodeSample* ANode, TkvXMLId AId) {
+  if (!ANode) return nullptr;
+  const std::string_view Wanted = XMLIdName(AId);
+  for (int32_t I = 0; I < ANode->GetAttributeNodesCount(); ++I) {
+    TkvNodeSample* A = ANode->GetAttribNode(I);
+    // Attributes keep their names interned: no copy is made to compare them.
+    if (const auto* Attr = dynamic_cast<const TkvNodeAttrib*>(A)) {
+      if (SameAsciiText(GetInternedNodeName(Attr->GetNameIndex()), Wanted)) return A;
+    } else if (SameAsciiText(A->GetName(), Wanted)) {
+      return A;
+    }
+  }
+  return nullptr;
 }

@@ -356,5 +356,7 @@ void ApplyXMLDimVar(TkvDXFDimensionStyle* AStyle, TkvXMLId AId, const TkvDimStyl
 // Adds an "Updated" or "Created" node with the object's handle (and the source's position).
 void AddXMLResultNode(IkvResultNode* AResult, std::string_view AKind, const TkvDXFEntity* AEntity,
                       const TkvNodeSample* ASource);
+// The attribute of a node named after the id (letter case ignored), or nullptr.
+TkvNodeSample* FindXMLAttribute(const TkvNodeSample* ANode, TkvXMLId AId);
 // The child element of a node named after the id, or nullptr.
 TkvNodeSample* XMLChildById(const TkvNodeSample* ANode, TkvXMLId AId);
