@@ -13,6 +13,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFConvXML.h"
 #include "model/DXFEntitySample.h"
+#include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFObjectEntity.h"
 #include "model/DXFTableItems.h"
@@ -45,6 +46,23 @@ bool IsCreatableByXML(const TkvClassInfo& AClass) {
   return AClass.InheritsFrom(TkvDXFEntity::StaticClassInfo()) &&
          !AClass.InheritsFrom(TkvDXFSection::StaticClassInfo()) &&
          !AClass.InheritsFrom(TkvLinkObject::StaticClassInfo()) && !AClass.IsAbstract();
+}
+
+// Where new objects may go: layouts only among the document's layouts, blocks among its blocks,
+// the block-record table among its tables (the document unlinks them there when it goes), and a
+// table of counted entries (layers, line types, styles) takes only named entries, the only ones
+// it frees.
+bool MayHold(TkvDXFEntity* AOwner, const TkvClassInfo& AClass, TkvDXFConverter* ADocument) {
+  auto Is = [&](const TkvClassInfo& C) { return AClass.InheritsFrom(C); };
+  if (Is(TkvDXFLayout::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csLayouts);
+  if (Is(TkvDXFBlock::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csBlocks);
+  if (Is(TkvDXFBlockRecords::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csTables);
+  if ((AOwner->GetInternalFlags() & 0x02) != 0 && dynamic_cast<TkvDXFTable*>(AOwner))
+    return Is(TkvDXFOwneredItem::StaticClassInfo());
+  return true;
 }
 
 // Finds the children an object had before its child nodes are read (children made for nodes
@@ -296,7 +314,7 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
     auto [Known, New] = Classes.try_emplace(NodeName, nullptr);
     if (New) Known->second = FindClassByName(NodeName);
     const TkvClassInfo* Class = Known->second;
-    if (!Class || !IsCreatableByXML(*Class)) {
+    if (!Class || !IsCreatableByXML(*Class) || !MayHold(this, *Class, Doc)) {
       if (AResult) AddXMLError(AResult->GetResultNode(), 1, cXMLErrUnsupported, Child);
       continue;
     }

@@ -282,12 +282,27 @@ TEST(XMLEntities, HostileChildNodesAreReportedNotFollowed) {
       <cstSectionTables Name="TABLES"/><cstConverter/>
       <cstCircle Radius="1e999"/><cstArc StartAngle="nan"/>
       <cstLWPolyline GlobalWidth="-1"/>
+      <cstLayout Name="L"/><cstBlock Name="INNER"/>
     </SubEntities></cstBlock>)",
                      &R),
             0);
   EXPECT_EQ(Model->GetCount(), 1) << "only the line";
+
+  // A table of layers holds layers: it would not free anything else.
+  D->LayerByName("0");
+  TkvDXFGroup* Layers = D->GetSection(csLayers);
+  const int32_t Count = Layers->GetCount();
+  TXMLResult L;
+  ASSERT_EQ(ReadInto(Layers, R"(<cstTable><SubEntities><cstCircle/><cstLayer Name="B"/>
+      </SubEntities></cstTable>)",
+                     &L),
+            0);
+  EXPECT_EQ(Layers->GetCount(), Count + 1);
+  EXPECT_EQ(L.Errors(), std::vector<std::string>{"Unsupported Child cstCircle"});
+  // Layouts and blocks go only where the document keeps them.
   EXPECT_EQ(R.Errors(), (std::vector<std::string>{
                             "Unsupported Child cstCircle", "Unsupported Child cstSectionTables",
                             "Unsupported Child cstConverter", "value error", "value error",
-                            "The globalwidth value is out of range."}));
+                            "The globalwidth value is out of range.", "Unsupported Child cstLayout",
+                            "Unsupported Child cstBlock"}));
 }
