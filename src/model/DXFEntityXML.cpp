@@ -48,6 +48,17 @@ bool IsCreatableByXML(const TkvClassInfo& AClass) {
          !AClass.InheritsFrom(TkvLinkObject::StaticClassInfo()) && !AClass.IsAbstract();
 }
 
+// Reads a child from its node; a value that converts to nothing its reader asked for (the
+// readers of boundary edges ask the nodes for typed values) is a value error.
+int32_t ReadChild(TkvDXFEntity* AChild, TkvNodeSample* ANode, IkvResultNode* AResult) {
+  try {
+    return AChild->FromXML(ANode, AResult);
+  } catch (const EConvertError&) {
+    if (AResult) TkvListObject::AddXMLError(AResult->GetResultNode(), 1, cXMLErrValue, ANode);
+    return 1;
+  }
+}
+
 // Where new objects may go: layouts only among the document's layouts, blocks among its blocks,
 // the block-record table among its tables (the document unlinks them there when it goes), and a
 // table of counted entries (layers, line types, styles) takes only named entries, the only ones
@@ -306,7 +317,8 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
       if (Doc) Target->SetConverter(Doc);
       if (auto* B = dynamic_cast<TkvDXFBlock*>(Target)) B->SetIsLoaded(false);
       const uint64_t OldHandle = Target->GetHandle();
-      if (Target->FromXML(Child, AResult) == 0) AddXMLResultNode(AResult, "Updated", Target, Child);
+      if (ReadChild(Target, Child, AResult) == 0)
+        AddXMLResultNode(AResult, "Updated", Target, Child);
       if (Index >= 0 && Target->GetHandle() != OldHandle) Finder.Rehandled(Index);
       if (HadChildren) Named.push_back(Target);
       continue;
@@ -347,7 +359,7 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
     };
     int32_t Res = 1;
     try {
-      Res = E->FromXML(Child, AResult);
+      Res = ReadChild(E, Child, AResult);
     } catch (...) {
       Drop();
       throw;

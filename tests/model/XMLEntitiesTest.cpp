@@ -13,6 +13,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/Spline.h"
+#include "model/kv2DCurve.h"
 #include "model/kvXMLForm.h"
 #include "platform/Numbers.h"
 
@@ -157,6 +158,15 @@ TEST(XMLEntities, NodeThatCannotBeReadLeavesTheObjectAsItWas) {
             1);
   ASSERT_EQ(H->GetHatchPatternData().size(), 1u);
   EXPECT_DOUBLE_EQ(H->GetHatchPatternData()[0]->LineAngle, 45);
+
+  // An edge whose value is a node rather than an attribute.
+  H->AddBoundaryList(1)->AddNew<Tkv2DLine>();
+  EXPECT_EQ(ReadInto(H.get(), R"(<cstHatch><Boundaries><Boundary Flags="1">
+                        <csthArc><Radius/></csthArc></Boundary></Boundaries></cstHatch>)",
+                     &R),
+            1);
+  EXPECT_EQ(H->GetBoundaryDataCount(), 1);
+  EXPECT_EQ(R.Errors().back(), "value error");
 }
 
 TEST(XMLEntities, PatternFamiliesReadBackWhole) {
