@@ -190,6 +190,14 @@ TkvDXFEntity* CreateRegisteredEntity(const std::string& AGroupName, int32_t ATyp
   return E;
 }
 
+void UnregisterEntityClass(const std::string& AGroupName, int32_t ATypeCode) {
+  if (!EntityClassRegistry) return;
+  auto G = EntityClassRegistry->find(AGroupName);
+  if (G == EntityClassRegistry->end()) return;
+  G->second.erase(ATypeCode);
+  if (G->second.empty()) EntityClassRegistry->erase(G);
+}
+
 void FreeEntityClassRegistry() {
   EntityClassRegistry.reset();
 }

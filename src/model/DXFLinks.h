@@ -97,6 +97,8 @@ void RegisterEntityClass(const std::string& AGroupName, int32_t ATypeCode,
 // group or the code is not registered.
 TkvDXFEntity* CreateRegisteredEntity(const std::string& AGroupName, int32_t ATypeCode,
                                      TkvDXFConverter* AConverter, TkvCADExtendedData* AExtData);
+// Takes back one registration (a scope that registered a class for a while).
+void UnregisterEntityClass(const std::string& AGroupName, int32_t ATypeCode);
 void FreeEntityClassRegistry();
 
 // Module state.

@@ -69,6 +69,14 @@ void TkvBrepEntity::ReleaseLinks() {
   if (FPen) FPen->ReleaseLinks();
 }
 
+void TkvBrepEntity::ResolveLinks(TkvDXFConverter* AConverter) {
+  TkvDXFGroup::ResolveLinks(AConverter);
+  if (!FPen) return;
+  FPen->ResolveLinks(AConverter);
+  // The pen is no member of the document: it takes no handle of its own.
+  FPen->SetConverter(nullptr);
+}
+
 void TkvBrepEntity::FreeOwnedData() {
   TkvDXFGroup::FreeOwnedData();
   FPen.reset();

@@ -42,6 +42,8 @@ public:
   int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                     const TkvCADEntityProc& FinishProc) override;
   void ReleaseLinks() override;
+  // The pen's layer and line type too: a reader may have given it placeholders.
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
   void FreeOwnedData() override;
   // Layer "0" of the document when the body has none.
   void Loaded(TkvDXFConverter* AConverter) override;

@@ -27,7 +27,7 @@ TkvDXFEntity* TkvDXFDimensionProperties::GetOwnerStyleRef() const {
 }
 
 TkvDXFDimensionStyle* TkvDXFDimensionProperties::GetOwnerStyle() const {
-  return dynamic_cast<TkvDXFDimensionStyle*>(GetOwnerStyleRef());
+  return EntityCast<TkvDXFDimensionStyle>(GetOwnerStyleRef());
 }
 
 void TkvDXFDimensionProperties::SetOwnerStyle(TkvDXFDimensionStyle* AStyle) {
@@ -168,7 +168,7 @@ void TkvDimStyleHolder::SetStyle(TkvDXFEntity* Value) {
 }
 
 TkvDXFDimensionProperties* TkvDimStyleHolder::GetPropertiesIfAny() const {
-  return dynamic_cast<TkvDXFDimensionProperties*>(FPropertiesItem->GetItem());
+  return EntityCast<TkvDXFDimensionProperties>(FPropertiesItem->GetItem());
 }
 
 TkvDXFDimensionProperties* TkvDimStyleHolder::GetProperties(TkvDXFConverter* AConverter) {
@@ -201,9 +201,14 @@ void TkvDimStyleHolder::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
   auto* Found =
       dynamic_cast<TkvDXFDimensionStyle*>(T ? Ref->AsLinkObject()->GetObject(T) : nullptr);
-  if (P && Found && P->GetOwnerStyle() == Found)
+  // A style the drawing lacks reads as STANDARD, and the overrides read meanwhile stay: giving
+  // the style anew would forget them.
+  const bool Missing = !Found;
+  if (Missing && T) Found = dynamic_cast<TkvDXFDimensionStyle*>(T->FindEntByName("STANDARD"));
+  if (P && Found && (P->GetOwnerStyle() == Found || Missing)) {
     FDimStyleItem->SetItem(Found);
-  else
+    P->FollowStyle(Found);
+  } else
     SetStyle(Found);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "DXFTestSupport.h"
@@ -19,6 +21,73 @@ std::string ReadFile(const std::filesystem::path& APath) {
   std::stringstream S;
   S << F.rdbuf();
   return S.str();
+}
+
+// ---- a plain scan of the file's groups, without the reader ----
+
+using TGroupList = std::vector<std::pair<int, std::string>>;
+
+// The groups of an ASCII or binary DXF, up to the end of the data or the first group cut short.
+// Binary values become text (numbers in decimal); binary chunks become empty.
+TGroupList ReadGroups(const std::string& ABytes) {
+  static const std::string Sentinel("AutoCAD Binary DXF\r\n\x1A\0", 22);
+  TGroupList G;
+  if (ABytes.compare(0, Sentinel.size(), Sentinel) != 0) {
+    std::istringstream In(ABytes);
+    std::string C, V;
+    while (std::getline(In, C) && std::getline(In, V))
+      G.emplace_back(std::atoi(std::string(TrimView(C)).c_str()), std::string(TrimView(V)));
+    return G;
+  }
+  const auto* B = reinterpret_cast<const uint8_t*>(ABytes.data());
+  const size_t N = ABytes.size();
+  const int CodeSize = N >= 24 && B[22] == 0 && B[23] == 0 ? 2 : 1;
+  auto Le = [B](size_t P, int ASize) {
+    uint64_t V = 0;
+    for (int I = ASize - 1; I >= 0; --I)
+      V = V << 8 | B[P + size_t(I)];
+    return V;
+  };
+  for (size_t P = 22; P + size_t(CodeSize) <= N;) {
+    int Code = int(Le(P, CodeSize));
+    P += size_t(CodeSize);
+    if (CodeSize == 1 && Code == 255) {
+      if (P + 2 > N) break;
+      Code = int(Le(P, 2));
+      P += 2;
+    }
+    auto In = [Code](int A, int Z) { return Code >= A && Code <= Z; };
+    size_t Size = 0;
+    if (In(310, 319) || Code == 1004)
+      Size = P < N ? 1 + size_t(B[P]) : 1;
+    else if (In(10, 59) || In(110, 149) || In(210, 249) || In(460, 469) || In(1010, 1059) ||
+             In(160, 169))
+      Size = 8;
+    else if (In(60, 79) || In(170, 179) || In(270, 289) || In(370, 389) || In(400, 409) ||
+             In(1060, 1070))
+      Size = 2;
+    else if (In(90, 99) || In(420, 429) || In(440, 459) || Code == 1071)
+      Size = 4;
+    else if (In(290, 299))
+      Size = 1;
+    std::string V;
+    if (Size == 0) {
+      const void* Z = std::memchr(B + P, 0, N - P);
+      if (!Z) break;
+      Size = size_t(static_cast<const uint8_t*>(Z) - (B + P)) + 1;
+      V.assign(ABytes, P, Size - 1);
+    } else if (P + Size > N)
+      break;
+    else if (Size == 2)
+      V = std::to_string(int16_t(Le(P, 2)));
+    else if (Size == 4 && !In(310, 319))
+      V = std::to_string(int32_t(Le(P, 4)));
+    else if (Size == 1)
+      V = std::to_string(B[P]);
+    P += Size;
+    G.emplace_back(Code, V);
+  }
+  return G;
 }
 
 // Kind counts per block (upper-case name; entities of ENTITIES under *MODEL_SPACE or
@@ -39,36 +108,47 @@ std::string ModelClassOf(const std::string& AName) {
                                                : std::string();
 }
 
-// A plain scan of an ASCII DXF by its group-0 names, without the reader: children inside their
-// owners (VERTEX, ATTRIB), a solid HATCH as curve polygon, an array INSERT as multiple insert.
-TBlockCounts ScanGroupZero(const std::string& ABytes) {
-  std::vector<std::pair<int, std::string>> G;
-  std::istringstream In(ABytes);
-  std::string C, V;
-  while (std::getline(In, C) && std::getline(In, V)) {
-    const std::string_view T = TrimView(V);
-    G.emplace_back(std::atoi(std::string(TrimView(C)).c_str()), std::string(T));
-    if (G.back().first == 0 && T == "EOF") break;
-  }
-  TBlockCounts R;
+struct TScan {
+  TBlockCounts Counts;
+  // The LAYOUT objects by upper-case name: True when the layout is the model's or its block holds
+  // entities.
+  std::map<std::string, bool> Layouts;
+  // Entities counted in a block whose ENDBLK the data lack (a copy cut inside it).
+  int OpenBlock = 0;
+};
+
+// Children inside their owners (VERTEX, ATTRIB), a solid HATCH as curve polygon, an array INSERT
+// as multiple insert.
+TScan ScanGroupZero(const TGroupList& G) {
+  TScan R;
   std::string Section, Block;
+  std::map<std::string, std::string> RecordNames;           // by handle
+  std::vector<std::pair<std::string, std::string>> Layouts; // name, record handle
   for (size_t I = 0; I < G.size(); ++I) {
     if (G[I].first != 0) continue;
     const std::string Name = Utf8UpperCase(G[I].second);
-    // The entity's own groups.
+    if (Name == "EOF") break;
+    // The object's own groups; the owner is the last 330 outside the reactor brackets.
     size_t E = I + 1;
     std::map<int, std::string> Own;
-    for (; E < G.size() && G[E].first != 0; ++E)
-      Own.emplace(G[E].first, G[E].second);
+    bool Reactors = false;
+    for (; E < G.size() && G[E].first != 0; ++E) {
+      if (G[E].first == 102) Reactors = !Reactors;
+      if (G[E].first != 330 || !Reactors) Own[G[E].first] = G[E].second;
+    }
     auto Int = [&Own](int ACode) { return Own.count(ACode) ? std::atoi(Own[ACode].c_str()) : 0; };
     if (Name == "SECTION") {
       Section = Utf8UpperCase(Own[2]);
       continue;
     }
+    if (Name == "BLOCK_RECORD") RecordNames[Utf8UpperCase(Own[5])] = Own[2];
+    if (Name == "LAYOUT") Layouts.emplace_back(Own[1], Utf8UpperCase(Own[330]));
     if (Section == "BLOCKS" && Name == "BLOCK") {
-      Block = BlockKey(std::string(TrimView(Own[2])));
+      Block = BlockKey(Own[2]);
+      R.OpenBlock = 0;
       continue;
     }
+    if (Name == "ENDBLK") Block.clear();
     if (Name == "ENDBLK" || Name == "VERTEX" || Name == "ATTRIB" || Name == "SEQEND") continue;
     if (Section != "ENTITIES" && Section != "BLOCKS") continue;
     std::string Class = ModelClassOf(Name);
@@ -80,7 +160,13 @@ TBlockCounts ScanGroupZero(const std::string& ABytes) {
     const std::string Owner = Section == "BLOCKS" ? Block
                               : Int(67) != 0      ? "*PAPER_SPACE"
                                                   : "*MODEL_SPACE";
-    ++R[Owner][Class];
+    ++R.Counts[Owner][Class];
+    if (Section == "BLOCKS" && !Block.empty()) ++R.OpenBlock;
+  }
+  if (Block.empty()) R.OpenBlock = 0;
+  for (const auto& [Name, Record] : Layouts) {
+    const std::string Key = BlockKey(RecordNames[Record]);
+    R.Layouts[Utf8UpperCase(Name)] = Key == "*MODEL_SPACE" || !R.Counts[Key].empty();
   }
   return R;
 }
@@ -96,6 +182,18 @@ TBlockCounts DocumentCounts(TkvDXFConverter* ADoc) {
   return R;
 }
 
+// The entities of the blocks AScan counts, in the document and in the scan.
+std::pair<int, int> Totals(TkvDXFConverter* ADoc, const TScan& AScan) {
+  TBlockCounts Got = DocumentCounts(ADoc);
+  int Doc = 0, Scan = 0;
+  for (const auto& [Block, Kinds] : AScan.Counts)
+    for (const auto& [Kind, N] : Kinds) {
+      Scan += N;
+      Doc += Got[Block][Kind];
+    }
+  return {Doc, Scan};
+}
+
 std::vector<std::filesystem::path> CorpusDxfFiles() {
   std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
   for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
@@ -105,32 +203,80 @@ std::vector<std::filesystem::path> CorpusDxfFiles() {
 
 } // namespace
 
-// Every DXF of the corpus (and the DXF twins of the DWG files) loads; copies cut short fail with
-// the read error and keep what loaded.
-TEST(DXFCorpus, EveryFileLoadsAndCopiesCutShortFailCleanly) {
+// Every DXF of the corpus (and the DXF twins of the DWG files) loads; per block the entity kinds
+// equal a plain group-0 scan of the file, and the layouts are the file's LAYOUT objects (each
+// that holds entities, and no other).
+TEST(DXFCorpus, EveryFileLoadsWithTheEntitiesAndLayoutsOfAGroupZeroScan) {
+  int WithLayouts = 0;
   for (const auto& Path : CorpusDxfFiles()) {
     SCOPED_TRACE(Path.filename().string());
     const std::string Bytes = ReadFile(Path);
     TDxfLoad L = LoadDxf(Bytes);
-    EXPECT_FALSE(L.Failed) << L.Error;
-    EXPECT_GE(L.Doc->GetLayoutsCount(), 1);
+    ASSERT_FALSE(L.Failed) << L.Error;
+    const TScan Want = ScanGroupZero(ReadGroups(Bytes));
+    // The binary files hold entities: their scan must find them.
+    if (Bytes.rfind("AutoCAD Binary DXF", 0) == 0) {
+      EXPECT_FALSE(Want.Counts.empty());
+    }
+    TBlockCounts Got = DocumentCounts(L.Doc.get());
+    for (const auto& [Block, Kinds] : Want.Counts) {
+      SCOPED_TRACE(Block);
+      EXPECT_EQ(Got[Block], Kinds);
+    }
+    ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+    EXPECT_EQ(L.Doc->GetLayout(0)->PeekPaperSpaceBlock(), L.Doc->GetModelSpaceBlock());
+    if (Want.Layouts.empty()) continue;
+    ++WithLayouts;
+    std::set<std::string> Ours;
+    for (const std::string& N : LayoutNames(L.Doc.get())) {
+      EXPECT_TRUE(Want.Layouts.count(Utf8UpperCase(N))) << N;
+      Ours.insert(Utf8UpperCase(N));
+    }
+    for (const auto& [N, Used] : Want.Layouts)
+      if (Used) {
+        EXPECT_TRUE(Ours.count(N)) << N;
+      }
+  }
+  EXPECT_GT(WithLayouts, 20);
+}
+
+// Copies cut at several offsets raise the read error and keep what they hold whole: every
+// entity of the scan of the cut bytes except the one cut through, or the block cut through.
+TEST(DXFCorpus, CopiesCutShortFailAndKeepWhatIsWhole) {
+  for (const auto& Path : CorpusDxfFiles()) {
+    SCOPED_TRACE(Path.filename().string());
+    const std::string Bytes = ReadFile(Path);
     // The big twins are cut once: their entities are those of the smaller files.
     const bool Twin = Path.parent_path().filename() == "dwg";
     const std::vector<size_t> Cuts =
         Twin ? std::vector<size_t>{Bytes.size() / 2}
-             : std::vector<size_t>{Bytes.size() / 3, Bytes.size() * 2 / 3, Bytes.size() - 7};
+             : std::vector<size_t>{Bytes.size() / 3, Bytes.size() * 2 / 3, Bytes.size() - 40};
     for (size_t Cut : Cuts) {
-      if (Cut >= Bytes.size()) continue;
-      TDxfLoad T = LoadDxf(Bytes.substr(0, Cut));
-      if (T.Failed) {
-        EXPECT_EQ(T.Error.rfind("DXF read error on line ", 0), 0u) << T.Error;
-      }
+      if (Cut >= Bytes.size() || Cut < 40) continue;
+      SCOPED_TRACE(Cut);
+      const std::string Part = Bytes.substr(0, Cut);
+      TDxfLoad T = LoadDxf(Part);
+      // A copy cut beyond the end of the file's data (trash after it) loses nothing.
+      if (Part.find("\nEOF") != std::string::npos) continue;
+      EXPECT_TRUE(T.Failed);
+      EXPECT_EQ(T.Error.rfind("DXF read error on line ", 0), 0u) << T.Error;
       EXPECT_GE(T.Doc->GetLayoutsCount(), 1);
+      const TScan Want = ScanGroupZero(ReadGroups(Part));
+      const auto [Doc, Scan] = Totals(T.Doc.get(), Want);
+      EXPECT_LE(Doc, Scan);
+      EXPECT_GE(Doc, Scan - Want.OpenBlock - 1);
     }
   }
 }
 
-// Model-space entities of the kinds read so far, as another reader of the same files counts them.
+TEST(DXFCorpus, UnicodeLayerNameKeepsItsLetters) {
+  TDxfLoad L = LoadDxf(ReadFile(kvtest::CorpusFile("dxf/dxf_unicode.dxf")));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  // UTF-8 in an R2013 file, and a "\U+" escape decoded.
+  EXPECT_NE(L.Doc->GetSection(csLayers)->FindEntByName("Tschüss mit ü"), nullptr);
+}
+
+// Model-space entities of some files, as another reader of the same files counts them.
 TEST(DXFCorpus, ModelSpaceHoldsTheFilesEntities) {
   struct TCase {
     const char* File;
@@ -167,28 +313,5 @@ TEST(DXFCorpus, ModelSpaceHoldsTheFilesEntities) {
     for (TkvDXFEntity* E : *L.Doc->GetModelSpaceBlock())
       if (C.Counts.count(E->GetEntType())) ++Got[E->GetEntType()];
     EXPECT_EQ(Got, C.Counts);
-  }
-}
-
-TEST(DXFCorpus, UnicodeLayerNameKeepsItsLetters) {
-  TDxfLoad L = LoadDxf(ReadFile(kvtest::CorpusFile("dxf/dxf_unicode.dxf")));
-  ASSERT_FALSE(L.Failed) << L.Error;
-  // UTF-8 in an R2013 file, and a "\U+" escape decoded.
-  EXPECT_NE(L.Doc->GetSection(csLayers)->FindEntByName("Tschüss mit ü"), nullptr);
-}
-
-// Per block, the entity kinds of every ASCII corpus DXF equal a plain group-0 scan of the file.
-TEST(DXFCorpus, EntityCountsEqualAGroupZeroScan) {
-  for (const auto& Path : CorpusDxfFiles()) {
-    SCOPED_TRACE(Path.filename().string());
-    const std::string Bytes = ReadFile(Path);
-    if (Bytes.rfind("AutoCAD Binary DXF", 0) == 0) continue;
-    TDxfLoad L = LoadDxf(Bytes);
-    ASSERT_FALSE(L.Failed) << L.Error;
-    TBlockCounts Want = ScanGroupZero(Bytes), Got = DocumentCounts(L.Doc.get());
-    for (auto& [Block, Kinds] : Want) {
-      SCOPED_TRACE(Block);
-      EXPECT_EQ(Got[Block], Kinds);
-    }
   }
 }

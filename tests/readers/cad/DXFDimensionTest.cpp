@@ -90,6 +90,52 @@ TEST(DXFDimension, ReadIntoTheDimensionEntity) {
   EXPECT_EQ(D->GetPropertiesIfAny(), nullptr);
 }
 
+// The style of group 3, the header's $DIMSTYLE without one, STANDARD for a style the file lacks;
+// the overrides of the extended data stay in every case.
+TEST(DXFDimension, StyleByNameHeaderOrStandard) {
+  const TGroups Before =
+      Concat({{{0, "SECTION"},
+               {2, "HEADER"},
+               {9, "$DIMSTYLE"},
+               {2, "Mine"},
+               {0, "ENDSEC"},
+               {0, "SECTION"},
+               {2, "TABLES"},
+               {0, "TABLE"},
+               {2, "DIMSTYLE"},
+               {0, "DIMSTYLE"},
+               {105, "2E"},
+               {2, "Mine"},
+               {0, "DIMSTYLE"},
+               {105, "2F"},
+               {2, "Other"},
+               {0, "ENDTAB"},
+               {0, "ENDSEC"}},
+              BlockSection({{0, "BLOCK"}, {2, "*D1"}, {0, "LINE"}, {0, "ENDBLK"}})});
+  struct TCase {
+    TGroups Name;
+    const char* Style;
+  } Cases[] = {{{{3, "Other"}}, "Other"}, {{}, "Mine"}, {{{3, "Gone"}}, "STANDARD"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Style);
+    TModel M(Concat({{{0, "DIMENSION"}, {2, "*D1"}, {70, "0"}},
+                     C.Name,
+                     {{1001, "ACAD"},
+                      {1000, "DSTYLE"},
+                      {1002, "{"},
+                      {1070, "41"},
+                      {1040, "2.5"},
+                      {1002, "}"}}}),
+             Before);
+    TkvDXFDimension* D = FirstDimension(M.L.Doc.get());
+    ASSERT_NE(D, nullptr);
+    ASSERT_NE(D->GetStyle(), nullptr);
+    EXPECT_EQ(D->GetStyle()->GetName(), C.Style);
+    EXPECT_DOUBLE_EQ(D->GetArrowSize(), 2.5);
+    EXPECT_DOUBLE_EQ(D->GetExtLineExt(), D->GetStyle()->GetExtLineExt());
+  }
+}
+
 // The block this system generated when the file was written is made anew once the file is read;
 // the file's block stays as it is.
 TEST(DXFDimension, GeneratedBlockOfAFileIsNotTaken) {

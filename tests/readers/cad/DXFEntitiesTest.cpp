@@ -6,6 +6,7 @@
 #include "foundation/ExtData.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/Circle.h"
@@ -15,6 +16,7 @@
 #include "model/entities/Helix.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/MLine.h"
@@ -186,6 +188,75 @@ TEST(DXFEntities, SplinesAndHelixes) {
   EXPECT_EQ(H->GetStart(), (TFPoint{5, 0, 0}));
 }
 
+// Leaders: vertices, flags, the arrow block of the extended data and the hook line of an
+// annotated leader.
+TEST(DXFEntities, Leaders) {
+  const TGroups Tables{
+      {0, "SECTION"},      {2, "TABLES"},       {0, "TABLE"},  {2, "DIMSTYLE"}, {0, "DIMSTYLE"},
+      {105, "2E"},         {2, "Above"},        {77, "1"},     {0, "ENDTAB"},   {0, "TABLE"},
+      {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},     {2, "MyArrow"},  {0, "ENDTAB"},
+      {0, "ENDSEC"},       {0, "SECTION"},      {2, "BLOCKS"}, {0, "BLOCK"},    {330, "1F"},
+      {2, "MyArrow"},      {0, "LINE"},         {11, "1"},     {0, "ENDBLK"},   {0, "ENDSEC"}};
+  // Three vertices (0,0) (10,10) (20,10) and what each case adds.
+  auto Leader = [](const TGroups& AMore) {
+    TGroups G{{0, "LEADER"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "10"}, {10, "20"}, {20, "10"}};
+    G.insert(G.end(), AMore.begin(), AMore.end());
+    return G;
+  };
+  const TGroups Hook{{73, "0"}, {74, "1"}, {41, "5"}, {211, "1"}, {221, "0"}, {231, "0"}};
+  struct TCase {
+    const char* What;
+    TGroups More;
+    bool Arrowhead, Spline;
+    const char* Arrow; // the block the arrowhead draws
+    double LastX;      // the path's last vertex after the hook line
+  } Cases[] = {
+      {"plain", {{3, "Above"}}, true, false, "_CLOSEDFILLED", 20},
+      {"no arrowhead, spline", {{3, "Above"}, {71, "0"}, {72, "1"}}, false, true, "", 20},
+      {"arrow block by handle",
+       {{3, "Above"}, {1001, "ACAD"}, {1070, "341"}, {1005, "1F"}, {1070, "41"}, {1040, "-0.5"}},
+       true,
+       false,
+       "MyArrow",
+       20},
+      {"handle 0: closed filled",
+       {{3, "Above"}, {1001, "ACAD"}, {1070, "341"}, {1005, "0"}},
+       true,
+       false,
+       "_CLOSEDFILLED",
+       20},
+      // The style's text above the line pulls the end back by the width and the gap.
+      {"hook, text position of the style",
+       Concat({{{3, "Above"}, {1001, "ACAD"}, {1070, "147"}, {1040, "0.5"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 14.5},
+      {"hook, centred text of the extended data",
+       Concat({{{3, "Above"}, {1001, "ACAD"}, {1070, "77"}, {1070, "0"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 20},
+      {"hook, style not in the file", Concat({{{3, "Elsewhere"}}, Hook}), true, false,
+       "_CLOSEDFILLED", 20},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TModel M(Leader(C.More), Tables);
+    auto* L = M.At<TkvDXFLeader>(0);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(L->ControlCount(), 3);
+    EXPECT_EQ(L->GetControlPoint(1), (TFPoint{10, 10, 0}));
+    EXPECT_DOUBLE_EQ(L->GetControlPoint(2).X, C.LastX);
+    EXPECT_EQ(L->GetArrowhead(), C.Arrowhead);
+    EXPECT_EQ(L->GetIsSpline(), C.Spline);
+    TkvDXFBlock* B = L->GetInsert()->GetBlock();
+    EXPECT_EQ(B ? B->GetName() : std::string(), C.Arrow);
+  }
+  // The arrow size of the extended data is taken as its absolute value.
+  TModel M(Leader({{1001, "ACAD"}, {1070, "41"}, {1040, "-0.5"}, {1070, "40"}, {1040, "2"}}),
+           Tables);
+  auto* L = M.At<TkvDXFLeader>(0);
+  ASSERT_NE(L, nullptr);
+  EXPECT_DOUBLE_EQ(L->GetArrowSize(), 0.5);
+  EXPECT_DOUBLE_EQ(L->GetArrowScale(), 2);
+}
+
 TEST(DXFEntities, BlocksContinueTheirRecords) {
   TGroups Tables{{0, "SECTION"},      {2, "TABLES"},       {0, "TABLE"},
                  {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "30"},
@@ -275,6 +346,31 @@ TEST(DXFEntities, InsertExtendedDataKeys) {
   EXPECT_EQ(D->GetDataType(2), edtF2DPoint);
   EXPECT_EQ(D->GetDataPoint2D(2).X, 4);
   EXPECT_EQ(D->GetDataPoint2D(2).Y, 5);
+}
+
+// An INSERT whose extended data name a registered entity class becomes that entity, but only when
+// the file's last comment names the application of the data.
+TEST(DXFEntities, InsertOfARegisteredClass) {
+  struct TRegistration {
+    TRegistration() { RegisterEntityClass("SVG", 5, &TkvCADMInsert::StaticClass()); }
+    ~TRegistration() { UnregisterEntityClass("SVG", 5); }
+  } Registration;
+  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},   {20, "4"},    {1001, "KVAPP"},
+                       {1000, "svg"}, {1070, "70"}, {1070, "5"}, {1070, "61"}, {1070, "2"}};
+  const TGroups Block = BlockSection({{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}});
+  for (const char* Comment : {"made by kvapp", "made by another"}) {
+    SCOPED_TRACE(Comment);
+    TModel M(Insert, Concat({{{999, Comment}}, Block}));
+    ASSERT_EQ(M.Count(), 1);
+    TkvDXFEntity* E = M.L.Doc->GetModelSpaceBlock()->GetEntity(0);
+    EXPECT_EQ(dynamic_cast<TkvCADMInsert*>(E) != nullptr,
+              std::string(Comment).find("kvapp") != std::string::npos);
+    auto* I = dynamic_cast<TkvDXFInsert*>(E);
+    ASSERT_NE(I, nullptr);
+    EXPECT_EQ(I->GetPoint(), (TFPoint{3, 4, 0}));
+    ASSERT_NE(I->GetBlock(), nullptr);
+    EXPECT_EQ(I->GetBlock()->GetName(), "B");
+  }
 }
 
 TEST(DXFEntities, AttributesOfInserts) {

@@ -1,16 +1,23 @@
 // Readers of viewports, wipeouts, raster images, OLE frames, proxies and meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "DXFTestSupport.h"
+#include "TestSupport.h"
+#include "TestSupportACIS.h"
 #include "model/DXFTableItems.h"
 #include "model/Viewport.h"
+#include "model/entities/BrepEntity.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/Line.h"
 #include "model/entities/Ole2Frame.h"
 #include "model/entities/Proxy.h"
+#include "model/entities/VertexBase.h"
 
 namespace {
 
@@ -271,4 +278,100 @@ TEST(DXFFrames, MeshFacesAndBoundedCounts) {
   auto* B = ById(0xB2);
   ASSERT_NE(B, nullptr);
   EXPECT_LE(B->GetCount(), 1);
+}
+
+// ACIS bodies keep their text lines as stored: a group 3 continues the line before it, unless
+// that line is empty or ends with "|".
+TEST(DXFFrames, AcisLinesAsStored) {
+  struct TCase {
+    const char* What;
+    TGroups Lines;
+    std::vector<std::string> Want;
+  } Cases[] = {
+      {"two continuations", {{1, "body $-1"}, {3, " -1 $2"}, {3, " #"}}, {"body $-1 -1 $2 #"}},
+      {"leading spaces kept", {{1, "  a"}, {1, "b "}}, {"  a", "b "}},
+      {"closed by a bar", {{1, "x |"}, {3, "y"}}, {"x |", "y"}},
+      {"after an empty line", {{1, ""}, {3, "z"}}, {"", "z"}},
+      {"before any line", {{3, "w"}, {1, "v"}}, {"w", "v"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TGroups G{{0, "3DSOLID"}, {100, "AcDbModelerGeometry"}, {70, "1"}};
+    G.insert(G.end(), C.Lines.begin(), C.Lines.end());
+    TModel M(G);
+    auto* B = M.At<TkvDXF3dSolid>(0);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->GetProprietaryData(), C.Want);
+  }
+}
+
+// Every ACIS kind is read into its body class; the pen groups go to the body's pen, whose layer
+// and line type are resolved, and the body takes the handle.
+TEST(DXFFrames, AcisBodiesAndTheirPen) {
+  const TGroups Tables{{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},  {2, "LTYPE"},
+                       {0, "LTYPE"},   {2, "DASHED"}, {72, "65"},    {0, "ENDTAB"},
+                       {0, "TABLE"},   {2, "LAYER"},  {0, "LAYER"},  {2, "Solids"},
+                       {62, "7"},      {6, "DASHED"}, {0, "ENDTAB"}, {0, "ENDSEC"}};
+  TGroups G;
+  const char* Kinds[] = {"REGION", "3DSOLID", "BODY", "PLANESURFACE", "SURFACE"};
+  for (int I = 0; I < 5; ++I)
+    G.insert(G.end(), {{0, Kinds[I]},
+                       {5, std::to_string(40 + I)},
+                       {8, "Solids"},
+                       {6, "DASHED"},
+                       {62, "3"},
+                       {370, "25"},
+                       {60, I == 4 ? "1" : "0"},
+                       {70, "1"},
+                       {1, "x"}});
+  TModel M(G, Tables);
+  ASSERT_EQ(M.Count(), 5);
+  const TkvCADEntities Types[] = {ceRegion, ce3DSolid, ceBody, ceRegion, ceRegion};
+  for (int I = 0; I < 5; ++I) {
+    SCOPED_TRACE(Kinds[I]);
+    auto* B = dynamic_cast<TkvDXFACISEntity*>(M.L.Doc->GetModelSpaceBlock()->GetEntity(I));
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->GetEntType(), Types[I]);
+    EXPECT_EQ(B->GetHandle(), uint64_t(0x40 + I));
+    EXPECT_EQ(B->GetPen()->GetHandle(), B->GetHandle());
+    EXPECT_EQ(B->GetColorCAD().Color, 3u);
+    EXPECT_DOUBLE_EQ(B->GetPen()->GetLineWeight(), 0.25);
+    EXPECT_EQ(B->GetVisibility(), I != 4);
+    ASSERT_NE(B->GetLayer(), nullptr);
+    EXPECT_EQ(B->GetLayer()->GetName(), "Solids");
+    ASSERT_NE(B->GetLineType(), nullptr);
+    EXPECT_EQ(B->GetLineType()->GetName(), "DASHED");
+  }
+}
+
+// The bodies of the corpus files are read with the lines another reader finds, and parse.
+TEST(DXFFrames, CorpusAcisBodies) {
+  int Bodies = 0;
+  for (const auto& File : kvtest::CorpusFiles("dwg", {".dxf"})) {
+    SCOPED_TRACE(File.filename().string());
+    std::ifstream F(File, std::ios::binary);
+    std::stringstream Text;
+    Text << F.rdbuf();
+    const auto Want = kvtest::ACISOfDXF(Text.str());
+    if (Want.empty()) continue;
+    TDxfLoad L = LoadDxf(Text.str());
+    ASSERT_FALSE(L.Failed) << L.Error;
+    // Model space is in drawing order: the bodies compare as a set.
+    std::vector<std::vector<std::string>> GotLines, WantLines;
+    for (TkvDXFEntity* E : *L.Doc->GetModelSpaceBlock())
+      if (auto* B = dynamic_cast<TkvDXFACISEntity*>(E)) {
+        GotLines.push_back(B->GetProprietaryData());
+        // Newer files keep the data of their bodies in a section of their own.
+        if (B->GetProprietaryData().empty()) continue;
+        ASSERT_NE(B->GetBrep(), nullptr);
+        EXPECT_GT(B->GetCount(), 0);
+        ++Bodies;
+      }
+    for (const auto& [Name, Lines] : Want)
+      WantLines.push_back(Lines);
+    std::sort(GotLines.begin(), GotLines.end());
+    std::sort(WantLines.begin(), WantLines.end());
+    EXPECT_TRUE(GotLines == WantLines);
+  }
+  EXPECT_GE(Bodies, 10);
 }

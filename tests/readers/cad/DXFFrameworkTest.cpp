@@ -202,3 +202,125 @@ TEST(DXFFramework, EntitiesOutsideTheirSectionsAreDropped) {
     for (int32_t I = 0; I < S->GetCount(); ++I)
       EXPECT_EQ(dynamic_cast<TkvDXFLine*>(S->GetEntity(I)), nullptr) << S->GetName();
 }
+
+// A TABLE outside the TABLES section is no table of the document: its entries are dropped (with
+// the link to a layer's extension dictionary) and no section holds it.
+TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
+  for (const char* Section : {"HEADER", "BLOCKS", "ENTITIES", "OBJECTS"}) {
+    SCOPED_TRACE(Section);
+    TDxfLoad L = LoadDxf(DxfText({{0, "SECTION"},
+                                  {2, Section},
+                                  {0, "TABLE"},
+                                  {2, "LAYER"},
+                                  {70, "1"},
+                                  {0, "LAYER"},
+                                  {2, "Stray"},
+                                  {102, "{ACAD_XDICTIONARY"},
+                                  {360, "9A"},
+                                  {102, "}"},
+                                  {62, "3"},
+                                  {0, "ENDTAB"},
+                                  {0, "ENDSEC"},
+                                  {0, "SECTION"},
+                                  {2, "ENTITIES"},
+                                  {0, "LINE"},
+                                  {8, "0"},
+                                  {0, "ENDSEC"},
+                                  {0, "EOF"}}));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    TkvDXFGroup* Layers = L.Doc->GetSection(csLayers);
+    ASSERT_NE(Layers, nullptr);
+    EXPECT_EQ(Layers->FindEntByName("Stray"), nullptr);
+    EXPECT_NE(Layers->FindEntByName("0"), nullptr);
+    EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
+  }
+}
+
+// Objects met where they do not belong are read and dropped, also when the copy is cut short
+// inside them: a block inside a block, a block, a layout or a dictionary among the entities, an
+// entry of another kind inside a table; a HEADER section has no layer of its own.
+TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    bool Fails;
+    int Entities;
+  } Cases[] = {
+      {"a paper block inside a block, cut",
+       DxfText({{0, "SECTION"},
+                {2, "BLOCKS"},
+                {0, "BLOCK"},
+                {2, "A"},
+                {0, "BLOCK"},
+                {2, "*Paper_Space7"},
+                {0, "LINE"},
+                {0, "ENDBLK"},
+                {0, "LINE"},
+                {8, "0"}}) +
+           " 10",
+       true, 0},
+      {"a block among the entities",
+       DxfText({{0, "SECTION"},
+                {2, "ENTITIES"},
+                {0, "BLOCK"},
+                {2, "*Paper_Space7"},
+                {0, "LINE"},
+                {0, "ENDBLK"},
+                {0, "LINE"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 1},
+      {"a layout and a dictionary among the entities",
+       DxfText({{0, "SECTION"},      {2, "TABLES"},
+                {0, "TABLE"},        {2, "BLOCK_RECORD"},
+                {0, "BLOCK_RECORD"}, {5, "1E"},
+                {2, "*Paper_Space"}, {0, "BLOCK_RECORD"},
+                {5, "1F"},           {2, "*Model_Space"},
+                {0, "ENDTAB"},       {0, "ENDSEC"},
+                {0, "SECTION"},      {2, "ENTITIES"},
+                {0, "LAYOUT"},       {5, "50"},
+                {100, "AcDbLayout"}, {1, "Stray"},
+                {330, "1E"},         {0, "DICTIONARY"},
+                {5, "51"},           {3, "X"},
+                {350, "50"},         {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
+      {"a second header naming a layer",
+       DxfText({{0, "SECTION"},
+                {2, "HEADER"},
+                {9, "$CLAYER"},
+                {8, "Named"},
+                {0, "ENDSEC"},
+                {0, "SECTION"},
+                {2, "HEADER"},
+                {9, "$CLAYER"},
+                {8, "Other"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
+      {"a dimension style in the viewport table",
+       DxfText({{0, "SECTION"},
+                {2, "TABLES"},
+                {0, "TABLE"},
+                {2, "VPORT"},
+                {0, "DIMSTYLE"},
+                {2, "Stray"},
+                {342, "1F"},
+                {0, "ENDTAB"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TDxfLoad L = LoadDxf(C.Bytes);
+    EXPECT_EQ(L.Failed, C.Fails) << L.Error;
+    EXPECT_EQ(L.Doc->BlockByName("*Paper_Space7"), nullptr);
+    EXPECT_EQ(L.Doc->GetSection(csDimStyles)->FindEntByName("Stray"), nullptr);
+    ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+    EXPECT_EQ(LayoutNames(L.Doc.get()).front(), "Model");
+    EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), C.Entities);
+    for (const std::string& N : LayoutNames(L.Doc.get()))
+      EXPECT_NE(N, "Stray");
+  }
+}

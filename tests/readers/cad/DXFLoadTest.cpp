@@ -161,6 +161,54 @@ TEST(DXFLoad, TruncatedBinaryRaisesTheReadErrorAndKeepsWhatWasRead) {
   }
 }
 
+// A copy cut short keeps the objects it holds whole and raises the read error; a file that only
+// lacks its end-of-file group after its last section loads cleanly.
+TEST(DXFLoad, CopiesCutShortRaiseTheReadErrorAndKeepWhatIsWhole) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  TGroups G{{0, "SECTION"}, {2, "ENTITIES"}};
+  for (const char* Layer : {"A", "B", "C"})
+    G.insert(G.end(), {{0, "LINE"}, {8, Layer}, {10, "1"}, {20, "2"}});
+  const std::string Whole = DxfText(G) + DxfText({{0, "ENDSEC"}, {0, "EOF"}});
+  auto Cut = [&](const std::string& AAfter) { return Whole.substr(0, Whole.find(AAfter)); };
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    bool Fails;
+    int Lines;
+  } Cases[] = {
+      {"whole", Whole, false, 3},
+      {"without the end-of-file group", Cut("  0\nEOF"), false, 3},
+      {"after the section", Cut("  0\nENDSEC") + "  0\nENDSEC\n", false, 3},
+      {"inside the last line's groups", Cut(" 20\n2\n  0\nENDSEC"), true, 2},
+      {"inside a value", Cut("\n2\n  0\nENDSEC") + "\n", true, 2},
+      {"a code without its value", Cut("  0\nENDSEC") + "  8", true, 2},
+      {"after a complete line", Cut("  0\nENDSEC") + "  0\nLINE\n", true, 3},
+      {"inside the section name", Cut("  0\nLINE") + "  0\nLI", true, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TDxfLoad L = LoadDxf(C.Bytes);
+    EXPECT_EQ(L.Failed, C.Fails) << L.Error;
+    if (C.Fails) {
+      EXPECT_EQ(L.Error.rfind("DXF read error on line ", 0), 0u) << L.Error;
+    }
+    EXPECT_EQ(ModelCount(L.Doc.get()), C.Lines);
+    EXPECT_GE(L.Doc->GetLayoutsCount(), 1);
+  }
+  // Binary: cut after a group of an object, or right after the name of the next one.
+  TBinDxf B;
+  B.Str(0, "SECTION").Str(2, "ENTITIES").Str(0, "LINE").Str(8, "A").Dbl(10, 1);
+  for (const std::string& Bytes : {B.Data(), TBinDxf(B).Str(0, "LINE").Data()}) {
+    TDxfLoad L = LoadDxf(Bytes);
+    EXPECT_TRUE(L.Failed);
+    EXPECT_EQ(L.Error.rfind("DXF read error on line 0: ", 0), 0u) << L.Error;
+    EXPECT_EQ(ModelCount(L.Doc.get()), 0);
+  }
+  TDxfLoad L = LoadDxf(TBinDxf(B).Str(0, "ENDSEC").Data());
+  EXPECT_FALSE(L.Failed) << L.Error;
+  EXPECT_EQ(ModelCount(L.Doc.get()), 1);
+}
+
 TEST(DXFLoad, StopKeepsWhatWasRead) {
   TStandInRow<TkvDXFLine> Row("LINE");
   TGroups G;

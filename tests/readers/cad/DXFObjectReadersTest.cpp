@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "DXFTestSupport.h"
+#include "TestSupport.h"
 #include "foundation/ExtData.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -12,6 +15,7 @@
 #include "model/DXFVport.h"
 #include "model/PlotSettings.h"
 #include "model/entities/CADVariables.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/Field.h"
 #include "model/entities/ImageDef.h"
@@ -86,13 +90,6 @@ TGroups Layout(const std::string& AHandle, const std::string& AName, const std::
 // A line on the paper space: a layout without entities on paper is dropped after loading.
 TGroups PaperLine() {
   return Groups("0,LINE;5,99;67,1;8,0;10,0;20,0;11,1;21,1");
-}
-
-TGroups Concat(std::initializer_list<TGroups> AParts) {
-  TGroups G;
-  for (const TGroups& P : AParts)
-    G.insert(G.end(), P.begin(), P.end());
-  return G;
 }
 
 } // namespace
@@ -235,10 +232,19 @@ TEST(DXFObjectReaders, StandalonePlotSettingsRotation) {
 TEST(DXFObjectReaders, MultilineStyleElements) {
   TDxfLoad L = LoadDxf(
       ObjectsFile({{3, "ACAD_MLINESTYLE"}, {350, "17"}},
-                  Groups("0,DICTIONARY;5,17;330,C;3,Triple;350,18;0,MLINESTYLE;5,18;330,17;"
+                  Groups("0,DICTIONARY;5,17;330,C;3,Triple;350,18;3,Single;350,19;"
+                         "0,MLINESTYLE;5,18;330,17;"
                          "100,AcDbMlineStyle;2,  Triple ;70,1;3,;62,3;51,90;52,90;71,3;49,0.5;"
-                         "62,1;6,BYLAYER;49,0;62,256;6,CONTINUOUS;49,-0.5;62,5;6,BYBLOCK")));
+                         "62,1;6,BYLAYER;49,0;62,256;6,CONTINUOUS;49,-0.5;62,5;6,BYBLOCK;"
+                         "0,MLINESTYLE;5,19;330,17;100,AcDbMlineStyle;2,Single;71,1;49,0"),
+                  // The style a multiline names wins over the one of its handle.
+                  Groups("0,MLINE;5,90;330,1F;8,0;2,Triple;340,19;10,0;20,0;11,0;21,0;12,1;"
+                         "22,0;11,1;21,0;12,1;22,0")));
   ASSERT_FALSE(L.Failed) << L.Error;
+  auto* M = dynamic_cast<TkvCADMLine*>(L.Doc->GetModelSpaceBlock()->FindEntByHandle(0x90));
+  ASSERT_NE(M, nullptr);
+  ASSERT_NE(M->GetStyle(), nullptr);
+  EXPECT_EQ(M->GetStyle()->GetName(), "Triple");
   auto* S = dynamic_cast<TkvMLineStyle*>(L.Doc->GetSection(csMLineStyles)->FindEntByName("Triple"));
   ASSERT_NE(S, nullptr);
   EXPECT_EQ(S->GetFlags(), 1);
@@ -366,6 +372,49 @@ TEST(DXFObjectReaders, SortTableOrdersModelSpace) {
   EXPECT_EQ(T->GetHandlesOld()[2], 0x102);
   EXPECT_EQ(T->GetHandlesNew()[0], 0x300);
   EXPECT_EQ(T->GetSortObject(), L.Doc->GetModelSpaceBlock());
+}
+
+// A DIMASSOC links the dimension it belongs to (its owner) with the object it measures (its last
+// 331); links that name no dimension, or no object, change nothing.
+TEST(DXFObjectReaders, DimAssocLinksADimensionToWhatItMeasures) {
+  const TGroups Entities =
+      Groups("0,LINE;5,A1;330,1F;8,0;10,0;20,0;11,1;21,1;"
+             "0,DIMENSION;5,A2;330,1F;8,0;70,1;0,DIMENSION;5,A3;330,1F;8,0;70,1;"
+             "0,DIMENSION;5,A4;330,1F;8,0;70,1");
+  const TGroups Assocs =
+      Groups("0,DIMASSOC;5,B1;102,{ACAD_REACTORS;330,A3;102,};330,A2;100,AcDbDimAssoc;"
+             "90,1;1,AcDbOsnapPointRef;331,A4;331,A1;"
+             "0,DIMASSOC;5,B2;330,A1;100,AcDbDimAssoc;331,A2;"
+             "0,DIMASSOC;5,B3;330,A3;100,AcDbDimAssoc;331,0;"
+             "0,DIMASSOC;5,B4;330,A4;100,AcDbDimAssoc;102,{ACAD_REACTORS;331,A1;102,}");
+  TDxfLoad L = LoadDxf(ObjectsFile({}, Assocs, Entities));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  auto Find = [&L](uint64_t H) { return L.Doc->GetModelSpaceBlock()->FindEntByHandle(H); };
+  auto* D2 = dynamic_cast<TkvDXFDimension*>(Find(0xA2));
+  auto* D3 = dynamic_cast<TkvDXFDimension*>(Find(0xA3));
+  auto* D4 = dynamic_cast<TkvDXFDimension*>(Find(0xA4));
+  ASSERT_TRUE(D2 && D3 && D4);
+  EXPECT_EQ(D2->GetAssociated(), Find(0xA1));
+  EXPECT_EQ(D3->GetAssociated(), nullptr);
+  EXPECT_EQ(D4->GetAssociated(), nullptr);
+  // A real file: both of its dimensions measure a line (one of them inside a block).
+  std::ifstream F(kvtest::CorpusFile("dxf/dimension_in_block.dxf"), std::ios::binary);
+  std::stringstream Text;
+  Text << F.rdbuf();
+  TDxfLoad C = LoadDxf(Text.str());
+  ASSERT_FALSE(C.Failed) << C.Error;
+  auto InBlocks = [&C](uint64_t H) -> TkvDXFEntity* {
+    const TkvDXFGroup* Blocks = C.Doc->GetSection(csBlocks);
+    for (int32_t I = 0; I < Blocks->GetCount(); ++I)
+      if (TkvDXFEntity* E = Blocks->GetEntity(I)->FindEntByHandle(H)) return E;
+    return nullptr;
+  };
+  for (const auto& [Dimension, Measured] : {std::pair{0xB3, 0xB2}, std::pair{0x9D, 0x9C}}) {
+    auto* D = dynamic_cast<TkvDXFDimension*>(InBlocks(Dimension));
+    ASSERT_NE(D, nullptr);
+    ASSERT_NE(D->GetAssociated(), nullptr);
+    EXPECT_EQ(D->GetAssociated(), InBlocks(Measured));
+  }
 }
 
 // A field's evaluator, code, data set and cached value; the field list holds it.

@@ -40,6 +40,13 @@ inline TDxfDocPtr NewDxfDoc() {
 
 using TGroups = std::vector<std::pair<int, std::string>>;
 
+inline TGroups Concat(std::initializer_list<TGroups> AParts) {
+  TGroups G;
+  for (const TGroups& P : AParts)
+    G.insert(G.end(), P.begin(), P.end());
+  return G;
+}
+
 // ASCII DXF: the code right-aligned in three columns, the value on the next line.
 inline std::string DxfText(const TGroups& AGroups) {
   std::string S;

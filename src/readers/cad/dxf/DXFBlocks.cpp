@@ -24,10 +24,14 @@ void TdxfBlock::TakeOver(TkvDXFEntity* ARecord) {
   FAdded = true;
 }
 
+bool TdxfBlock::InBlocksSection() const {
+  return dynamic_cast<const TdxfBlocks*>(FOwner) != nullptr;
+}
+
 void TdxfBlock::ReadProperty(TdxfReader& AReader) {
   const bool InBracket = FReactorsRead;
   TdxfEntity::ReadProperty(AReader);
-  if (FAdded) return;
+  if (FAdded || !InBlocksSection()) return;
   const int32_t Code = AReader.Code();
   if (Code == 2) {
     TakeOver(AReader.GetBlockRecords(std::string(TrimView(FTexts[1]))));
@@ -41,6 +45,15 @@ void TdxfBlock::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfBlock::Commit(TdxfReader& AReader) {
+  // A BLOCK anywhere else (inside another block, an entity or a table) is read and dropped with
+  // its entities: a paper-space block kept inside a block that is freed would outlive it.
+  if (!InBlocksSection()) {
+    SetEnt(nullptr, false);
+    TdxfEntity::Commit(AReader);
+    // Its entities are still read, up to its ENDBLK.
+    FComplex = true;
+    return;
+  }
   TdxfEntity::Commit(AReader);
   auto* B = dynamic_cast<TkvDXFBlock*>(FEnt);
   if (!B) return;

@@ -20,6 +20,7 @@ public:
 private:
   // Takes the record's block as the model object.
   void TakeOver(TkvDXFEntity* ARecord);
+  bool InBlocksSection() const;
 };
 
 class TdxfInsert : public TdxfEntity {

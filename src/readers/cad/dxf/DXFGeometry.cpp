@@ -1,15 +1,18 @@
 #include "readers/cad/dxf/DXFGeometry.h"
 
+#include <cmath>
 #include <numbers>
 
 #include "foundation/kvGeometry.h"
 #include "model/DXFConv.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/Helix.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MLine.h"
 #include "model/entities/Polyline.h"
@@ -270,6 +273,90 @@ void TdxfHelix::Commit(TdxfReader& AReader) {
   H->SetStart(FPoints[1]);
   H->SetTurns(FFloats[1]);
   H->SetTurnHeight(FFloats[2]);
+}
+
+// ---- leaders ----
+
+void TdxfLeader::ReadProperty(TdxfReader& AReader) {
+  const int32_t Code = AReader.Code();
+  switch (Code) {
+  case 40:
+    FTextAnnotationHeight = AReader.FloatValue();
+    break;
+  case 41:
+    FTextAnnotationWidth = AReader.FloatValue();
+    break;
+  case 73:
+    FAnnotationType = AReader.IntValue();
+    break;
+  case 74:
+    FHooklineDirectional = AReader.IntValue();
+    break;
+  case 75:
+    FHookline = AReader.IntValue();
+    break;
+  case 211:
+    FHooklineVector.X = AReader.FloatValue();
+    break;
+  case 221:
+    FHooklineVector.Y = AReader.FloatValue();
+    break;
+  case 231:
+    FHooklineVector.Z = AReader.FloatValue();
+    break;
+  case 340:
+    FHRefAsAnnotation = AReader.HandleValue();
+    break;
+  case 1005:
+    if (FCodeValue == 341)
+      FBlockRefHandle = AReader.HandleValue();
+    else
+      TdxfSpline::ReadProperty(AReader);
+    break;
+  case 1040:
+    if (FCodeValue == 40)
+      FArrowScale = std::abs(AReader.FloatValue());
+    else if (FCodeValue == 41)
+      FArrowSize = std::abs(AReader.FloatValue());
+    else if (FCodeValue == 147)
+      FGAP = AReader.FloatValue();
+    else
+      TdxfSpline::ReadProperty(AReader);
+    break;
+  case 1070:
+    if (FCodeValue == 77) {
+      FTAD = AReader.IntValue();
+      FCodeValue = 0;
+    } else
+      FCodeValue = AReader.IntValue();
+    break;
+  default:
+    TdxfSpline::ReadProperty(AReader);
+    break;
+  }
+}
+
+void TdxfLeader::ApplyCode71() {
+  if (auto* L = dynamic_cast<TkvDXFLeader*>(FEnt)) L->SetArrowhead(FInts[11] != 0);
+}
+
+void TdxfLeader::Commit(TdxfReader& AReader) {
+  TdxfSpline::Commit(AReader);
+  auto* L = dynamic_cast<TkvDXFLeader*>(FEnt);
+  if (!L) return;
+  L->SetIsSpline(FInts[12] == 1);
+  // The style first: giving a style empties the overrides set before it.
+  L->SetDimStyle(AReader.GetDimStyles(std::string(TrimView(FTexts[2]))));
+  if (FBlockRefHandle == 0)
+    L->SetDIMLDRBLK(AReader.GetBlockRecords("_CLOSEDFILLED"));
+  else if (FBlockRefHandle != 1)
+    L->SetDIMLDRBLK(AReader.GetHBlockRecords(FBlockRefHandle));
+  if (FArrowSize != 0) L->SetArrowSize(FArrowSize);
+  if (FArrowScale != 0) L->SetArrowScale(FArrowScale);
+  if (FTAD < 0)
+    if (TkvDXFDimensionStyle* S = L->GetDimStyle()) FTAD = S->GetTextPosVert();
+  if (FAnnotationType != 3)
+    L->AddHookLine(true, FHooklineDirectional, FTextAnnotationWidth, FGAP, FTAD, FHooklineVector);
 }
 
 // ---- multilines ----

@@ -106,6 +106,34 @@ private:
   std::string FXDataAppName;
 };
 
+// Leaders: the vertices are the spline's control points; group 71 is the arrowhead flag, and the
+// arrow block, sizes and text gap come as "ACAD" extended data.
+class TdxfLeader : public TdxfSpline {
+public:
+  TdxfLeader() { FInts[11] = 1; }
+  void Commit(TdxfReader& AReader) override;
+  void ReadProperty(TdxfReader& AReader) override;
+
+protected:
+  void ApplyCode71() override;
+
+private:
+  double FArrowScale = 0;
+  double FArrowSize = 0;
+  // 1: not given; 0: the closed-filled block.
+  uint64_t FBlockRefHandle = 1;
+  int32_t FCodeValue = 0;
+  double FTextAnnotationHeight = 0;
+  double FTextAnnotationWidth = 0;
+  int32_t FHookline = 1;
+  int32_t FHooklineDirectional = 1;
+  TFPoint FHooklineVector{1, 0, 0};
+  int32_t FAnnotationType = 3;
+  int32_t FTAD = -1;
+  double FGAP = 0;
+  uint64_t FHRefAsAnnotation = 0;
+};
+
 class TdxfHelix : public TdxfSpline {
 public:
   void Commit(TdxfReader& AReader) override;

@@ -13,6 +13,8 @@ int32_t FindHeaderVariable(const std::string& AName);
 class TdxfHeader : public TdxfEntity {
 public:
   TdxfHeader() { FComplex = true; }
+  // Group 8 is the variable $CLAYER, not a layer of the section.
+  void ApplyLayer(TdxfReader& AReader, const std::string& AName) override {}
   void ReadProperty(TdxfReader& AReader) override;
   void Commit(TdxfReader& AReader) override;
   bool IsTerminator(TdxfObject* AChild) override;

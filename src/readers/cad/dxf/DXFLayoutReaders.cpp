@@ -176,6 +176,9 @@ void TdxfLayout::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfLayout::Commit(TdxfReader& AReader) {
+  // A LAYOUT outside the OBJECTS section is read and dropped: bound to a block it would outlive
+  // it, or be outlived.
+  if (!dynamic_cast<TdxfObjects*>(FOwner)) SetEnt(nullptr, false);
   auto* L = dynamic_cast<TkvDXFLayout*>(FEnt);
   // Without the plot-settings part the layout keeps the settings it was made with.
   if (L && FPlotSettings)

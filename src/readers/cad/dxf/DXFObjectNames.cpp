@@ -5,29 +5,30 @@
 
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
-#include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/Arc.h"
-#include "model/entities/CADVariables.h"
-#include "model/entities/DocumentObjects.h"
-#include "model/entities/ImageDef.h"
-#include "model/entities/SortEntsTable.h"
 #include "model/entities/Attrib.h"
+#include "model/entities/BrepEntity.h"
+#include "model/entities/CADVariables.h"
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Dimension.h"
+#include "model/entities/DocumentObjects.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
 #include "model/entities/Field.h"
 #include "model/entities/Hatch.h"
 #include "model/entities/Helix.h"
+#include "model/entities/ImageDef.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MLine.h"
 #include "model/entities/MText.h"
@@ -38,12 +39,14 @@
 #include "model/entities/Proxy.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Solid.h"
+#include "model/entities/SortEntsTable.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/entities/Tolerance.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dxf/DXFACIS.h"
 #include "readers/cad/dxf/DXFAcadTable.h"
 #include "readers/cad/dxf/DXFBlocks.h"
 #include "readers/cad/dxf/DXFDimension.h"
@@ -63,8 +66,6 @@ template <class T> TdxfModelClassFn Model() {
   return &T::StaticClass;
 }
 
-// Rows whose reader is left empty are read and dropped until their reader class exists; the
-// comment names the model class and reader class each row takes then.
 TdxfObjectName Rows[] = {
     {"SEQEND", nullptr, &NewDXFReader<TdxfSeqend>},
     {"VERTEX", Model<TkvDXFVertex>(), &NewDXFReader<TdxfVertex>},
@@ -73,9 +74,8 @@ TdxfObjectName Rows[] = {
     {"CIRCLE", Model<TkvDXFCircle>(), &NewDXFReader<TdxfCircle>},
     {"ARC", Model<TkvDXFArc>(), &NewDXFReader<TdxfArc>},
     {"ELLIPSE", Model<TkvDXFEllipse>(), &NewDXFReader<TdxfEllipse>},
-    // Kept as the insert of its block until the document has a dimension entity.
     {"DIMENSION", Model<TkvDXFDimension>(), &NewDXFReader<TdxfDimension>},
-    {"LEADER"}, // TkvDXFLeader, TdxfLeader
+    {"LEADER", Model<TkvDXFLeader>(), &NewDXFReader<TdxfLeader>},
     {"LTYPE", Model<TkvDXFLineType>(), &NewDXFReader<TdxfLType>},
     {"LAYER", Model<TkvDXFLayer>(), &NewDXFReader<TdxfLayer>},
     {"BLOCK_RECORD", Model<TkvDXFBlockRecord>(), &NewDXFReader<TdxfBlockRecord>},
@@ -104,14 +104,14 @@ TdxfObjectName Rows[] = {
     {"IMAGEDEF", Model<TkvDXFImageDef>(), &NewDXFReader<TdxfImageDef>},
     {"STYLE", Model<TkvDXFStyle>(), &NewDXFReader<TdxfStyle>},
     {"DIMSTYLE", Model<TkvDXFDimensionStyle>(), &NewDXFReader<TdxfDimStyle>},
-    {"REGION"},        // TkvDXFRegion, TdxfACIS
-    {"3DSOLID"},       // TkvDXF3dSolid, TdxfACIS
-    {"BODY"},          // TkvDXFBody, TdxfACIS
+    {"REGION", Model<TkvDXFRegion>(), &NewDXFReader<TdxfACIS>},
+    {"3DSOLID", Model<TkvDXF3dSolid>(), &NewDXFReader<TdxfACIS>},
+    {"BODY", Model<TkvDXFBody>(), &NewDXFReader<TdxfACIS>},
     {"SORTENTSTABLE", Model<TkvDXFSortEntsTable>(), &NewDXFReader<TdxfSortEntsTable>},
     {"ACAD_TABLE", Model<TkvDXFAcadTable>(), &NewDXFReader<TdxfAcadTable>},
     {"OLEFRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
     {"OLE2FRAME", Model<TkvDXFOle2Frame>(), &NewDXFReader<TdxfOLE>},
-    {"DIMASSOC"}, // no model object, TdxfDimAssoc
+    {"DIMASSOC", nullptr, &NewDXFReader<TdxfDimAssoc>},
     {"3DLINE", Model<TkvDXFLine>(), &NewDXFReader<TdxfLine>},
     {"ACAD_PROXY_ENTITY", Model<TkvDXFProxy>(), &NewDXFReader<TdxfProxy>},
     {"TOLERANCE", Model<TkvDXFTolerance>(), &NewDXFReader<TdxfTolerance>},
@@ -127,13 +127,13 @@ TdxfObjectName Rows[] = {
     {"DICTIONARY", Model<TkvDXFDictionary>(), &NewDXFReader<TdxfDictionary>},
     {"", nullptr, &NewDXFReader<TdxfEntity>},
     {"MESH", Model<TkvDXFProxy>(), &NewDXFReader<TdxfMesh>},
-    {"PLANESURFACE"},    // TkvDXFRegion, TdxfACIS
+    {"PLANESURFACE", Model<TkvDXFRegion>(), &NewDXFReader<TdxfACIS>},
     {"FIELD", Model<TkvDXFField>(), &NewDXFReader<TdxfField>},
     {"FIELDLIST", Model<TkvDXFFieldList>(), &NewDXFReader<TdxfFieldList>},
     {"RASTERVARIABLES", Model<TkvCADRasterVariables>(), &NewDXFReader<TdxfRasterVariables>},
     {"PLOTSETTINGS", Model<TkvDXFPlotSettings>(), &NewDXFReader<TdxfPlotSettings>},
     {"DICTIONARYVAR", Model<TkvDXFDictionaryVar>(), &NewDXFReader<TdxfDictionaryVar>},
-    {"SURFACE"},         // TkvDXFRegion, TdxfACIS
+    {"SURFACE", Model<TkvDXFRegion>(), &NewDXFReader<TdxfACIS>},
     {"TABLES", Model<TkvDXFSectionTables>(), &NewDXFReader<TdxfTables>},
     {"BLOCKS", Model<TkvDXFSectionBlocks>(), &NewDXFReader<TdxfBlocks>},
     {"ENTITIES", Model<TkvDXFSection>(), &NewDXFReader<TdxfEntities>},

@@ -1,6 +1,7 @@
 #include "readers/cad/dxf/DXFObjectReaders.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
@@ -9,6 +10,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/CADVariables.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/DocumentObjects.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/MLine.h"
@@ -223,6 +225,43 @@ void TdxfXRecord::Commit(TdxfReader& AReader) {
 int32_t TdxfXRecord::AddToOwner() {
   if (FSoftOwner) return PlaceModel(FSoftOwner, this);
   return TdxfObject::AddToOwner();
+}
+
+// ---- DIMASSOC ----
+
+void TdxfDimAssoc::Commit(TdxfReader& AReader) {
+  TdxfObject::Commit(AReader);
+  if (FSoftOwnerIDs.empty() || PointerIDs().empty()) return;
+  const uint64_t Dimension = FSoftOwnerIDs.back(), Measured = PointerIDs().back();
+  if (Dimension != 0 && Measured != 0) AReader.AddDimAssoc(Dimension, Measured);
+}
+
+void TdxfReader::AddDimAssoc(uint64_t ADimension, uint64_t AMeasured) {
+  FDimAssocs.emplace_back(ADimension, AMeasured);
+}
+
+void TdxfReader::ResolveDimAssocs() {
+  if (FDimAssocs.empty()) return;
+  TkvDXFGroup* Blocks = FConverter->GetSection(csBlocks);
+  TkvDXFGroup* Objects = FConverter->GetSection(csObjects);
+  // The entities of every block by handle (the first of a handle wins), then the objects the
+  // document keeps: one map instead of a search per link.
+  std::unordered_map<uint64_t, TkvDXFEntity*> ByHandle;
+  for (int32_t I = 0; Blocks && I < Blocks->GetCount(); ++I) {
+    const TkvDXFEntity* B = Blocks->GetEntity(I);
+    for (int32_t K = 0; K < B->GetCount(); ++K)
+      if (TkvDXFEntity* E = B->GetEntity(K); E->GetHandle() != 0)
+        ByHandle.emplace(E->GetHandle(), E);
+  }
+  for (int32_t I = 0; Objects && I < Objects->GetCount(); ++I)
+    if (TkvDXFEntity* E = Objects->GetEntity(I); E->GetHandle() != 0)
+      ByHandle.emplace(E->GetHandle(), E);
+  for (const auto& [Dimension, Measured] : FDimAssocs) {
+    auto D = ByHandle.find(Dimension), M = ByHandle.find(Measured);
+    if (D == ByHandle.end() || M == ByHandle.end()) continue;
+    if (auto* Dim = dynamic_cast<TkvDXFDimension*>(D->second)) Dim->SetAssociated(M->second);
+  }
+  FDimAssocs.clear();
 }
 
 // ---- RASTERVARIABLES, WIPEOUTVARIABLES ----

@@ -110,6 +110,12 @@ public:
   void ReadProperty(TdxfReader& AReader) override;
 };
 
+// Links a dimension (its owner) to the object it measures (its last 331); no model object.
+class TdxfDimAssoc : public TdxfObject {
+public:
+  void Commit(TdxfReader& AReader) override;
+};
+
 class TdxfField : public TdxfObject {
 public:
   void Commit(TdxfReader& AReader) override;

@@ -8,6 +8,7 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/Vertex.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -231,6 +232,8 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
 
 void TdxfObject::ReadObject(TdxfReader& AReader) {
   ReadProperties(AReader);
+  // A copy cut short inside this object's groups: the object is not taken half read.
+  if (AReader.CutInsideObject()) throw EReadError("The data end inside an object");
   Commit(AReader);
   if (TkvDXFConverter* Conv = AReader.Conv()) {
     Conv->SetLoading(true, AReader.Cursor());
@@ -241,9 +244,19 @@ void TdxfObject::ReadObject(TdxfReader& AReader) {
 
 // ---- TdxfEntity ----
 
+bool IsDrawableChild(TdxfObject* AChild) {
+  const TkvDXFEntity* E = AChild->GetEnt();
+  return AChild->GetAdded() || !E || E->IsGraphicEntity() ||
+         E->GetClass().InheritsFrom(TkvDXFVertex::StaticClass());
+}
+
 TdxfEntity::TdxfEntity() {
   FFloats[8] = 1.0;
   FInts[2] = 256;
+}
+
+bool TdxfEntity::AddChild(TdxfObject* AChild) {
+  return IsDrawableChild(AChild) && TdxfObject::AddChild(AChild);
 }
 
 void TdxfEntity::ReadProperty(TdxfReader& AReader) {
@@ -311,7 +324,7 @@ bool TdxfMain::AddChild(TdxfObject* AChild) {
   if (!AChild->GetAdded() &&
       (!AChild->IsSection() || !dynamic_cast<TkvDXFSection*>(AChild->GetEnt())))
     return false;
-  return TdxfEntity::AddChild(AChild);
+  return TdxfObject::AddChild(AChild);
 }
 
 std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const std::string& AName) {
@@ -426,6 +439,7 @@ bool TdxfBlocks::AddChild(TdxfObject* AChild) {
 
 bool TdxfEntities::AddChild(TdxfObject* AChild) {
   if (AChild->GetAdded()) return true;
+  if (!IsDrawableChild(AChild)) return false;
   std::vector<TkvDXFBlock*>& Papers = FReader->Papers();
   if (Papers.empty()) return false;
   const size_t I = std::min(size_t(AChild->GetPaperSpace()), Papers.size() - 1);

@@ -112,6 +112,9 @@ protected:
 class TdxfEntity : public TdxfObject {
 public:
   TdxfEntity();
+  // Only drawable children: an object of another kind (a layout, a dictionary, a style) placed
+  // among entities would outlive what it refers to.
+  bool AddChild(TdxfObject* AChild) override;
   void Commit(TdxfReader& AReader) override;
   void ReadProperty(TdxfReader& AReader) override;
 
@@ -134,6 +137,8 @@ protected:
 class TdxfMain : public TdxfEntity {
 public:
   TdxfMain(TdxfReader& AReader, TkvDXFConverter* AConv);
+  // The document has no layer: groups before the first section are no entity's.
+  void ApplyLayer(TdxfReader& AReader, const std::string& AName) override {}
   // Only sections join the root: the link pass reaches nothing else there.
   bool AddChild(TdxfObject* AChild) override;
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const std::string& AName) override;
@@ -174,7 +179,7 @@ public:
 };
 class TdxfClasses : public TdxfCustomSection {};
 
-// Places entities in model space or in the first paper-space block (group 67).
+// Places (drawable) entities in model space or in the first paper-space block (group 67).
 class TdxfEntities : public TdxfCustomSection {
 public:
   bool AddChild(TdxfObject* AChild) override;
@@ -191,6 +196,9 @@ class TdxfSeqend final : public TdxfObject {};
 class TdxfEndSeq final : public TdxfObject {};
 class TdxfEndTab : public TdxfObject {};
 class TdxfEndBlock : public TdxfObject {};
+
+// The child's model object may sit among entities: it draws (or was placed already).
+bool IsDrawableChild(TdxfObject* AChild);
 
 // The CAD colour of a colour index as the groups give it.
 TkvColorCAD DXFIndexColor(int32_t AValue);

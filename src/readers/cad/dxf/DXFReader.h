@@ -108,6 +108,13 @@ public:
   // A layer made while reading has its handle only once the generated handles are given out:
   // the viewport freezes it then.
   void FreezeLater(TkvDXFViewport* AViewport, TkvDXFLayer* ALayer);
+  // A dimension and the object it measures (DIMASSOC), linked once the objects section is final,
+  // so that no link outlives an object the fix pass frees.
+  void AddDimAssoc(uint64_t ADimension, uint64_t AMeasured);
+  // The data ended on a group other than the end of a section or of the file: a copy cut short.
+  // Inside: the lost group belonged to the object being read.
+  bool CutShort() const { return FCut != ctNone; }
+  bool CutInsideObject() const { return FCut == ctInsideObject; }
   // Names asked for as dimension styles (arrow blocks among them).
   bool IsDimStyleLinkName(std::string_view AName) const;
 
@@ -125,6 +132,9 @@ public:
   void AddReadPosition(Exception& E) const;
 
 protected:
+  enum TCut : uint8_t { ctNone, ctAfterObject, ctInsideObject };
+  // Judges how the data ended after the group of code ACode and value AValue.
+  void NoteDataEnd(int32_t ACode, std::string_view AValue);
   // The document's reported position is 0 after a stop: the data end here.
   bool IsStopped() const;
   TkvDXFEntity* FindHandleIn(TConvSection ASection, uint64_t AHandle) const;
@@ -142,6 +152,7 @@ protected:
   int64_t FValueSize = -1;
   std::string FValue;
   std::vector<std::string> FFileInfo;
+  TCut FCut = ctNone;
 
 private:
   using TNameLinks =
@@ -158,6 +169,7 @@ private:
   void AddNamedLayers();
   // The layers of FreezeLater, for the viewports and layers still in the document.
   void ResolveFrozenLayers();
+  void ResolveDimAssocs();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
@@ -166,6 +178,7 @@ private:
   std::unordered_map<std::string, TkvDXFEntity*> FStylesByFont;
   // Only compared with the document's live objects, never followed.
   std::vector<std::pair<const TkvDXFViewport*, const TkvDXFLayer*>> FFreezeLater;
+  std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
   // A read whose link pass did not finish: objects may still point at the placeholders.

@@ -100,6 +100,7 @@ void TdxfReader::Read() {
         if (C->BeforeRead()) C->BeforeRead()(C);
         Root.emplace(*this, C);
         Root->ReadObject(*this);
+        if (CutShort()) throw EReadError("The data end before the end of the file");
       } catch (Exception& E) {
         AddReadPosition(E);
         Failure = std::current_exception();
@@ -136,6 +137,7 @@ void TdxfReader::RunPasses(bool AHadObjects) {
   ResolveLayouts();
   EnsureImageDictionary();
   FixObjectsSection(C->GetSection(csObjects), C);
+  ResolveDimAssocs();
   AddNamedLayers();
   C->ResolveLinksAfterRead();
   FLinksPending = false;

@@ -11,6 +11,7 @@
 #include "foundation/kvNumberText.h"
 #include "model/DXFConv.h"
 #include "platform/Numbers.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
@@ -75,7 +76,7 @@ double DigitsToDouble(const char* ADigits, int32_t ACount, int64_t AExp10) {
   return R.ec == std::errc() ? V : 0;
 }
 
-double ParseFloat(const uint8_t*& P) {
+double ParseFloatDigits(const uint8_t*& P) {
   constexpr int32_t MaxDigits = 800;
   constexpr int64_t MaxExp = 100000;
   char Digits[MaxDigits];
@@ -112,6 +113,55 @@ double ParseFloat(const uint8_t*& P) {
   }
   if (!EndOfNumber(P)) return 0;
   const double V = DigitsToDouble(Digits, N, Exp10);
+  return Neg ? -V : V;
+}
+
+// The common number of at most 15 significant digits and a small scale, in one pass: the same
+// value as the general reader above, which takes every other number from the start again.
+double ParseFloat(const uint8_t*& P) {
+  constexpr int32_t FastDigits = 15;
+  constexpr int64_t MaxExp = 100000;
+  const uint8_t* Start = P;
+  auto Slow = [&]() {
+    P = Start;
+    return ParseFloatDigits(P);
+  };
+  uint64_t M = 0;
+  int32_t N = 0;
+  int64_t Exp10 = 0;
+  const bool Neg = ReadSign(P);
+  for (; IsDigit(*P); ++P) {
+    if (N == 0 && *P == '0') continue;
+    if (N == FastDigits) return Slow();
+    M = M * 10 + uint64_t(*P - '0');
+    ++N;
+  }
+  if (*P == '.' || *P == ',') {
+    ++P;
+    while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
+      ++P;
+    for (; IsDigit(*P); ++P) {
+      if (N == 0 && *P == '0') {
+        if (Exp10 > -MaxExp) --Exp10;
+      } else {
+        if (N == FastDigits) return Slow();
+        M = M * 10 + uint64_t(*P - '0');
+        ++N;
+        --Exp10;
+      }
+    }
+  }
+  if (*P == 'E' || *P == 'e') {
+    ++P;
+    const bool ENeg = ReadSign(P);
+    int64_t E = 0;
+    for (; IsDigit(*P); ++P)
+      if (E < MaxExp) E = E * 10 + (*P - '0');
+    Exp10 += ENeg ? -E : E;
+  }
+  if (!EndOfNumber(P)) return 0;
+  if (N > 0 && (Exp10 < -22 || Exp10 > 22)) return Slow();
+  const double V = N == 0 ? 0 : Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
   return Neg ? -V : V;
 }
 
@@ -246,6 +296,7 @@ void TdxfReader::Next() {
     // A code line without value at the end of the data: nobody asks for the value.
     FPos = P;
     FValueSize = 0;
+    if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
   while (*P == ' ')
@@ -269,8 +320,10 @@ void TdxfReader::Next() {
     ++P;
   ++FLine;
   FPos = P;
-  if (IsStopped()) FPos = FLimit;
+  const bool Stopped = IsStopped();
+  if (Stopped) FPos = FLimit;
   if (FPos >= FLimit) {
+    if (!Stopped) NoteDataEnd(FCode, RawValue());
     FValueSize = -1;
     FCode = 0;
     FValue = "SEQEND";
@@ -336,8 +389,19 @@ bool TdxfReader::IsEOF() const {
   return FPos >= FLimit || RawValue() == "EOF";
 }
 
+void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
+  const std::string_view V = TrimView(AValue);
+  if (ACode != 0)
+    FCut = ctInsideObject;
+  else if (V != "EOF" && V != "ENDSEC")
+    FCut = ctAfterObject;
+}
+
 bool TdxfReader::IsStopped() const {
-  return FConverter->Pos() == 0;
+  // Pos() == 0, without the call: asked for every group.
+  TMemoryStream* S = FConverter->GetSource();
+  const uint8_t* P = FConverter->GetPosPtr();
+  return !S || !P || P == S->GetMemory();
 }
 
 void TdxfReader::AddComment() {
@@ -437,6 +501,11 @@ void TdxfBinReader::Next() {
   }
   default:
     throw EReadError(FormatAt("Illegal group code %d at %.8llx", Code, (FPos - FPrev) + 20));
+  }
+  // The object a last group 0 would start has nothing of its own.
+  if (FPos >= FLimit && !IsStopped()) {
+    NoteDataEnd(FCode, RawValue());
+    if (FCut == ctAfterObject) FCut = ctInsideObject;
   }
 }
 

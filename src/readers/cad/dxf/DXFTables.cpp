@@ -15,6 +15,7 @@
 #include "model/entities/TextStyle.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
+#include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 namespace {
@@ -61,6 +62,19 @@ bool TdxfTable::AddChild(TdxfObject* AChild) {
   return TdxfObject::AddChild(AChild);
 }
 
+std::unique_ptr<TdxfObject> TdxfTable::CreateChild(TdxfReader& AReader, const std::string& AName) {
+  // A stray object would sit where the link pass does not reach it (a dimension style in a table
+  // of viewports keeps the reader's placeholders).
+  const TdxfObjectName* Row = FindDXFObjectName(TrimView(AName));
+  if (Row && Row->ModelClass && !Utf8SameText(TrimView(AName), TrimView(FTexts[1]))) {
+    auto C = std::make_unique<TdxfEntity>();
+    C->SetReader(&AReader);
+    C->SetOwner(this);
+    return C;
+  }
+  return TdxfObject::CreateChild(AReader, AName);
+}
+
 bool TdxfTable::IsTerminator(TdxfObject* AChild) {
   return dynamic_cast<TdxfEndTab*>(AChild) != nullptr;
 }
@@ -72,6 +86,12 @@ void TdxfTable::Commit(TdxfReader& AReader) {
     // follows it belongs to the object around it.
     SetEnt(nullptr, false);
     FComplex = false;
+    return;
+  }
+  // Only the TABLES section holds the document's tables: a TABLE met in another section or
+  // object is read and dropped with its entries.
+  if (!dynamic_cast<TdxfTables*>(FOwner)) {
+    SetEnt(nullptr, false);
     return;
   }
   const std::string Name(TrimView(FTexts[1]));
@@ -160,15 +180,17 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
     if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
       // The extension dictionary by its handle: the document finds it after reading.
       FDictHandle = FRctrsHardIDs.back();
+      FDictLayer = L;
       D->Add(FDictHandle, std::make_unique<TkvDictionaryItem>(L));
     }
 }
 
 TdxfLayer::~TdxfLayer() {
-  // A layer that no table took goes with its reader, and with it its dictionary link.
-  if (!FDictHandle || !OwnsEnt() || !FReader) return;
+  // A layer that no table kept is freed, by its reader or by the table that refused it: its
+  // dictionary link goes with it. The layer is only compared, never followed.
+  if (!FDictHandle || !FReader || (FEnt && !OwnsEnt())) return;
   TkvEntityDictionary* D = FReader->Conv()->GetEntityDictionary();
-  if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FEnt)
+  if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FDictLayer)
     D->Remove(FDictHandle);
 }
 

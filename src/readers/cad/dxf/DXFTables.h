@@ -17,6 +17,8 @@ public:
   bool AddChild(TdxfObject* AChild) override;
   bool IsTerminator(TdxfObject* AChild) override;
   void Commit(TdxfReader& AReader) override;
+  // Entries are objects named like their table: any other object with a model is read and dropped.
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const std::string& AName) override;
   // Enters the text styles by font name once their table is read.
   void ReadChildren(TdxfReader& AReader) override;
 };
@@ -43,6 +45,7 @@ public:
 private:
   int32_t FPlotting = -1;
   uint64_t FDictHandle = 0;
+  const TkvDXFEntity* FDictLayer = nullptr;
 };
 
 class TdxfLType : public TdxfPenTableItem {
