@@ -176,8 +176,12 @@ void TmvFont::FillLogFont(TLogFont& ALogFont) const {
 // --- TmvExtFont ---
 
 void TmvExtFont::SetName(const std::string& Value) {
-  std::string name = CutAtNul(Value);
+  const std::string_view name = std::string_view(Value).substr(0, Value.find('\0'));
   if (name.empty()) return;
+  // Text runs name their font again and again: a name that stays (short enough to be kept
+  // whole) changes nothing, so nothing is copied or compared further.
+  if (name.size() <= 115 && name == Data().Name && Data().Values == decltype(TFontData::Values){})
+    return;
   TmvFont::SetName(Utf8Copy(name, 0, 115));
 }
 

@@ -1,6 +1,7 @@
 #include "fonts/SHXFontList.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "fonts/SHXFontBytes.h"
 #include "fonts/SHXText.h"
@@ -16,13 +17,20 @@ bool HasSeparator(const std::string& APath) {
   return std::any_of(APath.begin(), APath.end(), IsSeparator);
 }
 
+// The part after the last separator, found from the end (names are asked for per text run).
+std::string_view FileNameView(std::string_view APath) {
+  size_t p = APath.size();
+  while (p > 0 && !IsSeparator(APath[p - 1]))
+    --p;
+  return APath.substr(p);
+}
+
 std::string FileNamePart(const std::string& APath) {
-  size_t p = APath.find_last_of("\\/");
-  return p == std::string::npos ? APath : APath.substr(p + 1);
+  return std::string(FileNameView(APath));
 }
 
 bool HasExtension(const std::string& AName) {
-  return FileNamePart(AName).find('.') != std::string::npos;
+  return FileNameView(AName).find('.') != std::string_view::npos;
 }
 
 std::string WithSHXExtension(const std::string& AName) {
@@ -86,11 +94,20 @@ int TkvSHXFontList::AddFontEntry(const std::string& AName, std::unique_ptr<TkvSH
   FFonts.push_back({AName, std::move(AFont)});
   FFontIndex.emplace(AName, index);
   FFontByFile.emplace(SHXUpperCase(FileNamePart(AName)), index);
+  FFoundIndex.clear();
   return index;
 }
 
 int TkvSHXFontList::FindSHXFontIndex(const std::string& AName) const {
   if (AName.empty()) return -1;
+  if (auto It = FFoundIndex.find(AName); It != FFoundIndex.end()) return It->second;
+  const int Index = FindSHXFontIndexNow(AName);
+  if (FFoundIndex.size() >= 4096) FFoundIndex.clear();
+  FFoundIndex.emplace(AName, Index);
+  return Index;
+}
+
+int TkvSHXFontList::FindSHXFontIndexNow(const std::string& AName) const {
   int index = IndexOfFont(AName);
   if (index >= 0) return index;
   std::string normal = SHXUpperCase(WithSHXExtension(AName));

@@ -90,6 +90,7 @@ public:
   void SetDefaultFontPath(std::string APath) { FDefaultFontPath = std::move(APath); }
 
 private:
+  int FindSHXFontIndexNow(const std::string& AName) const;
   struct TFontEntry {
     std::string Name;
     std::unique_ptr<TkvSHXFont> Font;
@@ -110,6 +111,8 @@ private:
   std::vector<TFontEntry> FFonts;
   std::unordered_map<std::string, int> FFontIndex;  // registered name -> first position
   std::unordered_map<std::string, int> FFontByFile; // upper-cased file name -> first position
+  // FindSHXFontIndex's answers by the name asked (every text run asks); emptied by a new font.
+  mutable std::unordered_map<std::string, int> FFoundIndex;
   std::vector<TShapeFontEntry> FShapeFonts;
   std::vector<std::unique_ptr<TkvTextStyle>> FStyles;
   std::unordered_map<std::string, int> FStyleIndex; // upper-cased name -> first style

@@ -61,17 +61,23 @@ const std::vector<TFamilyFullName>& FamilyList() {
 }
 
 TkvFontTypes GetFontFamilyTypes(std::string_view AName) {
-  for (const TFamilyFullName& full : FamilyList())
-    for (const TFamilyFace& face : full.Faces)
-      if (Utf8SameText(face.Name, AName)) {
-        TkvFontTypes set;
-        if (face.FontType & 1) set.Include(ftFON);
-        if (face.FontType & 2) set.Include(ftDFT);
-        if (face.FontType & 4) set.Include(ftTTF);
-        if (face.FontType & 8) set.Include(ftSHX);
-        return set.Empty() ? TkvFontTypes{ftUndefined} : set;
-      }
-  return {ftUndefined};
+  // The first face of each name in the list's order, by its folded name: texts ask per run.
+  static const std::unordered_map<std::u32string, const TFamilyFace*> ByName = [] {
+    std::unordered_map<std::u32string, const TFamilyFace*> M;
+    for (const TFamilyFullName& full : FamilyList())
+      for (const TFamilyFace& face : full.Faces)
+        M.emplace(Utf8FoldKey(face.Name), &face);
+    return M;
+  }();
+  auto It = ByName.find(Utf8FoldKey(AName));
+  if (It == ByName.end()) return {ftUndefined};
+  const TFamilyFace& face = *It->second;
+  TkvFontTypes set;
+  if (face.FontType & 1) set.Include(ftFON);
+  if (face.FontType & 2) set.Include(ftDFT);
+  if (face.FontType & 4) set.Include(ftTTF);
+  if (face.FontType & 8) set.Include(ftSHX);
+  return set.Empty() ? TkvFontTypes{ftUndefined} : set;
 }
 
 // The installed face that the font configuration deliberately puts in place of a face that is

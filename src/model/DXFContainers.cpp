@@ -216,77 +216,81 @@ void TkvDXFGroupName::AssignEntity(const TkvDXFEntity* Source) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFTable, TkvDXFGroupName)
 
-namespace {
-
-// Names compared ignoring case; a new duplicate goes before the equal ones, so that a lookup,
-// which lands on the first of them, finds the one added last.
-class TkvNameIndex : public TkvStringList {
+// Entries under their name folded to one case (names equal ignoring case share a key), each key
+// with its entries in the order they came: the last added answers. Hashed, so that tables of
+// many thousand entries (anonymous blocks) are filled in linear time.
+class TkvDXFNameIndex {
 public:
-  TkvNameIndex() { SetCaseSensitive(false); }
-  int32_t AddFirst(const std::string& S, void* AObject) {
-    int32_t I = LowerBound(S);
-    InsertObject(I, S, AObject);
-    return I;
+  void Add(const std::string& AName, TkvDXFEntity* AEntity) {
+    FItems[Key(AName)].push_back(AEntity);
+    ++FCount;
   }
-  int32_t LowerBound(std::string_view S) const {
-    int32_t Lo = 0, Hi = Count();
-    while (Lo < Hi) {
-      int32_t M = (Lo + Hi) / 2;
-      if (Utf8CompareText(Get(M), S) < 0)
-        Lo = M + 1;
-      else
-        Hi = M;
-    }
-    return Lo;
+  // Under AName first; anywhere when it is not there (its name changed without telling).
+  bool Remove(const std::string& AName, const TkvDXFEntity* AEntity) {
+    if (auto It = FItems.find(Key(AName)); It != FItems.end() && Erase(It, AEntity)) return true;
+    for (auto It = FItems.begin(); It != FItems.end(); ++It)
+      if (Erase(It, AEntity)) return true;
+    return false;
   }
+  TkvDXFEntity* Find(std::string_view AName) const {
+    auto It = FItems.find(Key(AName));
+    return It == FItems.end() ? nullptr : It->second.back();
+  }
+  void Clear() {
+    FItems.clear();
+    FCount = 0;
+  }
+  int32_t Count() const { return FCount; }
+
+private:
+  using TItems = std::unordered_map<std::u32string, std::vector<TkvDXFEntity*>>;
+  static std::u32string Key(std::string_view AName) { return Utf8FoldKey(AName); }
+  bool Erase(TItems::iterator AIt, const TkvDXFEntity* AEntity) {
+    auto& V = AIt->second;
+    // From the back: the entry added last goes first among equal ones.
+    for (auto E = V.rbegin(); E != V.rend(); ++E)
+      if (*E == AEntity) {
+        V.erase(std::next(E).base());
+        if (V.empty()) FItems.erase(AIt);
+        --FCount;
+        return true;
+      }
+    return false;
+  }
+  TItems FItems;
+  int32_t FCount = 0;
 };
 
-TkvNameIndex* Index(const std::unique_ptr<TkvStringList>& P) {
-  return static_cast<TkvNameIndex*>(P.get());
-}
-
-} // namespace
-
-TkvDXFTable::TkvDXFTable() : FSortEntList(std::make_unique<TkvNameIndex>()) {}
+TkvDXFTable::TkvDXFTable() : FNames(std::make_unique<TkvDXFNameIndex>()) {}
 
 TkvDXFTable::~TkvDXFTable() = default;
 
+int32_t TkvDXFTable::GetNameIndexCount() const {
+  return FNames ? FNames->Count() : 0;
+}
+
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
-  if (!FSortEntList || !AEntity) return -1;
+  if (!FNames || !AEntity) return -1;
   ForgetFound();
-  return Index(FSortEntList)->AddFirst(AEntity->GetName(), AEntity);
+  FNames->Add(AEntity->GetName(), AEntity);
+  return 0;
 }
 
 int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
-  if (!FSortEntList) return -1;
+  if (!FNames) return -1;
   ForgetFound();
-  TkvNameIndex* Idx = Index(FSortEntList);
   // The entry sits under the object's current name unless a rename is in progress.
-  if (AEntity) {
-    std::string N = AEntity->GetName();
-    for (int32_t I = Idx->LowerBound(N); I < Idx->Count() && Utf8SameText(Idx->Get(I), N); ++I)
-      if (Idx->GetObject(I) == AEntity) {
-        Idx->Delete(I);
-        return I;
-      }
-  }
-  int32_t I = Idx->IndexOfObject(AEntity);
-  if (I >= 0) Idx->Delete(I);
-  return I;
+  return AEntity && FNames->Remove(AEntity->GetName(), AEntity) ? 0 : -1;
 }
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
-  if (!FSortEntList) return nullptr;
+  if (!FNames) return nullptr;
   if (FFound) {
     if (auto It = FFound->find(AName); It != FFound->end()) return It->second;
     if (FFound->size() >= 4096) FFound->clear();
   } else
     FFound = std::make_unique<std::unordered_map<std::string, TkvDXFEntity*>>();
-  TkvNameIndex* Idx = Index(FSortEntList);
-  int32_t I = Idx->LowerBound(AName);
-  TkvDXFEntity* E = nullptr;
-  if (I < Idx->Count() && Utf8SameText(Idx->Get(I), AName))
-    E = static_cast<TkvDXFEntity*>(Idx->GetObject(I));
+  TkvDXFEntity* E = FNames->Find(AName);
   FFound->emplace(AName, E);
   return E;
 }
@@ -308,15 +312,15 @@ void TkvDXFTable::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
 
 void TkvDXFTable::Clear(bool ADoFree) {
   ForgetFound();
-  if (FSortEntList) FSortEntList->Clear();
+  if (FNames) FNames->Clear();
   TkvDXFGroupName::Clear(ADoFree);
 }
 
 void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFGroupName::ResolveLinks(AConverter);
-  if (FSortEntList && FSortEntList->Count() != GetCount()) {
+  if (FNames && FNames->Count() != GetCount()) {
     ForgetFound();
-    FSortEntList->Clear();
+    FNames->Clear();
     for (TkvDXFEntity* E : *this)
       AddToNameIndex(E);
   }
@@ -325,13 +329,13 @@ void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter) {
 void TkvDXFTable::ReleaseLinks() {
   TkvDXFGroupName::ReleaseLinks();
   ForgetFound();
-  if (FSortEntList) FSortEntList->Clear();
+  if (FNames) FNames->Clear();
 }
 
 void TkvDXFTable::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
   FFound.reset();
-  FSortEntList.reset();
+  FNames.reset();
 }
 
 // ---- dictionaries and sections ----

@@ -121,6 +121,9 @@ private:
   std::unique_ptr<TkvNamedItem> FNamedItem;
 };
 
+// The entries of a table by name, ignoring case.
+class TkvDXFNameIndex;
+
 class TkvDXFTable : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFTable)
 public:
@@ -138,14 +141,14 @@ public:
   void UpdateBox() override {}
   void ReleaseLinks() override;
   void FreeOwnedData() override;
-  int32_t GetNameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
+  int32_t GetNameIndexCount() const;
 
 private:
   // Forgets the answers of FindEntByName: the name index changed.
   void ForgetFound() {
-    if (FFound) FFound->clear();
+    if (FFound && !FFound->empty()) FFound->clear();
   }
-  std::unique_ptr<TkvStringList> FSortEntList;
+  std::unique_ptr<TkvDXFNameIndex> FNames;
   // FindEntByName's answers by the name as asked (readers ask for the same few names again and
   // again); emptied whenever the name index changes.
   mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;

@@ -249,17 +249,49 @@ std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
   return *FReferences;
 }
 
+namespace {
+// Up to this many references a walk over them is cheaper than a position map.
+constexpr size_t FewReferences = 32;
+} // namespace
+
 void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
   auto& R = GetReferences();
-  auto It = std::lower_bound(R.begin(), R.end(), AInsert);
-  if (It == R.end() || *It != AInsert) R.insert(It, AInsert);
+  // The list is handed out for changes too: a map that does not match it is made again.
+  if (FReferenceAt && FReferenceAt->size() != R.size()) FReferenceAt.reset();
+  if (FReferenceAt) {
+    if (!FReferenceAt->emplace(AInsert, R.size()).second) return;
+    R.push_back(AInsert);
+    return;
+  }
+  if (std::find(R.begin(), R.end(), AInsert) != R.end()) return;
+  R.push_back(AInsert);
+  if (R.size() > FewReferences) {
+    FReferenceAt = std::make_unique<std::unordered_map<const TkvDXFEntity*, size_t>>();
+    for (size_t I = 0; I < R.size(); ++I)
+      FReferenceAt->emplace(R[I], I);
+  }
 }
 
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
   if (!FReferences) return;
   auto& R = *FReferences;
-  auto It = std::lower_bound(R.begin(), R.end(), AInsert);
-  if (It != R.end() && *It == AInsert) R.erase(It);
+  if (FReferenceAt) {
+    auto It = FReferenceAt->find(AInsert);
+    if (FReferenceAt->size() == R.size() && It != FReferenceAt->end() && It->second < R.size() &&
+        R[It->second] == AInsert) {
+      // The last reference takes the place of the one that goes.
+      const size_t At = It->second;
+      FReferenceAt->erase(It);
+      if (At + 1 != R.size()) {
+        R[At] = R.back();
+        (*FReferenceAt)[R[At]] = At;
+      }
+      R.pop_back();
+      return;
+    }
+    FReferenceAt.reset();
+  }
+  if (auto It = std::find(R.begin(), R.end(), AInsert); It != R.end()) R.erase(It);
 }
 
 void TkvDXFBlock::ReleaseLinks() {
@@ -278,6 +310,7 @@ void TkvDXFBlock::ReleaseLinks() {
 void TkvDXFBlock::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
   FReferences.reset();
+  FReferenceAt.reset();
   if (FBlockRecord) {
     TkvDXFBlockRecord* R = FBlockRecord;
     FBlockRecord = nullptr;

@@ -3,6 +3,7 @@
 // created first and die with the block; the BLOCK_RECORD table is a view on the blocks section.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/DXFContainers.h"
@@ -104,6 +105,8 @@ private:
   // Set while Loaded runs: a block that inserts itself must not load itself again.
   bool FLoading = false;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
+  // Where each reference stands, once there are many (a block inserted thousands of times).
+  std::unique_ptr<std::unordered_map<const TkvDXFEntity*, size_t>> FReferenceAt;
   TkvDXFXrefBase* FXref = nullptr;
   std::string FXrefPath;
   TkvDXFEntity* FLayout = nullptr;

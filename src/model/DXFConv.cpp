@@ -572,7 +572,7 @@ TkvDXFEntity* TkvDXFConverter::TableItemByName(const std::string& AName, TConvSe
 }
 
 TkvDXFLayer* TkvDXFConverter::LayerByName(const std::string& AName) {
-  return dynamic_cast<TkvDXFLayer*>(TableItemByName(AName, csLayers));
+  return EntityCast<TkvDXFLayer>(TableItemByName(AName, csLayers));
 }
 
 TkvDXFEntity* TkvDXFConverter::DimensionStyleByName(const std::string& AName) {

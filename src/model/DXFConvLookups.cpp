@@ -90,7 +90,7 @@ int32_t TkvDXFConverter::FindObjByHandles(const std::vector<uint64_t>& AHandles,
 }
 
 TkvDXFLineType* TkvDXFConverter::LTypeByName(const std::string& AName) const {
-  return FLTypes ? dynamic_cast<TkvDXFLineType*>(FLTypes->FindEntByName(AName)) : nullptr;
+  return FLTypes ? EntityCast<TkvDXFLineType>(FLTypes->FindEntByName(AName)) : nullptr;
 }
 
 TkvLines* TkvDXFConverter::LinesByName(const std::string& AName) const {
@@ -99,8 +99,7 @@ TkvLines* TkvDXFConverter::LinesByName(const std::string& AName) const {
 }
 
 TkvDXFBlock* TkvDXFConverter::BlockByName(const std::string& AName) const {
-  return FBlocksSection ? dynamic_cast<TkvDXFBlock*>(FBlocksSection->FindEntByName(AName))
-                        : nullptr;
+  return FBlocksSection ? EntityCast<TkvDXFBlock>(FBlocksSection->FindEntByName(AName)) : nullptr;
 }
 
 TkvDXFLayout* TkvDXFConverter::LayoutByName(const std::string& AName) const {

@@ -223,6 +223,15 @@ template <class T> T* AddChild(TkvDXFEntity* AOwner, TkvEntityPtr<T> AEntity) {
   return AOwner && AOwner->AddEntity(std::move(AEntity)) >= 0 ? E : nullptr;
 }
 
+// E as a T, or nullptr: the test of dynamic_cast answered from the class records, far cheaper
+// for the type tests of hot paths. T is an entity class with its own class record.
+template <class T> T* EntityCast(TkvDXFEntity* E) {
+  return E && E->GetClass().InheritsFrom(T::StaticClass()) ? static_cast<T*>(E) : nullptr;
+}
+template <class T> const T* EntityCast(const TkvDXFEntity* E) {
+  return E && E->GetClass().InheritsFrom(T::StaticClass()) ? static_cast<const T*>(E) : nullptr;
+}
+
 // The entity's class name ("TkvDXFLine").
 inline std::string_view EntityClassName(const TkvDXFEntity* E) {
   return E ? E->GetClass().GetClassName() : std::string_view();

@@ -63,7 +63,7 @@ TkvDXFLayer* TkvDXFObjectEntity::GetLayer() const {
 
 void TkvDXFObjectEntity::SetLayer(TkvDXFEntity* Value) {
   if (!FLayerItem) return;
-  if (Value && !Value->IsLinkObject() && !dynamic_cast<TkvDXFLayer*>(Value)) return;
+  if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFLayer>(Value)) return;
   FLayerItem->SetItem(Value);
 }
 
@@ -164,7 +164,7 @@ TkvDXFLineType* TkvDXFObjectEntityLineType::GetLineType() const {
 
 void TkvDXFObjectEntityLineType::SetLineType(TkvDXFEntity* Value) {
   if (!FLineTypeItem) return;
-  if (Value && !Value->IsLinkObject() && !dynamic_cast<TkvDXFLineType*>(Value)) return;
+  if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFLineType>(Value)) return;
   FLineTypeItem->SetItem(Value);
 }
 

@@ -84,7 +84,7 @@ int32_t TkvMTextParser::RunCount() const {
 
 TkvDXFText* TkvMTextParser::Run(int32_t AIndex) const {
   if (!FDest || AIndex < 0 || AIndex >= FDest->GetCount()) return nullptr;
-  return dynamic_cast<TkvDXFText*>(FDest->GetEntity(AIndex));
+  return EntityCast<TkvDXFText>(FDest->GetEntity(AIndex));
 }
 
 int32_t TkvMTextParser::IndexOfRun(const TkvDXFText* ARun) const {

@@ -494,6 +494,14 @@ int Utf8CompareText(std::string_view A, std::string_view B) {
   return 0;
 }
 
+std::u32string Utf8FoldKey(std::string_view S) {
+  std::u32string K;
+  K.reserve(S.size());
+  for (size_t I = 0; I < S.size();)
+    K.push_back(UnicodeFoldCase(Utf8Next(S, I)));
+  return K;
+}
+
 bool Utf8SameText(std::string_view A, std::string_view B) {
   return Utf8CompareText(A, B) == 0;
 }

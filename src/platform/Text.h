@@ -53,6 +53,9 @@ char32_t UnicodeToLower(char32_t C);
 char32_t UnicodeToUpper(char32_t C);
 // Simple case folding (upper, then lower): the key for case-insensitive comparison.
 char32_t UnicodeFoldCase(char32_t C);
+// The code points of S folded: two texts are Utf8SameText exactly when their keys are equal,
+// so the key can be hashed.
+std::u32string Utf8FoldKey(std::string_view S);
 std::string Utf8LowerCase(std::string_view S);
 std::string Utf8UpperCase(std::string_view S);
 // Lower-cases A-Z only: for keywords and names of file syntax, where other bytes stay as they are.

@@ -326,6 +326,8 @@ public:
   // Visible, on a layer that is on (inserts are walked on a layer that is off unless AStrict),
   // plotted while plotting, not frozen; points as the point display mode says.
   bool IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert, bool AStrict) const;
+  // Bodies, regions and solids: their parts are drawn as one entity.
+  int32_t DrawBrepEntity(TkvDXFEntity* AEntity);
   // The parts of AEntity count as one entity for picking until it is finished; 0 when another
   // complex entity is being drawn.
   int32_t BeginComplexEntity(TkvDXFEntity* AEntity);

@@ -435,7 +435,7 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
   case ceIges:
   case ceStep:
   case ceBrep:
-    BeginComplexEntity(AEntity); // the parts of a body count as one entity
+    DrawBrepEntity(AEntity);
     return 0;
   case ceOle2Frame:
     DrawOle2Frame(AEntity);
@@ -515,6 +515,11 @@ int32_t TkvCADImage::DoFinish(TkvDXFEntity* AEntity) {
 }
 
 // ---- composite entities ----
+
+// The parts of a body count as one entity.
+int32_t TkvCADImage::DrawBrepEntity(TkvDXFEntity* AEntity) {
+  return BeginComplexEntity(AEntity);
+}
 
 int32_t TkvCADImage::BeginComplexEntity(TkvDXFEntity* AEntity) {
   if (FOnComplexEntity) return 0;

@@ -77,6 +77,21 @@ void TkvCADImage::DrawPoint(TkvDXFEntity* AEntity) {
     if (FIntPoints.GetCount() >= 4)
       OutPolyline(AEntity, PointsOf(FIntPoints), FIntPoints.GetCount() / 2);
   }
+  // A thick symbol: the second half of the groups is the first half raised; each point is
+  // joined to its raised copy.
+  const std::vector<std::vector<TFPoint>>& Gs = Symbol->Groups;
+  const size_t Half = Gs.size() / 2;
+  if (std::fabs(P->GetZThick()) <= 1e-6 || Half == 0) return;
+  FIntPoints.Clear();
+  FCounts.Clear();
+  for (size_t G = 0; G < Half; ++G)
+    for (size_t I = 0; I < Gs[G].size() && I < Gs[G + Half].size(); ++I) {
+      AddPoint(FIntPoints, GetPoint(Gs[G][I]));
+      AddPoint(FIntPoints, GetPoint(Gs[G + Half][I]));
+      FCounts.Add(2);
+    }
+  if (FCounts.GetCount() > 0)
+    OutPolyPolyline(AEntity, FIntPoints, true, FCounts.GetCount(), FCounts.List());
 }
 
 void TkvCADImage::DrawLine(TkvDXFEntity* AEntity) {

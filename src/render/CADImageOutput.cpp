@@ -278,11 +278,14 @@ void TkvCADImage::OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t O
   TDC* C = DrawCanvas();
   if (!C) return;
   // The text runs along the escapement of the font it was given; the canvas font is left
-  // upright afterwards, for whatever draws next.
-  TScopeExit Upright([C] {
+  // upright afterwards, for whatever draws next. With a clear brush the text has no background
+  // of its own: what is drawn below stays visible between the letters.
+  const TBkMode Mode = C->SetBkMode(C->GetBrush().Style == BS_NULL ? TRANSPARENT : C->GetBkMode());
+  TScopeExit Upright([C, Mode] {
     TFontSpec F = C->GetFont();
     F.Escapement = 0;
     C->SetFont(F);
+    C->SetBkMode(Mode);
   });
   if (!StrWideChar || Count <= 0) return;
   const std::u16string_view Text(StrWideChar, size_t(Count));

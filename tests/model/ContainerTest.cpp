@@ -99,6 +99,21 @@ TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
   EXPECT_EQ(B->GetOwner(), nullptr);
   B->Free();
   EXPECT_EQ(T->GetNameIndexCount(), 1);
+  // Letters beyond ASCII fold too; thousands of entries (anonymous blocks) are each found.
+  auto* U = NewLayer("\xC3\x84RGER"); // ÄRGER
+  T->AddEntity(TkvEntityPtr<>(U));
+  EXPECT_EQ(T->FindEntByName("\xC3\xA4rger"), U);
+  std::vector<TkvDXFLayer*> Many;
+  for (int I = 0; I < 3000; ++I) {
+    Many.push_back(NewLayer("D" + std::to_string(I)));
+    T->AddEntity(TkvEntityPtr<>(Many.back()));
+  }
+  for (int I : {0, 1, 999, 2999})
+    EXPECT_EQ(T->FindEntByName("d" + std::to_string(I)), Many[size_t(I)]) << I;
+  T->DeleteEntity(T->IndexOfEntity(Many[999]))->Free();
+  EXPECT_EQ(T->FindEntByName("D999"), nullptr);
+  EXPECT_EQ(T->FindEntByName("D1000"), Many[1000]);
+  EXPECT_EQ(T->GetNameIndexCount(), 3001);
 }
 
 TEST(Container, ViewportNumbersFollowHandles) {

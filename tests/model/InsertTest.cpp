@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -136,6 +138,41 @@ TEST(Insert, BlockFreedFirstDetachesItsInserts) {
   ASSERT_TRUE(C->DeleteBlock(B, true));
   EXPECT_EQ(I->GetBlock(), nullptr);
   EXPECT_EQ(I->GetBlockRecord(), nullptr);
+}
+
+// A block inserted many times keeps each insert once, also while inserts come and go.
+TEST(Insert, ManyInsertsOfABlockAreEachReferencedOnce) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "MANY");
+  std::vector<TkvDXFInsert*> Inserts;
+  for (int I = 0; I < 100; ++I)
+    Inserts.push_back(AddInsert(C.get(), B));
+  B->AddReference(Inserts[7]); // already there
+  auto Sorted = [&] {
+    std::vector<TkvDXFEntity*> R = B->GetReferences();
+    std::sort(R.begin(), R.end());
+    return R;
+  };
+  std::vector<TkvDXFEntity*> Want(Inserts.begin(), Inserts.end());
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Sorted(), Want);
+  // Every other insert leaves the block, then one comes back.
+  Want.clear();
+  for (int I = 0; I < 100; ++I)
+    if (I % 2 == 0)
+      Inserts[size_t(I)]->SetBlock(nullptr);
+    else
+      Want.push_back(Inserts[size_t(I)]);
+  Inserts[4]->SetBlock(B);
+  Want.push_back(Inserts[4]);
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Sorted(), Want);
+  // The list is handed out for changes too: the block follows a change made through it.
+  TkvDXFEntity* Dropped = B->GetReferences().back();
+  B->GetReferences().pop_back();
+  B->AddReference(Dropped);
+  B->AddReference(Dropped);
+  EXPECT_EQ(Sorted(), Want);
 }
 
 namespace {

@@ -294,6 +294,8 @@ TEST(MTextLayout, Columns) {
       {"A\\PB\\PC", Cols(2, 10, 0, {2, 0}), {"A", "B", "C"}, {{0, 0}, {10, 0}, {10, -1.5}}},
       // The last column keeps what is left.
       {"A\\NB\\NC", Cols(1, 5, 1, {}), {"A", "B", "C"}, {{0, 0}, {6, 0}, {6, -1.5}}},
+      // Sizes that are no numbers count as none.
+      {"A\\NB", Cols(2, 5, std::nan(""), {std::nan("")}), {"A", "B"}, {{0, 0}, {5, 0}}},
   };
   for (const TCase& C : Cases) {
     auto M = MakeEntity<TkvDXFMText>();

@@ -112,6 +112,14 @@ TEST(Text, CaseMapping) {
   EXPECT_FALSE(Utf8SameText("a", "ab"));
   EXPECT_LT(Utf8CompareText("apple", "Banana"), 0);
   EXPECT_GT(Utf8CompareText("b", "A"), 0);
+  // The fold key is equal exactly when the texts are the same text.
+  for (auto [A, B] : {std::pair<std::string_view, std::string_view>{"Fonts", "FONTS"},
+                      {"\xD0\x96", "\xD0\xB6"},
+                      {"a", "ab"},
+                      {"\xCF\x82", "\xCE\xA3"}, // final sigma and capital sigma
+                      {"a\xFF", "A\xFE"},       // malformed bytes both read as U+FFFD
+                      {"", ""}})
+    EXPECT_EQ(Utf8FoldKey(A) == Utf8FoldKey(B), Utf8SameText(A, B)) << A << " " << B;
 }
 
 // Round trip of every byte through a single-byte page: nothing is lost and nothing is flagged.

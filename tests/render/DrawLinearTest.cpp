@@ -84,6 +84,29 @@ TEST(DrawLinear, APointIsATwoPixelStroke) {
   EXPECT_EQ(S.Polylines[0], (TPoints{{15, 45}, {16, 45}}));
 }
 
+// A thick point symbol: the symbol, its raised copy, and each point joined to its copy.
+TEST(DrawLinear, ThickPointSymbolsJoinTheirRaisedCopies) {
+  TSinks S;
+  S.P->GetConverter()->SetPointDisplayMode(2); // a plus
+  S.P->GetConverter()->GetPHeadVarStruct()->PointDisplaySize = 4;
+  auto Pt = MakeEntity<TkvDXFPoint>();
+  Pt->SetPoint({5, 5, 0});
+  Pt->SetZThick(3);
+  TkvDXFPoint* Raw = S.Add(std::move(Pt));
+  ASSERT_NE(Raw->GetPoints(), nullptr);
+  ASSERT_EQ(Raw->GetPoints()->Groups.size(), 4u);
+  // Z goes up the screen, as Y does.
+  S.P->SetDrawMatrix({{1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {10, 50, 0}});
+  S.P->DrawPoint(Raw);
+  EXPECT_EQ(S.Polylines.size(), 4u);
+  ASSERT_EQ(S.Pairs.size(), 4u);
+  for (const TPoints& Pair : S.Pairs) {
+    ASSERT_EQ(Pair.size(), 2u);
+    EXPECT_EQ(Pair[1].X, Pair[0].X);
+    EXPECT_EQ(Pair[1].Y, Pair[0].Y - 3);
+  }
+}
+
 TEST(DrawLinear, ALineOnOnePixelIsThatPixelInItsColour) {
   TPicturePtr P = NewPicture();
   auto L = MakeEntity<TkvDXFLine>();

@@ -14,6 +14,40 @@
 
 namespace {
 
+// The TrueType style "TT" of DejaVu Sans in a picture drawing without shape fonts.
+TkvDXFStyle* DejaVuStyle(TkvCADImage& P) {
+  TkvDXFConverter* Doc = P.GetConverter();
+  Doc->SetUseSHXFonts(false);
+  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
+  Style->SetPrimaryFont("DejaVuSans.ttf");
+  Doc->Loads(Style);
+  return Style;
+}
+
+// A text of height 10 in AStyle.
+TkvEntityPtr<TkvDXFText> NewText(TkvDXFStyle* AStyle, const char* AText, const TFPoint& APoint,
+                                 double ARotation = 0) {
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(AStyle);
+  T->SetHeight(10);
+  T->SetText(AText);
+  T->SetRotation(ARotation);
+  T->SetPoint(APoint);
+  return T;
+}
+
+// The inked box of the canvas within the margin M.
+TRect InkBox(const TDC& C, int32_t M = 0) {
+  TRect R{C.GetWidth(), C.GetHeight(), -1, -1};
+  for (int32_t Y = M; Y < C.GetHeight() - M; ++Y)
+    for (int32_t X = M; X < C.GetWidth() - M; ++X)
+      if ((C.GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+        R.Left = std::min(R.Left, X), R.Right = std::max(R.Right, X);
+        R.Top = std::min(R.Top, Y), R.Bottom = std::max(R.Bottom, Y);
+      }
+  return R;
+}
+
 // A picture exporting into sinks that count what texts send, at two pixels per drawing unit.
 struct TTextFixture {
   TPicturePtr P = NewPicture();
@@ -21,11 +55,7 @@ struct TTextFixture {
   int Texts = 0, Outlines = 0, Filled = 0, Fonts = 0;
   int32_t FontHeight = 0, FontWidth = 0;
   TTextFixture() {
-    TkvDXFConverter* Doc = P->GetConverter();
-    Doc->SetUseSHXFonts(false);
-    Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
-    Style->SetPrimaryFont("DejaVuSans.ttf");
-    Doc->Loads(Style);
+    Style = DejaVuStyle(*P);
     P->SetIsIterator(true);
     P->SetExpSetFont([this](const TmvFont& F) {
       if (Fonts++ == 0) {
@@ -122,23 +152,14 @@ TEST(DrawText, ReversedTextsGoOutAsOutlinesUnderAutomaticMode) {
 
 TEST(DrawText, TrueTypeTextReachesTheCanvas) {
   TPicturePtr P = NewPicture();
-  TkvDXFConverter* Doc = P->GetConverter();
-  Doc->SetUseSHXFonts(false);
-  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
-  Style->SetPrimaryFont("DejaVuSans.ttf");
-  Doc->Loads(Style);
+  TkvDXFStyle* Style = DejaVuStyle(*P);
   AddLine(*P, {0, 0, 0}, {100, 0, 0});
   AddLine(*P, {0, 40, 0}, {100, 40, 0});
   for (bool Backward : {false, true}) {
-    auto T = MakeEntity<TkvDXFText>();
-    T->SetStyle(Style);
-    T->SetHeight(10);
-    T->SetText("Text");
-    T->SetPoint({Backward ? 90.0 : 10.0, Backward ? 25.0 : 5.0, 0});
+    auto T = NewText(Style, "Text", {Backward ? 90.0 : 10.0, Backward ? 25.0 : 5.0, 0});
     T->SetBackward(Backward);
-    Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(T)));
+    AddLoaded(*P, std::move(T));
   }
-  P->GetExtents();
   auto C = NewCanvas(200, 100);
   P->Draw(*C, {0, 0, 200, 100});
   SaveForLooking(*C, "text_truetype");
@@ -210,53 +231,61 @@ TEST(DrawText, SHXTrueTypeAndFormattedTexts) {
 TEST(DrawText, TurnedTextStandsUprightUnderAutomaticMode) {
   for (TkvTTFMode Mode : {ttfAuto, ttfPolyPolygon}) {
     TPicturePtr P = NewPicture();
-    TkvDXFConverter* Doc = P->GetConverter();
-    Doc->SetUseSHXFonts(false);
-    auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
-    Style->SetPrimaryFont("DejaVuSans.ttf");
-    Doc->Loads(Style);
+    TkvDXFStyle* Style = DejaVuStyle(*P);
     AddLine(*P, {0, 0, 0}, {0.01, 0, 0});
     AddLine(*P, {100, 100, 0}, {100.01, 100, 0});
-    auto T = MakeEntity<TkvDXFText>();
-    T->SetStyle(Style);
-    T->SetHeight(10);
-    T->SetText("HHHHHH");
-    T->SetRotation(90);
-    T->SetPoint({50, 20, 0});
-    Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(T)));
-    P->GetExtents();
+    AddLoaded(*P, NewText(Style, "HHHHHH", {50, 20, 0}, 90));
     P->SetTTFMode(Mode);
     auto C = NewCanvas(200, 200);
     P->Draw(*C, {0, 0, 200, 200});
     SaveForLooking(*C, Mode == ttfAuto ? "text_turned_auto" : "text_turned_outlines");
-    int32_t L = 200, R = -1, Top = 200, B = -1;
     // The two marks that set the extents lie in the corners.
-    for (int32_t Y = 30; Y < 170; ++Y)
-      for (int32_t X = 30; X < 170; ++X)
-        if ((C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
-          L = std::min(L, X), R = std::max(R, X), Top = std::min(Top, Y), B = std::max(B, Y);
-        }
-    ASSERT_GE(R, 0);
+    const TRect R = InkBox(*C, 30);
+    ASSERT_GE(R.Right, 0);
     // About 6 x 7 letters high and one letter wide.
-    EXPECT_GT(B - Top, 3 * (R - L)) << int(Mode);
+    EXPECT_GT(R.Bottom - R.Top, 3 * (R.Right - R.Left)) << int(Mode);
   }
+}
+
+// Device text has no background of its own: a line drawn before it stays whole between the
+// letters.
+TEST(DrawText, TextLeavesWhatLiesBelowItVisible) {
+  TPicturePtr P = NewPicture();
+  TkvDXFStyle* Style = DejaVuStyle(*P);
+  AddLine(*P, {0, 0, 0}, {0.01, 0, 0});
+  AddLine(*P, {0, 30, 0}, {0.01, 30, 0});
+  // Through the middle of the capitals, from left to right of the text.
+  AddLine(*P, {5, 15, 0}, {95, 15, 0});
+  AddLoaded(*P, NewText(Style, "I       I", {10, 10, 0}));
+  P->SetTTFMode(ttfAuto);
+  auto C = NewCanvas(200, 60);
+  P->Draw(*C, {0, 0, 200, 60});
+  SaveForLooking(*C, "text_over_line");
+  // The row of the line: inked from its start to its end, letters or not.
+  int32_t Row = -1, Best = 0;
+  for (int32_t Y = 0; Y < 60; ++Y) {
+    int32_t N = 0;
+    for (int32_t X = 0; X < 200; ++X)
+      N += (C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF;
+    if (N > Best) Best = N, Row = Y;
+  }
+  ASSERT_GE(Row, 0);
+  int32_t L = 200, R = -1, Gaps = 0;
+  for (int32_t X = 0; X < 200; ++X)
+    if ((C->GetPixel(X, Row) & 0xFFFFFF) != 0xFFFFFF) L = std::min(L, X), R = std::max(R, X);
+  for (int32_t X = L; X <= R; ++X)
+    Gaps += (C->GetPixel(X, Row) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(R - L, 150);
+  EXPECT_EQ(Gaps, 0);
 }
 
 // Without glyphs, a text under two pixels high is drawn as its box, or, when turned, as a line
 // in its direction as long as its box.
 TEST(DrawText, TinyTurnedTextWithoutGlyphsIsALine) {
   TPicturePtr P = NewPicture();
-  TkvDXFConverter* Doc = P->GetConverter();
-  Doc->SetUseSHXFonts(false);
-  auto* Style = dynamic_cast<TkvDXFStyle*>(Doc->StyleByName("TT"));
-  Style->SetPrimaryFont("DejaVuSans.ttf");
-  Doc->Loads(Style);
-  auto T = MakeEntity<TkvDXFText>();
-  T->SetStyle(Style);
+  TkvDXFStyle* Style = DejaVuStyle(*P);
+  auto T = NewText(Style, "HHHHHHHHHHHHHHHHHHHH", {10, 5, 0}, 90);
   T->SetHeight(0.25);
-  T->SetText("HHHHHHHHHHHHHHHHHHHH");
-  T->SetRotation(90);
-  T->SetPoint({10, 5, 0});
   TkvDXFText* Raw = AddLoaded(*P, std::move(T));
   Raw->Font().SetName("No Glyphs For This Face");
   P->SetTTFMode(ttfGDI);
@@ -264,14 +293,10 @@ TEST(DrawText, TinyTurnedTextWithoutGlyphsIsALine) {
   P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(2, -2, 1), MakeTranslationMatrix(0, 40, 0)));
   auto C = NewCanvas(40, 40);
   P->Draw(*C, {0, 0, 40, 40});
-  int32_t L = 40, R = -1, Top = 40, B = -1;
-  for (int32_t Y = 0; Y < 40; ++Y)
-    for (int32_t X = 0; X < 40; ++X)
-      if ((C->GetPixel(X, Y) & 0xFFFFFF) != 0xFFFFFF)
-        L = std::min(L, X), R = std::max(R, X), Top = std::min(Top, Y), B = std::max(B, Y);
-  ASSERT_GE(R, 0);
-  EXPECT_EQ(L, R);       // one column
-  EXPECT_GT(B - Top, 4); // as long as the text
-  EXPECT_EQ(L, 20);      // from its start point upwards
-  EXPECT_LE(B, 30);
+  const TRect R = InkBox(*C);
+  ASSERT_GE(R.Right, 0);
+  EXPECT_EQ(R.Left, R.Right);     // one column
+  EXPECT_GT(R.Bottom - R.Top, 4); // as long as the text
+  EXPECT_EQ(R.Left, 20);          // from its start point upwards
+  EXPECT_LE(R.Bottom, 30);
 }

@@ -27,7 +27,7 @@ TkvDXFEntity* TkvDXFDimensionProperties::GetOwnerStyleRef() const {
 }
 
 TkvDXFDimensionStyle* TkvDXFDimensionProperties::GetOwnerStyle() const {
-  return dynamic_cast<TkvDXFDimensionStyle*>(GetOwnerStyleRef());
+  return EntityCast<TkvDXFDimensionStyle>(GetOwnerStyleRef());
 }
 
 void TkvDXFDimensionProperties::SetOwnerStyle(TkvDXFDimensionStyle* AStyle) {
@@ -168,7 +168,7 @@ void TkvDimStyleHolder::SetStyle(TkvDXFEntity* Value) {
 }
 
 TkvDXFDimensionProperties* TkvDimStyleHolder::GetPropertiesIfAny() const {
-  return dynamic_cast<TkvDXFDimensionProperties*>(FPropertiesItem->GetItem());
+  return EntityCast<TkvDXFDimensionProperties>(FPropertiesItem->GetItem());
 }
 
 TkvDXFDimensionProperties* TkvDimStyleHolder::GetProperties(TkvDXFConverter* AConverter) {

@@ -86,7 +86,7 @@ void TkvDXFInsert::AttribsNotify(void* P, TListNotification A) {
 // ---- block and record ----
 
 TkvDXFBlock* TkvDXFInsert::GetBlock() const {
-  auto* R = dynamic_cast<TkvDXFBlockRecord*>(FBlockRecord);
+  auto* R = EntityCast<TkvDXFBlockRecord>(FBlockRecord);
   return R ? R->GetBlock() : nullptr;
 }
 
@@ -95,7 +95,7 @@ TkvDXFEntity* TkvDXFInsert::GetInsertBlock() const {
 }
 
 void TkvDXFInsert::SetBlock(TkvDXFEntity* Value) {
-  if (auto* B = dynamic_cast<TkvDXFBlock*>(Value))
+  if (auto* B = EntityCast<TkvDXFBlock>(Value))
     SetBlockRecord(B->GetBlockRecord());
   else
     SetBlockRecord(Value);

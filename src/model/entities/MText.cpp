@@ -64,10 +64,20 @@ void TkvDXFMText::SetLWeight(int32_t Value) {
 }
 
 void TkvDXFMText::SetColumns(const TkvMTextColumns& Value) {
-  if (Value.Type == 0)
+  if (Value.Type == 0) {
     FColumns.reset();
-  else
-    FColumns = std::make_unique<TkvMTextColumns>(Value);
+    return;
+  }
+  FColumns = std::make_unique<TkvMTextColumns>(Value);
+  // Sizes that are no numbers would carry into every position of the text.
+  auto Finite = [](double& V) {
+    if (!std::isfinite(V)) V = 0;
+  };
+  Finite(FColumns->Width);
+  Finite(FColumns->Gutter);
+  Finite(FColumns->DefinedHeight);
+  for (double& H : FColumns->Heights)
+    Finite(H);
 }
 
 void TkvDXFMText::SetAngle(double Value) {

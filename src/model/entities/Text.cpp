@@ -160,12 +160,12 @@ TkvDXFEntity* TkvDXFText::GetStyleRef() const {
 }
 
 TkvDXFStyle* TkvDXFText::GetStyle() const {
-  return dynamic_cast<TkvDXFStyle*>(GetStyleRef());
+  return EntityCast<TkvDXFStyle>(GetStyleRef());
 }
 
 void TkvDXFText::SetStyle(TkvDXFEntity* Value) {
   if (!FTextStyleItem) return;
-  if (Value && !Value->IsLinkObject() && !dynamic_cast<TkvDXFStyle*>(Value)) return;
+  if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFStyle>(Value)) return;
   FTextStyleItem->SetItem(Value);
 }
 

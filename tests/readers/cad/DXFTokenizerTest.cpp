@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <numbers>
+#include <random>
 
 #include "DXFTestSupport.h"
 #include "foundation/kvConsts.h"
@@ -122,6 +124,35 @@ TEST(DXFTokenizer, GroupsAndValues) {
       EXPECT_EQ(T.R->Code(), C.NextCode);
       EXPECT_EQ(T.R->StrValue(), C.NextText);
     }
+  }
+}
+
+// Numbers come out correctly rounded whatever their digits, point and exponent: short ones take
+// the quick way, long ones or large scales the general one.
+TEST(DXFTokenizer, NumbersAreCorrectlyRounded) {
+  std::mt19937_64 R(20261212);
+  std::vector<std::string> Values;
+  std::string Text;
+  for (int I = 0; I < 3000; ++I) {
+    std::string V = R() % 3 == 0 ? "-" : "";
+    if (R() % 4 == 0) V += "0.000";
+    const int Digits = 1 + int(R() % 20), Point = int(R() % (Digits + 1));
+    for (int D = 0; D < Digits; ++D) {
+      if (D == Point && V.find('.') == std::string::npos) V += '.';
+      V += char('0' + R() % 10);
+    }
+    if (R() % 3 == 0) V += (R() % 2 ? "e-" : "E+") + std::to_string(R() % 40);
+    Values.push_back(V);
+    Text += " 10\n" + V + "\n";
+  }
+  TDxfTokens T(Text + "  0\nEOF\n");
+  for (const std::string& V : Values) {
+    T.R->Next();
+    const char* First = V.data() + (V[0] == '-' ? 1 : 0);
+    double Want = 0;
+    std::from_chars(First, V.data() + V.size(), Want);
+    if (V[0] == '-') Want = -Want;
+    ASSERT_EQ(T.R->FloatValue(), Want) << V;
   }
 }
 

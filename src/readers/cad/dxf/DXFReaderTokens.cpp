@@ -11,6 +11,7 @@
 #include "foundation/kvNumberText.h"
 #include "model/DXFConv.h"
 #include "platform/Numbers.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
@@ -75,7 +76,7 @@ double DigitsToDouble(const char* ADigits, int32_t ACount, int64_t AExp10) {
   return R.ec == std::errc() ? V : 0;
 }
 
-double ParseFloat(const uint8_t*& P) {
+double ParseFloatDigits(const uint8_t*& P) {
   constexpr int32_t MaxDigits = 800;
   constexpr int64_t MaxExp = 100000;
   char Digits[MaxDigits];
@@ -112,6 +113,55 @@ double ParseFloat(const uint8_t*& P) {
   }
   if (!EndOfNumber(P)) return 0;
   const double V = DigitsToDouble(Digits, N, Exp10);
+  return Neg ? -V : V;
+}
+
+// The common number of at most 15 significant digits and a small scale, in one pass: the same
+// value as the general reader above, which takes every other number from the start again.
+double ParseFloat(const uint8_t*& P) {
+  constexpr int32_t FastDigits = 15;
+  constexpr int64_t MaxExp = 100000;
+  const uint8_t* Start = P;
+  auto Slow = [&]() {
+    P = Start;
+    return ParseFloatDigits(P);
+  };
+  uint64_t M = 0;
+  int32_t N = 0;
+  int64_t Exp10 = 0;
+  const bool Neg = ReadSign(P);
+  for (; IsDigit(*P); ++P) {
+    if (N == 0 && *P == '0') continue;
+    if (N == FastDigits) return Slow();
+    M = M * 10 + uint64_t(*P - '0');
+    ++N;
+  }
+  if (*P == '.' || *P == ',') {
+    ++P;
+    while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
+      ++P;
+    for (; IsDigit(*P); ++P) {
+      if (N == 0 && *P == '0') {
+        if (Exp10 > -MaxExp) --Exp10;
+      } else {
+        if (N == FastDigits) return Slow();
+        M = M * 10 + uint64_t(*P - '0');
+        ++N;
+        --Exp10;
+      }
+    }
+  }
+  if (*P == 'E' || *P == 'e') {
+    ++P;
+    const bool ENeg = ReadSign(P);
+    int64_t E = 0;
+    for (; IsDigit(*P); ++P)
+      if (E < MaxExp) E = E * 10 + (*P - '0');
+    Exp10 += ENeg ? -E : E;
+  }
+  if (!EndOfNumber(P)) return 0;
+  if (N > 0 && (Exp10 < -22 || Exp10 > 22)) return Slow();
+  const double V = N == 0 ? 0 : Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
   return Neg ? -V : V;
 }
 
@@ -348,7 +398,10 @@ void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
 }
 
 bool TdxfReader::IsStopped() const {
-  return FConverter->Pos() == 0;
+  // Pos() == 0, without the call: asked for every group.
+  TMemoryStream* S = FConverter->GetSource();
+  const uint8_t* P = FConverter->GetPosPtr();
+  return !S || !P || P == S->GetMemory();
 }
 
 void TdxfReader::AddComment() {
