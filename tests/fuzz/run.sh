@@ -28,6 +28,9 @@ if [ ${#entries[@]} -eq 0 ]; then
   mapfile -t entries < <(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $1}')
 fi
 
+# What the tests leave to the libraries (tests/lsan.supp) is no finding here either.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
