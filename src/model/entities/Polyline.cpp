@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvPolygons.h"
@@ -172,6 +173,10 @@ void TkvDXFPolyline::FinishImportEntity(TkvDXFEntity* E) {
 }
 
 bool TkvDXFPolyline::CanPrepareGeometry(const TkvDXFConverter* AConverter) const {
+  return typeid(*this) == typeid(TkvDXFPolyline) && CanPrepareOwnGeometry(AConverter);
+}
+
+bool TkvDXFPolyline::CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const {
   return AConverter->GetImportMode() != imImport && FPolyLineEntities.empty();
 }
 
