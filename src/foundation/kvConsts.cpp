@@ -81,28 +81,22 @@ constexpr std::array<uint8_t, 1077> BuildGroupCodeKinds() {
   return T;
 }
 
-TkvPlotSettingsData MakePlotSettings(bool AReset) {
-  TkvPlotSettingsData D;
-  D.PrintOrConfigName = "none_device";
-  D.PlotPaperUnits = ppuMM;
-  D.NumeratorOfCustomPrintScale = 1;
-  D.DenominatorOfCustomPrintScale = 1;
-  D.PlotType = ptLayoutInformation;
-  D.ShadePlotCustomDPI = 100;
-  D.FloatingPointScaleFactor = 1;
-  if (!AReset) {
-    D.PlotLayoutFlags = TkvPlotLayoutFlags::FromMask(0x02B0);
-    D.StandardScaleType = 16;
-    D.PlotRotation = prNoRotation;
-  } else {
-    D.PlotLayoutFlags = TkvPlotLayoutFlags::FromMask(0x0010);
-    D.StandardScaleType = 0;
-    D.PaperSize = "ISO_A4_(297.00_x_210.00_MM)";
-    D.UnprintableMargin = {20, 7.5, 20, 7.5};
-    D.PlotPaperSize = {210, 297};
-    D.PlotRotation = pr90DegreesCounterCW;
-  }
-  return D;
+constexpr TkvPlotSettingsData MakePlotSettings(bool AReset) {
+  return TkvPlotSettingsData{
+      .PrintOrConfigName = "none_device",
+      .PlotLayoutFlags = TkvPlotLayoutFlags::FromMask(AReset ? 0x0010 : 0x02B0),
+      .PlotPaperUnits = ppuMM,
+      .StandardScaleType = uint8_t(AReset ? 0 : 16),
+      .NumeratorOfCustomPrintScale = 1,
+      .DenominatorOfCustomPrintScale = 1,
+      .PaperSize = AReset ? "ISO_A4_(297.00_x_210.00_MM)" : "",
+      .UnprintableMargin = AReset ? TF2DRect{20, 7.5, 20, 7.5} : TF2DRect{},
+      .PlotPaperSize = AReset ? TF2DPoint{210, 297} : TF2DPoint{},
+      .PlotRotation = AReset ? pr90DegreesCounterCW : prNoRotation,
+      .PlotType = ptLayoutInformation,
+      .ShadePlotCustomDPI = 100,
+      .FloatingPointScaleFactor = 1,
+  };
 }
 
 bool Initialized = false;
@@ -114,7 +108,8 @@ KV_CONSTINIT_STRING const TkvColorCAD ColorCADConsts[6] = {IndexColor(0),   Inde
                                                            IndexColor(256), RGBColor(0x1FFFFFFF)};
 constexpr TGUID EngineModuleGuid = ParseGuid("{F3E4590D-2987-434A-9976-BF94DC24D88F}");
 
-const TkvPlotSettingsData DefaultPlotSettingsData = MakePlotSettings(false);
+KV_CONSTINIT_STRING const TkvPlotSettingsData DefaultPlotSettingsData = MakePlotSettings(false);
+// Its sheet name is longer than a string made at compile time may hold: initialised at start-up.
 const TkvPlotSettingsData ResetPlotSettingsData = MakePlotSettings(true);
 
 int32_t NumberOfPartsInCircleValue = 48;

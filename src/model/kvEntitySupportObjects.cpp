@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvListsNotify.h"
@@ -19,8 +20,9 @@ namespace {
 // Live entities are marked in bitmaps of the address space: one bit per 8-byte word of a 1 MiB
 // region, the regions found by open addressing in a fixed table. Marking an entity is one atomic
 // operation on a bitmap word that neighbouring entities share, with no allocation and no lock
-// (a lock is taken only for a region's first entity). Nothing here is ever destroyed: entities
-// held by other statics may be freed after this file's statics would be gone.
+// (a lock is taken only for a region's first entity). The tables are constant-initialised and
+// never destroyed, so that entities freed at any time find them; the model's shut-down frees the
+// bitmaps (LiveEntitiesFinalize).
 constexpr unsigned RegionShift = 20;
 constexpr unsigned GrainShift = 3;
 constexpr size_t WordsPerRegion = (size_t(1) << (RegionShift - GrainShift)) / 64;
@@ -127,6 +129,15 @@ bool IsDXFEntityObject(const void* P) {
     return (M.Word->load(std::memory_order_acquire) & M.Mask) != 0;
   TRegionLockGuard Guard;
   return Overflow && Overflow->contains(P);
+}
+
+void LiveEntitiesFinalize() {
+  TRegionLockGuard Guard;
+  for (TRegionSlot& S : RegionSlots) {
+    delete[] S.Bits.exchange(nullptr, std::memory_order_relaxed);
+    S.Key.store(0, std::memory_order_release);
+  }
+  delete std::exchange(Overflow, nullptr);
 }
 
 TkvDXFEntity* FindXRefBlockRecord(const TkvDXFPenTableItem* AItem, TkvDXFConverter* AConverter) {

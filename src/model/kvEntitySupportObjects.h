@@ -16,6 +16,9 @@ void UnregisterLiveEntity(const TkvDXFEntity* AEntity);
 // True when P is a live entity (any descendant of the base); False for anything else, freed
 // entities included.
 bool IsDXFEntityObject(const void* P);
+// Frees the registry's memory, at the model's shut-down, when no other thread uses entities.
+// Entities freed later are no longer looked after (nor found live).
+void LiveEntitiesFinalize();
 
 // The block record that owns an external-reference dependent entry ("XREF|NAME"): the first block
 // record named, ignoring case, like the part before the first "|". nullptr when either argument

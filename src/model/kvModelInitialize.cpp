@@ -1,5 +1,7 @@
 #include "model/kvModelInitialize.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "fonts/GDIPLUSBase.h"
@@ -14,6 +16,7 @@
 #include "model/entities/Insert.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
+#include "model/kvEntitySupportObjects.h"
 #include "model/kvEntitySupportShapes.h"
 #include "model/kvLinesGlyph.h"
 
@@ -37,5 +40,17 @@ void kvModelInitialize() {
     RegisterXMLSectionClasses();
     // Classes entered in the global type registry must be added above this line: it sorts.
     RegisterDXFConvClassNames();
+    // Registered after everything above was made: at exit it runs before their statics go.
+    std::atexit(kvModelFinalize);
   });
+}
+
+void kvModelFinalize() {
+  static std::atomic<bool> Done{false};
+  if (Done.exchange(true)) return;
+  DXFConvFinalization();
+  DoneGDIPlus();
+  // Last: entities held by the module state above are gone now.
+  LiveEntitiesFinalize();
+  kvFinalize();
 }

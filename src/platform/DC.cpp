@@ -79,15 +79,20 @@ void SetDash(cairo_t* Cr, const std::vector<double>& Dash) {
   cairo_set_dash(Cr, Dash.empty() ? nullptr : Dash.data(), int(Dash.size()), 0);
 }
 
+// The most a unit of length spans through M (its largest singular value).
+double MaxScale(const cairo_matrix_t& M) {
+  const double det = M.xx * M.yy - M.xy * M.yx;
+  const double sum = M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
 // The widest pen worth stroking the current path of Cr with (its matrix M maps the pen's units
 // to device pixels): once the pen reaches from any point of the path across the whole surface,
 // a wider one shows the same pixels and only costs time.
 double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int32_t SurfaceW,
                         int32_t SurfaceH) {
   const double det = std::fabs(M.xx * M.yy - M.xy * M.yx);
-  const double sum = M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy;
-  const double maxScale =
-      std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+  const double maxScale = MaxScale(M);
   if (!(det > 0) || !(maxScale > 0) || !std::isfinite(det)) return Width;
   const double minScale = det / maxScale; // the least a pen unit spans on the device
   double x0, y0, x1, y1;
@@ -102,11 +107,13 @@ double VisibleLineWidth(cairo_t* Cr, const cairo_matrix_t& M, double Width, int3
 }
 
 // How far outside the device the pen can still paint it, in device pixels: the half width through
-// the mapping M (at its most stretching), with room for miters and caps.
+// the mapping M (at its most stretching), with room for miters and caps. Paths go to cairo within
+// kPathRange of the device, and the ways round far stretches of dashed strokes run out to four
+// times the reach: a pen that reaches farther cannot be drawn exactly anyway.
 double PenReach(const TPenSpec& Pen, bool Hair, const cairo_matrix_t& M, double MiterLimit) {
   if (Hair) return std::max(2.0, MiterLimit) / 2 + 2; // one pixel wide, mitered
   const double stretch = std::sqrt(M.xx * M.xx + M.xy * M.xy + M.yx * M.yx + M.yy * M.yy);
-  return Pen.Width * stretch * std::max(2.0, MiterLimit) + 2;
+  return std::min(Pen.Width * stretch * std::max(2.0, MiterLimit) + 2, kPathRange / 4);
 }
 
 // True when a stroke of Figure covers a disc of the pen's width around one of its points at least:
@@ -142,6 +149,107 @@ bool PenCoversSurface(cairo_t* Cr, double Width, int32_t W, int32_t H) {
       x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
   return std::hypot(x1 - x0, y1 - y0) <= Width / 2;
+}
+
+// Cairo draws round caps and joins with a polygon for the pen whose sides grow with the square
+// root of the pen's longest extent on the device: a pen the mapping stretches to millions of pixels
+// one way would have millions. Past kPenSides, the pen keeps that many and is drawn within five
+// millionths of its size, which no device shows. The tolerance that does it, for a pen of Width
+// through M; 0 when the usual one does.
+constexpr int kPenSides = 1024;
+constexpr double kTolerance = 0.1; // cairo's own, in device pixels
+
+double CoarsePenTolerance(double Width, const cairo_matrix_t& M) {
+  const double T = Width / 2 * MaxScale(M) * (1 - std::cos(2 * std::numbers::pi / kPenSides));
+  return T > kTolerance && std::isfinite(T) ? T : 0;
+}
+
+// Cairo keeps the pen, like the path, in fixed point within 2^23 pixels, and measures dashes by
+// taking the path on the device back through the inverse of the matrix. So the stroke's matrix
+// keeps the pen's axes within kMaxPenAxis on the device and one axis within 10^8 times the other:
+// a longer pen is drawn that long (its reach is bounded the same way, PenReach), and one squeezed
+// thinner is drawn as thin as no device shows anyway. The path, already on the device, stays.
+constexpr double kMaxPenAxis = kPathRange / 4;
+constexpr double kMaxPenRatio = 1e8;
+
+cairo_matrix_t StrokeMatrix(const cairo_matrix_t& M, double Radius) {
+  // The pen's axes through the singular vectors of M's linear part: U on the device, V in user
+  // space.
+  const double A = M.xx * M.xx + M.xy * M.xy, B = M.xx * M.yx + M.xy * M.yy,
+               C = M.yx * M.yx + M.yy * M.yy;
+  const double Mid = (A + C) / 2, Half = std::hypot((A - C) / 2, B);
+  const double S1 = std::sqrt(Mid + Half);
+  if (!(S1 > 0) || !(Radius > 0) || !std::isfinite(S1 * Radius)) return M;
+  double UX = 1, UY = 0;
+  if (B != 0) {
+    UX = Mid + Half - C, UY = B;
+    const double L = std::hypot(UX, UY);
+    UX /= L, UY /= L;
+  } else if (C > A) {
+    UX = 0, UY = 1;
+  }
+  double VX = M.xx * UX + M.yx * UY, VY = M.xy * UX + M.yy * UY;
+  const double LV = std::hypot(VX, VY);
+  VX /= LV, VY /= LV;
+  const double U2X = -UY, U2Y = UX, V2X = -VY, V2Y = VX;
+  const double S2 = U2X * (M.xx * V2X + M.xy * V2Y) + U2Y * (M.yx * V2X + M.yy * V2Y);
+  const double Axis = kMaxPenAxis / Radius;
+  const double T1 = std::min(S1, Axis);
+  const double T2 = std::copysign(std::max(std::min(std::fabs(S2), Axis), T1 / kMaxPenRatio), S2);
+  if (T1 == S1 && T2 == S2) return M;
+  cairo_matrix_t P = M;
+  P.xx = T1 * UX * VX + T2 * U2X * V2X, P.xy = T1 * UX * VY + T2 * U2X * V2Y;
+  P.yx = T1 * UY * VX + T2 * U2Y * V2X, P.yy = T1 * UY * VY + T2 * U2Y * V2Y;
+  const double Det = P.xx * P.yy - P.xy * P.yx;
+  return Det != 0 && std::isfinite(Det) ? P : M;
+}
+
+// Strokes the current path of Cr with a pen cairo can hold, coarse when Coarse (the path then
+// holds no curves: they came as lines at the usual tolerance).
+void StrokeWithPen(cairo_t* Cr, bool Preserve, bool Coarse) {
+  cairo_matrix_t M;
+  cairo_get_matrix(Cr, &M);
+  const cairo_matrix_t P = StrokeMatrix(M, cairo_get_line_width(Cr) / 2);
+  cairo_set_matrix(Cr, &P);
+  const double T = Coarse ? CoarsePenTolerance(cairo_get_line_width(Cr), P) : 0;
+  if (T > 0) cairo_set_tolerance(Cr, T);
+  Preserve ? cairo_stroke_preserve(Cr) : cairo_stroke(Cr);
+  cairo_set_tolerance(Cr, kTolerance);
+  cairo_set_matrix(Cr, &M);
+}
+
+void FillSurface(cairo_t* Cr, int32_t W, int32_t H, TColor C) {
+  cairo_new_path(Cr);
+  cairo_identity_matrix(Cr);
+  cairo_rectangle(Cr, 0, 0, W, H);
+  SetColor(Cr, C);
+  cairo_fill(Cr);
+}
+
+// True when stroking Figure (user space; M maps it to the device) with Pen of Width and the dash
+// pattern Dash (user units) covers the whole W x H surface (TFigure::StrokeCovers). Where the pen
+// holds its full disc: with round joins, at every point drawn (caps must not be flat); with other
+// joins, within the caps of a whole dash.
+bool StrokeCoversSurface(const TPenSpec& Pen, double Width, const std::vector<double>& Dash,
+                         const TFigure& Figure, const cairo_matrix_t& M, int32_t W, int32_t H) {
+  const uint32_t Cap = Pen.Style & PS_ENDCAP_MASK, Join = Pen.Style & PS_JOIN_MASK;
+  const bool RoundJoin = Join != PS_JOIN_BEVEL && Join != PS_JOIN_MITER;
+  if (Cap == PS_ENDCAP_FLAT || (Dash.empty() && !RoundJoin)) return false;
+  // The longest run of the stroke without such a point.
+  double Gap = 0;
+  if (!Dash.empty()) {
+    // A pattern of an odd count alternates its entries between dashes and gaps.
+    const bool Odd = Dash.size() % 2 != 0;
+    for (size_t I = Odd ? 0 : 1; I < Dash.size(); I += Odd ? 1 : 2)
+      Gap = std::max(Gap, Dash[I]);
+    if (!RoundJoin) Gap = 2 * (Odd ? 2 : 1) * std::accumulate(Dash.begin(), Dash.end(), 0.0);
+  }
+  cairo_matrix_t Inverse = M;
+  if (cairo_matrix_invert(&Inverse) != CAIRO_STATUS_SUCCESS) return false;
+  TFigure::TCorners Corners{{0, double(W), 0, double(W)}, {0, 0, double(H), double(H)}};
+  for (int I = 0; I < 4; ++I)
+    cairo_matrix_transform_point(&Inverse, &Corners.X[I], &Corners.Y[I]);
+  return Figure.StrokeCovers(Corners, Width / 2, Gap);
 }
 
 bool IsStyled(const TPenSpec& Pen) {
@@ -258,6 +366,15 @@ void TDC::Init() {
   FWidth = cairo_image_surface_get_width(FSurface);
   FHeight = cairo_image_surface_get_height(FSurface);
   FCairo = cairo_create(FSurface);
+}
+
+cairo_t* TDC::LiveCairo() {
+  if (cairo_status(FCairo) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(FCairo);
+    FCairo = cairo_create(FSurface);
+    FClipDirty = true;
+  }
+  return FCairo;
 }
 
 TDC::~TDC() {
@@ -575,13 +692,22 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     bool hair = IsHairline(pen);
     double width = hair ? 1 : std::max(pen.Width, 1e-9);
     const std::vector<double> dash = DashPattern(pen, width);
+    if (!hair && StrokeCoversSurface(pen, width, dash, Stroke, shifted, FWidth, FHeight)) {
+      // Stroking would only cost time (a round pen that wide, stretched by the mapping, has
+      // millions of sides, and a path as large is flattened into millions of pieces).
+      FillSurface(Cr, FWidth, FHeight, pen.Color);
+      return;
+    }
+    // A pen drawn coarse takes curves as lines at the usual tolerance.
+    const bool coarse = !hair && CoarsePenTolerance(width, shifted) > 0;
+    const double flatten = coarse ? kTolerance : 0;
     TFigure solid; // parts whose dashes are too fine to show
     if (dash.empty())
-      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
     else // miters longer than 32 widths out there are let go, or everything would be near
       Stroke.ReplayDashed(Cr, FWidth, FHeight,
                           PenReach(pen, hair, shifted, std::min(FState.MiterLimit, 64.0)),
-                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid);
+                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid, flatten);
     if (hair) {
       cairo_identity_matrix(Cr);
       cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
@@ -598,13 +724,8 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     cairo_set_miter_limit(Cr, FState.MiterLimit);
     if (!hair && CoversFromEveryPoint(pen, Stroke) &&
         PenCoversSurface(Cr, width, FWidth, FHeight)) {
-      // The pen covers the surface from any point of the path; stroking it would only cost time
-      // (a round pen that wide, stretched by the mapping, has millions of sides).
-      cairo_new_path(Cr);
-      cairo_identity_matrix(Cr);
-      cairo_rectangle(Cr, 0, 0, FWidth, FHeight);
-      SetColor(Cr, pen.Color);
-      cairo_fill(Cr);
+      // The pen covers the surface from any point of the path.
+      FillSurface(Cr, FWidth, FHeight, pen.Color);
       return;
     }
     cairo_set_line_width(Cr, hair ? width : VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
@@ -612,20 +733,20 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
       // The gaps of a styled pen show the background colour.
       cairo_set_dash(Cr, nullptr, 0, 0);
       SetColor(Cr, FState.BkColor);
-      cairo_stroke_preserve(Cr);
+      StrokeWithPen(Cr, true, coarse);
     }
     SetDash(Cr, dash);
     SetColor(Cr, pen.Color);
-    cairo_stroke(Cr);
+    StrokeWithPen(Cr, false, coarse);
     cairo_set_dash(Cr, nullptr, 0, 0);
     if (!solid.Empty()) {
       cairo_set_matrix(Cr, &shifted);
-      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit));
+      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
       if (hair)
         cairo_identity_matrix(Cr);
       else
         cairo_set_line_width(Cr, VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
-      cairo_stroke(Cr);
+      StrokeWithPen(Cr, false, coarse);
     }
   }
   cairo_identity_matrix(Cr);
@@ -634,6 +755,7 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
 void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke,
                 const TBrushSpec& Brush, bool UseRop2) {
   if (!DoFill && !DoStroke) return;
+  LiveCairo();
   if (FClipDirty) {
     ApplyClip(FCairo);
     FClipDirty = false;
@@ -1065,6 +1187,7 @@ bool TDC::FillRgn(const Region& Rgn, const TBrushSpec& Brush) {
 bool TDC::GradientFillRect(const TRect& R, TColor From, TColor To, bool Vertical) {
   if (FRecorder) return RecordGradient(R, From, To, Vertical);
   if (R.Left >= R.Right || R.Top >= R.Bottom) return false;
+  LiveCairo();
   if (FClipDirty) {
     ApplyClip(FCairo);
     FClipDirty = false;

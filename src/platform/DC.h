@@ -424,6 +424,10 @@ private:
   // Dest from (0, 0) of Src, or there is no source.
   void CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, TColor Pattern);
 
+  // FCairo, or a fresh context over the same pixels when a drawing it could not do left it
+  // unusable (cairo keeps an error once it has one).
+  cairo_t* LiveCairo();
+
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
   int32_t FWidth = 0;

@@ -33,13 +33,14 @@ TPoint2 Lerp(TPoint2 A, TPoint2 B, double T) {
 class TDashedReplay {
 public:
   TDashedReplay(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period, bool DeviceDash,
-                TFigure& Solid)
-      : FCr(Cr), FPeriod(Period), FDeviceDash(DeviceDash), FSolid(Solid) {
+                TFigure& Solid, double Flatten)
+      : FCr(Cr), FPeriod(Period), FDeviceDash(DeviceDash), FFlatten(Flatten), FSolid(Solid) {
     // Far elements lie beyond twice the reach; the way round runs in the ring beyond that.
     const double G = 2 * Reach;
     FNear = {-G, -G, W + G, H + G};
     FRing = {-2 * G, -2 * G, W + 2 * G, H + 2 * G};
     FSmall = std::max(65536.0, (double(W) + H + 4 * Reach) / 32);
+    FRange = {-kPathRange, -kPathRange, W + kPathRange, H + kPathRange};
   }
 
   void Run(const TFigure& F);
@@ -89,12 +90,18 @@ private:
   // The far stretch ends at device point Y (user point YUser), where the path comes near again.
   void EndFar(TPoint2 YUser, double PhaseAtY);
   void StartOnStub(TPoint2 Y, double Phase);
-  bool FarIsCheap() const { return FFarLength <= kFarDashes * FPeriod; }
+  // Drawn as it stands when it holds few dashes and stays within the range of the rasteriser.
+  bool FarIsCheap() const { return FFarLength <= kFarDashes * FPeriod && FFarInRange; }
   void FlushFar();
   // Keeps an element of the far stretch as it stands (TFigure's adders would start a sub-path).
   void Keep(TFigure::TOp Op, std::initializer_list<double> Pts) {
     FFarPath.Ops.push_back(Op);
     FFarPath.Pts.insert(FFarPath.Pts.end(), Pts);
+    for (const double* P = Pts.begin(); P + 1 < Pts.end(); P += 2) {
+      const TPoint2 D = Dev({P[0], P[1]});
+      FFarInRange = FFarInRange && D.X >= FRange.X0 && D.X <= FRange.X1 && D.Y >= FRange.Y0 &&
+                    D.Y <= FRange.Y1;
+    }
   }
   // The way from X to Y outside the near box, phase included; empty when it is not short.
   std::vector<TPoint2> WayRound(TPoint2 X, TPoint2 Y) const;
@@ -118,11 +125,12 @@ private:
   cairo_t* FCr;
   double FPeriod;
   bool FDeviceDash;
+  double FFlatten;   // > 0: curves go as lines within this many device pixels
   TFigure& FSolid;   // the elements drawn solid
   double FPhase = 0; // of the emitted path at the current point
   bool FLastFine = false;
   bool FSplit = false; // the sub-path was split out of reach: it is no longer closed
-  TBox FNear{}, FRing{};
+  TBox FNear{}, FRing{}, FRange{};
   double FSmall = 0;
 
   TPoint2 FCur{}, FStart{};  // user space, on the original path
@@ -133,6 +141,7 @@ private:
   bool FEmitX = false; // X is not where the emitted path stands yet
   TPoint2 FXUser{}, FX{};
   double FFarLength = 0;
+  bool FFarInRange = true;
   TFigure FFarPath; // the original elements of the stretch, drawn when it is cheap after all
 };
 
@@ -200,6 +209,7 @@ void TDashedReplay::Move(TPoint2 M) {
   FFar = true, FHasX = false, FEmitX = false;
   FFarLength = 0;
   FFarPath.Clear();
+  FFarInRange = true;
   Keep(TFigure::opMove, {M.X, M.Y});
 }
 
@@ -210,22 +220,33 @@ void TDashedReplay::BeginFar(TPoint2 XUser, bool EmitX) {
   FX = Dev(FXUser);
   FFarLength = 0;
   FFarPath.Clear();
+  FFarInRange = true;
 }
 
 void TDashedReplay::FlushFar() {
   const double* P = FFarPath.Pts.data();
+  double CX = FXUser.X, CY = FXUser.Y; // where the stretch's elements start from
   for (TFigure::TOp Op : FFarPath.Ops) {
     switch (Op) {
     case TFigure::opMove:
       cairo_move_to(FCr, P[0], P[1]);
+      CX = P[0], CY = P[1];
       P += 2;
       break;
     case TFigure::opLine:
       cairo_line_to(FCr, P[0], P[1]);
+      CX = P[0], CY = P[1];
       P += 2;
       break;
     case TFigure::opCurve:
-      cairo_curve_to(FCr, P[0], P[1], P[2], P[3], P[4], P[5]);
+      if (FFlatten > 0) {
+        // Out of reach only their length counts: a thousandth of their size is close enough.
+        const double X[4] = {CX, P[0], P[2], P[4]}, Y[4] = {CY, P[1], P[3], P[5]};
+        AddFlatCubic(FCr, X, Y, FFlatten, 1e-3);
+      } else {
+        cairo_curve_to(FCr, P[0], P[1], P[2], P[3], P[4], P[5]);
+      }
+      CX = P[4], CY = P[5];
       P += 6;
       break;
     case TFigure::opClose:
@@ -457,7 +478,10 @@ void TDashedReplay::Curve(const double (&X)[4], const double (&Y)[4], int Depth)
       FPhase = 0;
       return;
     }
-    cairo_curve_to(FCr, X[1], Y[1], X[2], Y[2], X[3], Y[3]);
+    if (FFlatten > 0)
+      AddFlatCubic(FCr, X, Y, FFlatten);
+    else
+      cairo_curve_to(FCr, X[1], Y[1], X[2], Y[2], X[3], Y[3]);
     FPhase = Advance(FPhase, L);
     return;
   }
@@ -502,8 +526,8 @@ void TDashedReplay::EndSubPath() {
 } // namespace
 
 void TFigure::ReplayDashed(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period,
-                           bool DeviceDash, TFigure& Solid) const {
+                           bool DeviceDash, TFigure& Solid, double Flatten) const {
   if (!(Period > 0) || !std::isfinite(Period) || !std::isfinite(Reach))
-    return Replay(Cr, W, H, HUGE_VAL);
-  TDashedReplay(Cr, W, H, std::max(Reach, 1.0), Period, DeviceDash, Solid).Run(*this);
+    return Replay(Cr, W, H, HUGE_VAL, Flatten);
+  TDashedReplay(Cr, W, H, std::max(Reach, 1.0), Period, DeviceDash, Solid, Flatten).Run(*this);
 }

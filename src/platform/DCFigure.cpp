@@ -73,11 +73,164 @@ void HalveCubic(const double (&X)[4], const double (&Y)[4], double (&L)[2][4], d
 
 namespace {
 
+// Halvings of one curve at most when flattening: pieces a 65536th of it.
+constexpr int kMaxFlatDepth = 16;
+
+void FlattenCubic(cairo_t* Cr, const double (&X)[4], const double (&Y)[4], double Tolerance,
+                  double Relative, int Depth) {
+  double DX[4], DY[4];
+  for (int I = 0; I < 4; ++I) {
+    DX[I] = X[I], DY[I] = Y[I];
+    cairo_user_to_device(Cr, &DX[I], &DY[I]);
+  }
+  if (Depth == 0 && Relative > 0) {
+    const auto [X0, X1] = std::minmax({DX[0], DX[1], DX[2], DX[3]});
+    const auto [Y0, Y1] = std::minmax({DY[0], DY[1], DY[2], DY[3]});
+    Tolerance = std::max(Tolerance, Relative * std::hypot(X1 - X0, Y1 - Y0));
+  }
+  // The control points' distance from the chord bounds the curve's.
+  const double CX = DX[3] - DX[0], CY = DY[3] - DY[0], Chord = std::hypot(CX, CY);
+  auto Off = [&](int I) {
+    const double PX = DX[I] - DX[0], PY = DY[I] - DY[0];
+    return Chord > 0 ? std::fabs(PX * CY - PY * CX) / Chord : std::hypot(PX, PY);
+  };
+  const double Flatness = std::max(Off(1), Off(2));
+  if (Depth >= kMaxFlatDepth || !(Flatness > Tolerance)) {
+    cairo_line_to(Cr, X[3], Y[3]);
+    return;
+  }
+  double L[2][4], R[2][4];
+  HalveCubic(X, Y, L, R);
+  FlattenCubic(Cr, L[0], L[1], Tolerance, Relative, Depth + 1);
+  FlattenCubic(Cr, R[0], R[1], Tolerance, Relative, Depth + 1);
+}
+
+// Lines into the path of Cr, clipped to the box within kPathRange of the W x H device, one side
+// after the other (Sutherland-Hodgman): the parts outside become lines along the box's sides,
+// which a fill sees as the same polygon within the box and a stroke cannot show. Points given in
+// user space; the clipping runs on the device.
+class TRangeClip {
+public:
+  TRangeClip(cairo_t* Cr, int32_t W, int32_t H)
+      : FCr(Cr), FBox{-kPathRange, -kPathRange, W + kPathRange, H + kPathRange} {}
+
+  void MoveTo(double X, double Y) { Begin(0, Point(X, Y)); }
+  void LineTo(double X, double Y) { To(0, Point(X, Y)); }
+  void Close() { Close(0); }
+  // Where a curve that lies within the box ends, its path added to cairo by the caller; false
+  // (and nothing done) when the current point or the curve's end lies outside.
+  bool CurveEnd(double X, double Y) {
+    const TPt P = Point(X, Y);
+    if (!FStage[0].Started || !AllInside(FStage[0].Prev) || !AllInside(P)) return false;
+    for (TStage& S : FStage)
+      S.Prev = P;
+    return true;
+  }
+
+private:
+  struct TPt {
+    double DX, DY, UX, UY; // device and user coordinates
+  };
+  struct TStage {
+    TPt First{}, Prev{};
+    bool PrevIn = false, Started = false, Open = false;
+  };
+
+  TPt Point(double X, double Y) const {
+    TPt P{X, Y, X, Y};
+    cairo_user_to_device(FCr, &P.DX, &P.DY);
+    return P;
+  }
+  // Side K of the box: left, top, right, bottom.
+  bool In(int K, const TPt& P) const {
+    switch (K) {
+    case 0:
+      return P.DX >= FBox[0];
+    case 1:
+      return P.DY >= FBox[1];
+    case 2:
+      return P.DX <= FBox[2];
+    default:
+      return P.DY <= FBox[3];
+    }
+  }
+  bool AllInside(const TPt& P) const { return In(0, P) && In(1, P) && In(2, P) && In(3, P); }
+  TPt Cross(int K, const TPt& A, const TPt& B) const {
+    const bool Vertical = K % 2 == 0;
+    const double From = Vertical ? A.DX : A.DY, To = Vertical ? B.DX : B.DY;
+    const double T = std::clamp((FBox[K] - From) / (To - From), 0.0, 1.0);
+    TPt P{A.DX + (B.DX - A.DX) * T, A.DY + (B.DY - A.DY) * T, A.UX + (B.UX - A.UX) * T,
+          A.UY + (B.UY - A.UY) * T};
+    (Vertical ? P.DX : P.DY) = FBox[K];
+    return P;
+  }
+
+  void Begin(int K, const TPt& P) {
+    if (K == 4) {
+      cairo_move_to(FCr, P.UX, P.UY);
+      return;
+    }
+    TStage& S = FStage[K];
+    S.First = S.Prev = P;
+    S.PrevIn = S.Started = In(K, P);
+    S.Open = true;
+    if (S.Started) Begin(K + 1, P);
+  }
+  void Emit(int K, const TPt& P) {
+    TStage& S = FStage[K];
+    if (S.Started) {
+      To(K + 1, P);
+    } else {
+      S.Started = true;
+      Begin(K + 1, P);
+    }
+  }
+  void To(int K, const TPt& P) {
+    if (K == 4) {
+      cairo_line_to(FCr, P.UX, P.UY);
+      return;
+    }
+    TStage& S = FStage[K];
+    if (!S.Open) return Begin(K, P);
+    const bool InNow = In(K, P);
+    if (S.PrevIn != InNow) Emit(K, Cross(K, S.Prev, P));
+    if (InNow) Emit(K, P);
+    S.Prev = P, S.PrevIn = InNow;
+  }
+  void Close(int K) {
+    if (K == 4) {
+      cairo_close_path(FCr);
+      return;
+    }
+    TStage& S = FStage[K];
+    if (!S.Open) return;
+    To(K, S.First);
+    if (S.Started) Close(K + 1);
+    // What follows a close starts where the sub-path did.
+    S.Prev = S.First;
+    S.PrevIn = S.Started = In(K, S.First);
+    if (S.Started) Begin(K + 1, S.First);
+  }
+
+  cairo_t* FCr;
+  double FBox[4];
+  TStage FStage[4];
+};
+
 struct TNear {
   cairo_t* Cr;
+  TRangeClip* Clip;
   double X0, Y0, X1, Y1; // device box within reach of the device
   double Small;          // extent below which a curve goes to cairo as it is
+  double Flatten;        // > 0: curves go as lines within this many device pixels
 };
+
+void AddCubic(cairo_t* Cr, const double (&X)[4], const double (&Y)[4], double Flatten) {
+  if (Flatten > 0)
+    AddFlatCubic(Cr, X, Y, Flatten);
+  else
+    cairo_curve_to(Cr, X[1], Y[1], X[2], Y[2], X[3], Y[3]);
+}
 
 // The cubic from (X[0], Y[0]) through (X[1..3], Y[1..3]) in user space. Its control points bound
 // it: wholly outside the reach of the device, its chord shows the same pixels (fill and stroke
@@ -91,11 +244,15 @@ void AddCurve(const TNear& N, const double (&X)[4], const double (&Y)[4], int De
   const auto [MinX, MaxX] = std::minmax({DX[0], DX[1], DX[2], DX[3]});
   const auto [MinY, MaxY] = std::minmax({DY[0], DY[1], DY[2], DY[3]});
   if (MaxX < N.X0 || MinX > N.X1 || MaxY < N.Y0 || MinY > N.Y1) {
-    cairo_line_to(N.Cr, X[3], Y[3]);
+    N.Clip->LineTo(X[3], Y[3]);
     return;
   }
   if (Depth >= 48 || (MaxX - MinX <= N.Small && MaxY - MinY <= N.Small)) {
-    cairo_curve_to(N.Cr, X[1], Y[1], X[2], Y[2], X[3], Y[3]);
+    // Near the device a curve lies within range; were it not, its chord stands in.
+    if (N.Clip->CurveEnd(X[3], Y[3]))
+      AddCubic(N.Cr, X, Y, N.Flatten);
+    else
+      N.Clip->LineTo(X[3], Y[3]);
     return;
   }
   double L[2][4], R[2][4];
@@ -106,37 +263,40 @@ void AddCurve(const TNear& N, const double (&X)[4], const double (&Y)[4], int De
 
 } // namespace
 
-void TFigure::Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin) const {
+void AddFlatCubic(cairo_t* Cr, const double (&X)[4], const double (&Y)[4], double Tolerance,
+                  double Relative) {
+  FlattenCubic(Cr, X, Y, Tolerance, Relative, 0);
+}
+
+void TFigure::Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin, double Flatten) const {
+  TRangeClip Clip(Cr, W, H);
   // Pieces a thirty-second of the reach in size: a few dozen per pass near the device.
-  const TNear Near{Cr,         -Margin,    -Margin,
-                   W + Margin, H + Margin, std::max(65536.0, (double(W) + H + 2 * Margin) / 32)};
-  const bool Simplify = std::isfinite(Margin);
+  const double M = std::min(Margin, kPathRange / 2);
+  const TNear Near{
+      Cr, &Clip, -M, -M, W + M, H + M, std::max(65536.0, (double(W) + H + 2 * M) / 32), Flatten};
   const double* p = Pts.data();
   double CX = 0, CY = 0, SX = 0, SY = 0; // current point, start of the sub-path
   for (TOp op : Ops) {
     switch (op) {
     case opMove:
-      cairo_move_to(Cr, p[0], p[1]);
+      Clip.MoveTo(p[0], p[1]);
       CX = SX = p[0], CY = SY = p[1];
       p += 2;
       break;
     case opLine:
-      cairo_line_to(Cr, p[0], p[1]);
+      Clip.LineTo(p[0], p[1]);
       CX = p[0], CY = p[1];
       p += 2;
       break;
     case opCurve: {
       const double X[4] = {CX, p[0], p[2], p[4]}, Y[4] = {CY, p[1], p[3], p[5]};
-      if (Simplify)
-        AddCurve(Near, X, Y, 0);
-      else
-        cairo_curve_to(Cr, p[0], p[1], p[2], p[3], p[4], p[5]);
+      AddCurve(Near, X, Y, 0);
       CX = p[4], CY = p[5];
       p += 6;
       break;
     }
     case opClose:
-      cairo_close_path(Cr);
+      Clip.Close();
       CX = SX, CY = SY;
       break;
     }

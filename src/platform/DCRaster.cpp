@@ -185,6 +185,7 @@ bool TDC::StretchPixels(const TRect& Dest, const TPixelView& View, const TRect& 
   };
   bool ok = true;
   if (Rop == SRCCOPY) {
+    LiveCairo();
     if (FClipDirty) {
       ApplyClip(FCairo);
       FClipDirty = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,8 +14,11 @@
 namespace {
 
 int64_t ClampedSeek(int64_t Current, int64_t Size, int64_t Offset, TSeekOrigin Origin) {
-  int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? Current : Size;
-  int64_t pos = base + Offset;
+  int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                 : Origin == TSeekOrigin::soCurrent ? Current
+                                                    : Size;
+  int64_t pos;
+  if (__builtin_add_overflow(base, Offset, &pos)) return Offset < 0 ? 0 : INT64_MAX;
   return pos < 0 ? 0 : pos;
 }
 
@@ -26,15 +30,6 @@ int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buff
   return n;
 }
 
-template <class Container>
-int64_t CopyIn(Container& Data, int64_t& Position, const void* Buffer, int64_t Count) {
-  if (Count <= 0) return 0;
-  if (Position + Count > int64_t(Data.size())) Data.resize(size_t(Position + Count));
-  std::memcpy(Data.data() + Position, Buffer, size_t(Count));
-  Position += Count;
-  return Count;
-}
-
 } // namespace
 
 int64_t TStream::GetSize() {
@@ -44,7 +39,9 @@ int64_t TStream::GetSize() {
   return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(int64_t) {
+  throw EStreamError("Stream size cannot be changed");
+}
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
   if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
@@ -88,24 +85,38 @@ std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Stor
   return {Storage.data(), Storage.size()};
 }
 
-// TMemoryStream
+// TContainerStream
 
-int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
-  return CopyOut(FData.data(), int64_t(FData.size()), FPosition, Buffer, Count);
+template <class TContainer>
+int64_t TContainerStream<TContainer>::Read(void* Buffer, int64_t Count) {
+  return CopyOut(reinterpret_cast<const uint8_t*>(FData.data()), int64_t(FData.size()), FPosition,
+                 Buffer, Count);
 }
 
-int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
-  return CopyIn(FData, FPosition, Buffer, Count);
+template <class TContainer>
+int64_t TContainerStream<TContainer>::Write(const void* Buffer, int64_t Count) {
+  // A position sought far past the end must not wrap around or ask for more than a container holds.
+  if (Count <= 0 || Count > int64_t(FData.max_size()) - FPosition) return 0;
+  if (FPosition + Count > int64_t(FData.size())) FData.resize(size_t(FPosition + Count));
+  std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
+  FPosition += Count;
+  return Count;
 }
 
-int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+template <class TContainer>
+int64_t TContainerStream<TContainer>::Seek(int64_t Offset, TSeekOrigin Origin) {
   return FPosition = ClampedSeek(FPosition, int64_t(FData.size()), Offset, Origin);
 }
 
-void TMemoryStream::SetSize(int64_t NewSize) {
+template <class TContainer> void TContainerStream<TContainer>::SetSize(int64_t NewSize) {
   FData.resize(size_t(std::max<int64_t>(0, NewSize)));
   FPosition = std::min(FPosition, int64_t(FData.size()));
 }
+
+template class TContainerStream<std::vector<uint8_t>>;
+template class TContainerStream<std::string>;
+
+// TMemoryStream
 
 void TMemoryStream::Clear() {
   FData.clear();
@@ -137,8 +148,8 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
     : FFileName(FileName), FMode(Mode) {
   int flags = Mode == TFileMode::fmOpenRead ? O_RDONLY
-              : Mode == TFileMode::fmCreate  ? O_RDWR | O_CREAT | O_TRUNC
-                                             : O_RDWR;
+              : Mode == TFileMode::fmCreate ? O_RDWR | O_CREAT | O_TRUNC
+                                            : O_RDWR;
   FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC, 0644);
   if (FHandle < 0)
     throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
@@ -208,24 +219,4 @@ const uint8_t* TFileStream::GetMemoryView() const {
   static const uint8_t empty = 0;
   if (FMode != TFileMode::fmOpenRead) return nullptr;
   return FMap ? FMap : &empty;
-}
-
-// TStringStream
-
-int64_t TStringStream::Read(void* Buffer, int64_t Count) {
-  return CopyOut(reinterpret_cast<const uint8_t*>(FData.data()), int64_t(FData.size()), FPosition,
-                 Buffer, Count);
-}
-
-int64_t TStringStream::Write(const void* Buffer, int64_t Count) {
-  return CopyIn(FData, FPosition, Buffer, Count);
-}
-
-int64_t TStringStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  return FPosition = ClampedSeek(FPosition, int64_t(FData.size()), Offset, Origin);
-}
-
-void TStringStream::SetSize(int64_t NewSize) {
-  FData.resize(size_t(std::max<int64_t>(0, NewSize)));
-  FPosition = std::min(FPosition, int64_t(FData.size()));
 }

@@ -35,16 +35,33 @@ std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);
 // The whole stream as a view when it lies in memory, else a copy held in Storage.
 std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Storage);
 
-class TMemoryStream : public TStream {
+// The body of the streams whose bytes lie in a growable container in memory.
+template <class TContainer> class TContainerStream : public TStream {
 public:
-  TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<uint8_t> Data) : FData(std::move(Data)) {}
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   int64_t GetSize() override { return int64_t(FData.size()); }
   void SetSize(int64_t NewSize) override;
-  const uint8_t* GetMemoryView() const override { return FData.data(); }
+  const uint8_t* GetMemoryView() const override {
+    return reinterpret_cast<const uint8_t*>(FData.data());
+  }
+
+protected:
+  TContainerStream() = default;
+  explicit TContainerStream(TContainer Data) : FData(std::move(Data)) {}
+
+  TContainer FData;
+  int64_t FPosition = 0;
+};
+
+extern template class TContainerStream<std::vector<uint8_t>>;
+extern template class TContainerStream<std::string>;
+
+class TMemoryStream : public TContainerStream<std::vector<uint8_t>> {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> Data) : TContainerStream(std::move(Data)) {}
 
   uint8_t* GetMemory() { return FData.data(); }
   const std::vector<uint8_t>& GetData() const { return FData; }
@@ -54,10 +71,6 @@ public:
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Stream);
   void SaveToFile(const std::string& FileName);
-
-private:
-  std::vector<uint8_t> FData;
-  int64_t FPosition = 0;
 };
 
 enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
@@ -87,20 +100,8 @@ private:
   int64_t FPosition = 0;
 };
 
-class TStringStream : public TStream {
+class TStringStream : public TContainerStream<std::string> {
 public:
-  explicit TStringStream(std::string Data = {}) : FData(std::move(Data)) {}
-  int64_t Read(void* Buffer, int64_t Count) override;
-  int64_t Write(const void* Buffer, int64_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t GetSize() override { return int64_t(FData.size()); }
-  void SetSize(int64_t NewSize) override;
-  const uint8_t* GetMemoryView() const override {
-    return reinterpret_cast<const uint8_t*>(FData.data());
-  }
+  explicit TStringStream(std::string Data = {}) : TContainerStream(std::move(Data)) {}
   const std::string& GetDataString() const { return FData; }
-
-private:
-  std::string FData;
-  int64_t FPosition = 0;
 };

@@ -202,6 +202,108 @@ TEST(ExtremeInput, StretchedPensThatCoverTheSurfaceFillIt) {
       }
 }
 
+// A round pen that the mapping stretches to millions of pixels one way shows what it would show
+// were it stretched a thousand times: the bounded pen loses nothing the device can show.
+TEST(ExtremeInput, StretchedRoundPensShowTheirWidth) {
+  for (double Stretch : {1e3, 1e6}) {
+    SCOPED_TRACE(Stretch);
+    TDC Dc(16, 16);
+    Dc.SetAntialias(false);
+    ASSERT_TRUE(Dc.SetWorldTransform({1, 0, 0, Stretch, 0, 0}));
+    Dc.SetPen({PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, clRed, {}});
+    Dc.SetBrush(TBrushSpec::Clear());
+    const TPoint Line[] = {{3, 0}, {7, 0}, {11, 0}};
+    ASSERT_TRUE(Dc.Polyline(Line, 3));
+    ASSERT_TRUE(Dc.Ellipse(5, 0, 9, 0));
+    ASSERT_TRUE(Dc.ModifyWorldTransform({}, MWT_IDENTITY)); // pixels are read in device units
+    for (int32_t Y = 0; Y < 16; ++Y)
+      for (int32_t X = 0; X < 16; ++X)
+        EXPECT_EQ(Dc.GetPixel(X, Y), X >= 1 && X <= 13 ? clRed : clWhite) << X << ", " << Y;
+  }
+}
+
+// A pen far wider than the surface whose stroke runs within its reach of the surface covers it
+// where a point it draws lies in reach, and only there: a gap of the dashes leaves it blank.
+TEST(ExtremeInput, HugePensCoverTheSurfaceWhereTheyDraw) {
+  std::vector<TPoint> Zigzag;
+  for (int32_t I = 0; I < 10; ++I)
+    Zigzag.push_back({I % 2 ? 30000 : -30000, 8 + I});
+  const std::vector<TPoint> Across = {{-600000, 8}, {600000, 8}};
+  struct {
+    const char* Name;
+    TPenSpec Pen;
+    std::vector<TPoint> Path;
+    bool Ellipse;
+    int Red;
+  } Rows[] = {
+      {"dotted, running on in reach", {PS_GEOMETRIC | PS_DOT, 1e5, clRed, {}}, Zigzag, false, 256},
+      // Dashes 1e5 long, gaps 1e6: the surface lies in the middle of a gap.
+      {"dashed, a gap in reach",
+       {PS_GEOMETRIC | PS_USERSTYLE, 1e5, clRed, {1, 10}},
+       Across,
+       false,
+       0},
+      {"solid, a curve in reach", {PS_GEOMETRIC | PS_SOLID, 1e5, clRed, {}}, {}, true, 256}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    TDC Dc(16, 16);
+    Dc.SetAntialias(false);
+    Dc.SetBkMode(TRANSPARENT);
+    Dc.SetPen(Row.Pen);
+    Dc.SetBrush(TBrushSpec::Clear());
+    if (Row.Ellipse)
+      ASSERT_TRUE(Dc.Ellipse(-1000000, 8, 1000000, 2000008));
+    else
+      ASSERT_TRUE(Dc.Polyline(Row.Path.data(), Row.Path.size()));
+    EXPECT_EQ(CountColor(Dc, clRed), Row.Red);
+  }
+}
+
+// A pen stretched ten million times one way and thinned as much the other, far longer than the
+// rasteriser can hold, draws what it can and leaves the device drawing what comes next.
+TEST(ExtremeInput, PensLongerThanTheRasteriserHoldsLeaveTheDeviceDrawing) {
+  TDC Dc(16, 16);
+  Dc.SetAntialias(false);
+  ASSERT_TRUE(Dc.SetWorldTransform({1e-7, 0, 0, -9.4e6, 0, 0}));
+  Dc.SetPen({PS_GEOMETRIC | PS_SOLID, 16711680, clRed, {}});
+  Dc.SetBrush(TBrushSpec::Clear());
+  EXPECT_TRUE(Dc.Rectangle(5, 5, 60, 40));
+  EXPECT_TRUE(Dc.Ellipse(0, 0, 80, 100));
+  EXPECT_TRUE(Dc.Arc(0, 1073741824, 80, 80, 80, 40, 40, 0));
+  ASSERT_TRUE(Dc.ModifyWorldTransform({}, MWT_IDENTITY));
+  Dc.SetPen({PS_SOLID, 1, clBlue, {}});
+  Dc.MoveToEx(0, 12);
+  Dc.LineTo(16, 12);
+  for (int32_t X = 0; X < 16; ++X)
+    EXPECT_EQ(Dc.GetPixel(X, 12), clBlue) << X;
+}
+
+// Lines and fills whose corners lie billions of pixels away, beyond what the rasteriser holds,
+// show where they cross the device.
+TEST(ExtremeInput, PathsFarBeyondTheRasteriserShowWhereTheyPass) {
+  TDC Dc(16, 16);
+  Dc.SetAntialias(false);
+  Dc.SetPen({PS_NULL, 0, clBlack, {}});
+  Dc.SetBrush(TBrushSpec::Solid(clRed));
+  // The band between y = x + 4 and y = x + 12.
+  const TPoint Band[] = {{-2000000000, -1999999996},
+                         {2000000000, 2000000004},
+                         {2000000000, 2000000012},
+                         {-2000000000, -1999999988}};
+  ASSERT_TRUE(Dc.Polygon(Band, 4));
+  Dc.SetPen({PS_SOLID, 0, clBlack, {}});
+  Dc.MoveToEx(14, 0);
+  ASSERT_TRUE(Dc.LineTo(15, 2000000000)); // down column 14
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 16; ++X) {
+      const TColor Expected = X == 14                   ? clBlack
+                              : Y - X > 5 && Y - X < 11 ? clRed
+                              : Y - X < 3 || Y - X > 13 ? clWhite
+                                                        : Dc.GetPixel(X, Y); // the band's edges
+      EXPECT_EQ(Dc.GetPixel(X, Y), Expected) << X << ", " << Y;
+    }
+}
+
 // A dashed ellipse of millions of pixels shows its dots where it crosses the device.
 TEST(ExtremeInput, HugeDashedCurvesShowTheirDashes) {
   TDC Dc(16, 16);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,32 @@ TEST(Streams, MemoryStreamReadWriteSeek) {
   EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
   EXPECT_EQ(m.Seek(-2, TSeekOrigin::soEnd), 3);
   EXPECT_EQ(m.Seek(-10, TSeekOrigin::soCurrent), 0);
+}
+
+// Memory and string streams share one body; both must behave alike at its edges.
+template <class TStreamType> class ContainerStreams : public testing::Test {};
+using TContainerStreamTypes = testing::Types<TMemoryStream, TStringStream>;
+TYPED_TEST_SUITE(ContainerStreams, TContainerStreamTypes);
+
+TYPED_TEST(ContainerStreams, WritePastTheEndFillsTheGapAndExtremeSeeksSaturate) {
+  TypeParam s;
+  s.WriteString("ab");
+  s.SetPosition(5);
+  s.WriteString("c");
+  ASSERT_EQ(s.GetSize(), 6);
+  const uint8_t* mem = s.GetMemoryView();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem), 6), std::string("ab\0\0\0c", 6));
+  s.SetSize(3);
+  EXPECT_EQ(s.GetPosition(), 3);
+  EXPECT_EQ(s.Seek(INT64_MAX, TSeekOrigin::soEnd), INT64_MAX);
+  EXPECT_EQ(s.Seek(INT64_MIN, TSeekOrigin::soCurrent), 0);
+  EXPECT_EQ(s.Seek(INT64_MAX, TSeekOrigin::soCurrent), INT64_MAX);
+  // Nothing can be written that far out: a plain write error, not an allocation failure.
+  char c = 'x';
+  EXPECT_EQ(s.Write(&c, 1), 0);
+  EXPECT_THROW(s.WriteBuffer(&c, 1), EWriteError);
+  EXPECT_EQ(s.GetSize(), 3);
+  EXPECT_EQ(s.Read(&c, 1), 0);
 }
 
 TEST(Streams, FileStreamMapsEmptyAndLargeFiles) {

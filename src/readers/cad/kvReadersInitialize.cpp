@@ -1,7 +1,10 @@
 #include "readers/cad/kvReadersInitialize.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 
+#include "model/kvModelInitialize.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -15,5 +18,15 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
+    std::atexit(kvReadersFinalize);
   });
+}
+
+void kvReadersFinalize() {
+  static std::atomic<bool> Done{false};
+  if (Done.exchange(true)) return;
+  // ---- reader module shut-downs: one call per line, last started first ----
+  DXFImageFinalization();
+  // The renderer's start-up only installs hooks: nothing of its own to free.
+  kvModelFinalize();
 }
