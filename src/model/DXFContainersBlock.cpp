@@ -6,6 +6,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
+#include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "platform/Paths.h"
@@ -295,6 +296,9 @@ void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
 
 void TkvDXFBlock::ReleaseLinks() {
   TkvDXFGroupName::ReleaseLinks();
+  // A layout that outlives its block (one kept outside the layouts) must not reach it.
+  if (auto* L = dynamic_cast<TkvDXFLayout*>(FLayout); L && L->PeekPaperSpaceBlock() == this)
+    L->SetPaperSpaceBlock(nullptr);
   FLayout = nullptr;
   if (FReferences) {
     std::vector<TkvDXFEntity*> Refs = *FReferences;

@@ -119,7 +119,12 @@ void TkvDXFLayout::SetPaperSpaceBlock(TkvDXFEntity* Value) {
   if (FPaperSpaceBlock) FPaperSpaceBlock->SetLayout(nullptr);
   if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(Value)) Value = R->GetBlock();
   FPaperSpaceBlock = dynamic_cast<TkvDXFBlock*>(Value);
-  if (FPaperSpaceBlock) FPaperSpaceBlock->SetLayout(this);
+  if (!FPaperSpaceBlock) return;
+  // A block belongs to one layout: one that held it lets it go (and never reaches it again).
+  if (auto* Old = dynamic_cast<TkvDXFLayout*>(FPaperSpaceBlock->GetLayout());
+      Old && Old != this && Old->FPaperSpaceBlock == FPaperSpaceBlock)
+    Old->FPaperSpaceBlock = nullptr;
+  FPaperSpaceBlock->SetLayout(this);
 }
 
 int32_t TkvDXFLayout::GetCount() const {

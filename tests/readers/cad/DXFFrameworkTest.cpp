@@ -6,6 +6,10 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Line.h"
+#include "model/entities/MText.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -285,6 +289,14 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
                 {350, "50"},         {0, "ENDSEC"},
                 {0, "EOF"}}),
        false, 0},
+      {"a block record among the objects",
+       DxfText({{0, "SECTION"},
+                {2, "OBJECTS"},
+                {0, "BLOCK_RECORD"},
+                {2, "*Paper_Space7"},
+                {0, "ENDSEC"},
+                {0, "EOF"}}),
+       false, 0},
       {"a second header naming a layer",
        DxfText({{0, "SECTION"},
                 {2, "HEADER"},
@@ -323,4 +335,62 @@ TEST(DXFFramework, ObjectsWhereTheyDoNotBelongAreDropped) {
     for (const std::string& N : LayoutNames(L.Doc.get()))
       EXPECT_NE(N, "Stray");
   }
+}
+
+// References to objects the file does not hold leave nothing of the reader behind (a placeholder
+// kept past the reader is freed memory): each file loads, and is freed, under the sanitizers. A
+// text style that texts name is made with the default settings.
+TEST(DXFFramework, MissingTargetsLeaveNoPlaceholders) {
+  const std::vector<std::pair<const char*, TGroups>> Cases = {
+      {"text style", {{0, "TEXT"}, {7, "Nope"}, {1, "a"}, {0, "ATTDEF"}, {7, "Nope"}, {2, "T"}}},
+      {"mtext style", {{0, "MTEXT"}, {7, "Nope"}, {1, "a"}}},
+      {"tolerance style", {{0, "TOLERANCE"}, {1001, "ACAD"}, {1070, "340"}, {1005, "DEAD"}}},
+      {"multiline style", {{0, "MLINE"}, {2, "Nope"}, {340, "DEAD"}, {11, "0"}, {11, "1"}}},
+      {"insert block", {{0, "INSERT"}, {2, "Nope"}}},
+      {"leader arrow",
+       {{0, "LEADER"}, {10, "0"}, {10, "5"}, {1001, "ACAD"}, {1070, "341"}, {1005, "DEAD"}}},
+      {"table styles and blocks",
+       {{0, "ACAD_TABLE"},
+        {100, "AcDbTable"},
+        {91, "1"},
+        {92, "1"},
+        {342, "DEAD"},
+        {343, "DEAD"},
+        {171, "1"},
+        {7, "Nope"}}},
+      {"image definition", {{0, "IMAGE"}, {340, "DEAD"}}},
+      {"dimension style and block", {{0, "DIMENSION"}, {2, "Nope"}, {3, "Nope"}}},
+      {"viewport clip", {{0, "VIEWPORT"}, {340, "DEAD"}}},
+  };
+  for (const auto& [What, Groups] : Cases) {
+    SCOPED_TRACE(What);
+    TDxfLoad L = LoadDxf(DxfEntitiesFile(Groups, {{0, "SECTION"},
+                                                  {2, "TABLES"},
+                                                  {0, "TABLE"},
+                                                  {2, "DIMSTYLE"},
+                                                  {0, "DIMSTYLE"},
+                                                  {2, "S1"},
+                                                  {342, "DEAD"},
+                                                  {0, "ENDTAB"},
+                                                  {0, "TABLE"},
+                                                  {2, "LTYPE"},
+                                                  {0, "LTYPE"},
+                                                  {2, "L1"},
+                                                  {49, "1"},
+                                                  {74, "2"},
+                                                  {340, "DEAD"},
+                                                  {0, "ENDTAB"},
+                                                  {0, "ENDSEC"}}));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    EXPECT_GE(L.Doc->GetModelSpaceBlock()->GetCount(), 1);
+  }
+  TDxfLoad L = LoadDxf(
+      DxfEntitiesFile({{0, "TEXT"}, {7, "Nope"}, {1, "a"}, {0, "MTEXT"}, {7, "Nope"}, {1, "b"}}));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  auto* T = dynamic_cast<TkvDXFText*>(L.Doc->GetModelSpaceBlock()->GetEntity(0));
+  auto* M = dynamic_cast<TkvDXFMText*>(L.Doc->GetModelSpaceBlock()->GetEntity(1));
+  ASSERT_TRUE(T && M);
+  ASSERT_NE(T->GetStyle(), nullptr);
+  EXPECT_TRUE(Utf8SameText(T->GetStyle()->GetName(), "Nope")) << T->GetStyle()->GetName();
+  EXPECT_EQ(M->GetStyle(), T->GetStyle());
 }

@@ -203,6 +203,23 @@ TEST(DXFObjectReaders, LayoutsSharingOneRecordKeepTheirOwnBlocks) {
   EXPECT_EQ(A->GetCount(), 1);
 }
 
+// A LAYOUT kept in another named dictionary than the layouts' holds the paper block: the
+// document is freed without the layout reaching the freed block.
+TEST(DXFObjectReaders, LayoutOutsideTheLayoutsDictionary) {
+  TDxfLoad L = LoadDxf(ObjectsFile(
+      {{3, "ACAD_PLOTSETTINGS"}, {350, "1B"}, {3, "ACAD_LAYOUT"}, {350, "1A"}},
+      Concat({Groups("0,DICTIONARY;5,1B;330,C;3,Odd;350,53"), Layout("53", "Odd", "1E", {}),
+              LayoutDictionary({{"Model", "50"}, {"A", "51"}}), Layout("50", "Model", "1F", {}),
+              Layout("51", "A", "1E", {})}),
+      PaperLine()));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+  EXPECT_EQ(LayoutNames(L.Doc.get()).front(), "Model");
+  TkvDXFEntity* Plot = L.Doc->GetSection(csObjects)->FindEntByName("PLOTSETTINGS");
+  ASSERT_NE(Plot, nullptr);
+  EXPECT_NE(dynamic_cast<TkvDXFLayout*>(Plot->FindEntByName("Odd")), nullptr);
+}
+
 TEST(DXFObjectReaders, StandalonePlotSettingsRotation) {
   struct TCase {
     const char* Value;

@@ -249,3 +249,17 @@ TEST(DXFPasses, HostileDictionaryHandlesKeepTheTreeSound) {
     Seen.push_back(E);
   }
 }
+
+// A root entry naming an object the file lost, above every handle read: the entries the passes
+// add take other handles, so that one dictionary does not serve two roles.
+TEST(DXFPasses, NewEntriesAvoidHandlesTheRootNames) {
+  TPassState P;
+  TkvDXFEntity* Root = P.Dictionary(0x1);
+  P.Entry(Root, "ACAD_LAYOUT", 0x1001); // the next handle the document would give out
+  P.Block("*MODEL_SPACE");
+  P.RunLayoutPasses();
+  EXPECT_EQ(Names(P.Objects), (std::vector<std::string>{"DICTIONARY", "LAYOUTS", "IMAGEDEFS"}));
+  ASSERT_EQ(P.Doc->GetLayoutsCount(), 1);
+  EXPECT_EQ(P.Doc->GetLayout(0)->GetPaperSpaceBlock()->GetName(), "*MODEL_SPACE");
+  EXPECT_NE(Root->FindEntByName("ACAD_IMAGE_DICT")->GetHandle(), 0x1001u);
+}

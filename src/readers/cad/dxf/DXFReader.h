@@ -167,6 +167,9 @@ private:
   // Layers that entities name and no LAYER entry defines, made as the file names them (the link
   // pass would refuse names with characters that interactive names may not hold).
   void AddNamedLayers();
+  // Text styles that texts name and no STYLE entry defines, made with the default settings: a
+  // text keeps no placeholder past the reader.
+  void AddNamedStyles();
   // The layers of FreezeLater, for the viewports and layers still in the document.
   void ResolveFrozenLayers();
   void ResolveDimAssocs();

@@ -115,6 +115,15 @@ void TdxfReader::AddNamedLayers() {
   }
 }
 
+void TdxfReader::AddNamedStyles() {
+  TkvDXFGroup* Styles = FConverter->GetSection(csStyles);
+  if (!Styles) return;
+  for (const auto& [Key, Link] : FStyleLinks) {
+    const std::string Name = Link->GetName();
+    if (!Name.empty() && !Styles->FindEntByName(Name)) FConverter->StyleByName(Name);
+  }
+}
+
 void TdxfReader::AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle) {
   if (!AFontName.empty()) FStylesByFont.emplace(Utf8UpperCase(AFontName), AStyle);
 }

@@ -79,6 +79,14 @@ TkvDXFEntity* RootEntry(TkvDXFConverter* C, TkvDXFEntity* ARoot, const std::stri
   return AddChild(ARoot, std::move(E));
 }
 
+// The handles given out from here on lie above every handle the root's entries name: an entry
+// of a file cut short may name an object never read, above the highest handle read.
+void RaiseAboveRootEntries(TkvDXFConverter* C, TkvDXFEntity* ARoot) {
+  for (int32_t I = 0; I < ARoot->GetCount(); ++I)
+    if (const TkvDXFEntity* E = ARoot->GetEntity(I); E && E->GetHandle() > C->GetMaxHandle())
+      C->SetMaxHandle(E->GetHandle());
+}
+
 // Hands a detached object to a container; nullptr when it refused (and freed) it.
 TkvDXFEntity* Place(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity) {
   return AddChild(AOwner, TkvEntityPtr<>(AEntity));
@@ -141,7 +149,8 @@ TkvDXFEntity* TObjectsFixer::Adopt(TkvDXFEntity* ARoot, const std::string& AName
   TkvDXFEntity* Entry = ARoot->FindEntByName(AName);
   if (!Entry) return nullptr;
   TkvDXFEntity* Dict = ByHandle(FObjects, Entry->GetHandle());
-  if (!IsDictionary(Dict) || Dict == ARoot) return nullptr;
+  // One dictionary serves one role.
+  if (!IsDictionary(Dict) || FDictionaries.count(Dict)) return nullptr;
   FDictionaries.insert(Dict);
   // The document's own dictionary for the role goes, when it is still where it was made.
   if (ASection && ASection != Dict && !FDictionaries.count(ASection) &&
@@ -313,6 +322,7 @@ void TdxfReader::ResolveLayouts() {
   TkvDXFGroup* Blocks = C->GetSection(csBlocks);
   if (!Objects || Objects->GetCount() == 0) return;
   TkvDXFEntity* Root = Objects->GetEntity(0);
+  RaiseAboveRootEntries(C, Root);
   TkvDXFEntity* Entry = RootEntry(C, Root, "ACAD_LAYOUT");
   if (!Entry) return;
   TkvDXFEntity* Dict = ByHandle(Objects, Entry->GetHandle());
@@ -373,6 +383,7 @@ void TdxfReader::EnsureImageDictionary() {
   TkvDXFGroup* Objects = C->GetSection(csObjects);
   if (!Objects || Objects->GetCount() == 0) return;
   TkvDXFEntity* Root = Objects->GetEntity(0);
+  RaiseAboveRootEntries(C, Root);
   TkvDXFEntity* Entry = RootEntry(C, Root, "ACAD_IMAGE_DICT");
   if (Entry && !ByHandle(Objects, Entry->GetHandle())) {
     TkvEntityPtr<> D = NewDictionary(C, "DICTIONARY");

@@ -139,6 +139,7 @@ void TdxfReader::RunPasses(bool AHadObjects) {
   FixObjectsSection(C->GetSection(csObjects), C);
   ResolveDimAssocs();
   AddNamedLayers();
+  AddNamedStyles();
   C->ResolveLinksAfterRead();
   FLinksPending = false;
   C->LoadAfterRead();

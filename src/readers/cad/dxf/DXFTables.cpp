@@ -503,6 +503,8 @@ void TdxfBlockRecord::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfBlockRecord::Commit(TdxfReader& AReader) {
+  // Only its table keeps a record together with its block: anywhere else both are dropped.
+  if (!dynamic_cast<TdxfTable*>(FOwner)) SetEnt(nullptr, false);
   TdxfObject::Commit(AReader);
   auto* R = dynamic_cast<TkvDXFBlockRecord*>(FEnt);
   if (!R) return;
