@@ -134,7 +134,7 @@ TkvDXFText* TkvMTextParser::NewTextRun() {
   auto* T = MakeEntity<TkvDXFText>().release();
   T->SetInsideMText(true);
   TkvDXFStyle* S = FSource->GetStyle();
-  T->SetStyleAndFont(S);
+  SetRunStyleAndFont(T, S);
   if (S) T->SetScale(S->GetWidthFactor());
   T->SetLayer(FSource->GetLayerRef());
   T->SetHeight(FSource->GetHeight());
@@ -177,8 +177,41 @@ void TkvMTextParser::ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied) {
   ARun->SetUseDefaultFont(P->GetUseDefaultFont());
 }
 
+namespace {
+
+TkvInternalTextFlags FreshRunFlags() {
+  TkvInternalTextFlags F;
+  F.Include(itfInsideMText);
+  return F;
+}
+
+} // namespace
+
+void TkvMTextParser::SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle) {
+  // Only a run as new as the first one takes the copy: what it had before may stay otherwise.
+  const bool Fresh = ARun->GetInternalTextFlags().Mask() == FreshRunFlags().Mask() &&
+                     ARun->GetOwnFontName().empty();
+  if (!AStyle || AStyle != FRunFont.Style || !Fresh) {
+    ARun->SetStyleAndFont(AStyle);
+    if (!Fresh || !AStyle) return;
+    FRunFont.Style = AStyle;
+    FRunFont.Font = ARun->GetFont();
+    FRunFont.OwnFontName = ARun->GetOwnFontName();
+    FRunFont.Flags = ARun->GetInternalTextFlags().Mask();
+    FRunFont.ObliqueAngle = ARun->GetObliqueAngle();
+    FRunFont.Scale = ARun->GetScale();
+    return;
+  }
+  ARun->SetStyle(AStyle);
+  ARun->Font() = FRunFont.Font;
+  ARun->SetOwnFontName(FRunFont.OwnFontName);
+  ARun->SetInternalTextFlags(TkvInternalTextFlags::FromMask(FRunFont.Flags));
+  ARun->SetObliqueAngle(FRunFont.ObliqueAngle);
+  ARun->SetScale(FRunFont.Scale);
+}
+
 void TkvMTextParser::CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource) {
-  ADest->SetStyleAndFont(ASource->GetStyle());
+  SetRunStyleAndFont(ADest, ASource->GetStyle());
   CopyCommonFormat(ADest, ASource);
   ADest->SetRawText(ASource->GetText());
   ADest->SetUnicodeText(ASource->GetUnicodeText());
@@ -744,6 +777,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
+  FRunFont.Style = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {
     TkvEntityPtr<TkvDXFText> Ref(NewTextRun());

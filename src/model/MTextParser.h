@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "fonts/MVFont.h"
 #include "foundation/kvRecords.h"
 #include "model/MTextParse.h"
 
 class TkvDXFConverter;
 class TkvDXFEntity;
 class TkvDXFMText;
+class TkvDXFStyle;
 class TkvDXFText;
 struct TkvMTextColumns;
 
@@ -38,6 +40,8 @@ private:
   void ProcessFormatCode(TkvDXFText* ARun, bool ABar, bool& ARecognised);
   void ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied);
   void CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
+  // SetStyleAndFont on a new run; the first run of a text derives the font, the others copy it.
+  void SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle);
   static void CopyCommonFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
   void ApplyParagraphBreaks(TkvDXFText* ARun);
   void RecordLevel(bool& ARecorded, bool APush);
@@ -102,6 +106,15 @@ private:
   TkvDXFMText* FSource = nullptr;
   std::u32string FString;
   TkvTextParse FTextParse;
+  // What SetStyleAndFont gave the first new run of Style in this text.
+  struct TRunFont {
+    TkvDXFStyle* Style = nullptr;
+    TmvExtFont Font;
+    std::string OwnFontName;
+    uint64_t Flags = 0; // the run's internal text flags
+    float ObliqueAngle = 0;
+    double Scale = 1;
+  } FRunFont;
   std::vector<TkvDXFEntity*>* FCells = nullptr;
   TkvColorCAD FCellColor;
   double FCellSize = 0;
