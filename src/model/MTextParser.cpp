@@ -177,37 +177,13 @@ void TkvMTextParser::ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied) {
   ARun->SetUseDefaultFont(P->GetUseDefaultFont());
 }
 
-namespace {
-
-TkvInternalTextFlags FreshRunFlags() {
-  TkvInternalTextFlags F;
-  F.Include(itfInsideMText);
-  return F;
-}
-
-} // namespace
-
 void TkvMTextParser::SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle) {
-  // Only a run as new as the first one takes the copy: what it had before may stay otherwise.
-  const bool Fresh = ARun->GetInternalTextFlags().Mask() == FreshRunFlags().Mask() &&
-                     ARun->GetOwnFontName().empty();
-  if (!AStyle || AStyle != FRunFont.Style || !Fresh) {
-    ARun->SetStyleAndFont(AStyle);
-    if (!Fresh || !AStyle) return;
-    FRunFont.Style = AStyle;
-    FRunFont.Font = ARun->GetFont();
-    FRunFont.OwnFontName = ARun->GetOwnFontName();
-    FRunFont.Flags = ARun->GetInternalTextFlags().Mask();
-    FRunFont.ObliqueAngle = ARun->GetObliqueAngle();
-    FRunFont.Scale = ARun->GetScale();
-    return;
+  if (!AStyle) return;
+  if (AStyle != FRunFontStyle) {
+    FRunFont = TkvDXFText::StyleFont(*AStyle);
+    FRunFontStyle = AStyle;
   }
-  ARun->SetStyle(AStyle);
-  ARun->Font() = FRunFont.Font;
-  ARun->SetOwnFontName(FRunFont.OwnFontName);
-  ARun->SetInternalTextFlags(TkvInternalTextFlags::FromMask(FRunFont.Flags));
-  ARun->SetObliqueAngle(FRunFont.ObliqueAngle);
-  ARun->SetScale(FRunFont.Scale);
+  ARun->SetStyleAndFont(AStyle, FRunFont);
 }
 
 void TkvMTextParser::CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource) {
@@ -777,7 +753,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
-  FRunFont.Style = nullptr; // the style may have changed since the last text
+  FRunFontStyle = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {
     TkvEntityPtr<TkvDXFText> Ref(NewTextRun());

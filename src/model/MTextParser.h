@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fonts/MVFont.h"
 #include "foundation/kvRecords.h"
 #include "model/MTextParse.h"
+#include "model/entities/Text.h"
 
 class TkvDXFConverter;
 class TkvDXFEntity;
@@ -106,15 +106,9 @@ private:
   TkvDXFMText* FSource = nullptr;
   std::u32string FString;
   TkvTextParse FTextParse;
-  // What SetStyleAndFont gave the first new run of Style in this text.
-  struct TRunFont {
-    TkvDXFStyle* Style = nullptr;
-    TmvExtFont Font;
-    std::string OwnFontName;
-    uint64_t Flags = 0; // the run's internal text flags
-    float ObliqueAngle = 0;
-    double Scale = 1;
-  } FRunFont;
+  // The font FRunFontStyle gives, derived once for the runs of a text.
+  TkvDXFStyle* FRunFontStyle = nullptr;
+  TkvStyleFont FRunFont;
   std::vector<TkvDXFEntity*>* FCells = nullptr;
   TkvColorCAD FCellColor;
   double FCellSize = 0;
