@@ -238,6 +238,28 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
     EXPECT_NE(Layers->FindEntByName("0"), nullptr);
     EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
   }
+  // A TABLES object inside another section is freed with it: the document keeps none of its
+  // tables, also when the copy is cut short inside them.
+  for (const char* Section : {"", "ENTITIES", "UNKNOWN"})
+    for (const bool Cut : {false, true}) {
+      SCOPED_TRACE(std::string(Section) + (Cut ? ", cut" : ""));
+      const std::string Head = DxfText({{0, "SECTION"},
+                                        {2, Section},
+                                        {0, "TABLES"},
+                                        {0, "TABLE"},
+                                        {2, "LTYPE"},
+                                        {0, "LTYPE"},
+                                        {2, "Stray"}});
+      TDxfLoad L =
+          LoadDxf(Cut ? Head + "  C" : Head + DxfText({{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "EOF"}}));
+      EXPECT_EQ(L.Failed, Cut) << L.Error;
+      TkvDXFGroup* LTypes = L.Doc->GetSection(csLTypes);
+      ASSERT_NE(LTypes, nullptr);
+      EXPECT_EQ(LTypes->FindEntByName("Stray"), nullptr);
+      EXPECT_NE(LTypes->FindEntByName("CONTINUOUS"), nullptr);
+      EXPECT_EQ(LTypes->GetOwner(), L.Doc->GetSection(csTables));
+      EXPECT_NE(L.Doc->GetSection(csStyles)->FindEntByName("STANDARD"), nullptr);
+    }
 }
 
 // Objects met where they do not belong are read and dropped, also when the copy is cut short

@@ -88,15 +88,17 @@ void TdxfTable::Commit(TdxfReader& AReader) {
     FComplex = false;
     return;
   }
-  // Only the TABLES section holds the document's tables: a TABLE met in another section or
-  // object is read and dropped with its entries.
-  if (!dynamic_cast<TdxfTables*>(FOwner)) {
+  // Only the document's TABLES section holds its tables: a TABLE met in another section or
+  // object, or in a TABLES object that another section holds (freed with it), is read and
+  // dropped with its entries.
+  TkvDXFConverter* Conv = AReader.Conv();
+  if (!dynamic_cast<TdxfTables*>(FOwner) || !Conv ||
+      FOwner->GetEnt() != Conv->GetSection(csTables)) {
     SetEnt(nullptr, false);
     return;
   }
   const std::string Name(TrimView(FTexts[1]));
   if (FEnt) FEnt->SetName(Name);
-  TkvDXFConverter* Conv = AReader.Conv();
   const TTableName* T = FEnt && Conv ? FindTableName(Name) : nullptr;
   if (!T) return;
   // A table the document has already (its own empty one, or a second TABLE of the same name in
