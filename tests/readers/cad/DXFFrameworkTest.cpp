@@ -238,6 +238,24 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
     EXPECT_NE(Layers->FindEntByName("0"), nullptr);
     EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
   }
+  // An extension dictionary of handle 0 is none: a stray layer naming it, also in a copy cut
+  // inside it, leaves no link behind; a layer of the table keeps no dictionary.
+  const TGroups Xdict0{{102, "{ACAD_XDICTIONARY"}, {360, ""}, {102, "}"}};
+  for (const bool Cut : {false, true}) {
+    SCOPED_TRACE(Cut ? "cut" : "whole");
+    const std::string Head = DxfText(Concat({{{0, "LAYER"}, {2, "Stray"}}, Xdict0}));
+    TDxfLoad L = LoadDxf(Cut ? Head + "  a" : Head + DxfText({{0, "EOF"}}));
+    EXPECT_EQ(L.Failed, Cut) << L.Error;
+    EXPECT_EQ(L.Doc->GetSection(csLayers)->FindEntByName("Stray"), nullptr);
+  }
+  TDxfLoad L = LoadDxf(DxfText(Concat(
+      {{{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "Kept"}},
+       Xdict0,
+       {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "EOF"}}})));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFEntity* Kept = L.Doc->GetSection(csLayers)->FindEntByName("Kept");
+  ASSERT_NE(Kept, nullptr);
+  EXPECT_EQ(Kept->GetDictionary(), nullptr);
 }
 
 // A section named inside another section or object is read and dropped with all it holds (its

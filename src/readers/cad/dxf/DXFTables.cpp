@@ -178,7 +178,8 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
   if (!L) return;
   if (FPlotting >= 0) L->SetIsPlotting(FPlotting != 0);
   L->SetVisible(FInts[2] >= 0);
-  if (!FRctrsHardIDs.empty() && !FAdded)
+  // Handle 0 names no dictionary.
+  if (!FRctrsHardIDs.empty() && FRctrsHardIDs.back() != 0 && !FAdded)
     if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
       // The extension dictionary by its handle: the document finds it after reading.
       FDictHandle = FRctrsHardIDs.back();
@@ -190,7 +191,7 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
 TdxfLayer::~TdxfLayer() {
   // A layer that no table kept is freed, by its reader or by the table that refused it: its
   // dictionary link goes with it. The layer is only compared, never followed.
-  if (!FDictHandle || !FReader || (FEnt && !OwnsEnt())) return;
+  if (!FDictLayer || !FReader || (FEnt && !OwnsEnt())) return;
   TkvEntityDictionary* D = FReader->Conv()->GetEntityDictionary();
   if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FDictLayer)
     D->Remove(FDictHandle);
