@@ -164,6 +164,9 @@ public:
 class TkvDXFSection : public TkvDXFTable {
   KV_ENTITY_CLASS(TkvDXFSection)
 public:
+  // A section keeps its name and has no layer, whatever its XML node says.
+  int32_t FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
+                        uint8_t AKind) override;
   void RegisterInConverter(TkvDXFConverter* AConverter) override {}
   void Loaded(TkvDXFConverter* AConverter) override;
   virtual bool HoldsSection(TConvSection AKind) const { return false; }

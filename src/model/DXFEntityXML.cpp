@@ -13,6 +13,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFConvXML.h"
 #include "model/DXFEntitySample.h"
+#include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFObjectEntity.h"
 #include "model/DXFTableItems.h"
@@ -45,6 +46,34 @@ bool IsCreatableByXML(const TkvClassInfo& AClass) {
   return AClass.InheritsFrom(TkvDXFEntity::StaticClassInfo()) &&
          !AClass.InheritsFrom(TkvDXFSection::StaticClassInfo()) &&
          !AClass.InheritsFrom(TkvLinkObject::StaticClassInfo()) && !AClass.IsAbstract();
+}
+
+// Reads a child from its node; a value that converts to nothing its reader asked for (the
+// readers of boundary edges ask the nodes for typed values) is a value error.
+int32_t ReadChild(TkvDXFEntity* AChild, TkvNodeSample* ANode, IkvResultNode* AResult) {
+  try {
+    return AChild->FromXML(ANode, AResult);
+  } catch (const EConvertError&) {
+    if (AResult) TkvListObject::AddXMLError(AResult->GetResultNode(), 1, cXMLErrValue, ANode);
+    return 1;
+  }
+}
+
+// Where new objects may go: layouts only among the document's layouts, blocks among its blocks,
+// the block-record table among its tables (the document unlinks them there when it goes), and a
+// table of counted entries (layers, line types, styles) takes only named entries, the only ones
+// it frees.
+bool MayHold(TkvDXFEntity* AOwner, const TkvClassInfo& AClass, TkvDXFConverter* ADocument) {
+  auto Is = [&](const TkvClassInfo& C) { return AClass.InheritsFrom(C); };
+  if (Is(TkvDXFLayout::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csLayouts);
+  if (Is(TkvDXFBlock::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csBlocks);
+  if (Is(TkvDXFBlockRecords::StaticClassInfo()))
+    return ADocument && AOwner == ADocument->GetSection(csTables);
+  if ((AOwner->GetInternalFlags() & 0x02) != 0 && dynamic_cast<TkvDXFTable*>(AOwner))
+    return Is(TkvDXFOwneredItem::StaticClassInfo());
+  return true;
 }
 
 // Finds the children an object had before its child nodes are read (children made for nodes
@@ -288,7 +317,8 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
       if (Doc) Target->SetConverter(Doc);
       if (auto* B = dynamic_cast<TkvDXFBlock*>(Target)) B->SetIsLoaded(false);
       const uint64_t OldHandle = Target->GetHandle();
-      if (Target->FromXML(Child, AResult) == 0) AddXMLResultNode(AResult, "Updated", Target, Child);
+      if (ReadChild(Target, Child, AResult) == 0)
+        AddXMLResultNode(AResult, "Updated", Target, Child);
       if (Index >= 0 && Target->GetHandle() != OldHandle) Finder.Rehandled(Index);
       if (HadChildren) Named.push_back(Target);
       continue;
@@ -296,7 +326,7 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
     auto [Known, New] = Classes.try_emplace(NodeName, nullptr);
     if (New) Known->second = FindClassByName(NodeName);
     const TkvClassInfo* Class = Known->second;
-    if (!Class || !IsCreatableByXML(*Class)) {
+    if (!Class || !IsCreatableByXML(*Class) || !MayHold(this, *Class, Doc)) {
       if (AResult) AddXMLError(AResult->GetResultNode(), 1, cXMLErrUnsupported, Child);
       continue;
     }
@@ -329,7 +359,7 @@ int32_t TkvDXFEntity::FromXMLChildren(TkvNodeSample* ANode, IkvResultNode* AResu
     };
     int32_t Res = 1;
     try {
-      Res = E->FromXML(Child, AResult);
+      Res = ReadChild(E, Child, AResult);
     } catch (...) {
       Drop();
       throw;

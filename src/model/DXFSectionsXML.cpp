@@ -37,13 +37,6 @@ TkvDXFEntity* TkvDXFSectionForXMLExport::FindEntByName(const std::string& AName)
   return TkvDXFEntity::FindEntByName(AName);
 }
 
-int32_t TkvDXFSectionForXMLExport::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode,
-                                                 IkvResultNode* AResult, uint8_t AKind) {
-  // The section lives outside the document's tree: it takes no layer (nor a new name).
-  if (AId.Id == xiLayer || AId.Id == xiName) return 0;
-  return TkvDXFSection::FromXMLAttrib(AId, ANode, AResult, AKind);
-}
-
 // ---- TkvDXFSectionEntities ---------------------------------------------------------------------
 
 void TkvDXFSectionEntities::Init() {

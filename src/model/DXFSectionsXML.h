@@ -17,8 +17,6 @@ public:
   int32_t RemoveFromNameIndex(TkvDXFEntity* AEntity) override { return -1; }
   TkvDXFConverter* GetConverter() const override { return FDocument; }
   void SetConverter(TkvDXFConverter* AConverter) override { FDocument = AConverter; }
-  int32_t FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
-                        uint8_t AKind) override;
   // Nothing to load: the section holds no entities of its own.
   void AfterFromXML() override {}
 

@@ -137,3 +137,9 @@ int32_t TkvDXFBlockRecord::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* 
   if (R != -1 || AId.Id != xiName) return R;
   return TkvXMLValue(ANode, AResult).Str([&](const std::string& S) { SetName(S); });
 }
+
+int32_t TkvDXFSection::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode,
+                                     IkvResultNode* AResult, uint8_t AKind) {
+  if (AId.Id == xiLayer || AId.Id == xiName) return 0;
+  return TkvDXFTable::FromXMLAttrib(AId, ANode, AResult, AKind);
+}

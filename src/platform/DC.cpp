@@ -705,9 +705,12 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     if (dash.empty())
       Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
     else // miters longer than 32 widths out there are let go, or everything would be near
+      // The dashes are counted through the pen's matrix at the full width: the width drawn is
+      // no wider (VisibleLineWidth), and its matrix stretches no less, so its dashes are no more.
       Stroke.ReplayDashed(Cr, FWidth, FHeight,
                           PenReach(pen, hair, shifted, std::min(FState.MiterLimit, 64.0)),
-                          std::accumulate(dash.begin(), dash.end(), 0.0), hair, solid, flatten);
+                          std::accumulate(dash.begin(), dash.end(), 0.0), hair,
+                          StrokeMatrix(shifted, width / 2), solid, flatten);
     if (hair) {
       cairo_identity_matrix(Cr);
       cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);

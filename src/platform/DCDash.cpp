@@ -33,8 +33,20 @@ TPoint2 Lerp(TPoint2 A, TPoint2 B, double T) {
 class TDashedReplay {
 public:
   TDashedReplay(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period, bool DeviceDash,
-                TFigure& Solid, double Flatten)
+                const cairo_matrix_t& DashMatrix, TFigure& Solid, double Flatten)
       : FCr(Cr), FPeriod(Period), FDeviceDash(DeviceDash), FFlatten(Flatten), FSolid(Solid) {
+    // Cairo measures the dashes on the device path taken back through the stroke's matrix, which
+    // may differ from the path's (a pen kept within the rasteriser's range): so are they here.
+    cairo_matrix_t M;
+    cairo_get_matrix(Cr, &M);
+    FDeviceToDash = DashMatrix;
+    if (cairo_matrix_invert(&FDeviceToDash) != CAIRO_STATUS_SUCCESS) {
+      FDeviceToDash = M;
+      cairo_matrix_invert(&FDeviceToDash);
+    }
+    FDeviceToDash.x0 = FDeviceToDash.y0 = 0;
+    M.x0 = M.y0 = 0;
+    cairo_matrix_multiply(&FUserToDash, &M, &FDeviceToDash);
     // Far elements lie beyond twice the reach; the way round runs in the ring beyond that.
     const double G = 2 * Reach;
     FNear = {-G, -G, W + G, H + G};
@@ -60,7 +72,7 @@ private:
   }
   // Length in the units of the dash pattern of a step given in device pixels.
   double DashLengthOfDevice(double DX, double DY) const {
-    if (!FDeviceDash) cairo_device_to_user_distance(FCr, &DX, &DY);
+    if (!FDeviceDash) cairo_matrix_transform_distance(&FDeviceToDash, &DX, &DY);
     return std::hypot(DX, DY);
   }
   double DashLength(TPoint2 UA, TPoint2 UB) const {
@@ -68,7 +80,20 @@ private:
       const TPoint2 A = Dev(UA), B = Dev(UB);
       return std::hypot(B.X - A.X, B.Y - A.Y);
     }
-    return std::hypot(UB.X - UA.X, UB.Y - UA.Y);
+    double DX = UB.X - UA.X, DY = UB.Y - UA.Y;
+    cairo_matrix_transform_distance(&FUserToDash, &DX, &DY);
+    return std::hypot(DX, DY);
+  }
+  // The same for the cubic (X, Y) in user space, (DX, DY) on the device.
+  double DashLength(const double (&X)[4], const double (&Y)[4], const double (&DX)[4],
+                    const double (&DY)[4]) const {
+    if (FDeviceDash) return CubicLength(DX, DY, 0);
+    double CX[4], CY[4];
+    for (int I = 0; I < 4; ++I) {
+      CX[I] = X[I], CY[I] = Y[I];
+      cairo_matrix_transform_point(&FUserToDash, &CX[I], &CY[I]);
+    }
+    return CubicLength(CX, CY, 0);
   }
 
   // Dash length L over DeviceLength pixels: too fine to show.
@@ -125,6 +150,7 @@ private:
   cairo_t* FCr;
   double FPeriod;
   bool FDeviceDash;
+  cairo_matrix_t FDeviceToDash, FUserToDash; // linear parts only
   double FFlatten;   // > 0: curves go as lines within this many device pixels
   TFigure& FSolid;   // the elements drawn solid
   double FPhase = 0; // of the emitted path at the current point
@@ -460,16 +486,24 @@ void TDashedReplay::Curve(const double (&X)[4], const double (&Y)[4], int Depth)
   const auto [MinY, MaxY] = std::minmax({DY[0], DY[1], DY[2], DY[3]});
   if (!(MaxX >= FNear.X0 && MinX <= FNear.X1 && MaxY >= FNear.Y0 && MinY <= FNear.Y1)) {
     BeginFar({X[0], Y[0]}, false);
-    const double L = FDeviceDash ? CubicLength(DX, DY, 0) : CubicLength(X, Y, 0);
+    const double L = DashLength(X, Y, DX, DY);
     FFarLength += std::isfinite(L) ? L : HUGE_VAL;
     FPhase = Advance(FPhase, L);
     Keep(TFigure::opCurve, {X[1], Y[1], X[2], Y[2], X[3], Y[3]});
     return;
   }
-  if (Depth >= 48 || (MaxX - MinX <= FSmall && MaxY - MinY <= FSmall)) {
+  const bool Small = MaxX - MinX <= FSmall && MaxY - MinY <= FSmall;
+  if (!Small && Depth >= 48) {
+    // Still huge after all the halvings (a mapping that stretches past what the rasteriser
+    // holds): its chord stands in, kept within range like any line.
+    FCur = {X[0], Y[0]};
+    Line({X[3], Y[3]});
+    return;
+  }
+  if (Small) {
     EndFar({X[0], Y[0]}, FPhase);
     const double DeviceLength = CubicLength(DX, DY, 0);
-    const double L = FDeviceDash ? DeviceLength : CubicLength(X, Y, 0);
+    const double L = FDeviceDash ? DeviceLength : DashLength(X, Y, DX, DY);
     if (IsFine(L, DeviceLength)) {
       // Solid; the dashes after it start afresh.
       FSolid.MoveTo(X[0], Y[0]);
@@ -526,8 +560,10 @@ void TDashedReplay::EndSubPath() {
 } // namespace
 
 void TFigure::ReplayDashed(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period,
-                           bool DeviceDash, TFigure& Solid, double Flatten) const {
+                           bool DeviceDash, const cairo_matrix_t& DashMatrix, TFigure& Solid,
+                           double Flatten) const {
   if (!(Period > 0) || !std::isfinite(Period) || !std::isfinite(Reach))
     return Replay(Cr, W, H, HUGE_VAL, Flatten);
-  TDashedReplay(Cr, W, H, std::max(Reach, 1.0), Period, DeviceDash, Solid, Flatten).Run(*this);
+  TDashedReplay(Cr, W, H, std::max(Reach, 1.0), Period, DeviceDash, DashMatrix, Solid, Flatten)
+      .Run(*this);
 }

@@ -112,10 +112,22 @@ void FlattenCubic(cairo_t* Cr, const double (&X)[4], const double (&Y)[4], doubl
 class TRangeClip {
 public:
   TRangeClip(cairo_t* Cr, int32_t W, int32_t H)
-      : FCr(Cr), FBox{-kPathRange, -kPathRange, W + kPathRange, H + kPathRange} {}
+      : FCr(Cr), FBox{-kPathRange, -kPathRange, W + kPathRange, H + kPathRange} {
+    cairo_get_matrix(Cr, &FMatrix);
+  }
 
   void MoveTo(double X, double Y) { Begin(0, Point(X, Y)); }
-  void LineTo(double X, double Y) { To(0, Point(X, Y)); }
+  void LineTo(double X, double Y) {
+    const TPt P = Point(X, Y);
+    // The common case: a line within range, from a point within range.
+    if (FStage[3].Started && AllInside(FStage[0].Prev) && AllInside(P)) {
+      cairo_line_to(FCr, X, Y);
+      for (TStage& S : FStage)
+        S.Prev = P;
+      return;
+    }
+    To(0, P);
+  }
   void Close() { Close(0); }
   // Where a curve that lies within the box ends, its path added to cairo by the caller; false
   // (and nothing done) when the current point or the curve's end lies outside.
@@ -138,7 +150,7 @@ private:
 
   TPt Point(double X, double Y) const {
     TPt P{X, Y, X, Y};
-    cairo_user_to_device(FCr, &P.DX, &P.DY);
+    cairo_matrix_transform_point(&FMatrix, &P.DX, &P.DY);
     return P;
   }
   // Side K of the box: left, top, right, bottom.
@@ -213,6 +225,7 @@ private:
   }
 
   cairo_t* FCr;
+  cairo_matrix_t FMatrix; // user to device
   double FBox[4];
   TStage FStage[4];
 };

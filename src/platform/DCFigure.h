@@ -5,6 +5,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_matrix cairo_matrix_t;
 
 // How far outside the device paths go to cairo: it holds device coordinates in fixed point within
 // 2^23 pixels, and draws lines that run beyond in the wrong place.
@@ -44,11 +45,12 @@ struct TFigure {
   // many device pixels.
   void Replay(cairo_t* Cr, int32_t W, int32_t H, double Margin, double Flatten = 0) const;
   // The same for a dashed stroke whose pattern repeats every Period (device pixels when
-  // DeviceDash, else user units): stretches that stay more than the pen's Reach outside the device
-  // are drawn as a short way round that keeps the dash phase, so the device shows the same dashes.
-  // Elements whose dashes are finer than the device can show go to Solid instead.
+  // DeviceDash, else the units of DashMatrix, the matrix the stroke will be drawn with): stretches
+  // that stay more than the pen's Reach outside the device are drawn as a short way round that
+  // keeps the dash phase, so the device shows the same dashes. Elements whose dashes are finer
+  // than the device can show go to Solid instead.
   void ReplayDashed(cairo_t* Cr, int32_t W, int32_t H, double Reach, double Period, bool DeviceDash,
-                    TFigure& Solid, double Flatten = 0) const;
+                    const cairo_matrix_t& DashMatrix, TFigure& Solid, double Flatten = 0) const;
 
   // The corners of a surface, in the figure's units.
   struct TCorners {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "XMLTestSupport.h"
+#include "foundation/kvXMLParser.h"
 #include "model/DXFConvXML.h"
 #include "model/DXFLayout.h"
 #include "model/DXFSectionsXML.h"
@@ -133,6 +134,7 @@ TEST(XMLDocument, SectionFoundByNameIgnoringCaseOrByHandle) {
   ASSERT_EQ(D->FromXML(X.Root(), nullptr), 0);
   ASSERT_NE(D->BlockByName("B1"), nullptr);
   EXPECT_EQ(D->BlockByName("B1")->GetCount(), 1);
+  EXPECT_EQ(D->GetSection(csBlocks)->GetName(), "BLOCKS") << "a section keeps its name";
 
   D->GetSection(csBlocks)->SetHandle(0x77);
   TParsedXML Y(R"(<cstConverter><cstSectionBlocks Handle="$77"><SubEntities>
@@ -704,4 +706,35 @@ TEST(XMLDocument, EveryRegisteredClassRoundTrips) {
     EXPECT_EQ(M.rfind("Unsupported Attribute ", 0), 0u) // computed measures only
         << M << " at " << (P ? P->GetValueAsStr() : std::string());
   }
+}
+
+TEST(XMLDocument, HandWrittenFormReads) {
+  TkvParser P;
+  ASSERT_TRUE(P.LoadFromFile(KV_TEST_DATA_DIR "/xml_form/document.xml"));
+  TDocPtr D = NewDoc();
+  TXMLResult R;
+  ASSERT_EQ(D->FromXML(dynamic_cast<TkvNode*>(P.GetROOT()->GetNode(0))->GetChildNode(0), &R), 0);
+  EXPECT_EQ(R.Errors(), std::vector<std::string>{});
+  EXPECT_EQ(D->GetHeadVarStruct().CLayer, "WALLS");
+  EXPECT_EQ(D->GetHeadVarStruct().PointDisplayMode, 34);
+  TkvDXFBlock* Model = D->GetModelSpaceBlock();
+  ASSERT_EQ(Model->GetCount(), 9);
+  EXPECT_EQ(dynamic_cast<TkvDXFInsert*>(Model->GetEntity(2))->GetBlock(), D->BlockByName("PART"));
+  EXPECT_EQ(Model->GetEntity(3)->GetCount(), 3) << "vertices";
+  auto* H = dynamic_cast<TkvCADHatch*>(Model->GetEntity(4));
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->GetElevation(), (TFPoint{0, 0, 1}));
+  ASSERT_EQ(H->GetHatchPatternData().size(), 1u);
+  EXPECT_EQ(H->GetHatchPatternData()[0]->Lines, (std::vector<double>{1, -0.5}));
+  auto* Dim = dynamic_cast<TkvDXFDimension*>(Model->GetEntity(5));
+  ASSERT_NE(Dim, nullptr);
+  EXPECT_DOUBLE_EQ(Dim->GetArrowSize(), 0.4);
+  // The form names a block it does not hold: the dimension makes its own.
+  ASSERT_NE(Dim->GetBlock(), nullptr);
+  EXPECT_EQ(D->BlockByName("*D1"), nullptr);
+  auto* Image = dynamic_cast<TkvDXFImageEnt*>(Model->GetEntity(8));
+  ASSERT_NE(Image, nullptr);
+  ASSERT_NE(Image->GetImageDef(), nullptr);
+  EXPECT_EQ(Image->GetImageDef()->GetName(), "PIC");
+  EXPECT_NE(D->LayoutByName("Sheet"), nullptr);
 }

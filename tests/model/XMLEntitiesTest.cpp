@@ -13,6 +13,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/Spline.h"
+#include "model/kv2DCurve.h"
 #include "model/kvXMLForm.h"
 #include "platform/Numbers.h"
 
@@ -157,6 +158,15 @@ TEST(XMLEntities, NodeThatCannotBeReadLeavesTheObjectAsItWas) {
             1);
   ASSERT_EQ(H->GetHatchPatternData().size(), 1u);
   EXPECT_DOUBLE_EQ(H->GetHatchPatternData()[0]->LineAngle, 45);
+
+  // An edge whose value is a node rather than an attribute.
+  H->AddBoundaryList(1)->AddNew<Tkv2DLine>();
+  EXPECT_EQ(ReadInto(H.get(), R"(<cstHatch><Boundaries><Boundary Flags="1">
+                        <csthArc><Radius/></csthArc></Boundary></Boundaries></cstHatch>)",
+                     &R),
+            1);
+  EXPECT_EQ(H->GetBoundaryDataCount(), 1);
+  EXPECT_EQ(R.Errors().back(), "value error");
 }
 
 TEST(XMLEntities, PatternFamiliesReadBackWhole) {
@@ -282,12 +292,38 @@ TEST(XMLEntities, HostileChildNodesAreReportedNotFollowed) {
       <cstSectionTables Name="TABLES"/><cstConverter/>
       <cstCircle Radius="1e999"/><cstArc StartAngle="nan"/>
       <cstLWPolyline GlobalWidth="-1"/>
+      <cstLayout Name="L"/><cstBlock Name="INNER"/>
     </SubEntities></cstBlock>)",
                      &R),
             0);
   EXPECT_EQ(Model->GetCount(), 1) << "only the line";
+
+  // A table of layers holds layers: it would not free anything else.
+  D->LayerByName("0");
+  TkvDXFGroup* Layers = D->GetSection(csLayers);
+  const int32_t Count = Layers->GetCount();
+  TXMLResult L;
+  ASSERT_EQ(ReadInto(Layers, R"(<cstTable><SubEntities><cstCircle/><cstLayer Name="B"/>
+      </SubEntities></cstTable>)",
+                     &L),
+            0);
+  EXPECT_EQ(Layers->GetCount(), Count + 1);
+  EXPECT_EQ(L.Errors(), std::vector<std::string>{"Unsupported Child cstCircle"});
+
+  // A boundary keeps its edges only; a block or a layer in it is made neither nor leaked.
+  auto H = MakeEntity<TkvCADHatch>();
+  ASSERT_EQ(ReadInto(H.get(), R"(<cstHatch><Boundaries><Boundary Flags="1"><cstBlock Name="B"/>
+      <cstLayer Name="C"/><csthLine StartPoint="0,0" EndPoint="4,0"/></Boundary></Boundaries>
+      </cstHatch>)",
+                     nullptr),
+            0);
+  ASSERT_EQ(H->GetBoundaryDataCount(), 1);
+  ASSERT_EQ(H->GetBoundaryData(0)->Edges().size(), 1u);
+  EXPECT_NE(dynamic_cast<Tkv2DLine*>(H->GetBoundaryData(0)->Edges()[0].get()), nullptr);
+  // Layouts and blocks go only where the document keeps them.
   EXPECT_EQ(R.Errors(), (std::vector<std::string>{
                             "Unsupported Child cstCircle", "Unsupported Child cstSectionTables",
                             "Unsupported Child cstConverter", "value error", "value error",
-                            "The globalwidth value is out of range."}));
+                            "The globalwidth value is out of range.", "Unsupported Child cstLayout",
+                            "Unsupported Child cstBlock"}));
 }

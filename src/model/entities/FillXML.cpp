@@ -119,7 +119,11 @@ int32_t TkvCADBoundaryData::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample*
     const TkvClassInfo* Class = Child ? FindClassByName(Child->GetName()) : nullptr;
     std::unique_ptr<Tkv2DCurve> Edge = Class ? Tkv2DCurve::CreateByClass(*Class) : nullptr;
     if (!Edge) continue; // not an edge
-    if (Edge->FromXML(Child, AResult) != 0) return 1;
+    try {
+      if (Edge->FromXML(Child, AResult) != 0) return 1;
+    } catch (const EConvertError&) { // an edge asks its nodes for typed values
+      return TkvXMLValue(Child, AResult).Refuse(cXMLErrValue);
+    }
     Path->Add(std::move(Edge));
   }
   return 0;

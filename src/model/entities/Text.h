@@ -214,6 +214,12 @@ protected:
   void CalcGeometry(TkvDXFConverter* AConverter);
   // The SHX branch; leaves the box unusable when it gets no strokes or metrics.
   void CalcSHXGeometry(TkvDXFConverter* AConverter);
+  // The shape-font metrics in font units and what they were had from; a run's layout record
+  // keeps the last ones, so that a run loaded again where only its place changed asks no font.
+  bool MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle, TkvSHXFontList* AFonts,
+                     TkvFontParams& AParams);
+  // The layout record's metrics from font-unit metrics (at the text's height).
+  void SetRunMetrics(const TkvFontParams& AFontParams);
   void CalcTrueTypeGeometry(TkvDXFConverter* AConverter);
 
   struct TSigns {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/DimStyle.h"
@@ -68,6 +69,32 @@ TEST(DXFAnnotations, MTextChunksAndProperties) {
   EXPECT_EQ(C->GetLineSpacingStyle(), 1);
   EXPECT_DOUBLE_EQ(C->GetHeight(), 0);
   EXPECT_EQ(C->GetPoint(), (TFPoint{0, 0, 0}));
+}
+
+// A mirrored MText (extrusion -Z) whose file leaves the direction out runs along world X, as
+// files leave it out exactly when it is world X; its own X axis would put it on the wrong side.
+TEST(DXFAnnotations, MirroredMTextWithoutDirectionRunsAlongWorldX) {
+  TModel M({{0, "MTEXT"}, {1, "ABC"}, {10, "10"},  {40, "2.5"}, {230, "-1"}, {0, "MTEXT"},
+            {1, "ABC"},   {10, "10"}, {40, "2.5"}, {11, "-1"},  {21, "0"},   {230, "-1"},
+            {0, "MTEXT"}, {1, "ABC"}, {10, "10"},  {40, "2.5"}, {50, "30"},  {230, "-1"},
+            {0, "MTEXT"}, {1, "ABC"}, {10, "10"},  {40, "2.5"}});
+  struct TCase {
+    bool HasDirection;
+    bool RunsRight;
+  };
+  const TCase Cases[] = {{true, true}, {true, false}, {false, false}, {false, true}};
+  for (int32_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    auto* T = M.At<TkvDXFMText>(I);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->HasPoint1(), Cases[I].HasDirection);
+    const TFRect B = T->GetBox();
+    ASSERT_FALSE(IsBadFRect(B));
+    if (Cases[I].RunsRight)
+      EXPECT_GE(std::min(B.Left, B.Right), 10 - 1e-6);
+    else
+      EXPECT_LE(std::max(B.Left, B.Right), 10 + 1e-6);
+  }
 }
 
 // Columns come behind group 101 in newer files and as "ACAD" extended data in older ones.

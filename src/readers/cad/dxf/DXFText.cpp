@@ -219,7 +219,13 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   M->SetText(FChunks + FTexts[0]);
   M->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));
   M->SetPoint(FPoints[0]);
-  M->SetPoint1(FPoints[1]);
+  // Files leave the direction out when it is world X, also for mirrored texts (extrusion -Z),
+  // whose own X axis runs the other way.
+  const bool Mirrored = FExtrusion.X == 0 && FExtrusion.Y == 0 && FExtrusion.Z < 0;
+  if (FPoints[1].X == UndefinedCoord && FFloats[10] == 0 && Mirrored)
+    M->SetPoint1({1, 0, 0});
+  else
+    M->SetPoint1(FPoints[1]);
   M->SetExtrusion(FExtrusion);
   M->SetHeight(FFloats[0]);
   M->SetRectWidth(float(FFloats[1]));
