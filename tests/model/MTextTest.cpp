@@ -139,6 +139,12 @@ TEST(MTextParser, FontCodes) {
   EXPECT_FALSE(Runs(S.get())[0]->GetWinFont());
   EXPECT_EQ(Runs(S.get())[0]->GetFont().GetName(), "txtest");
   EXPECT_EQ(Runs(S.get())[1]->GetFont().GetName(), "mtxtest");
+  // Parsed again after its style took another font, every run takes that one.
+  D.Box->SetPrimaryFont("txtest");
+  D.Doc->Loads(S.get());
+  ASSERT_EQ(Runs(S.get()).size(), 2u);
+  for (const TkvDXFText* T : Runs(S.get()))
+    EXPECT_EQ(T->GetFont().GetName(), "txtest");
 }
 
 TEST(MTextParser, BlankTextsDrawNothing) {

@@ -37,6 +37,14 @@ struct TkvTextProperties {
   float WidthFactor = 1;
 };
 
+// The font a text style gives its texts.
+struct TkvStyleFont {
+  std::string Name;
+  TmvFontStyles FontStyle;
+  bool WinFont = false;
+  bool BigFont = false; // the own font name stays empty
+};
+
 class TkvDXFText : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFText)
 public:
@@ -162,6 +170,9 @@ public:
   void UpdateStyle(TkvDXFStyle* AStyle);
   // Binds the style and derives the font (SHX or TrueType) from it.
   void SetStyleAndFont(TkvDXFStyle* AStyle);
+  // The same with the font derived before (many runs of one style need it once).
+  void SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont);
+  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle);
   // The font switch of MText runs: a TrueType face or file, or an SHX file.
   void SetFontByName(const std::string& AName);
   void SetTrueTypeFontName(const std::string& AName);
