@@ -49,10 +49,13 @@ inline std::filesystem::path LargestCorpusDXF() {
   return Best;
 }
 
-// A picture with the file read, its passes run and its extents taken.
-inline std::unique_ptr<TkvCADdxfImage> Load(const std::filesystem::path& AFile) {
+// A picture with the file read, its passes run and its extents taken; AThreads as the
+// document's load threads (0: one per core, 1: the caller's only).
+inline std::unique_ptr<TkvCADdxfImage> Load(const std::filesystem::path& AFile,
+                                            int32_t AThreads = 0) {
   kvReadersInitialize();
   auto P = NewCADImage<TkvCADdxfImage>();
+  P->GetConverter()->SetLoadThreads(AThreads);
   P->LoadFromFile(AFile.string());
   return P;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
+void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32_t AThreads) {
   if (AFile.empty()) {
     State.SkipWithError("no input file");
     return;
@@ -16,7 +16,7 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
   const double Bytes = double(std::filesystem::file_size(AFile));
   int64_t Entities = 0;
   for (auto _ : State) {
-    auto P = dxfbench::Load(AFile);
+    auto P = dxfbench::Load(AFile, AThreads);
     Entities = dxfbench::ModelEntities(*P);
     State.PauseTiming();
     P.reset();
@@ -35,19 +35,25 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kvReadersInitialize(); // once, outside every timed load
+  // Each size with the curves' geometry made on one thread and on one per core; the cpu column
+  // counts every thread of the process.
   for (int64_t N : dxfbench::Sizes()) {
     const std::filesystem::path F = dxfbench::Generated(N);
-    benchmark::RegisterBenchmark(("Load/generated/" + std::to_string(N)).c_str(),
-                                 [F](benchmark::State& S) { LoadFile(S, F); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
+    for (int32_t T : {1, 0})
+      benchmark::RegisterBenchmark(
+          ("Load/generated/" + std::to_string(N) + (T == 1 ? "/one_thread" : "/threads")).c_str(),
+          [F, T](benchmark::State& S) { LoadFile(S, F, T); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MeasureProcessCPUTime()
+          ->MinTime(2.0);
   }
   const std::filesystem::path Corpus = dxfbench::LargestCorpusDXF();
   benchmark::RegisterBenchmark(("Load/corpus/" + Corpus.filename().string()).c_str(),
-                               [Corpus](benchmark::State& S) { LoadFile(S, Corpus); })
+                               [Corpus](benchmark::State& S) { LoadFile(S, Corpus, 0); })
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -12,11 +12,12 @@ import time
 from pathlib import Path
 
 
-def ours(build, path, runs):
-    # The load benchmark of the generated size, or of the corpus file by its name.
+def ours(build, path, runs, variant):
+    # The load benchmark of the generated size (one_thread or threads), or of the corpus file.
     stem = Path(path).stem
     name = stem.split('_')[-1] if stem.startswith('generated_') else Path(path).name
-    flt = ('Load/generated/%s/' % name) if stem.startswith('generated_') else 'Load/corpus/'
+    flt = (('Load/generated/%s/%s/' % (name, variant)) if stem.startswith('generated_')
+           else 'Load/corpus/')
     out = subprocess.run([str(Path(build).resolve() / 'bench_dxf_load'), '--benchmark_filter=' + flt,
                           '--benchmark_format=json', '--benchmark_repetitions=%d' % runs],
                          check=True, capture_output=True, text=True).stdout
@@ -43,13 +44,15 @@ def ezdxf_load(path, runs):
 def main():
     build, path = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    us = ours(build, path, runs)
-    rows = [('kvdraw load (read, passes, extents)', us),
+    one = ours(build, path, runs, 'one_thread')
+    many = ours(build, path, runs, 'threads')
+    rows = [('kvdraw load, one thread', one), ('kvdraw load, threads', many),
             ('dxflib parse, empty callbacks', dxflib(build, path, runs)),
             ('ezdxf readfile', ezdxf_load(path, runs))]
-    print('%-40s %10s %12s' % ('reader', 'seconds', 'ours/theirs'))
+    # Our load (read, passes, extents) over each reader's time.
+    print('%-34s %9s %13s %13s' % ('reader', 'seconds', 'one thread/x', 'threads/x'))
     for name, sec in rows:
-        print('%-40s %10.3f %12.2f' % (name, sec, us / sec))
+        print('%-34s %9.3f %13.2f %13.2f' % (name, sec, one / sec, many / sec))
 
 
 if __name__ == '__main__':

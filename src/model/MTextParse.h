@@ -3,6 +3,7 @@
 // glyph metrics, its paragraph settings and its role in stacked text.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
@@ -32,10 +33,40 @@ struct TkvParagraphParams {
   int32_t TabsCount = 0; // at most 15
 };
 
+// The shape-font measurement of a run's last load and what it was made from. The layout loads a
+// run again after every move; while the text and its font stay, the font need not be asked again.
+struct TkvSHXMeasure {
+  TkvSHXMeasure() = default;
+  // A record copied to another run measures that run anew.
+  TkvSHXMeasure(const TkvSHXMeasure&) {}
+  TkvSHXMeasure& operator=(const TkvSHXMeasure&) {
+    Valid = false;
+    return *this;
+  }
+  bool Valid = false;
+  // what the measurement depends on
+  std::string Text;
+  std::u16string WideText;
+  std::string FontName; // the run's own font name
+  const void* Style = nullptr;
+  const void* StyleRecord = nullptr;
+  const void* Fonts = nullptr;
+  int32_t FontCount = 0; // a font added to the list may answer a name differently
+  int32_t CodePage = 0;
+  uint8_t FontStyle = 0;
+  bool Symbol = false;
+  bool BigFont = false;
+  // what it gave
+  bool Wide = false;     // the wide text is drawn
+  bool Measured = false; // metrics and strokes were had
+  TkvFontParams Params;  // in the font's units
+};
+
 struct TkvTextParse {
   TkvFontParams FontParams; // filled when the run is loaded
-  bool HasLine = false;     // the run starts a new cell (cell mode)
-  TF2DPoint Offset;         // Offset.Y: the gap of pending paragraph breaks
+  TkvSHXMeasure SHXMeasure;
+  bool HasLine = false; // the run starts a new cell (cell mode)
+  TF2DPoint Offset;     // Offset.Y: the gap of pending paragraph breaks
   TkvParagraphParams ParagraphParams;
   TkvDXFTextPos TextPos = TkvDXFTextPos::csNone;
   bool IsEmpty = false;

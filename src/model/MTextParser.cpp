@@ -134,7 +134,7 @@ TkvDXFText* TkvMTextParser::NewTextRun() {
   auto* T = MakeEntity<TkvDXFText>().release();
   T->SetInsideMText(true);
   TkvDXFStyle* S = FSource->GetStyle();
-  T->SetStyleAndFont(S);
+  SetRunStyleAndFont(T, S);
   if (S) T->SetScale(S->GetWidthFactor());
   T->SetLayer(FSource->GetLayerRef());
   T->SetHeight(FSource->GetHeight());
@@ -177,8 +177,17 @@ void TkvMTextParser::ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied) {
   ARun->SetUseDefaultFont(P->GetUseDefaultFont());
 }
 
+void TkvMTextParser::SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle) {
+  if (!AStyle) return;
+  if (AStyle != FRunFontStyle) {
+    FRunFont = TkvDXFText::StyleFont(*AStyle);
+    FRunFontStyle = AStyle;
+  }
+  ARun->SetStyleAndFont(AStyle, FRunFont);
+}
+
 void TkvMTextParser::CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource) {
-  ADest->SetStyleAndFont(ASource->GetStyle());
+  SetRunStyleAndFont(ADest, ASource->GetStyle());
   CopyCommonFormat(ADest, ASource);
   ADest->SetRawText(ASource->GetText());
   ADest->SetUnicodeText(ASource->GetUnicodeText());
@@ -744,6 +753,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
+  FRunFontStyle = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {
     TkvEntityPtr<TkvDXFText> Ref(NewTextRun());

@@ -8,10 +8,12 @@
 
 #include "foundation/kvRecords.h"
 #include "model/MTextParse.h"
+#include "model/entities/Text.h"
 
 class TkvDXFConverter;
 class TkvDXFEntity;
 class TkvDXFMText;
+class TkvDXFStyle;
 class TkvDXFText;
 struct TkvMTextColumns;
 
@@ -38,6 +40,8 @@ private:
   void ProcessFormatCode(TkvDXFText* ARun, bool ABar, bool& ARecognised);
   void ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied);
   void CopyRunFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
+  // SetStyleAndFont on a new run; the first run of a text derives the font, the others copy it.
+  void SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle);
   static void CopyCommonFormat(TkvDXFText* ADest, const TkvDXFText* ASource);
   void ApplyParagraphBreaks(TkvDXFText* ARun);
   void RecordLevel(bool& ARecorded, bool APush);
@@ -102,6 +106,9 @@ private:
   TkvDXFMText* FSource = nullptr;
   std::u32string FString;
   TkvTextParse FTextParse;
+  // The font FRunFontStyle gives, derived once for the runs of a text.
+  TkvDXFStyle* FRunFontStyle = nullptr;
+  TkvStyleFont FRunFont;
   std::vector<TkvDXFEntity*>* FCells = nullptr;
   TkvColorCAD FCellColor;
   double FCellSize = 0;

@@ -57,6 +57,8 @@ bool Tkv2DCurve::IsEdgeEqual(const Tkv2DCurve* ACurve) const {
 }
 
 std::unique_ptr<Tkv2DCurve> Tkv2DCurve::CreateByClass(const TkvClassInfo& AClass) {
+  // Other classes are not made at all: entities are freed through their owners, not deleted.
+  if (!AClass.InheritsFrom(StaticClassInfo())) return nullptr;
   std::unique_ptr<TkvObject> O = AClass.Create();
   if (auto* C = dynamic_cast<Tkv2DCurve*>(O.get())) {
     O.release();

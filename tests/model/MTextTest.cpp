@@ -139,6 +139,12 @@ TEST(MTextParser, FontCodes) {
   EXPECT_FALSE(Runs(S.get())[0]->GetWinFont());
   EXPECT_EQ(Runs(S.get())[0]->GetFont().GetName(), "txtest");
   EXPECT_EQ(Runs(S.get())[1]->GetFont().GetName(), "mtxtest");
+  // Parsed again after its style took another font, every run takes that one.
+  D.Box->SetPrimaryFont("txtest");
+  D.Doc->Loads(S.get());
+  ASSERT_EQ(Runs(S.get()).size(), 2u);
+  for (const TkvDXFText* T : Runs(S.get()))
+    EXPECT_EQ(T->GetFont().GetName(), "txtest");
 }
 
 TEST(MTextParser, BlankTextsDrawNothing) {
@@ -148,6 +154,38 @@ TEST(MTextParser, BlankTextsDrawNothing) {
     EXPECT_TRUE(IsBadFRect(M->GetBox())) << In;
     EXPECT_FALSE(M->GenerateTextBlock(D.Doc.get(), nullptr, 0, {})) << In;
   }
+}
+
+// A run loaded again reuses its last measurement only while its text and font stay.
+TEST(MTextLayout, RunsMeasuredAgainAfterTextOrFontChanges) {
+  TMTextDoc D;
+  auto R = MakeEntity<TkvDXFText>();
+  R->SetInsideMText(true);
+  R->SetStyleAndFont(D.Box);
+  R->SetHeight(1);
+  R->SetVAlign(3);
+  R->InitTextParse();
+  auto Width = [&] {
+    R->BindAndLoad(D.Doc.get());
+    EXPECT_FALSE(IsBadFRect(R->GetBox()));
+    return R->GetBox().Right - R->GetBox().Left;
+  };
+  R->SetRawText("AB");
+  const double W2 = Width();
+  EXPECT_GT(W2, 0);
+  R->SetPoint({5, 0, 0});
+  EXPECT_DOUBLE_EQ(Width(), W2); // moved only
+  EXPECT_NEAR(R->GetBox().Left, 5, 0.01);
+  R->SetRawText("ABAB");
+  const double W4 = Width();
+  EXPECT_NEAR(W4, 2 * W2, 0.01 * W2);
+  // "txtest" has no "B": only the "A"s draw.
+  R->SetSHXFontFileName("txtest.shx");
+  EXPECT_LT(Width(), W4 * 0.9);
+  R->SetSHXFontFileName("mtxtest.shx");
+  EXPECT_DOUBLE_EQ(Width(), W4);
+  R->SetHeight(2);
+  EXPECT_NEAR(Width(), 2 * W4, 0.01 * W4);
 }
 
 TEST(MTextLayout, WrappingAtSpacesAndByCharacters) {

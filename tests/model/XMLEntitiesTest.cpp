@@ -309,6 +309,17 @@ TEST(XMLEntities, HostileChildNodesAreReportedNotFollowed) {
             0);
   EXPECT_EQ(Layers->GetCount(), Count + 1);
   EXPECT_EQ(L.Errors(), std::vector<std::string>{"Unsupported Child cstCircle"});
+
+  // A boundary keeps its edges only; a block or a layer in it is made neither nor leaked.
+  auto H = MakeEntity<TkvCADHatch>();
+  ASSERT_EQ(ReadInto(H.get(), R"(<cstHatch><Boundaries><Boundary Flags="1"><cstBlock Name="B"/>
+      <cstLayer Name="C"/><csthLine StartPoint="0,0" EndPoint="4,0"/></Boundary></Boundaries>
+      </cstHatch>)",
+                     nullptr),
+            0);
+  ASSERT_EQ(H->GetBoundaryDataCount(), 1);
+  ASSERT_EQ(H->GetBoundaryData(0)->Edges().size(), 1u);
+  EXPECT_NE(dynamic_cast<Tkv2DLine*>(H->GetBoundaryData(0)->Edges()[0].get()), nullptr);
   // Layouts and blocks go only where the document keeps them.
   EXPECT_EQ(R.Errors(), (std::vector<std::string>{
                             "Unsupported Child cstCircle", "Unsupported Child cstSectionTables",

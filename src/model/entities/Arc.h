@@ -28,6 +28,9 @@ public:
   TkvCADEntities GetEntType() const override { return ceArc; }
 
 protected:
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override {
+    return typeid(*this) == typeid(TkvDXFArc);
+  }
   TFPoint PointAtAngle(double ADegrees) const;
   double FEndAngle = 360.0;
   double FStartAngle = 0;

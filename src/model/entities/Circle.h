@@ -1,6 +1,8 @@
 #pragma once
 // CIRCLE: centre (Point) in the object coordinates of the extrusion, radius; the family base of
 // arcs and ellipses, which all describe their curve as an elliptic arc through GetArcParams.
+#include <typeinfo>
+
 #include "model/entities/BasePolyline.h"
 
 class TkvDXFCircle : public TkvCADBasePolyline {
@@ -27,7 +29,10 @@ public:
   TkvCADEntities GetEntType() const override { return ceCircle; }
 
 protected:
-  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override { return true; }
+  // Each class opts in for itself: a descendant may do more in its Loaded.
+  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override {
+    return typeid(*this) == typeid(TkvDXFCircle);
+  }
   double FRadius = 0;
 
 private:

@@ -7,6 +7,7 @@
 #include "foundation/kvIntersections.h"
 #include "foundation/kvPolygons.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/entities/Vertex.h"
 #include "model/kvLines.h"
 #include "platform/ScopeExit.h"
@@ -99,7 +100,7 @@ void TkvCreatorSegments::LoadSegments(bool AsSolid) {
       FPolyLine->VertexCount() == 0)
     return;
   TScopeFail ClearArrows([&] {
-    if (FArrows) FArrows->Clear(true);
+    if (TFPointList* A = FPolyLine->GetArrows()) A->Clear(true);
   });
   FIsManyDottedPoints = AsSolid;
   FVertexCount = FVertexFirst = -1;
@@ -112,9 +113,11 @@ void TkvCreatorSegments::DoLoadSegments() {
   FSegmentFirst = FSegmentLast = EmptyMarker;
   const int32_t Count = VertexCount(), First = VertexFirst();
   const int32_t Last = Count + (FIsPolylineClosed ? 1 : 0) - 2;
-  FArrows = &FPolyLine->ArrowsNeeded();
-  FArrows->Clear();
-  // A solid run makes at most one quad per piece of the path: one block, no growing.
+  TFPointList& Target = FPolyLine->ArrowsNeeded();
+  Target.Clear();
+  TkvScratchPoints Scratch;
+  FArrows = &Scratch.List();
+  // A solid run makes at most one quad per piece of the path.
   const int64_t Room = std::min<int64_t>(4 * (int64_t(FPolyPoints->GetCount()) + 1), 1 << 24);
   FArrows->SetCapacity(std::max(FArrows->GetCapacity(), int32_t(Room)));
   if (FIsPolyLineSolid || FIsManyDottedPoints) FPolyLine->SetArrowsLines(nullptr);
@@ -152,7 +155,8 @@ void TkvCreatorSegments::DoLoadSegments() {
   if (FHasExtrusion)
     for (TFPoint& P : *FArrows)
       OCSToWCS(P, FPolyExtrusion);
-  FArrows->SetCapacity(FArrows->GetCount());
+  Scratch.CopyTo(Target);
+  FArrows = &Target;
 }
 
 void TkvCreatorSegments::BuildSegment(int32_t AVertex, int32_t ACount, bool AIsArc,

@@ -29,10 +29,6 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
   TkvCADEntities GetEntType() const override { return ceEllipse; }
 
-protected:
-  // Loaded moves centre and axis first.
-  bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override { return false; }
-
 private:
   TFPoint FRadPt;
   double FRatio = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvPolygons.h"
@@ -10,6 +11,7 @@
 #include "model/entities/Arc.h"
 #include "model/entities/CreatorSegments.h"
 #include "model/entities/Line.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/entities/Vertex.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPolyline, TkvCADBasePolyline)
@@ -172,6 +174,10 @@ void TkvDXFPolyline::FinishImportEntity(TkvDXFEntity* E) {
 }
 
 bool TkvDXFPolyline::CanPrepareGeometry(const TkvDXFConverter* AConverter) const {
+  return typeid(*this) == typeid(TkvDXFPolyline) && CanPrepareOwnGeometry(AConverter);
+}
+
+bool TkvDXFPolyline::CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const {
   return AConverter->GetImportMode() != imImport && FPolyLineEntities.empty();
 }
 
@@ -188,7 +194,6 @@ void TkvDXFPolyline::GeneratePoints() {
 }
 
 void TkvDXFPolyline::BuildPoints() {
-  TFPointList& Points = PolyPoints();
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
   const int32_t Count = FEntities->GetCount();
@@ -203,16 +208,19 @@ void TkvDXFPolyline::BuildPoints() {
           FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
         Counts.Add(4);
       } else {
-        Points.Add(V->GetPoint());
+        PolyPoints().Add(V->GetPoint());
         Counts.Add(1);
       }
     }
     return;
   }
+  TkvScratchPoints Scratch;
+  TFPointList& Points = Scratch.List();
+  Points.Assign(PolyPoints());
   const int32_t N = PartsInCircle();
   const bool Import = FConverter && FConverter->GetImportMode() == imImport;
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
-  // One block for the points: an arc of a bulge up to 1 is at most half a circle.
+  // Room for the points at once: an arc of a bulge up to 1 is at most half a circle.
   int64_t Room = Points.GetCount();
   for (int32_t I = 0; I < Count; ++I) {
     const double B = std::fabs(GetVertex(I)->GetBulge());
@@ -273,6 +281,7 @@ void TkvDXFPolyline::BuildPoints() {
       Counts.Add(1);
     }
   }
+  Scratch.CopyTo(PolyPoints());
 }
 
 void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {

@@ -76,8 +76,9 @@ public:
   void FreeOwnedData() override;
 
 protected:
-  // Not when the document keeps arcs as entities or entities made before are still held.
   bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
+  // Not when the document keeps arcs as entities or entities made before are still held.
+  bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
 
 private:
   bool UsesVertexList() const;

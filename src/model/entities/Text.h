@@ -37,6 +37,14 @@ struct TkvTextProperties {
   float WidthFactor = 1;
 };
 
+// The font a text style gives its texts.
+struct TkvStyleFont {
+  std::string Name;
+  TmvFontStyles FontStyle;
+  bool WinFont = false;
+  bool BigFont = false; // the own font name stays empty
+};
+
 class TkvDXFText : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFText)
 public:
@@ -162,6 +170,9 @@ public:
   void UpdateStyle(TkvDXFStyle* AStyle);
   // Binds the style and derives the font (SHX or TrueType) from it.
   void SetStyleAndFont(TkvDXFStyle* AStyle);
+  // The same with the font derived before (many runs of one style need it once).
+  void SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont);
+  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle);
   // The font switch of MText runs: a TrueType face or file, or an SHX file.
   void SetFontByName(const std::string& AName);
   void SetTrueTypeFontName(const std::string& AName);
@@ -214,6 +225,12 @@ protected:
   void CalcGeometry(TkvDXFConverter* AConverter);
   // The SHX branch; leaves the box unusable when it gets no strokes or metrics.
   void CalcSHXGeometry(TkvDXFConverter* AConverter);
+  // The shape-font metrics in font units and what they were had from; a run's layout record
+  // keeps the last ones, so that a run loaded again where only its place changed asks no font.
+  bool MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle, TkvSHXFontList* AFonts,
+                     TkvFontParams& AParams);
+  // The layout record's metrics from font-unit metrics (at the text's height).
+  void SetRunMetrics(const TkvFontParams& AFontParams);
   void CalcTrueTypeGeometry(TkvDXFConverter* AConverter);
 
   struct TSigns {

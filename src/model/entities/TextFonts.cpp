@@ -31,30 +31,40 @@ TmvFontStyles SuffixStyles(const std::string& AFace) {
 
 } // namespace
 
-void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle) {
-  // Nothing to derive from; a placeholder waiting for its style stays.
-  if (!AStyle) return;
-  SetStyle(AStyle);
-  std::string Name = AStyle->GetFontName();
-  FFont.SetStyle({});
-  if (!Name.empty()) {
-    FFont.SetStyle(AStyle->GetFontStyle());
-    if (Name.find('.') != std::string::npos && GetFontTypeByExt(Name) != ftUndefined)
-      Name = BeforeFirstDot(Name);
-    SetWinFont(true);
+TkvStyleFont TkvDXFText::StyleFont(const TkvDXFStyle& AStyle) {
+  TkvStyleFont F;
+  F.Name = AStyle.GetFontName();
+  if (!F.Name.empty()) {
+    F.FontStyle = AStyle.GetFontStyle();
+    if (F.Name.find('.') != std::string::npos && GetFontTypeByExt(F.Name) != ftUndefined)
+      F.Name = BeforeFirstDot(F.Name);
+    F.WinFont = true;
   } else {
-    Name = AStyle->GetPrimaryFontName();
-    if (Name.find('.') == std::string::npos)
-      SetWinFont(false);
+    F.Name = AStyle.GetPrimaryFontName();
+    if (F.Name.find('.') == std::string::npos)
+      F.WinFont = false;
     else {
-      const TkvFontType T = GetFontTypeByExt(Name);
-      SetWinFont(T != ftSHX);
-      if (T == ftUndefined || T == ftSHX) Name = BeforeFirstDot(Name);
+      const TkvFontType T = GetFontTypeByExt(F.Name);
+      F.WinFont = T != ftSHX;
+      if (T == ftUndefined || T == ftSHX) F.Name = BeforeFirstDot(F.Name);
     }
   }
-  SetOwnFontName(Name);
-  FFont.SetName(Name);
-  if (!AStyle->GetBigFont().empty()) SetOwnFontName({});
+  F.BigFont = !AStyle.GetBigFont().empty();
+  return F;
+}
+
+void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle) {
+  // Nothing to derive from; a placeholder waiting for its style stays.
+  if (AStyle) SetStyleAndFont(AStyle, StyleFont(*AStyle));
+}
+
+void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont) {
+  SetStyle(AStyle);
+  FFont.SetStyle({});
+  FFont.SetStyle(AFont.FontStyle);
+  SetWinFont(AFont.WinFont);
+  SetOwnFontName(AFont.BigFont ? std::string() : AFont.Name);
+  FFont.SetName(AFont.Name);
   if (GetInsideMText()) {
     if (GetObliqueAngle() == 0) SetObliqueAngle(AStyle->GetObliqueAngle());
     if (GetScale() == 1) SetScale(AStyle->GetWidthFactor());

@@ -15,6 +15,17 @@
 #include "model/kvEntitySupportGeometry.h"
 #include "platform/Text.h"
 
+namespace {
+
+// The usual extrusion turns nothing: its axis arithmetic is skipped for the many texts that have
+// it.
+TFMatrix PlacementRotation(const TFPoint& AExtrusion, double AAngle) {
+  return IsNonDefaultExtrusion(AExtrusion) ? ExtrusionRotationToMatrix(AExtrusion, AAngle)
+                                           : MakeRotationMatrixZ(AAngle);
+}
+
+} // namespace
+
 void TkvDXFText::AdjustMirroredRotation() {
   const TkvDXFStyle* S = GetStyle();
   const bool Backward = GetBackward() || (S && S->GetBackward());
@@ -138,36 +149,77 @@ void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint&
   if (FHAlign == 4) AStart.Y = AHeight / 2;
 }
 
+bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
+                               TkvSHXFontList* AFonts, TkvFontParams& AParams) {
+  const int32_t CodePage = AConverter->GetCodePage();
+  // A lone replacement character of the Symbol face stands for the diameter sign.
+  const bool Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
+  const bool BigFont = !AStyle->GetBigFont().empty();
+  TkvSHXMeasure* Memo = FTextParse ? &FTextParse->SHXMeasure : nullptr;
+  const bool Same = Memo && Memo->Valid && Memo->Text == FText && Memo->WideText == FUnicodeText &&
+                    Memo->FontName == GetOwnFontName() && Memo->Style == AStyle &&
+                    Memo->StyleRecord == AStyle->GetSHXStyle() && Memo->Fonts == AFonts &&
+                    Memo->FontCount == AFonts->GetFontCount() && Memo->CodePage == CodePage &&
+                    Memo->FontStyle == FFont.GetStyleByte() && Memo->Symbol == Symbol &&
+                    Memo->BigFont == BigFont;
+  bool Wide;
+  if (Same)
+    Wide = Memo->Wide;
+  else {
+    std::string F = GetSHXFont();
+    if (F.empty()) F = AStyle->GetPrimaryFontName();
+    Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || BigFont;
+  }
+  FSHXUnicodeText.clear();
+  if (FUnicodeText.empty())
+    FSHXText = FText;
+  else if (!Wide)
+    FSHXText = Utf16ToUtf8(FUnicodeText);
+  else {
+    FSHXText.clear();
+    FSHXUnicodeText = Symbol ? std::u16string(u"\u2205") : FUnicodeText;
+  }
+  if (Same) {
+    AParams = Memo->Params;
+    SetRunMetrics(AParams);
+    return Memo->Measured;
+  }
+  // The box needs strokes and metrics. Metrics of some width or height come only from shapes
+  // that draw, so the strokes themselves are made only when the metrics are empty.
+  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, CodePage);
+  if (Measured && AParams.Width == 0 && AParams.Height == 0) {
+    thread_local TkvSHXPointList Strokes;
+    Strokes.clear();
+    TkvFontParams LineParams;
+    GetSHXLines(FSHXText, FSHXUnicodeText, CodePage, AFonts, Strokes, LineParams);
+    Measured = !Strokes.empty() && LineParams.Above != 0;
+  }
+  if (Memo) {
+    Memo->Valid = true;
+    Memo->Text = FText;
+    Memo->WideText = FUnicodeText;
+    Memo->FontName = GetOwnFontName();
+    Memo->Style = AStyle;
+    Memo->StyleRecord = AStyle->GetSHXStyle();
+    Memo->Fonts = AFonts;
+    Memo->FontCount = AFonts->GetFontCount();
+    Memo->CodePage = CodePage;
+    Memo->FontStyle = FFont.GetStyleByte();
+    Memo->Symbol = Symbol;
+    Memo->BigFont = BigFont;
+    Memo->Wide = Wide;
+    Memo->Measured = Measured;
+    Memo->Params = AParams;
+  }
+  return Measured;
+}
+
 void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   TkvDXFStyle* Style = GetStyle();
   TkvSHXFontList* Fonts = AConverter->GetSHXFonts();
   if (!Style || !Fonts) return;
-  std::string F = GetSHXFont();
-  if (F.empty()) F = Style->GetPrimaryFontName();
-  FSHXText = FText;
-  FSHXUnicodeText.clear();
-  std::u16string W;
-  if (Fonts->ResolveStyleFonts(Style->GetSHXStyle(), F) || !Style->GetBigFont().empty()) {
-    W = FUnicodeText;
-    if (W == u"\uFFFD" && FFont.GetName() == "Symbol") W = u"\u2205";
-  } else if (!FUnicodeText.empty())
-    FSHXText = Utf16ToUtf8(FUnicodeText);
-  if (!W.empty()) {
-    FSHXText.clear();
-    FSHXUnicodeText = W;
-  }
-  const int32_t CodePage = AConverter->GetCodePage();
-  // The box needs strokes and metrics. Metrics of some width or height come only from shapes
-  // that draw, so the strokes themselves are made only when the metrics are empty.
   TkvFontParams Params;
-  if (!MeasureSHXText(FSHXText, FSHXUnicodeText, Params, Fonts, CodePage)) return;
-  if (Params.Width == 0 && Params.Height == 0) {
-    thread_local TkvSHXPointList Strokes;
-    Strokes.clear();
-    TkvFontParams LineParams;
-    GetSHXLines(FSHXText, FSHXUnicodeText, CodePage, Fonts, Strokes, LineParams);
-    if (Strokes.empty() || LineParams.Above == 0) return;
-  }
+  if (!MeasureSHXRun(AConverter, Style, Fonts, Params)) return;
   const double H0 = GetHeight();
   const double M = H0 / Params.Above;
   FBox = {Params.Left * M, Params.Top * M, 0, Params.Right * M, Params.Bottom * M, 0};
@@ -182,8 +234,8 @@ void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
     FBox = {FBox.Left * K, FBox.Top * K, 0, FBox.Right * K, FBox.Bottom * K, 0};
   }
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
-  FMatrix = MultiplyMatrices(
-      FMatrix, ExtrusionRotationToMatrix(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  FMatrix = MultiplyMatrices(FMatrix,
+                             PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   TransformBox(FBox, FMatrix);
@@ -213,8 +265,8 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   }
   if (GetHeight() != H0 && GetHeight() != 0 && H0 != 0)
     FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
-  FMatrix = MultiplyMatrices(
-      FMatrix, ExtrusionRotationToMatrix(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  FMatrix = MultiplyMatrices(FMatrix,
+                             PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix,

@@ -74,24 +74,26 @@ bool TkvDXFText::MeasureSHXText(const std::string& AText, const std::u16string& 
                                               AFontParams);
     }
   });
-  const bool Result = AFontParams.Above != 0;
-  if (FTextParse) {
-    const double Above = AFontParams.Above == 0 ? 1e-6 : AFontParams.Above;
-    const double B = GetHeight() / Above;
-    TkvFontParams& R = FTextParse->FontParams;
-    R.Above = AFontParams.Above * B;
-    R.Below = AFontParams.Below * B;
-    R.Width = AFontParams.Width * B;
-    R.Height = AFontParams.Height * B;
-    R.Top = AFontParams.Top * B;
-    R.Left = AFontParams.Left * B;
-    R.Bottom = AFontParams.Bottom * B;
-    R.Right = AFontParams.Right * B;
-    R.DX = AFontParams.After * B - R.Right;
-    R.DY = R.Top - R.Above;
-    if (R.DY < 1e-6) R.DY = 0;
-  }
-  return Result;
+  SetRunMetrics(AFontParams);
+  return AFontParams.Above != 0;
+}
+
+void TkvDXFText::SetRunMetrics(const TkvFontParams& AFontParams) {
+  if (!FTextParse) return;
+  const double Above = AFontParams.Above == 0 ? 1e-6 : AFontParams.Above;
+  const double B = GetHeight() / Above;
+  TkvFontParams& R = FTextParse->FontParams;
+  R.Above = AFontParams.Above * B;
+  R.Below = AFontParams.Below * B;
+  R.Width = AFontParams.Width * B;
+  R.Height = AFontParams.Height * B;
+  R.Top = AFontParams.Top * B;
+  R.Left = AFontParams.Left * B;
+  R.Bottom = AFontParams.Bottom * B;
+  R.Right = AFontParams.Right * B;
+  R.DX = AFontParams.After * B - R.Right;
+  R.DY = R.Top - R.Above;
+  if (R.DY < 1e-6) R.DY = 0;
 }
 
 namespace {

@@ -238,6 +238,58 @@ TEST(DXFFramework, TablesOutsideTheTablesSectionAreDropped) {
     EXPECT_NE(Layers->FindEntByName("0"), nullptr);
     EXPECT_EQ(Layers->GetOwner(), L.Doc->GetSection(csTables));
   }
+  // An extension dictionary of handle 0 is none: a stray layer naming it, also in a copy cut
+  // inside it, leaves no link behind; a layer of the table keeps no dictionary.
+  const TGroups Xdict0{{102, "{ACAD_XDICTIONARY"}, {360, ""}, {102, "}"}};
+  for (const bool Cut : {false, true}) {
+    SCOPED_TRACE(Cut ? "cut" : "whole");
+    const std::string Head = DxfText(Concat({{{0, "LAYER"}, {2, "Stray"}}, Xdict0}));
+    TDxfLoad L = LoadDxf(Cut ? Head + "  a" : Head + DxfText({{0, "EOF"}}));
+    EXPECT_EQ(L.Failed, Cut) << L.Error;
+    EXPECT_EQ(L.Doc->GetSection(csLayers)->FindEntByName("Stray"), nullptr);
+  }
+  TDxfLoad L = LoadDxf(DxfText(Concat(
+      {{{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "Kept"}},
+       Xdict0,
+       {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "EOF"}}})));
+  ASSERT_FALSE(L.Failed) << L.Error;
+  TkvDXFEntity* Kept = L.Doc->GetSection(csLayers)->FindEntByName("Kept");
+  ASSERT_NE(Kept, nullptr);
+  EXPECT_EQ(Kept->GetDictionary(), nullptr);
+}
+
+// A section named inside another section or object is read and dropped with all it holds (its
+// tables and paper-space blocks were freed with it while the document still pointed at them),
+// also when the copy is cut short inside it.
+TEST(DXFFramework, SectionsInsideOtherObjectsAreDropped) {
+  struct TKind {
+    const char* Name;
+    TGroups Body, Close;
+  } Kinds[] = {
+      {"TABLES", {{0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "Stray"}}, {{0, "ENDTAB"}}},
+      {"BLOCKS", {{0, "BLOCK"}, {2, "$MODEL_SPACE"}, {0, "LINE"}, {8, "0"}}, {{0, "ENDBLK"}}},
+      {"OBJECTS", {{0, "LAYOUT"}, {5, "50"}, {100, "AcDbLayout"}, {1, "Stray"}}, {}},
+  };
+  for (const TKind& K : Kinds)
+    for (const char* Section : {"", "ENTITIES", "UNKNOWN"})
+      for (const bool Cut : {false, true}) {
+        SCOPED_TRACE(std::string(K.Name) + " in \"" + Section + (Cut ? "\", cut" : "\""));
+        std::string Bytes = DxfText(Concat({{{0, "SECTION"}, {2, Section}, {0, K.Name}}, K.Body}));
+        Bytes += Cut ? "  C" : DxfText(Concat({K.Close, {{0, "ENDSEC"}, {0, "EOF"}}}));
+        TDxfLoad L = LoadDxf(Bytes);
+        EXPECT_EQ(L.Failed, Cut) << L.Error;
+        TkvDXFGroup* LTypes = L.Doc->GetSection(csLTypes);
+        ASSERT_NE(LTypes, nullptr);
+        EXPECT_EQ(LTypes->FindEntByName("Stray"), nullptr);
+        EXPECT_NE(LTypes->FindEntByName("CONTINUOUS"), nullptr);
+        EXPECT_EQ(LTypes->GetOwner(), L.Doc->GetSection(csTables));
+        EXPECT_NE(L.Doc->GetSection(csStyles)->FindEntByName("STANDARD"), nullptr);
+        EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), 0);
+        const std::vector<std::string> Layouts = LayoutNames(L.Doc.get());
+        ASSERT_FALSE(Layouts.empty());
+        EXPECT_EQ(Layouts.front(), "Model");
+        EXPECT_EQ(std::count(Layouts.begin(), Layouts.end(), "Stray"), 0);
+      }
 }
 
 // Objects met where they do not belong are read and dropped, also when the copy is cut short

@@ -45,7 +45,7 @@ TEST(XMLCorpusRoundTrip, EveryDXFGivesTheSameTextTwice) {
     TMemoryStream Bytes;
     Bytes.LoadFromFile(Path.string());
     TDxfLoad L = LoadDxf(std::string(Bytes.GetData().begin(), Bytes.GetData().end()));
-    if (L.Failed) continue; // the reader's own tests say which files do not open
+    ASSERT_FALSE(L.Failed) << L.Error;
     std::string First = XMLText(L.Doc.get());
 
     TDxfDocPtr Again = NewDxfDoc();

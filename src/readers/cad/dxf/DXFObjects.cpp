@@ -101,8 +101,12 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, const s
     C = std::make_unique<TdxfEntity>();
   } else {
     C = Row->Reader();
+    // A section named inside another object is no section of the document: what it holds would
+    // be freed with it while the reader still knew it (its tables, its paper-space blocks).
+    if (C->IsSection() && !dynamic_cast<TdxfMain*>(this))
+      C = std::make_unique<TdxfSkippedSection>();
     C->SetReader(&AReader);
-    if (Row->ModelClass) {
+    if (Row->ModelClass && !dynamic_cast<TdxfSkippedSection*>(C.get())) {
       const TkvEntityClassInfo& Cls = Row->ModelClass();
       TkvDXFEntity* E = nullptr;
       if (&Cls == &TkvDXFBlockRecord::StaticClass()) {

@@ -163,7 +163,9 @@ private:
   TkvDXFEntity* NameLink(TNameLinks& ALinks, const std::string& AName);
   TkvDXFEntity* HandleLink(THandleLinks& ALinks, uint64_t AHandle);
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks, uint64_t AHandle);
-  void RunPasses(bool AHadObjects);
+  // AReleaseSource: the read went well and the document's copy of the file is freed before the
+  // load pass.
+  void RunPasses(bool AHadObjects, bool AReleaseSource);
   // Layers that entities name and no LAYER entry defines, made as the file names them (the link
   // pass would refuse names with characters that interactive names may not hold).
   void AddNamedLayers();

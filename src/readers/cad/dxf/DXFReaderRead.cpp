@@ -85,7 +85,10 @@ void TdxfReader::Read() {
       TdxfReader* R;
       std::exception_ptr& F;
       ~TFinally() {
-        Guarded(F, [this] { R->FConverter->SetLoading(false, R->FLimit); });
+        Guarded(F, [this] {
+          TkvDXFConverter* C = R->FConverter;
+          C->SetLoading(false, C->GetSource() ? R->FLimit : nullptr);
+        });
         Guarded(F, [this] { R->FConverter->SortEntities(); });
         Guarded(F, [this] { R->ResolveFrozenLayers(); });
       }
@@ -110,14 +113,14 @@ void TdxfReader::Read() {
       HadObjects = Root && Root->HasObjectsSection();
     }
     if (Failure)
-      Guarded(Failure, [&] { RunPasses(HadObjects); });
+      Guarded(Failure, [&] { RunPasses(HadObjects, false); });
     else
-      RunPasses(HadObjects);
+      RunPasses(HadObjects, true);
   }
   if (Failure) std::rethrow_exception(Failure);
 }
 
-void TdxfReader::RunPasses(bool AHadObjects) {
+void TdxfReader::RunPasses(bool AHadObjects, bool AReleaseSource) {
   TkvDXFConverter* C = FConverter;
   // The document's own layouts made before reading are never the file's: their blocks must not
   // go with them when the file's layouts replace them.
@@ -142,6 +145,9 @@ void TdxfReader::RunPasses(bool AHadObjects) {
   AddNamedStyles();
   C->ResolveLinksAfterRead();
   FLinksPending = false;
+  // Nothing reads the file's bytes from here on: the geometry of the load pass reuses their
+  // memory instead of growing the heap by the size of the file.
+  if (AReleaseSource) C->SetSource(nullptr);
   C->LoadAfterRead();
   C->FreeDeferred();
   if (C->AfterRead()) C->AfterRead()(C);

@@ -88,15 +88,17 @@ void TdxfTable::Commit(TdxfReader& AReader) {
     FComplex = false;
     return;
   }
-  // Only the TABLES section holds the document's tables: a TABLE met in another section or
-  // object is read and dropped with its entries.
-  if (!dynamic_cast<TdxfTables*>(FOwner)) {
+  // Only the document's TABLES section holds its tables: a TABLE met in another section or
+  // object, or in a TABLES object that another section holds (freed with it), is read and
+  // dropped with its entries.
+  TkvDXFConverter* Conv = AReader.Conv();
+  if (!dynamic_cast<TdxfTables*>(FOwner) || !Conv ||
+      FOwner->GetEnt() != Conv->GetSection(csTables)) {
     SetEnt(nullptr, false);
     return;
   }
   const std::string Name(TrimView(FTexts[1]));
   if (FEnt) FEnt->SetName(Name);
-  TkvDXFConverter* Conv = AReader.Conv();
   const TTableName* T = FEnt && Conv ? FindTableName(Name) : nullptr;
   if (!T) return;
   // A table the document has already (its own empty one, or a second TABLE of the same name in
@@ -176,7 +178,8 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
   if (!L) return;
   if (FPlotting >= 0) L->SetIsPlotting(FPlotting != 0);
   L->SetVisible(FInts[2] >= 0);
-  if (!FRctrsHardIDs.empty() && !FAdded)
+  // Handle 0 names no dictionary.
+  if (!FRctrsHardIDs.empty() && FRctrsHardIDs.back() != 0 && !FAdded)
     if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
       // The extension dictionary by its handle: the document finds it after reading.
       FDictHandle = FRctrsHardIDs.back();
@@ -188,7 +191,7 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
 TdxfLayer::~TdxfLayer() {
   // A layer that no table kept is freed, by its reader or by the table that refused it: its
   // dictionary link goes with it. The layer is only compared, never followed.
-  if (!FDictHandle || !FReader || (FEnt && !OwnsEnt())) return;
+  if (!FDictLayer || !FReader || (FEnt && !OwnsEnt())) return;
   TkvEntityDictionary* D = FReader->Conv()->GetEntityDictionary();
   if (TkvDictionaryItem* I = D ? D->Find(FDictHandle) : nullptr; I && I->GetEntity() == FDictLayer)
     D->Remove(FDictHandle);
