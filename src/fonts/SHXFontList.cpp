@@ -70,13 +70,28 @@ TkvSHXFontList::TkvSHXFontList(const std::string& ASearchPath, const std::string
 
 std::string TkvSHXFontList::FindInSearchPath(const std::string& AFileName) {
   if (AFileName.empty()) return {};
+  // Every text of a missing font asks again for it.
+  if (FFoundPathFolders != FSearchPath || FFoundPath.size() >= 4096) {
+    FFoundPath.clear();
+    FFoundPathFolders = FSearchPath;
+  }
+  // A file found to be unreadable since counts as missing, as the folders are asked again then.
+  if (auto It = FFoundPath.find(AFileName); It != FFoundPath.end()) {
+    if (It->second.empty() || SHXFileExists(It->second)) return It->second;
+    FFoundPath.erase(It);
+  }
+  std::string found;
   for (const auto& folder : FSearchPath) {
     // Folders put in by callers may lack the trailing separator.
     std::string path = folder.empty() || IsSeparator(folder.back()) ? folder + AFileName
                                                                     : folder + '\\' + AFileName;
-    if (SHXFileExists(path)) return path;
+    if (SHXFileExists(path)) {
+      found = std::move(path);
+      break;
+    }
   }
-  return {};
+  FFoundPath.emplace(AFileName, found);
+  return found;
 }
 
 TkvSHXFont* TkvSHXFontList::GetFont(int AIndex) const {

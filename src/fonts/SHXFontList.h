@@ -117,6 +117,9 @@ private:
   std::vector<std::unique_ptr<TkvTextStyle>> FStyles;
   std::unordered_map<std::string, int> FStyleIndex; // upper-cased name -> first style
   std::vector<std::string> FSearchPath;
+  // FindInSearchPath's answers while the search path stays as it was when they were found.
+  std::unordered_map<std::string, std::string> FFoundPath;
+  std::vector<std::string> FFoundPathFolders;
   std::vector<std::string> FMissedFonts;
   std::vector<std::pair<std::string, std::string>> FSubstFonts;
 };

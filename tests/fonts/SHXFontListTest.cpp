@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "SHXTestFonts.h"
+#include "fonts/SHXFileCache.h"
 #include "fonts/SHXFontList.h"
 #include "fonts/SHXText.h"
 #include "foundation/kvConsts.h"
@@ -71,6 +72,22 @@ TEST(SHXFontList, SearchPathAndDefaultFont) {
   Drawn d;
   EXPECT_FALSE(none.GetTextLinesByStyle(lost, "A", {}, 0, 0, d.Poly, d.Params));
   EXPECT_TRUE(d.Poly.empty());
+}
+
+// Lookups are remembered, but only as long as the folders and files they saw stay as they were.
+TEST(SHXFontList, FontsAreLookedForAgainWhenTheFoldersChange) {
+  TkvSHXFontList list("no-such-folder", "simplex.shx");
+  EXPECT_FALSE(list.AddStyle("A", "txt", "", false, false, false, 0, 1)->FontExists);
+  list.SearchPath().push_back(Folder().Dir);
+  EXPECT_TRUE(list.AddStyle("B", "txt", "", false, false, false, 0, 1)->FontExists);
+  // A file that fails to read is missing from then on (the file is this test's own).
+  std::filesystem::create_directories(OutputDir() + "/probe");
+  WriteFont("probe/broken.shx", NormSHX({{0, "Broken", {8, 2, 0}}}));
+  list.SearchPath().push_back(OutputDir() + "/probe");
+  PkvTextStyle c = list.AddStyle("C", "broken", "", false, false, false, 0, 1);
+  EXPECT_TRUE(c->FontExists);
+  MarkSHXFileMissing(c->FontPath);
+  EXPECT_FALSE(list.AddStyle("D", "broken", "", false, false, false, 0, 1)->FontExists);
 }
 
 TEST(SHXFontList, MissingFontFallsBackToTheDefaultOnce) {
