@@ -80,14 +80,17 @@ TEST(SHXFontList, FontsAreLookedForAgainWhenTheFoldersChange) {
   EXPECT_FALSE(list.AddStyle("A", "txt", "", false, false, false, 0, 1)->FontExists);
   list.SearchPath().push_back(Folder().Dir);
   EXPECT_TRUE(list.AddStyle("B", "txt", "", false, false, false, 0, 1)->FontExists);
-  // A file that fails to read is missing from then on (the file is this test's own).
+  // A file that fails to read is missing for the process from then on: each run marks a file of its
+  // own, so that repeated runs see a fresh one.
+  static int Run = 0;
+  const std::string Name = "broken" + std::to_string(Run++);
   std::filesystem::create_directories(OutputDir() + "/probe");
-  WriteFont("probe/broken.shx", NormSHX({{0, "Broken", {8, 2, 0}}}));
+  WriteFont("probe/" + Name + ".shx", NormSHX({{0, "Broken", {8, 2, 0}}}));
   list.SearchPath().push_back(OutputDir() + "/probe");
-  PkvTextStyle c = list.AddStyle("C", "broken", "", false, false, false, 0, 1);
+  PkvTextStyle c = list.AddStyle("C", Name, "", false, false, false, 0, 1);
   EXPECT_TRUE(c->FontExists);
   MarkSHXFileMissing(c->FontPath);
-  EXPECT_FALSE(list.AddStyle("D", "broken", "", false, false, false, 0, 1)->FontExists);
+  EXPECT_FALSE(list.AddStyle("D", Name, "", false, false, false, 0, 1)->FontExists);
 }
 
 TEST(SHXFontList, MissingFontFallsBackToTheDefaultOnce) {
