@@ -28,8 +28,7 @@ std::string AsciiLines(int N) {
 }
 
 std::string BinaryLines(int N) {
-  std::string S("AutoCAD Binary DXF\r\n\x1A", 21);
-  S.push_back('\0');
+  std::string S(DXFBinarySentinel);
   auto Code = [&S](int C) {
     S.push_back(char(C & 0xFF));
     S.push_back(char(C >> 8));

@@ -30,9 +30,8 @@ using TGroupList = std::vector<std::pair<int, std::string>>;
 // The groups of an ASCII or binary DXF, up to the end of the data or the first group cut short.
 // Binary values become text (numbers in decimal); binary chunks become empty.
 TGroupList ReadGroups(const std::string& ABytes) {
-  static const std::string Sentinel("AutoCAD Binary DXF\r\n\x1A\0", 22);
   TGroupList G;
-  if (ABytes.compare(0, Sentinel.size(), Sentinel) != 0) {
+  if (!ABytes.starts_with(DXFBinarySentinel)) {
     std::istringstream In(ABytes);
     std::string C, V;
     while (std::getline(In, C) && std::getline(In, V))
@@ -215,7 +214,7 @@ TEST(DXFCorpus, EveryFileLoadsWithTheEntitiesAndLayoutsOfAGroupZeroScan) {
     ASSERT_FALSE(L.Failed) << L.Error;
     const TScan Want = ScanGroupZero(ReadGroups(Bytes));
     // The binary files hold entities: their scan must find them.
-    if (Bytes.rfind("AutoCAD Binary DXF", 0) == 0) {
+    if (Bytes.starts_with(DXFBinarySentinel)) {
       EXPECT_FALSE(Want.Counts.empty());
     }
     TBlockCounts Got = DocumentCounts(L.Doc.get());

@@ -73,7 +73,9 @@ TEST(DXFEntities, CirclesArcsEllipses) {
             {42, "3.141592653589793"}});
   ASSERT_EQ(M.Count(), 6);
   for (int I : {0, 1})
-    if (auto* C = M.At<TkvDXFCircle>(I)) EXPECT_DOUBLE_EQ(C->GetRadius(), 1.0) << I;
+    if (auto* C = M.At<TkvDXFCircle>(I)) {
+      EXPECT_DOUBLE_EQ(C->GetRadius(), 1.0) << I;
+    }
   if (auto* C = M.At<TkvDXFCircle>(2)) {
     EXPECT_DOUBLE_EQ(C->GetRadius(), 3.0);
     EXPECT_EQ(C->GetPoint(), (TFPoint{2, 0, 0}));

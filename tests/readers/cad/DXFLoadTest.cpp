@@ -84,7 +84,9 @@ TEST(DXFLoad, BinaryCheck) {
     TStringStream S(C.Bytes);
     int32_t CodeSize = 0;
     EXPECT_EQ(IsBinaryDXF(S, CodeSize), C.Binary);
-    if (C.Binary) EXPECT_EQ(CodeSize, C.CodeSize);
+    if (C.Binary) {
+      EXPECT_EQ(CodeSize, C.CodeSize);
+    }
     EXPECT_EQ(S.GetPosition(), C.Position);
   }
 }

@@ -85,9 +85,7 @@ inline void DxfReadProperties(TdxfObject& AObject, const TGroups& AGroups, TkvDX
 class TBinDxf {
 public:
   explicit TBinDxf(int ACodeSize = 2) : FCodeSize(ACodeSize) {
-    static const char Sentinel[] = "AutoCAD Binary DXF\r\n\x1A";
-    FData.assign(Sentinel, Sentinel + 21);
-    FData.push_back('\0');
+    FData.assign(DXFBinarySentinel.begin(), DXFBinarySentinel.end());
   }
   TBinDxf& Code(int C) {
     if (FCodeSize == 2)

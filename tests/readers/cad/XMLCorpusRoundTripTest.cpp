@@ -64,7 +64,9 @@ TEST(XMLCorpusRoundTrip, EveryDXFGivesTheSameTextTwice) {
     const std::string Second = XMLText(Again.get());
 
     for (const TKnownChange& C : KnownChanges)
-      if (File == C.File) EXPECT_GT(Replace(First, C.From, C.To), 0) << C.From;
+      if (File == C.File) {
+        EXPECT_GT(Replace(First, C.From, C.To), 0) << C.From;
+      }
     EXPECT_TRUE(First == Second) << "the second text differs";
   }
 }

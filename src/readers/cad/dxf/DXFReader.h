@@ -29,6 +29,9 @@ class TdxfObject;
 // refused with a read error.
 constexpr int32_t DXFMaxNesting = 128;
 
+// The first bytes of a binary DXF file.
+inline constexpr std::string_view DXFBinarySentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
+
 class TdxfReader {
 public:
   explicit TdxfReader(TkvDXFConverter* AConv);

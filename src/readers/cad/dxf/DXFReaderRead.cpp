@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint8_t BinarySentinel[22] = {'A', 'u', 't', 'o', 'C', 'A', 'D', ' ',  'B',  'i',  'n',
-                                        'a', 'r', 'y', ' ', 'D', 'X', 'F', '\r', '\n', 0x1A, 0};
-
 // Runs AStep; a failure is kept in AFailure unless an earlier one is kept already.
 template <class F> void Guarded(std::exception_ptr& AFailure, F&& AStep) {
   try {
@@ -154,9 +151,10 @@ void TdxfReader::RunPasses(bool AHadObjects, bool AReleaseSource) {
 }
 
 bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize) {
-  uint8_t Buf[22];
+  uint8_t Buf[DXFBinarySentinel.size()];
   int64_t Got = AStream.Read(Buf, sizeof(Buf));
-  const bool Binary = Got == int64_t(sizeof(Buf)) && std::memcmp(Buf, BinarySentinel, 22) == 0;
+  const bool Binary =
+      Got == int64_t(sizeof(Buf)) && std::memcmp(Buf, DXFBinarySentinel.data(), sizeof(Buf)) == 0;
   if (Binary) {
     uint8_t W[2] = {0, 0};
     Got = AStream.Read(W, 2);

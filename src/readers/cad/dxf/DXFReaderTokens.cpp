@@ -45,6 +45,29 @@ inline bool ReadSign(const uint8_t*& P) {
   return *P++ == '-';
 }
 
+// Exponents and leading fraction zeros are counted no further than this: far beyond the double
+// range.
+constexpr int64_t MaxExp = 100000;
+
+// After the decimal mark: whatever stands before the fraction's digits or the exponent is passed
+// over.
+inline void SkipToFractionDigits(const uint8_t*& P) {
+  ++P;
+  while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
+    ++P;
+}
+
+// An optional "E" exponent, its size bounded by MaxExp.
+inline int64_t ReadExponent(const uint8_t*& P) {
+  if (*P != 'E' && *P != 'e') return 0;
+  ++P;
+  const bool Neg = ReadSign(P);
+  int64_t E = 0;
+  for (; IsDigit(*P); ++P)
+    if (E < MaxExp) E = E * 10 + (*P - '0');
+  return Neg ? -E : E;
+}
+
 int32_t ParseInt(const uint8_t*& P) {
   uint32_t V = 0; // wraps like the 32-bit accumulator it stands for
   const bool Neg = ReadSign(P);
@@ -78,7 +101,6 @@ double DigitsToDouble(const char* ADigits, int32_t ACount, int64_t AExp10) {
 
 double ParseFloatDigits(const uint8_t*& P) {
   constexpr int32_t MaxDigits = 800;
-  constexpr int64_t MaxExp = 100000;
   char Digits[MaxDigits];
   int32_t N = 0;
   int64_t Exp10 = 0;
@@ -91,9 +113,7 @@ double ParseFloatDigits(const uint8_t*& P) {
       ++Exp10;
   }
   if (*P == '.' || *P == ',') {
-    ++P;
-    while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
-      ++P;
+    SkipToFractionDigits(P);
     for (; IsDigit(*P); ++P) {
       if (N == 0 && *P == '0') {
         if (Exp10 > -MaxExp) --Exp10;
@@ -103,14 +123,7 @@ double ParseFloatDigits(const uint8_t*& P) {
       }
     }
   }
-  if (*P == 'E' || *P == 'e') {
-    ++P;
-    const bool ENeg = ReadSign(P);
-    int64_t E = 0;
-    for (; IsDigit(*P); ++P)
-      if (E < MaxExp) E = E * 10 + (*P - '0');
-    Exp10 += ENeg ? -E : E;
-  }
+  Exp10 += ReadExponent(P);
   if (!EndOfNumber(P)) return 0;
   const double V = DigitsToDouble(Digits, N, Exp10);
   return Neg ? -V : V;
@@ -120,7 +133,6 @@ double ParseFloatDigits(const uint8_t*& P) {
 // value as the general reader above, which takes every other number from the start again.
 double ParseFloat(const uint8_t*& P) {
   constexpr int32_t FastDigits = 15;
-  constexpr int64_t MaxExp = 100000;
   const uint8_t* Start = P;
   auto Slow = [&]() {
     P = Start;
@@ -137,9 +149,7 @@ double ParseFloat(const uint8_t*& P) {
     ++N;
   }
   if (*P == '.' || *P == ',') {
-    ++P;
-    while (!IsDigit(*P) && *P != 'E' && *P != 'e' && !IsEol(*P))
-      ++P;
+    SkipToFractionDigits(P);
     for (; IsDigit(*P); ++P) {
       if (N == 0 && *P == '0') {
         if (Exp10 > -MaxExp) --Exp10;
@@ -151,14 +161,7 @@ double ParseFloat(const uint8_t*& P) {
       }
     }
   }
-  if (*P == 'E' || *P == 'e') {
-    ++P;
-    const bool ENeg = ReadSign(P);
-    int64_t E = 0;
-    for (; IsDigit(*P); ++P)
-      if (E < MaxExp) E = E * 10 + (*P - '0');
-    Exp10 += ENeg ? -E : E;
-  }
+  Exp10 += ReadExponent(P);
   if (!EndOfNumber(P)) return 0;
   if (N > 0 && (Exp10 < -22 || Exp10 > 22)) return Slow();
   const double V = N == 0 ? 0 : Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
