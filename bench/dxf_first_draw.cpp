@@ -1,6 +1,8 @@
 // Drawing a loaded DXF as the viewer does: fitted into a 1920 x 1080 bitmap, antialiased, on
 // white. The first draw after a load (which makes what a picture keeps between draws) and the
 // draws after it.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "DXFBench.h"
@@ -23,7 +25,8 @@ void DrawOnce(TkvCADImage& P, TDC& DC) {
   DC.Flush();
 }
 
-void FirstDraw(benchmark::State& State, const std::filesystem::path& AFile) {
+void FirstDraw(benchmark::State& State, const std::filesystem::path& AFile,
+               const std::string& AName) {
   if (AFile.empty()) return State.SkipWithError("no input file");
   TDC DC(1920, 1080);
   for (auto _ : State) {
@@ -36,6 +39,12 @@ void FirstDraw(benchmark::State& State, const std::filesystem::path& AFile) {
     State.ResumeTiming();
   }
   State.counters["peak_MiB"] = dxfbench::PeakResidentMiB();
+  // The bitmap, to compare two builds' pictures of the same input.
+  if (const char* Dir = std::getenv("KV_BENCH_PNG_DIR"); Dir && *Dir) {
+    std::string Name = AName;
+    std::replace(Name.begin(), Name.end(), '/', '_');
+    DC.SaveToPngFile((std::filesystem::path(Dir) / (Name + ".png")).string());
+  }
 }
 
 void SecondDraw(benchmark::State& State, const std::filesystem::path& AFile) {
@@ -59,8 +68,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path Corpus = dxfbench::LargestCorpusDXF();
   Inputs.emplace_back("corpus/" + Corpus.filename().string(), Corpus);
   for (const auto& [Name, File] : Inputs) {
-    benchmark::RegisterBenchmark(("FirstDraw/" + Name).c_str(), [F = File](benchmark::State& S) {
-      FirstDraw(S, F);
+    benchmark::RegisterBenchmark(("FirstDraw/" + Name).c_str(), [F = File,
+                                                                 N = Name](benchmark::State& S) {
+      FirstDraw(S, F, N);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("SecondDraw/" + Name).c_str(), [F = File](benchmark::State& S) {
       SecondDraw(S, F);

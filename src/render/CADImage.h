@@ -386,6 +386,9 @@ public:
   void ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPointList& AList,
                      const TFMatrix& AMatrix);
   void ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines, const TFMatrix* AMatrix);
+  // The width outline to draw for APolyline: the one ApplyPolylineWidths made in this draw, the
+  // polyline's kept one, or one built now; nullptr without width.
+  const TFPointList* PolylineOutline(TkvDXFPolyline* APolyline);
 
   // ---- draw procedures ----
   void DrawPoint(TkvDXFEntity* AEntity);
@@ -952,6 +955,9 @@ protected:
   // 5. Work lists.
   TkvIntegerList FPoly, FIntPoints, FDotsPoints, FCounts, F2Counts, F3Counts;
   TFPointList FDottedSingPts;
+  // The width outline of the polyline being drawn, when it keeps none of its own.
+  TFPointList FWidthOutline;
+  const TkvDXFEntity* FWidthOutlineOf = nullptr;
   // 6. Selection and snap.
   std::unique_ptr<TkvSelectionMatrix> FSelectionMatrix;
   TkvSelectionMode FSelectionMatrixMode = smDisabled;

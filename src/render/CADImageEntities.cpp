@@ -309,6 +309,7 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   auto* P = dynamic_cast<TkvCADBasePolyline*>(AEntity);
   if (!P) return;
   auto* Poly = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  FWidthOutlineOf = nullptr;
   const TFPointList& Points = P->GetPolyPoints();
   if (Poly && Poly->GetIsPolygonMesh()) {
     return OutMeshGrid(AEntity, Points, Poly->GetMeshM(), Poly->GetMeshN(),
@@ -378,9 +379,10 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
       ApplyPolylineWidths(AEntity, FEntityLines, nullptr);
     }
   }
-  if (Poly && Poly->GetArrows() && Poly->GetArrows()->GetCount() > 3) {
+  const TFPointList* Outline = Poly ? PolylineOutline(Poly) : nullptr;
+  if (Outline && Outline->GetCount() > 3) {
     FIntPoints.Clear();
-    for (const TFPoint& Q : *Poly->GetArrows())
+    for (const TFPoint& Q : *Outline)
       AddPoint(FIntPoints, GetPoint(Q));
     SetOutputColor(FDraw.Color, ctBrush);
     OutFaces(AEntity, FIntPoints, false);

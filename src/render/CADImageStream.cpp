@@ -2,6 +2,7 @@
 // entity's line type (touching dashes merged), with a tail that paints the last pixel.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvPolygons.h"
@@ -173,8 +174,20 @@ bool TkvCADImage::InInsertOfCADDrawing() const {
 void TkvCADImage::ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines,
                                       const TFMatrix* AMatrix) {
   auto* P = dynamic_cast<TkvDXFPolyline*>(APolyline);
-  if (!P || ALines == P->GetArrowsLines() || !P->HasWidth(false)) return;
-  P->CreateWidthSegments(ALines, AMatrix);
+  if (!P || !P->HasWidth(false)) return;
+  if (P->KeepsArrows()) {
+    if (ALines != P->GetArrowsLines()) P->CreateWidthSegments(ALines, AMatrix);
+    return;
+  }
+  P->BuildWidthOutline(ALines, AMatrix, FWidthOutline);
+  FWidthOutlineOf = P;
+}
+
+const TFPointList* TkvCADImage::PolylineOutline(TkvDXFPolyline* APolyline) {
+  if (std::exchange(FWidthOutlineOf, nullptr) == APolyline) return &FWidthOutline;
+  if (APolyline->KeepsArrows() || !APolyline->HasWidth(true)) return APolyline->GetArrows();
+  APolyline->BuildWidthOutline(nullptr, nullptr, FWidthOutline);
+  return &FWidthOutline;
 }
 
 void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPointList& AList,

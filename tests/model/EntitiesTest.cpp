@@ -169,6 +169,45 @@ TEST(Entities, WideSegmentsAndJoins) {
   EXPECT_NEAR((*Q->GetArrows())[1].X, 10, 1e-9);
 }
 
+// The band of a flat polyline is not kept after the load: its box still covers it and the band
+// built later is the one the load made. Raised or thick ones keep theirs, raised.
+TEST(Entities, WidthBandKeptOnlyWhenRaised) {
+  for (const double Elevation : {0.0, 3.0}) {
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    P->SetGlobalWidth(2);
+    P->SetElevation(Elevation);
+    AddVertex(*P, {0, 0, 0});
+    AddVertex(*P, {10, 0, 0});
+    P->Loaded(nullptr);
+    EXPECT_EQ(P->KeepsArrows(), Elevation != 0) << Elevation;
+    const TFRect Box = P->GetBox();
+    EXPECT_EQ(Box.Top, 1) << Elevation;
+    EXPECT_EQ(Box.Bottom, -1) << Elevation;
+    TFPointList Built;
+    P->BuildWidthOutline(nullptr, nullptr, Built);
+    ASSERT_EQ(Built.GetCount(), 4);
+    ASSERT_NE(P->GetArrows(), nullptr);
+    EXPECT_TRUE(P->KeepsArrows());
+    const TFPointList& Kept = *P->GetArrows();
+    ASSERT_EQ(Kept.GetCount(), 4);
+    for (int32_t I = 0; I < 4; ++I) {
+      EXPECT_EQ(Kept[I].X, Built[I].X);
+      EXPECT_EQ(Kept[I].Y, Built[I].Y);
+      EXPECT_EQ(Kept[I].Z, Elevation);
+    }
+  }
+  // No width: nothing built, nothing kept.
+  auto Thin = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*Thin, {0, 0, 0});
+  AddVertex(*Thin, {10, 0, 0});
+  Thin->Loaded(nullptr);
+  TFPointList Built;
+  Built.Add({1, 2, 3});
+  Thin->BuildWidthOutline(nullptr, nullptr, Built);
+  EXPECT_EQ(Built.GetCount(), 0);
+  EXPECT_EQ(Thin->GetArrows(), nullptr);
+}
+
 TEST(Entities, TaperedBulgeEndsAtEndWidth) {
   auto P = MakeEntity<TkvDXFPolyline>();
   AddVertex(*P, {0, 0, 0}, 1, 0, 4);

@@ -2,6 +2,8 @@
 // through the primitives the export sinks receive and through pixels.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -367,4 +369,44 @@ TEST(DrawLinear, PolylinesWithWidthsAndLineTypes) {
     ((S.C->GetPixel(X, 160) & 0xFFFFFF) != 0xFFFFFF ? On : Off)++;
   EXPECT_GT(On, 60);
   EXPECT_GT(Off, 25);
+}
+
+// Bands are built when drawn unless a polyline keeps its own: both give the same pixels, solid
+// and dashed, on the first draw and the next, and drawing leaves nothing kept.
+TEST(DrawLinear, WidthBandsBuiltWhenDrawnMatchKeptOnes) {
+  auto Scene = [](bool AKeep) {
+    auto S = std::make_unique<TScene>();
+    TkvDXFConverter* Doc = S->P->GetConverter();
+    auto* Dashed = static_cast<TkvDXFLineType*>(
+        Doc->NewNamedEntity(Doc->GetSection(csLTypes), &TkvDXFLineType::StaticClass(), "DASHED"));
+    Dashed->GetLines()->Initialize({12, -6});
+    Dashed->GetLines()->Loaded(Doc);
+    std::vector<TkvDXFLWPolyline*> Bands{
+        AddPath(*S, {{{20, 140, 0}, 0}, {{120, 140, 0}, -1}, {{120, 60, 0}, 0}}, 10),
+        AddPath(*S, {{{160, 40, 0}, 0.4}, {{280, 40, 0}, 0}, {{280, 160, 0}, 0}}, 6)};
+    Bands[1]->SetLineType(Dashed);
+    Doc->Loads(Bands[1]);
+    for (TkvDXFLWPolyline* B : Bands) {
+      EXPECT_FALSE(B->KeepsArrows());
+      if (AKeep) EXPECT_NE(B->GetArrows(), nullptr);
+    }
+    return std::make_pair(std::move(S), Bands);
+  };
+  auto [Kept, KeptBands] = Scene(true);
+  auto [Built, BuiltBands] = Scene(false);
+  for (int Draw = 0; Draw < 2; ++Draw) {
+    Kept->Draw("bands_kept");
+    Built->Draw("bands_built");
+    int32_t Inked = 0, Differ = 0;
+    for (int32_t Y = 0; Y < 200; ++Y)
+      for (int32_t X = 0; X < 300; ++X) {
+        const uint32_t A = Kept->C->GetPixel(X, Y), B = Built->C->GetPixel(X, Y);
+        Differ += A != B;
+        Inked += (A & 0xFFFFFF) != 0xFFFFFF;
+      }
+    EXPECT_GT(Inked, 2000) << Draw;
+    EXPECT_EQ(Differ, 0) << Draw;
+    for (TkvDXFLWPolyline* B : BuiltBands)
+      EXPECT_FALSE(B->KeepsArrows()) << Draw;
+  }
 }

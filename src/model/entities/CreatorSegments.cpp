@@ -33,8 +33,8 @@ inline TFPoint RightNormal(const TFPoint& P, const TFPoint& Q) {
 } // namespace
 
 TkvCreatorSegments::TkvCreatorSegments(TkvDXFPolyline* APolyline, TkvLines* ALines,
-                                       const TFMatrix* AMatrix)
-    : FPolyLine(APolyline), FLines(ALines), FMatrix(AMatrix) {
+                                       const TFMatrix* AMatrix, TFPointList* ATarget)
+    : FTarget(ATarget), FPolyLine(APolyline), FLines(ALines), FMatrix(AMatrix) {
   if (!FPolyLine) return;
   FPolyPoints = &FPolyLine->GetPolyPoints();
   FPolyCounts = &FPolyLine->GetPointsCounts();
@@ -100,7 +100,10 @@ void TkvCreatorSegments::LoadSegments(bool AsSolid) {
       FPolyLine->VertexCount() == 0)
     return;
   TScopeFail ClearArrows([&] {
-    if (TFPointList* A = FPolyLine->GetArrows()) A->Clear(true);
+    if (FTarget)
+      FTarget->Clear();
+    else
+      FPolyLine->ArrowsNeeded().Clear(true);
   });
   FIsManyDottedPoints = AsSolid;
   FVertexCount = FVertexFirst = -1;
@@ -113,10 +116,10 @@ void TkvCreatorSegments::DoLoadSegments() {
   FSegmentFirst = FSegmentLast = EmptyMarker;
   const int32_t Count = VertexCount(), First = VertexFirst();
   const int32_t Last = Count + (FIsPolylineClosed ? 1 : 0) - 2;
-  TFPointList& Target = FPolyLine->ArrowsNeeded();
-  Target.Clear();
+  // A caller's list is reused from draw to draw; the polyline's own is copied at its exact size.
   TkvScratchPoints Scratch;
-  FArrows = &Scratch.List();
+  FArrows = FTarget ? FTarget : &Scratch.List();
+  FArrows->Clear();
   // A solid run makes at most one quad per piece of the path.
   const int64_t Room = std::min<int64_t>(4 * (int64_t(FPolyPoints->GetCount()) + 1), 1 << 24);
   FArrows->SetCapacity(std::max(FArrows->GetCapacity(), int32_t(Room)));
@@ -155,6 +158,8 @@ void TkvCreatorSegments::DoLoadSegments() {
   if (FHasExtrusion)
     for (TFPoint& P : *FArrows)
       OCSToWCS(P, FPolyExtrusion);
+  if (FTarget) return;
+  TFPointList& Target = FPolyLine->ArrowsNeeded();
   Scratch.CopyTo(Target);
   FArrows = &Target;
 }

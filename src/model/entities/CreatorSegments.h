@@ -1,8 +1,8 @@
 #pragma once
 // Builds the band of a polyline with widths: quads whose widths run linearly along every
 // segment (straight or a tessellated bulge arc), cut into dashes for a dashed pattern, with
-// joins between consecutive segments. The result goes into the polyline's Arrows, in world
-// coordinates. A short-lived worker around one LoadSegments call.
+// joins between consecutive segments. The result goes into the polyline's Arrows, or into
+// ATarget when given, in world coordinates. A short-lived worker around one LoadSegments call.
 #include <array>
 
 #include "foundation/kvLists.h"
@@ -15,11 +15,12 @@ using TkvIndexes4 = std::array<int32_t, 4>;
 
 class TkvCreatorSegments {
 public:
-  TkvCreatorSegments(TkvDXFPolyline* APolyline, TkvLines* ALines, const TFMatrix* AMatrix);
+  TkvCreatorSegments(TkvDXFPolyline* APolyline, TkvLines* ALines, const TFMatrix* AMatrix,
+                     TFPointList* ATarget = nullptr);
   ~TkvCreatorSegments();
   TkvCreatorSegments(const TkvCreatorSegments&) = delete;
   TkvCreatorSegments& operator=(const TkvCreatorSegments&) = delete;
-  // AsSolid ignores the pattern. On an error Arrows is emptied and the error passes on.
+  // AsSolid ignores the pattern. On an error the result is emptied and the error passes on.
   void LoadSegments(bool AsSolid);
 
 private:
@@ -38,6 +39,7 @@ private:
   TFPoint ToObject(const TFPoint& P) const;
 
   TFPointList* FArrows = nullptr;
+  TFPointList* FTarget = nullptr;
   TkvIntegerList FCounts;
   TFPointList FDottedSingPts;
   TFPointList FPoints;

@@ -109,10 +109,33 @@ bool TkvDXFPolyline::HasWidth(bool AFull) const {
   return false;
 }
 
+const TFPointList* TkvDXFPolyline::GetArrows() const {
+  if (!FArrows && HasWidth(true)) {
+    // The outline the load would have kept; the width and pattern state it sets are the same.
+    auto* Self = const_cast<TkvDXFPolyline*>(this);
+    Self->CreateWidthSegments(nullptr, nullptr);
+    if (FArrows && (GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
+      AddElevationAndThickness(*FArrows);
+  }
+  return FArrows.get();
+}
+
+bool TkvDXFPolyline::KeepsBuiltArrows() const {
+  return GetZThick() != 0 || GetElevation() != 0;
+}
+
 void TkvDXFPolyline::CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix) {
   FArrows.reset();
   if (!HasWidth(true)) return;
   TkvCreatorSegments Creator(this, ALines, AMatrix);
+  Creator.LoadSegments(false);
+}
+
+void TkvDXFPolyline::BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix,
+                                       TFPointList& AOut) {
+  AOut.Clear();
+  if (!HasWidth(true)) return;
+  TkvCreatorSegments Creator(this, ALines, AMatrix, &AOut);
   Creator.LoadSegments(false);
 }
 
@@ -143,9 +166,15 @@ void TkvDXFPolyline::ApplyElevation() {
 
 void TkvDXFPolyline::CalcPolyBox() {
   TkvCADBasePolyline::CalcPolyBox();
-  if (FArrows)
+  if (FArrows) {
     for (const TFPoint& P : *FArrows)
       ExpandFRect(FBox, P);
+  } else if (HasWidth(true)) {
+    TkvScratchPoints Scratch;
+    BuildWidthOutline(nullptr, nullptr, Scratch.List());
+    for (const TFPoint& P : Scratch.List())
+      ExpandFRect(FBox, P);
+  }
 }
 
 TFPoint TkvDXFPolyline::AdjustPoint(const TFPoint& P) const {
@@ -190,7 +219,8 @@ void TkvDXFPolyline::GeneratePoints() {
   ApplyDashesToPoints(FPointsCounts.get());
   PolyPoints().SetCapacity(PolyPoints().GetCount());
   FArrows.reset();
-  CreateWidthSegments(nullptr, nullptr);
+  // Without elevation or thickness the outline is what drawing builds: only its box is kept.
+  if (KeepsBuiltArrows()) CreateWidthSegments(nullptr, nullptr);
 }
 
 void TkvDXFPolyline::BuildPoints() {

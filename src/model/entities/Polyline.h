@@ -17,8 +17,11 @@ public:
   TkvDXFPolyline();
   ~TkvDXFPolyline() override;
 
-  // The width outline: quads of four points, nullptr without width.
-  TFPointList* GetArrows() const { return FArrows.get(); }
+  // The width outline: quads of four points, nullptr without width. Kept only for a polyline
+  // with an elevation or a thickness, or once asked for here or made by CreateWidthSegments;
+  // others build it when drawn (BuildWidthOutline), as it would hold most of a drawing's memory.
+  const TFPointList* GetArrows() const;
+  bool KeepsArrows() const { return FArrows != nullptr; }
   TFPointList& ArrowsNeeded();
   void FreeArrows() { FArrows.reset(); }
   TkvLines* GetArrowsLines() const { return FArrowsLines; }
@@ -49,6 +52,8 @@ public:
   TkvDXFVertex* GetVertex(int32_t I) const;
   // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
   void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
+  // The outline CreateWidthSegments makes, into AOut (emptied without width); Arrows stays.
+  void BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix, TFPointList& AOut);
   // Walks the generated entities when the document keeps arcs as entities.
   virtual void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                        const TkvCADEntityProc& FinishProc);
@@ -88,7 +93,9 @@ private:
   template <class T> T* NewImportEntity();
   void FinishImportEntity(TkvDXFEntity* E);
 
-  std::unique_ptr<TFPointList> FArrows;
+  bool KeepsBuiltArrows() const;
+
+  mutable std::unique_ptr<TFPointList> FArrows;
   TkvLines* FArrowsLines = nullptr;
   std::unique_ptr<TListNotify> FEntities;
   int32_t FMeshM = 0;
