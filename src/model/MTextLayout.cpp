@@ -174,7 +174,7 @@ void TkvMTextParser::WrapRuns(TkvDXFText* ARun) {
     if (P + 1 == T.size()) {
       if (TkvDXFText* Next = Run(TI + 1)) {
         ResetLineStart(Next, false);
-        LoadRun(Next);
+        MoveRun(Next);
       }
       FLenByRow = 0;
       // The run after the break is counted again on its new line.
@@ -206,7 +206,7 @@ bool TkvMTextParser::SplitRunAtWidth(TkvDXFText* ARun) {
   if (MayMove && Advance(ARun) + FLenByRow > FDestWidth && !IsLineStart(Index)) {
     ResetLineStart(ARun, true);
     FLenByRow = 0;
-    LoadRun(ARun);
+    MoveRun(ARun);
   }
   size_t P = W;
   while (P < T.size()) {
@@ -232,7 +232,7 @@ bool TkvMTextParser::SplitRunAtWidth(TkvDXFText* ARun) {
   TkvDXFText* N = SplitOff(ARun, S, Index + 1);
   N->GetTextParse()->ParagraphParams.IsFirstText = true;
   ResetLineStart(N, true);
-  LoadRun(N);
+  MoveRun(N);
   return true;
 }
 
@@ -252,7 +252,7 @@ void TkvMTextParser::SplitRunsAtSpaces(int32_t AFrom) {
     const TFPoint Q{BoxRight(R), R->GetPoint().Y, R->GetPoint().Z};
     N->SetPoint(Q);
     N->SetPoint1({Q.X, R->GetPoint1().Y, R->GetPoint1().Z});
-    LoadRun(N);
+    MoveRun(N);
   }
 }
 
@@ -395,7 +395,7 @@ void TkvMTextParser::StackRun(TkvDXFText* ARun) {
     }
   }
   LoadRun(ARun);
-  LoadRun(D);
+  MoveRun(D);
   FPos.X = std::max(BoxRight(ARun), BoxRight(D));
 }
 
@@ -492,7 +492,7 @@ void TkvMTextParser::PlaceColumns() {
     P.X += D;
     R->SetPoint(P);
     SetPointX(R, R->GetPoint1().X + D);
-    LoadRun(R);
+    MoveRun(R);
   }
 }
 
@@ -612,7 +612,7 @@ void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AI
       if (!R) continue;
       PlaceLineX(I, AFirst);
       SetPointY(R, FPos.Y - (T->GetHeight() - R->GetHeight() + DYmax) * D * F);
-      LoadRun(R);
+      MoveRun(R);
     }
     Ref = AInfo.Tallest;
     RefMeasure = AInfo.Hm;
@@ -646,11 +646,11 @@ void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AI
       TkvDXFText* Den = I + 1 < AEnd ? Run(I + 1) : nullptr;
       if (IsNumerator(P) && Den && Role(Den) == TPos::csDenominator) {
         StackY(R, StackHeight(Den, Den));
-        LoadRun(R);
+        MoveRun(R);
         PlaceLineX(I + 1, AFirst);
         Den->SetVAlign(3);
         SetPointY(Den, R->GetPoint1().Y - (FP(R).Top - FP(R).Bottom) - FP(R).Below);
-        LoadRun(Den);
+        MoveRun(Den);
         Consider(Den, BoxHeight(Den));
         ++I;
         continue;
@@ -666,13 +666,13 @@ void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AI
       case TPos::csDenominator:
       case TPos::csLowWord:
         StackY(R, StackHeight(R, R));
-        LoadRun(R);
+        MoveRun(R);
         SetPointY(R, R->GetPoint1().Y - D * (BoxHeight(R) + FP(R).Below));
         break;
       case TPos::csDivLow:
       case TPos::csDivend:
         StackY(R, DiagonalHeight(R));
-        LoadRun(R);
+        MoveRun(R);
         SetPointY(R, R->GetPoint1().Y - D * BoxHeight(R));
         break;
       case TPos::csDivision:
@@ -683,7 +683,7 @@ void TkvMTextParser::PlaceLine(int32_t AFirst, int32_t AEnd, const TLineInfo& AI
         StackY(R, StackHeight(R, R));
         break;
       }
-      LoadRun(R);
+      MoveRun(R);
       Consider(R, P == TPos::csNone ? LineHeight(R) : BoxHeight(R));
     }
   }
@@ -753,7 +753,7 @@ void TkvMTextParser::AlignLines() {
         P.X += Shift;
         R->SetPoint(P);
         SetPointX(R, R->GetPoint1().X + Shift);
-        LoadRun(R);
+        MoveRun(R);
       }
     I = End;
   }
@@ -843,7 +843,7 @@ void TkvMTextParser::BuildCellFrames() {
       }
       const TFRect RB = R->GetBox();
       SetPointY(R, R14 && !IsBadFRect(RB) ? O + R->GetPoint1().Y - (RB.Top + RB.Bottom) / 2 : O);
-      LoadRun(R);
+      MoveRun(R);
     }
     const double W = BoxRight(Run(End - 1)) + (R14 ? FCellSize : FCellSize / 4);
     auto Frame = MakeEntity<TkvDXFPolyline>();

@@ -2,6 +2,7 @@
 // The layout record that every text run of an MText carries while its MText is parsed: the run's
 // glyph metrics, its paragraph settings and its role in stacked text.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -62,9 +63,35 @@ struct TkvSHXMeasure {
   TkvFontParams Params;  // in the font's units
 };
 
+// What a run's last load computed before its start point. The layout moves runs often without
+// changing them otherwise: a moved run takes this again instead of being measured anew.
+struct TkvRunPlacement {
+  TkvRunPlacement() = default;
+  // A record copied to another run places that run anew.
+  TkvRunPlacement(const TkvRunPlacement&) {}
+  TkvRunPlacement& operator=(const TkvRunPlacement&) {
+    Valid = false;
+    return *this;
+  }
+  bool Valid = false;
+  bool TrueType = false; // the box comes from glyph outlines, else from the shape-font metrics
+  // what the placement depends on besides the points (text and font change only with a load)
+  const void* Converter = nullptr;
+  const void* Style = nullptr;
+  size_t TextSize = 0, WideTextSize = 0;
+  float Height = 0, Scale = 0, Oblique = 0, Rotation = 0;
+  TFPoint Extrusion;
+  uint8_t HAlign = 0, VAlign = 0, GenFlags = 0, FontStyle = 0, Flags = 0;
+  // what it gave
+  double XSign = 1, YSign = 1, HDir = -1, Middle = 0, StartHeight = 0, StartWidth = 0;
+  TFMatrix Matrix; // the matrix up to the start point
+  TFRect Box;      // shape fonts: the box before the matrix
+};
+
 struct TkvTextParse {
   TkvFontParams FontParams; // filled when the run is loaded
   TkvSHXMeasure SHXMeasure;
+  TkvRunPlacement Placement;
   bool HasLine = false; // the run starts a new cell (cell mode)
   TF2DPoint Offset;     // Offset.Y: the gap of pending paragraph breaks
   TkvParagraphParams ParagraphParams;

@@ -118,6 +118,11 @@ void TkvMTextParser::LoadRun(TkvDXFText* ARun) {
   ARun->BindAndLoad(FConverter);
 }
 
+void TkvMTextParser::MoveRun(TkvDXFText* ARun) {
+  ++FLoads;
+  ARun->LoadMoved(FConverter);
+}
+
 void TkvMTextParser::ResetLineStart(TkvDXFText* ARun, bool AY) {
   TFPoint P = ARun->GetPoint();
   P.X = 0;
@@ -797,7 +802,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
     }
     if (TkvDXFText* Last = Run(RunCount() - 1)) {
       // Wrapping loads every run it changes: a run it left alone was loaded by AddRun.
-      if (Last != R || FLoads != Loads) LoadRun(Last);
+      if (Last != R || FLoads != Loads) MoveRun(Last);
       if (!IsBadFRect(Last->GetBox())) FPos.X = Last->GetBox().Right;
     }
   }

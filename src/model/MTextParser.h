@@ -85,6 +85,8 @@ private:
   void InsertRun(int32_t AIndex, TkvDXFText* ARun);
   void DeleteRun(int32_t AIndex);
   void LoadRun(TkvDXFText* ARun);
+  // LoadRun for a run whose points alone changed since its last load.
+  void MoveRun(TkvDXFText* ARun);
   // The run's new line: Point.X and Point1.X (and Point1.Y when AY) become 0.
   static void ResetLineStart(TkvDXFText* ARun, bool AY);
   TkvDXFText* SplitOff(TkvDXFText* ARun, const std::string& ARest, int32_t AAt);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "foundation/kvGeometryBox.h"
@@ -186,6 +188,66 @@ TEST(MTextLayout, RunsMeasuredAgainAfterTextOrFontChanges) {
   EXPECT_DOUBLE_EQ(Width(), W4);
   R->SetHeight(2);
   EXPECT_NEAR(Width(), 2 * W4, 0.01 * W4);
+}
+
+// A run loaded after a move lands where a full load puts it, to the last bit; a change besides
+// the points makes it load in full.
+TEST(MTextLayout, MovedRunsPlacedAsAFullLoadPlacesThem) {
+  TMTextDoc D;
+  TkvDXFStyle* TT = D.Style("TTF", "DejaVuSans.ttf");
+  struct TCase {
+    const char* Name;
+    bool TrueType;
+    std::function<void(TkvDXFText*)> Change;
+  };
+  const std::vector<TCase> Cases{
+      {"moved", false,
+       [](TkvDXFText* R) {
+         R->SetPoint1({7.25, -3.5, 0});
+       }},
+      {"moved truetype", true,
+       [](TkvDXFText* R) {
+         R->SetPoint1({-2, 4, 0});
+       }},
+      {"valign", false, [](TkvDXFText* R) { R->SetVAlign(4); }},
+      {"height", false, [](TkvDXFText* R) { R->SetHeight(3); }},
+      {"height truetype", true, [](TkvDXFText* R) { R->SetHeight(3); }},
+      {"rotation", false, [](TkvDXFText* R) { R->SetRotation(30); }},
+      {"oblique", false, [](TkvDXFText* R) { R->SetObliqueAngle(15); }},
+      {"underline truetype", true,
+       [](TkvDXFText* R) {
+         R->Font().SetStyle(R->GetFont().GetStyle() + TmvFontStyles{fmUnderline});
+       }},
+  };
+  for (const TCase& C : Cases) {
+    auto Make = [&] {
+      auto R = MakeEntity<TkvDXFText>();
+      R->SetInsideMText(true);
+      R->SetStyleAndFont(C.TrueType ? TT : D.Box);
+      R->SetHeight(1.5);
+      R->SetVAlign(3);
+      R->SetPoint1({1, 0, 0});
+      R->SetRawText("AB C");
+      R->InitTextParse();
+      R->BindAndLoad(D.Doc.get());
+      return R;
+    };
+    auto Moved = Make(), Loaded = Make();
+    ASSERT_FALSE(IsBadFRect(Moved->GetBox())) << C.Name;
+    C.Change(Moved.get());
+    C.Change(Loaded.get());
+    Moved->LoadMoved(D.Doc.get());
+    Loaded->BindAndLoad(D.Doc.get());
+    const TFRect A = Moved->GetBox(), B = Loaded->GetBox();
+    EXPECT_TRUE(A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom)
+        << C.Name;
+    const TFMatrix& M = Moved->GetMatrix();
+    const TFMatrix& N = Loaded->GetMatrix();
+    EXPECT_EQ(std::memcmp(&M, &N, sizeof(TFMatrix)), 0) << C.Name;
+    const TkvFontParams& P = Moved->GetTextParse()->FontParams;
+    const TkvFontParams& Q = Loaded->GetTextParse()->FontParams;
+    EXPECT_TRUE(P.Left == Q.Left && P.Right == Q.Right && P.Above == Q.Above) << C.Name;
+  }
 }
 
 TEST(MTextLayout, WrappingAtSpacesAndByCharacters) {

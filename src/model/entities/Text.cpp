@@ -271,6 +271,7 @@ void TkvDXFText::DoNewText(const std::string& ANewText) {
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFCustomVertex::Loaded(AConverter);
   FMText.reset();
+  if (FTextParse) FTextParse->Placement.Valid = false;
   if (FTextParse && FTextParse->TwiddleCount != 0) {
     FText.assign(FTextParse->TwiddleCount, '.');
     FUnicodeText.clear();

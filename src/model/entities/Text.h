@@ -183,6 +183,9 @@ public:
   // Takes a new text without the special-code replacement and loads again (only with a
   // document and a changed text).
   void DoNewText(const std::string& ANewText);
+  // Loads a run of an MText layout again after its points were changed: what its last load
+  // measured stays, unless more than the points changed since, then it loads in full.
+  void LoadMoved(TkvDXFConverter* AConverter);
   uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
                        int32_t ACodePageDigit, uint8_t ATrail) const;
 
@@ -241,6 +244,14 @@ protected:
   bool CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHeight, double AWidth);
   // The shear of the oblique angle on FMatrix; identity when it cannot be computed.
   void ApplyObliqueShear();
+  // The layout record keeps FMatrix and what the start point is computed from.
+  void KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMiddle, double AHeight,
+                     double AWidth);
+  bool SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter* AConverter) const;
+  // The glyph set of the TrueType font, added to the cache when missing.
+  TkvTextGlyph* TrueTypeGlyphs();
+  // The box from the glyph outlines under FMatrix and the run's extents about its start.
+  void SetTrueTypeBox(TkvTextGlyph* AGlyphs);
 
   TFRect FBox = BadFRect;
   TmvExtFont FFont;

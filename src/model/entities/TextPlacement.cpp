@@ -236,18 +236,91 @@ void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  KeepPlacement(false, Signs, Middle, H0 * Signs.YSign, Params.Width * M * Signs.XSign);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   TransformBox(FBox, FMatrix);
 }
 
+void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMiddle, double AHeight,
+                               double AWidth) {
+  // Aligned and fit texts change their height, scale and rotation as they are placed.
+  if (!FTextParse || FHAlign == 3 || FHAlign == 5) return;
+  TkvRunPlacement& P = FTextParse->Placement;
+  P.TrueType = ATrueType;
+  P.Converter = GetConverter();
+  P.Style = GetStyleRef();
+  P.TextSize = FText.size();
+  P.WideTextSize = FUnicodeText.size();
+  P.Height = FProperties.FixedHeight;
+  P.Scale = FProperties.WidthFactor;
+  P.Oblique = FProperties.ObliqueAngle;
+  P.Rotation = FRotation;
+  P.Extrusion = FExtrusion;
+  P.HAlign = FHAlign;
+  P.VAlign = FVAlign;
+  P.GenFlags = FProperties.TextGenFlags;
+  P.FontStyle = FFont.GetStyleByte();
+  P.Flags = uint8_t(FInternalFlags.Mask());
+  P.XSign = ASigns.XSign;
+  P.YSign = ASigns.YSign;
+  P.HDir = ASigns.HDir;
+  P.Middle = AMiddle;
+  P.StartHeight = AHeight;
+  P.StartWidth = AWidth;
+  P.Matrix = FMatrix;
+  P.Box = FBox;
+  P.Valid = true;
+}
+
+bool TkvDXFText::SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter* AConverter) const {
+  return AP.Valid && AP.Converter == AConverter && GetConverter() == AConverter &&
+         AP.Style == GetStyleRef() && AP.TextSize == FText.size() &&
+         AP.WideTextSize == FUnicodeText.size() && AP.Height == FProperties.FixedHeight &&
+         AP.Scale == FProperties.WidthFactor && AP.Oblique == FProperties.ObliqueAngle &&
+         AP.Rotation == FRotation && AP.Extrusion.X == FExtrusion.X &&
+         AP.Extrusion.Y == FExtrusion.Y && AP.Extrusion.Z == FExtrusion.Z && AP.HAlign == FHAlign &&
+         AP.VAlign == FVAlign && AP.GenFlags == FProperties.TextGenFlags &&
+         AP.FontStyle == FFont.GetStyleByte() && AP.Flags == uint8_t(FInternalFlags.Mask()) &&
+         FTextParse->TwiddleCount == 0 && HasPoint1();
+}
+
+void TkvDXFText::LoadMoved(TkvDXFConverter* AConverter) {
+  const TkvRunPlacement* P = FTextParse ? &FTextParse->Placement : nullptr;
+  if (!P || !SamePlacement(*P, AConverter)) {
+    BindAndLoad(AConverter);
+    return;
+  }
+  // The steps of a full load from the start point on, so that the result is the same.
+  const TSigns Signs{P->XSign, P->YSign, P->HDir};
+  CalcStartPoint(Signs, P->Middle, P->StartHeight, P->StartWidth);
+  FMatrix = MultiplyMatrices(P->Matrix,
+                             MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
+  if (!P->TrueType) {
+    FBox = P->Box;
+    TransformBox(FBox, FMatrix);
+    return;
+  }
+  TkvTextGlyphsLock Lock;
+  TkvTextGlyph* Glyphs = TrueTypeGlyphs();
+  if (!Glyphs) {
+    BindAndLoad(AConverter);
+    return;
+  }
+  Glyphs->LoadedW(FText, FUnicodeText, FFont);
+  SetTrueTypeBox(Glyphs);
+}
+
+TkvTextGlyph* TkvDXFText::TrueTypeGlyphs() {
+  TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
+  TkvTextGlyph* Glyphs = Cache.GetTextGlyph(Cache.IndexOf(FFont.GetName(), FFont.GetStyleByte()));
+  return Glyphs ? Glyphs : Cache.AddTextGlyphsByFont(FFont);
+}
+
 void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   ChooseTrueTypeFont(AConverter);
   TkvTextGlyphsLock Lock;
-  TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
-  const uint8_t FontStyle = FFont.GetStyleByte();
-  TkvTextGlyph* Glyphs = Cache.GetTextGlyph(Cache.IndexOf(FFont.GetName(), FontStyle));
-  if (!Glyphs) Glyphs = Cache.AddTextGlyphsByFont(FFont);
+  TkvTextGlyph* Glyphs = TrueTypeGlyphs();
   if (!Glyphs) return;
   Glyphs->LoadedW(FText, FUnicodeText, FFont);
   const double K = GetHeight() * Glyphs->GetHKoef() / kGlyphCellHeight;
@@ -267,10 +340,15 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
     FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+  KeepPlacement(true, Signs, H0, H0 * Signs.YSign, Signs.XSign * Wu);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
-  FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
-                         FTextParse ? &FTextParse->FontParams : nullptr);
+  SetTrueTypeBox(Glyphs);
+}
+
+void TkvDXFText::SetTrueTypeBox(TkvTextGlyph* AGlyphs) {
+  FBox = AGlyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
+                          FTextParse ? &FTextParse->FontParams : nullptr);
   if (FTextParse && !IsBadFRect(FBox)) {
     // The layout of MText runs reads the extents about the origin as well. The line metrics
     // take the proportions of the shape fonts (the height above the baseline, a third of it
