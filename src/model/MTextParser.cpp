@@ -185,7 +185,7 @@ void TkvMTextParser::ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied) {
 void TkvMTextParser::SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle) {
   if (!AStyle) return;
   if (AStyle != FRunFontStyle) {
-    FRunFont = TkvDXFText::StyleFont(*AStyle);
+    FRunFont = TkvDXFText::StyleFont(*AStyle, true);
     FRunFontStyle = AStyle;
   }
   ARun->SetStyleAndFont(AStyle, FRunFont);
@@ -735,6 +735,14 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FDest = ADest;
   FSource = ASource;
   if (!ASource || !ADest) return false;
+  // The runs' layout records point into the parser: none outlives the parse.
+  struct TFreeRecords {
+    TkvMTextParser& P;
+    ~TFreeRecords() {
+      for (int32_t I = P.RunCount() - 1; I >= 0; --I)
+        if (TkvDXFText* T = P.Run(I)) T->FreeTextParse();
+    }
+  } FreeRecords{*this};
   if (auto* B = dynamic_cast<TkvDXFBlock*>(ADest)) {
     B->Clear(true);
     B->SetIsLoaded(false);
@@ -758,6 +766,8 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
+  FSHXMeasures.clear();
+  FTextParse.SHXMeasures = &FSHXMeasures;
   FRunFontStyle = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {
@@ -819,10 +829,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   if (FDiagonal) DrawStackSlashes();
   if (IsCellMode()) BuildCellFrames();
   bool Result = false;
-  for (int32_t I = RunCount() - 1; I >= 0; --I)
-    if (TkvDXFText* T = Run(I)) {
-      if (!T->GetIsEmpty()) Result = true;
-      T->FreeTextParse();
-    }
+  for (int32_t I = RunCount() - 1; I >= 0 && !Result; --I)
+    if (TkvDXFText* T = Run(I)) Result = !T->GetIsEmpty();
   return Result;
 }

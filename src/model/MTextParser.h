@@ -108,6 +108,7 @@ private:
   TkvDXFMText* FSource = nullptr;
   std::u32string FString;
   TkvTextParse FTextParse;
+  TkvSHXMeasures FSHXMeasures; // of the runs of the text
   // The font FRunFontStyle gives, derived once for the runs of a text.
   TkvDXFStyle* FRunFontStyle = nullptr;
   TkvStyleFont FRunFont;

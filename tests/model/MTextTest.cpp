@@ -190,6 +190,27 @@ TEST(MTextLayout, RunsMeasuredAgainAfterTextOrFontChanges) {
   EXPECT_NEAR(Width(), 2 * W4, 0.01 * W4);
 }
 
+// Runs of one text share their measurements only where text, font and style agree.
+TEST(MTextLayout, RunsOfTheSameTextMeasuredByTheirOwnFont) {
+  TMTextDoc D;
+  struct TCase {
+    const char* In;
+    double Ratio; // width of the second run over the first
+  };
+  for (const TCase& C : std::vector<TCase>{{"AB{\\H2x;AB}", 2},
+                                           {"AB{\\Ftxtest;AB}", 0.5},
+                                           {"{\\Ftxtest;AB}AB", 2},
+                                           {"AB{\\C1;AB}", 1}}) {
+    auto M = D.MText(C.In);
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    ASSERT_EQ(R.size(), 2u) << C.In;
+    const double W0 = R[0]->GetBox().Right - R[0]->GetBox().Left;
+    const double W1 = R[1]->GetBox().Right - R[1]->GetBox().Left;
+    ASSERT_GT(W0, 0) << C.In;
+    EXPECT_NEAR(W1 / W0, C.Ratio, 0.01) << C.In;
+  }
+}
+
 // A run loaded after a move lands where a full load puts it, to the last bit; a change besides
 // the points makes it load in full.
 TEST(MTextLayout, MovedRunsPlacedAsAFullLoadPlacesThem) {

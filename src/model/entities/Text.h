@@ -43,6 +43,10 @@ struct TkvStyleFont {
   TmvFontStyles FontStyle;
   bool WinFont = false;
   bool BigFont = false; // the own font name stays empty
+  // The font of a new text once Name and FontStyle are set, when asked for: many runs of one
+  // style take it whole.
+  bool HasFontData = false;
+  TmvExtFont FontData;
 };
 
 class TkvDXFText : public TkvDXFCustomVertex {
@@ -172,7 +176,7 @@ public:
   void SetStyleAndFont(TkvDXFStyle* AStyle);
   // The same with the font derived before (many runs of one style need it once).
   void SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont);
-  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle);
+  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle, bool AFontData = false);
   // The font switch of MText runs: a TrueType face or file, or an SHX file.
   void SetFontByName(const std::string& AName);
   void SetTrueTypeFontName(const std::string& AName);

@@ -151,65 +151,64 @@ void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint&
 
 bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
                                TkvSHXFontList* AFonts, TkvFontParams& AParams) {
-  const int32_t CodePage = AConverter->GetCodePage();
+  TkvSHXMeasure Now;
+  Now.CodePage = AConverter->GetCodePage();
   // A lone replacement character of the Symbol face stands for the diameter sign.
-  const bool Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
-  const bool BigFont = !AStyle->GetBigFont().empty();
-  TkvSHXMeasure* Memo = FTextParse ? &FTextParse->SHXMeasure : nullptr;
-  const bool Same = Memo && Memo->Valid && Memo->Text == FText && Memo->WideText == FUnicodeText &&
-                    Memo->FontName == GetOwnFontName() && Memo->Style == AStyle &&
-                    Memo->StyleRecord == AStyle->GetSHXStyle() && Memo->Fonts == AFonts &&
-                    Memo->FontCount == AFonts->GetFontCount() && Memo->CodePage == CodePage &&
-                    Memo->FontStyle == FFont.GetStyleByte() && Memo->Symbol == Symbol &&
-                    Memo->BigFont == BigFont;
-  bool Wide;
+  Now.Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
+  Now.BigFont = !AStyle->GetBigFont().empty();
+  Now.Style = AStyle;
+  Now.StyleRecord = AStyle->GetSHXStyle();
+  Now.Fonts = AFonts;
+  Now.FontCount = AFonts->GetFontCount();
+  Now.FontStyle = FFont.GetStyleByte();
+  TkvSHXMeasures* Memo = FTextParse ? FTextParse->SHXMeasures : nullptr;
+  const TkvSHXMeasure* Same = nullptr;
+  if (Memo)
+    for (auto [I, E] = Memo->equal_range(FText); I != E && !Same; ++I) {
+      const TkvSHXMeasure& M = I->second;
+      if (M.WideText == FUnicodeText && M.FontName == GetOwnFontName() && M.Style == Now.Style &&
+          M.StyleRecord == Now.StyleRecord && M.Fonts == Now.Fonts &&
+          M.FontCount == Now.FontCount && M.CodePage == Now.CodePage &&
+          M.FontStyle == Now.FontStyle && M.Symbol == Now.Symbol && M.BigFont == Now.BigFont)
+        Same = &M;
+    }
   if (Same)
-    Wide = Memo->Wide;
+    Now.Wide = Same->Wide;
   else {
     std::string F = GetSHXFont();
     if (F.empty()) F = AStyle->GetPrimaryFontName();
-    Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || BigFont;
+    Now.Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || Now.BigFont;
   }
   FSHXUnicodeText.clear();
   if (FUnicodeText.empty())
     FSHXText = FText;
-  else if (!Wide)
+  else if (!Now.Wide)
     FSHXText = Utf16ToUtf8(FUnicodeText);
   else {
     FSHXText.clear();
-    FSHXUnicodeText = Symbol ? std::u16string(u"\u2205") : FUnicodeText;
+    FSHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
   }
   if (Same) {
-    AParams = Memo->Params;
+    AParams = Same->Params;
     SetRunMetrics(AParams);
-    return Memo->Measured;
+    return Same->Measured;
   }
   // The box needs strokes and metrics. Metrics of some width or height come only from shapes
   // that draw, so the strokes themselves are made only when the metrics are empty.
-  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, CodePage);
+  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, Now.CodePage);
   if (Measured && AParams.Width == 0 && AParams.Height == 0) {
     thread_local TkvSHXPointList Strokes;
     Strokes.clear();
     TkvFontParams LineParams;
-    GetSHXLines(FSHXText, FSHXUnicodeText, CodePage, AFonts, Strokes, LineParams);
+    GetSHXLines(FSHXText, FSHXUnicodeText, Now.CodePage, AFonts, Strokes, LineParams);
     Measured = !Strokes.empty() && LineParams.Above != 0;
   }
   if (Memo) {
-    Memo->Valid = true;
-    Memo->Text = FText;
-    Memo->WideText = FUnicodeText;
-    Memo->FontName = GetOwnFontName();
-    Memo->Style = AStyle;
-    Memo->StyleRecord = AStyle->GetSHXStyle();
-    Memo->Fonts = AFonts;
-    Memo->FontCount = AFonts->GetFontCount();
-    Memo->CodePage = CodePage;
-    Memo->FontStyle = FFont.GetStyleByte();
-    Memo->Symbol = Symbol;
-    Memo->BigFont = BigFont;
-    Memo->Wide = Wide;
-    Memo->Measured = Measured;
-    Memo->Params = AParams;
+    Now.WideText = FUnicodeText;
+    Now.FontName = GetOwnFontName();
+    Now.Measured = Measured;
+    Now.Params = AParams;
+    Memo->emplace(FText, std::move(Now));
   }
   return Measured;
 }
