@@ -12,6 +12,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/Viewport.h"
+#include "model/entities/BasePolyline.h"
 #include "model/entities/ClipInsert.h"
 #include "model/entities/Insert.h"
 #include "model/entities/Ole2Frame.h"
@@ -24,6 +25,23 @@
 namespace {
 
 constexpr TPoint NoPixel{INT32_MIN, INT32_MIN}; // no screen point maps there
+
+// Points an entity let go after the load are made for one draw and let go again.
+class TDropPointsAgain {
+public:
+  explicit TDropPointsAgain(TkvDXFEntity* AEntity) {
+    auto* P = EntityCast<TkvCADBasePolyline>(AEntity);
+    if (P && P->PointsDropped()) FPolyline = P;
+  }
+  ~TDropPointsAgain() {
+    if (FPolyline) FPolyline->DropPoints();
+  }
+  TDropPointsAgain(const TDropPointsAgain&) = delete;
+  TDropPointsAgain& operator=(const TDropPointsAgain&) = delete;
+
+private:
+  TkvCADBasePolyline* FPolyline = nullptr;
+};
 
 // Rectangles meet when they share a point, edges included.
 bool Meets(const TRect& A, const TRect& B) {
@@ -311,6 +329,7 @@ void TkvCADImage::AddBoxPoint(const TFPoint& P) {
 
 int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   if (!AEntity) return 0;
+  TDropPointsAgain Drop(AEntity);
   FEntityHandle = AEntity->GetHandle();
   FEntityLines = AEntity->GetLines();
   TkvLines* LayerLines = nullptr;

@@ -5,6 +5,7 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/kvGeometry.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
@@ -206,6 +207,50 @@ TEST(Entities, WidthBandKeptOnlyWhenRaised) {
   Thin->BuildWidthOutline(nullptr, nullptr, Built);
   EXPECT_EQ(Built.GetCount(), 0);
   EXPECT_EQ(Thin->GetArrows(), nullptr);
+}
+
+// Circles and arcs let their points go after the load and make the same ones again when asked;
+// what depends on more than their own data (a thickness, an ellipse) keeps them.
+TEST(Entities, CurvePointsMadeAgainWhenAsked) {
+  TDoc D;
+  D.C->SetNumberOfPartsInCircle(24);
+  auto Circle = MakeEntity<TkvDXFCircle>();
+  Circle->SetPoint({1, 2, 0});
+  Circle->SetRadius(3);
+  auto Arc = MakeEntity<TkvDXFArc>();
+  Arc->SetPoint({1, 2, 0});
+  Arc->SetRadius(3);
+  Arc->SetStartAngle(30);
+  Arc->SetEndAngle(200);
+  Arc->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Thick = MakeEntity<TkvDXFCircle>();
+  Thick->SetRadius(3);
+  Thick->SetZThick(2);
+  auto Ellipse = MakeEntity<TkvDXFEllipse>();
+  Ellipse->SetEndPoint({4, 0, 0});
+  Ellipse->SetRatio(0.5);
+  for (TkvCADBasePolyline* E : std::initializer_list<TkvCADBasePolyline*>{
+           Circle.get(), Arc.get(), Thick.get(), Ellipse.get()}) {
+    E->BindAndLoad(D.C);
+    const bool Drops = E == Circle.get() || E == Arc.get();
+    EXPECT_EQ(E->PointsDropped(), Drops) << EntityClassName(E);
+    const TFRect Box = E->GetBox();
+    TFPointList First;
+    First.Assign(E->GetPolyPoints());
+    EXPECT_FALSE(E->PointsDropped());
+    ASSERT_EQ(First.GetCount(), Drops ? 25 : First.GetCount()) << EntityClassName(E);
+    TFRect Around = BadFRect;
+    for (const TFPoint& P : First)
+      ExpandFRect(Around, P);
+    EXPECT_EQ(std::memcmp(&Around, &Box, sizeof(TFRect)), 0) << EntityClassName(E);
+    E->DropPoints();
+    EXPECT_EQ(E->PointsDropped(), Drops);
+    ASSERT_EQ(E->PointCount(), First.GetCount());
+    EXPECT_EQ(std::memcmp(E->GetPolyPoints().List(), First.List(),
+                          sizeof(TFPoint) * size_t(First.GetCount())),
+              0)
+        << EntityClassName(E);
+  }
 }
 
 TEST(Entities, TaperedBulgeEndsAtEndWidth) {

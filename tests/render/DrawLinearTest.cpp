@@ -410,3 +410,34 @@ TEST(DrawLinear, WidthBandsBuiltWhenDrawnMatchKeptOnes) {
       EXPECT_FALSE(B->KeepsArrows()) << Draw;
   }
 }
+
+// Curves drawn from points they made for the draw let them go again, and draw the same twice.
+TEST(DrawLinear, CurvesLetTheirPointsGoAfterADraw) {
+  TScene S;
+  auto Arc = MakeEntity<TkvDXFArc>();
+  Arc->SetPoint({160, 100, 0});
+  Arc->SetRadius(40);
+  Arc->SetStartAngle(0);
+  Arc->SetEndAngle(180);
+  TkvDXFArc* A = S.Add(std::move(Arc));
+  auto Circle = MakeEntity<TkvDXFCircle>();
+  Circle->SetPoint({60, 100, 0});
+  Circle->SetRadius(40);
+  TkvDXFCircle* C = S.Add(std::move(Circle));
+  ASSERT_TRUE(A->PointsDropped() && C->PointsDropped());
+  std::vector<uint32_t> First;
+  for (int Draw = 0; Draw < 2; ++Draw) {
+    S.Draw("curves_points_dropped");
+    EXPECT_TRUE(S.At(160, 140)) << Draw; // the arc's top
+    EXPECT_TRUE(S.At(20, 100)) << Draw;  // the circle's left
+    EXPECT_TRUE(A->PointsDropped() && C->PointsDropped()) << Draw;
+    std::vector<uint32_t> Pixels;
+    for (int32_t Y = 0; Y < 200; ++Y)
+      for (int32_t X = 0; X < 300; ++X)
+        Pixels.push_back(S.C->GetPixel(X, Y));
+    if (Draw == 0)
+      First = std::move(Pixels);
+    else
+      EXPECT_TRUE(Pixels == First);
+  }
+}

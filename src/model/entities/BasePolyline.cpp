@@ -79,8 +79,8 @@ void TkvCADBasePolyline::CalcPolyBox() {
 }
 
 bool TkvCADBasePolyline::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
-  if (AFull && FBox.Right >= FBox.Left && FPolyPoints.GetCount() < 9 && AProc) {
-    for (const TFPoint& P : FPolyPoints)
+  if (AFull && FBox.Right >= FBox.Left && PointCount() < 9 && AProc) {
+    for (const TFPoint& P : GetPolyPoints())
       AProc(P);
     return true;
   }
@@ -95,11 +95,27 @@ void TkvCADBasePolyline::AssignEntity(const TkvDXFEntity* Source) {
 void TkvCADBasePolyline::ReleaseLinks() {
   TkvDXFPenLine::ReleaseLinks();
   FPolyPoints.Clear();
+  FPointsDropped = false;
 }
 
 void TkvCADBasePolyline::FreeOwnedData() {
   TkvDXFPenLine::FreeOwnedData();
   FPolyPoints.Clear(true);
+  FPointsDropped = false;
+}
+
+void TkvCADBasePolyline::DropPoints() {
+  if (FPointsDropped || !CanDropPoints()) return;
+  FPolyPoints.Clear(true);
+  FPointsDropped = true;
+}
+
+void TkvCADBasePolyline::RestorePoints() const {
+  // The points are a cache of the entity's data: making them again changes nothing else.
+  auto* Self = const_cast<TkvCADBasePolyline*>(this);
+  Self->FPointsDropped = false;
+  Self->GeneratePoints();
+  Self->ApplyElevation();
 }
 
 void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter) {
@@ -121,9 +137,12 @@ void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter) {
 void TkvCADBasePolyline::MakeGeometry() {
   FBox = BadFRect;
   FFlags &= ~cFlagDashPairs;
+  FPointsDropped = false;
   GeneratePoints();
   ApplyElevation();
   CalcPolyBox();
+  // Circles and arcs are most of a large drawing's points, and drawing them needs few.
+  DropPoints();
 }
 
 bool TkvCADBasePolyline::PrepareGeometry(TkvDXFConverter* AConverter) {

@@ -31,10 +31,21 @@ public:
 
   bool GetIsPLinegen() const { return (FFlags & cFlagPLinegen) != 0; }
   bool IsPolyZThickness() const { return GetZThick() != 0; }
-  const TFPointList& GetPolyPoints() const { return FPolyPoints; }
-  TFPointList& PolyPoints() { return FPolyPoints; }
-  int32_t PointCount() const { return FPolyPoints.GetCount(); }
-  TFPoint GetPolyPoint(int32_t Index) const { return FPolyPoints.List()[Index]; }
+  // Points that are cheap to make again are not kept after the load (see DropPoints): the
+  // first ask makes them again, as the load made them.
+  const TFPointList& GetPolyPoints() const {
+    if (FPointsDropped) RestorePoints();
+    return FPolyPoints;
+  }
+  TFPointList& PolyPoints() {
+    if (FPointsDropped) RestorePoints();
+    return FPolyPoints;
+  }
+  int32_t PointCount() const { return GetPolyPoints().GetCount(); }
+  TFPoint GetPolyPoint(int32_t Index) const { return GetPolyPoints().List()[Index]; }
+  bool PointsDropped() const { return FPointsDropped; }
+  // Frees the points when the class can make them again from its data alone; the box stays.
+  void DropPoints();
   // Each point raised by the elevation; with a thickness a raised copy of the chain appended.
   void AddElevationAndThickness(TFPointList& AList) const;
 
@@ -58,6 +69,9 @@ public:
 protected:
   // Whether this object's geometry may be made by PrepareGeometry.
   virtual bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const { return false; }
+  // Whether GeneratePoints and ApplyElevation make the same points again at any later time
+  // (no thickness: its dashes depend on the pattern's scale at the load).
+  virtual bool CanDropPoints() const { return false; }
   void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }
   // With a thickness and a dashed pattern the points become dash pairs (flag $800); ACounts
   // gives the points per vertex, nullptr runs the pattern along the whole chain.
@@ -68,7 +82,9 @@ protected:
 
 private:
   void MakeGeometry();
+  void RestorePoints() const;
   TFPointList FPolyPoints;
   int32_t FFlags = 0;
   bool FGeometryReady = false;
+  bool FPointsDropped = false;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/kvGeometry.h"
+#include "model/entities/Arc.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFCircle, TkvCADBasePolyline)
 
@@ -21,6 +22,12 @@ double TkvDXFCircle::GetArea() const {
 
 double TkvDXFCircle::GetLength() const {
   return 2 * M_PI * FRadius;
+}
+
+bool TkvDXFCircle::CanDropPoints() const {
+  if (GetZThick() != 0) return false;
+  const std::type_info& T = typeid(*this);
+  return T == typeid(TkvDXFCircle) || T == typeid(TkvDXFArc);
 }
 
 void TkvDXFCircle::GeneratePoints() {

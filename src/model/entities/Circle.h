@@ -33,6 +33,7 @@ protected:
   bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override {
     return typeid(*this) == typeid(TkvDXFCircle);
   }
+  bool CanDropPoints() const override;
   double FRadius = 0;
 
 private:
