@@ -55,8 +55,12 @@ struct TkvSHXMeasure {
   TkvFontParams Params;  // in the font's units
 };
 
-// By text.
-using TkvSHXMeasures = std::unordered_multimap<std::string, TkvSHXMeasure>;
+// What the runs of one text share while the parser works on it.
+struct TkvRunMemos {
+  std::unordered_multimap<std::string, TkvSHXMeasure> SHX; // by text
+  // GetTrueTypeFlag by face name.
+  std::unordered_map<std::string, int32_t> TrueTypeFlags;
+};
 
 // What a run's last load computed before its start point. The layout moves runs often without
 // changing them otherwise: a moved run takes this again instead of being measured anew.
@@ -78,14 +82,15 @@ struct TkvRunPlacement {
   TFPoint Extrusion;
   uint8_t HAlign = 0, VAlign = 0, GenFlags = 0, FontStyle = 0, Flags = 0;
   // what it gave
-  double XSign = 1, YSign = 1, HDir = -1, Middle = 0, StartHeight = 0, StartWidth = 0;
-  TFMatrix Matrix; // the matrix up to the start point
-  TFRect Box;      // shape fonts: the box before the matrix
+  double XSign = 1, YSign = 1;
+  TFPoint StartOffset; // the start point less the alignment point
+  TFMatrix Matrix;     // the matrix up to the start point
+  TFRect Box;          // shape fonts: the box before the matrix
 };
 
 struct TkvTextParse {
-  TkvFontParams FontParams;              // filled when the run is loaded
-  TkvSHXMeasures* SHXMeasures = nullptr; // kept by the parser while it works
+  TkvFontParams FontParams;     // filled when the run is loaded
+  TkvRunMemos* Memos = nullptr; // kept by the parser while it works
   TkvRunPlacement Placement;
   bool HasLine = false; // the run starts a new cell (cell mode)
   TF2DPoint Offset;     // Offset.Y: the gap of pending paragraph breaks

@@ -211,6 +211,24 @@ TEST(MTextLayout, RunsOfTheSameTextMeasuredByTheirOwnFont) {
   }
 }
 
+// Empty paragraphs step down by the height of their own format (the first break after a line
+// ends that line): two breaks of three times the height stand 2 x (3 - 1) x 1.25 lower than two
+// of the text's height.
+TEST(MTextLayout, ParagraphBreaksMeasuredInTheirFormat) {
+  TMTextDoc D;
+  auto LastY = [&](const char* AIn) {
+    auto M = D.MText(AIn);
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    EXPECT_EQ(R.size(), 2u) << AIn;
+    return R.empty() ? 0.0 : R.back()->GetPoint1().Y;
+  };
+  const double Same = LastY("A\\P\\P\\P\\PB");
+  const double Taller = LastY("A\\P\\P{\\H3x;\\P\\P}B");
+  EXPECT_NEAR(std::abs(Taller - Same), 5, 1e-9);
+  // Breaks of the text's height after a taller one take their own height again.
+  EXPECT_NEAR(std::abs(LastY("A\\P\\P{\\H3x;\\P}\\P\\PB") - LastY("A\\P\\P\\P\\P\\PB")), 2.5, 1e-9);
+}
+
 // A run loaded after a move lands where a full load puts it, to the last bit; a change besides
 // the points makes it load in full.
 TEST(MTextLayout, MovedRunsPlacedAsAFullLoadPlacesThem) {

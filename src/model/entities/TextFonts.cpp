@@ -140,6 +140,14 @@ void TkvDXFText::SetSHXFontFileName(const std::string& AName) {
   FFont.SetName(Name);
 }
 
+int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
+  TkvRunMemos* M = FTextParse ? FTextParse->Memos : nullptr;
+  if (!M) return GetTrueTypeFlag(AName);
+  auto [I, New] = M->TrueTypeFlags.try_emplace(AName, 0);
+  if (New) I->second = GetTrueTypeFlag(AName);
+  return I->second;
+}
+
 void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
   if (AConverter && AConverter->IsPlainTextMode() && !FUnicodeText.empty()) {
     FText = Utf16ToUtf8(FUnicodeText);
@@ -169,7 +177,7 @@ void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
     } else if (T == ftFON)
       UseDefault = true;
     else if (Inside) {
-      if (GetTrueTypeFlag(Candidate) != 1) UseDefault = true;
+      if (TrueTypeFlag(Candidate) != 1) UseDefault = true;
     } else {
       if (T == ftSHX) Candidate.resize(Candidate.size() - 4);
       // A name that is no installed TrueType face (an SHX font drawn without its strokes) is

@@ -116,9 +116,14 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
   }
   if (FHAlign == 4) Y = -AMiddle / 2;
   const TFPoint R = RotateFPoint2D({X, Y, 0}, FRotation);
-  FStartPoint = {R.X + P.X, R.Y + P.Y, P.Z};
-  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
+  if (FTextParse) FTextParse->Placement.StartOffset = R;
+  SetStartPoint(R, P);
   return Result;
+}
+
+void TkvDXFText::SetStartPoint(const TFPoint& AOffset, const TFPoint& APoint) {
+  FStartPoint = {AOffset.X + APoint.X, AOffset.Y + APoint.Y, APoint.Z};
+  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
 }
 
 void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart) {
@@ -161,7 +166,7 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   Now.Fonts = AFonts;
   Now.FontCount = AFonts->GetFontCount();
   Now.FontStyle = FFont.GetStyleByte();
-  TkvSHXMeasures* Memo = FTextParse ? FTextParse->SHXMeasures : nullptr;
+  auto* Memo = FTextParse && FTextParse->Memos ? &FTextParse->Memos->SHX : nullptr;
   const TkvSHXMeasure* Same = nullptr;
   if (Memo)
     for (auto [I, E] = Memo->equal_range(FText); I != E && !Same; ++I) {
@@ -235,14 +240,13 @@ void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
-  KeepPlacement(false, Signs, Middle, H0 * Signs.YSign, Params.Width * M * Signs.XSign);
+  KeepPlacement(false, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   TransformBox(FBox, FMatrix);
 }
 
-void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMiddle, double AHeight,
-                               double AWidth) {
+void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
   // Aligned and fit texts change their height, scale and rotation as they are placed.
   if (!FTextParse || FHAlign == 3 || FHAlign == 5) return;
   TkvRunPlacement& P = FTextParse->Placement;
@@ -263,10 +267,6 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMid
   P.Flags = uint8_t(FInternalFlags.Mask());
   P.XSign = ASigns.XSign;
   P.YSign = ASigns.YSign;
-  P.HDir = ASigns.HDir;
-  P.Middle = AMiddle;
-  P.StartHeight = AHeight;
-  P.StartWidth = AWidth;
   P.Matrix = FMatrix;
   P.Box = FBox;
   P.Valid = true;
@@ -291,10 +291,9 @@ void TkvDXFText::LoadMoved(TkvDXFConverter* AConverter) {
     return;
   }
   // The steps of a full load from the start point on, so that the result is the same.
-  const TSigns Signs{P->XSign, P->YSign, P->HDir};
-  CalcStartPoint(Signs, P->Middle, P->StartHeight, P->StartWidth);
-  FMatrix = MultiplyMatrices(P->Matrix,
-                             MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
+  SetStartPoint(P->StartOffset, (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint());
+  FMatrix =
+      MultiplyMatrices(P->Matrix, MakeScaleOffsetMatrix({P->XSign, P->YSign, 1}, FStartPoint));
   if (!P->TrueType) {
     FBox = P->Box;
     TransformBox(FBox, FMatrix);
@@ -339,7 +338,7 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
     FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
-  KeepPlacement(true, Signs, H0, H0 * Signs.YSign, Signs.XSign * Wu);
+  KeepPlacement(true, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   SetTrueTypeBox(Glyphs);
