@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
@@ -34,19 +35,10 @@ struct TkvParagraphParams {
   int32_t TabsCount = 0; // at most 15
 };
 
-// The shape-font measurement of a run's last load and what it was made from. The layout loads a
-// run again after every move; while the text and its font stay, the font need not be asked again.
+// A shape-font measurement and what it was made from. The runs of one text share them: a run
+// loaded again, or a run of the same text and font as another, asks the font no more.
 struct TkvSHXMeasure {
-  TkvSHXMeasure() = default;
-  // A record copied to another run measures that run anew.
-  TkvSHXMeasure(const TkvSHXMeasure&) {}
-  TkvSHXMeasure& operator=(const TkvSHXMeasure&) {
-    Valid = false;
-    return *this;
-  }
-  bool Valid = false;
-  // what the measurement depends on
-  std::string Text;
+  // what the measurement depends on besides the text
   std::u16string WideText;
   std::string FontName; // the run's own font name
   const void* Style = nullptr;
@@ -61,6 +53,13 @@ struct TkvSHXMeasure {
   bool Wide = false;     // the wide text is drawn
   bool Measured = false; // metrics and strokes were had
   TkvFontParams Params;  // in the font's units
+};
+
+// What the runs of one text share while the parser works on it.
+struct TkvRunMemos {
+  std::unordered_multimap<std::string, TkvSHXMeasure> SHX; // by text
+  // GetTrueTypeFlag by face name.
+  std::unordered_map<std::string, int32_t> TrueTypeFlags;
 };
 
 // What a run's last load computed before its start point. The layout moves runs often without
@@ -83,14 +82,15 @@ struct TkvRunPlacement {
   TFPoint Extrusion;
   uint8_t HAlign = 0, VAlign = 0, GenFlags = 0, FontStyle = 0, Flags = 0;
   // what it gave
-  double XSign = 1, YSign = 1, HDir = -1, Middle = 0, StartHeight = 0, StartWidth = 0;
-  TFMatrix Matrix; // the matrix up to the start point
-  TFRect Box;      // shape fonts: the box before the matrix
+  double XSign = 1, YSign = 1;
+  TFPoint StartOffset; // the start point less the alignment point
+  TFMatrix Matrix;     // the matrix up to the start point
+  TFRect Box;          // shape fonts: the box before the matrix
 };
 
 struct TkvTextParse {
-  TkvFontParams FontParams; // filled when the run is loaded
-  TkvSHXMeasure SHXMeasure;
+  TkvFontParams FontParams;     // filled when the run is loaded
+  TkvRunMemos* Memos = nullptr; // kept by the parser while it works
   TkvRunPlacement Placement;
   bool HasLine = false; // the run starts a new cell (cell mode)
   TF2DPoint Offset;     // Offset.Y: the gap of pending paragraph breaks

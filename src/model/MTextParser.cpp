@@ -148,9 +148,8 @@ TkvDXFText* TkvMTextParser::NewTextRun() {
   T->SetPoint({FPos.X, 0, 0});
   T->SetPoint1({FPos.X, 0, 0});
   T->SetColorCAD(FSource->GetColorCAD());
-  T->InitTextParse();
+  T->InitTextParse(FTextParse);
   TkvTextParse& P = *T->GetTextParse();
-  P = FTextParse;
   P.Offset = {};
   P.TextPos = TkvDXFTextPos::csNone;
   T->SetLineWeight(FSource->GetLineWeight());
@@ -185,7 +184,7 @@ void TkvMTextParser::ApplyGroupFormat(TkvDXFText* ARun, bool& AApplied) {
 void TkvMTextParser::SetRunStyleAndFont(TkvDXFText* ARun, TkvDXFStyle* AStyle) {
   if (!AStyle) return;
   if (AStyle != FRunFontStyle) {
-    FRunFont = TkvDXFText::StyleFont(*AStyle);
+    FRunFont = TkvDXFText::StyleFont(*AStyle, true);
     FRunFontStyle = AStyle;
   }
   ARun->SetStyleAndFont(AStyle, FRunFont);
@@ -715,14 +714,13 @@ void TkvMTextParser::ApplyParagraphBreaks(TkvDXFText* ARun) {
   double Gap = 0;
   bool First = true;
   for (TkvDXFText* C : FListCarry) {
-    C->SetRawText("@");
-    C->SetUnicodeText({});
-    C->BindAndLoad(FConverter);
-    const TkvFontParams& F = C->GetTextParse()->FontParams;
-    if (First && RunCount() > 0)
+    if (First && RunCount() > 0) {
+      // Its height is not used: it takes a handle as a load would.
+      C->RegisterInConverter(FConverter);
+      C->SetConverter(FConverter);
       Gap = FFontParams.DY;
-    else
-      Gap += (F.Above + F.Below) + FFontParams.Below + FFontParams.DY;
+    } else
+      Gap += BreakHeight(C) + FFontParams.Below + FFontParams.DY;
     First = false;
     C->Free();
   }
@@ -730,11 +728,52 @@ void TkvMTextParser::ApplyParagraphBreaks(TkvDXFText* ARun) {
   TP.Offset.Y = Gap;
 }
 
+// What the height of a paragraph break depends on.
+struct TkvMTextParser::TBreakFormat {
+  const void* Style = nullptr;
+  std::string FontName, OwnFontName;
+  uint8_t FontStyle = 0, Flags = 0, GenFlags = 0;
+  float Height = 0, Scale = 0, Oblique = 0;
+  explicit TBreakFormat(const TkvDXFText& T)
+      : Style(T.GetStyleRef()), FontName(T.GetFont().GetName()), OwnFontName(T.GetOwnFontName()),
+        FontStyle(T.GetFont().GetStyleByte()), Flags(uint8_t(T.GetInternalTextFlags().Mask())),
+        GenFlags(T.Properties().TextGenFlags), Height(T.Properties().FixedHeight),
+        Scale(T.Properties().WidthFactor), Oblique(T.Properties().ObliqueAngle) {}
+  bool operator==(const TBreakFormat&) const = default;
+};
+
+// The line height of a paragraph break in the format before it, as "@" measures; breaks in
+// one format are measured once.
+double TkvMTextParser::BreakHeight(TkvDXFText* ACarry) {
+  ACarry->SetRawText("@");
+  ACarry->SetUnicodeText({});
+  const TBreakFormat Format(*ACarry);
+  for (const auto& [F, H] : FBreakHeights)
+    if (F == Format) {
+      // A load would take a handle.
+      ACarry->RegisterInConverter(FConverter);
+      ACarry->SetConverter(FConverter);
+      return H;
+    }
+  ACarry->BindAndLoad(FConverter);
+  const TkvFontParams& F = ACarry->GetTextParse()->FontParams;
+  FBreakHeights.emplace_back(Format, F.Above + F.Below);
+  return F.Above + F.Below;
+}
+
 bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FHasLine = false;
   FDest = ADest;
   FSource = ASource;
   if (!ASource || !ADest) return false;
+  // The runs' layout records point into the parser: none outlives the parse.
+  struct TFreeRecords {
+    TkvMTextParser& P;
+    ~TFreeRecords() {
+      for (int32_t I = P.RunCount() - 1; I >= 0; --I)
+        if (TkvDXFText* T = P.Run(I)) T->FreeTextParse();
+    }
+  } FreeRecords{*this};
   if (auto* B = dynamic_cast<TkvDXFBlock*>(ADest)) {
     B->Clear(true);
     B->SetIsLoaded(false);
@@ -758,6 +797,9 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
+  FMemos = {};
+  FBreakHeights.clear();
+  FTextParse.Memos = &FMemos;
   FRunFontStyle = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {
@@ -819,10 +861,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   if (FDiagonal) DrawStackSlashes();
   if (IsCellMode()) BuildCellFrames();
   bool Result = false;
-  for (int32_t I = RunCount() - 1; I >= 0; --I)
-    if (TkvDXFText* T = Run(I)) {
-      if (!T->GetIsEmpty()) Result = true;
-      T->FreeTextParse();
-    }
+  for (int32_t I = RunCount() - 1; I >= 0 && !Result; --I)
+    if (TkvDXFText* T = Run(I)) Result = !T->GetIsEmpty();
   return Result;
 }

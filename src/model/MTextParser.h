@@ -108,6 +108,11 @@ private:
   TkvDXFMText* FSource = nullptr;
   std::u32string FString;
   TkvTextParse FTextParse;
+  TkvRunMemos FMemos; // of the runs of the text
+  // The line height of paragraph breaks by their format.
+  struct TBreakFormat;
+  std::vector<std::pair<TBreakFormat, double>> FBreakHeights;
+  double BreakHeight(TkvDXFText* ACarry);
   // The font FRunFontStyle gives, derived once for the runs of a text.
   TkvDXFStyle* FRunFontStyle = nullptr;
   TkvStyleFont FRunFont;

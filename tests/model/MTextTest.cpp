@@ -190,6 +190,45 @@ TEST(MTextLayout, RunsMeasuredAgainAfterTextOrFontChanges) {
   EXPECT_NEAR(Width(), 2 * W4, 0.01 * W4);
 }
 
+// Runs of one text share their measurements only where text, font and style agree.
+TEST(MTextLayout, RunsOfTheSameTextMeasuredByTheirOwnFont) {
+  TMTextDoc D;
+  struct TCase {
+    const char* In;
+    double Ratio; // width of the second run over the first
+  };
+  for (const TCase& C : std::vector<TCase>{{"AB{\\H2x;AB}", 2},
+                                           {"AB{\\Ftxtest;AB}", 0.5},
+                                           {"{\\Ftxtest;AB}AB", 2},
+                                           {"AB{\\C1;AB}", 1}}) {
+    auto M = D.MText(C.In);
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    ASSERT_EQ(R.size(), 2u) << C.In;
+    const double W0 = R[0]->GetBox().Right - R[0]->GetBox().Left;
+    const double W1 = R[1]->GetBox().Right - R[1]->GetBox().Left;
+    ASSERT_GT(W0, 0) << C.In;
+    EXPECT_NEAR(W1 / W0, C.Ratio, 0.01) << C.In;
+  }
+}
+
+// Empty paragraphs step down by the height of their own format (the first break after a line
+// ends that line): two breaks of three times the height stand 2 x (3 - 1) x 1.25 lower than two
+// of the text's height.
+TEST(MTextLayout, ParagraphBreaksMeasuredInTheirFormat) {
+  TMTextDoc D;
+  auto LastY = [&](const char* AIn) {
+    auto M = D.MText(AIn);
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    EXPECT_EQ(R.size(), 2u) << AIn;
+    return R.empty() ? 0.0 : R.back()->GetPoint1().Y;
+  };
+  const double Same = LastY("A\\P\\P\\P\\PB");
+  const double Taller = LastY("A\\P\\P{\\H3x;\\P\\P}B");
+  EXPECT_NEAR(std::abs(Taller - Same), 5, 1e-9);
+  // Breaks of the text's height after a taller one take their own height again.
+  EXPECT_NEAR(std::abs(LastY("A\\P\\P{\\H3x;\\P}\\P\\PB") - LastY("A\\P\\P\\P\\P\\PB")), 2.5, 1e-9);
+}
+
 // A run loaded after a move lands where a full load puts it, to the last bit; a change besides
 // the points makes it load in full.
 TEST(MTextLayout, MovedRunsPlacedAsAFullLoadPlacesThem) {

@@ -259,6 +259,13 @@ void TkvDXFText::InitTextParse() {
   *FTextParse = TkvTextParse{};
 }
 
+void TkvDXFText::InitTextParse(const TkvTextParse& ARecord) {
+  if (FTextParse)
+    *FTextParse = ARecord;
+  else
+    FTextParse = std::make_unique<TkvTextParse>(ARecord);
+}
+
 void TkvDXFText::DoNewText(const std::string& ANewText) {
   TkvDXFConverter* C = GetConverter();
   if (!C || ANewText == FText) return;

@@ -43,6 +43,10 @@ struct TkvStyleFont {
   TmvFontStyles FontStyle;
   bool WinFont = false;
   bool BigFont = false; // the own font name stays empty
+  // The font of a new text once Name and FontStyle are set, when asked for: many runs of one
+  // style take it whole.
+  bool HasFontData = false;
+  TmvExtFont FontData;
 };
 
 class TkvDXFText : public TkvDXFCustomVertex {
@@ -172,13 +176,15 @@ public:
   void SetStyleAndFont(TkvDXFStyle* AStyle);
   // The same with the font derived before (many runs of one style need it once).
   void SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont);
-  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle);
+  static TkvStyleFont StyleFont(const TkvDXFStyle& AStyle, bool AFontData = false);
   // The font switch of MText runs: a TrueType face or file, or an SHX file.
   void SetFontByName(const std::string& AName);
   void SetTrueTypeFontName(const std::string& AName);
   void SetSHXFontFileName(const std::string& AName);
   // Allocates the layout record (when missing) and fills it with the default record.
   void InitTextParse();
+  // The same with a copy of ARecord.
+  void InitTextParse(const TkvTextParse& ARecord);
   void FreeTextParse() { FTextParse.reset(); }
   // Takes a new text without the special-code replacement and loads again (only with a
   // document and a changed text).
@@ -221,6 +227,8 @@ protected:
   virtual bool BuildInnerMText(TkvDXFConverter* AConverter);
   // The TrueType font choice of the TrueType branch.
   void ChooseTrueTypeFont(TkvDXFConverter* AConverter);
+  // GetTrueTypeFlag, kept for the other runs of an MText.
+  int32_t TrueTypeFlag(const std::string& AName) const;
   void ApplyStyleParams(TkvDXFEntity* AStyle);
   // A TrueType text both backward and upside down turns by half a turn.
   void AdjustMirroredRotation();
@@ -245,8 +253,9 @@ protected:
   // The shear of the oblique angle on FMatrix; identity when it cannot be computed.
   void ApplyObliqueShear();
   // The layout record keeps FMatrix and what the start point is computed from.
-  void KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMiddle, double AHeight,
-                     double AWidth);
+  void KeepPlacement(bool ATrueType, const TSigns& ASigns);
+  // The start point from its offset (turned with the text) and the alignment point.
+  void SetStartPoint(const TFPoint& AOffset, const TFPoint& APoint);
   bool SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter* AConverter) const;
   // The glyph set of the TrueType font, added to the cache when missing.
   TkvTextGlyph* TrueTypeGlyphs();

@@ -31,7 +31,7 @@ TmvFontStyles SuffixStyles(const std::string& AFace) {
 
 } // namespace
 
-TkvStyleFont TkvDXFText::StyleFont(const TkvDXFStyle& AStyle) {
+TkvStyleFont TkvDXFText::StyleFont(const TkvDXFStyle& AStyle, bool AFontData) {
   TkvStyleFont F;
   F.Name = AStyle.GetFontName();
   if (!F.Name.empty()) {
@@ -50,8 +50,26 @@ TkvStyleFont TkvDXFText::StyleFont(const TkvDXFStyle& AStyle) {
     }
   }
   F.BigFont = !AStyle.GetBigFont().empty();
+  if (AFontData) {
+    F.FontData.SetStyle(F.FontStyle);
+    F.FontData.SetName(F.Name);
+    F.HasFontData = true;
+  }
   return F;
 }
+
+namespace {
+
+// The font as a new text has it.
+bool IsNewFont(const TmvExtFont& AFont) {
+  static const TmvExtFont New;
+  return AFont.GetStyleByte() == 0 && AFont.GetHeight() == New.GetHeight() &&
+         AFont.GetPitch() == New.GetPitch() && AFont.GetCharset() == New.GetCharset() &&
+         AFont.GetWidth() == 0 && AFont.GetWeight() == 0 && AFont.GetEscapement() == 0 &&
+         AFont.GetOrientation() == 0 && AFont.GetName() == New.GetName();
+}
+
+} // namespace
 
 void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle) {
   // Nothing to derive from; a placeholder waiting for its style stays.
@@ -60,11 +78,17 @@ void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle) {
 
 void TkvDXFText::SetStyleAndFont(TkvDXFStyle* AStyle, const TkvStyleFont& AFont) {
   SetStyle(AStyle);
-  FFont.SetStyle({});
-  FFont.SetStyle(AFont.FontStyle);
+  if (AFont.HasFontData && IsNewFont(FFont)) {
+    const TColor Color = FFont.GetColor();
+    FFont.Assign(AFont.FontData);
+    FFont.SetColor(Color);
+  } else {
+    FFont.SetStyle({});
+    FFont.SetStyle(AFont.FontStyle);
+    FFont.SetName(AFont.Name);
+  }
   SetWinFont(AFont.WinFont);
   SetOwnFontName(AFont.BigFont ? std::string() : AFont.Name);
-  FFont.SetName(AFont.Name);
   if (GetInsideMText()) {
     if (GetObliqueAngle() == 0) SetObliqueAngle(AStyle->GetObliqueAngle());
     if (GetScale() == 1) SetScale(AStyle->GetWidthFactor());
@@ -116,6 +140,14 @@ void TkvDXFText::SetSHXFontFileName(const std::string& AName) {
   FFont.SetName(Name);
 }
 
+int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
+  TkvRunMemos* M = FTextParse ? FTextParse->Memos : nullptr;
+  if (!M) return GetTrueTypeFlag(AName);
+  auto [I, New] = M->TrueTypeFlags.try_emplace(AName, 0);
+  if (New) I->second = GetTrueTypeFlag(AName);
+  return I->second;
+}
+
 void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
   if (AConverter && AConverter->IsPlainTextMode() && !FUnicodeText.empty()) {
     FText = Utf16ToUtf8(FUnicodeText);
@@ -145,7 +177,7 @@ void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
     } else if (T == ftFON)
       UseDefault = true;
     else if (Inside) {
-      if (GetTrueTypeFlag(Candidate) != 1) UseDefault = true;
+      if (TrueTypeFlag(Candidate) != 1) UseDefault = true;
     } else {
       if (T == ftSHX) Candidate.resize(Candidate.size() - 4);
       // A name that is no installed TrueType face (an SHX font drawn without its strokes) is

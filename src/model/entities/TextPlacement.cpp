@@ -116,9 +116,14 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
   }
   if (FHAlign == 4) Y = -AMiddle / 2;
   const TFPoint R = RotateFPoint2D({X, Y, 0}, FRotation);
-  FStartPoint = {R.X + P.X, R.Y + P.Y, P.Z};
-  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
+  if (FTextParse) FTextParse->Placement.StartOffset = R;
+  SetStartPoint(R, P);
   return Result;
+}
+
+void TkvDXFText::SetStartPoint(const TFPoint& AOffset, const TFPoint& APoint) {
+  FStartPoint = {AOffset.X + APoint.X, AOffset.Y + APoint.Y, APoint.Z};
+  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
 }
 
 void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart) {
@@ -151,65 +156,64 @@ void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint&
 
 bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
                                TkvSHXFontList* AFonts, TkvFontParams& AParams) {
-  const int32_t CodePage = AConverter->GetCodePage();
+  TkvSHXMeasure Now;
+  Now.CodePage = AConverter->GetCodePage();
   // A lone replacement character of the Symbol face stands for the diameter sign.
-  const bool Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
-  const bool BigFont = !AStyle->GetBigFont().empty();
-  TkvSHXMeasure* Memo = FTextParse ? &FTextParse->SHXMeasure : nullptr;
-  const bool Same = Memo && Memo->Valid && Memo->Text == FText && Memo->WideText == FUnicodeText &&
-                    Memo->FontName == GetOwnFontName() && Memo->Style == AStyle &&
-                    Memo->StyleRecord == AStyle->GetSHXStyle() && Memo->Fonts == AFonts &&
-                    Memo->FontCount == AFonts->GetFontCount() && Memo->CodePage == CodePage &&
-                    Memo->FontStyle == FFont.GetStyleByte() && Memo->Symbol == Symbol &&
-                    Memo->BigFont == BigFont;
-  bool Wide;
+  Now.Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
+  Now.BigFont = !AStyle->GetBigFont().empty();
+  Now.Style = AStyle;
+  Now.StyleRecord = AStyle->GetSHXStyle();
+  Now.Fonts = AFonts;
+  Now.FontCount = AFonts->GetFontCount();
+  Now.FontStyle = FFont.GetStyleByte();
+  auto* Memo = FTextParse && FTextParse->Memos ? &FTextParse->Memos->SHX : nullptr;
+  const TkvSHXMeasure* Same = nullptr;
+  if (Memo)
+    for (auto [I, E] = Memo->equal_range(FText); I != E && !Same; ++I) {
+      const TkvSHXMeasure& M = I->second;
+      if (M.WideText == FUnicodeText && M.FontName == GetOwnFontName() && M.Style == Now.Style &&
+          M.StyleRecord == Now.StyleRecord && M.Fonts == Now.Fonts &&
+          M.FontCount == Now.FontCount && M.CodePage == Now.CodePage &&
+          M.FontStyle == Now.FontStyle && M.Symbol == Now.Symbol && M.BigFont == Now.BigFont)
+        Same = &M;
+    }
   if (Same)
-    Wide = Memo->Wide;
+    Now.Wide = Same->Wide;
   else {
     std::string F = GetSHXFont();
     if (F.empty()) F = AStyle->GetPrimaryFontName();
-    Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || BigFont;
+    Now.Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || Now.BigFont;
   }
   FSHXUnicodeText.clear();
   if (FUnicodeText.empty())
     FSHXText = FText;
-  else if (!Wide)
+  else if (!Now.Wide)
     FSHXText = Utf16ToUtf8(FUnicodeText);
   else {
     FSHXText.clear();
-    FSHXUnicodeText = Symbol ? std::u16string(u"\u2205") : FUnicodeText;
+    FSHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
   }
   if (Same) {
-    AParams = Memo->Params;
+    AParams = Same->Params;
     SetRunMetrics(AParams);
-    return Memo->Measured;
+    return Same->Measured;
   }
   // The box needs strokes and metrics. Metrics of some width or height come only from shapes
   // that draw, so the strokes themselves are made only when the metrics are empty.
-  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, CodePage);
+  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, Now.CodePage);
   if (Measured && AParams.Width == 0 && AParams.Height == 0) {
     thread_local TkvSHXPointList Strokes;
     Strokes.clear();
     TkvFontParams LineParams;
-    GetSHXLines(FSHXText, FSHXUnicodeText, CodePage, AFonts, Strokes, LineParams);
+    GetSHXLines(FSHXText, FSHXUnicodeText, Now.CodePage, AFonts, Strokes, LineParams);
     Measured = !Strokes.empty() && LineParams.Above != 0;
   }
   if (Memo) {
-    Memo->Valid = true;
-    Memo->Text = FText;
-    Memo->WideText = FUnicodeText;
-    Memo->FontName = GetOwnFontName();
-    Memo->Style = AStyle;
-    Memo->StyleRecord = AStyle->GetSHXStyle();
-    Memo->Fonts = AFonts;
-    Memo->FontCount = AFonts->GetFontCount();
-    Memo->CodePage = CodePage;
-    Memo->FontStyle = FFont.GetStyleByte();
-    Memo->Symbol = Symbol;
-    Memo->BigFont = BigFont;
-    Memo->Wide = Wide;
-    Memo->Measured = Measured;
-    Memo->Params = AParams;
+    Now.WideText = FUnicodeText;
+    Now.FontName = GetOwnFontName();
+    Now.Measured = Measured;
+    Now.Params = AParams;
+    Memo->emplace(FText, std::move(Now));
   }
   return Measured;
 }
@@ -236,14 +240,13 @@ void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
-  KeepPlacement(false, Signs, Middle, H0 * Signs.YSign, Params.Width * M * Signs.XSign);
+  KeepPlacement(false, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   TransformBox(FBox, FMatrix);
 }
 
-void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMiddle, double AHeight,
-                               double AWidth) {
+void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
   // Aligned and fit texts change their height, scale and rotation as they are placed.
   if (!FTextParse || FHAlign == 3 || FHAlign == 5) return;
   TkvRunPlacement& P = FTextParse->Placement;
@@ -264,10 +267,6 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns, double AMid
   P.Flags = uint8_t(FInternalFlags.Mask());
   P.XSign = ASigns.XSign;
   P.YSign = ASigns.YSign;
-  P.HDir = ASigns.HDir;
-  P.Middle = AMiddle;
-  P.StartHeight = AHeight;
-  P.StartWidth = AWidth;
   P.Matrix = FMatrix;
   P.Box = FBox;
   P.Valid = true;
@@ -292,10 +291,9 @@ void TkvDXFText::LoadMoved(TkvDXFConverter* AConverter) {
     return;
   }
   // The steps of a full load from the start point on, so that the result is the same.
-  const TSigns Signs{P->XSign, P->YSign, P->HDir};
-  CalcStartPoint(Signs, P->Middle, P->StartHeight, P->StartWidth);
-  FMatrix = MultiplyMatrices(P->Matrix,
-                             MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
+  SetStartPoint(P->StartOffset, (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint());
+  FMatrix =
+      MultiplyMatrices(P->Matrix, MakeScaleOffsetMatrix({P->XSign, P->YSign, 1}, FStartPoint));
   if (!P->TrueType) {
     FBox = P->Box;
     TransformBox(FBox, FMatrix);
@@ -340,7 +338,7 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
     FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
   FMatrix = MultiplyMatrices(FMatrix,
                              PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
-  KeepPlacement(true, Signs, H0, H0 * Signs.YSign, Signs.XSign * Wu);
+  KeepPlacement(true, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
   SetTrueTypeBox(Glyphs);

@@ -61,17 +61,23 @@ bool TkvDXFText::MeasureSHXText(const std::string& AText, const std::u16string& 
                                 TkvFontParams& AFontParams, TkvSHXFontList* AFonts,
                                 int32_t ACodePage) {
   if (!AFonts) return false;
-  QuerySHXFonts(AText, ACodePage, [&](TSHXQueryKind AKind, const TSHXQuery& Q) {
+  // One reference captured: the query keeps it without an allocation.
+  struct TArgs {
+    const std::u16string& WText;
+    TkvFontParams& Params;
+    TkvSHXFontList* Fonts;
+  } A{AWText, AFontParams, AFonts};
+  QuerySHXFonts(AText, ACodePage, [&A](TSHXQueryKind AKind, const TSHXQuery& Q) {
     switch (AKind) {
     case sqStyle:
-      return AFonts->GetTextExtentByStyle(Q.Record, Q.Bytes, AWText, Q.CodePage, Q.FontStyle,
-                                          AFontParams);
+      return A.Fonts->GetTextExtentByStyle(Q.Record, Q.Bytes, A.WText, Q.CodePage, Q.FontStyle,
+                                           A.Params);
     case sqFontName:
-      return AFonts->GetTextExtentByFontName(Q.Font, Q.Bytes, AWText, Q.CodePage, Q.FontStyle,
-                                             false, AFontParams);
+      return A.Fonts->GetTextExtentByFontName(Q.Font, Q.Bytes, A.WText, Q.CodePage, Q.FontStyle,
+                                              false, A.Params);
     default:
-      return AFonts->GetTextExtentByStyleName(Q.StyleName, Q.Bytes, AWText, Q.CodePage, Q.FontStyle,
-                                              AFontParams);
+      return A.Fonts->GetTextExtentByStyleName(Q.StyleName, Q.Bytes, A.WText, Q.CodePage,
+                                               Q.FontStyle, A.Params);
     }
   });
   SetRunMetrics(AFontParams);
