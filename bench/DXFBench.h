@@ -2,11 +2,13 @@
 // What the DXF load and draw benchmarks share: the generated drawings (written into the build
 // folder), the largest corpus DXF, loading a picture and the peak resident memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,11 +67,21 @@ inline int64_t ModelEntities(TkvCADImage& P) {
   return M ? M->GetCount() : 0;
 }
 
-// The process's peak resident memory so far, in MiB.
+// The peak resident memory since the last ResetPeakResident (else since the start), in MiB.
 inline double PeakResidentMiB() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.rfind("VmHWM:", 0) == 0) return std::strtod(Line.c_str() + 6, nullptr) / 1024.0;
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_maxrss) / 1024.0;
+}
+
+// Starts the peak again from what is resident now, with the heap's free memory given back, so
+// that a load is charged neither with the peak of the one before it nor with what it left.
+inline void ResetPeakResident() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace dxfbench

@@ -1,6 +1,7 @@
 // Loading a large DXF: the generated drawing at 30k and 300k entities (3M with KV_BENCH_3M=1)
-// and the largest corpus DXF; read, post-read passes and extents. Peak memory is the process's
-// peak so far: run one size alone (--benchmark_filter) for its own figure.
+// and the largest corpus DXF; read, post-read passes and extents. Peak memory is the peak of
+// the benchmark's own loads.
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -15,10 +16,13 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32
   }
   const double Bytes = double(std::filesystem::file_size(AFile));
   int64_t Entities = 0;
+  double Peak = 0;
+  dxfbench::ResetPeakResident();
   for (auto _ : State) {
     auto P = dxfbench::Load(AFile, AThreads);
     Entities = dxfbench::ModelEntities(*P);
     State.PauseTiming();
+    Peak = std::max(Peak, dxfbench::PeakResidentMiB());
     P.reset();
     State.ResumeTiming();
   }
@@ -27,7 +31,7 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32
   State.counters["entities/s"] = benchmark::Counter(double(Entities) * double(State.iterations()),
                                                     benchmark::Counter::kIsRate);
   State.counters["entities"] = double(Entities);
-  State.counters["peak_MiB"] = dxfbench::PeakResidentMiB();
+  State.counters["peak_MiB"] = Peak;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvConsts.h"
@@ -287,6 +289,7 @@ void TdxfReader::Next() {
     return;
   }
   FPrev = FPos;
+  if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
   const uint8_t* P = FPos;
   while (*P == ' ')
     ++P;
@@ -398,6 +401,18 @@ void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
     FCut = ctInsideObject;
   else if (V != "EOF" && V != "ENDSEC")
     FCut = ctAfterObject;
+}
+
+void TdxfReader::ReleaseBehind() {
+  // Nothing reads behind the current group, and the copy is the document's own: a large file
+  // is not held whole next to all that is made of it.
+  FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
+  static const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t From = (uintptr_t(FReleasedTo) + Page - 1) & ~(Page - 1);
+  const uintptr_t To = uintptr_t(FPrev) & ~(Page - 1);
+  if (To <= From) return;
+  madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+  FReleasedTo = reinterpret_cast<const uint8_t*>(To);
 }
 
 bool TdxfReader::IsStopped() const {
