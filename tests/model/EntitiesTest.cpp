@@ -209,9 +209,10 @@ TEST(Entities, WidthBandKeptOnlyWhenRaised) {
   EXPECT_EQ(Thin->GetArrows(), nullptr);
 }
 
-// Circles and arcs let their points go after the load and make the same ones again when asked;
-// what depends on more than their own data (a thickness, an ellipse) keeps them.
-TEST(Entities, CurvePointsMadeAgainWhenAsked) {
+// Curves and polylines let their points go after the load and make the same ones again when
+// asked; what depends on more than their own data (a thickness, an elevation, an ellipse) keeps
+// them.
+TEST(Entities, PointsMadeAgainWhenAsked) {
   TDoc D;
   D.C->SetNumberOfPartsInCircle(24);
   auto Circle = MakeEntity<TkvDXFCircle>();
@@ -223,28 +224,48 @@ TEST(Entities, CurvePointsMadeAgainWhenAsked) {
   Arc->SetStartAngle(30);
   Arc->SetEndAngle(200);
   Arc->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Bulged = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*Bulged, {0, 0, 0}, 0.7);
+  AddVertex(*Bulged, {3, 1, 0}, -0.3);
+  AddVertex(*Bulged, {5, -1, 0});
+  Bulged->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Spatial = MakeEntity<TkvDXFPolyline>();
+  Spatial->SetPolyline3D(true);
+  AddVertex(*Spatial, {0, 0, 1});
+  AddVertex(*Spatial, {3, 1, 2});
   auto Thick = MakeEntity<TkvDXFCircle>();
   Thick->SetRadius(3);
   Thick->SetZThick(2);
   auto Ellipse = MakeEntity<TkvDXFEllipse>();
   Ellipse->SetEndPoint({4, 0, 0});
   Ellipse->SetRatio(0.5);
-  for (TkvCADBasePolyline* E : std::initializer_list<TkvCADBasePolyline*>{
-           Circle.get(), Arc.get(), Thick.get(), Ellipse.get()}) {
+  auto Raised = MakeEntity<TkvDXFLWPolyline>();
+  Raised->SetElevation(2);
+  AddVertex(*Raised, {0, 0, 0}, 0.5);
+  AddVertex(*Raised, {3, 1, 0});
+  const struct {
+    TkvCADBasePolyline* E;
+    bool Drops;
+    int32_t Points; // 0: any
+  } Cases[] = {{Circle.get(), true, 25}, {Arc.get(), true, 25},   {Bulged.get(), true, 51},
+               {Spatial.get(), true, 2}, {Thick.get(), false, 0}, {Ellipse.get(), false, 0},
+               {Raised.get(), false, 0}};
+  for (const auto& C : Cases) {
+    TkvCADBasePolyline* E = C.E;
     E->BindAndLoad(D.C);
-    const bool Drops = E == Circle.get() || E == Arc.get();
-    EXPECT_EQ(E->PointsDropped(), Drops) << EntityClassName(E);
+    EXPECT_EQ(E->PointsDropped(), C.Drops) << EntityClassName(E);
     const TFRect Box = E->GetBox();
     TFPointList First;
     First.Assign(E->GetPolyPoints());
     EXPECT_FALSE(E->PointsDropped());
-    ASSERT_EQ(First.GetCount(), Drops ? 25 : First.GetCount()) << EntityClassName(E);
+    ASSERT_GT(First.GetCount(), 1) << EntityClassName(E);
+    if (C.Points) EXPECT_EQ(First.GetCount(), C.Points) << EntityClassName(E);
     TFRect Around = BadFRect;
     for (const TFPoint& P : First)
       ExpandFRect(Around, P);
     EXPECT_EQ(std::memcmp(&Around, &Box, sizeof(TFRect)), 0) << EntityClassName(E);
     E->DropPoints();
-    EXPECT_EQ(E->PointsDropped(), Drops);
+    EXPECT_EQ(E->PointsDropped(), C.Drops);
     ASSERT_EQ(E->PointCount(), First.GetCount());
     EXPECT_EQ(std::memcmp(E->GetPolyPoints().List(), First.List(),
                           sizeof(TFPoint) * size_t(First.GetCount())),

@@ -411,8 +411,9 @@ TEST(DrawLinear, WidthBandsBuiltWhenDrawnMatchKeptOnes) {
   }
 }
 
-// Curves drawn from points they made for the draw let them go again, and draw the same twice.
-TEST(DrawLinear, CurvesLetTheirPointsGoAfterADraw) {
+// Curves and polylines drawn from points they made for the draw let them go again, and draw
+// the same twice.
+TEST(DrawLinear, PointsMadeForADrawAreLetGo) {
   TScene S;
   auto Arc = MakeEntity<TkvDXFArc>();
   Arc->SetPoint({160, 100, 0});
@@ -424,13 +425,15 @@ TEST(DrawLinear, CurvesLetTheirPointsGoAfterADraw) {
   Circle->SetPoint({60, 100, 0});
   Circle->SetRadius(40);
   TkvDXFCircle* C = S.Add(std::move(Circle));
-  ASSERT_TRUE(A->PointsDropped() && C->PointsDropped());
+  TkvDXFLWPolyline* L = AddPath(S, {{{20, 180, 0}, 0.5}, {{280, 180, 0}, 0}}, 0);
+  ASSERT_TRUE(A->PointsDropped() && C->PointsDropped() && L->PointsDropped());
   std::vector<uint32_t> First;
   for (int Draw = 0; Draw < 2; ++Draw) {
     S.Draw("curves_points_dropped");
     EXPECT_TRUE(S.At(160, 140)) << Draw; // the arc's top
     EXPECT_TRUE(S.At(20, 100)) << Draw;  // the circle's left
-    EXPECT_TRUE(A->PointsDropped() && C->PointsDropped()) << Draw;
+    EXPECT_TRUE(S.At(20, 180)) << Draw;  // the polyline's start
+    EXPECT_TRUE(A->PointsDropped() && C->PointsDropped() && L->PointsDropped()) << Draw;
     std::vector<uint32_t> Pixels;
     for (int32_t Y = 0; Y < 200; ++Y)
       for (int32_t X = 0; X < 300; ++X)

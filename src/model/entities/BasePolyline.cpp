@@ -141,7 +141,7 @@ void TkvCADBasePolyline::MakeGeometry() {
   GeneratePoints();
   ApplyElevation();
   CalcPolyBox();
-  // Circles and arcs are most of a large drawing's points, and drawing them needs few.
+  // Curves and polylines are most of a large drawing's memory; a draw makes them for itself.
   DropPoints();
 }
 

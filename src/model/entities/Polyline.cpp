@@ -10,6 +10,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Arc.h"
 #include "model/entities/CreatorSegments.h"
+#include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/ScratchPoints.h"
 #include "model/entities/Vertex.h"
@@ -204,6 +205,15 @@ void TkvDXFPolyline::FinishImportEntity(TkvDXFEntity* E) {
 
 bool TkvDXFPolyline::CanPrepareGeometry(const TkvDXFConverter* AConverter) const {
   return typeid(*this) == typeid(TkvDXFPolyline) && CanPrepareOwnGeometry(AConverter);
+}
+
+bool TkvDXFPolyline::CanDropPoints() const {
+  // Meshes, kept bands and the entities of import stay as the load made them.
+  const std::type_info& T = typeid(*this);
+  if (T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) return false;
+  return !FArrows && !KeepsBuiltArrows() && FPolyLineEntities.empty() && !FPolyFaceVertexIndexes &&
+         (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
+         !(FConverter && FConverter->GetImportMode() == imImport);
 }
 
 bool TkvDXFPolyline::CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const {

@@ -82,6 +82,7 @@ public:
 
 protected:
   bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
+  bool CanDropPoints() const override;
   // Not when the document keeps arcs as entities or entities made before are still held.
   bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
 
