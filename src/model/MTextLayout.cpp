@@ -21,9 +21,9 @@ namespace {
 using TPos = TkvDXFTextPos;
 
 const TkvTextParse& TP(const TkvDXFText* R) {
+  if (const TkvTextParse* P = R ? R->GetTextParse() : nullptr) return *P;
   static const TkvTextParse Empty;
-  const TkvTextParse* P = R ? R->GetTextParse() : nullptr;
-  return P ? *P : Empty;
+  return Empty;
 }
 
 const TkvFontParams& FP(const TkvDXFText* R) {
@@ -62,7 +62,7 @@ double DiagonalHeight(const TkvDXFText* R) {
 }
 
 std::u32string RunText(const TkvDXFText* R) {
-  return Utf8ToUtf32(R->GetText());
+  return TkvMTextParser::ToUtf32(R->GetText());
 }
 
 size_t SkipSpaces(const std::u32string& S, size_t P) {

@@ -53,7 +53,10 @@ bool HasText(const TkvDXFText* T) {
 
 void AppendChar(TkvDXFText* T, char32_t C) {
   // Runs keep their text as it is: no special-code replacement.
-  AppendUtf8(T->RawText(), C);
+  if (C < 0x80)
+    T->RawText() += char(C);
+  else
+    AppendUtf8(T->RawText(), C);
 }
 
 } // namespace
@@ -65,6 +68,13 @@ TkvMTextParser::TkvMTextParser(TkvDXFConverter* AConv) : FConverter(AConv) {
 TkvMTextParser::~TkvMTextParser() {
   for (TkvDXFText* T : FListCarry)
     T->Free();
+}
+
+std::u32string TkvMTextParser::ToUtf32(std::string_view AText) {
+  // ASCII needs no decoding, and most texts are ASCII.
+  if (std::all_of(AText.begin(), AText.end(), [](char C) { return uint8_t(C) < 0x80; }))
+    return std::u32string(AText.begin(), AText.end());
+  return Utf8ToUtf32(AText);
 }
 
 double TkvMTextParser::Direction() const {
@@ -787,7 +797,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   const bool Wraps = FDestWidth > 0;
   std::string S;
   ReplaceTextSpecialCodes(ASource->GetText(), S);
-  FString = Utf8ToUtf32(S);
+  FString = ToUtf32(S);
   if (TrimView(S).empty()) return false;
   FLevels.clear();
   for (TkvDXFText* T : FListCarry)

@@ -4,6 +4,7 @@
 // indents and tab stops, stacked fractions, alignment, and the frames of cell mode.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/kvRecords.h"
@@ -32,6 +33,8 @@ public:
   }
   // Fills ADest (the MText's block) with the runs of ASource; True when a run draws something.
   bool Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest);
+  // Utf8ToUtf32, quicker for ASCII.
+  static std::u32string ToUtf32(std::string_view AText);
 
 private:
   // ---- reading ----

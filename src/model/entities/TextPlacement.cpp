@@ -20,8 +20,16 @@ namespace {
 // The usual extrusion turns nothing: its axis arithmetic is skipped for the many texts that have
 // it.
 TFMatrix PlacementRotation(const TFPoint& AExtrusion, double AAngle) {
-  return IsNonDefaultExtrusion(AExtrusion) ? ExtrusionRotationToMatrix(AExtrusion, AAngle)
-                                           : MakeRotationMatrixZ(AAngle);
+  if (IsNonDefaultExtrusion(AExtrusion)) return ExtrusionRotationToMatrix(AExtrusion, AAngle);
+  // Most texts are not turned: the sine and cosine of 0 need no computing.
+  static const TFMatrix Unturned = MakeRotationMatrixZ(0);
+  return AAngle == 0 ? Unturned : MakeRotationMatrixZ(AAngle);
+}
+
+// RotateFPoint2D with the exact sine 0 and cosine 1 of an angle of 0 taken as they are.
+TFPoint RotateOffset(double AX, double AY, double AAngle) {
+  if (AAngle == 0) return {AX - 0.0 * AY, 0.0 * AX + AY, 0};
+  return RotateFPoint2D({AX, AY, 0}, AAngle);
 }
 
 } // namespace
@@ -115,7 +123,7 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
     break;
   }
   if (FHAlign == 4) Y = -AMiddle / 2;
-  const TFPoint R = RotateFPoint2D({X, Y, 0}, FRotation);
+  const TFPoint R = RotateOffset(X, Y, FRotation);
   if (FTextParse) FTextParse->Placement.StartOffset = R;
   SetStartPoint(R, P);
   return Result;
