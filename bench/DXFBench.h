@@ -2,7 +2,6 @@
 // What the DXF load and draw benchmarks share: the generated drawings (written into the build
 // folder), the largest corpus DXF, loading a picture and the peak resident memory.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -77,10 +76,10 @@ inline double PeakResidentMiB() {
   return double(U.ru_maxrss) / 1024.0;
 }
 
-// Starts the peak again from what is resident now, with the heap's free memory given back, so
-// that a load is charged neither with the peak of the one before it nor with what it left.
+// Starts the peak again from what is resident now, so that a benchmark is not charged with the
+// peak of the one before it (what that one left in the heap still counts: run one benchmark
+// alone with --benchmark_filter for its own figure).
 inline void ResetPeakResident() {
-  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 

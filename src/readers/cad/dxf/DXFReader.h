@@ -157,7 +157,7 @@ protected:
   const uint8_t* FValueStartPos = nullptr;
   int64_t FValueSize = -1;
   // The document's own copy of the file is given back page by page behind the read.
-  const uint8_t* FReleasedTo = nullptr;
+  size_t FReleasedTo = 0;
   uintptr_t FReleaseAt = UINTPTR_MAX;
   std::string FValue;
   std::vector<std::string> FFileInfo;

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvConsts.h"
@@ -407,12 +405,11 @@ void TdxfReader::ReleaseBehind() {
   // Nothing reads behind the current group, and the copy is the document's own: a large file
   // is not held whole next to all that is made of it.
   FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
-  static const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t From = (uintptr_t(FReleasedTo) + Page - 1) & ~(Page - 1);
-  const uintptr_t To = uintptr_t(FPrev) & ~(Page - 1);
-  if (To <= From) return;
-  madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
-  FReleasedTo = reinterpret_cast<const uint8_t*>(To);
+  TMemoryStream* S = FConverter->GetSource();
+  if (!S) return;
+  const size_t To = size_t(FPrev - S->GetMemory());
+  S->ReleasePages(FReleasedTo, To);
+  FReleasedTo = To;
 }
 
 bool TdxfReader::IsStopped() const {
