@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,11 +66,21 @@ inline int64_t ModelEntities(TkvCADImage& P) {
   return M ? M->GetCount() : 0;
 }
 
-// The process's peak resident memory so far, in MiB.
+// The peak resident memory since the last ResetPeakResident (else since the start), in MiB.
 inline double PeakResidentMiB() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.rfind("VmHWM:", 0) == 0) return std::strtod(Line.c_str() + 6, nullptr) / 1024.0;
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_maxrss) / 1024.0;
+}
+
+// Starts the peak again from what is resident now, so that a benchmark is not charged with the
+// peak of the one before it (what that one left in the heap still counts: run one benchmark
+// alone with --benchmark_filter for its own figure).
+inline void ResetPeakResident() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace dxfbench

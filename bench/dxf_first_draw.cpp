@@ -29,6 +29,7 @@ void FirstDraw(benchmark::State& State, const std::filesystem::path& AFile,
                const std::string& AName) {
   if (AFile.empty()) return State.SkipWithError("no input file");
   TDC DC(1920, 1080);
+  dxfbench::ResetPeakResident();
   for (auto _ : State) {
     State.PauseTiming();
     auto P = dxfbench::Load(AFile);
@@ -50,6 +51,7 @@ void FirstDraw(benchmark::State& State, const std::filesystem::path& AFile,
 void SecondDraw(benchmark::State& State, const std::filesystem::path& AFile) {
   if (AFile.empty()) return State.SkipWithError("no input file");
   TDC DC(1920, 1080);
+  dxfbench::ResetPeakResident();
   auto P = dxfbench::Load(AFile);
   DrawOnce(*P, DC);
   for (auto _ : State)

@@ -1,25 +1,38 @@
 // Loading a large DXF: the generated drawing at 30k and 300k entities (3M with KV_BENCH_3M=1)
-// and the largest corpus DXF; read, post-read passes and extents. Peak memory is the process's
-// peak so far: run one size alone (--benchmark_filter) for its own figure.
+// and the largest corpus DXF; read, post-read passes and extents, with the peak resident memory
+// of the first load and of the loads after it.
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "DXFBench.h"
 
 namespace {
 
-void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32_t AThreads) {
+// AFirstPeak keeps the peak of the benchmark's very first load across the runs the library makes
+// of it: only that one finds no heap left by a load before.
+void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32_t AThreads,
+              double& AFirstPeak) {
   if (AFile.empty()) {
     State.SkipWithError("no input file");
     return;
   }
   const double Bytes = double(std::filesystem::file_size(AFile));
   int64_t Entities = 0;
+  double Again = 0;
+  dxfbench::ResetPeakResident();
   for (auto _ : State) {
     auto P = dxfbench::Load(AFile, AThreads);
     Entities = dxfbench::ModelEntities(*P);
     State.PauseTiming();
+    const double Peak = dxfbench::PeakResidentMiB();
+    if (AFirstPeak == 0)
+      AFirstPeak = Peak;
+    else
+      Again = std::max(Again, Peak);
     P.reset();
+    dxfbench::ResetPeakResident();
     State.ResumeTiming();
   }
   State.counters["bytes/s"] =
@@ -27,7 +40,8 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, int32
   State.counters["entities/s"] = benchmark::Counter(double(Entities) * double(State.iterations()),
                                                     benchmark::Counter::kIsRate);
   State.counters["entities"] = double(Entities);
-  State.counters["peak_MiB"] = dxfbench::PeakResidentMiB();
+  State.counters["peak_MiB"] = AFirstPeak;
+  if (Again > 0) State.counters["peak_again_MiB"] = Again;
 }
 
 } // namespace
@@ -42,7 +56,9 @@ int main(int argc, char** argv) {
     for (int32_t T : {1, 0})
       benchmark::RegisterBenchmark(
           ("Load/generated/" + std::to_string(N) + (T == 1 ? "/one_thread" : "/threads")).c_str(),
-          [F, T](benchmark::State& S) { LoadFile(S, F, T); })
+          [F, T, Peak = std::make_shared<double>(0)](benchmark::State& S) {
+            LoadFile(S, F, T, *Peak);
+          })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->MeasureProcessCPUTime()
@@ -50,7 +66,9 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path Corpus = dxfbench::LargestCorpusDXF();
   benchmark::RegisterBenchmark(("Load/corpus/" + Corpus.filename().string()).c_str(),
-                               [Corpus](benchmark::State& S) { LoadFile(S, Corpus, 0); })
+                               [Corpus, Peak = std::make_shared<double>(0)](benchmark::State& S) {
+                                 LoadFile(S, Corpus, 0, *Peak);
+                               })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MeasureProcessCPUTime();

@@ -123,6 +123,15 @@ void TMemoryStream::Clear() {
   FPosition = 0;
 }
 
+void TMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  ATo = std::min(ATo, FData.size());
+  if (AFrom >= ATo) return;
+  const uintptr_t From = (uintptr_t(FData.data() + AFrom) + Page - 1) & ~(Page - 1);
+  const uintptr_t To = uintptr_t(FData.data() + ATo) & ~(Page - 1);
+  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+}
+
 void TMemoryStream::LoadFromStream(TStream& Stream) {
   Stream.SetPosition(0);
   FData = ReadRemainingBytes(Stream);

@@ -67,6 +67,9 @@ public:
   const std::vector<uint8_t>& GetData() const { return FData; }
   std::vector<uint8_t>& Data() { return FData; }
   void Clear();
+  // Gives the whole memory pages between the byte offsets AFrom and ATo back to the system; their
+  // bytes read as zero afterwards. For a reader that never looks behind itself.
+  void ReleasePages(size_t AFrom, size_t ATo);
   void LoadFromStream(TStream& Stream);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Stream);

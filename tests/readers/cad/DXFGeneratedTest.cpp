@@ -53,6 +53,28 @@ TEST(DXFGenerated, ThousandEntitiesLoadAsGenerated) {
   EXPECT_GT(P->AbsHeight(), 250);
 }
 
+// A file of some megabytes: the reader gives its copy back behind itself as it goes, and every
+// entity is still read as written, the last ones too.
+TEST(DXFGenerated, AFileOfMegabytesLoadsAsGenerated) {
+  std::ostringstream Out;
+  const kvbench::TGeneratedCounts Want = kvbench::WriteGeneratedDXF(Out, 20000);
+  ASSERT_GT(Out.str().size(), size_t(3) << 20);
+  auto P = NewCADImage<TkvCADdxfImage>();
+  TStringStream S(Out.str());
+  P->LoadFromStream(S);
+  std::map<int, int64_t> Kinds;
+  for (TkvDXFEntity* E : *P->GetConverter()->GetModelSpaceBlock())
+    ++Kinds[E->GetEntType() & 0x7F];
+  EXPECT_EQ(Kinds[ceLine], Want.Lines);
+  EXPECT_EQ(Kinds[ceCircle], Want.Circles);
+  EXPECT_EQ(Kinds[ceArc], Want.Arcs);
+  EXPECT_EQ(Kinds[ceLWPolyline], Want.Polylines);
+  EXPECT_EQ(Kinds[ceText], Want.Texts);
+  EXPECT_EQ(Kinds[ceInsert], Want.Inserts);
+  EXPECT_EQ(P->GetConverter()->GetSection(csLayers)->GetCount(), kvbench::GeneratedLayers);
+  EXPECT_GT(P->AbsWidth(), 1400);
+}
+
 TEST(DXFGenerated, TheSameSeedGivesTheSameBytes) {
   std::ostringstream A, B, C;
   kvbench::WriteGeneratedDXF(A, 300);

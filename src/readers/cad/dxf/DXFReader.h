@@ -28,6 +28,8 @@ class TdxfObject;
 // The nesting depth of objects (sections, blocks, complex entities) beyond which a file is
 // refused with a read error.
 constexpr int32_t DXFMaxNesting = 128;
+// How far the read goes between two returns of the bytes behind it.
+constexpr uintptr_t DXFReleaseStep = uintptr_t(1) << 20;
 
 // The first bytes of a binary DXF file.
 inline constexpr std::string_view DXFBinarySentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
@@ -136,6 +138,7 @@ public:
 
 protected:
   enum TCut : uint8_t { ctNone, ctAfterObject, ctInsideObject };
+  void ReleaseBehind();
   // Judges how the data ended after the group of code ACode and value AValue.
   void NoteDataEnd(int32_t ACode, std::string_view AValue);
   // The document's reported position is 0 after a stop: the data end here.
@@ -153,6 +156,9 @@ protected:
   uint64_t FHandle = 0;
   const uint8_t* FValueStartPos = nullptr;
   int64_t FValueSize = -1;
+  // The document's own copy of the file is given back page by page behind the read.
+  size_t FReleasedTo = 0;
+  uintptr_t FReleaseAt = UINTPTR_MAX;
   std::string FValue;
   std::vector<std::string> FFileInfo;
   TCut FCut = ctNone;

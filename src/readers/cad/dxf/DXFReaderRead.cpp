@@ -53,6 +53,8 @@ void TdxfReader::StartTokens() {
   FPrev = FPos;
   FValueStartPos = FPos;
   FValueSize = -1;
+  FReleasedTo = 0;
+  FReleaseAt = Src && FConverter->GetOwnSource() ? uintptr_t(FPos) + DXFReleaseStep : UINTPTR_MAX;
   FConverter->SetLoading(true, FPos);
 }
 

@@ -287,6 +287,7 @@ void TdxfReader::Next() {
     return;
   }
   FPrev = FPos;
+  if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
   const uint8_t* P = FPos;
   while (*P == ' ')
     ++P;
@@ -398,6 +399,17 @@ void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
     FCut = ctInsideObject;
   else if (V != "EOF" && V != "ENDSEC")
     FCut = ctAfterObject;
+}
+
+void TdxfReader::ReleaseBehind() {
+  // Nothing reads behind the current group, and the copy is the document's own: a large file
+  // is not held whole next to all that is made of it.
+  FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
+  TMemoryStream* S = FConverter->GetSource();
+  if (!S) return;
+  const size_t To = size_t(FPrev - S->GetMemory());
+  S->ReleasePages(FReleasedTo, To);
+  FReleasedTo = To;
 }
 
 bool TdxfReader::IsStopped() const {
