@@ -790,7 +790,7 @@ void TkvMTextParser::DrawStackSlashes() {
     L->SetPoint(A);
     L->SetPoint1(E);
     TkvDXFLine* Line = L.get();
-    if (FDest->InsertEntity(I + 1, std::move(L))) {
+    if (InsertChild(I + 1, L.release())) {
       ++I;
       if (FConverter)
         FConverter->Loads(Line);

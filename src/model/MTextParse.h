@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -55,11 +56,19 @@ struct TkvSHXMeasure {
   TkvFontParams Params;  // in the font's units
 };
 
-// What the runs of one text share while the parser works on it.
+// What MText runs share: a text style keeps them for the runs drawn in it, a parser for the
+// runs of a text without style.
 struct TkvRunMemos {
+  static constexpr size_t cMaxMeasures = 4096; // then they start anew
+  std::mutex Lock;                             // texts may be loaded on more than one thread
+  std::string Source;                          // the state of the style they were made with
   std::unordered_multimap<std::string, TkvSHXMeasure> SHX; // by text
   // GetTrueTypeFlag by face name.
   std::unordered_map<std::string, int32_t> TrueTypeFlags;
+  void Clear() {
+    SHX.clear();
+    TrueTypeFlags.clear();
+  }
 };
 
 // What a run's last load computed before its start point. The layout moves runs often without

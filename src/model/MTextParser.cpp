@@ -89,38 +89,46 @@ char32_t TkvMTextParser::Peek(int32_t AOffset) const {
 // ---- the block ----
 
 int32_t TkvMTextParser::RunCount() const {
-  return FDest ? FDest->GetCount() : 0;
+  return int32_t(FRuns.size());
 }
 
 TkvDXFText* TkvMTextParser::Run(int32_t AIndex) const {
-  if (!FDest || AIndex < 0 || AIndex >= FDest->GetCount()) return nullptr;
-  return EntityCast<TkvDXFText>(FDest->GetEntity(AIndex));
+  return AIndex >= 0 && size_t(AIndex) < FRuns.size() ? FRuns[size_t(AIndex)] : nullptr;
 }
 
 int32_t TkvMTextParser::IndexOfRun(const TkvDXFText* ARun) const {
   // The runs being worked on are at the end of the block: searching from there keeps long texts
   // linear.
   for (int32_t I = RunCount() - 1; I >= 0; --I)
-    if (FDest->GetEntity(I) == ARun) return I;
+    if (FRuns[size_t(I)] == ARun) return I;
   return -1;
+}
+
+bool TkvMTextParser::InsertChild(int32_t AIndex, TkvDXFEntity* AEntity) {
+  if (!FDest || !FDest->InsertEntity(AIndex, TkvEntityPtr<>(AEntity))) return false;
+  FRuns.insert(FRuns.begin() + AIndex, EntityCast<TkvDXFText>(AEntity));
+  return true;
 }
 
 int32_t TkvMTextParser::AddRun(TkvDXFText* ARun) {
   if (FConverter) FConverter->DoCreate(ARun);
   const int32_t N = RunCount();
-  if (!FDest || !FDest->InsertEntity(N, TkvEntityPtr<>(ARun))) return -1;
+  if (!InsertChild(N, ARun)) return -1;
   LoadRun(ARun);
   return N;
 }
 
 void TkvMTextParser::InsertRun(int32_t AIndex, TkvDXFText* ARun) {
   if (FConverter) FConverter->DoCreate(ARun);
-  if (!FDest || !FDest->InsertEntity(AIndex, TkvEntityPtr<>(ARun))) return;
+  if (!InsertChild(AIndex, ARun)) return;
   LoadRun(ARun);
 }
 
 void TkvMTextParser::DeleteRun(int32_t AIndex) {
-  if (TkvDXFEntity* E = FDest ? FDest->DeleteEntity(AIndex) : nullptr) E->Free();
+  if (TkvDXFEntity* E = FDest ? FDest->DeleteEntity(AIndex) : nullptr) {
+    FRuns.erase(FRuns.begin() + AIndex);
+    E->Free();
+  }
 }
 
 void TkvMTextParser::LoadRun(TkvDXFText* ARun) {
@@ -772,6 +780,7 @@ double TkvMTextParser::BreakHeight(TkvDXFText* ACarry) {
 }
 
 bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
+  FRuns.clear();
   FHasLine = false;
   FDest = ADest;
   FSource = ASource;
@@ -788,6 +797,8 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
     B->Clear(true);
     B->SetIsLoaded(false);
   }
+  for (int32_t I = 0; I < ADest->GetCount(); ++I)
+    FRuns.push_back(EntityCast<TkvDXFText>(ADest->GetEntity(I)));
   FColumns = ASource->GetColumns();
   if (FColumns && (!FColumns->Active() || IsCellMode())) FColumns = nullptr;
   FColumnBreak = false;
@@ -807,9 +818,11 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FLenByRow = 0;
   FPos = {};
   FTextParse = {};
-  FMemos = {};
+  FMemos.Clear();
   FBreakHeights.clear();
-  FTextParse.Memos = &FMemos;
+  // Runs of the style's other texts measured before are not measured again.
+  TkvDXFStyle* Style = ASource->GetStyle();
+  FTextParse.Memos = Style ? &Style->RunMemos() : &FMemos;
   FRunFontStyle = nullptr; // the style may have changed since the last text
   FDiagonal = false;
   {

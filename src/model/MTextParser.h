@@ -84,6 +84,8 @@ private:
   int32_t RunCount() const;
   int32_t IndexOfRun(const TkvDXFText* ARun) const;
   TkvDXFText* Run(int32_t AIndex) const;
+  // Inserts into the block and into FRuns; False (AEntity freed) when the block refuses it.
+  bool InsertChild(int32_t AIndex, TkvDXFEntity* AEntity);
   int32_t AddRun(TkvDXFText* ARun);
   void InsertRun(int32_t AIndex, TkvDXFText* ARun);
   void DeleteRun(int32_t AIndex);
@@ -98,6 +100,7 @@ private:
 
   TkvDXFConverter* FConverter;
   TkvDXFEntity* FDest = nullptr;
+  std::vector<TkvDXFText*> FRuns; // the children of FDest, nullptr where one is no text
   double FDestWidth = 0;
   TkvFontParams FFontParams;
   bool FHasLine = false;

@@ -211,6 +211,30 @@ TEST(MTextLayout, RunsOfTheSameTextMeasuredByTheirOwnFont) {
   }
 }
 
+// What the texts of a style measured is dropped when the style changes.
+TEST(MTextLayout, StyleChangesDropItsMeasurements) {
+  TMTextDoc D;
+  auto Width = [&] {
+    auto M = D.MText("AB");
+    const std::vector<TkvDXFText*> R = Runs(M.get());
+    EXPECT_EQ(R.size(), 1u);
+    return R.empty() ? 0.0 : R[0]->GetBox().Right - R[0]->GetBox().Left;
+  };
+  auto SetFont = [&](const char* AFont) {
+    D.Box->SetPrimaryFont(AFont);
+    D.Doc->Loads(D.Box);
+  };
+  const double Both = Width();
+  ASSERT_GT(Both, 0);
+  SetFont("txtest"); // draws the "A" alone
+  EXPECT_NEAR(Width(), Both / 2, 0.01 * Both);
+  SetFont("mtxtest");
+  EXPECT_NEAR(Width(), Both, 1e-9 * Both);
+  // Both fonts are loaded now: only the style tells the measurements apart.
+  SetFont("txtest");
+  EXPECT_NEAR(Width(), Both / 2, 0.01 * Both);
+}
+
 // Empty paragraphs step down by the height of their own format (the first break after a line
 // ends that line): two breaks of three times the height stand 2 x (3 - 1) x 1.25 lower than two
 // of the text's height.

@@ -143,6 +143,7 @@ void TkvDXFText::SetSHXFontFileName(const std::string& AName) {
 int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
   TkvRunMemos* M = FTextParse ? FTextParse->Memos : nullptr;
   if (!M) return GetTrueTypeFlag(AName);
+  std::lock_guard Guard(M->Lock);
   auto [I, New] = M->TrueTypeFlags.try_emplace(AName, 0);
   if (New) I->second = GetTrueTypeFlag(AName);
   return I->second;

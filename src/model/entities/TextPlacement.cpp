@@ -174,20 +174,24 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   Now.Fonts = AFonts;
   Now.FontCount = AFonts->GetFontCount();
   Now.FontStyle = FFont.GetStyleByte();
-  auto* Memo = FTextParse && FTextParse->Memos ? &FTextParse->Memos->SHX : nullptr;
-  const TkvSHXMeasure* Same = nullptr;
-  if (Memo)
-    for (auto [I, E] = Memo->equal_range(FText); I != E && !Same; ++I) {
+  TkvRunMemos* Memo = FTextParse ? FTextParse->Memos : nullptr;
+  bool Same = false;
+  if (Memo) {
+    std::lock_guard Guard(Memo->Lock);
+    for (auto [I, E] = Memo->SHX.equal_range(FText); I != E && !Same; ++I) {
       const TkvSHXMeasure& M = I->second;
-      if (M.WideText == FUnicodeText && M.FontName == GetOwnFontName() && M.Style == Now.Style &&
-          M.StyleRecord == Now.StyleRecord && M.Fonts == Now.Fonts &&
-          M.FontCount == Now.FontCount && M.CodePage == Now.CodePage &&
-          M.FontStyle == Now.FontStyle && M.Symbol == Now.Symbol && M.BigFont == Now.BigFont)
-        Same = &M;
+      Same = M.WideText == FUnicodeText && M.FontName == GetOwnFontName() && M.Style == Now.Style &&
+             M.StyleRecord == Now.StyleRecord && M.Fonts == Now.Fonts &&
+             M.FontCount == Now.FontCount && M.CodePage == Now.CodePage &&
+             M.FontStyle == Now.FontStyle && M.Symbol == Now.Symbol && M.BigFont == Now.BigFont;
+      if (Same) {
+        Now.Wide = M.Wide;
+        Now.Measured = M.Measured;
+        Now.Params = M.Params;
+      }
     }
-  if (Same)
-    Now.Wide = Same->Wide;
-  else {
+  }
+  if (!Same) {
     std::string F = GetSHXFont();
     if (F.empty()) F = AStyle->GetPrimaryFontName();
     Now.Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || Now.BigFont;
@@ -202,9 +206,9 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
     FSHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
   }
   if (Same) {
-    AParams = Same->Params;
+    AParams = Now.Params;
     SetRunMetrics(AParams);
-    return Same->Measured;
+    return Now.Measured;
   }
   // The box needs strokes and metrics. Metrics of some width or height come only from shapes
   // that draw, so the strokes themselves are made only when the metrics are empty.
@@ -221,7 +225,9 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
     Now.FontName = GetOwnFontName();
     Now.Measured = Measured;
     Now.Params = AParams;
-    Memo->emplace(FText, std::move(Now));
+    std::lock_guard Guard(Memo->Lock);
+    if (Memo->SHX.size() >= TkvRunMemos::cMaxMeasures) Memo->SHX.clear();
+    Memo->SHX.emplace(FText, std::move(Now));
   }
   return Measured;
 }

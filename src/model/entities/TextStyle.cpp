@@ -6,9 +6,36 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
+#include "model/MTextParse.h"
 #include "platform/Text.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFStyle, TkvDXFPenTableItem)
+
+TkvDXFStyle::TkvDXFStyle() = default;
+
+TkvDXFStyle::~TkvDXFStyle() = default;
+
+TkvRunMemos& TkvDXFStyle::RunMemos() {
+  if (!FRunMemos) FRunMemos = std::make_unique<TkvRunMemos>();
+  std::string Source = FPrimaryFont + '\0' + FBigFont + '\0' + FFontName + '\0';
+  auto Add = [&Source](const auto& AValue) {
+    Source.append(reinterpret_cast<const char*>(&AValue), sizeof(AValue));
+  };
+  Add(FFontStyle);
+  Add(FTextGenFlags);
+  Add(FObliqueAngle);
+  Add(FWidthFactor);
+  Add(FFixedHeight);
+  Add(FSHXStyle);
+  const int32_t Flags = GetFlags();
+  Add(Flags);
+  std::lock_guard Guard(FRunMemos->Lock);
+  if (FRunMemos->Source != Source) {
+    FRunMemos->Clear();
+    FRunMemos->Source = std::move(Source);
+  }
+  return *FRunMemos;
+}
 
 void TkvDXFStyle::Init() {
   TkvDXFPenTableItem::Init();

@@ -3,11 +3,13 @@
 // TrueType file), big font, TrueType face, fixed height, width factor, oblique angle and
 // generation flags. On load it registers itself with the document's SHX font list.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fonts/MVFont.h"
 #include "model/DXFTableItems.h"
 
+struct TkvRunMemos;
 struct TkvTextStyle;
 
 class TkvDXFStyle : public TkvDXFPenTableItem {
@@ -18,6 +20,8 @@ public:
   static constexpr int32_t cFlagShapeFile = 0x1;
   static constexpr int32_t cFlagVertical = 0x4;
 
+  TkvDXFStyle();
+  ~TkvDXFStyle() override;
   void Init() override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
@@ -58,6 +62,9 @@ public:
   }
   float GetWidthFactor() const { return FWidthFactor; }
   void SetWidthFactor(double Value) { FWidthFactor = float(Value); }
+  // What the MText runs drawn in this style measured, shared by the texts of the document;
+  // emptied when the style has changed since.
+  TkvRunMemos& RunMemos();
 
 private:
   std::string FBigFont;
@@ -70,6 +77,7 @@ private:
   TkvTextStyle* FSHXStyle = nullptr;
   uint8_t FTextGenFlags = 0;
   float FWidthFactor = 1;
+  std::unique_ptr<TkvRunMemos> FRunMemos;
 };
 
 // Makes the STYLE table create text styles for missing names.
