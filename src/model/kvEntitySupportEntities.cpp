@@ -31,11 +31,18 @@ void GetArcDrawParams(const TkvDXFEntity* AEntity, const TkvCADIterate& AIterate
     A = {C->GetRadius(), 0, 0};
     B = {0, C->GetRadius(), 0};
   }
-  if (C->PointCount() == 0) return;
+  TFPoint First, Last;
+  if (C->PointsDropped()) {
+    // Its points are not kept: the two ends are all that is needed here.
+    C->ArcEnds(First, Last);
+  } else {
+    if (C->PointCount() == 0) return;
+    First = C->GetPolyPoint(0);
+    Last = C->GetPolyPoint(C->PointCount() - 1);
+  }
   const TFPoint Extremes[4] = {AddFPoint(Center, A), SubFPoint(Center, A), AddFPoint(Center, B),
                                SubFPoint(Center, B)};
-  CalcArcDrawParams(Center, Extremes, C->GetPolyPoint(0), C->GetPolyPoint(C->PointCount() - 1),
-                    Ext.Z, AIterate, AParams);
+  CalcArcDrawParams(Center, Extremes, First, Last, Ext.Z, AIterate, AParams);
 }
 
 bool AddArcThroughThreePoints(TkvDXFPolyline* AEntity, const TFPoint& AStart,

@@ -274,6 +274,31 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   }
 }
 
+// The ends a draw takes from an arc without its points are the ends of its points, to the bit.
+TEST(Entities, ArcEndsAreTheEndsOfItsPoints) {
+  TDoc D;
+  const struct {
+    double Start, End, Radius;
+    int32_t Parts;
+  } Cases[] = {{30, 200, 3, 24}, {350, 10, 0.7, 72}, {0, 360, 5, 48}, {123.4, 123.5, 1e4, 7}};
+  for (const auto& C : Cases) {
+    D.C->SetNumberOfPartsInCircle(C.Parts);
+    auto A = MakeEntity<TkvDXFArc>();
+    A->SetPoint({1.5, -2.25, 0.5});
+    A->SetRadius(C.Radius);
+    A->SetStartAngle(C.Start);
+    A->SetEndAngle(C.End);
+    A->BindAndLoad(D.C);
+    ASSERT_TRUE(A->PointsDropped());
+    TFPoint First, Last;
+    A->ArcEnds(First, Last);
+    const TFPointList& P = A->GetPolyPoints();
+    ASSERT_EQ(P.GetCount(), C.Parts + 1);
+    EXPECT_EQ(std::memcmp(&First, P.List(), sizeof(TFPoint)), 0) << C.Start;
+    EXPECT_EQ(std::memcmp(&Last, P.List() + C.Parts, sizeof(TFPoint)), 0) << C.Start;
+  }
+}
+
 TEST(Entities, TaperedBulgeEndsAtEndWidth) {
   auto P = MakeEntity<TkvDXFPolyline>();
   AddVertex(*P, {0, 0, 0}, 1, 0, 4);

@@ -36,23 +36,48 @@ void TkvDXFCircle::GeneratePoints() {
   ApplyExtrusionToPoints();
 }
 
+// The parameters of the points, shared so that ArcEnds gives the very points of the list.
+struct TkvDXFCircle::TArcFrame {
+  double R1, R2, S, D, SinA, CosA;
+  int32_t N;
+  TFPoint C;
+  TFPoint At(double T) const {
+    const double X = R1 * std::cos(T), Y = R2 * std::sin(T);
+    return {C.X + X * CosA - Y * SinA, C.Y + X * SinA + Y * CosA, C.Z};
+  }
+};
+
+TkvDXFCircle::TArcFrame TkvDXFCircle::ArcFrame() const {
+  TArcFrame F;
+  double E;
+  GetArcParams(F.R1, F.R2, F.S, E, F.SinA, F.CosA);
+  F.S = DegreesToRadians(F.S);
+  E = DegreesToRadians(E);
+  F.N = PartsInCircle();
+  F.D = (E - F.S) / F.N;
+  F.C = GetPoint();
+  return F;
+}
+
 void TkvDXFCircle::MakeArcPoints() {
   PolyPoints().Clear();
   SetIsPLinegen(true);
-  double R1, R2, S, E, SinA, CosA;
-  GetArcParams(R1, R2, S, E, SinA, CosA);
-  S = DegreesToRadians(S);
-  E = DegreesToRadians(E);
-  const int32_t N = PartsInCircle();
-  const double D = (E - S) / N;
-  const TFPoint C = GetPoint();
+  const TArcFrame F = ArcFrame();
   TFPointList& Points = PolyPoints();
-  Points.SetCapacity(N + 1);
-  double T = S;
-  for (int32_t K = 0; K <= N; ++K, T += D) {
-    const double X = R1 * std::cos(T), Y = R2 * std::sin(T);
-    Points.Add({C.X + X * CosA - Y * SinA, C.Y + X * SinA + Y * CosA, C.Z});
-  }
+  Points.SetCapacity(F.N + 1);
+  double T = F.S;
+  for (int32_t K = 0; K <= F.N; ++K, T += F.D)
+    Points.Add(F.At(T));
+}
+
+void TkvDXFCircle::ArcEnds(TFPoint& AFirst, TFPoint& ALast) const {
+  const TArcFrame F = ArcFrame();
+  // The last angle is summed step by step as the list sums it.
+  double T = F.S;
+  for (int32_t K = 0; K < F.N; ++K)
+    T += F.D;
+  AFirst = F.At(F.S);
+  ALast = F.At(T);
 }
 
 void TkvDXFCircle::AssignEntity(const TkvDXFEntity* Source) {

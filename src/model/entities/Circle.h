@@ -25,6 +25,9 @@ public:
   double GetLength() const override;
   // The arc's points from its parameters, then the dashes of a thickness and the extrusion.
   void GeneratePoints() override;
+  // The first and the last point GeneratePoints makes without a thickness or an extrusion,
+  // without making the others: drawing an arc needs only its ends.
+  void ArcEnds(TFPoint& AFirst, TFPoint& ALast) const;
   void AssignEntity(const TkvDXFEntity* Source) override;
   TkvCADEntities GetEntType() const override { return ceCircle; }
 
@@ -37,5 +40,7 @@ protected:
   double FRadius = 0;
 
 private:
+  struct TArcFrame;
+  TArcFrame ArcFrame() const;
   void MakeArcPoints();
 };
