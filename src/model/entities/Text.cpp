@@ -83,6 +83,11 @@ float TkvDXFText::GetObliqueAngle() const {
 }
 
 void TkvDXFText::SetObliqueAngle(double Value) {
+  // The usual angle, as the reduction below gives it.
+  if (Value == 0) {
+    FProperties.ObliqueAngle = 0;
+    return;
+  }
   double B = Value - 180 * std::floor(Value / 180);
   if (std::abs(B) == 90 || !std::isfinite(B)) B = 0;
   FProperties.ObliqueAngle = float(B);
