@@ -74,6 +74,16 @@ TdxfInsert::TdxfInsert() {
 
 TdxfInsert::~TdxfInsert() = default;
 
+TdxfInsert::TXDataTexts& TdxfInsert::XDataTexts() {
+  if (!FXDataTexts) FXDataTexts = std::make_unique<TXDataTexts>();
+  return *FXDataTexts;
+}
+
+const std::string& TdxfInsert::GetEntGroup() const {
+  static const std::string None;
+  return FXDataTexts ? FXDataTexts->EntGroup : None;
+}
+
 TkvCADExtendedData& TdxfInsert::ExtData() {
   if (!FExtData) FExtData = std::make_unique<TkvCADExtendedData>();
   return *FExtData;
@@ -113,7 +123,7 @@ void TdxfInsert::ReadProperty(TdxfReader& AReader) {
   const int32_t K = FCodeValue;
   switch (Code) {
   case 1001:
-    FXDataAppName = Utf8UpperCase(AReader.StrValue());
+    XDataTexts().AppName = Utf8UpperCase(AReader.StrValue());
     break;
   case 1070: {
     const int32_t V = AReader.IntValue();
@@ -130,9 +140,9 @@ void TdxfInsert::ReadProperty(TdxfReader& AReader) {
   case 1000:
   case 1003:
     if (K == 0)
-      FEntGroup = Utf8UpperCase(AReader.StrValue());
+      XDataTexts().EntGroup = Utf8UpperCase(AReader.StrValue());
     else if (K == 3)
-      FConstructionStyle = AReader.StrValue();
+      XDataTexts().ConstructionStyle = AReader.StrValue();
     else if (K >= 470 && K <= 474)
       ExtData().AddString(int16_t(K), AReader.StrValue(), 1000);
     break;
@@ -161,13 +171,15 @@ void TdxfInsert::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfInsert::MakeRegisteredEntity(TdxfReader& AReader) {
-  if (FXDataAppName.empty() || !FExtData || FExtData->GetDataCount() == 0 || FEntGroup != "SVG")
+  if (!FXDataTexts || FXDataTexts->AppName.empty() || !FExtData || FExtData->GetDataCount() == 0 ||
+      FXDataTexts->EntGroup != "SVG")
     return;
-  if (AReader.FileInfo().find(FXDataAppName) == std::string::npos) return;
+  if (AReader.FileInfo().find(FXDataTexts->AppName) == std::string::npos) return;
   TkvDXFConverter* Conv = AReader.Conv();
   auto* Ins = dynamic_cast<TkvDXFInsert*>(FEnt);
   if (!Conv || !Ins) return;
-  TkvDXFEntity* E = CreateRegisteredEntity(FEntGroup, FEntTypeNum, Conv, FExtData.get());
+  TkvDXFEntity* E =
+      CreateRegisteredEntity(FXDataTexts->EntGroup, FEntTypeNum, Conv, FExtData.get());
   auto* N = dynamic_cast<TkvDXFInsert*>(E);
   if (!N) {
     if (E) E->Free();

@@ -33,7 +33,7 @@ public:
   // The collected extended-data items (tests look at them), or nullptr.
   const TkvCADExtendedData* GetExtData() const { return FExtData.get(); }
   int32_t GetEntTypeNum() const { return FEntTypeNum; }
-  const std::string& GetEntGroup() const { return FEntGroup; }
+  const std::string& GetEntGroup() const;
 
 protected:
   // Only plain INSERT readers make array inserts.
@@ -44,10 +44,15 @@ private:
   void ReadXDataPoint(TdxfReader& AReader);
   void MakeRegisteredEntity(TdxfReader& AReader);
 
+  // The texts of the extended data, on first use: most inserts carry none, and the reader of
+  // every insert stays small enough for the allocator's fast path.
+  struct TXDataTexts {
+    std::string AppName, EntGroup, ConstructionStyle;
+  };
+  TXDataTexts& XDataTexts();
+
   int32_t FCodeValue = 0;
-  std::string FEntGroup;
   int32_t FEntTypeNum = 0;
   std::unique_ptr<TkvCADExtendedData> FExtData;
-  std::string FXDataAppName;
-  std::string FConstructionStyle;
+  std::unique_ptr<TXDataTexts> FXDataTexts;
 };

@@ -60,6 +60,13 @@
 #include "readers/cad/dxf/DXFTables.h"
 #include "readers/cad/dxf/DXFText.h"
 
+// One reader is made per object read: the readers of the common entities stay within the
+// allocator's per-thread cache (requests up to 1,032 bytes); a larger one takes malloc's slow
+// path, with its bin sorting and consolidation, for every entity.
+static_assert(sizeof(TdxfEntity) <= 1032 && sizeof(TdxfInsert) <= 1032 &&
+              sizeof(TdxfText) <= 1032 && sizeof(TdxfLWPline) <= 1032 &&
+              sizeof(TdxfVertex) <= 1032 && sizeof(TdxfArc) <= 1032);
+
 namespace {
 
 template <class T> TdxfModelClassFn Model() {

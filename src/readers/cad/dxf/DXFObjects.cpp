@@ -218,20 +218,35 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
     FReactorsRead = !FReactorsRead;
     break;
   case 330:
-    (FReactorsRead ? FRctrsSoftIDs : FSoftOwnerIDs).push_back(AReader.HandleValue());
+    (FReactorsRead ? Reactors().Soft : FSoftOwnerIDs).push_back(AReader.HandleValue());
     break;
   case 331:
-    (FReactorsRead ? FRctrsSoftIDs : *FPointerIDs).push_back(AReader.HandleValue());
+    (FReactorsRead ? Reactors().Soft : *FPointerIDs).push_back(AReader.HandleValue());
     break;
   case 350:
     FLinkSoftIDs.push_back(AReader.HandleValue());
     break;
   case 360:
-    (FReactorsRead ? FRctrsHardIDs : FHardOwnerIDs).push_back(AReader.HandleValue());
+    (FReactorsRead ? Reactors().Hard : FHardOwnerIDs).push_back(AReader.HandleValue());
     break;
   default:
     break;
   }
+}
+
+TdxfObject::TReactors& TdxfObject::Reactors() {
+  if (!FReactors) FReactors = std::make_unique<TReactors>();
+  return *FReactors;
+}
+
+const std::vector<uint64_t>& TdxfObject::RctrsSoftIDs() const {
+  static const std::vector<uint64_t> None;
+  return FReactors ? FReactors->Soft : None;
+}
+
+const std::vector<uint64_t>& TdxfObject::RctrsHardIDs() const {
+  static const std::vector<uint64_t> None;
+  return FReactors ? FReactors->Hard : None;
 }
 
 void TdxfObject::ReadObject(TdxfReader& AReader) {

@@ -77,8 +77,8 @@ public:
   std::vector<uint64_t>& PointerIDs() { return *FPointerIDs; }
   const std::vector<uint64_t>& LinkSoftIDs() const { return FLinkSoftIDs; }
   const std::vector<uint64_t>& HardOwnerIDs() const { return FHardOwnerIDs; }
-  const std::vector<uint64_t>& RctrsSoftIDs() const { return FRctrsSoftIDs; }
-  const std::vector<uint64_t>& RctrsHardIDs() const { return FRctrsHardIDs; }
+  const std::vector<uint64_t>& RctrsSoftIDs() const;
+  const std::vector<uint64_t>& RctrsHardIDs() const;
   // Lets the 331 handles go to a list of the model object instead of the reader's own.
   void SetPointerIDs(std::vector<uint64_t>* AList) {
     FPointerIDs = AList ? AList : &FOwnPointerIDs;
@@ -92,20 +92,26 @@ protected:
   // ReadChild. AChildrenOnly reads only its children (a section that lacks its header).
   bool ReadChildObject(TdxfReader& AReader, std::unique_ptr<TdxfObject> AChild, bool AChildrenOnly);
 
+  // The reactors of the 102 brackets, on first use: few objects have them.
+  struct TReactors {
+    std::vector<uint64_t> Soft, Hard;
+  };
+  TReactors& Reactors();
+
   TkvDXFEntity* FEnt = nullptr;
-  bool FOwnsEnt = false;
   TdxfObject* FOwner = nullptr;
   TdxfReader* FReader = nullptr;
   std::unique_ptr<TdxfObject> FObj;
   uint64_t FHandle = 0;
+  int32_t FPaperSpace = 0;
+  bool FOwnsEnt = false;
   bool FAdded = false;
   bool FComplex = false;
-  int32_t FPaperSpace = 0;
-  std::array<std::string, 9> FTexts;
   bool FReactorsRead = false;
-  std::vector<uint64_t> FSoftOwnerIDs, FOwnPointerIDs, FLinkSoftIDs, FHardOwnerIDs, FRctrsSoftIDs,
-      FRctrsHardIDs;
+  std::array<std::string, 9> FTexts;
+  std::vector<uint64_t> FSoftOwnerIDs, FOwnPointerIDs, FLinkSoftIDs, FHardOwnerIDs;
   std::vector<uint64_t>* FPointerIDs = &FOwnPointerIDs;
+  std::unique_ptr<TReactors> FReactors;
 };
 
 // The common groups of entities, kept raw until the commit.

@@ -179,10 +179,10 @@ void TdxfLayer::Commit(TdxfReader& AReader) {
   if (FPlotting >= 0) L->SetIsPlotting(FPlotting != 0);
   L->SetVisible(FInts[2] >= 0);
   // Handle 0 names no dictionary.
-  if (!FRctrsHardIDs.empty() && FRctrsHardIDs.back() != 0 && !FAdded)
+  if (!RctrsHardIDs().empty() && RctrsHardIDs().back() != 0 && !FAdded)
     if (TkvEntityDictionary* D = AReader.Conv()->GetEntityDictionary()) {
       // The extension dictionary by its handle: the document finds it after reading.
-      FDictHandle = FRctrsHardIDs.back();
+      FDictHandle = RctrsHardIDs().back();
       FDictLayer = L;
       D->Add(FDictHandle, std::make_unique<TkvDictionaryItem>(L));
     }
