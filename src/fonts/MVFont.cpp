@@ -68,6 +68,14 @@ TFontSpec LogFontToFontSpec(const TLogFont& L) {
 
 // --- TmvFont ---
 
+TmvFont& TmvFont::operator=(const TmvFont& Source) {
+  if (this == &Source) return *this;
+  FData = Source.FData;
+  FColor = Source.FColor;
+  FHandle = Source.FHandle ? std::make_unique<TFontSpec>(*Source.FHandle) : nullptr;
+  return *this;
+}
+
 void TmvFont::SetData(const TFontData& Value) {
   if (Value == FData) return;
   std::lock_guard lock(FontLock());
@@ -130,7 +138,7 @@ const TFontSpec& TmvFont::GetHandle() const {
   if (!FHandle) {
     TLogFont lf;
     FillLogFont(lf);
-    FHandle = LogFontToFontSpec(lf);
+    FHandle = std::make_unique<TFontSpec>(LogFontToFontSpec(lf));
   }
   return *FHandle;
 }

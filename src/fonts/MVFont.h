@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,8 +59,8 @@ class TmvFont {
 public:
   TmvFont() = default;
   virtual ~TmvFont() = default;
-  TmvFont(const TmvFont&) = default;
-  TmvFont& operator=(const TmvFont&) = default;
+  TmvFont(const TmvFont& Source) { *this = Source; }
+  TmvFont& operator=(const TmvFont& Source);
 
   // Copies the font data and colour (the handle goes along: it is a value).
   void Assign(const TmvFont& Source) { *this = Source; }
@@ -89,7 +90,7 @@ public:
   const TFontSpec& GetHandle() const;
   // Takes over face, height, weight, italic, underline, strike-out and character set.
   void SetHandle(const TFontSpec& Value);
-  bool HandleAllocated() const { return FHandle.has_value(); }
+  bool HandleAllocated() const { return FHandle != nullptr; }
   void HandleNeeded() const { (void)GetHandle(); }
 
   virtual void FillLogFont(TLogFont& ALogFont) const;
@@ -115,7 +116,8 @@ protected:
 private:
   TFontData FData;
   TColor FColor = clBlack;
-  mutable std::optional<TFontSpec> FHandle;
+  // Made on first use: most fonts (one in every text) are never drawn with it.
+  mutable std::unique_ptr<TFontSpec> FHandle;
 };
 
 class TmvExtFont : public TmvFont {

@@ -166,6 +166,25 @@ TEST(MVExtFont, HandlesFollowTheFontData) {
   EXPECT_TRUE(b.HandleAllocated());
 }
 
+TEST(MVExtFont, CopiesTakeTheHandleAsAValue) {
+  TmvExtFont a;
+  a.SetName("DejaVu Sans");
+  const TFontSpec h = a.GetHandle();
+  TmvExtFont c = a;
+  ASSERT_TRUE(c.HandleAllocated());
+  EXPECT_EQ(c.GetHandle(), h);
+  c.SetEscapement(450);
+  EXPECT_FALSE(c.HandleAllocated());
+  EXPECT_TRUE(a.HandleAllocated());
+  EXPECT_EQ(a.GetHandle(), h);
+  // A font without a handle copied over one with a handle leaves none.
+  TmvExtFont none;
+  a = none;
+  EXPECT_FALSE(a.HandleAllocated());
+  a = a;
+  EXPECT_EQ(a.GetName(), none.GetName());
+}
+
 TEST(MVFont, ExpandRectByPoint) {
   TRect r{10, 10, 20, 20};
   ExpandRectByPoint(r, {5, 30});
