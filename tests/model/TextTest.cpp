@@ -11,6 +11,7 @@
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DocTestSupport.h"
 #include "model/TextTestFonts.h"
+#include "model/entities/MText.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
@@ -386,4 +387,36 @@ TEST(Text, CopyKeepsTheTextAndDropsTheDerivedStrings) {
   EXPECT_EQ(C->GetRotation(), 30);
   EXPECT_TRUE(C->GetUnicodeText().empty());
   EXPECT_TRUE(C->GetSHXText().empty() && C->GetSHXUnicodeText().empty());
+}
+
+// Extrusion, line weight and inner MText are kept apart from the rest of a text's data: copies
+// and loads carry or drop them as they do the other values.
+TEST(Text, SeldomSetValuesFollowCopiesAndLoads) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  auto T = D.Text("a%%ub", S, 2);
+  T->SetExtrusion({0, 0, -1});
+  T->SetLineWeight(0.5);
+  D.Doc->Loads(T.get());
+  ASSERT_NE(T->GetMText(), nullptr);
+  EXPECT_EQ(T->GetMText()->GetExtrusion(), (TFPoint{0, 0, -1}));
+  EXPECT_EQ(T->GetMText()->GetLineWeight(), 0.5);
+
+  auto C = MakeEntity<TkvDXFText>();
+  C->AssignEntity(T.get());
+  EXPECT_EQ(C->GetExtrusion(), (TFPoint{0, 0, -1}));
+  EXPECT_EQ(C->GetLineWeight(), 0.5);
+  EXPECT_EQ(C->GetMText(), nullptr);
+  // A copy of a text without them takes the defaults back.
+  auto Plain = D.Text("ab", S, 2);
+  C->AssignEntity(Plain.get());
+  EXPECT_EQ(C->GetExtrusion(), DefaultExtrusion);
+  EXPECT_EQ(C->GetLineWeight(), -1.0);
+
+  T->SetText("ab");
+  T->SetExtrusion({0, 0, 0});
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetMText(), nullptr);
+  EXPECT_EQ(T->GetExtrusion(), DefaultExtrusion);
+  EXPECT_EQ(T->GetLineWeight(), 0.5);
 }

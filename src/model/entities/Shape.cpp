@@ -62,7 +62,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter) {
   FBox = {Params.Left, Params.Top, 0, Params.Right, Params.Bottom, 0};
   const double H = GetHeight();
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale() * H, H, 1));
-  FMatrix = MultiplyMatrices(FMatrix, ExtrusionRotationToMatrix(FExtrusion, FRotation));
+  FMatrix = MultiplyMatrices(FMatrix, ExtrusionRotationToMatrix(Extrusion(), FRotation));
   FMatrix = MultiplyMatrices(FMatrix, MakeTranslationMatrixByPoint(FStartPoint));
   TransformBox(FBox, FMatrix);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/Properties.h"
 #include "foundation/kvColors.h"
@@ -145,12 +146,41 @@ void TkvDXFText::SetText(const std::string& Value) {
   FUnicodeText.clear();
 }
 
+namespace {
+
+// Compared bit for bit, so that a default kept in place of a value is that value.
+bool SameBits(const TFPoint& A, const TFPoint& B) {
+  return std::memcmp(&A, &B, sizeof(TFPoint)) == 0;
+}
+
+bool SameBits(double A, double B) {
+  return std::memcmp(&A, &B, sizeof(double)) == 0;
+}
+
+} // namespace
+
+TkvDXFText::TRare& TkvDXFText::Rare() {
+  if (!FRare) FRare = std::make_unique<TRare>();
+  return *FRare;
+}
+
 void TkvDXFText::SetExtrusion(const TFPoint& Value) {
-  FExtrusion = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+  const TFPoint& E = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+  if (FRare || !SameBits(E, DefaultExtrusion)) Rare().Extrusion = E;
+}
+
+void TkvDXFText::SetLineWeight(double Value) {
+  if (FRare || !SameBits(Value, -1.0)) Rare().LineWeight = Value;
 }
 
 void TkvDXFText::SetLWeight(int32_t Value) {
-  if (FLineWeight == -1.0 || FLineWeight == 0) FLineWeight = Value / 100.0;
+  const double W = GetLineWeight();
+  if (W == -1.0 || W == 0) SetLineWeight(Value / 100.0);
+}
+
+const std::u16string& TkvDXFText::GetSHXUnicodeText() const {
+  static const std::u16string None;
+  return FRare ? FRare->SHXUnicodeText : None;
 }
 
 void TkvDXFText::SetColorCAD(const TkvColorCAD& Value) {
@@ -205,7 +235,12 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   auto* S = dynamic_cast<const TkvDXFText*>(Source);
   if (!S || S == this) return;
   SetStyle(S->GetStyleRef());
-  FExtrusion = S->FExtrusion;
+  // The inner MText and the SHX text are made again by a load.
+  FRare.reset();
+  if (S->FRare) {
+    Rare().Extrusion = S->FRare->Extrusion;
+    Rare().LineWeight = S->FRare->LineWeight;
+  }
   FFont.Assign(S->FFont);
   FHAlign = S->FHAlign;
   FProperties = S->FProperties;
@@ -214,11 +249,8 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   FPoint1 = S->FPoint1;
   FRotation = S->FRotation;
   FText = S->FText;
-  FLineWeight = S->FLineWeight;
   FVAlign = S->FVAlign;
-  FMText.reset();
   FSHXText.clear();
-  FSHXUnicodeText.clear();
   FUnicodeText.clear();
 }
 
@@ -233,7 +265,7 @@ void TkvDXFText::ReleaseLinks() {
 
 void TkvDXFText::FreeOwnedData() {
   TkvDXFCustomVertex::FreeOwnedData();
-  FMText.reset();
+  if (FRare) FRare->MText.reset();
   FTextParse.reset();
   FTextStyleItem.reset();
 }
@@ -251,12 +283,12 @@ void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter) {
 int32_t TkvDXFText::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                               const TkvCADEntityProc& FinishProc) {
   if (!IsInClipArea(AConverter)) return 0;
-  if (FMText) return FMText->DoIterate(AConverter, Proc, FinishProc);
+  if (TkvDXFMText* M = GetMText()) return M->DoIterate(AConverter, Proc, FinishProc);
   return Proc ? Proc(this) : 0;
 }
 
 TkvDXFMText* TkvDXFText::GetMText() const {
-  return static_cast<TkvDXFMText*>(FMText.get());
+  return FRare ? static_cast<TkvDXFMText*>(FRare->MText.get()) : nullptr;
 }
 
 void TkvDXFText::InitTextParse() {
@@ -282,7 +314,7 @@ void TkvDXFText::DoNewText(const std::string& ANewText) {
 
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFCustomVertex::Loaded(AConverter);
-  FMText.reset();
+  if (FRare) FRare->MText.reset();
   if (FTextParse) FTextParse->Placement.Valid = false;
   if (FTextParse && FTextParse->TwiddleCount != 0) {
     FText.assign(FTextParse->TwiddleCount, '.');

@@ -60,16 +60,16 @@ public:
   // ---- overrides ----
   TFRect GetBox() const override { return FBox; }
   TkvCADEntities GetEntType() const override { return ceText; }
-  TFPoint GetExtrusion() const override { return FExtrusion; }
+  TFPoint GetExtrusion() const override { return Extrusion(); }
   // A zero vector stands for the default direction.
   void SetExtrusion(const TFPoint& Value) override;
   TkvStyleItem* GetTextStyleItem() const override { return FTextStyleItem.get(); }
-  double GetLineWeight() const override { return FLineWeight; }
-  void SetLineWeight(double Value) override { FLineWeight = Value; }
+  double GetLineWeight() const override { return FRare ? FRare->LineWeight : -1.0; }
+  void SetLineWeight(double Value) override;
   // Hundredths of a millimetre; applied while the weight is ByLayer (-1) or 0, so that a
   // reader's first weight is kept and a weight set before stays.
   void SetLWeight(int32_t Value) override;
-  double GetThickness() const override { return FLineWeight; }
+  double GetThickness() const override { return GetLineWeight(); }
   void SetColorCAD(const TkvColorCAD& Value) override;
   int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                     const TkvCADEntityProc& FinishProc) override;
@@ -111,17 +111,19 @@ public:
   // Stored in single precision.
   double GetHeight() const;
   void SetHeight(double Value);
-  bool GetInsideMText() const { return FInternalFlags.Contains(itfInsideMText); }
+  bool GetInsideMText() const { return GetInternalTextFlags().Contains(itfInsideMText); }
   void SetInsideMText(bool Value) { SetTextFlag(itfInsideMText, Value); }
   bool GetIsUnicodeText() const { return !FUnicodeText.empty(); }
-  bool GetWinFont() const { return FInternalFlags.Contains(itfWinFont); }
+  bool GetWinFont() const { return GetInternalTextFlags().Contains(itfWinFont); }
   void SetWinFont(bool Value) { SetTextFlag(itfWinFont, Value); }
   bool GetIsSHXFont() const { return !GetWinFont(); }
-  bool GetUseDefaultFont() const { return FInternalFlags.Contains(itfUseDefaultFont); }
+  bool GetUseDefaultFont() const { return GetInternalTextFlags().Contains(itfUseDefaultFont); }
   void SetUseDefaultFont(bool Value) { SetTextFlag(itfUseDefaultFont, Value); }
-  bool GetSetFontName() const { return FInternalFlags.Contains(itfSetFontName); }
-  TkvInternalTextFlags GetInternalTextFlags() const { return FInternalFlags; }
-  void SetInternalTextFlags(TkvInternalTextFlags Value) { FInternalFlags = Value; }
+  bool GetSetFontName() const { return GetInternalTextFlags().Contains(itfSetFontName); }
+  TkvInternalTextFlags GetInternalTextFlags() const {
+    return TkvInternalTextFlags::FromMask(FInternalFlags);
+  }
+  void SetInternalTextFlags(TkvInternalTextFlags Value) { FInternalFlags = uint8_t(Value.Mask()); }
   // Stored as b = x - 180 floor(x / 180), and 0 when |b| is exactly 90 (-15 reads 165).
   float GetObliqueAngle() const;
   void SetObliqueAngle(double Value);
@@ -136,7 +138,7 @@ public:
   void SetScale(double Value);
   float GetXScale() const { return float(GetScale()); }
   const std::string& GetSHXText() const { return FSHXText; }
-  const std::u16string& GetSHXUnicodeText() const { return FSHXUnicodeText; }
+  const std::u16string& GetSHXUnicodeText() const;
   const TFPoint& GetStartPoint() const { return FStartPoint; }
   // The style; nullptr while none is set or a placeholder stands in for it.
   TkvDXFStyle* GetStyle() const;
@@ -262,34 +264,40 @@ protected:
   // The box from the glyph outlines under FMatrix and the run's extents about its start.
   void SetTrueTypeBox(TkvTextGlyph* AGlyphs);
 
+  // What few texts have, made on the first value that is not the default: every text of a
+  // drawing carries the record's pointer only.
+  struct TRare {
+    TFPoint Extrusion = DefaultExtrusion;
+    double LineWeight = -1.0;
+    TkvEntityPtr<> MText;
+    std::u16string SHXUnicodeText;
+  };
+  TRare& Rare();
+  const TFPoint& Extrusion() const { return FRare ? FRare->Extrusion : DefaultExtrusion; }
+
   TFRect FBox = BadFRect;
   TmvExtFont FFont;
-  uint8_t FHAlign = 0;
-  TkvInternalTextFlags FInternalFlags;
-  TkvEntityPtr<> FMText;
-  std::unique_ptr<TkvTextParse> FTextParse;
-  TFPoint FPoint1 = UndefinedFPoint;
-  float FRotation = 0;
-  TFPoint FExtrusion = DefaultExtrusion;
-  TFPoint FStartPoint;
-  std::string FSHXText;
   TFMatrix FMatrix = IdentityMatrix;
-  std::u16string FSHXUnicodeText;
-  std::unique_ptr<TkvStyleItem> FTextStyleItem;
+  TFPoint FStartPoint;
+  TFPoint FPoint1 = UndefinedFPoint;
   std::string FText;
-  double FLineWeight = -1.0;
   std::u16string FUnicodeText;
-  uint8_t FVAlign = 0;
+  std::string FSHXText;
   TkvTextProperties FProperties;
+  std::unique_ptr<TkvStyleItem> FTextStyleItem;
+  std::unique_ptr<TkvTextParse> FTextParse;
+  std::unique_ptr<TRare> FRare;
+  float FRotation = 0;
+  uint8_t FHAlign = 0;
+  uint8_t FVAlign = 0;
 
 private:
   void SetTextFlag(TkvInternalTextFlag AFlag, bool Value) {
-    if (Value)
-      FInternalFlags.Include(AFlag);
-    else
-      FInternalFlags.Exclude(AFlag);
+    SetInternalTextFlags(Value ? GetInternalTextFlags().Include(AFlag)
+                               : GetInternalTextFlags().Exclude(AFlag));
   }
   void StyleChanged();
+  uint8_t FInternalFlags = 0;
   bool FNotifyStyle = true;
 };
 

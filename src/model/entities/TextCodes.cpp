@@ -140,9 +140,9 @@ bool TkvDXFText::BuildInnerMText(TkvDXFConverter* AConverter) {
   const TkvDXFStyle* S = GetStyle();
   if (GetXScale() != (S ? S->GetWidthFactor() : 1.0f)) M->SetScale({GetXScale(), 1, 1});
   TFPoint P = GetPoint();
-  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(P, FExtrusion);
+  if (IsNonDefaultExtrusion(Extrusion())) DoExtrusion(P, Extrusion());
   M->SetPoint(P);
-  M->SetExtrusion(FExtrusion);
+  M->SetExtrusion(Extrusion());
   M->SetAngle(FRotation);
   M->SetColorCAD(GetColorCAD());
   M->SetHeight(GetHeight());
@@ -152,9 +152,9 @@ bool TkvDXFText::BuildInnerMText(TkvDXFConverter* AConverter) {
   ReplaceToggleStr(T, "%%o", "\\O", "\\o");
   M->SetText(T);
   M->SetLayer(GetLayerRef());
-  M->SetLineWeight(FLineWeight);
+  M->SetLineWeight(GetLineWeight());
   M->BindAndLoad(AConverter);
   FBox = M->GetBox();
-  FMText = std::move(M);
+  Rare().MText = std::move(M);
   return true;
 }

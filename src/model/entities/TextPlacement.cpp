@@ -131,7 +131,7 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
 
 void TkvDXFText::SetStartPoint(const TFPoint& AOffset, const TFPoint& APoint) {
   FStartPoint = {AOffset.X + APoint.X, AOffset.Y + APoint.Y, APoint.Z};
-  if (IsNonDefaultExtrusion(FExtrusion)) DoExtrusion(FStartPoint, FExtrusion);
+  if (IsNonDefaultExtrusion(Extrusion())) DoExtrusion(FStartPoint, Extrusion());
 }
 
 void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart) {
@@ -196,14 +196,14 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
     if (F.empty()) F = AStyle->GetPrimaryFontName();
     Now.Wide = AFonts->ResolveStyleFonts(AStyle->GetSHXStyle(), F) || Now.BigFont;
   }
-  FSHXUnicodeText.clear();
+  if (FRare) FRare->SHXUnicodeText.clear();
   if (FUnicodeText.empty())
     FSHXText = FText;
   else if (!Now.Wide)
     FSHXText = Utf16ToUtf8(FUnicodeText);
   else {
     FSHXText.clear();
-    FSHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
+    Rare().SHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
   }
   if (Same) {
     AParams = Now.Params;
@@ -212,12 +212,12 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   }
   // The box needs strokes and metrics. Metrics of some width or height come only from shapes
   // that draw, so the strokes themselves are made only when the metrics are empty.
-  bool Measured = MeasureSHXText(FSHXText, FSHXUnicodeText, AParams, AFonts, Now.CodePage);
+  bool Measured = MeasureSHXText(FSHXText, GetSHXUnicodeText(), AParams, AFonts, Now.CodePage);
   if (Measured && AParams.Width == 0 && AParams.Height == 0) {
     thread_local TkvSHXPointList Strokes;
     Strokes.clear();
     TkvFontParams LineParams;
-    GetSHXLines(FSHXText, FSHXUnicodeText, Now.CodePage, AFonts, Strokes, LineParams);
+    GetSHXLines(FSHXText, GetSHXUnicodeText(), Now.CodePage, AFonts, Strokes, LineParams);
     Measured = !Strokes.empty() && LineParams.Above != 0;
   }
   if (Memo) {
@@ -253,7 +253,7 @@ void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   }
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale(), 1, 1));
   FMatrix = MultiplyMatrices(FMatrix,
-                             PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+                             PlacementRotation(Extrusion(), Signs.XSign * Signs.YSign * FRotation));
   KeepPlacement(false, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
@@ -273,12 +273,12 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
   P.Scale = FProperties.WidthFactor;
   P.Oblique = FProperties.ObliqueAngle;
   P.Rotation = FRotation;
-  P.Extrusion = FExtrusion;
+  P.Extrusion = Extrusion();
   P.HAlign = FHAlign;
   P.VAlign = FVAlign;
   P.GenFlags = FProperties.TextGenFlags;
   P.FontStyle = FFont.GetStyleByte();
-  P.Flags = uint8_t(FInternalFlags.Mask());
+  P.Flags = FInternalFlags;
   P.XSign = ASigns.XSign;
   P.YSign = ASigns.YSign;
   P.Matrix = FMatrix;
@@ -291,10 +291,10 @@ bool TkvDXFText::SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter*
          AP.Style == GetStyleRef() && AP.TextSize == FText.size() &&
          AP.WideTextSize == FUnicodeText.size() && AP.Height == FProperties.FixedHeight &&
          AP.Scale == FProperties.WidthFactor && AP.Oblique == FProperties.ObliqueAngle &&
-         AP.Rotation == FRotation && AP.Extrusion.X == FExtrusion.X &&
-         AP.Extrusion.Y == FExtrusion.Y && AP.Extrusion.Z == FExtrusion.Z && AP.HAlign == FHAlign &&
-         AP.VAlign == FVAlign && AP.GenFlags == FProperties.TextGenFlags &&
-         AP.FontStyle == FFont.GetStyleByte() && AP.Flags == uint8_t(FInternalFlags.Mask()) &&
+         AP.Rotation == FRotation && AP.Extrusion.X == Extrusion().X &&
+         AP.Extrusion.Y == Extrusion().Y && AP.Extrusion.Z == Extrusion().Z &&
+         AP.HAlign == FHAlign && AP.VAlign == FVAlign && AP.GenFlags == FProperties.TextGenFlags &&
+         AP.FontStyle == FFont.GetStyleByte() && AP.Flags == FInternalFlags &&
          FTextParse->TwiddleCount == 0 && HasPoint1();
 }
 
@@ -351,7 +351,7 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   if (GetHeight() != H0 && GetHeight() != 0 && H0 != 0)
     FMatrix = MultiplyMatrices(FMatrix, MakeUniformScaleMatrix(GetHeight() / H0));
   FMatrix = MultiplyMatrices(FMatrix,
-                             PlacementRotation(FExtrusion, Signs.XSign * Signs.YSign * FRotation));
+                             PlacementRotation(Extrusion(), Signs.XSign * Signs.YSign * FRotation));
   KeepPlacement(true, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
