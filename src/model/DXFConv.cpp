@@ -610,9 +610,12 @@ void TkvDXFConverter::SetSourceStream(TStream& S) {
   const int64_t Pos = S.GetPosition(), Size = S.GetSize();
   if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
     Bytes.reserve(size_t(Size - Pos) + 4);
+    PrefaultPages(Bytes.data(), Bytes.capacity());
     Bytes.insert(Bytes.end(), View + Pos, View + Size);
     S.SetPosition(Size);
   } else if (Size > Pos) {
+    Bytes.reserve(size_t(Size - Pos) + 4);
+    PrefaultPages(Bytes.data(), Bytes.capacity());
     Bytes.resize(size_t(Size - Pos) + 4);
     Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
   }

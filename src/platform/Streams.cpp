@@ -123,6 +123,19 @@ void TMemoryStream::Clear() {
   FPosition = 0;
 }
 
+void PrefaultPages(void* AData, size_t ASize) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1);
+  const uintptr_t To = (uintptr_t(AData) + ASize) & ~(Page - 1);
+  // Older systems refuse the advice: the pages then come in on first touch as before.
+  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
+#else
+  (void)AData;
+  (void)ASize;
+#endif
+}
+
 void TMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
   static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
   ATo = std::min(ATo, FData.size());

@@ -30,6 +30,11 @@ public:
   void WriteString(const std::string& S) { WriteBuffer(S.data(), int64_t(S.size())); }
 };
 
+// Maps in the whole pages of [AData, AData + ASize) at once, ready for writing, where the system
+// can: a buffer of many megabytes about to be filled then takes one call instead of a fault per
+// page.
+void PrefaultPages(void* AData, size_t ASize);
+
 // Everything from the stream's current position to its end, as bytes in memory.
 std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);
 // The whole stream as a view when it lies in memory, else a copy held in Storage.
