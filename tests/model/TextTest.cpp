@@ -389,6 +389,27 @@ TEST(Text, CopyKeepsTheTextAndDropsTheDerivedStrings) {
   EXPECT_TRUE(C->GetSHXText().empty() && C->GetSHXUnicodeText().empty());
 }
 
+// The SHX text is what the last load measured, whatever happened to the text since.
+TEST(Text, SHXTextIsTheMeasuredOneUntilTheNextLoad) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  auto T = D.Text("AB", S, 2);
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetSHXText(), "AB");
+  T->SetRawText("CD");
+  EXPECT_EQ(T->GetSHXText(), "AB");
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetSHXText(), "CD");
+  T->RawText() += "E";
+  T->SetText("F");
+  EXPECT_EQ(T->GetSHXText(), "CD");
+  // Converted codes make an SHX text of its own.
+  T->SetRawText("\\U+00B0C");
+  D.Doc->Loads(T.get());
+  EXPECT_EQ(T->GetText(), "\\U+00B0C");
+  EXPECT_EQ(T->GetSHXText(), "\xC2\xB0" "C");
+}
+
 // Extrusion, line weight and inner MText are kept apart from the rest of a text's data: copies
 // and loads carry or drop them as they do the other values.
 TEST(Text, SeldomSetValuesFollowCopiesAndLoads) {

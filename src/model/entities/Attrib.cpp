@@ -50,7 +50,7 @@ int32_t TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityP
         return 0;
       }
       if (FText != FValue) {
-        FText = FValue;
+        SetRawText(FValue);
         Loaded(AConverter);
       }
     }

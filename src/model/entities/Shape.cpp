@@ -51,14 +51,14 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter) {
   if (Fonts) Fonts->FindShape(FShapeNumber, FShapeName, F);
   SetSHXFontFileName(F);
   if (FShapeNumber != 0) SetText(CodePointToUtf8(FShapeNumber));
-  FSHXText = FText;
+  SetSHXText(FText);
   if (Properties().FontName.empty()) return;
   TkvSHXPointList Strokes;
   TkvFontParams Params;
   const int32_t CodePage = AConverter ? AConverter->GetCodePage() : 0;
-  GetSHXLines(FSHXText, {}, CodePage, Fonts, Strokes, Params);
+  GetSHXLines(GetSHXText(), {}, CodePage, Fonts, Strokes, Params);
   if (Strokes.empty()) return;
-  MeasureSHXText(FSHXText, {}, Params, Fonts, CodePage);
+  MeasureSHXText(GetSHXText(), {}, Params, Fonts, CodePage);
   FBox = {Params.Left, Params.Top, 0, Params.Right, Params.Bottom, 0};
   const double H = GetHeight();
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale() * H, H, 1));

@@ -142,6 +142,7 @@ bool TkvDXFText::IsOnePixelOptimisationValid() const {
 }
 
 void TkvDXFText::SetText(const std::string& Value) {
+  DetachSHXText();
   ReplaceTextSpecialCodes(Value, FText);
   FUnicodeText.clear();
 }
@@ -176,6 +177,27 @@ void TkvDXFText::SetLineWeight(double Value) {
 void TkvDXFText::SetLWeight(int32_t Value) {
   const double W = GetLineWeight();
   if (W == -1.0 || W == 0) SetLineWeight(Value / 100.0);
+}
+
+const std::string& TkvDXFText::GetSHXText() const {
+  static const std::string None;
+  if (FInternalFlags & cSHXTextIsText) return FText;
+  return FRare ? FRare->SHXText : None;
+}
+
+void TkvDXFText::SetSHXText(const std::string& AText) {
+  if (&AText != &FText && AText != FText) {
+    FInternalFlags &= uint8_t(~cSHXTextIsText);
+    if (FRare || !AText.empty()) Rare().SHXText = AText;
+    return;
+  }
+  FInternalFlags |= cSHXTextIsText;
+  if (FRare) FRare->SHXText.clear();
+}
+
+void TkvDXFText::KeepSHXTextCopy() {
+  FInternalFlags &= uint8_t(~cSHXTextIsText);
+  if (FRare || !FText.empty()) Rare().SHXText = FText;
 }
 
 const std::u16string& TkvDXFText::GetSHXUnicodeText() const {
@@ -244,13 +266,12 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   FFont.Assign(S->FFont);
   FHAlign = S->FHAlign;
   FProperties = S->FProperties;
-  FInternalFlags = S->FInternalFlags;
+  FInternalFlags = uint8_t(S->FInternalFlags & ~cSHXTextIsText);
   FMatrix = S->FMatrix;
   FPoint1 = S->FPoint1;
   FRotation = S->FRotation;
   FText = S->FText;
   FVAlign = S->FVAlign;
-  FSHXText.clear();
   FUnicodeText.clear();
 }
 
@@ -306,6 +327,7 @@ void TkvDXFText::InitTextParse(const TkvTextParse& ARecord) {
 void TkvDXFText::DoNewText(const std::string& ANewText) {
   TkvDXFConverter* C = GetConverter();
   if (!C || ANewText == FText) return;
+  DetachSHXText();
   FText = ANewText;
   BindAndLoad(C);
 }
@@ -317,6 +339,7 @@ void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   if (FRare) FRare->MText.reset();
   if (FTextParse) FTextParse->Placement.Valid = false;
   if (FTextParse && FTextParse->TwiddleCount != 0) {
+    DetachSHXText();
     FText.assign(FTextParse->TwiddleCount, '.');
     FUnicodeText.clear();
   }
@@ -345,6 +368,7 @@ void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
     CalcGeometry(AConverter);
     if (FTextParse && FTextParse->TwiddleCount != 0) {
       const size_t N = FTextParse->TwiddleCount;
+      DetachSHXText();
       if (FText.size() < N) FText.resize(N, ' ');
       std::fill_n(FText.begin(), N, ' ');
       FUnicodeText.clear();

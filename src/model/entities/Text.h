@@ -121,9 +121,11 @@ public:
   void SetUseDefaultFont(bool Value) { SetTextFlag(itfUseDefaultFont, Value); }
   bool GetSetFontName() const { return GetInternalTextFlags().Contains(itfSetFontName); }
   TkvInternalTextFlags GetInternalTextFlags() const {
-    return TkvInternalTextFlags::FromMask(FInternalFlags);
+    return TkvInternalTextFlags::FromMask(FInternalFlags & ~cSHXTextIsText);
   }
-  void SetInternalTextFlags(TkvInternalTextFlags Value) { FInternalFlags = uint8_t(Value.Mask()); }
+  void SetInternalTextFlags(TkvInternalTextFlags Value) {
+    FInternalFlags = uint8_t((FInternalFlags & cSHXTextIsText) | (Value.Mask() & ~cSHXTextIsText));
+  }
   // Stored as b = x - 180 floor(x / 180), and 0 when |b| is exactly 90 (-15 reads 165).
   float GetObliqueAngle() const;
   void SetObliqueAngle(double Value);
@@ -137,7 +139,7 @@ public:
   double GetScale() const;
   void SetScale(double Value);
   float GetXScale() const { return float(GetScale()); }
-  const std::string& GetSHXText() const { return FSHXText; }
+  const std::string& GetSHXText() const;
   const std::u16string& GetSHXUnicodeText() const;
   const TFPoint& GetStartPoint() const { return FStartPoint; }
   // The style; nullptr while none is set or a placeholder stands in for it.
@@ -151,9 +153,15 @@ public:
   // converted text.
   void SetText(const std::string& Value);
   // Takes the text as it stands (no special-code replacement); the converted text stays.
-  void SetRawText(const std::string& Value) { FText = Value; }
+  void SetRawText(const std::string& Value) {
+    DetachSHXText();
+    FText = Value;
+  }
   // The text as stored, to append to in place (no code conversion).
-  std::string& RawText() { return FText; }
+  std::string& RawText() {
+    DetachSHXText();
+    return FText;
+  }
   // The own font name (a TrueType face or an SHX file name without extension), kept in the
   // private record.
   const std::string& GetOwnFontName() const;
@@ -271,9 +279,17 @@ protected:
     double LineWeight = -1.0;
     TkvEntityPtr<> MText;
     std::u16string SHXUnicodeText;
+    std::string SHXText;
   };
   TRare& Rare();
   const TFPoint& Extrusion() const { return FRare ? FRare->Extrusion : DefaultExtrusion; }
+  // The SHX text is most often the text itself: it is then kept as a mark, and made a copy of
+  // its own before the text changes.
+  void SetSHXText(const std::string& AText);
+  void DetachSHXText() {
+    if (FInternalFlags & cSHXTextIsText) KeepSHXTextCopy();
+  }
+  void KeepSHXTextCopy();
 
   TFRect FBox = BadFRect;
   TmvExtFont FFont;
@@ -282,7 +298,6 @@ protected:
   TFPoint FPoint1 = UndefinedFPoint;
   std::string FText;
   std::u16string FUnicodeText;
-  std::string FSHXText;
   TkvTextProperties FProperties;
   std::unique_ptr<TkvStyleItem> FTextStyleItem;
   std::unique_ptr<TkvTextParse> FTextParse;
@@ -297,6 +312,7 @@ private:
                                : GetInternalTextFlags().Exclude(AFlag));
   }
   void StyleChanged();
+  static constexpr uint8_t cSHXTextIsText = 0x80;
   uint8_t FInternalFlags = 0;
   bool FNotifyStyle = true;
 };

@@ -105,9 +105,11 @@ void TkvDXFText::ConvertTextCodes(TkvDXFConverter* AConverter) {
 bool TkvDXFText::ReplacePlainTextCodes() {
   static const char* const Codes[][2] = {
       {"%%127", "?"}, {"%%128", "\xC2\x80"}, {"%%176", "\xC2\xB0"}, {"%%179", "?"}, {"%%220", "U"}};
-  if (FText.find("%%") != std::string::npos)
+  if (FText.find("%%") != std::string::npos) {
+    DetachSHXText();
     for (const auto& C : Codes)
       ReplaceTextCI(FText, C[0], C[1]);
+  }
   return FText.find("\\U+2205") != std::string::npos || FText.find("\\U+00D8") != std::string::npos;
 }
 

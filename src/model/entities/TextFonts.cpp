@@ -151,6 +151,7 @@ int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
 
 void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
   if (AConverter && AConverter->IsPlainTextMode() && !FUnicodeText.empty()) {
+    DetachSHXText();
     FText = Utf16ToUtf8(FUnicodeText);
     FUnicodeText.clear();
   }
@@ -192,6 +193,8 @@ void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
     FFont.SetName(FindFontName(AConverter, this, true, Candidate));
   if (FUnicodeText.find(u'\u2205') != std::u16string::npos && !HasGlyphOutlines(FFont, 0x2205))
     std::replace(FUnicodeText.begin(), FUnicodeText.end(), u'\u2205', u'\u00D8');
-  for (size_t I = FText.find("^ "); I != std::string::npos; I = FText.find("^ ", I + 1))
+  for (size_t I = FText.find("^ "); I != std::string::npos; I = FText.find("^ ", I + 1)) {
+    DetachSHXText();
     FText.erase(I + 1, 1);
+  }
 }

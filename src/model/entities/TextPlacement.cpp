@@ -198,11 +198,11 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   }
   if (FRare) FRare->SHXUnicodeText.clear();
   if (FUnicodeText.empty())
-    FSHXText = FText;
+    SetSHXText(FText);
   else if (!Now.Wide)
-    FSHXText = Utf16ToUtf8(FUnicodeText);
+    SetSHXText(Utf16ToUtf8(FUnicodeText));
   else {
-    FSHXText.clear();
+    SetSHXText({});
     Rare().SHXUnicodeText = Now.Symbol ? std::u16string(u"\u2205") : FUnicodeText;
   }
   if (Same) {
@@ -212,12 +212,12 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   }
   // The box needs strokes and metrics. Metrics of some width or height come only from shapes
   // that draw, so the strokes themselves are made only when the metrics are empty.
-  bool Measured = MeasureSHXText(FSHXText, GetSHXUnicodeText(), AParams, AFonts, Now.CodePage);
+  bool Measured = MeasureSHXText(GetSHXText(), GetSHXUnicodeText(), AParams, AFonts, Now.CodePage);
   if (Measured && AParams.Width == 0 && AParams.Height == 0) {
     thread_local TkvSHXPointList Strokes;
     Strokes.clear();
     TkvFontParams LineParams;
-    GetSHXLines(FSHXText, GetSHXUnicodeText(), Now.CodePage, AFonts, Strokes, LineParams);
+    GetSHXLines(GetSHXText(), GetSHXUnicodeText(), Now.CodePage, AFonts, Strokes, LineParams);
     Measured = !Strokes.empty() && LineParams.Above != 0;
   }
   if (Memo) {
@@ -278,7 +278,7 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
   P.VAlign = FVAlign;
   P.GenFlags = FProperties.TextGenFlags;
   P.FontStyle = FFont.GetStyleByte();
-  P.Flags = FInternalFlags;
+  P.Flags = uint8_t(GetInternalTextFlags().Mask());
   P.XSign = ASigns.XSign;
   P.YSign = ASigns.YSign;
   P.Matrix = FMatrix;
@@ -294,8 +294,9 @@ bool TkvDXFText::SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter*
          AP.Rotation == FRotation && AP.Extrusion.X == Extrusion().X &&
          AP.Extrusion.Y == Extrusion().Y && AP.Extrusion.Z == Extrusion().Z &&
          AP.HAlign == FHAlign && AP.VAlign == FVAlign && AP.GenFlags == FProperties.TextGenFlags &&
-         AP.FontStyle == FFont.GetStyleByte() && AP.Flags == FInternalFlags &&
-         FTextParse->TwiddleCount == 0 && HasPoint1();
+         AP.FontStyle == FFont.GetStyleByte() &&
+         AP.Flags == uint8_t(GetInternalTextFlags().Mask()) && FTextParse->TwiddleCount == 0 &&
+         HasPoint1();
 }
 
 void TkvDXFText::LoadMoved(TkvDXFConverter* AConverter) {

@@ -118,7 +118,7 @@ int32_t TkvDXFText::GetSHXLinesEx(TkvSHXFontList* AFonts, TkvPolyPolyline* AList
   if (ToCounts ? !APolyPolyline : !AList) return 0;
   TkvSHXPointList Strokes;
   TkvFontParams Params;
-  GetSHXLines(FSHXText, GetSHXUnicodeText(), ACodePage, AFonts, Strokes, Params);
+  GetSHXLines(GetSHXText(), GetSHXUnicodeText(), ACodePage, AFonts, Strokes, Params);
   if (Strokes.empty()) return 0;
   TFMatrix M = IdentityMatrix;
   if (Params.Above != 0) {
