@@ -52,7 +52,7 @@ public:
   virtual void UpdateBox();
   virtual void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                        const TkvCADEntityProc& FinishProc);
-  std::string GetStrValue() const { return EntName(); }
+  std::string GetStrValue() const override { return EntName(); }
 
   // Children by ascending handle, without notification.
   void SortByHandle();

@@ -746,19 +746,11 @@ void TkvMTextParser::ApplyParagraphBreaks(TkvDXFText* ARun) {
   TP.Offset.Y = Gap;
 }
 
-// What the height of a paragraph break depends on.
-struct TkvMTextParser::TBreakFormat {
-  const void* Style = nullptr;
-  std::string FontName, OwnFontName;
-  uint8_t FontStyle = 0, Flags = 0, GenFlags = 0;
-  float Height = 0, Scale = 0, Oblique = 0;
-  explicit TBreakFormat(const TkvDXFText& T)
-      : Style(T.GetStyleRef()), FontName(T.GetFont().GetName()), OwnFontName(T.GetOwnFontName()),
-        FontStyle(T.GetFont().GetStyleByte()), Flags(uint8_t(T.GetInternalTextFlags().Mask())),
-        GenFlags(T.Properties().TextGenFlags), Height(T.Properties().FixedHeight),
-        Scale(T.Properties().WidthFactor), Oblique(T.Properties().ObliqueAngle) {}
-  bool operator==(const TBreakFormat&) const = default;
-};
+TkvMTextParser::TBreakFormat::TBreakFormat(const TkvDXFText& T)
+    : Style(T.GetStyleRef()), FontName(T.GetFont().GetName()), OwnFontName(T.GetOwnFontName()),
+      FontStyle(T.GetFont().GetStyleByte()), Flags(uint8_t(T.GetInternalTextFlags().Mask())),
+      GenFlags(T.Properties().TextGenFlags), Height(T.Properties().FixedHeight),
+      Scale(T.Properties().WidthFactor), Oblique(T.Properties().ObliqueAngle) {}
 
 // The line height of a paragraph break in the format before it, as "@" measures; breaks in
 // one format are measured once.

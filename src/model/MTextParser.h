@@ -115,8 +115,15 @@ private:
   std::u32string FString;
   TkvTextParse FTextParse;
   TkvRunMemos FMemos; // of the runs of the text
-  // The line height of paragraph breaks by their format.
-  struct TBreakFormat;
+  // What the height of a paragraph break depends on; breaks of one format are measured once.
+  struct TBreakFormat {
+    const void* Style = nullptr;
+    std::string FontName, OwnFontName;
+    uint8_t FontStyle = 0, Flags = 0, GenFlags = 0;
+    float Height = 0, Scale = 0, Oblique = 0;
+    explicit TBreakFormat(const TkvDXFText& T);
+    bool operator==(const TBreakFormat&) const = default;
+  };
   std::vector<std::pair<TBreakFormat, double>> FBreakHeights;
   double BreakHeight(TkvDXFText* ACarry);
   // The font FRunFontStyle gives, derived once for the runs of a text.
