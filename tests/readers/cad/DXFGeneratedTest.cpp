@@ -18,6 +18,27 @@
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+namespace {
+
+// The model space holds as many entities of each kind as the generator wrote.
+void ExpectGeneratedKinds(TkvDXFBlock& AModel, const kvbench::TGeneratedCounts& AWant) {
+  std::map<int, int64_t> Kinds;
+  int64_t InsertsWithBlocks = 0;
+  for (TkvDXFEntity* E : AModel) {
+    ++Kinds[E->GetEntType() & 0x7F];
+    if (auto* I = dynamic_cast<TkvDXFInsert*>(E); I && I->GetBlock()) ++InsertsWithBlocks;
+  }
+  EXPECT_EQ(Kinds[ceLine], AWant.Lines);
+  EXPECT_EQ(Kinds[ceCircle], AWant.Circles);
+  EXPECT_EQ(Kinds[ceArc], AWant.Arcs);
+  EXPECT_EQ(Kinds[ceLWPolyline], AWant.Polylines);
+  EXPECT_EQ(Kinds[ceText], AWant.Texts);
+  EXPECT_EQ(Kinds[ceInsert], AWant.Inserts);
+  EXPECT_EQ(InsertsWithBlocks, AWant.Inserts);
+}
+
+} // namespace
+
 TEST(DXFGenerated, ThousandEntitiesLoadAsGenerated) {
   std::ostringstream Out;
   const kvbench::TGeneratedCounts Want = kvbench::WriteGeneratedDXF(Out, 1000);
@@ -27,19 +48,7 @@ TEST(DXFGenerated, ThousandEntitiesLoadAsGenerated) {
   P->LoadFromStream(S);
   TkvDXFConverter* Doc = P->GetConverter();
 
-  std::map<int, int64_t> Kinds;
-  int64_t InsertsWithBlocks = 0;
-  for (TkvDXFEntity* E : *Doc->GetModelSpaceBlock()) {
-    ++Kinds[E->GetEntType() & 0x7F];
-    if (auto* I = dynamic_cast<TkvDXFInsert*>(E); I && I->GetBlock()) ++InsertsWithBlocks;
-  }
-  EXPECT_EQ(Kinds[ceLine], Want.Lines);
-  EXPECT_EQ(Kinds[ceCircle], Want.Circles);
-  EXPECT_EQ(Kinds[ceArc], Want.Arcs);
-  EXPECT_EQ(Kinds[ceLWPolyline], Want.Polylines);
-  EXPECT_EQ(Kinds[ceText], Want.Texts);
-  EXPECT_EQ(Kinds[ceInsert], Want.Inserts);
-  EXPECT_EQ(InsertsWithBlocks, Want.Inserts);
+  ExpectGeneratedKinds(*Doc->GetModelSpaceBlock(), Want);
   EXPECT_EQ(Doc->GetModelSpaceBlock()->GetCount(), 1000);
 
   const TkvDXFEntity* Layers = Doc->GetSection(csLayers);
@@ -62,15 +71,7 @@ TEST(DXFGenerated, AFileOfMegabytesLoadsAsGenerated) {
   auto P = NewCADImage<TkvCADdxfImage>();
   TStringStream S(Out.str());
   P->LoadFromStream(S);
-  std::map<int, int64_t> Kinds;
-  for (TkvDXFEntity* E : *P->GetConverter()->GetModelSpaceBlock())
-    ++Kinds[E->GetEntType() & 0x7F];
-  EXPECT_EQ(Kinds[ceLine], Want.Lines);
-  EXPECT_EQ(Kinds[ceCircle], Want.Circles);
-  EXPECT_EQ(Kinds[ceArc], Want.Arcs);
-  EXPECT_EQ(Kinds[ceLWPolyline], Want.Polylines);
-  EXPECT_EQ(Kinds[ceText], Want.Texts);
-  EXPECT_EQ(Kinds[ceInsert], Want.Inserts);
+  ExpectGeneratedKinds(*P->GetConverter()->GetModelSpaceBlock(), Want);
   EXPECT_EQ(P->GetConverter()->GetSection(csLayers)->GetCount(), kvbench::GeneratedLayers);
   EXPECT_GT(P->AbsWidth(), 1400);
 }
