@@ -608,14 +608,14 @@ void TkvDXFConverter::SetSourceStream(TStream& S) {
   // One copy into a buffer with room for the terminator: large drawings are copied only once.
   std::vector<uint8_t> Bytes;
   const int64_t Pos = S.GetPosition(), Size = S.GetSize();
-  if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
+  if (Size > Pos) {
     Bytes.reserve(size_t(Size - Pos) + 4);
     PrefaultPages(Bytes.data(), Bytes.capacity());
+  }
+  if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
     Bytes.insert(Bytes.end(), View + Pos, View + Size);
     S.SetPosition(Size);
   } else if (Size > Pos) {
-    Bytes.reserve(size_t(Size - Pos) + 4);
-    PrefaultPages(Bytes.data(), Bytes.capacity());
     Bytes.resize(size_t(Size - Pos) + 4);
     Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
   }

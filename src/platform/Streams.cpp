@@ -123,13 +123,23 @@ void TMemoryStream::Clear() {
   FPosition = 0;
 }
 
-void PrefaultPages(void* AData, size_t ASize) {
-#ifdef MADV_POPULATE_WRITE
+namespace {
+
+// Gives the advice for the whole pages inside [AData, AData + ASize): pages that the range shares
+// with other data are left alone.
+void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
   static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
   const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1);
   const uintptr_t To = (uintptr_t(AData) + ASize) & ~(Page - 1);
+  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
+}
+
+} // namespace
+
+void PrefaultPages(void* AData, size_t ASize) {
+#ifdef MADV_POPULATE_WRITE
   // Older systems refuse the advice: the pages then come in on first touch as before.
-  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_WRITE);
+  AdviseWholePages(AData, ASize, MADV_POPULATE_WRITE);
 #else
   (void)AData;
   (void)ASize;
@@ -137,12 +147,8 @@ void PrefaultPages(void* AData, size_t ASize) {
 }
 
 void TMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
-  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
   ATo = std::min(ATo, FData.size());
-  if (AFrom >= ATo) return;
-  const uintptr_t From = (uintptr_t(FData.data() + AFrom) + Page - 1) & ~(Page - 1);
-  const uintptr_t To = uintptr_t(FData.data() + ATo) & ~(Page - 1);
-  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+  if (AFrom < ATo) AdviseWholePages(FData.data() + AFrom, ATo - AFrom, MADV_DONTNEED);
 }
 
 void TMemoryStream::LoadFromStream(TStream& Stream) {
