@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
@@ -147,18 +148,20 @@ void TkvDXFBlock::UpdateAttribFlag() {
 
 void TkvDXFBlock::UpdateBox() {
   FBox = BadFRect;
-  // The attribute flag is settled in the same walk: a block's children are many.
-  bool Variable = false;
+  // The attribute flag is settled in the same walk, and the layout's box when the load pass
+  // asks for it: a layout's children are many.
+  bool Variable = false, LoadedBlocks = false;
+  auto* L = dynamic_cast<TkvDXFLayout*>(FLayout);
+  if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
+  TFRect LayoutBox = BadFRect;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TkvDXFEntity* E = GetEntity(I);
     const TkvCADEntities T = E->GetEntType();
     if (T == ceAttdef && !IsConstantAttdef(E)) Variable = true;
-    if (!E->GetVisibility()) continue;
-    if (T == ceAttdef) {
-      // Only definitions that show up count.
-      if (E->GetFlags() == 0 || (E->GetFlags() & 0x01)) continue;
-    }
-    if (E->IsInsert()) {
+    bool InBlock = E->GetVisibility();
+    // Only definitions that show up count.
+    if (InBlock && T == ceAttdef && (E->GetFlags() == 0 || (E->GetFlags() & 0x01))) InBlock = false;
+    if (InBlock && E->IsInsert()) {
       TkvDXFEntity* B = E->GetInsertBlock();
       if (!B || B->IsLinkObject()) E->ResolveLinks(GetConverter());
       auto* Blk = dynamic_cast<TkvDXFBlock*>(E->GetInsertBlock());
@@ -166,12 +169,18 @@ void TkvDXFBlock::UpdateBox() {
         TkvDXFConverter* Conv = Blk->GetConverter();
         if (!kvDoc::CallOnLoad(Conv, Blk)) Blk->BindAndLoad(Conv);
         E->Loaded(GetConverter());
+        LoadedBlocks = true;
       }
     }
-    GrowBox(FBox, E->GetBox());
+    const bool InLayout = L && !L->IsExcludedFromBox(E);
+    if (!InBlock && !InLayout) continue;
+    const TFRect Box = E->GetBox();
+    if (InBlock) GrowBox(FBox, Box);
+    if (InLayout) GrowBox(LayoutBox, Box);
   }
   const int32_t F = GetFlags();
   SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+  if (L) L->SetWalkedBox(LoadedBlocks ? std::nullopt : std::optional<TFRect>(LayoutBox));
 }
 
 void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {

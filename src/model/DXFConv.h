@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Properties.h"
@@ -313,6 +314,9 @@ public:
   void LoadsGroup(TkvDXFEntity* E);
   void LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses);
   void DoExtents();
+  // DoExtents for the picture of a read that just ended: skipped when the boxes are those the
+  // read's LoadAfterRead built (nothing after it in a read changes what they hold).
+  void DoExtentsAfterRead();
   void SetLoading(bool ALoading, const uint8_t* APos = nullptr);
   void InitializeSections() { InitializeSectionsBegin(); }
   void InitializeSectionsBegin();
@@ -508,6 +512,8 @@ private:
   int32_t FLoadThreads = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
+  // The layouts (with their blocks) whose boxes LoadAfterRead built; emptied by DoExtents.
+  std::vector<std::pair<const TkvDXFLayout*, const TkvDXFBlock*>> FBoxesFromLoad;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned
   TkvConverterXMLState& XMLState();
   struct TXMLStateDeleter {
