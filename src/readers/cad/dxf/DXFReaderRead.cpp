@@ -46,7 +46,7 @@ TdxfReader::~TdxfReader() {
 
 void TdxfReader::StartTokens() {
   static const uint8_t Empty[4] = {'\r', '\n', 0, 0};
-  TMemoryStream* Src = FConverter->GetSource();
+  TCustomMemoryStream* Src = FConverter->GetSource();
   FPos = Src && FConverter->GetLimit() ? Src->GetMemory() : nullptr;
   FLimit = FPos ? FConverter->GetLimit() : nullptr;
   if (!FPos) FPos = FLimit = Empty;
