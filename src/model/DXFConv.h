@@ -22,7 +22,7 @@
 #include "platform/Exception.h"
 
 class TStream;
-class TMemoryStream;
+class TCustomMemoryStream;
 class TkvEntityDictionary;
 class TkvStringList;
 class TkvSHXFontList;
@@ -188,8 +188,8 @@ public:
   // ---- source and progress ----
   // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
   void SetSourceStream(TStream& S);
-  TMemoryStream* GetSource() const { return FSource; }
-  void SetSource(TMemoryStream* AValue);
+  TCustomMemoryStream* GetSource() const { return FSource; }
+  void SetSource(TCustomMemoryStream* AValue);
   bool GetOwnSource() const { return FOwnSource; }
   void SetOwnSource(bool AValue);
   const uint8_t* GetPosPtr() const { return FPos; }
@@ -489,7 +489,7 @@ private:
   PkvCADIterate FParams = nullptr;
   int32_t FRefs = 1;
   std::unique_ptr<TkvSHXFontList> FSHXFonts;
-  TMemoryStream* FSource = nullptr;
+  TCustomMemoryStream* FSource = nullptr;
   TConvStatus FStatus = stDefault;
   TkvDXFSection* FTablesSection = nullptr;
   TkvDXFSection* FObjectsSection = nullptr;
