@@ -1,7 +1,9 @@
 #include "model/DXFContainersBlock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFConv.h"
@@ -146,14 +148,20 @@ void TkvDXFBlock::UpdateAttribFlag() {
 
 void TkvDXFBlock::UpdateBox() {
   FBox = BadFRect;
+  // The attribute flag is settled in the same walk, and the layout's box when the load pass
+  // asks for it: a layout's children are many.
+  bool Variable = false, LoadedBlocks = false;
+  auto* L = dynamic_cast<TkvDXFLayout*>(FLayout);
+  if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
+  TFRect LayoutBox = BadFRect;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TkvDXFEntity* E = GetEntity(I);
-    if (!E->GetVisibility()) continue;
-    if (E->GetEntType() == ceAttdef) {
-      // Only definitions that show up count.
-      if (E->GetFlags() == 0 || (E->GetFlags() & 0x01)) continue;
-    }
-    if (E->IsInsert()) {
+    const TkvCADEntities T = E->GetEntType();
+    if (T == ceAttdef && !IsConstantAttdef(E)) Variable = true;
+    bool InBlock = E->GetVisibility();
+    // Only definitions that show up count.
+    if (InBlock && T == ceAttdef && (E->GetFlags() == 0 || (E->GetFlags() & 0x01))) InBlock = false;
+    if (InBlock && E->IsInsert()) {
       TkvDXFEntity* B = E->GetInsertBlock();
       if (!B || B->IsLinkObject()) E->ResolveLinks(GetConverter());
       auto* Blk = dynamic_cast<TkvDXFBlock*>(E->GetInsertBlock());
@@ -161,10 +169,18 @@ void TkvDXFBlock::UpdateBox() {
         TkvDXFConverter* Conv = Blk->GetConverter();
         if (!kvDoc::CallOnLoad(Conv, Blk)) Blk->BindAndLoad(Conv);
         E->Loaded(GetConverter());
+        LoadedBlocks = true;
       }
     }
-    GrowBox(FBox, E->GetBox());
+    const bool InLayout = L && !L->IsExcludedFromBox(E);
+    if (!InBlock && !InLayout) continue;
+    const TFRect Box = E->GetBox();
+    if (InBlock) GrowBox(FBox, Box);
+    if (InLayout) GrowBox(LayoutBox, Box);
   }
+  const int32_t F = GetFlags();
+  SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+  if (L) L->SetWalkedBox(LoadedBlocks ? std::nullopt : std::optional<TFRect>(LayoutBox));
 }
 
 void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
@@ -175,7 +191,7 @@ void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
     ~TDone() { Flag = false; }
   } Done{FLoading};
   LoadXrefBlock(AConverter);
-  UpdateAttribFlag();
+  // Its UpdateBox settles the attribute flag too.
   TkvDXFGroupName::Loaded(AConverter);
   SetIsLoaded(true);
   if (FBlockRecord) FBlockRecord->BindAndLoad(AConverter);
@@ -254,43 +270,117 @@ namespace {
 constexpr size_t FewReferences = 32;
 } // namespace
 
+// The positions of the references in their list, hashed by address with linear probing in one
+// array: no allocation per reference. A slot holds a position plus one; 0 is free.
+class TkvDXFBlock::TReferenceIndex {
+public:
+  static constexpr size_t NotFound = size_t(-1);
+
+  explicit TReferenceIndex(const std::vector<TkvDXFEntity*>& AList) { Rebuild(AList); }
+  size_t Count() const { return FCount; }
+
+  // The slot of AEntity, or NotFound.
+  size_t Find(const std::vector<TkvDXFEntity*>& AList, const TkvDXFEntity* AEntity) const {
+    for (size_t I = Home(AEntity);; I = (I + 1) & FMask) {
+      const uint32_t S = FSlots[I];
+      if (S == 0) return NotFound;
+      if (AList[S - 1] == AEntity) return I;
+    }
+  }
+  // Indexes the last entry of AList, which is not indexed yet.
+  void AddLast(const std::vector<TkvDXFEntity*>& AList) {
+    if (2 * (FCount + 1) > FSlots.size()) {
+      Rebuild(AList);
+      return;
+    }
+    Place(AList.back(), uint32_t(AList.size()));
+    ++FCount;
+  }
+  size_t PositionAt(size_t ASlot) const { return FSlots[ASlot] - 1; }
+  void SetPosition(size_t ASlot, size_t APosition) { FSlots[ASlot] = uint32_t(APosition + 1); }
+  // Frees ASlot and moves back the entries after it that would no longer be found.
+  void Erase(const std::vector<TkvDXFEntity*>& AList, size_t ASlot) {
+    FSlots[ASlot] = 0;
+    --FCount;
+    for (size_t Hole = ASlot, I = (ASlot + 1) & FMask; FSlots[I] != 0; I = (I + 1) & FMask) {
+      const size_t H = Home(AList[FSlots[I] - 1]);
+      // The entry stays when its home lies cyclically in (Hole, I].
+      const bool Stays = Hole <= I ? (Hole < H && H <= I) : (Hole < H || H <= I);
+      if (Stays) continue;
+      FSlots[Hole] = FSlots[I];
+      FSlots[I] = 0;
+      Hole = I;
+    }
+  }
+
+private:
+  size_t Home(const TkvDXFEntity* AEntity) const {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(AEntity)) * 0x9E3779B97F4A7C15ull) >>
+                  FShift);
+  }
+  void Place(const TkvDXFEntity* AEntity, uint32_t ASlotValue) {
+    size_t I = Home(AEntity);
+    while (FSlots[I] != 0)
+      I = (I + 1) & FMask;
+    FSlots[I] = ASlotValue;
+  }
+  void Rebuild(const std::vector<TkvDXFEntity*>& AList) {
+    size_t Size = 64;
+    unsigned Bits = 6;
+    while (Size < 2 * AList.size() + 2) {
+      Size *= 2;
+      ++Bits;
+    }
+    FSlots.assign(Size, 0);
+    FMask = Size - 1;
+    FShift = 64 - Bits;
+    for (size_t I = 0; I < AList.size(); ++I)
+      Place(AList[I], uint32_t(I + 1));
+    FCount = AList.size();
+  }
+
+  std::vector<uint32_t> FSlots;
+  size_t FMask = 0;
+  unsigned FShift = 64;
+  size_t FCount = 0;
+};
+
 void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
   auto& R = GetReferences();
-  // The list is handed out for changes too: a map that does not match it is made again.
-  if (FReferenceAt && FReferenceAt->size() != R.size()) FReferenceAt.reset();
+  // The list is handed out for changes too: an index that does not match it is made again.
+  if (FReferenceAt && FReferenceAt->Count() != R.size()) FReferenceAt.reset();
   if (FReferenceAt) {
-    if (!FReferenceAt->emplace(AInsert, R.size()).second) return;
+    if (FReferenceAt->Find(R, AInsert) != TReferenceIndex::NotFound) return;
     R.push_back(AInsert);
+    FReferenceAt->AddLast(R);
     return;
   }
   if (std::find(R.begin(), R.end(), AInsert) != R.end()) return;
   R.push_back(AInsert);
-  if (R.size() > FewReferences) {
-    FReferenceAt = std::make_unique<std::unordered_map<const TkvDXFEntity*, size_t>>();
-    for (size_t I = 0; I < R.size(); ++I)
-      FReferenceAt->emplace(R[I], I);
-  }
+  if (R.size() > FewReferences) FReferenceAt = std::make_unique<TReferenceIndex>(R);
 }
 
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
   if (!FReferences) return;
   auto& R = *FReferences;
-  if (FReferenceAt) {
-    auto It = FReferenceAt->find(AInsert);
-    if (FReferenceAt->size() == R.size() && It != FReferenceAt->end() && It->second < R.size() &&
-        R[It->second] == AInsert) {
+  if (FReferenceAt && FReferenceAt->Count() == R.size()) {
+    if (const size_t Slot = FReferenceAt->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
       // The last reference takes the place of the one that goes.
-      const size_t At = It->second;
-      FReferenceAt->erase(It);
-      if (At + 1 != R.size()) {
-        R[At] = R.back();
-        (*FReferenceAt)[R[At]] = At;
+      const size_t At = FReferenceAt->PositionAt(Slot), Last = R.size() - 1;
+      FReferenceAt->Erase(R, Slot);
+      if (At != Last) {
+        const size_t Moved = FReferenceAt->Find(R, R[Last]);
+        if (Moved != TReferenceIndex::NotFound)
+          FReferenceAt->SetPosition(Moved, At);
+        else
+          FReferenceAt.reset(); // the list was changed through its owner's hands
+        R[At] = R[Last];
       }
       R.pop_back();
       return;
     }
-    FReferenceAt.reset();
   }
+  FReferenceAt.reset();
   if (auto It = std::find(R.begin(), R.end(), AInsert); It != R.end()) R.erase(It);
 }
 

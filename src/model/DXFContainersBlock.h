@@ -60,6 +60,7 @@ public:
   void Clear(bool ADoFree) override;
   void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void Loaded(TkvDXFConverter* AConverter) override;
+  // Also settles the attribute flag (UpdateAttribFlag).
   void UpdateBox() override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
@@ -106,7 +107,8 @@ private:
   bool FLoading = false;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
   // Where each reference stands, once there are many (a block inserted thousands of times).
-  std::unique_ptr<std::unordered_map<const TkvDXFEntity*, size_t>> FReferenceAt;
+  class TReferenceIndex;
+  std::unique_ptr<TReferenceIndex> FReferenceAt;
   TkvDXFXrefBase* FXref = nullptr;
   std::string FXrefPath;
   TkvDXFEntity* FLayout = nullptr;

@@ -605,29 +605,44 @@ TkvDXFLineType* TkvDXFConverter::AddLineType(const std::string& AName, bool AIsU
 // ---- source and progress ----
 
 void TkvDXFConverter::SetSourceStream(TStream& S) {
-  // One copy into a buffer with room for the terminator: large drawings are copied only once.
-  std::vector<uint8_t> Bytes;
-  const int64_t Pos = S.GetPosition(), Size = S.GetSize();
-  if (Size > Pos) {
-    Bytes.reserve(size_t(Size - Pos) + 4);
-    PrefaultPages(Bytes.data(), Bytes.capacity());
-  }
-  if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
-    Bytes.insert(Bytes.end(), View + Pos, View + Size);
-    S.SetPosition(Size);
-  } else if (Size > Pos) {
-    Bytes.resize(size_t(Size - Pos) + 4);
-    Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
-  }
-  const size_t Len = Bytes.size();
   // Readers scan up to the limit and may look at the terminator behind it.
-  Bytes.insert(Bytes.end(), {'\r', '\n', 0, 0});
-  auto* M = new TMemoryStream(std::move(Bytes));
+  static constexpr uint8_t Terminator[] = {'\r', '\n', 0, 0};
+  const int64_t Pos = S.GetPosition(), Size = S.GetSize();
+  std::unique_ptr<TCustomMemoryStream> M;
+  size_t Len = 0;
+  // A file's pages are read where the system caches them: a large drawing is not copied, and
+  // fresh memory for a copy costs more than the read.
+  if (auto* F = dynamic_cast<TFileStream*>(&S);
+      F && F->GetMemoryView() && TMappedFileStream::CanMap(Pos, Size))
+    try {
+      M = std::make_unique<TMappedFileStream>(*F, Pos, Terminator);
+      Len = size_t(M->GetSize());
+      S.SetPosition(Size);
+    } catch (const EFOpenError&) {
+      // Copied below.
+    }
+  if (!M) {
+    std::vector<uint8_t> Bytes;
+    if (Size > Pos) {
+      Bytes.reserve(size_t(Size - Pos) + sizeof(Terminator));
+      PrefaultPages(Bytes.data(), Bytes.capacity());
+    }
+    if (const uint8_t* View = S.GetMemoryView(); View && Size > Pos) {
+      Bytes.insert(Bytes.end(), View + Pos, View + Size);
+      S.SetPosition(Size);
+    } else if (Size > Pos) {
+      Bytes.resize(size_t(Size - Pos) + sizeof(Terminator));
+      Bytes.resize(size_t(S.Read(Bytes.data(), Size - Pos)));
+    }
+    Len = Bytes.size();
+    Bytes.insert(Bytes.end(), std::begin(Terminator), std::end(Terminator));
+    M = std::make_unique<TMemoryStream>(std::move(Bytes));
+  }
   ReleaseSource();
-  FSource = M;
+  FSource = M.release();
   FOwnSource = true;
-  FPos = M->GetMemory();
-  FLimit = M->GetMemory() + Len;
+  FPos = FSource->GetMemory();
+  FLimit = FPos + Len;
 }
 
 void TkvDXFConverter::ReleaseSource() {
@@ -636,7 +651,7 @@ void TkvDXFConverter::ReleaseSource() {
   FPos = FLimit = FHeadEnd = nullptr;
 }
 
-void TkvDXFConverter::SetSource(TMemoryStream* AValue) {
+void TkvDXFConverter::SetSource(TCustomMemoryStream* AValue) {
   if (AValue == FSource) return;
   ReleaseSource();
   FSource = AValue;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Properties.h"
@@ -21,7 +22,7 @@
 #include "platform/Exception.h"
 
 class TStream;
-class TMemoryStream;
+class TCustomMemoryStream;
 class TkvEntityDictionary;
 class TkvStringList;
 class TkvSHXFontList;
@@ -187,8 +188,8 @@ public:
   // ---- source and progress ----
   // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
   void SetSourceStream(TStream& S);
-  TMemoryStream* GetSource() const { return FSource; }
-  void SetSource(TMemoryStream* AValue);
+  TCustomMemoryStream* GetSource() const { return FSource; }
+  void SetSource(TCustomMemoryStream* AValue);
   bool GetOwnSource() const { return FOwnSource; }
   void SetOwnSource(bool AValue);
   const uint8_t* GetPosPtr() const { return FPos; }
@@ -313,6 +314,9 @@ public:
   void LoadsGroup(TkvDXFEntity* E);
   void LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses);
   void DoExtents();
+  // DoExtents for the picture of a read that just ended: skipped when the boxes are those the
+  // read's LoadAfterRead built (nothing after it in a read changes what they hold).
+  void DoExtentsAfterRead();
   void SetLoading(bool ALoading, const uint8_t* APos = nullptr);
   void InitializeSections() { InitializeSectionsBegin(); }
   void InitializeSectionsBegin();
@@ -485,7 +489,7 @@ private:
   PkvCADIterate FParams = nullptr;
   int32_t FRefs = 1;
   std::unique_ptr<TkvSHXFontList> FSHXFonts;
-  TMemoryStream* FSource = nullptr;
+  TCustomMemoryStream* FSource = nullptr;
   TConvStatus FStatus = stDefault;
   TkvDXFSection* FTablesSection = nullptr;
   TkvDXFSection* FObjectsSection = nullptr;
@@ -508,6 +512,8 @@ private:
   int32_t FLoadThreads = 0;
   // Set while LoadsByClasses runs: xref documents may refer back to this one.
   bool FInLoadsByClasses = false;
+  // The layouts (with their blocks) whose boxes LoadAfterRead built; emptied by DoExtents.
+  std::vector<std::pair<const TkvDXFLayout*, const TkvDXFBlock*>> FBoxesFromLoad;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned
   TkvConverterXMLState& XMLState();
   struct TXMLStateDeleter {

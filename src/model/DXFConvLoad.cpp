@@ -2,6 +2,7 @@
 // that run after reading, the completion of documents read without tables and the Z order.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -211,12 +212,28 @@ void TkvDXFConverter::ReloadCurves(bool ACircles) {
 }
 
 void TkvDXFConverter::DoExtents() {
+  FBoxesFromLoad.clear();
   for (int32_t I = 0; I < GetLayoutsCount(); ++I)
     if (TkvDXFLayout* L = GetLayout(I)) L->BindAndLoad(this);
 }
 
+void TkvDXFConverter::DoExtentsAfterRead() {
+  // A layout made or given another block after the load pass has no box of it yet.
+  bool Current = !FBoxesFromLoad.empty();
+  for (int32_t I = 0; Current && I < GetLayoutsCount(); ++I) {
+    const TkvDXFLayout* L = GetLayout(I);
+    Current =
+        !L || std::find(FBoxesFromLoad.begin(), FBoxesFromLoad.end(),
+                        std::pair{L, static_cast<const TkvDXFBlock*>(L->PeekPaperSpaceBlock())}) !=
+                  FBoxesFromLoad.end();
+  }
+  FBoxesFromLoad.clear();
+  if (!Current) DoExtents();
+}
+
 void TkvDXFConverter::SetLoading(bool ALoading, const uint8_t* APos) {
   if (ALoading) {
+    FBoxesFromLoad.clear();
     if (FStatus != stLoading && FMapEntities && FMapEntities->HasGeneratedList()) ClearHandles();
     FStatus = stLoading;
   } else {
@@ -341,6 +358,7 @@ void TkvDXFConverter::ApplyLayerXRecColors() {
 
 void TkvDXFConverter::LoadAfterRead() {
   FStatus = stDefault;
+  FBoxesFromLoad.clear();
   for (TkvDXFTable* T : {FStyles, FLTypes, FLayers, FDimStyles})
     if (T)
       for (TkvDXFEntity* E : ChildrenOf(T))
@@ -357,11 +375,25 @@ void TkvDXFConverter::LoadAfterRead() {
   if (FBlocksSection)
     for (TkvDXFEntity* E : ChildrenOf(FBlocksSection))
       if (auto* B = dynamic_cast<TkvDXFBlock*>(E); B && !B->GetLayout()) Loader.LoadBlock(B);
+  // A layout takes the box its block's load walk found, unless a block with entities loaded
+  // after that walk (its loads could change what the walk saw).
+  auto Share = [this](int32_t AUpTo, bool AValue) {
+    for (int32_t I = 0; I < AUpTo && I < GetLayoutsCount(); ++I)
+      if (TkvDXFLayout* L = GetLayout(I)) L->ShareBlockWalk(AValue && L->GetConverter() == this);
+  };
+  TScopeExit Unshare([&Share] { Share(INT32_MAX, false); });
+  Share(INT32_MAX, true);
   for (int32_t I = 0; I < GetLayoutsCount(); ++I)
     if (TkvDXFLayout* L = GetLayout(I))
-      if (TkvDXFBlock* B = L->GetPaperSpaceBlock()) LoadPostOrder(B);
+      if (TkvDXFBlock* B = L->GetPaperSpaceBlock()) {
+        LoadPostOrder(B);
+        if (B->GetCount() > 0) Share(I, false);
+      }
   for (int32_t I = 0; I < GetLayoutsCount(); ++I)
     Loads(GetLayout(I));
+  for (int32_t I = 0; I < GetLayoutsCount(); ++I)
+    if (const TkvDXFLayout* L = GetLayout(I))
+      FBoxesFromLoad.emplace_back(L, L->PeekPaperSpaceBlock());
 }
 
 void TkvDXFConverter::CleaningLayouts(bool ADeletePSpace) {

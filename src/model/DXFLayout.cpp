@@ -176,7 +176,12 @@ void TkvDXFLayout::Loaded(TkvDXFConverter* AConverter) {
               Objects->FindEntByName(FPlotSettings->GetPageSetupName()));
           Named && Named != FPlotSettings.get())
         FPlotSettings->AssignEntity(Named);
-  UpdateBox();
+  if (FShareWalk && FWalkedBox) {
+    if (FPaperSpaceBlock) FPaperSpaceBlock->SetIsLoaded(false);
+    FBox = *FWalkedBox;
+    FWalkedBox.reset();
+  } else
+    UpdateBox();
   TkvDXFOwneredItem::Loaded(AConverter);
 }
 

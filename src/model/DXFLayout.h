@@ -4,6 +4,7 @@
 // Its Iterate is the entry of every drawing walk.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/DXFTableItems.h"
@@ -81,13 +82,25 @@ public:
   const TFPoint& GetUCSYDir() const { return FUCSYDir; }
   void SetUCSYDir(const TFPoint& Value) { FUCSYDir = Value; }
   void UpdateBox();
+  // Whether E stays out of the layout's box (hidden, or on a layer that is off or frozen).
+  bool IsExcludedFromBox(const TkvDXFEntity* E) const;
+  // Set by the load pass around its loads: the paper-space block's UpdateBox then finds the
+  // layout's box in the same walk, and Loaded takes that box instead of walking again.
+  void ShareBlockWalk(bool Value) {
+    FShareWalk = Value;
+    FWalkedBox.reset();
+  }
+  bool SharesBlockWalk() const { return FShareWalk; }
+  // nullopt: the walk loaded blocks on its way, which may change what it saw before.
+  void SetWalkedBox(const std::optional<TFRect>& ABox) { FWalkedBox = ABox; }
   // The walk entry: resets the document's current record, then walks the paper-space block.
   void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                const TkvCADEntityProc& FinishProc);
 
 private:
-  bool IsExcludedFromBox(const TkvDXFEntity* E) const;
   TkvDXFConverter* FConverter = nullptr;
+  bool FShareWalk = false;
+  std::optional<TFRect> FWalkedBox;
   TFRect FBox = BadFRect;
   TkvCADSpace FCADSpace = cs3D;
   TkvDXFBlock* FPaperSpaceBlock = nullptr; // the blocks section owns it

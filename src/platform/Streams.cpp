@@ -87,14 +87,14 @@ std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Stor
 
 // TContainerStream
 
-template <class TContainer>
-int64_t TContainerStream<TContainer>::Read(void* Buffer, int64_t Count) {
+template <class TContainer, class TBase>
+int64_t TContainerStream<TContainer, TBase>::Read(void* Buffer, int64_t Count) {
   return CopyOut(reinterpret_cast<const uint8_t*>(FData.data()), int64_t(FData.size()), FPosition,
                  Buffer, Count);
 }
 
-template <class TContainer>
-int64_t TContainerStream<TContainer>::Write(const void* Buffer, int64_t Count) {
+template <class TContainer, class TBase>
+int64_t TContainerStream<TContainer, TBase>::Write(const void* Buffer, int64_t Count) {
   // A position sought far past the end must not wrap around or ask for more than a container holds.
   if (Count <= 0 || Count > int64_t(FData.max_size()) - FPosition) return 0;
   if (FPosition + Count > int64_t(FData.size())) FData.resize(size_t(FPosition + Count));
@@ -103,17 +103,18 @@ int64_t TContainerStream<TContainer>::Write(const void* Buffer, int64_t Count) {
   return Count;
 }
 
-template <class TContainer>
-int64_t TContainerStream<TContainer>::Seek(int64_t Offset, TSeekOrigin Origin) {
+template <class TContainer, class TBase>
+int64_t TContainerStream<TContainer, TBase>::Seek(int64_t Offset, TSeekOrigin Origin) {
   return FPosition = ClampedSeek(FPosition, int64_t(FData.size()), Offset, Origin);
 }
 
-template <class TContainer> void TContainerStream<TContainer>::SetSize(int64_t NewSize) {
+template <class TContainer, class TBase>
+void TContainerStream<TContainer, TBase>::SetSize(int64_t NewSize) {
   FData.resize(size_t(std::max<int64_t>(0, NewSize)));
   FPosition = std::min(FPosition, int64_t(FData.size()));
 }
 
-template class TContainerStream<std::vector<uint8_t>>;
+template class TContainerStream<std::vector<uint8_t>, TCustomMemoryStream>;
 template class TContainerStream<std::string>;
 
 // TMemoryStream
@@ -146,9 +147,9 @@ void PrefaultPages(void* AData, size_t ASize) {
 #endif
 }
 
-void TMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
-  ATo = std::min(ATo, FData.size());
-  if (AFrom < ATo) AdviseWholePages(FData.data() + AFrom, ATo - AFrom, MADV_DONTNEED);
+void TCustomMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
+  ATo = std::min(ATo, size_t(std::max<int64_t>(0, GetSize())));
+  if (AFrom < ATo) AdviseWholePages(GetMemory() + AFrom, ATo - AFrom, MADV_DONTNEED);
 }
 
 void TMemoryStream::LoadFromStream(TStream& Stream) {
@@ -247,4 +248,68 @@ const uint8_t* TFileStream::GetMemoryView() const {
   static const uint8_t empty = 0;
   if (FMode != TFileMode::fmOpenRead) return nullptr;
   return FMap ? FMap : &empty;
+}
+
+// TMappedFileStream
+
+namespace {
+
+size_t PageSize() {
+  static const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
+  return Page;
+}
+
+} // namespace
+
+bool TMappedFileStream::CanMap(int64_t AFrom, int64_t AFileSize) {
+  return AFrom >= 0 && AFrom < AFileSize && size_t(AFrom) % PageSize() == 0;
+}
+
+TMappedFileStream::TMappedFileStream(const TFileStream& AFile, int64_t AFrom,
+                                     std::span<const uint8_t> ATail) {
+  struct stat st {};
+  if (::fstat(AFile.GetHandle(), &st) != 0 || !CanMap(AFrom, st.st_size))
+    throw EFOpenError("Cannot map file \"" + AFile.GetFileName() + "\"");
+  FSize = st.st_size - AFrom;
+  const size_t Page = PageSize();
+  FMapSize = (size_t(FSize) + ATail.size() + Page - 1) / Page * Page;
+  // Room for the tail first, then the file over the front of it: the tail may need a page of
+  // its own behind the file's last one.
+  void* Base =
+      ::mmap(nullptr, FMapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Base == MAP_FAILED)
+    throw EFOpenError("Cannot map file \"" + AFile.GetFileName() + "\". " + std::strerror(errno));
+  // Mapped in at once, and read-only: one call instead of a fault every few pages while reading,
+  // and no page copied (a writable private mapping would copy every page it maps in).
+  if (::mmap(Base, size_t(FSize), PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE,
+             AFile.GetHandle(), off_t(AFrom)) == MAP_FAILED) {
+    const int Error = errno;
+    ::munmap(Base, FMapSize);
+    throw EFOpenError("Cannot map file \"" + AFile.GetFileName() + "\". " + std::strerror(Error));
+  }
+  FMap = static_cast<const uint8_t*>(Base);
+  if (!ATail.empty()) {
+    // Only the pages of the tail are copied.
+    const size_t TailPage = size_t(FSize) / Page * Page;
+    if (::mprotect(static_cast<uint8_t*>(Base) + TailPage, FMapSize - TailPage,
+                   PROT_READ | PROT_WRITE) != 0) {
+      const int Error = errno;
+      ::munmap(Base, FMapSize);
+      throw EFOpenError("Cannot map file \"" + AFile.GetFileName() + "\". " + std::strerror(Error));
+    }
+    std::memcpy(static_cast<uint8_t*>(Base) + FSize, ATail.data(), ATail.size());
+  }
+  ::mprotect(Base, FMapSize, PROT_READ);
+}
+
+TMappedFileStream::~TMappedFileStream() {
+  if (FMap) ::munmap(const_cast<uint8_t*>(FMap), FMapSize);
+}
+
+int64_t TMappedFileStream::Read(void* Buffer, int64_t Count) {
+  return CopyOut(FMap, FSize, FPosition, Buffer, Count);
+}
+
+int64_t TMappedFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  return FPosition = ClampedSeek(FPosition, FSize, Offset, Origin);
 }

@@ -40,8 +40,17 @@ std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);
 // The whole stream as a view when it lies in memory, else a copy held in Storage.
 std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Storage);
 
+// A stream whose bytes lie in memory at one address, where a reader scans them in place.
+class TCustomMemoryStream : public TStream {
+public:
+  const uint8_t* GetMemory() const { return GetMemoryView(); }
+  // Gives the whole memory pages between the byte offsets AFrom and ATo back to the system. For a
+  // reader that never looks behind itself: what those bytes read as afterwards is not defined.
+  void ReleasePages(size_t AFrom, size_t ATo);
+};
+
 // The body of the streams whose bytes lie in a growable container in memory.
-template <class TContainer> class TContainerStream : public TStream {
+template <class TContainer, class TBase = TStream> class TContainerStream : public TBase {
 public:
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
@@ -60,10 +69,10 @@ protected:
   int64_t FPosition = 0;
 };
 
-extern template class TContainerStream<std::vector<uint8_t>>;
+extern template class TContainerStream<std::vector<uint8_t>, TCustomMemoryStream>;
 extern template class TContainerStream<std::string>;
 
-class TMemoryStream : public TContainerStream<std::vector<uint8_t>> {
+class TMemoryStream : public TContainerStream<std::vector<uint8_t>, TCustomMemoryStream> {
 public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<uint8_t> Data) : TContainerStream(std::move(Data)) {}
@@ -72,9 +81,6 @@ public:
   const std::vector<uint8_t>& GetData() const { return FData; }
   std::vector<uint8_t>& Data() { return FData; }
   void Clear();
-  // Gives the whole memory pages between the byte offsets AFrom and ATo back to the system; their
-  // bytes read as zero afterwards. For a reader that never looks behind itself.
-  void ReleasePages(size_t AFrom, size_t ATo);
   void LoadFromStream(TStream& Stream);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Stream);
@@ -98,6 +104,7 @@ public:
   void SetSize(int64_t NewSize) override;
   const uint8_t* GetMemoryView() const override;
   const std::string& GetFileName() const { return FFileName; }
+  int GetHandle() const { return FHandle; }
 
 private:
   std::string FFileName;
@@ -105,6 +112,33 @@ private:
   int FHandle = -1;
   const uint8_t* FMap = nullptr;
   int64_t FMapSize = 0;
+  int64_t FPosition = 0;
+};
+
+// The bytes of a file from an offset on, mapped read-only and private, with ATail's bytes behind
+// them in memory (not counted in the size): the file's pages are read where the system caches
+// them instead of being copied. A file that another program shortens while it is mapped cannot be
+// read any more: the stream is for a read that ends before the file is handed back.
+class TMappedFileStream : public TCustomMemoryStream {
+public:
+  // Raises EFOpenError when the bytes cannot be mapped; AFrom must lie on a page boundary.
+  TMappedFileStream(const TFileStream& AFile, int64_t AFrom, std::span<const uint8_t> ATail);
+  ~TMappedFileStream() override;
+  TMappedFileStream(const TMappedFileStream&) = delete;
+  TMappedFileStream& operator=(const TMappedFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override { return FSize; }
+  const uint8_t* GetMemoryView() const override { return FMap; }
+  // Whether the bytes from AFrom on can be mapped (a page boundary, something to map).
+  static bool CanMap(int64_t AFrom, int64_t AFileSize);
+
+private:
+  const uint8_t* FMap = nullptr;
+  size_t FMapSize = 0;
+  int64_t FSize = 0;
   int64_t FPosition = 0;
 };
 

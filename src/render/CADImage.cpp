@@ -159,7 +159,7 @@ void TkvCADImage::SaveToStream(TStream& S) {
     if (!D.empty()) S.WriteBuffer(D.data(), int64_t(D.size()));
     return;
   }
-  TMemoryStream* Src = FConverter ? FConverter->GetSource() : nullptr;
+  TCustomMemoryStream* Src = FConverter ? FConverter->GetSource() : nullptr;
   if (!Src || Src->GetSize() == 0) return;
   // The document's copy ends with a terminator behind its limit: the file's bytes end there.
   const uint8_t* Begin = Src->GetMemoryView();

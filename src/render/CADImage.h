@@ -554,6 +554,8 @@ public:
   // Recomputes the document's extents and selects the current layout again (layout 0 when none
   // is current).
   void GetExtents();
+  // GetExtents right after a read of the document: the boxes its load pass built are kept.
+  void GetExtentsAfterRead();
   void RefreshCurrentLayout();
   // The plot paper with UsePlotSetting, else the bordered extents.
   TFRect GetDrawingExtents() const;

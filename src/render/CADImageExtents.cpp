@@ -125,6 +125,11 @@ void TkvCADImage::GetExtents() {
   SetCurrentLayout(FCurrentLayout ? FCurrentLayout : GetLayout(0));
 }
 
+void TkvCADImage::GetExtentsAfterRead() {
+  if (FConverter) FConverter->DoExtentsAfterRead();
+  SetCurrentLayout(FCurrentLayout ? FCurrentLayout : GetLayout(0));
+}
+
 void TkvCADImage::RefreshCurrentLayout() {
   if (!FCurrentLayout) return;
   SetExtents(FUsePlotSetting ? GetDrawingExtents() : FCurrentLayout->GetBox(),

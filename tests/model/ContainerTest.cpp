@@ -154,6 +154,11 @@ TEST(Container, AttributeFlagFollowsVariableDefinitions) {
   EXPECT_EQ(B->GetFlags() & 0x02, 0);
   B->UpdateAttribFlag();
   EXPECT_EQ(B->GetFlags() & 0x02, 0);
+  // A definition changed after it was added counts when the block loads, hidden or not.
+  Const->SetFlags(0);
+  Const->SetVisibility(false);
+  B->Loaded(nullptr);
+  EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
 }
 
 TEST(Container, BlockAndRecordPair) {

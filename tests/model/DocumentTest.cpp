@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
 #include "DocTestSupport.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -223,6 +227,36 @@ TEST(Document, SourceCopyEndsWithTerminatorBehindTheLimit) {
   EXPECT_EQ(C->GetSource(), nullptr);
   EXPECT_EQ(C->Pos(), 0);
   C->SetLoading(false);
+}
+
+TEST(Document, FileSourceEndsWithTerminatorBehindTheLimitMappedOrCopied) {
+  const std::string Name =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_kv_source.dxf"))
+          .string();
+  {
+    TFileStream W(Name, TFileMode::fmCreate);
+    W.WriteString("xyABC");
+  }
+  // From the start the file's pages are read in place; from inside a page they are copied.
+  for (int64_t From : {0, 2}) {
+    SCOPED_TRACE(From);
+    TDocPtr C = NewDoc();
+    {
+      TFileStream F(Name, TFileMode::fmOpenRead);
+      F.SetPosition(From);
+      C->SetSourceStream(F);
+      EXPECT_EQ(F.GetPosition(), 5);
+    }
+    ASSERT_NE(C->GetSource(), nullptr);
+    EXPECT_EQ(dynamic_cast<TMappedFileStream*>(C->GetSource()) != nullptr, From == 0);
+    const uint8_t* Start = C->GetSource()->GetMemory();
+    ASSERT_EQ(C->GetLimit() - Start, 5 - From);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Start), size_t(5 - From)),
+              std::string("xyABC").substr(size_t(From)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(C->GetLimit()), 4),
+              std::string("\r\n\0\0", 4));
+  }
+  std::remove(Name.c_str());
 }
 
 TEST(Document, ReleaseDuringLoadStopsAndTheDriverFrees) {

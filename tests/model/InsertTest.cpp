@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -173,6 +174,31 @@ TEST(Insert, ManyInsertsOfABlockAreEachReferencedOnce) {
   B->AddReference(Dropped);
   B->AddReference(Dropped);
   EXPECT_EQ(Sorted(), Want);
+}
+
+// Thousands of inserts coming and going in a mixed order: the block lists each current one once.
+TEST(Insert, ReferencesFollowManyChangesInAnyOrder) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "MIXED");
+  std::vector<TkvDXFInsert*> Inserts;
+  for (int I = 0; I < 3000; ++I)
+    Inserts.push_back(AddInsert(C.get(), B));
+  std::vector<bool> Uses(Inserts.size(), true);
+  std::mt19937 Rng(7);
+  for (int Step = 0; Step < 6000; ++Step) {
+    const size_t I = Rng() % Inserts.size();
+    Inserts[I]->SetBlock(Uses[I] ? nullptr : B);
+    Uses[I] = !Uses[I];
+  }
+  // Each one still listed must be found: adding it again changes nothing.
+  for (size_t I = 0; I < Inserts.size(); ++I)
+    if (Uses[I]) B->AddReference(Inserts[I]);
+  std::vector<TkvDXFEntity*> Want, Got = B->GetReferences();
+  for (size_t I = 0; I < Inserts.size(); ++I)
+    if (Uses[I]) Want.push_back(Inserts[I]);
+  std::sort(Want.begin(), Want.end());
+  std::sort(Got.begin(), Got.end());
+  EXPECT_EQ(Got, Want);
 }
 
 namespace {

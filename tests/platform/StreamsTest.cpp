@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -89,6 +91,46 @@ TEST(Streams, FileStreamMapsEmptyAndLargeFiles) {
   }
   std::remove(empty.c_str());
   std::remove(large.c_str());
+}
+
+TEST(Streams, MappedFileHasItsBytesAndTheTailBehindThemAtEveryPageEdge) {
+  const int64_t Page = ::sysconf(_SC_PAGESIZE);
+  const uint8_t Tail[] = {'\r', '\n', 0, 0};
+  const std::string Name = TempPath("kv_stream_mapped.bin");
+  for (int64_t Size : {int64_t(1), Page - 4, Page - 3, Page - 1, Page, Page + 1, 3 * Page + 2}) {
+    SCOPED_TRACE(Size);
+    std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
+    for (size_t I = 0; I < Bytes.size(); ++I)
+      Bytes[I] = uint8_t(I * 13 + 1);
+    {
+      TFileStream W(Name, TFileMode::fmCreate);
+      W.WriteBuffer(Bytes.data(), Size);
+    }
+    TFileStream F(Name, TFileMode::fmOpenRead);
+    for (int64_t From : {int64_t(0), Page}) {
+      if (!TMappedFileStream::CanMap(From, Size)) {
+        EXPECT_THROW(TMappedFileStream(F, From, Tail), EFOpenError);
+        continue;
+      }
+      TMappedFileStream M(F, From, Tail);
+      ASSERT_EQ(M.GetSize(), Size - From);
+      const uint8_t* Mem = M.GetMemory();
+      EXPECT_TRUE(std::equal(Bytes.begin() + From, Bytes.end(), Mem));
+      EXPECT_EQ(0, std::memcmp(Mem + M.GetSize(), Tail, sizeof(Tail)));
+      // Giving pages back behind a reader leaves the bytes ahead of it and the tail alone.
+      M.ReleasePages(0, size_t(M.GetSize()) - 1);
+      EXPECT_EQ(Mem[M.GetSize() - 1], Bytes.back());
+      EXPECT_EQ(0, std::memcmp(Mem + M.GetSize(), Tail, sizeof(Tail)));
+      M.SetPosition(M.GetSize() - 1);
+      uint8_t Last[2] = {0, 0};
+      EXPECT_EQ(M.Read(Last, 2), 1);
+      EXPECT_EQ(Last[0], Bytes.back());
+      EXPECT_EQ(M.Write(Last, 1), 0);
+    }
+  }
+  EXPECT_FALSE(TMappedFileStream::CanMap(1, 3 * Page)); // not on a page boundary
+  EXPECT_FALSE(TMappedFileStream::CanMap(0, 0));        // nothing to map
+  std::remove(Name.c_str());
 }
 
 TEST(Streams, MissingFileRaises) {

@@ -55,7 +55,10 @@ void TkvCADdxfImage::LoadFromStream(TStream& AStream) {
   }
   // What was read is shown also after a read error.
   ApplyViewTwist(C);
-  GetExtents();
+  if (Failure)
+    GetExtents();
+  else
+    GetExtentsAfterRead();
   if (Failure) std::rethrow_exception(Failure);
 }
 

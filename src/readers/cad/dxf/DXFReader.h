@@ -15,6 +15,7 @@
 
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
+#include "platform/HeapReserve.h"
 
 class TStream;
 class TkvDXFBlock;
@@ -125,7 +126,11 @@ public:
 
   // ---- nesting of the object being read ----
   // Raises the read error beyond DXFMaxNesting.
-  void EnterObject();
+  void EnterObject() {
+    if (FDepth >= DXFMaxNesting) TooDeep();
+    ++FDepth;
+    if ((++FObjectsRead & 255) == 0) FHeapReserve.Refill();
+  }
   void LeaveObject() { --FDepth; }
 
   // Reads the whole document from its source and runs the passes. A failure inside the objects
@@ -144,6 +149,7 @@ protected:
   // The document's reported position is 0 after a stop: the data end here.
   bool IsStopped() const;
   TkvDXFEntity* FindHandleIn(TConvSection ASection, uint64_t AHandle) const;
+  [[noreturn]] static void TooDeep();
 
   TkvDXFConverter* FConverter;
   const uint8_t* FPos = nullptr;
@@ -195,6 +201,9 @@ private:
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
+  uint32_t FObjectsRead = 0;
+  // A large file makes many small objects: the heap grows ahead of them.
+  THeapReserve FHeapReserve;
   // A read whose link pass did not finish: objects may still point at the placeholders.
   bool FLinksPending = false;
 };

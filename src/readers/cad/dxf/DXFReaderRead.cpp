@@ -46,7 +46,7 @@ TdxfReader::~TdxfReader() {
 
 void TdxfReader::StartTokens() {
   static const uint8_t Empty[4] = {'\r', '\n', 0, 0};
-  TMemoryStream* Src = FConverter->GetSource();
+  TCustomMemoryStream* Src = FConverter->GetSource();
   FPos = Src && FConverter->GetLimit() ? Src->GetMemory() : nullptr;
   FLimit = FPos ? FConverter->GetLimit() : nullptr;
   if (!FPos) FPos = FLimit = Empty;
@@ -56,11 +56,13 @@ void TdxfReader::StartTokens() {
   FReleasedTo = 0;
   FReleaseAt = Src && FConverter->GetOwnSource() ? uintptr_t(FPos) + DXFReleaseStep : UINTPTR_MAX;
   FConverter->SetLoading(true, FPos);
+  // Sources below a few steps make too few objects to gain from it.
+  constexpr size_t Step = size_t(8) << 20;
+  FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
 }
 
-void TdxfReader::EnterObject() {
-  if (FDepth >= DXFMaxNesting) throw EReadError("Objects are nested too deeply");
-  ++FDepth;
+void TdxfReader::TooDeep() {
+  throw EReadError("Objects are nested too deeply");
 }
 
 void TdxfReader::AddReadPosition(Exception& E) const {

@@ -405,7 +405,7 @@ void TdxfReader::ReleaseBehind() {
   // Nothing reads behind the current group, and the copy is the document's own: a large file
   // is not held whole next to all that is made of it.
   FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
-  TMemoryStream* S = FConverter->GetSource();
+  TCustomMemoryStream* S = FConverter->GetSource();
   if (!S) return;
   const size_t To = size_t(FPrev - S->GetMemory());
   S->ReleasePages(FReleasedTo, To);
@@ -414,7 +414,7 @@ void TdxfReader::ReleaseBehind() {
 
 bool TdxfReader::IsStopped() const {
   // Pos() == 0, without the call: asked for every group.
-  TMemoryStream* S = FConverter->GetSource();
+  TCustomMemoryStream* S = FConverter->GetSource();
   const uint8_t* P = FConverter->GetPosPtr();
   return !S || !P || P == S->GetMemory();
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Grows the heap ahead of a load that makes many small objects. Fresh pages then come in many at
+// a time (as large pages where the system allows) rather than by one fault per page, which is
+// what such a load mostly waits for on virtual machines. Where the allocator is not the system's
+// own (other C libraries, sanitizer builds) it does nothing.
+#include <cstddef>
+
+class THeapReserve {
+public:
+  THeapReserve() = default;
+  THeapReserve(const THeapReserve&) = delete;
+  THeapReserve& operator=(const THeapReserve&) = delete;
+
+  // Maps in the first step; AStep: the bytes mapped in at a time (0 stops the reserve).
+  void Start(size_t AStep);
+  // Maps in the next step once the heap has grown past the pages mapped in before. Cheap enough
+  // to call every few hundred objects.
+  void Refill();
+  bool Active() const { return FStep != 0; }
+  // The reserve works with this build's allocator.
+  static bool Supported();
+
+private:
+  size_t FStep = 0;
+  // The heap's end after the last step.
+  const char* FEnd = nullptr;
+};
