@@ -41,6 +41,8 @@ void AppendRange(std::u16string& AOut, const std::u32string& S, size_t AFrom, si
 } // namespace
 
 void TkvDXFText::ConvertTextCodes(TkvDXFConverter* AConverter) {
+  // Every code starts with "%" or a backslash: most texts have neither.
+  if (FText.find_first_of("%\\") == std::string::npos) return;
   const std::u32string S = Utf8ToUtf32(FText);
   const size_t N = S.size();
   bool Converted = false;

@@ -26,6 +26,14 @@ TFMatrix PlacementRotation(const TFPoint& AExtrusion, double AAngle) {
   return AAngle == 0 ? Unturned : MakeRotationMatrixZ(AAngle);
 }
 
+// The wide text is the text itself, all ASCII: its UTF-8 form is the text, made without a copy.
+bool SameAscii(const std::string& AText, const std::u16string& AWide) {
+  if (AText.size() != AWide.size()) return false;
+  for (size_t I = 0; I < AText.size(); ++I)
+    if (uint8_t(AText[I]) >= 0x80 || char16_t(AText[I]) != AWide[I]) return false;
+  return true;
+}
+
 // RotateFPoint2D with the exact sine 0 and cosine 1 of an angle of 0 taken as they are.
 TFPoint RotateOffset(double AX, double AY, double AAngle) {
   if (AAngle == 0) return {AX - 0.0 * AY, 0.0 * AX + AY, 0};
@@ -198,6 +206,8 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
   }
   if (FRare) FRare->SHXUnicodeText.clear();
   if (FUnicodeText.empty())
+    SetSHXText(FText);
+  else if (!Now.Wide && SameAscii(FText, FUnicodeText))
     SetSHXText(FText);
   else if (!Now.Wide)
     SetSHXText(Utf16ToUtf8(FUnicodeText));
