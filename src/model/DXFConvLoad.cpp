@@ -18,6 +18,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/Text.h"
 #include "model/kvEntitySupportObjects.h"
 #include "platform/ScopeExit.h"
 
@@ -61,6 +62,20 @@ void ResolveTwoLevels(TkvDXFEntity* T, TkvDXFConverter* C) {
   T->ResolveLinks(C);
 }
 
+// Curves and texts are made ahead on workers, each kind its own way.
+bool PrepareOne(TkvDXFEntity* E, TkvDXFConverter* C) {
+  if (auto* T = dynamic_cast<TkvDXFText*>(E)) return T->PrepareGeometry(C);
+  auto* P = dynamic_cast<TkvCADBasePolyline*>(E);
+  return P && P->PrepareGeometry(C);
+}
+
+void DiscardPrepared(TkvDXFEntity* E) {
+  if (auto* T = dynamic_cast<TkvDXFText*>(E))
+    T->DiscardPreparedGeometry();
+  else if (auto* P = dynamic_cast<TkvCADBasePolyline*>(E))
+    P->DiscardPreparedGeometry();
+}
+
 } // namespace
 
 // The on-demand block loader of the load pass: a block whose load is in progress further up
@@ -90,7 +105,7 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
   // What a failure leaves unloaded must not keep geometry made for this pass.
   TScopeFail Discard([&Prepared] {
     for (TkvDXFEntity* P : Prepared)
-      static_cast<TkvCADBasePolyline*>(P)->DiscardPreparedGeometry();
+      DiscardPrepared(P);
   });
   for (TkvDXFEntity* Child : Children)
     LoadPostOrder(Child);
@@ -109,15 +124,24 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   if (Threads <= 1) return Done;
   std::vector<uint8_t> Made(AItems.size(), 0);
   std::atomic<size_t> Next{0};
+  std::atomic_flag TextsTaken;
+  auto Prepare = [&](size_t I) {
+    try {
+      Made[I] = PrepareOne(AItems[I], this);
+    } catch (...) {
+      // Loaded makes it again in its turn and meets the failure there.
+      DiscardPrepared(AItems[I]);
+    }
+  };
   auto Work = [&] {
+    // The document's fonts serve one thread at a time: the first worker measures every text, in
+    // the order of the list, beside the others' curves.
+    if (!TextsTaken.test_and_set())
+      for (size_t I = 0; I < AItems.size(); ++I)
+        if (AItems[I]->GetEntType() == ceText) Prepare(I);
     for (size_t First; (First = Next.fetch_add(Chunk)) < AItems.size();)
       for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I)
-        if (auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I])) try {
-            Made[I] = P->PrepareGeometry(this);
-          } catch (...) {
-            // Loaded makes it again in its turn and meets the failure there.
-            P->DiscardPreparedGeometry();
-          }
+        if (AItems[I]->GetEntType() != ceText) Prepare(I);
   };
   {
     std::vector<std::jthread> Pool;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/Properties.h"
 #include "foundation/kvColors.h"
@@ -336,6 +337,24 @@ void TkvDXFText::DoNewText(const std::string& ANewText) {
 
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFCustomVertex::Loaded(AConverter);
+  if (std::exchange(FGeometryReady, false)) return;
+  LoadOwnData(AConverter);
+}
+
+bool TkvDXFText::PrepareGeometry(TkvDXFConverter* AConverter) {
+  FGeometryReady = false;
+  // Whatever would bind a style, a layer or an inner MText, free one, or call out of the
+  // document stays with the serial load; shapes, attributes and MText runs load their own way.
+  if (!AConverter || GetConverter() != AConverter || &GetClass() != &StaticClass() || FTextParse ||
+      GetMText() || !GetStyle() || !GetLayerRef() || GetInsideMText() ||
+      AConverter->IsPlainTextMode() || AConverter->GetOnFindFont() || HasUnderOverCodes(FText))
+    return false;
+  LoadOwnData(AConverter);
+  FGeometryReady = true;
+  return true;
+}
+
+void TkvDXFText::LoadOwnData(TkvDXFConverter* AConverter) {
   if (FRare) FRare->MText.reset();
   if (FTextParse) FTextParse->Placement.Valid = false;
   if (FTextParse && FTextParse->TwiddleCount != 0) {

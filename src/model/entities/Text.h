@@ -202,6 +202,12 @@ public:
   // Loads a run of an MText layout again after its points were changed: what its last load
   // measured stays, unless more than the points changed since, then it loads in full.
   void LoadMoved(TkvDXFConverter* AConverter);
+  // Makes, on a worker of the load pass, what Loaded makes of a text that touches nothing shared
+  // but the fonts; the next Loaded takes it. False when the text needs the serial load. The
+  // fonts serve one thread at a time: one worker measures the texts of a document.
+  bool PrepareGeometry(TkvDXFConverter* AConverter);
+  // Drops what PrepareGeometry made ready, so that the next Loaded makes it again.
+  void DiscardPreparedGeometry() { FGeometryReady = false; }
   uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
                        int32_t ACodePageDigit, uint8_t ATrail) const;
 
@@ -242,6 +248,8 @@ protected:
   void ApplyStyleParams(TkvDXFEntity* AStyle);
   // A TrueType text both backward and upside down turns by half a turn.
   void AdjustMirroredRotation();
+  // Loaded after the base's part: the font, the codes and the geometry.
+  void LoadOwnData(TkvDXFConverter* AConverter);
   // The geometry of Loaded (both branches).
   void CalcGeometry(TkvDXFConverter* AConverter);
   // The SHX branch; leaves the box unusable when it gets no strokes or metrics.
@@ -315,6 +323,7 @@ private:
   static constexpr uint8_t cSHXTextIsText = 0x80;
   uint8_t FInternalFlags = 0;
   bool FNotifyStyle = true;
+  bool FGeometryReady = false;
 };
 
 // Enters the text classes in the type registry; part of the model's start-up.

@@ -9,11 +9,14 @@
 #include <string>
 
 #include "../../../bench/DXFGenerator.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/TextTestFonts.h"
 #include "model/entities/Insert.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Text.h"
 #include "platform/DC.h"
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
@@ -90,6 +93,8 @@ namespace {
 std::unique_ptr<TkvCADdxfImage> LoadWithThreads(const std::string& AText, int32_t AThreads) {
   auto P = NewCADImage<TkvCADdxfImage>();
   P->GetConverter()->SetLoadThreads(AThreads);
+  auto& Path = P->GetConverter()->GetSHXFonts()->SearchPath();
+  Path.insert(Path.begin(), texttest::Fonts().Folder + "/");
   TStringStream S(AText);
   P->LoadFromStream(S);
   return P;
@@ -152,4 +157,47 @@ TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
   const TFRect XA = One->Extents(), XB = Many->Extents();
   EXPECT_EQ(std::memcmp(&XA, &XB, sizeof(TFRect)), 0);
   EXPECT_EQ(Pixels(*One), Pixels(*Many));
+}
+
+// Texts are measured on a worker too: shape fonts, a TrueType face and a shape font that is
+// missing (drawn with the default face) give the same texts and picture as one thread.
+TEST(DXFGenerated, ThreadsMeasureTextsAsOneThreadDoes) {
+  std::ostringstream Out;
+  kvbench::WriteGeneratedDXF(Out, 5000);
+  const std::string Generated = Out.str();
+  const std::string Primary = "\n  3\ntxt\n";
+  ASSERT_NE(Generated.find(Primary), std::string::npos);
+  struct TCase {
+    const char* Font;
+    bool WinFont;
+  } Cases[] = {{"txtest", false}, {"DejaVuSans.ttf", true}, {"txt", false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Font);
+    std::string Dxf = Generated;
+    Dxf.replace(Dxf.find(Primary), Primary.size(), "\n  3\n" + std::string(C.Font) + "\n");
+    auto One = LoadWithThreads(Dxf, 1);
+    auto Many = LoadWithThreads(Dxf, 4);
+    const TkvDXFBlock* A = One->GetConverter()->GetModelSpaceBlock();
+    const TkvDXFBlock* B = Many->GetConverter()->GetModelSpaceBlock();
+    ASSERT_EQ(A->GetCount(), B->GetCount());
+    int32_t Texts = 0;
+    for (int32_t I = 0; I < A->GetCount(); ++I) {
+      auto* TA = dynamic_cast<const TkvDXFText*>(A->GetEntity(I));
+      auto* TB = dynamic_cast<const TkvDXFText*>(B->GetEntity(I));
+      ASSERT_EQ(TA == nullptr, TB == nullptr) << I;
+      if (!TA) continue;
+      ++Texts;
+      ASSERT_EQ(TA->GetWinFont(), C.WinFont) << I;
+      ASSERT_EQ(TB->GetWinFont(), C.WinFont) << I;
+      const TFRect RA = TA->GetBox(), RB = TB->GetBox();
+      ASSERT_FALSE(IsBadFRect(RA)) << I;
+      ASSERT_EQ(std::memcmp(&RA, &RB, sizeof(TFRect)), 0) << I;
+      ASSERT_EQ(std::memcmp(&TA->GetMatrix(), &TB->GetMatrix(), sizeof(TFMatrix)), 0) << I;
+      EXPECT_EQ(TA->GetFont().GetName(), TB->GetFont().GetName()) << I;
+      EXPECT_EQ(TA->GetUnicodeText(), TB->GetUnicodeText()) << I;
+      EXPECT_EQ(TA->GetSHXText(), TB->GetSHXText()) << I;
+    }
+    EXPECT_GT(Texts, 600);
+    EXPECT_EQ(Pixels(*One), Pixels(*Many));
+  }
 }
