@@ -74,7 +74,14 @@ int32_t TkvDXFBlock::AddEntity(TkvEntityPtr<> AEntity) {
 }
 
 void TkvDXFBlock::Clear(bool ADoFree) {
-  TkvDXFGroupName::Clear(ADoFree);
+  {
+    FClearing = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } Done{FClearing};
+    TkvDXFGroupName::Clear(ADoFree);
+  }
   SetIsLoaded(false);
   FBox = BadFRect;
   FXref = nullptr;
@@ -87,7 +94,10 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
     switch (AEntity->GetEntType()) {
     case ceAttdef:
       // Kept exactly: set while some definition is not constant.
-      UpdateAttribFlag();
+      if (IsConstantAttdef(AEntity))
+        UpdateAttribFlag();
+      else
+        SetFlags(GetFlags() | 0x02);
       break;
     case ceViewport:
       AddViewPortOrder(AEntity);
@@ -126,11 +136,14 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
     break;
   }
   TkvDXFGroupName::ChildNotify(AEntity, AAction);
-  if (AEntity->GetEntType() == ceAttdef) {
+  if (AEntity->GetEntType() == ceAttdef && !FClearing) {
     int32_t F = GetFlags();
     bool Variable = false;
     for (TkvDXFEntity* E : *this)
-      if (E != AEntity && E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) Variable = true;
+      if (E != AEntity && E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) {
+        Variable = true;
+        break;
+      }
     SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
   }
 }

@@ -105,6 +105,8 @@ private:
   TFPoint FOffset;
   // Set while Loaded runs: a block that inserts itself must not load itself again.
   bool FLoading = false;
+  // Set while Clear runs: it settles the attribute flag once at its end.
+  bool FClearing = false;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
   // Where each reference stands, once there are many (a block inserted thousands of times).
   class TReferenceIndex;

@@ -159,6 +159,16 @@ TEST(Container, AttributeFlagFollowsVariableDefinitions) {
   Const->SetVisibility(false);
   B->Loaded(nullptr);
   EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
+  B->Clear(true);
+  EXPECT_EQ(B->GetFlags() & 0x02, 0);
+  // Removing a variable definition keeps the flag while another one is variable.
+  auto* Var1 = NewEntity<TTestAttdef>();
+  auto* Var2 = NewEntity<TTestAttdef>();
+  B->AddEntity(TkvEntityPtr<>(Var1));
+  B->AddEntity(TkvEntityPtr<>(Var2));
+  B->DeleteEntity(B->IndexOfEntity(Var1));
+  Var1->Free();
+  EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
 }
 
 TEST(Container, BlockAndRecordPair) {
