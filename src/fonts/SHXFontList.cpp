@@ -245,15 +245,29 @@ bool TkvSHXFontList::GetStyleFonts(PkvTextStyle AStyle, TkvSHXFont*& APrimary, T
   return true;
 }
 
+bool TkvSHXFontList::KnownMissing(const std::string& AFontName) {
+  if (FMissingFolders != FSearchPath || FMissingDefault != FDefaultFontPath ||
+      FMissingFonts.size() >= 4096) {
+    FMissingFonts.clear();
+    FMissingFolders = FSearchPath;
+    FMissingDefault = FDefaultFontPath;
+  }
+  return FMissingFonts.count(AFontName) != 0;
+}
+
 TkvSHXFont* TkvSHXFontList::FontByName(const std::string& AFontName) {
   int index = FindSHXFontIndex(AFontName);
   if (index >= 0) return GetFont(index);
+  if (KnownMissing(AFontName)) return nullptr;
   // Registered under its normalised name, so that the next lookup finds it.
   std::string name = SHXUpperCase(WithSHXExtension(AFontName));
   std::string path = FindInSearchPath(name);
   if (path.empty()) path = FDefaultFontPath;
   auto font = std::make_unique<TkvSHXFont>(path);
-  if (!font->Load()) return nullptr;
+  if (!font->Load()) {
+    FMissingFonts.insert(AFontName);
+    return nullptr;
+  }
   return GetFont(AddFontEntry(name, std::move(font)));
 }
 
@@ -368,6 +382,8 @@ bool TkvSHXFontList::ResolveStyleFonts(PkvTextStyle AStyle, const std::string& A
     int index = FindSHXFontIndex(AFontName);
     if (index >= 0) {
       font = GetFont(index);
+    } else if (KnownMissing(AFontName)) {
+      return false;
     } else {
       std::string upper = SHXUpperCase(WithSHXExtension(AFontName));
       std::string path = FindInSearchPath(upper);
@@ -379,7 +395,10 @@ bool TkvSHXFontList::ResolveStyleFonts(PkvTextStyle AStyle, const std::string& A
         font = GetFont(index);
       } else {
         auto made = std::make_unique<TkvSHXFont>(path);
-        if (!made->Load()) return false;
+        if (!made->Load()) {
+          FMissingFonts.insert(AFontName);
+          return false;
+        }
         font = GetFont(AddFontEntry(upper, std::move(made)));
       }
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fonts/SHXFont.h"
@@ -105,6 +106,9 @@ private:
   TkvSHXFont* StyleFont(int32_t& AIndex, const std::string& APath);
   bool GetStyleFonts(PkvTextStyle AStyle, TkvSHXFont*& APrimary, TkvSHXFont*& ABig);
   TkvSHXFont* FontByName(const std::string& AFontName);
+  // Whether the name was asked for and no font could be read for it, while the folders and the
+  // default font stay as they were: every text of a missing font asks again.
+  bool KnownMissing(const std::string& AFontName);
 
   std::string FDefaultFontName;
   std::string FDefaultFontPath;
@@ -120,6 +124,9 @@ private:
   // FindInSearchPath's answers while the search path stays as it was when they were found.
   std::unordered_map<std::string, std::string> FFoundPath;
   std::vector<std::string> FFoundPathFolders;
+  std::unordered_set<std::string> FMissingFonts;
+  std::vector<std::string> FMissingFolders;
+  std::string FMissingDefault;
   std::vector<std::string> FMissedFonts;
   std::vector<std::pair<std::string, std::string>> FSubstFonts;
 };

@@ -80,6 +80,14 @@ TEST(SHXFontList, FontsAreLookedForAgainWhenTheFoldersChange) {
   EXPECT_FALSE(list.AddStyle("A", "txt", "", false, false, false, 0, 1)->FontExists);
   list.SearchPath().push_back(Folder().Dir);
   EXPECT_TRUE(list.AddStyle("B", "txt", "", false, false, false, 0, 1)->FontExists);
+  // So is a font asked for by name that no file was read for.
+  TkvSHXFontList named("no-such-folder", "simplex.shx");
+  TkvFontParams e;
+  EXPECT_FALSE(named.GetTextExtentByFontName("txt", "A", {}, 0, 0, false, e));
+  EXPECT_FALSE(named.GetTextExtentByFontName("txt", "A", {}, 0, 0, false, e));
+  named.SearchPath().push_back(Folder().Dir);
+  EXPECT_TRUE(named.GetTextExtentByFontName("txt", "A", {}, 0, 0, false, e));
+  EXPECT_GT(e.Above, 0);
   // A file that fails to read is missing for the process from then on: each run marks a file of its
   // own, so that repeated runs see a fresh one.
   static int Run = 0;
