@@ -91,6 +91,12 @@ void TkvBaseList::SetCapacity(int32_t Value) {
   if (Value == 0) {
     std::free(FRawData);
     FRawData = nullptr;
+  } else if (!FRawData) {
+    // Zeroed by the allocator: a large block then comes as fresh zero pages that nothing touches
+    // before they are used.
+    void* p = std::calloc(size_t(Value), size_t(FItemSize));
+    if (!p) throw std::bad_alloc();
+    FRawData = static_cast<std::byte*>(p);
   } else {
     void* p = std::realloc(FRawData, size_t(Value) * size_t(FItemSize));
     if (!p) throw std::bad_alloc();

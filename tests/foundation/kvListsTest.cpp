@@ -48,6 +48,17 @@ TEST(kvLists, ShrinkingKeepsMemoryAndOldItemsReappear) {
   EXPECT_EQ(list.GetCount(), 2);
   list.SetCount(3);
   EXPECT_EQ(list.GetItem(2), 0.0) << "items beyond a smaller capacity are zero again";
+  // A capacity taken from nothing is zero too, small or large, also after the block was let go.
+  for (int32_t Capacity : {3, 100000}) {
+    TkvIntegerList L;
+    for (int Round = 0; Round < 2; ++Round) {
+      L.SetCapacity(Capacity);
+      L.SetCount(Capacity);
+      EXPECT_EQ(std::count(L.List(), L.List() + Capacity, 0), Capacity) << Capacity;
+      L.AppendArray({7, 8});
+      L.Clear(true);
+    }
+  }
 }
 
 TEST(kvLists, SortedAddUnderEachDuplicatesRule) {
