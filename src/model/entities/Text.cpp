@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "foundation/Properties.h"
 #include "foundation/kvColors.h"
@@ -267,7 +266,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   FFont.Assign(S->FFont);
   FHAlign = S->FHAlign;
   FProperties = S->FProperties;
-  FInternalFlags = uint8_t(S->FInternalFlags & ~cSHXTextIsText);
+  FInternalFlags = uint8_t(S->FInternalFlags & ~cPrivateBits);
   FMatrix = S->FMatrix;
   FPoint1 = S->FPoint1;
   FRotation = S->FRotation;
@@ -337,12 +336,15 @@ void TkvDXFText::DoNewText(const std::string& ANewText) {
 
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFCustomVertex::Loaded(AConverter);
-  if (std::exchange(FGeometryReady, false)) return;
+  if (FInternalFlags & cGeometryReady) {
+    FInternalFlags &= uint8_t(~cGeometryReady);
+    return;
+  }
   LoadOwnData(AConverter);
 }
 
 bool TkvDXFText::PrepareGeometry(TkvDXFConverter* AConverter) {
-  FGeometryReady = false;
+  FInternalFlags &= uint8_t(~cGeometryReady);
   // Whatever would bind a style, a layer or an inner MText, free one, or call out of the
   // document stays with the serial load; shapes, attributes and MText runs load their own way.
   if (!AConverter || GetConverter() != AConverter || &GetClass() != &StaticClass() || FTextParse ||
@@ -350,7 +352,7 @@ bool TkvDXFText::PrepareGeometry(TkvDXFConverter* AConverter) {
       AConverter->IsPlainTextMode() || AConverter->GetOnFindFont() || HasUnderOverCodes(FText))
     return false;
   LoadOwnData(AConverter);
-  FGeometryReady = true;
+  FInternalFlags |= cGeometryReady;
   return true;
 }
 

@@ -121,10 +121,10 @@ public:
   void SetUseDefaultFont(bool Value) { SetTextFlag(itfUseDefaultFont, Value); }
   bool GetSetFontName() const { return GetInternalTextFlags().Contains(itfSetFontName); }
   TkvInternalTextFlags GetInternalTextFlags() const {
-    return TkvInternalTextFlags::FromMask(FInternalFlags & ~cSHXTextIsText);
+    return TkvInternalTextFlags::FromMask(FInternalFlags & ~cPrivateBits);
   }
   void SetInternalTextFlags(TkvInternalTextFlags Value) {
-    FInternalFlags = uint8_t((FInternalFlags & cSHXTextIsText) | (Value.Mask() & ~cSHXTextIsText));
+    FInternalFlags = uint8_t((FInternalFlags & cPrivateBits) | (Value.Mask() & ~cPrivateBits));
   }
   // Stored as b = x - 180 floor(x / 180), and 0 when |b| is exactly 90 (-15 reads 165).
   float GetObliqueAngle() const;
@@ -207,7 +207,7 @@ public:
   // fonts serve one thread at a time: one worker measures the texts of a document.
   bool PrepareGeometry(TkvDXFConverter* AConverter);
   // Drops what PrepareGeometry made ready, so that the next Loaded makes it again.
-  void DiscardPreparedGeometry() { FGeometryReady = false; }
+  void DiscardPreparedGeometry() { FInternalFlags &= uint8_t(~cGeometryReady); }
   uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
                        int32_t ACodePageDigit, uint8_t ATrail) const;
 
@@ -321,9 +321,11 @@ private:
   }
   void StyleChanged();
   static constexpr uint8_t cSHXTextIsText = 0x80;
+  // PrepareGeometry made what the next Loaded would make.
+  static constexpr uint8_t cGeometryReady = 0x40;
+  static constexpr uint8_t cPrivateBits = cSHXTextIsText | cGeometryReady;
   uint8_t FInternalFlags = 0;
   bool FNotifyStyle = true;
-  bool FGeometryReady = false;
 };
 
 // Enters the text classes in the type registry; part of the model's start-up.
