@@ -62,13 +62,6 @@ void ResolveTwoLevels(TkvDXFEntity* T, TkvDXFConverter* C) {
   T->ResolveLinks(C);
 }
 
-// Curves and texts are made ahead on workers, each kind its own way.
-bool PrepareOne(TkvDXFEntity* E, TkvDXFConverter* C) {
-  if (auto* T = dynamic_cast<TkvDXFText*>(E)) return T->PrepareGeometry(C);
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(E);
-  return P && P->PrepareGeometry(C);
-}
-
 void DiscardPrepared(TkvDXFEntity* E) {
   if (auto* T = dynamic_cast<TkvDXFText*>(E))
     T->DiscardPreparedGeometry();
@@ -123,25 +116,49 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   Threads = std::min(Threads, AItems.size() / Chunk);
   if (Threads <= 1) return Done;
   std::vector<uint8_t> Made(AItems.size(), 0);
-  std::atomic<size_t> Next{0};
-  std::atomic_flag TextsTaken;
-  auto Prepare = [&](size_t I) {
+  // Made: 1 made ahead; 2 a text whose own text is made, to be measured.
+  std::atomic<size_t> Next{0}, TextsDone{0};
+  std::atomic_flag TextsTaken, MeasuresTaken;
+  // Loaded makes again in its turn what failed here and meets the failure there.
+  auto Prepare = [&](size_t I, auto&& AStep) {
     try {
-      Made[I] = PrepareOne(AItems[I], this);
+      AStep();
     } catch (...) {
-      // Loaded makes it again in its turn and meets the failure there.
+      Made[I] = 0;
       DiscardPrepared(AItems[I]);
     }
   };
+  // The texts' two steps are two workers' at most, each in the order of the list: the document's
+  // fonts serve one thread at a time; the measurements follow the texts made.
+  auto MakeTexts = [&] {
+    for (size_t I = 0; I < AItems.size(); TextsDone.store(++I, std::memory_order_release))
+      if (AItems[I]->GetEntType() == ceText)
+        Prepare(I, [&] {
+          auto* T = dynamic_cast<TkvDXFText*>(AItems[I]);
+          Made[I] = T && T->PrepareText(this) ? 2 : 0;
+        });
+  };
+  auto MeasureTexts = [&] {
+    for (size_t I = 0; I < AItems.size(); ++I) {
+      while (TextsDone.load(std::memory_order_acquire) <= I)
+        std::this_thread::yield();
+      if (Made[I] == 2)
+        Prepare(I, [&] {
+          static_cast<TkvDXFText*>(AItems[I])->PrepareMeasure(this);
+          Made[I] = 1;
+        });
+    }
+  };
   auto Work = [&] {
-    // The document's fonts serve one thread at a time: the first worker measures every text, in
-    // the order of the list, beside the others' curves.
-    if (!TextsTaken.test_and_set())
-      for (size_t I = 0; I < AItems.size(); ++I)
-        if (AItems[I]->GetEntType() == ceText) Prepare(I);
+    if (!TextsTaken.test_and_set()) MakeTexts();
+    if (!MeasuresTaken.test_and_set()) MeasureTexts();
     for (size_t First; (First = Next.fetch_add(Chunk)) < AItems.size();)
       for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I)
-        if (AItems[I]->GetEntType() != ceText) Prepare(I);
+        if (AItems[I]->GetEntType() != ceText)
+          Prepare(I, [&] {
+            auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I]);
+            Made[I] = P && P->PrepareGeometry(this);
+          });
   };
   {
     std::vector<std::jthread> Pool;
@@ -154,7 +171,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
     Work();
   }
   for (size_t I = 0; I < AItems.size(); ++I)
-    if (Made[I]) Done.push_back(AItems[I]);
+    if (Made[I] == 1) Done.push_back(AItems[I]);
   return Done;
 }
 

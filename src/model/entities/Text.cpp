@@ -343,7 +343,7 @@ void TkvDXFText::Loaded(TkvDXFConverter* AConverter) {
   LoadOwnData(AConverter);
 }
 
-bool TkvDXFText::PrepareGeometry(TkvDXFConverter* AConverter) {
+bool TkvDXFText::PrepareText(TkvDXFConverter* AConverter) {
   FInternalFlags &= uint8_t(~cGeometryReady);
   // Whatever would bind a style, a layer or an inner MText, free one, or call out of the
   // document stays with the serial load; shapes, attributes and MText runs load their own way.
@@ -351,12 +351,19 @@ bool TkvDXFText::PrepareGeometry(TkvDXFConverter* AConverter) {
       GetMText() || !GetStyle() || !GetLayerRef() || GetInsideMText() ||
       AConverter->IsPlainTextMode() || AConverter->GetOnFindFont() || HasUnderOverCodes(FText))
     return false;
-  LoadOwnData(AConverter);
+  return LoadOwnText(AConverter);
+}
+
+void TkvDXFText::PrepareMeasure(TkvDXFConverter* AConverter) {
+  MeasureOwnText(AConverter);
   FInternalFlags |= cGeometryReady;
-  return true;
 }
 
 void TkvDXFText::LoadOwnData(TkvDXFConverter* AConverter) {
+  if (LoadOwnText(AConverter)) MeasureOwnText(AConverter);
+}
+
+bool TkvDXFText::LoadOwnText(TkvDXFConverter* AConverter) {
   if (FRare) FRare->MText.reset();
   if (FTextParse) FTextParse->Placement.Valid = false;
   if (FTextParse && FTextParse->TwiddleCount != 0) {
@@ -374,7 +381,7 @@ void TkvDXFText::LoadOwnData(TkvDXFConverter* AConverter) {
   bool Diameter = false;
   if (AConverter && AConverter->IsPlainTextMode()) Diameter = ReplacePlainTextCodes();
   if ((Diameter || (!GetInsideMText() && HasUnderOverCodes(FText))) && BuildInnerMText(AConverter))
-    return;
+    return false;
   if (!GetInsideMText()) {
     ConvertTextCodes(AConverter);
     if (FUnicodeText.empty()) FUnicodeText = Utf8ToUtf16(FText);
@@ -384,6 +391,10 @@ void TkvDXFText::LoadOwnData(TkvDXFConverter* AConverter) {
     FVAlign = 0;
   }
   if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  return true;
+}
+
+void TkvDXFText::MeasureOwnText(TkvDXFConverter* AConverter) {
   FBox = BadFRect;
   if ((!FText.empty() || !FUnicodeText.empty()) && (GetInsideMText() || !GetIsEmpty())) {
     CalcGeometry(AConverter);

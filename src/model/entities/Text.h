@@ -202,10 +202,13 @@ public:
   // Loads a run of an MText layout again after its points were changed: what its last load
   // measured stays, unless more than the points changed since, then it loads in full.
   void LoadMoved(TkvDXFConverter* AConverter);
-  // Makes, on a worker of the load pass, what Loaded makes of a text that touches nothing shared
-  // but the fonts; the next Loaded takes it. False when the text needs the serial load. The
-  // fonts serve one thread at a time: one worker measures the texts of a document.
-  bool PrepareGeometry(TkvDXFConverter* AConverter);
+  // The load pass makes ahead, on its workers, what Loaded makes of a text that touches nothing
+  // shared but the fonts, in two steps: the text and its font from the style, then its
+  // measurement. The fonts serve one thread at a time: each step is one worker's, text by text in
+  // order. False when the text needs the serial load (it is then not measured either).
+  bool PrepareText(TkvDXFConverter* AConverter);
+  // The second step; the next Loaded takes what both made.
+  void PrepareMeasure(TkvDXFConverter* AConverter);
   // Drops what PrepareGeometry made ready, so that the next Loaded makes it again.
   void DiscardPreparedGeometry() { FInternalFlags &= uint8_t(~cGeometryReady); }
   uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
@@ -250,6 +253,10 @@ protected:
   void AdjustMirroredRotation();
   // Loaded after the base's part: the font, the codes and the geometry.
   void LoadOwnData(TkvDXFConverter* AConverter);
+  // Its first part; False when an inner MText was built in place of the text's geometry.
+  bool LoadOwnText(TkvDXFConverter* AConverter);
+  // Its second part: the box and matrix from the fonts.
+  void MeasureOwnText(TkvDXFConverter* AConverter);
   // The geometry of Loaded (both branches).
   void CalcGeometry(TkvDXFConverter* AConverter);
   // The SHX branch; leaves the box unusable when it gets no strokes or metrics.
