@@ -115,8 +115,9 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
                                     : std::min<size_t>(8, std::thread::hardware_concurrency());
   Threads = std::min(Threads, AItems.size() / Chunk);
   if (Threads <= 1) return Done;
-  std::vector<uint8_t> Made(AItems.size(), 0);
-  // Made: 1 made ahead; 2 a text whose own text is made, to be measured.
+  // Made: made ahead. TextMade: a text whose own text is made, to be measured; the texts' first
+  // step writes it, the second reads it, so that no step reads what the curves' workers write.
+  std::vector<uint8_t> Made(AItems.size(), 0), TextMade(AItems.size(), 0);
   std::atomic<size_t> Next{0}, TextsDone{0};
   std::atomic_flag TextsTaken, MeasuresTaken;
   // Loaded makes again in its turn what failed here and meets the failure there.
@@ -135,14 +136,14 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
       if (AItems[I]->GetEntType() == ceText)
         Prepare(I, [&] {
           auto* T = dynamic_cast<TkvDXFText*>(AItems[I]);
-          Made[I] = T && T->PrepareText(this) ? 2 : 0;
+          TextMade[I] = T && T->PrepareText(this);
         });
   };
   auto MeasureTexts = [&] {
     for (size_t I = 0; I < AItems.size(); ++I) {
       while (TextsDone.load(std::memory_order_acquire) <= I)
         std::this_thread::yield();
-      if (Made[I] == 2)
+      if (TextMade[I])
         Prepare(I, [&] {
           static_cast<TkvDXFText*>(AItems[I])->PrepareMeasure(this);
           Made[I] = 1;
@@ -171,7 +172,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
     Work();
   }
   for (size_t I = 0; I < AItems.size(); ++I)
-    if (Made[I] == 1) Done.push_back(AItems[I]);
+    if (Made[I]) Done.push_back(AItems[I]);
   return Done;
 }
 
