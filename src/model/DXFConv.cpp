@@ -615,7 +615,10 @@ void TkvDXFConverter::SetSourceStream(TStream& S) {
   if (auto* F = dynamic_cast<TFileStream*>(&S);
       F && F->GetMemoryView() && TMappedFileStream::CanMap(Pos, Size))
     try {
-      M = std::make_unique<TMappedFileStream>(*F, Pos, Terminator);
+      auto Mapped = std::make_unique<TMappedFileStream>(*F, Pos, Terminator);
+      // A load that may use the cores lets one of them take the first access to every page.
+      if (FLoadThreads != 1) Mapped->ReadAhead();
+      M = std::move(Mapped);
       Len = size_t(M->GetSize());
       S.SetPosition(Size);
     } catch (const EFOpenError&) {

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -302,7 +304,28 @@ TMappedFileStream::TMappedFileStream(const TFileStream& AFile, int64_t AFrom,
   ::mprotect(Base, FMapSize, PROT_READ);
 }
 
+struct TMappedFileStream::TReadAheadThread {
+  std::jthread Thread;
+};
+
+void TMappedFileStream::ReadAhead() {
+  if (FReadAhead || !FMap) return;
+  const uint8_t* Map = FMap;
+  const size_t Size = size_t(FSize), Page = PageSize();
+  try {
+    FReadAhead = std::make_unique<TReadAheadThread>(
+        TReadAheadThread{std::jthread([Map, Size, Page](std::stop_token Stop) {
+          for (size_t Off = 0; Off < Size && !Stop.stop_requested(); Off += Page)
+            (void)*static_cast<const volatile uint8_t*>(Map + Off);
+        })});
+  } catch (const std::system_error&) {
+    // No thread to spare: the reader takes the pages as it comes to them.
+  }
+}
+
 TMappedFileStream::~TMappedFileStream() {
+  // The thread stops and is joined before the pages go.
+  FReadAhead.reset();
   if (FMap) ::munmap(const_cast<uint8_t*>(FMap), FMapSize);
 }
 

@@ -2,6 +2,7 @@
 // Byte streams: the base class, memory, memory-mapped file and string streams.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -134,8 +135,14 @@ public:
   const uint8_t* GetMemoryView() const override { return FMap; }
   // Whether the bytes from AFrom on can be mapped (a page boundary, something to map).
   static bool CanMap(int64_t AFrom, int64_t AFileSize);
+  // Reads a byte of every page, front to back, on a thread of its own, so that a reader on
+  // another thread finds the pages ready: on virtual machines the first access to a page costs
+  // more than reading all its bytes. Ends early when the stream goes.
+  void ReadAhead();
 
 private:
+  struct TReadAheadThread;
+  std::unique_ptr<TReadAheadThread> FReadAhead;
   const uint8_t* FMap = nullptr;
   size_t FMapSize = 0;
   int64_t FSize = 0;

@@ -113,6 +113,8 @@ TEST(Streams, MappedFileHasItsBytesAndTheTailBehindThemAtEveryPageEdge) {
         continue;
       }
       TMappedFileStream M(F, From, Tail);
+      // A thread reading ahead changes nothing and is gone with the stream, done or not.
+      M.ReadAhead();
       ASSERT_EQ(M.GetSize(), Size - From);
       const uint8_t* Mem = M.GetMemory();
       EXPECT_TRUE(std::equal(Bytes.begin() + From, Bytes.end(), Mem));
