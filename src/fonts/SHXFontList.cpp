@@ -71,10 +71,8 @@ TkvSHXFontList::TkvSHXFontList(const std::string& ASearchPath, const std::string
 std::string TkvSHXFontList::FindInSearchPath(const std::string& AFileName) {
   if (AFileName.empty()) return {};
   // Every text of a missing font asks again for it.
-  if (FFoundPathFolders != FSearchPath || FFoundPath.size() >= 4096) {
-    FFoundPath.clear();
-    FFoundPathFolders = FSearchPath;
-  }
+  ForgetStaleLookups();
+  if (FFoundPath.size() >= 4096) FFoundPath.clear();
   // A file found to be unreadable since counts as missing, as the folders are asked again then.
   if (auto It = FFoundPath.find(AFileName); It != FFoundPath.end()) {
     if (It->second.empty() || SHXFileExists(It->second)) return It->second;
@@ -245,13 +243,17 @@ bool TkvSHXFontList::GetStyleFonts(PkvTextStyle AStyle, TkvSHXFont*& APrimary, T
   return true;
 }
 
+void TkvSHXFontList::ForgetStaleLookups() {
+  if (FLookupFolders == FSearchPath && FLookupDefault == FDefaultFontPath) return;
+  FFoundPath.clear();
+  FMissingFonts.clear();
+  FLookupFolders = FSearchPath;
+  FLookupDefault = FDefaultFontPath;
+}
+
 bool TkvSHXFontList::KnownMissing(const std::string& AFontName) {
-  if (FMissingFolders != FSearchPath || FMissingDefault != FDefaultFontPath ||
-      FMissingFonts.size() >= 4096) {
-    FMissingFonts.clear();
-    FMissingFolders = FSearchPath;
-    FMissingDefault = FDefaultFontPath;
-  }
+  ForgetStaleLookups();
+  if (FMissingFonts.size() >= 4096) FMissingFonts.clear();
   return FMissingFonts.count(AFontName) != 0;
 }
 

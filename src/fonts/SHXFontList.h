@@ -109,6 +109,9 @@ private:
   // Whether the name was asked for and no font could be read for it, while the folders and the
   // default font stay as they were: every text of a missing font asks again.
   bool KnownMissing(const std::string& AFontName);
+  // The lookups remembered (found paths, missing fonts) hold while the folders and the default
+  // font stay as they were when they were made.
+  void ForgetStaleLookups();
 
   std::string FDefaultFontName;
   std::string FDefaultFontPath;
@@ -123,10 +126,9 @@ private:
   std::vector<std::string> FSearchPath;
   // FindInSearchPath's answers while the search path stays as it was when they were found.
   std::unordered_map<std::string, std::string> FFoundPath;
-  std::vector<std::string> FFoundPathFolders;
   std::unordered_set<std::string> FMissingFonts;
-  std::vector<std::string> FMissingFolders;
-  std::string FMissingDefault;
+  std::vector<std::string> FLookupFolders;
+  std::string FLookupDefault;
   std::vector<std::string> FMissedFonts;
   std::vector<std::pair<std::string, std::string>> FSubstFonts;
 };

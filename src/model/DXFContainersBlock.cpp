@@ -85,7 +85,7 @@ void TkvDXFBlock::Clear(bool ADoFree) {
   SetIsLoaded(false);
   FBox = BadFRect;
   FXref = nullptr;
-  SetFlags(GetFlags() & ~0x02);
+  SetVariableAttribs(false);
 }
 
 void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
@@ -97,7 +97,7 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
       if (IsConstantAttdef(AEntity))
         UpdateAttribFlag();
       else
-        SetFlags(GetFlags() | 0x02);
+        SetVariableAttribs(true);
       break;
     case ceViewport:
       AddViewPortOrder(AEntity);
@@ -136,27 +136,26 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
     break;
   }
   TkvDXFGroupName::ChildNotify(AEntity, AAction);
-  if (AEntity->GetEntType() == ceAttdef && !FClearing) {
-    int32_t F = GetFlags();
-    bool Variable = false;
-    for (TkvDXFEntity* E : *this)
-      if (E != AEntity && E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) {
-        Variable = true;
-        break;
-      }
-    SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
-  }
+  if (AEntity->GetEntType() == ceAttdef && !FClearing) SettleAttribFlag(AEntity);
 }
 
 void TkvDXFBlock::UpdateAttribFlag() {
+  SettleAttribFlag(nullptr);
+}
+
+void TkvDXFBlock::SettleAttribFlag(const TkvDXFEntity* AGoing) {
   bool Variable = false;
   for (TkvDXFEntity* E : *this)
-    if (E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) {
+    if (E != AGoing && E->GetEntType() == ceAttdef && !IsConstantAttdef(E)) {
       Variable = true;
       break;
     }
-  int32_t F = GetFlags();
-  SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+  SetVariableAttribs(Variable);
+}
+
+void TkvDXFBlock::SetVariableAttribs(bool AValue) {
+  const int32_t F = GetFlags();
+  SetFlags(AValue ? (F | 0x02) : (F & ~0x02));
 }
 
 void TkvDXFBlock::UpdateBox() {
@@ -191,8 +190,7 @@ void TkvDXFBlock::UpdateBox() {
     if (InBlock) GrowBox(FBox, Box);
     if (InLayout) GrowBox(LayoutBox, Box);
   }
-  const int32_t F = GetFlags();
-  SetFlags(Variable ? (F | 0x02) : (F & ~0x02));
+  SetVariableAttribs(Variable);
   if (L) L->SetWalkedBox(LoadedBlocks ? std::nullopt : std::optional<TFRect>(LayoutBox));
 }
 

@@ -105,6 +105,10 @@ private:
   TFPoint FOffset;
   // Set while Loaded runs: a block that inserts itself must not load itself again.
   bool FLoading = false;
+  // UpdateAttribFlag without AGoing, a definition about to leave.
+  void SettleAttribFlag(const TkvDXFEntity* AGoing);
+  // The attribute flag (0x02): some definition is not constant.
+  void SetVariableAttribs(bool AValue);
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
