@@ -186,7 +186,8 @@ public:
   TkvDXFEntity* GetFieldList() const { return FFieldList; }
 
   // ---- source and progress ----
-  // Copies S from its position to its end; CR LF 0 0 follow the copy, which readers rely on.
+  // The rest of S from its position, as the document's own source: a file stream's pages mapped in
+  // place, any other stream copied; CR LF 0 0 follow the data, which readers rely on.
   void SetSourceStream(TStream& S);
   TCustomMemoryStream* GetSource() const { return FSource; }
   void SetSource(TCustomMemoryStream* AValue);
