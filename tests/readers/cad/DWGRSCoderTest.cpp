@@ -5,12 +5,13 @@
 #include <random>
 #include <vector>
 
+#include "DWGRSEncoder.h"
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGRSCoder.h"
 
 namespace {
 
-using TBlock = std::array<uint8_t, 255>;
+using TBlock = kvtest::TRSBlock;
 
 // The two codes of the files: field polynomial (bits 0 to 8) and t.
 struct TCode {
@@ -23,18 +24,6 @@ constexpr TCode cCodes[] = {
     {"RS(255,251)", 0x11D, 2}, // x^8 + x^4 + x^3 + x^2 + 1
 };
 
-// GF(2^8) by shifts and the polynomial, with no tables: the encoder's arithmetic is not the
-// decoder's.
-uint8_t Mul(uint8_t A, uint8_t B, uint32_t APoly) {
-  uint32_t R = 0, X = A;
-  for (; B; B >>= 1) {
-    if (B & 1) R ^= X;
-    X <<= 1;
-    if (X & 0x100) X ^= APoly;
-  }
-  return uint8_t(R);
-}
-
 TkvRSCoder MakeCoder(const TCode& C) {
   std::array<uint8_t, 8> P{};
   for (int I = 0; I < 8; ++I)
@@ -44,54 +33,15 @@ TkvRSCoder MakeCoder(const TCode& C) {
   return R;
 }
 
-// A codeword: the data as the high coefficients, the remainder of their division by
-// g(x) = (x - a^1) ... (x - a^2t) as the low ones.
-TBlock Encode(const TCode& C, const std::vector<uint8_t>& AData) {
-  const size_t P = size_t(2 * C.T);
-  std::vector<uint8_t> G = {1}; // coefficients, lowest first
-  uint8_t Root = 1;
-  for (size_t I = 0; I < P; ++I) {
-    Root = Mul(Root, 2, C.Poly);
-    std::vector<uint8_t> N(G.size() + 1, 0);
-    for (size_t J = 0; J < G.size(); ++J) {
-      N[J + 1] ^= G[J];
-      N[J] ^= Mul(G[J], Root, C.Poly);
-    }
-    G = N;
-  }
-  TBlock B{};
-  for (size_t I = 0; I < AData.size(); ++I)
-    B[P + I] = AData[I];
-  std::vector<uint8_t> Rem(B.begin(), B.end()); // the data times x^2t, divided by g (monic)
-  for (size_t I = 255; I-- > P;) {
-    const uint8_t F = Rem[I];
-    if (F == 0) continue;
-    for (size_t J = 0; J <= P; ++J)
-      Rem[I - P + J] ^= Mul(G[J], F, C.Poly);
-  }
-  for (size_t I = 0; I < P; ++I)
-    B[I] = Rem[I];
-  return B;
-}
-
-// Whether every root of the code is a root of the block.
 bool IsCodeword(const TCode& C, const TBlock& B) {
-  uint8_t Root = 1;
-  for (int I = 0; I < 2 * C.T; ++I) {
-    Root = Mul(Root, 2, C.Poly);
-    uint8_t V = 0;
-    for (size_t J = 255; J-- > 0;)
-      V = uint8_t(Mul(V, Root, C.Poly) ^ B[J]);
-    if (V != 0) return false;
-  }
-  return true;
+  return kvtest::IsRSCodeword(C.Poly, C.T, B);
 }
 
 TBlock RandomCodeword(const TCode& C, std::mt19937& R) {
   std::vector<uint8_t> D(size_t(255 - 2 * C.T));
   for (uint8_t& X : D)
     X = uint8_t(R());
-  return Encode(C, D);
+  return kvtest::RSEncode(C.Poly, C.T, D, R() % 2 == 0); // either layout is a codeword
 }
 
 // N distinct places, each given a non-zero error.
