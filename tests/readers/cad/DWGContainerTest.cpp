@@ -9,6 +9,7 @@
 #include "DWGTestFiles.h"
 #include "readers/cad/dwg/DWGContainers.h"
 #include "readers/cad/dwg/DWGErrors.h"
+#include "readers/cad/dwg/DWGRSCoder.h"
 
 namespace {
 
@@ -198,6 +199,51 @@ TEST(DWGContainer, R2007ReedSolomonAndHeader) {
     Copy[0x80 + I * 3 * 20] ^= 0xA5;
   const std::string E = ErrorOf(Copy);
   EXPECT_TRUE(E == sRSDecoderError || E == sDWG2007HeaderError || E == sDWGHeaderCorrupted) << E;
+}
+
+TEST(DWGContainer, R2007PageThatCannotBeDecodedStaysZero) {
+  const TBytes File = kvtest::CorpusBytes("dwg/2007_Line.dwg");
+  ASSERT_FALSE(File.empty());
+  int32_t Count;
+  const TBytes Intact = Flat(File, Count);
+  // Errors the data code locates but cannot place (-1), found by trying patterns on a block.
+  TkvRSCoder Coder;
+  const uint8_t Poly[8] = {1, 0, 1, 1, 1, 0, 0, 0};
+  Coder.Init(Poly, 2);
+  bool Found = false;
+  for (const auto& P : kvtest::Pages2007(File)) {
+    const size_t K = P.Size / 255;
+    if (K == 0) continue;
+    kvtest::TRSBlock Block;
+    for (size_t I = 0; I < 255; ++I)
+      Block[I] = File[P.At + I * K];
+    std::vector<size_t> Places;
+    for (uint32_t Seed = 1; Places.empty() && Seed < 1000; ++Seed) {
+      kvtest::TRSBlock B = Block;
+      std::vector<size_t> Try = {Seed % 255, (Seed * 7 + 3) % 255, (Seed * 13 + 5) % 255};
+      for (size_t Q : Try)
+        B[Q] ^= 0x3C;
+      if (Try[0] != Try[1] && Try[1] != Try[2] && Try[0] != Try[2] && Coder.Decode(B) == -1)
+        Places = Try;
+    }
+    ASSERT_FALSE(Places.empty());
+    TBytes Copy = File;
+    for (size_t Q : Places)
+      Copy[P.At + Q * K] ^= 0x3C;
+    const TBytes Damaged = Flat(Copy, Count);
+    ASSERT_EQ(Damaged.size(), Intact.size());
+    const auto First = std::mismatch(Intact.begin(), Intact.end(), Damaged.begin());
+    if (First.first == Intact.end()) continue; // a page of a section the stream does not keep
+    const auto Last = std::mismatch(Intact.rbegin(), Intact.rend(), Damaged.rbegin());
+    const size_t From = size_t(First.first - Intact.begin());
+    const size_t To = Intact.size() - size_t(Last.first - Intact.rbegin());
+    // One run of the page's bytes is zero; everything before and after it kept its place.
+    EXPECT_TRUE(std::all_of(Damaged.begin() + From, Damaged.begin() + To,
+                            [](uint8_t B) { return B == 0; }));
+    Found = true;
+    break;
+  }
+  EXPECT_TRUE(Found);
 }
 
 TEST(DWGContainer, CutCopiesFailCleanly) {
