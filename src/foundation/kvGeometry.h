@@ -150,6 +150,27 @@ double GetAngleOfVector(const TFPoint& P1, const TFPoint& P2, int Unit = 0, doub
 // Sine and cosine with exact values at whole quarter turns (within Eps quarter turns).
 void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos);
 
+// Sines and cosines of A, A + D, A + 2D ... by turning the first pair by the step: two sines and
+// cosines for the whole run instead of one per angle. Each step adds an error of a few units in
+// the last place, far below anything a drawing or a box can show over a curve's points.
+class TSinCosSteps {
+public:
+  TSinCosSteps(double AStart, double AStep) {
+    SinCosQuarterExact(AStart, 1e-12, FSin, FCos);
+    SinCosQuarterExact(AStep, 1e-12, FSinD, FCosD);
+  }
+  double Sin() const { return FSin; }
+  double Cos() const { return FCos; }
+  void Next() {
+    const double S = FSin * FCosD + FCos * FSinD;
+    FCos = FCos * FCosD - FSin * FSinD;
+    FSin = S;
+  }
+
+private:
+  double FSin, FCos, FSinD, FCosD;
+};
+
 // Tolerance predicates. An Eps of 0 means 1e-9.
 inline bool IsAlmostZero(double X) {
   return std::fabs(X) < 1e-9;

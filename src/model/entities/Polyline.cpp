@@ -233,6 +233,55 @@ void TkvDXFPolyline::GeneratePoints() {
   if (KeepsBuiltArrows()) CreateWidthSegments(nullptr, nullptr);
 }
 
+namespace {
+
+// What a vertex gives the points: its point alone (the last of an open polyline, or one that
+// meets the next), its point as the start of a straight segment or of a bulge arc, nothing (a
+// spline frame point) or a face record.
+enum TStep : uint8_t { sPoint, sLine, sArc, sFrame, sFace };
+
+TStep StepOf(const TkvDXFPolyline& P, int32_t I, int32_t Count, bool ClosedLoop) {
+  const TkvDXFVertex* V = P.GetVertex(I);
+  if (V->IsSplineFrameControlPoint()) return sFrame;
+  if (V->IsPolyfaceMeshVertex()) return sFace;
+  if (I == Count - 1 && !ClosedLoop) return sPoint;
+  const TFPoint& Q = P.GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
+  if (IsEqualFPoints(V->GetPoint(), Q, 1e-6)) return sPoint;
+  return V->GetBulge() != 0 ? sArc : sLine;
+}
+
+} // namespace
+
+int64_t TkvDXFPolyline::CountBuiltPoints() const {
+  const int32_t Count = FEntities->GetCount();
+  if (int64_t(FMeshM) * FMeshN == Count) return -1;
+  const int32_t N = PartsInCircle();
+  const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
+  int64_t Total = 0;
+  for (int32_t I = 0; I < Count; ++I) {
+    switch (StepOf(*this, I, Count, ClosedLoop)) {
+    case sArc: {
+      const double B = GetVertex(I)->GetBulge();
+      Total += B == 0 || !std::isfinite(B) ? 2 : N + 1;
+      break;
+    }
+    case sPoint:
+    case sLine:
+      ++Total;
+      break;
+    default:
+      break;
+    }
+  }
+  return Total;
+}
+
+int32_t TkvDXFPolyline::CountPointsToMake() const {
+  if (!PointsDropped()) return PointCount();
+  const int64_t N = CountBuiltPoints();
+  return N >= 0 && N <= INT32_MAX ? int32_t(N) : -1;
+}
+
 void TkvDXFPolyline::BuildPoints() {
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
@@ -254,74 +303,69 @@ void TkvDXFPolyline::BuildPoints() {
     }
     return;
   }
-  TkvScratchPoints Scratch;
-  TFPointList& Points = Scratch.List();
-  Points.Assign(PolyPoints());
   const int32_t N = PartsInCircle();
   const bool Import = FConverter && FConverter->GetImportMode() == imImport;
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
-  // Room for the points at once: an arc of a bulge up to 1 is at most half a circle.
-  int64_t Room = Points.GetCount();
-  for (int32_t I = 0; I < Count; ++I) {
-    const double B = std::fabs(GetVertex(I)->GetBulge());
-    Room += B == 0 ? 1 : B <= 1 ? N / 2 + 3 : N + 3;
-  }
-  Points.SetCapacity(
-      int32_t(std::max<int64_t>(Points.GetCount(), std::min<int64_t>(Room, 1 << 24))));
+  // The points are counted first and written in place.
+  auto ArcPoints = [N](double B) { return B == 0 || !std::isfinite(B) ? 2 : N + 1; };
+  const int64_t Total = CountBuiltPoints();
+  if (Total > INT32_MAX) throw EListError("Too many polyline points");
+  TFPointList& Points = PolyPoints();
+  Points.Clear();
+  Points.SetCapacity(int32_t(Total));
+  Points.SetCount(int32_t(Total));
+  TFPoint* Out = Points.List();
+  // Lightweight polylines and polylines without elevation keep their points unless extruded.
+  const bool Plain = !HasExtrusion() && (GetEntType() == ceLWPolyline || GetElevation() == 0);
+  auto Put = [&](const TFPoint& P) { *Out++ = Plain ? P : AdjustPoint(P); };
   Counts.SetCapacity(Count + 1);
-  TFPointList Arc;
-  TkvGeneratorShapeEdge Gen;
-  Gen.SetNumberCirclePart(uint32_t(N));
   for (int32_t I = 0; I < Count; ++I) {
     const TkvDXFVertex* V = GetVertex(I);
-    if (V->IsSplineFrameControlPoint()) {
+    switch (StepOf(*this, I, Count, ClosedLoop)) {
+    case sFrame:
       Counts.Add(-1);
-      continue;
-    }
-    if (V->IsPolyfaceMeshVertex()) {
+      break;
+    case sFace:
       if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
       for (int32_t K = 1; K <= 4; ++K)
         FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
       Counts.Add(4);
-      continue;
-    }
-    const TFPoint P = V->GetPoint();
-    if (I == Count - 1 && !ClosedLoop) {
-      Points.Add(AdjustPoint(P));
+      break;
+    case sPoint:
+      Put(V->GetPoint());
       Counts.Add(1);
-      continue;
-    }
-    const TFPoint Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
-    if (IsEqualFPoints(P, Q, 1e-6)) {
-      Points.Add(AdjustPoint(P));
-      Counts.Add(1);
-    } else if (V->GetBulge() != 0) {
-      Arc.Clear();
-      Gen.SetBaseList(&Arc);
-      const TkvArcR R = Gen.CreateBulgesArc(P, Q, V->GetBulge());
-      for (const TFPoint& A : Arc)
-        Points.Add(AdjustPoint(A));
-      Counts.Add(Arc.GetCount());
+      break;
+    case sLine: {
+      const TFPoint& P = V->GetPoint();
       if (Import) {
-        auto E = NewImportEntity<TkvDXFArc>();
-        E->SetPoint(R.Center);
-        E->SetRadius(R.Radius);
-        E->SetStartAngle(R.AngleS);
-        E->SetEndAngle(R.AngleE);
-        FinishImportEntity(E);
-      }
-    } else {
-      if (Import) {
+        const TFPoint& Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
         auto E = NewImportEntity<TkvDXFLine>();
         E->SetPoint(HasExtrusion() ? DoExtrusion(P) : P);
         E->SetPoint1(HasExtrusion() ? DoExtrusion(Q) : Q);
         FinishImportEntity(E);
       }
-      Points.Add(AdjustPoint(P));
+      Put(P);
       Counts.Add(1);
+      break;
+    }
+    case sArc: {
+      const TFPoint& P = V->GetPoint();
+      const TFPoint& Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
+      const TkvBulgeArc A = BulgeArcOf(P, Q, V->GetBulge(), N);
+      EmitBulgeArc(A, P, Q, N, Put);
+      Counts.Add(ArcPoints(V->GetBulge()));
+      if (Import) {
+        auto E = NewImportEntity<TkvDXFArc>();
+        E->SetPoint(A.Arc.Center);
+        E->SetRadius(A.Arc.Radius);
+        E->SetStartAngle(A.Arc.AngleS);
+        E->SetEndAngle(A.Arc.AngleE);
+        FinishImportEntity(E);
+      }
+      break;
+    }
     }
   }
-  Scratch.CopyTo(PolyPoints());
 }
 
 void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {

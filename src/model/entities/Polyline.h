@@ -68,6 +68,7 @@ public:
   void CalcPolyBox() override;
   void GeneratePoints() override;
   TkvCADEntities GetEntType() const override { return cePolyline; }
+  int32_t CountPointsToMake() const override;
   int32_t GetCount() const override;
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
@@ -88,6 +89,8 @@ protected:
 
 private:
   bool UsesVertexList() const;
+  // The points BuildPoints makes, or -1 for a mesh's.
+  int64_t CountBuiltPoints() const;
   void BuildPoints();
   TFPoint AdjustPoint(const TFPoint& P) const;
   // The arc and line entities of import mode carry the polyline's properties.
