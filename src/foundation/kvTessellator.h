@@ -35,7 +35,8 @@ void EmitBulgeArc(const TkvBulgeArc& A, const TFPoint& P1, const TFPoint& P2, in
     const TFPoint& C = A.Arc.Center;
     const double R = A.Arc.Radius;
     const double DZ = (P2.Z - P1.Z) / (AParts - 1);
-    TSinCosSteps SC(A.A1 + A.Step, A.Step);
+    TSinCosSteps SC(A.A1, A.Step);
+    SC.Next();
     for (int32_t I = 1; I < AParts; ++I, SC.Next())
       AEmit(TFPoint{C.X + R * SC.Cos(), C.Y + R * SC.Sin(), P1.Z + (I - 1) * DZ});
   }
