@@ -17,12 +17,103 @@
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPolyline, TkvCADBasePolyline)
 
-TkvDXFPolyline::TkvDXFPolyline()
-    : FEntities(std::make_unique<TListNotify>(
-          [this](void* P, TListNotification A) { ChildNotify(static_cast<TkvDXFEntity*>(P), A); })),
-      FPointsCounts(std::make_unique<TkvIntegerList>()) {}
+// The vertices as read: points, and the bulges and widths when any is not zero.
+struct TkvDXFPolyline::TPacked {
+  std::vector<TFPoint> Points;
+  std::vector<double> Bulges, StartWidths, EndWidths;
+  // The first vertex's handle from the load pass, the others following; 0: none given.
+  uint64_t FirstHandle = 0;
+};
+
+TkvDXFPolyline::TkvDXFPolyline() : FPointsCounts(std::make_unique<TkvIntegerList>()) {}
 
 TkvDXFPolyline::~TkvDXFPolyline() = default;
+
+TListNotify& TkvDXFPolyline::Entities() const {
+  if (!FEntities) {
+    auto* Self = const_cast<TkvDXFPolyline*>(this);
+    FEntities = std::make_unique<TListNotify>(
+        [Self](void* P, TListNotification A) { Self->ChildNotify(static_cast<TkvDXFEntity*>(P), A); });
+  }
+  return *FEntities;
+}
+
+void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
+                                       std::span<const double> ABulges,
+                                       std::span<const double> AStartWidths,
+                                       std::span<const double> AEndWidths) {
+  if (VertexCount() > 0 || APoints.empty()) return;
+  auto P = std::make_unique<TPacked>();
+  const size_t N = APoints.size();
+  P->Points.assign(APoints.begin(), APoints.end());
+  // A list of zeros is left out.
+  auto Keep = [N](std::vector<double>& ATo, std::span<const double> AFrom) {
+    if (AFrom.size() == N && std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; }))
+      ATo.assign(AFrom.begin(), AFrom.end());
+  };
+  Keep(P->Bulges, ABulges);
+  Keep(P->StartWidths, AStartWidths);
+  Keep(P->EndWidths, AEndWidths);
+  FPacked = std::move(P);
+}
+
+void TkvDXFPolyline::UnpackVertices() const {
+  if (!FPacked) return;
+  const TPacked& P = *FPacked;
+  const size_t N = P.Points.size();
+  // The objects as the reader makes them; the list takes them once all are made.
+  std::vector<TkvEntityPtr<TkvDXFVertex>> Made;
+  Made.reserve(N);
+  for (size_t I = 0; I < N; ++I) {
+    TkvEntityPtr<TkvDXFVertex> V(NewEntity<TkvDXFVertex>());
+    V->SetPoint(P.Points[I]);
+    V->SetStartWidth(P.StartWidths.empty() ? 0 : P.StartWidths[I]);
+    V->SetEndWidth(P.EndWidths.empty() ? 0 : P.EndWidths[I]);
+    V->SetBulge(P.Bulges.empty() ? 0 : P.Bulges[I]);
+    if (P.FirstHandle != 0) V->SetHandle(P.FirstHandle + I);
+    Made.push_back(std::move(V));
+  }
+  TListNotify& L = Entities();
+  for (auto& V : Made)
+    L.Add(V.release());
+  FPacked.reset();
+}
+
+int32_t TkvDXFPolyline::LoadPackedVertices(TkvDXFConverter* AConverter) {
+  if (!FPacked) return 0;
+  const int32_t N = int32_t(FPacked->Points.size());
+  if (AConverter) FPacked->FirstHandle = AConverter->AssignPlainHandles(N);
+  return N;
+}
+
+int32_t TkvDXFPolyline::VertexCount() const {
+  if (FPacked) return int32_t(FPacked->Points.size());
+  return FEntities ? FEntities->GetCount() : 0;
+}
+
+const TFPoint& TkvDXFPolyline::VertexPoint(int32_t I) const {
+  if (FPacked) return FPacked->Points[size_t(I)];
+  return GetVertex(I)->GetPoint();
+}
+
+double TkvDXFPolyline::VertexBulge(int32_t I) const {
+  if (FPacked) return FPacked->Bulges.empty() ? 0 : FPacked->Bulges[size_t(I)];
+  return GetVertex(I)->GetBulge();
+}
+
+double TkvDXFPolyline::VertexStartWidth(int32_t I) const {
+  if (FPacked) return FPacked->StartWidths.empty() ? 0 : FPacked->StartWidths[size_t(I)];
+  return GetVertex(I)->GetStartWidth();
+}
+
+double TkvDXFPolyline::VertexEndWidth(int32_t I) const {
+  if (FPacked) return FPacked->EndWidths.empty() ? 0 : FPacked->EndWidths[size_t(I)];
+  return GetVertex(I)->GetEndWidth();
+}
+
+int32_t TkvDXFPolyline::VertexFlags(int32_t I) const {
+  return FPacked ? 0 : GetVertex(I)->GetFlags();
+}
 
 TFPointList& TkvDXFPolyline::ArrowsNeeded() {
   if (!FArrows) FArrows = std::make_unique<TFPointList>();
@@ -34,7 +125,8 @@ void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> Value) {
 }
 
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int32_t I) const {
-  return static_cast<TkvDXFVertex*>(static_cast<TkvDXFEntity*>(FEntities->GetItem(I)));
+  UnpackVertices();
+  return static_cast<TkvDXFVertex*>(static_cast<TkvDXFEntity*>(Entities().GetItem(I)));
 }
 
 bool TkvDXFPolyline::UsesVertexList() const {
@@ -42,37 +134,44 @@ bool TkvDXFPolyline::UsesVertexList() const {
 }
 
 int32_t TkvDXFPolyline::GetCount() const {
-  return UsesVertexList() ? FEntities->GetCount() : int32_t(FPolyLineEntities.size());
+  return UsesVertexList() ? VertexCount() : int32_t(FPolyLineEntities.size());
 }
 
 TkvDXFEntity* TkvDXFPolyline::GetEntity(int32_t AIndex) const {
-  if (UsesVertexList()) return static_cast<TkvDXFEntity*>(FEntities->GetItem(AIndex));
+  if (UsesVertexList()) {
+    UnpackVertices();
+    return static_cast<TkvDXFEntity*>(Entities().GetItem(AIndex));
+  }
   if (AIndex < 0 || size_t(AIndex) >= FPolyLineEntities.size()) return nullptr;
   return FPolyLineEntities[size_t(AIndex)].get();
 }
 
 void TkvDXFPolyline::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   if (UsesVertexList()) {
-    if (dynamic_cast<TkvDXFVertex*>(AEntity)) FEntities->SetItem(AIndex, AEntity);
+    UnpackVertices();
+    if (dynamic_cast<TkvDXFVertex*>(AEntity)) Entities().SetItem(AIndex, AEntity);
   } else if (AIndex >= 0 && size_t(AIndex) < FPolyLineEntities.size())
     FPolyLineEntities[size_t(AIndex)].reset(AEntity);
 }
 
 int32_t TkvDXFPolyline::IndexOfEntity(const TkvDXFEntity* AEntity) const {
-  return FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity));
+  UnpackVertices();
+  return FEntities ? FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity)) : -1;
 }
 
 bool TkvDXFPolyline::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!AEntity || &AEntity->GetClass() != &TkvDXFVertex::StaticClass()) return false;
+  UnpackVertices();
   auto V = static_cast<TkvDXFVertex*>(AEntity.get());
   if (GetPolyline3D()) V->SetIs3DVertex(true);
-  FEntities->Insert(AIndex, V);
+  Entities().Insert(AIndex, V);
   AEntity.release();
   return true;
 }
 
 TkvDXFEntity* TkvDXFPolyline::DeleteEntity(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= FEntities->GetCount()) return nullptr;
+  UnpackVertices();
+  if (!FEntities || AIndex < 0 || AIndex >= FEntities->GetCount()) return nullptr;
   auto E = static_cast<TkvDXFEntity*>(FEntities->GetItem(AIndex));
   FEntities->Delete(AIndex);
   return E;
@@ -80,7 +179,9 @@ TkvDXFEntity* TkvDXFPolyline::DeleteEntity(int32_t AIndex) {
 
 void TkvDXFPolyline::Clear(bool ADoFree) {
   TkvCADBasePolyline::Clear(ADoFree);
-  while (FEntities->GetCount() > 0) {
+  // Packed vertices have no objects that anybody could hold.
+  FPacked.reset();
+  while (FEntities && FEntities->GetCount() > 0) {
     TkvDXFEntity* E = DeleteEntity(FEntities->GetCount() - 1);
     if (ADoFree && E) E->Free();
   }
@@ -103,10 +204,8 @@ bool TkvDXFPolyline::HasExtrusion() const {
 bool TkvDXFPolyline::HasWidth(bool AFull) const {
   if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
   if (!AFull) return false;
-  for (int32_t I = 0; I < FEntities->GetCount(); ++I) {
-    const TkvDXFVertex* V = GetVertex(I);
-    if (V->GetStartWidth() != 0 || V->GetEndWidth() != 0) return true;
-  }
+  for (int32_t I = 0, N = VertexCount(); I < N; ++I)
+    if (VertexStartWidth(I) != 0 || VertexEndWidth(I) != 0) return true;
   return false;
 }
 
@@ -224,7 +323,7 @@ void TkvDXFPolyline::GeneratePoints() {
   PolyPoints().Clear();
   FPolyFaceVertexIndexes.reset();
   FPolyLineEntities.clear();
-  if (FEntities->GetCount() == 0) return;
+  if (VertexCount() == 0) return;
   BuildPoints();
   ApplyDashesToPoints(FPointsCounts.get());
   PolyPoints().SetCapacity(PolyPoints().GetCount());
@@ -241,19 +340,20 @@ namespace {
 enum TStep : uint8_t { sPoint, sLine, sArc, sFrame, sFace };
 
 TStep StepOf(const TkvDXFPolyline& P, int32_t I, int32_t Count, bool ClosedLoop) {
-  const TkvDXFVertex* V = P.GetVertex(I);
-  if (V->IsSplineFrameControlPoint()) return sFrame;
-  if (V->IsPolyfaceMeshVertex()) return sFace;
+  const int32_t Flags = P.VertexFlags(I);
+  // As TkvDXFVertex::IsSplineFrameControlPoint and IsPolyfaceMeshVertex.
+  if (Flags & 0x10) return sFrame;
+  if (Flags == 128) return sFace;
   if (I == Count - 1 && !ClosedLoop) return sPoint;
-  const TFPoint& Q = P.GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
-  if (IsEqualFPoints(V->GetPoint(), Q, 1e-6)) return sPoint;
-  return V->GetBulge() != 0 ? sArc : sLine;
+  const TFPoint& Q = P.VertexPoint(I == Count - 1 ? 0 : I + 1);
+  if (IsEqualFPoints(P.VertexPoint(I), Q, 1e-6)) return sPoint;
+  return P.VertexBulge(I) != 0 ? sArc : sLine;
 }
 
 } // namespace
 
 int64_t TkvDXFPolyline::CountBuiltPoints() const {
-  const int32_t Count = FEntities->GetCount();
+  const int32_t Count = VertexCount();
   if (int64_t(FMeshM) * FMeshN == Count) return -1;
   const int32_t N = PartsInCircle();
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
@@ -261,7 +361,7 @@ int64_t TkvDXFPolyline::CountBuiltPoints() const {
   for (int32_t I = 0; I < Count; ++I) {
     switch (StepOf(*this, I, Count, ClosedLoop)) {
     case sArc: {
-      const double B = GetVertex(I)->GetBulge();
+      const double B = VertexBulge(I);
       Total += B == 0 || !std::isfinite(B) ? 2 : N + 1;
       break;
     }
@@ -285,7 +385,7 @@ int32_t TkvDXFPolyline::CountPointsToMake() const {
 void TkvDXFPolyline::BuildPoints() {
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
-  const int32_t Count = FEntities->GetCount();
+  const int32_t Count = VertexCount();
   if (int64_t(FMeshM) * FMeshN == Count) {
     for (int32_t I = 0; I < Count; ++I) {
       const TkvDXFVertex* V = GetVertex(I);
@@ -320,25 +420,26 @@ void TkvDXFPolyline::BuildPoints() {
   auto Put = [&](const TFPoint& P) { *Out++ = Plain ? P : AdjustPoint(P); };
   Counts.SetCapacity(Count + 1);
   for (int32_t I = 0; I < Count; ++I) {
-    const TkvDXFVertex* V = GetVertex(I);
     switch (StepOf(*this, I, Count, ClosedLoop)) {
     case sFrame:
       Counts.Add(-1);
       break;
-    case sFace:
+    case sFace: {
+      const TkvDXFVertex* V = GetVertex(I);
       if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
       for (int32_t K = 1; K <= 4; ++K)
         FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
       Counts.Add(4);
       break;
+    }
     case sPoint:
-      Put(V->GetPoint());
+      Put(VertexPoint(I));
       Counts.Add(1);
       break;
     case sLine: {
-      const TFPoint& P = V->GetPoint();
+      const TFPoint& P = VertexPoint(I);
       if (Import) {
-        const TFPoint& Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
+        const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
         auto E = NewImportEntity<TkvDXFLine>();
         E->SetPoint(HasExtrusion() ? DoExtrusion(P) : P);
         E->SetPoint1(HasExtrusion() ? DoExtrusion(Q) : Q);
@@ -349,11 +450,12 @@ void TkvDXFPolyline::BuildPoints() {
       break;
     }
     case sArc: {
-      const TFPoint& P = V->GetPoint();
-      const TFPoint& Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
-      const TkvBulgeArc A = BulgeArcOf(P, Q, V->GetBulge(), N);
+      const TFPoint& P = VertexPoint(I);
+      const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
+      const double B = VertexBulge(I);
+      const TkvBulgeArc A = BulgeArcOf(P, Q, B, N);
       EmitBulgeArc(A, P, Q, N, Put);
-      Counts.Add(ArcPoints(V->GetBulge()));
+      Counts.Add(ArcPoints(B));
       if (Import) {
         auto E = NewImportEntity<TkvDXFArc>();
         E->SetPoint(A.Arc.Center);
@@ -374,11 +476,16 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
   if (!S || S == this) return;
   FArrows.reset();
   Clear(true);
-  for (int32_t I = 0; I < S->FEntities->GetCount(); ++I) {
-    auto V = NewEntity<TkvDXFVertex>();
-    V->AssignEntity(S->GetVertex(I));
-    FEntities->Add(V);
-  }
+  if (S->FPacked) {
+    // Copies take no handles.
+    FPacked = std::make_unique<TPacked>(*S->FPacked);
+    FPacked->FirstHandle = 0;
+  } else
+    for (int32_t I = 0; I < S->VertexCount(); ++I) {
+      auto V = NewEntity<TkvDXFVertex>();
+      V->AssignEntity(S->GetVertex(I));
+      Entities().Add(V);
+    }
   FMeshM = S->FMeshM;
   FMeshN = S->FMeshN;
   FStartW = S->FStartW;
