@@ -189,9 +189,9 @@ TEST(Text, JustificationTable) {
       {"fit", 5, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 2, 4, 0},
       {"fit along Y", 5, 0, {0, 20, 0}, 0, false, {0, 0, 0}, 2, 4, 90},
       {"aligned", 3, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 1, 8, 0},
-      // A backward text measures a negative width: neither aligned nor fit scaling.
-      {"backward fit", 5, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
-      {"backward aligned", 3, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
+      // A backward text spans its points too, starting from the second one.
+      {"backward fit", 5, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 2, 4, 0},
+      {"backward aligned", 3, 0, {20, 0, 0}, 30, true, {20, 0, 0}, 1, 8, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -224,6 +224,41 @@ TEST(Text, FitAndAlignedBoxesSpanTheAlignmentPoints) {
     EXPECT_NEAR(B.Right, 20, 1e-6) << int(HAlign);
     EXPECT_NEAR(B.Top, HAlign == 3 ? 8 : 4, 1e-6) << int(HAlign);
   }
+}
+
+// Mirrored or not, an aligned or fit text lies between its two points, whatever height and
+// rotation it stored.
+TEST(Text, MirroredFitAndAlignedBoxesSpanTheAlignmentPoints) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  struct TCase {
+    bool Backward, UpsideDown;
+  } Cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (uint8_t HAlign : {3, 5})
+    for (const TCase& C : Cases)
+      for (const TFPoint& P1 : {TFPoint{20, 0, 0}, TFPoint{0, 20, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(HAlign) << " backward " << C.Backward
+                                        << " upside down " << C.UpsideDown << " to " << P1.Y);
+        auto T = D.Text("AAAAA", S, 4);
+        T->SetHAlign(HAlign);
+        T->SetPoint1(P1);
+        T->SetRotation(104);
+        T->SetBackward(C.Backward);
+        T->SetUpsideDown(C.UpsideDown);
+        D.Doc->Loads(T.get());
+        const double H = HAlign == 3 ? 8 : 4;
+        const TFRect B = T->GetBox();
+        // Along the baseline from the first point to the second; across it, the height above
+        // it, or below it for an upside-down text.
+        const bool AlongX = P1.X != 0;
+        const double Lo = AlongX ? B.Left : B.Bottom, Hi = AlongX ? B.Right : B.Top;
+        const double Across0 = AlongX ? B.Bottom : -B.Right, Across1 = AlongX ? B.Top : -B.Left;
+        EXPECT_NEAR(Lo, 0, 1e-6);
+        EXPECT_NEAR(Hi, 20, 1e-6);
+        EXPECT_NEAR(Across0, C.UpsideDown ? -H : 0, 1e-6);
+        EXPECT_NEAR(Across1, C.UpsideDown ? 0 : H, 1e-6);
+        EXPECT_NEAR(T->GetRotation(), AlongX ? 0 : 90, 1e-4);
+      }
 }
 
 TEST(Text, MirroredAndObliqueMatrices) {
@@ -407,7 +442,8 @@ TEST(Text, SHXTextIsTheMeasuredOneUntilTheNextLoad) {
   T->SetRawText("\\U+00B0C");
   D.Doc->Loads(T.get());
   EXPECT_EQ(T->GetText(), "\\U+00B0C");
-  EXPECT_EQ(T->GetSHXText(), "\xC2\xB0" "C");
+  EXPECT_EQ(T->GetSHXText(), "\xC2\xB0"
+                             "C");
 }
 
 // Extrusion, line weight and inner MText are kept apart from the rest of a text's data: copies
