@@ -98,6 +98,12 @@ TEST(MTextParser, RunsAndTheirFormats) {
       {"{{{", {}},
       {"x\\U+12", {{"x", 1, 256, 3}, {"\\U+12", 1, 256, 3}}},
       {"\\C;a", {{"a", 1, 0, 3}}},
+      // A colour number without its ";" ends at its first non-digit: no text is swallowed.
+      {"Lorem ipsum {\\C1invidunt ut} et dolore",
+       {{"Lorem ipsum ", 1, 256, 3}, {"invidunt ut", 1, 1, 3}, {" et dolore", 1, 256, 3}}},
+      {"{\\C12x;y}", {{"x;y", 1, 12, 3}}},
+      {"{\\c255ab}c", {{"ab", 1, 255, 3}, {"c", 1, 256, 3}}},
+      {"{\\C3|Pa}", {{"a", 1, 3, 3}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.In);
