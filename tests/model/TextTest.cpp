@@ -47,6 +47,10 @@ TEST(Text, CodeConversionTable) {
       {"\\U+0041X\\U+12", "AX\\U+12"},
       {"plain", "plain"},
       {"%%d and %%P", "\xC2\xB0 and \xC2\xB1"},
+      // Old releases wrote the degree sign as %%127 (and the diameter sign as %%129).
+      {"30%%127", "30\xC2\xB0"},
+      {"%%1270", "\xC2\xB0"
+                 "0"},
       {"\xC3\xA9%%065\xC3\xA9", "\xC3\xA9"
                                 "A\xC3\xA9"},
   };
@@ -72,10 +76,13 @@ TEST(Text, DoubleByteEscapeIsRawForSHXTextsOfSHXDocuments) {
 
 TEST(Text, DiameterSignOfAFaceThatHasIt) {
   TTextDoc D(false);
-  auto T = D.Text("%%c20", D.Style("TT", "DejaVuSans.ttf"), 2.5);
-  D.Doc->Loads(T.get());
-  EXPECT_EQ(T->GetUnicodeText(), U("\xE2\x88\x85"
-                                   "20"));
+  for (const char* Code : {"%%c20", "%%12920"}) {
+    auto T = D.Text(Code, D.Style("TT", "DejaVuSans.ttf"), 2.5);
+    D.Doc->Loads(T.get());
+    EXPECT_EQ(T->GetUnicodeText(), U("\xE2\x88\x85"
+                                     "20"))
+        << Code;
+  }
 }
 
 TEST(Text, PlainTextModeCodes) {
