@@ -3,11 +3,7 @@
 // and the measures go to the test output folder (dxf_render/NAME.png, dxf_render/iou.txt).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -15,6 +11,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestSupportInk.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -109,118 +106,13 @@ std::filesystem::path SourceOf(const std::string& AName) {
   return {};
 }
 
-// The ink of a picture, one bit a pixel, rows top first: set where a channel differs from white
-// by more than 40.
-struct TInk {
-  int32_t Width = 0, Height = 0;
-  size_t Words = 0; // 64-bit words a row
-  std::vector<uint64_t> Bits;
-  TInk(int32_t AWidth, int32_t AHeight)
-      : Width(AWidth), Height(AHeight), Words((size_t(AWidth) + 63) / 64),
-        Bits(Words * size_t(AHeight)) {}
-  // Rows of text, '#' for ink.
-  TInk(std::initializer_list<const char*> ARows)
-      : TInk(int32_t(std::strlen(*ARows.begin())), int32_t(ARows.size())) {
-    int32_t Y = 0;
-    for (const char* R : ARows) {
-      for (int32_t X = 0; R[X]; ++X)
-        if (R[X] == '#') Set(X, Y);
-      ++Y;
-    }
-  }
-  void Set(int32_t X, int32_t Y) { Bits[size_t(Y) * Words + size_t(X) / 64] |= 1ull << (X % 64); }
-  uint64_t* Row(int32_t Y) { return &Bits[size_t(Y) * Words]; }
-  const uint64_t* Row(int32_t Y) const { return &Bits[size_t(Y) * Words]; }
-};
-
-constexpr int cInkThreshold = 40;
-
-bool IsInk(int R, int G, int B) {
-  return 255 - R > cInkThreshold || 255 - G > cInkThreshold || 255 - B > cInkThreshold;
-}
-
-TInk InkOf(const TDC& ADC) {
-  const TPixelView V = ADC.GetPixels();
-  TInk I(V.Width, V.Height);
-  for (int32_t Y = 0; Y < V.Height; ++Y) {
-    const auto* Row = reinterpret_cast<const uint32_t*>(V.Bits + ptrdiff_t(Y) * V.Stride);
-    for (int32_t X = 0; X < V.Width; ++X)
-      if (IsInk(int(Row[X] >> 16) & 255, int(Row[X] >> 8) & 255, int(Row[X]) & 255)) I.Set(X, Y);
-  }
-  return I;
-}
-
-// The reference picture's ink; transparent pixels are put over white first.
-TInk InkOfPng(const std::filesystem::path& APath) {
+// The reference picture on white, as it is seen.
+std::unique_ptr<TDC> LoadReference(const std::filesystem::path& APath) {
   TPngImage Png;
   Png.LoadFromFile(APath.string());
-  const TBitmap& B = Png.GetBitmap();
-  TInk I(B.GetWidth(), B.GetHeight());
-  std::vector<uint8_t> Row(size_t(I.Width) * 4);
-  const bool Alpha = B.GetPixelFormat() == pf32bit;
-  for (int32_t Y = 0; Y < I.Height; ++Y) {
-    B.ReadRowBGRA(Y, Row.data());
-    for (int32_t X = 0; X < I.Width; ++X) {
-      const uint8_t* P = &Row[size_t(X) * 4];
-      const int A = Alpha ? P[3] : 255;
-      auto Over = [A](int C) { return (C * A + 255 * (255 - A) + 127) / 255; };
-      if (IsInk(Over(P[2]), Over(P[1]), Over(P[0]))) I.Set(X, Y);
-    }
-  }
-  return I;
-}
-
-// Grown by ATolerance pixels in x and y (a square), so that ink off by that much still meets.
-TInk Dilated(const TInk& AInk, int32_t ATolerance) {
-  TInk Across(AInk.Width, AInk.Height), Out(AInk.Width, AInk.Height);
-  const size_t N = AInk.Words;
-  for (int32_t Y = 0; Y < AInk.Height; ++Y) {
-    const uint64_t* R = AInk.Row(Y);
-    uint64_t* D = Across.Row(Y);
-    for (size_t I = 0; I < N; ++I) {
-      const uint64_t Prev = I > 0 ? R[I - 1] : 0, Next = I + 1 < N ? R[I + 1] : 0;
-      uint64_t V = R[I];
-      for (int32_t K = 1; K <= ATolerance; ++K)
-        V |= (R[I] << K) | (Prev >> (64 - K)) | (R[I] >> K) | (Next << (64 - K));
-      D[I] = V;
-    }
-  }
-  // Bits past the width may not count as ink.
-  const uint64_t LastMask = AInk.Width % 64 ? (1ull << (AInk.Width % 64)) - 1 : ~0ull;
-  for (int32_t Y = 0; Y < AInk.Height; ++Y) {
-    uint64_t* D = Out.Row(Y);
-    for (int32_t K = std::max(0, Y - ATolerance); K <= std::min(AInk.Height - 1, Y + ATolerance);
-         ++K)
-      for (size_t I = 0; I < N; ++I)
-        D[I] |= Across.Row(K)[I];
-    if (N > 0) D[N - 1] &= LastMask;
-  }
-  return Out;
-}
-
-struct TMatch {
-  double IoU = 0, Precision = 0, Recall = 0;
-};
-
-// Precision: the share of our ink on the grown reference ink; recall: the share of the reference
-// ink on our grown ink; IoU = P R / (P + R - P R). Both empty match fully.
-TMatch CompareInk(const TInk& AOurs, const TInk& ARef, int32_t ATolerance) {
-  const TInk GrownOurs = Dilated(AOurs, ATolerance), GrownRef = Dilated(ARef, ATolerance);
-  int64_t Ours = 0, Ref = 0, OursOnRef = 0, RefOnOurs = 0;
-  for (size_t I = 0; I < AOurs.Bits.size(); ++I) {
-    Ours += std::popcount(AOurs.Bits[I]);
-    Ref += std::popcount(ARef.Bits[I]);
-    OursOnRef += std::popcount(AOurs.Bits[I] & GrownRef.Bits[I]);
-    RefOnOurs += std::popcount(ARef.Bits[I] & GrownOurs.Bits[I]);
-  }
-  if (Ours == 0 && Ref == 0) return {1, 1, 1};
-  if (Ours == 0 || Ref == 0) return {0, Ours == 0 ? 1.0 : 0.0, Ref == 0 ? 1.0 : 0.0};
-  TMatch M;
-  M.Precision = double(OursOnRef) / double(Ours);
-  M.Recall = double(RefOnOurs) / double(Ref);
-  const double Union = M.Precision + M.Recall - M.Precision * M.Recall;
-  M.IoU = Union > 0 ? M.Precision * M.Recall / Union : 0;
-  return M;
+  auto C = std::make_unique<TDC>(Png.GetWidth(), Png.GetHeight());
+  Png.Draw(*C, {0, 0, Png.GetWidth(), Png.GetHeight()});
+  return C;
 }
 
 // Model space of the file drawn into the frame of its reference: white background, colour 7
@@ -252,38 +144,46 @@ std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFr
 
 } // namespace
 
+// The measure: ink off by a pixel meets at tolerance 1, also across the 64-pixel words of a
+// row, and never wraps from one row's end to the next row's start.
 TEST(DXFRenderCorpus, InkMatchMeasures) {
-  const TInk A{"...", ".#.", "..."};
-  const TInk Shifted{"...", "..#", "..."};
-  const TInk Two{"...", ".##", "..."};
-  const TInk Empty{"...", "...", "..."};
-  // Ink in the last column of a word may not reach the first of the next, nor wrap around.
-  const TInk Edge{std::string(63, '.').append("#").append(63, '.').append("#").c_str()};
-  const TInk NextWord{std::string(64, '.').append("#").append(63, '.').c_str()};
-  const TInk FirstColumn{std::string("#").append(127, '.').c_str()};
+  auto Picture = [](int32_t AWidth, const std::vector<TPoint>& AInk) {
+    auto C = std::make_unique<TDC>(AWidth, 3);
+    for (const TPoint& P : AInk)
+      C->SetPixel(P.X, P.Y, clBlack);
+    return C;
+  };
   struct TCase {
     const char* Name;
-    const TInk &Ours, &Ref;
+    int32_t Width;
+    std::vector<TPoint> Ours, Ref;
     int32_t Tolerance;
-    TMatch Want;
+    double IoU, Precision, Recall;
   } Cases[] = {
-      {"a pixel off, tolerated", A, Shifted, 1, {1, 1, 1}},
-      {"a pixel off, exact", A, Shifted, 0, {0, 0, 0}},
-      {"both empty", Empty, Empty, 1, {1, 1, 1}},
-      {"nothing drawn", Empty, A, 1, {0, 1, 0}},
+      {"a pixel off, tolerated", 3, {{1, 1}}, {{2, 2}}, 1, 1, 1, 1},
+      {"a pixel off, exact", 3, {{1, 1}}, {{2, 1}}, 0, 0, 0, 0},
+      {"both empty", 3, {}, {}, 1, 1, 1, 1},
       // Half of our ink is extra: P 1/2, R 1, IoU 1/2.
-      {"extra ink", Two, A, 0, {0.5, 0.5, 1}},
-      // 63 meets 64 across the words; 127 has no neighbour: P 1/2, R 1.
-      {"across words", Edge, NextWord, 1, {0.5, 0.5, 1}},
-      {"no wrap at the row's end", Edge, FirstColumn, 1, {0, 0, 0}},
+      {"extra ink", 3, {{1, 1}, {2, 1}}, {{1, 1}}, 0, 0.5, 0.5, 1},
+      {"across words", 128, {{63, 1}, {127, 1}}, {{64, 0}}, 1, 0.5, 0.5, 1},
+      {"across words leftwards", 128, {{64, 1}}, {{63, 2}}, 1, 1, 1, 1},
+      {"no wrap at the row's end", 128, {{127, 0}}, {{0, 1}}, 1, 0, 0, 0},
+      {"two pixels off at tolerance 2", 130, {{62, 0}}, {{64, 2}}, 2, 1, 1, 1},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const TMatch M = CompareInk(C.Ours, C.Ref, C.Tolerance);
-    EXPECT_DOUBLE_EQ(M.IoU, C.Want.IoU);
-    EXPECT_DOUBLE_EQ(M.Precision, C.Want.Precision);
-    EXPECT_DOUBLE_EQ(M.Recall, C.Want.Recall);
+    const auto Ours = Picture(C.Width, C.Ours), Ref = Picture(C.Width, C.Ref);
+    const kvtest::TInkScore M = kvtest::InkIoU(*Ours, *Ref, C.Tolerance);
+    EXPECT_DOUBLE_EQ(M.IoU, C.IoU);
+    EXPECT_DOUBLE_EQ(M.Precision, C.Precision);
+    EXPECT_DOUBLE_EQ(M.Recall, C.Recall);
   }
+  // Grey lighter than the threshold is no ink.
+  auto Light = Picture(3, {}), Empty = Picture(3, {});
+  Light->SetPixel(1, 1, RGB(220, 220, 220));
+  EXPECT_EQ(kvtest::InkIoU(*Light, *Empty).OursInk, 0);
+  Light->SetPixel(1, 1, RGB(255, 255, 214));
+  EXPECT_EQ(kvtest::InkIoU(*Light, *Empty).OursInk, 1);
 }
 
 TEST(DXFRenderCorpus, ModelSpaceMatchesTheReferencePictures) {
@@ -303,10 +203,10 @@ TEST(DXFRenderCorpus, ModelSpaceMatchesTheReferencePictures) {
     ASSERT_FALSE(Source.empty());
     const std::unique_ptr<TDC> C = DrawInFrame(Source, F);
     EXPECT_TRUE(C->SaveToPngFile((Out / (Name + ".png")).string()));
-    const TInk Ref = InkOfPng(J.parent_path() / (Name + ".png"));
-    ASSERT_EQ(Ref.Width, F.Width);
-    ASSERT_EQ(Ref.Height, F.Height);
-    const TMatch M = CompareInk(InkOf(*C), Ref, 1);
+    const std::unique_ptr<TDC> Ref = LoadReference(J.parent_path() / (Name + ".png"));
+    ASSERT_EQ(Ref->GetWidth(), F.Width);
+    ASSERT_EQ(Ref->GetHeight(), F.Height);
+    const kvtest::TInkScore M = kvtest::InkIoU(*C, *Ref, 1);
     char Line[160];
     std::snprintf(Line, sizeof(Line), "%-32s iou %.4f  precision %.4f  recall %.4f\n", Name.c_str(),
                   M.IoU, M.Precision, M.Recall);
