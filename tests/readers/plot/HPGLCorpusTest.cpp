@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -108,5 +110,39 @@ TEST(HPGLCorpus, EveryPlotLoadsIntoOnePageAndDrawsLikeItsReference) {
                    Status);
     std::printf("%s: %s", Name.c_str(), Report.c_str());
     EXPECT_EQ(Status, 0) << Report;
+  }
+}
+
+TEST(HPGLCorpus, DamagedCopiesLoadWhatIsIntact) {
+  auto PointsOf = [](const kvplot::TReaderRun& R) {
+    int64_t N = 0;
+    for (int32_t L = 1; L < R.Doc->GetLayoutsCount(); ++L)
+      for (TkvDXFEntity* E : R.Page(L))
+        if (auto* F = dynamic_cast<TkvFlatEntity*>(E)) N += F->PCount();
+    return N;
+  };
+  for (const auto& File : kvtest::CorpusFiles("plot", {".plt"})) {
+    SCOPED_TRACE(File.filename().string());
+    std::ifstream In(File, std::ios::binary);
+    const std::string Bytes(std::istreambuf_iterator<char>(In), {});
+    const int64_t Full = PointsOf(kvplot::TReaderRun(Bytes));
+    ASSERT_GT(Full, 0);
+    // A copy cut short holds what its part of the file draws, and no more.
+    int64_t Last = 0;
+    for (size_t K = 1; K < 20; ++K) {
+      const int64_t N = PointsOf(kvplot::TReaderRun(Bytes.substr(0, Bytes.size() * K / 20)));
+      EXPECT_LE(N, Full);
+      EXPECT_GE(N + 64, Last) << "cut at " << K << "/20";
+      Last = N;
+    }
+    EXPECT_GT(Last, Full / 2);
+    // Bytes flipped at random places: the rest still loads.
+    std::mt19937 Random(7);
+    for (int32_t Copy = 0; Copy < 8; ++Copy) {
+      std::string Damaged = Bytes;
+      for (int32_t I = 0; I < 24; ++I)
+        Damaged[Random() % Damaged.size()] = char(Random());
+      EXPECT_GT(PointsOf(kvplot::TReaderRun(Damaged)), 0);
+    }
   }
 }

@@ -107,14 +107,15 @@ void TkvHPGLReader::ReadFile() {
   FDXFConverter->SetSourceStream(*FStream);
   UnpackZip();
   TCustomMemoryStream* Src = FDXFConverter->GetSource();
+  // The document's copy has a terminator behind its limit: the data end there.
   FMem = Src ? Src->GetMemory() : nullptr;
   FPos = FMem;
-  FLimit = FMem ? FMem + Src->GetSize() : nullptr;
+  FLimit = FMem ? FDXFConverter->GetLimit() : nullptr;
   Progress(0);
   ResetDefaults();
   FHPPens[0].Color = 0x1FFFFFFF;
   FError = false;
-  if (!Src || Src->GetSize() <= 4) {
+  if (!Src || FLimit - FMem <= 4) {
     Progress(2);
     FMem = FPos = FLimit = nullptr;
     return;
@@ -131,11 +132,13 @@ void TkvHPGLReader::ReadFile() {
 
 void TkvHPGLReader::UnpackZip() {
   TCustomMemoryStream* Src = FDXFConverter->GetSource();
-  if (!Src || !HasZipDirectory(Src->GetMemory(), size_t(Src->GetSize()))) return;
+  if (!Src) return;
+  const size_t Size = size_t(FDXFConverter->GetLimit() - Src->GetMemory());
+  if (!HasZipDirectory(Src->GetMemory(), Size)) return;
   TkvUnzipFile Zip;
   try {
-    Src->SetPosition(0);
-    Zip.LoadFromStream(*Src);
+    TMemoryStream Archive(std::vector<uint8_t>(Src->GetMemory(), Src->GetMemory() + Size));
+    Zip.LoadFromStream(Archive);
   } catch (const std::exception&) {
     return; // not an archive: the bytes are read as they are
   }
@@ -172,10 +175,9 @@ void TkvHPGLReader::ConvertUTF16() {
   const std::string Bytes = Utf8ToCodePage(Utf16ToUtf8(Wide), GetACP());
   TMemoryStream Text(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
   FDXFConverter->SetSourceStream(Text);
-  TCustomMemoryStream* Src = FDXFConverter->GetSource();
-  FMem = Src->GetMemory();
+  FMem = FDXFConverter->GetSource()->GetMemory();
   FPos = FMem;
-  FLimit = FMem + Src->GetSize();
+  FLimit = FDXFConverter->GetLimit();
 }
 
 void TkvHPGLReader::SkipPrologue() {
