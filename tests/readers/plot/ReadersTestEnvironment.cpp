@@ -5,12 +5,12 @@
 
 namespace {
 
-class TPlotReadersEnvironment : public ::testing::Environment {
+class TReadersEnvironment : public ::testing::Environment {
 public:
   void SetUp() override { kvReadersInitialize(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const PlotReadersEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TPlotReadersEnvironment);
+[[maybe_unused]] ::testing::Environment* const ReadersEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TReadersEnvironment);
 
 } // namespace
