@@ -27,7 +27,7 @@ namespace {
 
 // Children are taken before a walk: loading an entity may add to the list being walked.
 // A polyline whose vertices are still packed: they have no objects to walk, and the load does
-// for them what it would do for vertex objects (LoadPackedVertices).
+// for them what it would do for vertex objects.
 TkvDXFPolyline* PackedPolyline(TkvDXFEntity* E) {
   const TkvCADEntities Kind = E ? TkvCADEntities(E->GetEntType() & 0x7F) : ceEntity;
   if (Kind != ceLWPolyline && Kind != cePolyline) return nullptr;
@@ -112,7 +112,12 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
   });
   for (TkvDXFEntity* Child : Children)
     LoadPostOrder(Child);
-  if (TkvDXFPolyline* P = PackedPolyline(E)) FCount += P->LoadPackedVertices(this);
+  if (TkvDXFPolyline* P = PackedPolyline(E)) {
+    // What loading vertex objects does: they take handles as AssignHandle gives them.
+    const int32_t N = P->VertexCount();
+    P->PackedVerticesLoaded(AssignPlainHandles(N));
+    FCount += N;
+  }
   Loads(E);
 }
 

@@ -23,6 +23,8 @@ struct TkvDXFPolyline::TPacked {
   std::vector<double> Bulges, StartWidths, EndWidths;
   // The first vertex's handle from the load pass, the others following; 0: none given.
   uint64_t FirstHandle = 0;
+  // The load pass went over them: objects made later are loaded as it would have loaded them.
+  bool Loaded = false;
 };
 
 TkvDXFPolyline::TkvDXFPolyline() : FPointsCounts(std::make_unique<TkvIntegerList>()) {}
@@ -32,8 +34,9 @@ TkvDXFPolyline::~TkvDXFPolyline() = default;
 TListNotify& TkvDXFPolyline::Entities() const {
   if (!FEntities) {
     auto* Self = const_cast<TkvDXFPolyline*>(this);
-    FEntities = std::make_unique<TListNotify>(
-        [Self](void* P, TListNotification A) { Self->ChildNotify(static_cast<TkvDXFEntity*>(P), A); });
+    FEntities = std::make_unique<TListNotify>([Self](void* P, TListNotification A) {
+      Self->ChildNotify(static_cast<TkvDXFEntity*>(P), A);
+    });
   }
   return *FEntities;
 }
@@ -48,7 +51,8 @@ void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
   P->Points.assign(APoints.begin(), APoints.end());
   // A list of zeros is left out.
   auto Keep = [N](std::vector<double>& ATo, std::span<const double> AFrom) {
-    if (AFrom.size() == N && std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; }))
+    if (AFrom.size() == N &&
+        std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; }))
       ATo.assign(AFrom.begin(), AFrom.end());
   };
   Keep(P->Bulges, ABulges);
@@ -61,6 +65,7 @@ void TkvDXFPolyline::UnpackVertices() const {
   if (!FPacked) return;
   const TPacked& P = *FPacked;
   const size_t N = P.Points.size();
+  TkvDXFConverter* Conv = P.Loaded ? GetConverter() : nullptr;
   // The objects as the reader makes them; the list takes them once all are made.
   std::vector<TkvEntityPtr<TkvDXFVertex>> Made;
   Made.reserve(N);
@@ -71,6 +76,10 @@ void TkvDXFPolyline::UnpackVertices() const {
     V->SetEndWidth(P.EndWidths.empty() ? 0 : P.EndWidths[I]);
     V->SetBulge(P.Bulges.empty() ? 0 : P.Bulges[I]);
     if (P.FirstHandle != 0) V->SetHandle(P.FirstHandle + I);
+    if (Conv) {
+      V->SetConverter(Conv);
+      V->Loaded(Conv);
+    }
     Made.push_back(std::move(V));
   }
   TListNotify& L = Entities();
@@ -79,11 +88,10 @@ void TkvDXFPolyline::UnpackVertices() const {
   FPacked.reset();
 }
 
-int32_t TkvDXFPolyline::LoadPackedVertices(TkvDXFConverter* AConverter) {
-  if (!FPacked) return 0;
-  const int32_t N = int32_t(FPacked->Points.size());
-  if (AConverter) FPacked->FirstHandle = AConverter->AssignPlainHandles(N);
-  return N;
+void TkvDXFPolyline::PackedVerticesLoaded(uint64_t AFirstHandle) {
+  if (!FPacked) return;
+  FPacked->FirstHandle = AFirstHandle;
+  FPacked->Loaded = true;
 }
 
 int32_t TkvDXFPolyline::VertexCount() const {

@@ -65,9 +65,9 @@ public:
   void SetPackedVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
                          std::span<const double> AStartWidths, std::span<const double> AEndWidths);
   bool HasPackedVertices() const { return FPacked != nullptr; }
-  // The load of the packed vertices as the load pass does it for vertex objects: the handles
-  // they take (as AConverter's AssignHandle gives them) and their count.
-  int32_t LoadPackedVertices(TkvDXFConverter* AConverter);
+  // The load pass went over the packed vertices: their handles are AFirstHandle for the first
+  // and the others following (0: none), and vertex objects made from them are loaded.
+  void PackedVerticesLoaded(uint64_t AFirstHandle);
   // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
   void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
   // The outline CreateWidthSegments makes, into AOut (emptied without width); Arrows stays.
