@@ -50,3 +50,9 @@ void TkvCustomMemoryStream::EndReadBits() {
   FReadBitsCount = 0;
   FReadBitsBuffer = 0;
 }
+
+// ---- tile decompression ----
+
+TkvDecompressor::TkvDecompressor() : FBitmap(std::make_unique<TBitmap>()) {}
+
+TkvDecompressor::~TkvDecompressor() = default;

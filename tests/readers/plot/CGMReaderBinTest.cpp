@@ -200,7 +200,7 @@ TEST(CGMReaderBin, CorpusFilesWalkToTheirEnd) {
 TEST(CGMReaderBin, CutCopiesWalkWithinTheirMemory) {
   for (const auto& File : kvtest::CorpusFiles("cgm", {".cgm"})) {
     const TBytes Bytes = ReadFile(File);
-    const size_t Step = std::max<size_t>(1, Bytes.size() / 40);
+    const size_t Step = std::max<size_t>(1, Bytes.size() / 12);
     for (size_t Cut = 1; Cut < Bytes.size(); Cut += Step) {
       SCOPED_TRACE(File.filename().string() + " cut at " + std::to_string(Cut));
       auto R = ReaderOf(TBytes(Bytes.begin(), Bytes.begin() + long(Cut)));

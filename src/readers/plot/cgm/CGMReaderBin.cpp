@@ -85,7 +85,7 @@ void TkvCGMReaderBin::ReadToBuffer(int32_t ACount) {
     while (FLocation < Count && FPosition >= FLocations[size_t(FLocation)]) {
       if (FLocation + 1 >= Count) return; // no partition left
       ++FLocation;
-      FPosition += 2; // the next partition's length word
+      FPosition = std::min<int64_t>(FPosition + 2, int64_t(FData.size())); // its length word
     }
     if (FLocation >= Count || FPosition >= int64_t(FData.size())) return;
     FBuffer[I] = FData[size_t(FPosition++)];
@@ -201,7 +201,7 @@ std::string TkvCGMReaderBin::ReadSF_A() {
       N = W & 0x7FFF;
       More = (W & 0x8000) != 0;
     }
-    const int64_t Left = int64_t(FData.size()) - FPosition;
+    const int64_t Left = std::max<int64_t>(int64_t(FData.size()) - FPosition, 0);
     if (N > Left) {
       N = Left;
       More = false;
