@@ -159,8 +159,10 @@ void TkvCGMImage::LoadFromStream(TStream& AStream) {
 
 void TkvCGMImage::FinishLoading() {
   FTileArray.reset();
+  FinishFillPolygon(nullptr);
   FRegionParametrs.reset();
   FinishInserts(true);
+  FixClearHatches();
   FHatchStyles.clear();
 }
 
@@ -172,6 +174,7 @@ void TkvCGMImage::ReadElements() {
     DispatchElement(FIndexFunction);
     FReader->DoNextTag();
   }
+  if (FRestText) FlushPendingText(cgmRestrictedText);
 }
 
 void TkvCGMImage::UpdateProgress() {
@@ -245,6 +248,39 @@ void TkvCGMImage::DispatchElement(int32_t ARow) {
     H[erCOLRTABLE] = &TkvCGMImage::DoColourTable;
     H[erLINECAP] = &TkvCGMImage::DoLineCap;
     H[erLINEJOIN] = &TkvCGMImage::DoLineJoin;
+    H[erBEGFIGURE] = &TkvCGMImage::DoBeginFigure;
+    H[erENDFIGURE] = &TkvCGMImage::DoEndFigure;
+    H[erNEWREGION] = &TkvCGMImage::DoNewRegion;
+    H[erCONNEDGE] = &TkvCGMImage::DoConnectingEdge;
+    H[erLINE] = &TkvCGMImage::DoPolyline;
+    H[erDISJTLINE] = &TkvCGMImage::DoDisjointPolyline;
+    H[erMARKER] = &TkvCGMImage::DoPolymarker;
+    H[erPOLYGON] = &TkvCGMImage::DoPolygon;
+    H[erPOLYGONSET] = &TkvCGMImage::DoPolygonSet;
+    H[erRECT] = &TkvCGMImage::DoRectangle;
+    H[erCIRCLE] = &TkvCGMImage::DoCircle;
+    H[erARC3PT] = &TkvCGMImage::DoArc3Point;
+    H[erARC3PTCLOSE] = &TkvCGMImage::DoArc3PointClose;
+    H[erARCCTR] = &TkvCGMImage::DoArcCentre;
+    H[erARCCTRCLOSE] = &TkvCGMImage::DoArcCentreClose;
+    H[erELLIPSE] = &TkvCGMImage::DoEllipse;
+    H[erELLIPARC] = &TkvCGMImage::DoEllipseArc;
+    H[erELLIPARCCLOSE] = &TkvCGMImage::DoEllipseArcClose;
+    H[erPOLYBEZIER] = &TkvCGMImage::DoPolyBezier;
+    H[erFONTLIST] = &TkvCGMImage::DoFontList;
+    H[erTEXT] = &TkvCGMImage::DoText;
+    H[erRESTRTEXT] = &TkvCGMImage::DoRestrictedText;
+    H[erAPNDTEXT] = &TkvCGMImage::DoAppendText;
+    H[erTEXTFONTINDEX] = &TkvCGMImage::DoTextFontIndex;
+    H[erTEXTPREC] = &TkvCGMImage::DoTextPrecision;
+    H[erCHAREXPAN] = &TkvCGMImage::DoCharacterExpansionFraction;
+    H[erTEXTCOLR] = &TkvCGMImage::DoTextColour;
+    H[erCHARHEIGHT] = &TkvCGMImage::DoCharacterHeight;
+    H[erCHARORI] = &TkvCGMImage::DoCharacterOrientation;
+    H[erTEXTPATH] = &TkvCGMImage::DoTextPath;
+    H[erTEXTALIGN] = &TkvCGMImage::DoTextAlignment;
+    H[erCHARSETINDEX] = &TkvCGMImage::DoCharacterSetIndex;
+    H[erALTCHARSETINDEX] = &TkvCGMImage::DoAlternateCharacterSetIndex;
     H[erBEGAPS] = &TkvCGMImage::DoNothing;
     H[erRESTRTEXTTYPE] = &TkvCGMImage::DoNothing;
     return H;
