@@ -18,6 +18,7 @@
 #include "model/kvEntitySupportLineTypes.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/HeapReserve.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
 #include "platform/ScopeExit.h"
@@ -167,7 +168,13 @@ void TkvCGMImage::FinishLoading() {
 }
 
 void TkvCGMImage::ReadElements() {
+  // A large metafile makes many small objects: the heap grows ahead of them.
+  constexpr size_t Step = size_t(8) << 20;
+  THeapReserve Reserve;
+  Reserve.Start(size_t(FReader->GetSize()) >= Step / 2 ? Step : 0);
+  uint32_t Elements = 0;
   while (FReader->GetPosition() < FReader->GetSize() - 1 && !FStopLoading) {
+    if ((++Elements & 255) == 0) Reserve.Refill();
     UpdateProgress();
     FElementStart = FReader->GetPosition();
     FIndexFunction = FReader->ReadTagHeader();
@@ -281,6 +288,12 @@ void TkvCGMImage::DispatchElement(int32_t ARow) {
     H[erTEXTALIGN] = &TkvCGMImage::DoTextAlignment;
     H[erCHARSETINDEX] = &TkvCGMImage::DoCharacterSetIndex;
     H[erALTCHARSETINDEX] = &TkvCGMImage::DoAlternateCharacterSetIndex;
+    H[erCELLARRAY] = &TkvCGMImage::DoCellArray;
+    H[erBEGTILEARRAY] = &TkvCGMImage::DoBeginTileArray;
+    H[erENDTILEARRAY] = &TkvCGMImage::DoEndTileArray;
+    H[erBITONALTILE] = &TkvCGMImage::DoBitonalTile;
+    H[erTILE] = &TkvCGMImage::DoTile;
+    H[erGDP] = &TkvCGMImage::DoGDP;
     H[erBEGAPS] = &TkvCGMImage::DoNothing;
     H[erRESTRTEXTTYPE] = &TkvCGMImage::DoNothing;
     return H;
@@ -381,6 +394,7 @@ void TkvCGMImage::DoBeginPicture() {
     TkvDXFBlock* VDCBlock = FInsertVDC ? FInsertVDC->GetBlock() : nullptr;
     FInsertClip = nullptr;
     FInsertVDC = nullptr;
+    FSism.reset(); // its line set may live in a block that goes
     // The inserts go with the layout's entities before their blocks go.
     Current->Clear(true);
     for (TkvDXFBlock* B : {VDCBlock, ClipBlock})

@@ -41,7 +41,8 @@ private:
   void DrawVariableArea(int32_t ABit);
   void DrawColorBands();
   void NewFlatHatch(const TkvColorCAD& AColor);
-  void AddFillPolygon(const TFPoint* APoints, int32_t ACount, const TkvColorCAD& AColor);
+  void AddFillPolygon(const TFPoint* APoints, int32_t ACount, const TkvColorCAD& AColor,
+                      bool APairs);
   TkvColorCAD SampleColor(int32_t I) const;
 
   TkvCGMImage* FImage;
