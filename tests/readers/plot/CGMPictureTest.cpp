@@ -370,21 +370,6 @@ TEST(CGMPicture, CutAndFlippedCopiesLoadOrEndWithAnError) {
   }
 }
 
-TEST(CGMPicture, CorpusFilesLoadWithTheirBodies) {
-  for (const auto& File : kvtest::CorpusFiles("cgm", {".cgm"})) {
-    SCOPED_TRACE(File.filename().string());
-    auto P = NewCADImage<TkvCGMImage>();
-    P->LoadFromFile(File.string());
-    EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
-    TkvCADClipInsert* I = InsertOf(P->GetConverter()->GetLayout(0));
-    ASSERT_TRUE(I);
-    ASSERT_TRUE(I->GetBlock());
-    EXPECT_TRUE(EntityCast<TkvDXFSolid>(I->GetBlock()->GetEntity(0)));
-    EXPECT_GE(P->GetLastState()->TableColor().size(), 1u);
-    EXPECT_TRUE(P->GetConverter()->LTypeByName("CGM ISO dash"));
-  }
-}
-
 // ---- the clear-text encoding ----
 
 namespace {

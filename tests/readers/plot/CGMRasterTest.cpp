@@ -163,11 +163,10 @@ TEST(CGMDecompressor, JpegAndPngTiles) {
     int64_t Worst = 0;
     for (size_t Y = 0; Y < Rows.size(); ++Y)
       for (size_t X = 0; X < Rows[Y].size(); ++X) {
-        const uint32_t A = Pixel(D, AOffset.X + int32_t(X), AOffset.Y + int32_t(Y)),
-                       B = Rows[Y][X];
+        const uint32_t A = Pixel(D, AOffset.X + int32_t(X), AOffset.Y + int32_t(Y)), B = Rows[Y][X];
         for (int Shift : {0, 8, 16})
-          Worst = std::max<int64_t>(Worst, std::abs(int64_t((A >> Shift) & 0xFF) -
-                                                     int64_t((B >> Shift) & 0xFF)));
+          Worst = std::max<int64_t>(
+              Worst, std::abs(int64_t((A >> Shift) & 0xFF) - int64_t((B >> Shift) & 0xFF)));
       }
     EXPECT_LE(Worst, ATolerance);
   };
@@ -329,8 +328,20 @@ TEST(CGMCellArray, ClearTextCells) {
 TEST(CGMTileArray, TilesFollowTheirCounter) {
   auto P = LoadBody([](TWriter& W) {
     // Two tiles of 4 x 2 cells along the path; cell sizes 1.
-    W.Element(0, 19, Pts({0, 2}).U16(0).U16(1).I16(2).I16(1).I16(4).I16(2).Fixed(1).Fixed(1)
-                         .I16(0).I16(0).I16(8).I16(2));
+    W.Element(0, 19,
+              Pts({0, 2})
+                  .U16(0)
+                  .U16(1)
+                  .I16(2)
+                  .I16(1)
+                  .I16(4)
+                  .I16(2)
+                  .Fixed(1)
+                  .Fixed(1)
+                  .I16(0)
+                  .I16(0)
+                  .I16(8)
+                  .I16(2));
     W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0xF0).U8(0xF0));
     W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0x00).U8(0x00));
     W.Element(0, 20);
@@ -349,9 +360,8 @@ TEST(CGMTileArray, TilesFollowTheirCounter) {
     for (int32_t X = 0; X < 8; ++X)
       EXPECT_EQ(B.GetPixelColor(X, Y) & 0xFFFFFF, X < 4 ? 0u : 0xFFFFFFu) << X << "," << Y;
   // Tiles outside a tile array are ignored.
-  auto Q = LoadBody([](TWriter& W) {
-    W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0xF0));
-  });
+  auto Q = LoadBody(
+      [](TWriter& W) { W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0xF0)); });
   EXPECT_TRUE(BodyOf(*Q).empty());
 }
 
@@ -420,8 +430,8 @@ TEST(CGMSeismic, WiggleLinesShareOneSet) {
   ASSERT_EQ(Counts.GetCount(), 2);
   EXPECT_EQ(Counts[0], 3);
   EXPECT_EQ(Counts[1], 2);
-  EXPECT_EQ(PointsOf(Lines[0]), (std::vector<TFPoint>{
-                                    {0, 0, 0}, {2, 1, 0}, {-2, 2, 0}, {11, 1, 0}, {12, 2, 0}}));
+  EXPECT_EQ(PointsOf(Lines[0]),
+            (std::vector<TFPoint>{{0, 0, 0}, {2, 1, 0}, {-2, 2, 0}, {11, 1, 0}, {12, 2, 0}}));
 }
 
 TEST(CGMSeismic, DisplayModes) {
@@ -506,6 +516,5 @@ TEST(CGMSeismic, ClearTextTraces) {
                         "GDP -5 0 2 -2;");
   const auto Lines = OfKind<TkvFlatPoly>(BodyOf(*P));
   ASSERT_EQ(Lines.size(), 1u);
-  EXPECT_EQ(PointsOf(Lines[0]),
-            (std::vector<TFPoint>{{0, 0, 0}, {2, 1, 0}, {-2, 2, 0}}));
+  EXPECT_EQ(PointsOf(Lines[0]), (std::vector<TFPoint>{{0, 0, 0}, {2, 1, 0}, {-2, 2, 0}}));
 }

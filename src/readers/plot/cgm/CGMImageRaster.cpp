@@ -49,7 +49,8 @@ void TkvCGMImage::DoCellArray() {
   if ((NX == 0 && NY == 0) || NX < 0 || NY < 0 || NX > 32768 || NY > 32768) return;
   R.ReadCO_Precision();
   R.SetRangeColourByPrecision();
-  const TkvCgmCompressionType Compression = R.ReadRepresentationMode() == 0 ? ctRLE : ctUncompressed;
+  const TkvCgmCompressionType Compression =
+      R.ReadRepresentationMode() == 0 ? ctRLE : ctUncompressed;
   const TkvPrecisions& Pr = R.Precision();
   TPixelFormat Format;
   if (Pr.GetColourSelectionMode() == cmDirect) {
@@ -156,9 +157,9 @@ void TkvCGMImage::DoEndTileArray() {
   const double A2 = (T.LineDirection * 180.0 + 90 + 180) * M_PI / 180;
   const TBitmap& B = D.Bitmap();
   const double H = B.GetHeight();
-  auto Image = ImageOf(B, {T.Position.X, T.Position.Y - H * SY, 0},
-                       {std::cos(A1) * SX, std::sin(A1) * SX, 0},
-                       {std::cos(A2) * SY, std::sin(A2) * SY, 0});
+  auto Image =
+      ImageOf(B, {T.Position.X, T.Position.Y - H * SY, 0},
+              {std::cos(A1) * SX, std::sin(A1) * SX, 0}, {std::cos(A2) * SY, std::sin(A2) * SY, 0});
   TkvDXFImageEnt* E = Image.get();
   if (AddToCurrentBlock(std::move(Image))) GetConverter()->Loads(E);
 }

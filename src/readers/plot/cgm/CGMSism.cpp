@@ -160,8 +160,7 @@ void TkvSism::DrawWiggle() {
   const double Lo = FNegativeClippingLimit * S, Hi = FPositiveClippingLimit * S;
   TkvDXFConverter* C = FImage->GetConverter();
   if (!FFlatPoly) {
-    FFlatPoly =
-        static_cast<TkvFlatPoly*>(FImage->AddToCurrentBlock(MakeEntity<TkvFlatPoly>()));
+    FFlatPoly = static_cast<TkvFlatPoly*>(FImage->AddToCurrentBlock(MakeEntity<TkvFlatPoly>()));
     if (!FFlatPoly) return;
   }
   const double X0 = BaseX();

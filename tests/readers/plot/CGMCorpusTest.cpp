@@ -1,5 +1,6 @@
-// Every corpus CGM drawn 1024 pixels on the long side of its extents; the pictures go to the test
-// output folder (cgm_render/NAME.png) to be looked at.
+// The corpus CGMs: loaded, counted against their elements, and drawn 1024 pixels on the long side
+// of their extents; the pictures go to the test output folder (cgm_render/NAME.png) to be looked
+// at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +17,12 @@
 #include "model/DXFLayout.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Circle.h"
+#include "model/entities/ClipInsert.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/MText.h"
+#include "model/entities/Solid.h"
 #include "model/entities/Text.h"
 #include "platform/DC.h"
 #include "readers/plot/cgm/CGMImage.h"
@@ -35,40 +38,6 @@ int CountInk(const TDC& C, TColor ABackground) {
 }
 
 } // namespace
-
-TEST(CGMRenderCorpus, EveryFileDrawsWithInk) {
-  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "cgm_render";
-  std::filesystem::create_directories(Out);
-  for (const auto& File : kvtest::CorpusFiles("cgm", {".cgm"})) {
-    SCOPED_TRACE(File.filename().string());
-    auto P = NewCADImage<TkvCGMImage>();
-    P->LoadFromFile(File.string());
-    EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
-    TkvDXFConverter* Doc = P->GetConverter();
-    P->SetCurrentLayout(Doc->GetLayout(0));
-    // Ink: what differs from the picture body's background.
-    auto* Body = EntityCast<TkvDXFInsert>(Doc->GetLayout(0)->GetPaperSpaceBlock()->GetEntity(0));
-    ASSERT_TRUE(Body);
-    const TColor Background = ColorCADToColor(Body->GetColorCAD()) & 0xFFFFFF;
-    P->SetBackgroundColor(Background);
-    P->SetDefaultColor(0);
-    P->SetCustomDraw(false);
-    const TFRect E = P->GetPureExtents();
-    ASSERT_GT(E.Right, E.Left);
-    ASSERT_GT(E.Top, E.Bottom);
-    const double S = 1024 / std::max(E.Right - E.Left, E.Top - E.Bottom);
-    const int32_t W = std::max(1, int32_t(std::ceil((E.Right - E.Left) * S)));
-    const int32_t H = std::max(1, int32_t(std::ceil((E.Top - E.Bottom) * S)));
-    TFMatrix M = MakeScaleMatrix(S, -S, S);
-    M = MultiplyMatrices(MakeTranslationMatrix(-E.Left, -E.Top, 0), M);
-    P->SetDrawMatrix(M);
-    auto C = std::make_unique<TDC>(W, H);
-    C->FillRect({0, 0, W, H}, TBrushSpec::Solid(Background));
-    P->Draw(*C, {0, 0, W, H});
-    EXPECT_TRUE(C->SaveToPngFile((Out / (File.stem().string() + ".png")).string()));
-    EXPECT_GT(CountInk(*C, Background), 0);
-  }
-}
 
 namespace {
 
@@ -96,7 +65,12 @@ void CountEntities(TkvDXFEntity* ABlock, TCounts& C, int ADepth = 0) {
 
 } // namespace
 
-TEST(CGMRenderCorpus, EntityCountsFollowTheElements) {
+// Every corpus file loads once: its picture body with the background, the colour table and the
+// line types, entity counts that follow the file's elements (counted by the tests' own walker),
+// and a drawing with ink.
+TEST(CGMCorpus, EveryFileLoadsCountsAndDraws) {
+  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "cgm_render";
+  std::filesystem::create_directories(Out);
   for (const auto& File : kvtest::CorpusFiles("cgm", {".cgm"})) {
     SCOPED_TRACE(File.filename().string());
     std::ifstream In(File, std::ios::binary);
@@ -108,8 +82,18 @@ TEST(CGMRenderCorpus, EntityCountsFollowTheElements) {
     };
     auto P = NewCADImage<TkvCGMImage>();
     P->LoadFromFile(File.string());
+    EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
+    TkvDXFConverter* Doc = P->GetConverter();
+    TkvDXFBlock* Model = Doc->GetLayout(0)->GetPaperSpaceBlock();
+    ASSERT_TRUE(Model && Model->GetCount() > 0);
+    auto* Body = EntityCast<TkvCADClipInsert>(Model->GetEntity(0));
+    ASSERT_TRUE(Body && Body->GetBlock());
+    EXPECT_TRUE(EntityCast<TkvDXFSolid>(Body->GetBlock()->GetEntity(0)));
+    EXPECT_GE(P->GetLastState()->TableColor().size(), 1u);
+    EXPECT_TRUE(Doc->LTypeByName("CGM ISO dash"));
+
     TCounts C;
-    CountEntities(P->GetConverter()->GetLayout(0)->GetPaperSpaceBlock(), C);
+    CountEntities(Model, C);
     EXPECT_EQ(C.ClosedPolylines, N(7) + N(11));       // POLYGON, RECTANGLE
     EXPECT_EQ(C.Ellipses, N(17) + N(18) + N(19));     // ELLIPSE and its arcs
     EXPECT_EQ(C.Arcs, N(13) + N(14) + N(15) + N(16)); // circular arcs
@@ -120,5 +104,26 @@ TEST(CGMRenderCorpus, EntityCountsFollowTheElements) {
       EXPECT_EQ(C.OpenPolylines, N(1) + N(26));
     else
       EXPECT_GE(C.OpenPolylines, N(1) + N(26) + N(8));
+
+    P->SetCurrentLayout(Doc->GetLayout(0));
+    // Ink: what differs from the picture body's background.
+    const TColor Background = ColorCADToColor(Body->GetColorCAD()) & 0xFFFFFF;
+    P->SetBackgroundColor(Background);
+    P->SetDefaultColor(0);
+    P->SetCustomDraw(false);
+    const TFRect E = P->GetPureExtents();
+    ASSERT_GT(E.Right, E.Left);
+    ASSERT_GT(E.Top, E.Bottom);
+    const double S = 1024 / std::max(E.Right - E.Left, E.Top - E.Bottom);
+    const int32_t Wd = std::max(1, int32_t(std::ceil((E.Right - E.Left) * S)));
+    const int32_t Ht = std::max(1, int32_t(std::ceil((E.Top - E.Bottom) * S)));
+    TFMatrix M = MakeScaleMatrix(S, -S, S);
+    M = MultiplyMatrices(MakeTranslationMatrix(-E.Left, -E.Top, 0), M);
+    P->SetDrawMatrix(M);
+    auto Canvas = std::make_unique<TDC>(Wd, Ht);
+    Canvas->FillRect({0, 0, Wd, Ht}, TBrushSpec::Solid(Background));
+    P->Draw(*Canvas, {0, 0, Wd, Ht});
+    EXPECT_TRUE(Canvas->SaveToPngFile((Out / (File.stem().string() + ".png")).string()));
+    EXPECT_GT(CountInk(*Canvas, Background), 0);
   }
 }
