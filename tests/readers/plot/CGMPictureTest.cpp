@@ -277,7 +277,7 @@ TEST(CGMPicture, DescriptorAndAttributeElements) {
   for (int32_t I = 0; I < C->GetCount(csLTypes); ++I)
     if (C->GetLType(I)->GetName().rfind("CGM Line Type", 0) == 0) ++CGMTypes;
   EXPECT_EQ(CGMTypes, 1);
-  const TkvContext& X = S.Context();
+  const TkvCgmContext& X = S.Context();
   EXPECT_EQ(X.Line().EType, -3);
   EXPECT_EQ(X.Line().Width, 2.5);
   EXPECT_EQ(X.Line().GetColour(), TkvCgmColor::Index(6));

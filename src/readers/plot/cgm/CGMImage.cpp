@@ -433,7 +433,7 @@ void TkvCGMImage::DoBeginPictureBody() {
 }
 
 void TkvCGMImage::DoClipIndicator() {
-  TkvContext& Ctx = FReader->Context();
+  TkvCgmContext& Ctx = FReader->Context();
   if (Ctx.GetClipIndicator()) FinishInserts(false);
   // Read as a visibility so that the clear-text keywords OFF and ON count.
   Ctx.SetClipIndicator(FReader->ReadVisibility() != 0);
@@ -443,7 +443,7 @@ void TkvCGMImage::DoClipIndicator() {
 void TkvCGMImage::DoClipRectangle() {
   const TFPoint P1 = FReader->ReadP();
   const TFPoint P2 = FReader->ReadP();
-  TkvContext& Ctx = FReader->Context();
+  TkvCgmContext& Ctx = FReader->Context();
   // With clipping on, the open clip ends and the new rectangle clips at once.
   if (Ctx.GetClipIndicator()) FinishInserts(false);
   Ctx.SetClipRectangle(MakeFRectByPoints(P2, P1));

@@ -279,6 +279,9 @@ private:
   int32_t ReadCompressionType();
   // The tile offset of the next tile of the array (the counter advances).
   TPoint NextTileOffset();
+  // Whether a raster of that size may be made: within a picture's limits and in proportion to the
+  // size of the metafile.
+  bool RasterFits(int64_t AWidth, int64_t AHeight) const;
 
   std::unique_ptr<TkvCGMReader> FReader;
   bool FError = false;

@@ -165,7 +165,7 @@ void TkvCGMImage::AddEntities(std::vector<TkvEntityPtr<>> AList) {
 }
 
 void TkvCGMImage::ApplyAttributes(TkvDXFEntity* AEntity, TkvCgmGroupElements AGroup) {
-  TkvContext& C = FReader->Context();
+  TkvCgmContext& C = FReader->Context();
   const bool Hollow = C.Hatch().InteriorStyle == isHollow;
   TkvProperty* Bundle = nullptr;
   bool V = true, F = false;

@@ -1,5 +1,6 @@
 // Raster data: cell arrays and tile arrays decoded into image entities, and the seismic
 // generalized drawing primitives.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/kvColors.h"
@@ -24,7 +25,18 @@ TkvEntityPtr<TkvDXFImageEnt> ImageOf(const TBitmap& ABitmap, const TFPoint& APoi
   return I;
 }
 
+// Pixels a raster element may make for each byte of the metafile: generous for compressed scans,
+// and a few bytes of a broken file cannot ask for a bitmap of gigabytes.
+constexpr int64_t PixelsPerFileByte = 1024;
+
 } // namespace
+
+bool TkvCGMImage::RasterFits(int64_t AWidth, int64_t AHeight) const {
+  const int64_t Budget =
+      std::min<int64_t>(MaxGraphicPixels, PixelsPerFileByte * FReader->GetSize());
+  return AWidth >= 0 && AHeight >= 0 && AWidth <= MaxGraphicSide && AHeight <= MaxGraphicSide &&
+         AWidth * AHeight <= Budget;
+}
 
 int32_t TkvCGMImage::ReadCompressionType() {
   const int32_t V = FReader->ReadIX();
@@ -47,6 +59,7 @@ void TkvCGMImage::DoCellArray() {
   const TFPoint P = R.ReadP(), Q = R.ReadP(), Rc = R.ReadP();
   const int32_t NX = R.ReadI(), NY = R.ReadI();
   if ((NX == 0 && NY == 0) || NX < 0 || NY < 0 || NX > 32768 || NY > 32768) return;
+  if (!RasterFits(NX, NY)) return;
   R.ReadCO_Precision();
   R.SetRangeColourByPrecision();
   const TkvCgmCompressionType Compression =
@@ -100,7 +113,10 @@ void TkvCGMImage::DoBeginTileArray() {
   T.Decompressor->SetNumberOfTiles({T.TilesInPath, T.TilesInLine});
   // Counts that do not make a bitmap (or overflow one) leave the tiles ignored.
   if (T.TilesInPath <= 0 || T.TilesInLine <= 0 || T.CellsPerTileInPath < 0 ||
-      T.CellsPerTileInLine < 0 || !T.Decompressor->BeforeDecompress(pf1bit))
+      T.CellsPerTileInLine < 0 ||
+      !RasterFits(int64_t(T.CellsPerTileInPath) * T.TilesInPath,
+                  int64_t(T.CellsPerTileInLine) * T.TilesInLine) ||
+      !T.Decompressor->BeforeDecompress(pf1bit))
     FreeTileArray();
 }
 

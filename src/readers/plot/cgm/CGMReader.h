@@ -105,7 +105,7 @@ public:
   const TkvContainer& Container() const { return *FContainerCGMData; }
   TkvPrecisions& Precision() { return FContainerCGMData->Precision(); }
   const TkvPrecisions& Precision() const { return FContainerCGMData->Precision(); }
-  TkvContext& Context() { return FContainerCGMData->Context(); }
+  TkvCgmContext& Context() { return FContainerCGMData->Context(); }
   // A copy of the state, and back (nothing when none was saved).
   void SaveColorParams();
   void RestoreColorParams();

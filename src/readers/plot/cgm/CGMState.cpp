@@ -157,11 +157,11 @@ void TkvHatchProperty::Reset() {
 
 // ---- context ----
 
-TkvContext::TkvContext() {
+TkvCgmContext::TkvCgmContext() {
   Reset(crtUnknown);
 }
 
-void TkvContext::Reset(TkvCGMReaderType AReaderType) {
+void TkvCgmContext::Reset(TkvCGMReaderType AReaderType) {
   FClipIndicator = true;
   FClipRectangle = {0, 0, 0, 32767, 32767, 0};
   FMitreLimit = 32767;
@@ -178,7 +178,7 @@ void TkvContext::Reset(TkvCGMReaderType AReaderType) {
   FHatch.Reset();
 }
 
-void TkvContext::Assign(const TkvContext& AContext) {
+void TkvCgmContext::Assign(const TkvCgmContext& AContext) {
   FLine.Assign(AContext.FLine);
   FEdge.Assign(AContext.FEdge);
   FMarker.Assign(AContext.FMarker);
@@ -282,7 +282,7 @@ void TkvPrecisions::SetRangeColourByPrecision() {
 
 void TkvPrecisions::SetColourSelectionMode(TkvCgmColorMode AMode) {
   FColourSelectionMode = AMode;
-  TkvContext& C = FOwner->Context();
+  TkvCgmContext& C = FOwner->Context();
   TkvProperty* Bundles[] = {&C.Line(), &C.Edge(), &C.Marker(), &C.Hatch(), &C.Text()};
   for (TkvProperty* P : Bundles)
     if (!P->IsInitValue(pvColour)) P->SetDefaultColour(TkvCgmColor::Index(1));
@@ -299,7 +299,7 @@ TFRect TkvPrecisions::GetDefaultVDCExtents() const {
 
 void TkvPrecisions::SetVDCExtents(const TFRect& AValue) {
   FVDCExtents = AValue;
-  TkvContext& C = FOwner->Context();
+  TkvCgmContext& C = FOwner->Context();
   TkvMarkerPropery* Bundles[] = {&C.Line(), &C.Marker(), &C.Edge()};
   for (TkvMarkerPropery* P : Bundles)
     if (P->GetSpecMode() == wsmAbsolute) SetWidthSpecMode(*P, wsmAbsolute);

@@ -1,6 +1,6 @@
 #pragma once
 // The CGM reading state: precisions, colour model and VDC extent (TkvPrecisions), the attribute
-// bundles of line, marker, edge, text and fill (TkvContext), the colour table, all held by one
+// bundles of line, marker, edge, text and fill (TkvCgmContext), the colour table, all held by one
 // TkvContainer per reader; and the user hatch styles. Every class copies deeply with Assign,
 // since METAFILE DEFAULTS REPLACEMENT and the raster elements copy the whole state.
 #include <cstdint>
@@ -131,11 +131,12 @@ public:
   TFPoint FillReferencePoint;
 };
 
-class TkvContext {
+// The attribute context (named apart from the mesh builder's context of the model).
+class TkvCgmContext {
 public:
-  TkvContext();
+  TkvCgmContext();
   void Reset(TkvCGMReaderType AReaderType);
-  void Assign(const TkvContext& AContext);
+  void Assign(const TkvCgmContext& AContext);
 
   TkvLineProperty& Line() { return FLine; }
   TkvEdgeProperty& Edge() { return FEdge; }
@@ -255,8 +256,8 @@ public:
   void Reset(TkvCGMReaderType AReaderType);
   void Assign(const TkvContainer& ASource);
 
-  TkvContext& Context() { return FContext; }
-  const TkvContext& Context() const { return FContext; }
+  TkvCgmContext& Context() { return FContext; }
+  const TkvCgmContext& Context() const { return FContext; }
   TkvPrecisions& Precision() { return FPrecision; }
   const TkvPrecisions& Precision() const { return FPrecision; }
   // 24-bit RGB values (red in the low byte); entry 0 is the background.
@@ -273,7 +274,7 @@ public:
   uint32_t GetColorByIndex(int64_t AIndex) const;
 
 private:
-  TkvContext FContext;
+  TkvCgmContext FContext;
   TkvPrecisions FPrecision{this};
   std::vector<uint32_t> FTableColor;
 };
