@@ -113,7 +113,7 @@ bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData* AData) {
   auto Handle = [&](TkvDimNameVal V, int16_t G, TkvDXFEntity* E) {
     if (Code(V, G)) AData->AddInt64(1005, int64_t(HandleOf(E)), 1005);
   };
-  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndexEx(C, false); };
+  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndex(C); };
   Real(vnDIMSCALE, 40, GetScale());
   Real(vnDIMASZ, 41, GetArrowSize());
   Real(vnDIMEXO, 42, GetExtLineOffset());

@@ -9,6 +9,7 @@
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/cgm/CGMImage.h"
+#include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -19,7 +20,8 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
-    CGMImageInitialization(); // CGM
+    HPGLImageInitialization();
+    CGMImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -28,7 +30,8 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
-  CGMImageFinalization(); // CGM
+  CGMImageFinalization();
+  HPGLImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
   kvModelFinalize();

@@ -1,4 +1,4 @@
-// Every reader test process starts the readers once, as the application does.
+// Every plot reader test process starts the readers once, as the application does.
 #include <gtest/gtest.h>
 
 #include "readers/cad/kvReadersInitialize.h"
