@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -388,17 +389,27 @@ void TkvCGMImage::DoBeginMetafile() {
 void TkvCGMImage::DoBeginPicture() {
   std::string Name = FReader->ReadSF();
   TkvDXFConverter* C = GetConverter();
+  // What the picture before left open is its own: it is finished there, so that nothing of the
+  // new picture lands in it and no reuse of a layout takes it away.
+  if (FRestText) FlushPendingText(cgmRestrictedText);
+  FinishFillPolygon(nullptr);
+  FRegionParametrs.reset();
+  FinishInserts(true);
   TkvDXFLayout* Current = GetCurrentLayout();
   if (Current && BlockHoldsOnlyInserts(Current->GetPaperSpaceBlock())) {
-    TkvDXFBlock* ClipBlock = FInsertClip ? FInsertClip->GetBlock() : nullptr;
-    TkvDXFBlock* VDCBlock = FInsertVDC ? FInsertVDC->GetBlock() : nullptr;
-    FInsertClip = nullptr;
-    FInsertVDC = nullptr;
-    FSism.reset(); // its line set may live in a block that goes
-    // The inserts go with the layout's entities before their blocks go.
+    // The layout holds empty inserts at most: they go with their blocks.
+    std::vector<TkvDXFBlock*> Blocks;
+    const std::function<void(TkvDXFBlock*, int32_t)> Collect = [&](TkvDXFBlock* B, int32_t Depth) {
+      for (int32_t I = 0; B && Depth <= 64 && I < B->GetCount(); ++I)
+        if (auto* Ins = EntityCast<TkvDXFInsert>(B->GetEntity(I)); Ins && Ins->GetBlock()) {
+          Blocks.push_back(Ins->GetBlock());
+          Collect(Ins->GetBlock(), Depth + 1);
+        }
+    };
+    Collect(Current->GetPaperSpaceBlock(), 0);
     Current->Clear(true);
-    for (TkvDXFBlock* B : {VDCBlock, ClipBlock})
-      if (B) C->DeleteBlock(B, true);
+    for (TkvDXFBlock* B : Blocks)
+      C->DeleteBlock(B, true);
     return;
   }
   if (Name.empty()) Name = "Layout";
