@@ -9,6 +9,7 @@
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/svg_dwf_stl/STLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -20,6 +21,7 @@ void kvReadersInitialize() {
     FindHeaderVariable({});
     DXFImageInitialization();
     HPGLImageInitialization();
+    STLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -28,6 +30,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  STLImageFinalization();
   HPGLImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
