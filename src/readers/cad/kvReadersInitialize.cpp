@@ -8,6 +8,7 @@
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
+#include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "readers/svg_dwf_stl/STLImage.h"
 #include "render/kvRenderInitialize.h"
@@ -21,6 +22,7 @@ void kvReadersInitialize() {
     FindHeaderVariable({});
     DXFImageInitialization();
     HPGLImageInitialization();
+    CGMImageInitialization();
     STLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
@@ -31,6 +33,7 @@ void kvReadersFinalize() {
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
   STLImageFinalization();
+  CGMImageFinalization();
   HPGLImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
