@@ -141,8 +141,9 @@ void TdwgReader::SetupLayouts() {
       C->DeferFree(Block);
     }
   }
-  if (First)
-    if (const int32_t I = Layouts->IndexOfEntity(First); I >= 0) C->SetDefaultLayoutIndex(I);
+  // The header's choice may name a layout that is gone: the model is shown then.
+  const int32_t I = First ? Layouts->IndexOfEntity(First) : -1;
+  C->SetDefaultLayoutIndex(I >= 0 ? I : 0);
 }
 
 void TdwgReader::ApplyActiveViewport() {
