@@ -48,10 +48,11 @@ std::string Version(const std::filesystem::path& AFile) {
 // computed the extents again, and the peer reads from the DWG what we read.
 bool IsKnownDifference(const std::string& AFile, std::string_view AVariable) {
   static const std::set<std::pair<std::string, std::string>> Known = {
-      {"example_2000.dwg", "EXTMIN"},
-      {"example_2000.dwg", "EXTMAX"},
-      {"sample_2000.dwg", "EXTMIN"},
-      {"sample_2000.dwg", "EXTMAX"},
+      {"example_2000.dwg", "EXTMIN"}, {"example_2000.dwg", "EXTMAX"}, {"sample_2000.dwg", "EXTMIN"},
+      {"sample_2000.dwg", "EXTMAX"},  {"2007_Arc.dwg", "EXTMAX"},     {"2007_Line.dwg", "EXTMIN"},
+      {"2007_Line.dwg", "EXTMAX"},    {"2007_Text.dwg", "EXTMIN"}, // the DWG's extents are still
+                                                                   // the empty box
+      {"2007_Text.dwg", "EXTMAX"},
   };
   return Known.count({AFile, std::string(AVariable)}) > 0;
 }
@@ -155,6 +156,23 @@ TEST(DWGCorpus, MapAndHeaderAgreeWithTheDXFTwin) {
     Near("DIMASZ", A.DimProps.Asz, B.DimProps.Asz);
     Near("DIMTXT", A.DimProps.Txt, B.DimProps.Txt);
     Near("DIMGAP", A.DimProps.Gap, B.DimProps.Gap);
+    Near("DIMLWD", A.DimProps.LwD, B.DimProps.LwD);
+    Near("DIMLWE", A.DimProps.LwE, B.DimProps.LwE);
     EXPECT_EQ(Diff.str(), "");
+  }
+}
+
+TEST(DWGCorpus, CopiesCutShortFailCleanly) {
+  for (const char* Name : {"sample_2000.dwg", "example_r14.dwg", "2004_Line.dwg", "2007_Line.dwg",
+                           "2010_Text.dwg", "2013_Text.dwg"}) {
+    const std::vector<uint8_t> Whole = DWGCorpusBytes(Name);
+    for (const double Part : {0.02, 0.3, 0.6, 0.95, 0.999}) {
+      SCOPED_TRACE(std::string(Name) + " " + std::to_string(Part));
+      std::vector<uint8_t> Cut(Whole.begin(), Whole.begin() + ptrdiff_t(Whole.size() * Part));
+      std::string Error;
+      auto P = LoadDWG(Cut, &Error);
+      EXPECT_FALSE(TkvCADImage::IsLoading());
+      EXPECT_EQ(P->GetConverter()->GetStatus(), stDefault);
+    }
   }
 }

@@ -178,6 +178,13 @@ std::vector<uint8_t> HeaderSection(TkvDWGVersion AVersion, const THeader& A,
     W.Bits(1);
     W.BSs(1);
     if (From(acR2007)) W.Bits(1);
+    if (From(acR2010)) {
+      W.Bits(1);
+      D.BD(100);
+      W.T("");
+      D.BD(100);
+      W.T("");
+    }
     W.Hs(5);
     if (From(acR2007)) W.Hs(3);
     D.BS(uint16_t(A.DimLwd));

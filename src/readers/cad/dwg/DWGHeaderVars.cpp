@@ -229,6 +229,14 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
     Data.ReadB();
     Data.ReadBS();
     if (R.From(acR2007)) Data.ReadB();
+    if (R.From(acR2010)) {
+      // DIMTXTDIRECTION, DIMALTMZF, DIMALTMZS, DIMMZF and DIMMZS.
+      Data.ReadB();
+      Data.ReadBD();
+      R.SkipTexts(1);
+      Data.ReadBD();
+      R.SkipTexts(1);
+    }
     FHeaderHandles.DIMTXTSTY = R.Handle();
     FHeaderHandles.DIMLDRBLK = R.Handle();
     FHeaderHandles.DIMBLK = R.Handle();

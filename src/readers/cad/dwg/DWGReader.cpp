@@ -125,10 +125,8 @@ void TdwgReader::ReadSections() {
   FConverter->SetSourceStream(FStream);
   if (FVersion >= acR2004) {
     int32_t FlatCount = 0;
-    FStream.SetPosition(FStart);
-    std::unique_ptr<TMemoryStream> Flat = ReadDWGContainer(FVersion, FStream, FlatCount);
+    auto Flat = std::make_unique<TMemoryStream>(ReadDWGContainer(FVersion, Source(), FlatCount));
     FConverter->SetSource(Flat.release());
-    FConverter->SetOwnSource(true);
     Count = FlatCount;
     const std::span<const uint8_t> L = SourceBytes(25, Count * 9);
     Locators.assign(L.begin(), L.end());
@@ -143,8 +141,9 @@ void TdwgReader::ReadSections() {
     const std::span<const uint8_t> L(Locators.data() + I * 9, 9);
     FLocators.push_back({L[0], int32_t(LE32(L, 1)), int32_t(LE32(L, 5))});
   }
+  // (A section the file lacks leaves a locator of size 0.)
   for (const TLocator& L : FLocators)
-    ReadSection(L.Number, L.Address, L.Size);
+    if (L.Size != 0) ReadSection(L.Number, L.Address, L.Size);
   // New objects never take a handle that the file gives an object already.
   const int32_t Last = FObjMap.Count();
   const uint64_t Largest = Last >= 0 ? FObjMap.GetMapElement(Last).Handle : 0;

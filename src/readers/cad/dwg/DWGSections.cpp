@@ -1,5 +1,6 @@
 // The classes section (custom class numbers to internal object types) and the object map
 // (every object's handle with the location of its record).
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/kvConstsTexts.h"
@@ -52,7 +53,8 @@ void TdwgReader::ReadClasses(int64_t AAddress, int64_t ASize) {
   else if (Wide) {
     TdwgStringStream Located = LocateStringStream(C, C.GetPosition());
     Strings = Located.Strings;
-    End = Strings.GetPosition() + 32;
+    // The records end where their strings begin.
+    End = Strings.GetPosition();
     C.ReadBS();
     C.ReadRC();
     C.ReadRC();
@@ -61,7 +63,7 @@ void TdwgReader::ReadClasses(int64_t AAddress, int64_t ASize) {
   FStringReader->SetCursor(&C);
   auto Text = [&]() -> std::string {
     if (!Wide) return FStringReader->ReadText();
-    if (Strings.GetPosition() + 8 >= SizeEnd) return {};
+    if (Strings.GetPosition() + 8 >= std::min(SizeEnd, Strings.GetEnd())) return {};
     return Strings.ReadTU();
   };
   while (C.GetPosition() < End) {
