@@ -9,6 +9,7 @@
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/cad/dwg/DWGImage.h"
+#include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -20,6 +21,7 @@ void kvReadersInitialize() {
     FindHeaderVariable({});
     DXFImageInitialization();
     DWGImageInitialization();
+    HPGLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -28,6 +30,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  HPGLImageFinalization();
   DWGImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
