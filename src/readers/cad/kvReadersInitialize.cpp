@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "model/kvModelInitialize.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
-#include "readers/cad/dwg/DWGImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 

@@ -15,7 +15,6 @@
 #include "model/entities/TextStyle.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGErrors.h"
-#include "readers/cad/dwg/DWGLineWeights.h"
 #include "readers/cad/dwg/DWGReader.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
@@ -270,7 +269,7 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
     if (R.From(acR2013)) R.SkipHandles(1);
   }
   if (R.From(acR2000)) {
-    H.CELWeight = DWGLineWeightOfIndex(Data.ReadBL() & 0x1F);
+    H.CELWeight = DWGIndexToLineWeight(Data.ReadBL() & 0x1F);
     H.InsUnits = Data.ReadBS();
     if (Data.ReadBS() == 3) R.SkipHandles(1);
     R.SkipTexts(2);
