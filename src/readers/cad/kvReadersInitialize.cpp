@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "model/kvModelInitialize.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -21,6 +22,7 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
+    DWGImageInitialization();
     HPGLImageInitialization();
     CGMImageInitialization();
     STLImageInitialization();
@@ -35,6 +37,7 @@ void kvReadersFinalize() {
   STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();
+  DWGImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
   kvModelFinalize();
