@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "model/DXFEntity.h"
+
 class TBitmap;
 class TGraphic;
 class TkvCADImage;
