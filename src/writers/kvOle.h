@@ -24,13 +24,22 @@ class TkvDWGExportDataClass;
 // Writes one frame; its result becomes the conversion's.
 using TkvOleFrameCallback =
     std::function<bool(TkvDXFOle2Frame* AFrame, TkvDWGExportDataClass* AData)>;
+using TkvOleFrameList = std::vector<TkvEntityPtr<TkvDXFOle2Frame>>;
 
-// The frames of one image. AList, when given, receives every frame (the caller owns them);
-// otherwise each is freed after ACallback wrote it. True without a picture or callback.
-bool ConvertImageToOleFrames(
-    TkvDXFImageEnt* AImage, TkvCADImage* APicture, TkvDWGExportDataClass* AData,
-    std::vector<std::unique_ptr<TkvDXFOle2Frame, void (*)(TkvDXFOle2Frame*)>>* AList,
-    bool ASetHandles, const TkvOleFrameCallback& ACallback);
+// The frames of one image: the picture (drawn through the vector-graphics layer when it is no
+// metafile) cut into tiles of under 7 MiB, each an OLE2FRAME over its part of the image's box.
+// AList, when given, receives every frame (the caller owns them); otherwise each is freed after
+// ACallback wrote it. With ASetHandles a frame takes the handle of the image (or of its group's
+// member at AData's group index). The result is the last callback's; True without a picture or
+// callback.
+bool ConvertImageToOleFrames(TkvDXFImageEnt* AImage, TkvCADImage* APicture,
+                             TkvDWGExportDataClass* AData, TkvOleFrameList* AList,
+                             bool ASetHandles, const TkvOleFrameCallback& ACallback);
+// The same with the picture given: an enhanced metafile under 7 MiB is one frame of format 14,
+// a larger one tiles as format 14; bitmaps tile as format 2; other pictures as format 3.
+bool ConvertGraphicToOleFrames(TkvDXFImageEnt* AImage, const TGraphic& ASource,
+                               TkvDWGExportDataClass* AData, TkvOleFrameList* AList,
+                               bool ASetHandles, const TkvOleFrameCallback& ACallback);
 // The image's picture drawn on white through the vector-graphics layer (its transparent colour
 // keyed out); nullptr for metafiles or when drawing fails.
 std::unique_ptr<TBitmap> RenderImageWithGDIPlus(TkvDXFImageEnt* AImage);
