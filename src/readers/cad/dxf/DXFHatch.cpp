@@ -88,10 +88,11 @@ void TdxfHatch::AddGradientIndexColor(int32_t AValue) {
   auto* H = dynamic_cast<TkvCADHatch*>(FEnt);
   if (!H) return;
   if (auto* M = dynamic_cast<TkvCADMPolygon*>(H)) {
-    M->SetFillColor(DXFIndexColor(AValue));
+    M->SetFillColor(IndexToColorCAD(AValue));
     return;
   }
-  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor), DXFIndexColor(AValue));
+  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor),
+                         IndexToColorCAD(AValue));
   ++FCurentIndexColor;
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -21,12 +22,6 @@ namespace {
 class TdxfSkippedSection : public TdxfCustomSection {};
 
 } // namespace
-
-TkvColorCAD DXFIndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
 
 void FreeUnplacedModel(TkvDXFEntity* AEntity) {
   if (!AEntity) return;
@@ -320,14 +315,11 @@ void TdxfEntity::Commit(TdxfReader& AReader) {
   FEnt->SetLineType(AReader.GetLTypes(FTexts[5]));
   FEnt->SetLineTypeScale(FFloats[8]);
   FEnt->SetVisibility(FInts[0] == 0);
-  TkvColorCAD C;
-  if (FIntsRGBColor != 0x1FFFFFFF)
-    MakeColorCAD(acRGBColor, FIntsRGBColor, C);
-  else
-    MakeColorCAD(acIndexColor, uint32_t(FInts[2]), C);
+  TkvColorCAD C = IndexToColorCAD(FInts[2]);
+  if (FIntsRGBColor != 0x1FFFFFFF) MakeColorCAD(acRGBColor, FIntsRGBColor, C);
   FEnt->SetColorCAD(C);
   FComplex = FComplex || FEnt->GetComplex();
-  FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+  FEnt->SetLineWeight(HundredthsToMillimetres(FLineWeight));
 }
 
 // ---- the root ----

@@ -261,7 +261,7 @@ void TdxfTolerance::ReadProperty(TdxfReader& AReader) {
     break;
   case 1070:
     if (FCodeValue == 176) {
-      if (T) T->SetDimlineColor(DXFIndexColor(AReader.IntValue()));
+      if (T) T->SetDimlineColor(IndexToColorCAD(AReader.IntValue()));
       FCodeValue = 0;
     } else
       FCodeValue = AReader.IntValue();
