@@ -18,6 +18,9 @@
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/Fill.h"
+#include "model/entities/ImageEnt.h"
+#include "platform/Picture.h"
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
@@ -165,7 +168,7 @@ void TkvCADtoDXF::BeginTable(const TkvDXFEntity* ATable, std::string_view AName)
   WriteStr(2, AName);
   // Table handles are written whatever the version.
   const uint64_t H = ATable && ATable->GetHandle() ? ATable->GetHandle() : GetNextHandle();
-  if (GetVersion() >= acR13) WriteHandle(5, H);
+  if (GetVersion() >= acR14) WriteHandle(5, H);
   WriteSubclass("SymbolTable");
 }
 
@@ -231,6 +234,7 @@ uint64_t TkvCADtoDXF::HandleOf(const TkvDXFEntity* AObject) {
 // ---- the file ----
 
 void TkvCADtoDXF::ExportToStream(TStream& S) {
+  TDecimalSeparatorScope Separator('.');
   TBufferedStream Buffered(S, 0x100000);
   FStream = &Buffered;
   TScopeExit Done([this] {
@@ -281,6 +285,20 @@ void TkvCADtoDXF::CollectExportNames() {
     FBlockNames[B] = N;
   });
   FAppNames.clear();
+  // Images written as OLE frames need a class declared before the first entity: they are
+  // found now.
+  FContentOleByImage = false;
+  auto Ole = [this](TkvDXFEntity* E) {
+    if (FContentOleByImage || GetVersion() < acR13) return;
+    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(E); I && (E->GetEntType() & 0x7F) == ceImageEnt) {
+      StampImageExportInfo(I);
+      const TPicture* P = I->GetPicture();
+      FContentOleByImage = P && P->GetGraphic() && GetImageExportMode(I) == 1;
+    } else if (dynamic_cast<TkvCADFill*>(E)) {
+      // A fill becomes a definition-less image lying straight.
+      FContentOleByImage = GetExportImageFileIndex() < 0 || GetConverImageToOLE();
+    }
+  };
   TkvCADExtendedData D;
   auto Note = [this, &D](TkvDXFEntity* E) {
     D.ClearData();
@@ -300,6 +318,7 @@ void TkvCADtoDXF::CollectExportNames() {
         TkvDXFEntity* E = B->GetEntity(I);
         if (!E) continue;
         Note(E);
+        Ole(E);
         if (E->IsInsert())
           for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
             if (TkvDXFEntity* A = E->GetEntity(K)) Note(A);

@@ -40,7 +40,7 @@ public:
   std::string ConvertBlockName(const std::string& AName) const override;
   void ExportToStream(TStream& S) override;
   void OleFramesCreated(int32_t AValue) override;
-  // At least one image became OLE frames (kept for the writer's life).
+  // Images of the current or last export became OLE frames.
   bool GetContentOleByImage() const { return FContentOleByImage; }
 
   // ---- group lines ----

@@ -198,7 +198,7 @@ void MakeStaticOleData(const TGraphic& AGraphic, uint16_t AFormat, std::string& 
       AFormat == 2    ? CompObjStream(Class, "Picture (Device Independent Bitmap)", 8, "StaticDib")
       : AFormat == 14 ? CompObjStream(Class, "Picture (Enhanced Metafile)", 14, "StaticEnhMetafile")
                       : CompObjStream(Class, "Picture (Metafile)", 3, "StaticMetafile");
-  W.AddStream("\x01CompObj", CompObj);
+  W.AddStream("\x01" "CompObj", CompObj);
   const std::vector<uint8_t> Contents =
       MakeOlePresentation(ClipFormat, DVASPECT_CONTENT, Extent, Picture);
   W.AddStream("CONTENTS", Contents);
@@ -401,6 +401,9 @@ std::unique_ptr<TBitmap> RenderImageWithGDIPlus(TkvDXFImageEnt* AImage) {
     }
     {
       TkvGDIPlusGraphics G(&B->GetCanvas());
+      // Pixel for pixel: the tiles must hold the picture's own pixels.
+      G.SetInterpolationMode(InterpolationModeNearestNeighbor);
+      G.SetPixelOffsetMode(PixelOffsetModeHalf);
       const Status S = G.DrawImage(Image, TkvGRectF{0, 0, float(W), float(H)}, 0, 0, float(W),
                                    float(H), UnitPixel, Attr.get());
       if (S == OutOfMemory || S != Ok) return nullptr;
