@@ -20,8 +20,8 @@
 #include "model/DXFConv.h"
 #include "model/entities/Fill.h"
 #include "model/entities/ImageEnt.h"
-#include "platform/Picture.h"
 #include "platform/Numbers.h"
+#include "platform/Picture.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "writers/kvBufferedStream.h"
@@ -281,9 +281,8 @@ void TkvCADtoDXF::ExportEndOfFile(int64_t AHandSeedPosition) {
 
 void TkvCADtoDXF::CollectExportNames() {
   FBlockNames.clear();
-  EnumBlocks(0, [this](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) {
-    FBlockNames[B] = N;
-  });
+  EnumBlocks(
+      0, [this](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) { FBlockNames[B] = N; });
   FAppNames.clear();
   // Images written as OLE frames need a class declared before the first entity: they are
   // found now.
@@ -379,7 +378,6 @@ void TkvCADtoDXF::ExportClasses() {
   }
   if (Root && Root->FindEntByName("ACAD_IMAGE_VARS"))
     Row({"RASTERVARIABLES", "RasterVariables", "ISM", 0, false}, 1);
-  if (FContentOleByImage)
-    Row({"DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", 0, false}, 1);
+  if (FContentOleByImage) Row({"DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", 0, false}, 1);
   EndSection();
 }

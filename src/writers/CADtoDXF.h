@@ -107,8 +107,8 @@ private:
   void ExportDimStyles();
   void WriteDimStyleVariables(TkvDXFDimensionStyle* AStyle);
   void WriteTableEntryHeader(const TkvDXFEntity* AEntry, std::string_view AType,
-                             std::string_view ASubclass, const std::string& AName,
-                             int32_t AFlags, int32_t AHandleCode = 5);
+                             std::string_view ASubclass, const std::string& AName, int32_t AFlags,
+                             int32_t AHandleCode = 5);
   void WriteBlockRecordEntry(TkvDXFBlock* ABlock, const std::string& AName);
   void WriteBlock(TkvDXFBlock* ABlock, const std::string& AName);
   // Objects.

@@ -15,6 +15,7 @@
 #include "model/Viewport.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Helix.h"
 #include "model/entities/Leader.h"
@@ -26,7 +27,6 @@
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Vertex.h"
-#include "model/entities/DimStyle.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDXF.h"
@@ -196,8 +196,7 @@ bool TkvCADtoDXF::WriteExtData(TkvDXFEntity* AEntity) {
     if (Skip) continue;
     const int32_t Group = D.GetGroupCode(I);
     const TkvExtDataType T = D.GetDataType(I);
-    if (BTI && ((T == edtInt && Group == 1070) || (T == edtString && Group == 1005)))
-      Code = Group;
+    if (BTI && ((T == edtInt && Group == 1070) || (T == edtString && Group == 1005))) Code = Group;
     switch (T) {
     case edtByte:
       WriteInt(Code, D.GetDataByte(I));
@@ -455,8 +454,8 @@ void TkvCADtoDXF::WriteSeqEnd(const std::string& ALayer) {
   WriteStr(8, ALayer);
 }
 
-void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoints,
-                                      int32_t ACount, int32_t AFlags) {
+void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoints, int32_t ACount,
+                                      int32_t AFlags) {
   const std::string Layer = LayerNameOf(AEntity);
   WriteCommonAs(AEntity, "POLYLINE", "3dPolyline");
   WriteInt(66, 1);
@@ -495,9 +494,9 @@ void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& AL
     } else {
       WriteSubclass("Vertex");
       WriteSubclass(Mesh && (V->GetFlags() & 64) ? "PolygonMeshVertex"
-                    : Face                        ? "PolyFaceMeshVertex"
-                    : Is3D || Mesh                ? "3dPolylineVertex"
-                                                  : "2dVertex");
+                    : Face                       ? "PolyFaceMeshVertex"
+                    : Is3D || Mesh               ? "3dPolylineVertex"
+                                                 : "2dVertex");
     }
     WriteColor(APolyline->GetColorCAD(), true);
     WritePoint(10, V->GetPoint());

@@ -67,10 +67,9 @@ bool TkvCADtoDXF::WriteImageChoice(TkvDXFEntity* AEntity) {
   case 0:
     return WriteImage(I);
   case 1:
-    return ExportImageAsOle(I, nullptr, false,
-                            [this](TkvDXFOle2Frame* F, TkvDWGExportDataClass*) {
-                              return WriteOleFrame(F);
-                            });
+    return ExportImageAsOle(I, nullptr, false, [this](TkvDXFOle2Frame* F, TkvDWGExportDataClass*) {
+      return WriteOleFrame(F);
+    });
   default:
     return ExportImageToFile(
         I, nullptr, [this](TkvDXFEntity* E, PkvDirectExportData) { return WriteImage(E); },
@@ -183,10 +182,9 @@ bool TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity, int32_t AKind) {
       const int32_t Flags = Path ? Path->GetBoundaryType() : 0;
       WriteInt(92, Flags);
       if (Flags & 4) Derived = true;
-      const Tkv2DPolyline* Poly =
-          Path && (Flags & 2) && Path->GetCount() > 0
-              ? dynamic_cast<const Tkv2DPolyline*>(Path->GetItem(0))
-              : nullptr;
+      const Tkv2DPolyline* Poly = Path && (Flags & 2) && Path->GetCount() > 0
+                                      ? dynamic_cast<const Tkv2DPolyline*>(Path->GetItem(0))
+                                      : nullptr;
       if (Flags & 2) {
         const bool Bulges = Poly && Poly->HasBulge();
         if (MPolygon) {

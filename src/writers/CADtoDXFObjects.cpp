@@ -341,7 +341,7 @@ void TkvCADtoDXF::OleFramesCreated(int32_t AValue) {
   FContentOleByImage = true;
   TkvDXFGroup* Objects = GetConverter()->GetSection(csObjects);
   TkvDXFEntity* Variables = Objects ? Objects->FindEntByName("AcDbVariableDictionary") : nullptr;
-  if (auto* V = dynamic_cast<TkvDXFDictionaryVar*>(
-          Variables ? Variables->FindEntByName("OLEFRAME") : nullptr))
+  if (auto* V = dynamic_cast<TkvDXFDictionaryVar*>(Variables ? Variables->FindEntByName("OLEFRAME")
+                                                             : nullptr))
     V->SetValue(std::to_string(AValue));
 }

@@ -281,9 +281,8 @@ void TkvCADtoDXF::ExportBlocks() {
   BeginSection("BLOCKS");
   WriteBlock(nullptr, GetModelSpaceName());
   WriteBlock(nullptr, GetPaperSpaceName());
-  EnumBlocks(0, [this](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) {
-    WriteBlock(B, N);
-  });
+  EnumBlocks(0,
+             [this](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) { WriteBlock(B, N); });
   EndSection();
 }
 
@@ -334,8 +333,7 @@ void TkvCADtoDXF::ExportDimStyles() {
     for (TkvDXFEntity* E : *Styles) {
       auto* S = dynamic_cast<TkvDXFDimensionStyle*>(E);
       if (!S) continue;
-      WriteTableEntryHeader(S, "DIMSTYLE", "DimStyleTableRecord", S->GetName(), S->GetFlags(),
-                            105);
+      WriteTableEntryHeader(S, "DIMSTYLE", "DimStyleTableRecord", S->GetName(), S->GetFlags(), 105);
       WriteDimStyleVariables(S);
     }
   EndTable();

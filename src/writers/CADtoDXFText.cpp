@@ -90,10 +90,9 @@ bool TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity) {
   WriteExtrusion(D->GetExtrusion());
   WriteInt(70, D->GetFlags());
   if (D->GetTextRotation() != 0) WriteFloat(53, D->GetTextRotation());
-  static const char* const Subclasses[] = {"RotatedDimension", "AlignedDimension",
-                                           "2LineAngularDimension", "DiametricDimension",
-                                           "RadialDimension", "3PointAngularDimension",
-                                           "OrdinateDimension"};
+  static const char* const Subclasses[] = {
+      "RotatedDimension", "AlignedDimension",       "2LineAngularDimension", "DiametricDimension",
+      "RadialDimension",  "3PointAngularDimension", "OrdinateDimension"};
   const int32_t Type = D->GetFlags() & 7;
   switch (Type) {
   case 2:

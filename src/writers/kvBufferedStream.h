@@ -33,8 +33,8 @@ public:
 private:
   TStream& FStream;
   std::unique_ptr<uint8_t[]> FBuffer;
-  int32_t FBufPtr = 0;  // end of the bytes written, or the read position
-  int32_t FBufEnd = 0;  // end of the valid bytes read
+  int32_t FBufPtr = 0; // end of the bytes written, or the read position
+  int32_t FBufEnd = 0; // end of the valid bytes read
   int32_t FBufSize = 0;
   bool FReading = false;
 };

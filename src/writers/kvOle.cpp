@@ -189,8 +189,9 @@ void MakeStaticOleData(const TGraphic& AGraphic, uint16_t AFormat, std::string& 
     RaiseOle(DV_E_FORMATETC);
   }
   TCompoundFileWriter W;
-  const TCompoundClassID& Class =
-      AFormat == 2 ? StaticDibID : AFormat == 14 ? StaticEnhMetafileID : StaticMetafileID;
+  const TCompoundClassID& Class = AFormat == 2    ? StaticDibID
+                                  : AFormat == 14 ? StaticEnhMetafileID
+                                                  : StaticMetafileID;
   W.SetClassID("", Class);
   const std::vector<uint8_t> Ole = OleStream();
   W.AddStream("\x01Ole", Ole);
@@ -198,7 +199,9 @@ void MakeStaticOleData(const TGraphic& AGraphic, uint16_t AFormat, std::string& 
       AFormat == 2    ? CompObjStream(Class, "Picture (Device Independent Bitmap)", 8, "StaticDib")
       : AFormat == 14 ? CompObjStream(Class, "Picture (Enhanced Metafile)", 14, "StaticEnhMetafile")
                       : CompObjStream(Class, "Picture (Metafile)", 3, "StaticMetafile");
-  W.AddStream("\x01" "CompObj", CompObj);
+  W.AddStream("\x01"
+              "CompObj",
+              CompObj);
   const std::vector<uint8_t> Contents =
       MakeOlePresentation(ClipFormat, DVASPECT_CONTENT, Extent, Picture);
   W.AddStream("CONTENTS", Contents);
@@ -360,8 +363,8 @@ bool ConvertGraphicToOleFrames(TkvDXFImageEnt* AImage, const TGraphic& ASource,
 }
 
 bool ConvertImageToOleFrames(TkvDXFImageEnt* AImage, TkvCADImage* APicture,
-                             TkvDWGExportDataClass* AData, TkvOleFrameList* AList,
-                             bool ASetHandles, const TkvOleFrameCallback& ACallback) {
+                             TkvDWGExportDataClass* AData, TkvOleFrameList* AList, bool ASetHandles,
+                             const TkvOleFrameCallback& ACallback) {
   if (!AImage) return true;
   const bool Prepared = AImage->PrepareExport(APicture);
   TScopeExit Finish([&] {

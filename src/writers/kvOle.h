@@ -33,8 +33,8 @@ using TkvOleFrameList = std::vector<TkvEntityPtr<TkvDXFOle2Frame>>;
 // member at AData's group index). The result is the last callback's; True without a picture or
 // callback.
 bool ConvertImageToOleFrames(TkvDXFImageEnt* AImage, TkvCADImage* APicture,
-                             TkvDWGExportDataClass* AData, TkvOleFrameList* AList,
-                             bool ASetHandles, const TkvOleFrameCallback& ACallback);
+                             TkvDWGExportDataClass* AData, TkvOleFrameList* AList, bool ASetHandles,
+                             const TkvOleFrameCallback& ACallback);
 // The same with the picture given: an enhanced metafile under 7 MiB is one frame of format 14,
 // a larger one tiles as format 14; bitmaps tile as format 2; other pictures as format 3.
 bool ConvertGraphicToOleFrames(TkvDXFImageEnt* AImage, const TGraphic& ASource,

@@ -111,9 +111,7 @@ const TByDesign ByDesign[] = {
        return V < acR14 && S && !S->GetFontName().empty();
      }},
     {"R12 files have no dimension styles: dimensions take the default one",
-     [](const TkvDXFEntity* E, TkvDWGVersion V) {
-       return V < acR13 && KindOf(E) == ceDimension;
-     }},
+     [](const TkvDXFEntity* E, TkvDWGVersion V) { return V < acR13 && KindOf(E) == ceDimension; }},
 };
 
 const TByDesign* ByDesignOf(const TkvDXFEntity* E, TkvDWGVersion V);
@@ -338,8 +336,8 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
         Original->SaveToPngFile((Out / (Name + ".png")).string());
         Drawn->SaveToPngFile((Out / (Name + "_" + Versions[K].Tag + ".png")).string());
       }
-      EXPECT_GE(Score.IoU, 0.9) << Versions[K].Tag << " precision " << Score.Precision
-                                << " recall " << Score.Recall;
+      EXPECT_GE(Score.IoU, 0.9) << Versions[K].Tag << " precision " << Score.Precision << " recall "
+                                << Score.Recall;
     }
   }
   // Every row of the table is met by some corpus file.
@@ -368,8 +366,7 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
     ++Checked;
     ASSERT_TRUE(std::regex_search(Line, M, std::regex("\"mode\": \"(\\w+)\"")));
     const std::string Stem = File.substr(0, File.rfind('_'));
-    if (M[1] != "readfile")
-      EXPECT_TRUE(M[1] == "recover" && PeerRecovers.count(Stem)) << Line;
+    if (M[1] != "readfile") EXPECT_TRUE(M[1] == "recover" && PeerRecovers.count(Stem)) << Line;
     EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line;
     // The peer finds in every layout what our reader finds.
     const std::string Layouts = Line.substr(Line.find("\"layouts\""));

@@ -79,8 +79,8 @@ TEST(DXFWriter, TheFileBeginsWithItsCommentsAndTheHeader) {
   const TGroups G = kvtest::ParseGroups(Text);
   ASSERT_GT(G.size(), 7u);
   EXPECT_EQ(G[1].Code, 999);
-  const TGroups Head{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
-                     {9, "$DWGCODEPAGE"}};
+  const TGroups Head{
+      {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}};
   EXPECT_TRUE(std::equal(Head.begin(), Head.end(), G.begin() + 2));
   EXPECT_EQ(G.back(), (kvtest::TGroup{0, "EOF"}));
   // Without the file information the header comes first.

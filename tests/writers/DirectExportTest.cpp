@@ -156,8 +156,9 @@ TEST(DirectExport, NamesByVersion) {
     const char* Corrected;
     const char* Model;
   };
-  for (const TRow& R : {TRow{acR12, "A_B_1_", "$MODEL_SPACE"}, TRow{acR14, "A_B_1_", "*MODEL_SPACE"},
-                        TRow{acR2000, "A B#1_", "*MODEL_SPACE"}}) {
+  for (const TRow& R :
+       {TRow{acR12, "A_B_1_", "$MODEL_SPACE"}, TRow{acR14, "A_B_1_", "*MODEL_SPACE"},
+        TRow{acR2000, "A B#1_", "*MODEL_SPACE"}}) {
     W->SetVersion(R.Version);
     EXPECT_EQ(W->CorrectName("A B#1?"), R.Corrected) << R.Version;
     EXPECT_EQ(W->GetModelSpaceName(), R.Model);
@@ -169,9 +170,9 @@ TEST(DirectExport, NamesByVersion) {
     const char* Dxf;
     const char* Base;
   };
-  for (const TBlockRow& R : {TBlockRow{"*kvDim12", "*kvDim12", "kvDim012"},
-                             TBlockRow{"kvDim5", "*kvDim5", "kvDim05"},
-                             TBlockRow{"Door", "Door", "Door"}}) {
+  for (const TBlockRow& R :
+       {TBlockRow{"*kvDim12", "*kvDim12", "kvDim012"}, TBlockRow{"kvDim5", "*kvDim5", "kvDim05"},
+        TBlockRow{"Door", "Door", "Door"}}) {
     EXPECT_EQ(W->ConvertBlockName(R.Name), R.Dxf);
     EXPECT_EQ(Probe->ConvertBlockName(R.Name), R.Base);
   }

@@ -58,7 +58,8 @@ TkvDXFImageEnt* AddImage(TkvCADImage& P, const TGraphic* G, const TFPoint& At, d
 }
 
 // The object of a frame's bytes, opened as the viewer opens OLE frames.
-std::unique_ptr<TOleObject> Open(const TkvDXFOle2Frame& F, std::vector<std::string>* ANames = nullptr) {
+std::unique_ptr<TOleObject> Open(const TkvDXFOle2Frame& F,
+                                 std::vector<std::string>* ANames = nullptr) {
   const std::string& D = F.GetBinaryData();
   auto C = TCompoundFile::Open({reinterpret_cast<const uint8_t*>(D.data()), D.size()});
   if (!C) return nullptr;
@@ -108,14 +109,16 @@ TEST(OleFrames, ABitmapLyingStraightIsOneFrameOfItsBox) {
   std::vector<std::string> Names;
   auto O = Open(F, &Names);
   ASSERT_NE(O, nullptr);
-  for (const char* N : {"\x01Ole", "\x01" "CompObj", "CONTENTS"})
+  for (const char* N : {"\x01Ole",
+                        "\x01"
+                        "CompObj",
+                        "CONTENTS"})
     EXPECT_NE(std::find(Names.begin(), Names.end(), N), Names.end()) << N + 1;
   // Format 2: the presentation is the bitmap itself.
   EXPECT_NE(dynamic_cast<const TBitmap*>(O->GetGraphic(DVASPECT_CONTENT)), nullptr);
-  EXPECT_EQ(Differences(*Drawn(*O, 1000, 500), [&](int32_t X, int32_t Y) {
-              return PatternColor(X, Y);
-            }),
-            0);
+  EXPECT_EQ(
+      Differences(*Drawn(*O, 1000, 500), [&](int32_t X, int32_t Y) { return PatternColor(X, Y); }),
+      0);
 }
 
 TEST(OleFrames, AQuarterTurnIsTakenOutOfThePixels) {
@@ -134,9 +137,8 @@ TEST(OleFrames, AQuarterTurnIsTakenOutOfThePixels) {
   auto O = Open(F);
   ASSERT_NE(O, nullptr);
   // Turned a quarter counter-clockwise: the right column of the picture is its top row now.
-  EXPECT_EQ(Differences(*Drawn(*O, 30, 40), [&](int32_t X, int32_t Y) {
-              return PatternColor(39 - Y, X);
-            }),
+  EXPECT_EQ(Differences(*Drawn(*O, 30, 40),
+                        [&](int32_t X, int32_t Y) { return PatternColor(39 - Y, X); }),
             0);
 }
 
@@ -189,9 +191,8 @@ TEST(OleFrames, OtherPicturesBecomeClassicMetafilesOfTheirPixels) {
   // The object holds a classic metafile (format 3), read back through the enhanced form.
   auto* Meta = dynamic_cast<const TMetafile*>(O->GetGraphic(DVASPECT_CONTENT));
   ASSERT_NE(Meta, nullptr);
-  EXPECT_EQ(Differences(*Drawn(*O, 64, 48), [&](int32_t X, int32_t Y) {
-              return Decoded.GetPixelColor(X, Y);
-            }),
+  EXPECT_EQ(Differences(*Drawn(*O, 64, 48),
+                        [&](int32_t X, int32_t Y) { return Decoded.GetPixelColor(X, Y); }),
             0);
 }
 
@@ -242,9 +243,8 @@ TEST(OleFrames, ALargePictureIsTiledExactly) {
     EXPECT_LT(int64_t(W) * H * 3, 7340032);
     auto O = Open(*F);
     ASSERT_NE(O, nullptr);
-    EXPECT_EQ(Differences(*Drawn(*O, W, H), [&](int32_t X, int32_t Y) {
-                return PatternColor(X0 + X, Top + Y);
-              }),
+    EXPECT_EQ(Differences(*Drawn(*O, W, H),
+                          [&](int32_t X, int32_t Y) { return PatternColor(X0 + X, Top + Y); }),
               0);
   }
   // No tile overlaps another and none is missing.
