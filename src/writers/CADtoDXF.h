@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/kvConstsRecords.h"
+#include "model/kvFieldTable.h"
 #include "writers/kvDirectExport.h"
 
 class TBufferedStream;
@@ -106,6 +107,8 @@ private:
   void ExportVPort();
   void ExportDimStyles();
   void WriteDimStyleVariables(TkvDXFDimensionStyle* AStyle);
+  // A value as its field table gives it for a group.
+  void WriteDXFValue(int32_t ACode, const TkvDXFValue& AValue);
   void WriteTableEntryHeader(const TkvDXFEntity* AEntry, std::string_view AType,
                              std::string_view ASubclass, const std::string& AName, int32_t AFlags,
                              int32_t AHandleCode = 5);

@@ -1,41 +1,37 @@
-// The dimension variables of a DIMSTYLE entry.
-#include "foundation/kvColors.h"
+// The dimension variables of a DIMSTYLE entry: the writer's order, each variable written with the
+// group code, kind and value of its row in the dimension variables' field table.
 #include "model/DXFContainersBlock.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
+#include "model/kvHeaderFields.h"
 #include "platform/Text.h"
 #include "writers/CADtoDXF.h"
 
+namespace {
+
+constexpr std::string_view DimStyleOrder[] = {
+    "DIMSCALE", "DIMASZ",    "DIMEXO",  "DIMEXE",  "DIMTIH",  "DIMTOH", "DIMSE1",
+    "DIMSE2",   "DIMTAD",    "DIMTXT",  "DIMCEN",  "DIMLFAC", "DIMGAP", "DIMSAH",
+    "DIMTIX",   "DIMCLRD",   "DIMCLRE", "DIMCLRT", "DIMSD1",  "DIMSD2", "DIMDEC",
+    "DIMTXSTY", "DIMLDRBLK", "DIMBLK",  "DIMBLK1", "DIMBLK2", "DIMLWD", "DIMLWE"};
+
+} // namespace
+
 void TkvCADtoDXF::WriteDimStyleVariables(TkvDXFDimensionStyle* S) {
-  WriteFloat(40, S->GetScale());
-  WriteFloat(41, S->GetArrowSize());
-  WriteFloat(42, S->GetExtLineOffset());
-  WriteFloat(44, S->GetExtLineExt());
-  WriteInt(73, S->GetDIMTIH() ? 1 : 0);
-  WriteInt(74, S->GetDIMTOH() ? 1 : 0);
-  WriteInt(75, S->GetDIMSE1() ? 1 : 0);
-  WriteInt(76, S->GetDIMSE2() ? 1 : 0);
-  WriteInt(77, S->GetTextPosVert());
-  WriteFloat(140, S->GetTextHeight());
-  WriteFloat(141, S->GetSizeCenterMark());
-  WriteFloat(144, S->GetDimLFac());
-  WriteFloat(147, S->GetTextOffset());
-  WriteInt(173, S->GetDIMSAH() ? 1 : 0);
-  WriteInt(174, S->GetDIMTIX());
-  WriteInt(176, ColorCADToIndex(S->GetDIMCLRD()));
-  WriteInt(177, ColorCADToIndex(S->GetDIMCLRE()));
-  WriteInt(178, ColorCADToIndex(S->GetDIMCLRT()));
-  WriteInt(281, S->GetDIMSD1() ? 1 : 0);
-  WriteInt(282, S->GetDIMSD2() ? 1 : 0);
-  WriteInt(271, S->GetDIMDEC());
-  if (TkvDXFStyle* T = S->GetTextStyle()) WriteHandle(340, HandleOf(T));
-  static const std::pair<int32_t, TkvDimNameVal> Arrows[] = {
-      {341, vnDIMLRBLK}, {342, vnDIMBLK}, {343, vnDIMBLK1}, {344, vnDIMBLK2}};
-  for (const auto& [Code, Slot] : Arrows) {
-    TkvDXFEntity* B = S->GetArrowBlock(Slot);
-    if (!B || B->IsLinkObject() || Utf8SameText(B->GetName(), "_CLOSEDFILLED")) continue;
-    WriteHandle(Code, HandleOf(B));
+  const TkvDimVarTable& Fields = DimVarFields();
+  const TkvDimStyle& Props = S->GetDimProps();
+  for (std::string_view Name : DimStyleOrder) {
+    const TkvDimVarField* F = Fields.Find(Name);
+    if (!F || F->Code == 0) continue;
+    if (F->Kind != fkHandle) {
+      WriteDXFValue(F->Code, FieldToDXF(F->Kind, F->Get(Props)));
+      continue;
+    }
+    // The text style and the arrow blocks by their handles; the default arrow is left out.
+    TkvDXFEntity* Ref = Name == "DIMTXSTY" ? static_cast<TkvDXFEntity*>(S->GetTextStyle())
+                                           : S->GetArrowBlock(TkvDimNameVal(F->Val));
+    if (!Ref || Ref->IsLinkObject()) continue;
+    if (Name != "DIMTXSTY" && Utf8SameText(Ref->GetName(), "_CLOSEDFILLED")) continue;
+    WriteHandle(F->Code, HandleOf(Ref));
   }
-  WriteInt(371, ConvertLineWeight(S->GetDIMLWD()));
-  WriteInt(372, ConvertLineWeight(S->GetDIMLWE()));
 }

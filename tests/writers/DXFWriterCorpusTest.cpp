@@ -25,8 +25,10 @@
 #include "model/entities/MText.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "model/kvHeaderFields.h"
 #include "platform/DC.h"
 #include "platform/Streams.h"
+#include "platform/Text.h"
 #include "writers/CADtoDXF.h"
 
 namespace {
@@ -224,6 +226,37 @@ void CompareChildren(const TkvDXFEntity* A, const TkvDXFEntity* B, TkvDWGVersion
   }
 }
 
+// The header variables read back are those of the original, as the writer puts them down.
+void CompareHeader(const TkvDXFConverter& A, const TkvDXFConverter& B, const TkvCADtoDXF& W) {
+  const TkvHeadVarStruct &HA = A.GetHeadVarStruct(), &HB = B.GetHeadVarStruct();
+  for (const TkvHeadVarField& F : HeadVarFields().Rows()) {
+    const std::string_view N = F.Name;
+    // The document's own, the picture's, and what the writer does not write.
+    if (!F.Get || N == "$ACADVER" || N == "$TILEMODE" || N == "$EXTMIN" || N == "$EXTMAX" ||
+        N.rfind("$DIMBLK", 0) == 0 || N == "$DIMLDRBLK")
+      continue;
+    if (N == "$CECOLOR" && (HA.CEColor.Active != acIndexColor || HA.CEColor.Color == 256)) continue;
+    const TkvFieldValue VA = F.Get(HA), VB = F.Get(HB);
+    SCOPED_TRACE(std::string(N));
+    if (auto* D = std::get_if<double>(&VA)) {
+      EXPECT_TRUE(Near(*D, std::get<double>(VB))) << *D << " / " << std::get<double>(VB);
+    } else if (auto* P = std::get_if<TFPoint>(&VA)) {
+      const TFPoint Q = std::get<TFPoint>(VB);
+      EXPECT_TRUE(Near(P->X, Q.X) && Near(P->Y, Q.Y) && Near(P->Z, Q.Z));
+    } else if (auto* S = std::get_if<std::string>(&VA)) {
+      const bool Style = N == "$DIMTXSTY" || N == "$TEXTSTYLE";
+      std::string Expected = Style ? W.CorrectName(*S) : *S;
+      // From R2007 the file holds UTF-8, but our reader decodes the HEADER section's own texts
+      // by the code page in force before it (the system's).
+      if (W.GetVersion() >= acR2007) Expected = CodePageToUtf8(Expected, GetACP());
+      EXPECT_EQ(Expected, std::get<std::string>(VB));
+    } else {
+      // Integers, colours and lineweights as the file holds them.
+      EXPECT_TRUE(FieldToDXF(F.Kind, VA) == FieldToDXF(F.Kind, VB));
+    }
+  }
+}
+
 struct TFrame {
   double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
   int32_t Width = 0, Height = 0;
@@ -301,6 +334,7 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
       std::unique_ptr<TkvCADImage> Q;
       ASSERT_NO_THROW(Q = kvtest::ReadDrawing(Text));
       ASSERT_EQ(Q->GetLayoutsCount(), P->GetLayoutsCount());
+      CompareHeader(*Doc, *Q->GetConverter(), *W);
       for (int32_t I = 0; I < P->GetLayoutsCount(); ++I) {
         SCOPED_TRACE("layout " + std::to_string(I));
         TkvDXFLayout* L = Q->GetLayout(I);
