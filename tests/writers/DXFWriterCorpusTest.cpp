@@ -1,7 +1,7 @@
-// Every corpus DXF (and every DXF twin of a DWG file) written by the DXF writer as R12, R2000,
-// R2004 and R2007, then reopened: by the peer (python3-ezdxf: its reader and auditor) and by our
-// reader, which must find the same entities in every layout and block, and draw the model space
-// as the original does.
+// Every corpus DXF (and every DXF twin of a DWG file, and a small generated drawing of the load
+// benchmarks) written by the DXF writer as R12, R2000, R2004 and R2007, then reopened: by the peer
+// (python3-ezdxf: its reader and auditor) and by our reader, which must find the same entities in
+// every layout and block, and draw the model space as the original does.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "../../bench/DXFGenerator.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "WritersTestSupport.h"
@@ -312,6 +313,9 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
   std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
   for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
     Files.push_back(P);
+  const std::filesystem::path Generated = kvbench::EnsureGeneratedDXF(Out, 1000);
+  ASSERT_FALSE(Generated.empty());
+  Files.push_back(Generated);
   std::set<std::string> Used;
   std::map<std::string, std::map<std::string, int32_t>> OurCounts; // written file -> layouts
   std::vector<std::string> Written;
@@ -354,7 +358,14 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
       Back.push_back(std::move(Q));
     }
     TFrame F;
-    if (!ReadFrame(Name, F)) continue;
+    if (File == Generated) {
+      // No reference picture: the frame of its extents.
+      const TFRect E = P->Extents();
+      F = {E.Left, E.Bottom, E.Right,
+           E.Top,  400,      int32_t(400 * (E.Top - E.Bottom) / (E.Right - E.Left))};
+    } else if (!ReadFrame(Name, F)) {
+      continue;
+    }
     const std::unique_ptr<TDC> Original = DrawModel(*P, F);
     for (size_t K = 0; K < Back.size(); ++K) {
       bool Lossy = false;
