@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/kvRecords.h"
@@ -21,6 +22,10 @@ class TkvFlatPoly;
 class TkvFlatHatch;
 class TkvCADClipInsert;
 class TkvCADPolyPolygon;
+class TkvDXFPlotSettings;
+class TkvNode;
+class TkvParser;
+class TpclReader;
 class TStream;
 class TMemoryStream;
 
@@ -72,6 +77,25 @@ public:
   int32_t GetRotation() const { return FRotation; }
   bool GetError() const { return FError; }
   int32_t GetPageCount() const { return FLayoutNum; }
+  int32_t GetRTLRes() const { return FRTLRes; }
+  double GetMeasure() const { return FMeasure; }
+  bool GetIsPCL() const { return FIsPCL; }
+  TpclReader& GetPCLReader() { return *FPCLReader; }
+  // The PJL settings read, one attribute each.
+  const TkvNode& GetPJLNode() const { return *FPJLNode; }
+  // The plot settings new pages get from the PJL header; nullptr without PJL settings.
+  const TkvDXFPlotSettings* PJLPlotSettings();
+  float GetTextHeight() const { return FTextHeight; }
+  float GetTextWidth() const { return FTextWidth; }
+  bool GetIsSR() const { return FIsSR; }
+  float GetTextRotation() const { return FTextRotation; }
+  float GetSlant() const { return FSlant; }
+  uint8_t GetHAlign() const { return FHAlign; }
+  const std::string& GetLblTerm() const { return FLblTerm; }
+  // Width and height of a character, millimetres.
+  void CharSize(double& AWidth, double& AHeight) const;
+  // The width factor of label texts.
+  double TextWidthFactor();
 
   // The table of the default line types: LT n (-8 to 8) is entry n + 8.
   static const std::vector<double>& LineTypePattern(int32_t AIndex);
@@ -79,6 +103,7 @@ public:
   static TColor DefaultPenColor(int32_t APen);
 
 private:
+  friend class TpclReader;
   // One entry of the polygon buffer: a sub-polygon separator or the generated points of an
   // entity emitted in polygon mode (Z 1 marks pen-up points).
   struct TPolyItem {
@@ -111,9 +136,6 @@ private:
   double Param(size_t I) const { return FCommandParameters[I]; }
   int32_t RoundedParam(size_t I) const;
   void SkipUnknown();
-  void SkipEscape();
-  void SkipPJL();
-  void SkipLabel();
   void BeginPlot();
   void InputP1P2();
   void Scale();
@@ -151,6 +173,23 @@ private:
   void FinishHatch();
   void ForgetFlat() { FFlat = nullptr; }
   void ClearPolyBuffer() { FPolyBuffer.clear(); }
+
+  // ---- PJL and escapes (HPGLEscape.cpp) ----
+  void ProcessPJL();
+  void ProcessEscape();
+  // Reads until a byte of ASet has been read (answered) or to the end of the data (0).
+  uint8_t SkipUntil(std::string_view ASet);
+  // When AByte is in ASet, steps back onto the last byte of the set, to be read again.
+  void BackUpTo(std::string_view ASet, uint8_t AByte);
+
+  // ---- labels (HPGLLabels.cpp) ----
+  void Label();
+  void DrawLabel(const std::string& ALabel);
+  void CharacterSize(bool ARelative);
+  void Slant();
+  void Direction();
+  void LabelOrigin();
+  void CharacterPlot();
 
   // ---- drawing commands (HPGLDraw.cpp) ----
   void PlotCommand();
@@ -217,7 +256,6 @@ private:
   int32_t FRTLRes = 300;
   double FMeasure = 1016.0;
   bool FIsPCL = false;
-  uint8_t FMergeROP = 252; // raster operation of later raster images (MC)
 
   // ---- pages, sets and clips ----
   TkvDXFLayout* FLayout = nullptr;
@@ -231,6 +269,12 @@ private:
   TkvEntityPtr<TkvCADClipInsert> FInsertPending;
   TkvDXFLayout* FInsertPage = nullptr; // the page the clip insert joined
   uint32_t FClipCounter = 0;
+  // ---- PJL and PCL ----
+  std::unique_ptr<TpclReader> FPCLReader;
+  std::unique_ptr<TkvParser> FXMLParser;
+  TkvNode* FPJLNode = nullptr; // the parser's "PJL" node
+  TkvEntityPtr<TkvDXFPlotSettings> FPlotSttings;
+
   // The last colour converted, so that a run of strokes converts it once.
   TColor FLastColor = 0xFFFFFFFF;
   TkvColorCAD FLastColorCAD;
