@@ -51,11 +51,13 @@ TEST(HPGLEscape, PJLLines) {
     // Keywords count anywhere in the line, case-sensitive; values that are no integers change
     // only the node.
     TReaderRun R("@PJL SET XRESOLUTION=300\r\n@pjl set resolution=150\r\n"
-                 "@PJL SET PAPERWIDTH=1.5\r\n@PJL COMMENT ONLY\r\n");
+                 "@PJL SET PAPERWIDTH=1.5\r\n@PJL COMMENT ONLY\r\n@PJL COMMENT ONLY\r\n");
     EXPECT_EQ(R.Reader->GetRTLRes(), 300);
     EXPECT_NEAR(R.Reader->GetPage().X, 8128, 1e-9);
     EXPECT_EQ(PJLValue(*R.Reader, "XRESOLUTION"), "300");
     EXPECT_EQ(PJLValue(*R.Reader, "set resolution"), "<none>");
+    // Lines without "=" name nothing to keep.
+    EXPECT_EQ(R.Reader->GetPJLNode().GetAttributeNodesCount(), 2);
   }
   // An at sign not followed by "P" is passed over to the next escape or ";".
   TReaderRun Skip("@XPD100,100;PA0,0;PD40,0;");
@@ -216,4 +218,17 @@ TEST(HPGLEscape, HostileCountsEndFast) {
     EXPECT_EQ(PageSegments(R.Page()).size(), 1u);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+}
+
+TEST(HPGLEscape, PJLHeaderOfEndlessSettingsIsBounded) {
+  std::string Header;
+  for (int32_t I = 0; I < 3000; ++I)
+    Header += "@PJL SET S" + std::to_string(I) + "=" + std::to_string(I) + "\r\n";
+  TReaderRun R(Header + "@PJL SET S5=again\r\n@PJL SET RESOLUTION=450\r\n");
+  EXPECT_EQ(R.Reader->GetPJLNode().GetAttributeNodesCount(),
+            int32_t(TkvHPGLReader::cMaxPJLSettings));
+  EXPECT_EQ(PJLValue(*R.Reader, "S5"), "again");
+  EXPECT_EQ(PJLValue(*R.Reader, "S2999"), "<none>");
+  // The reader's own settings are read whatever the node keeps.
+  EXPECT_EQ(R.Reader->GetRTLRes(), 450);
 }

@@ -80,11 +80,13 @@ void TkvHPGLReader::ProcessPJL() {
     Name = N;
     Value = TrimView(std::string_view(Line).substr(Eq + 1));
   }
-  if (Name.find(' ') == std::string::npos) {
-    if (TkvNodeSample* A = FPJLNode->GetAttributeByName(Name))
-      A->SetValue(Value);
-    else
-      FPJLNode->AddAttribNV(Name, Value);
+  // A line without "=" names nothing the node could keep (its attributes need a name).
+  if (!Name.empty() && Name.find(' ') == std::string::npos) {
+    // A name met again takes the new value; a header of endless names keeps its first ones.
+    if (auto It = FPJLAttributes.find(Name); It != FPJLAttributes.end())
+      It->second->SetValue(Value);
+    else if (FPJLAttributes.size() < cMaxPJLSettings)
+      FPJLAttributes.emplace(Name, FPJLNode->AddAttribNV(Name, Value));
   }
   // The settings the reader itself keeps; the keywords count anywhere in the line.
   for (size_t K = 0; K < 5; ++K) {

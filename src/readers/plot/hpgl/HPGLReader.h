@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvRecords.h"
@@ -24,6 +25,7 @@ class TkvCADClipInsert;
 class TkvCADPolyPolygon;
 class TkvDXFPlotSettings;
 class TkvNode;
+class TkvNodeSample;
 class TkvParser;
 class TpclReader;
 class TStream;
@@ -49,6 +51,8 @@ public:
   // Pen positions stay within this many plotter units, so that every point fits the single
   // precision of flat sets and the engine's empty-box sentinel.
   static constexpr double cMaxCoord = 1e15;
+  // PJL settings kept at most.
+  static constexpr size_t cMaxPJLSettings = 1024;
   // V within the range above; NaN gives 0.
   static double ClampCoord(double V);
 
@@ -172,7 +176,13 @@ private:
   void CloseClip();
   void FinishHatch();
   void ForgetFlat() { FFlat = nullptr; }
-  void ClearPolyBuffer() { FPolyBuffer.clear(); }
+  void ClearPolyBuffer() {
+    FPolyBuffer.clear();
+    FPolyReplays = 0;
+  }
+  // Whether one more edge or fill of the buffer may be drawn: a few always, then only while all
+  // of them together stay within a bound (each one draws the whole buffer again).
+  bool MayReplayPolyBuffer();
 
   // ---- PJL and escapes (HPGLEscape.cpp) ----
   void ProcessPJL();
@@ -232,6 +242,7 @@ private:
   bool FPolyMode = false;
   std::vector<TPolyItem> FPolyBuffer;
   bool FNextPointUp = false;
+  int32_t FPolyReplays = 0; // edges and fills drawn from the buffer
   TFPoint FRealP1, FRealP2, FUserP1, FUserP2;
   TFPoint FScale{1, 1, 1};
   TFPoint FSCCom{1, 1, 1};
@@ -272,7 +283,8 @@ private:
   // ---- PJL and PCL ----
   std::unique_ptr<TpclReader> FPCLReader;
   std::unique_ptr<TkvParser> FXMLParser;
-  TkvNode* FPJLNode = nullptr; // the parser's "PJL" node
+  TkvNode* FPJLNode = nullptr;                                    // the parser's "PJL" node
+  std::unordered_map<std::string, TkvNodeSample*> FPJLAttributes; // its attributes by name
   TkvEntityPtr<TkvDXFPlotSettings> FPlotSttings;
 
   // The last colour converted, so that a run of strokes converts it once.
