@@ -262,6 +262,7 @@ void TdxfHatch::Commit(TdxfReader& AReader) {
   P->SetExtrusion(FExtrusion);
   P->SetOffset(FPoints[1]);
   P->SetHatchName(FTexts[1]);
+  P->SetIslandStyle(uint8_t(FInts[15]));
   if (auto* M = dynamic_cast<TkvCADMPolygon*>(P)) {
     M->SetSolidFill((FInts[11] & 1) != 0);
     return;

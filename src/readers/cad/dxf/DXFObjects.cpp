@@ -21,6 +21,19 @@ namespace {
 // ENDSEC, so that the sections after it are recognised again.
 class TdxfSkippedSection : public TdxfCustomSection {};
 
+// Groups outside any section (a stray fragment of header variables, say): read and dropped up
+// to their ENDSEC, or up to the next section when they have none.
+class TdxfStrayGroups : public TdxfSkippedSection {
+public:
+  void ReadChildren(TdxfReader& AReader) override {
+    while (!AReader.IsEOF()) {
+      const std::string V = AReader.UValue();
+      if (AReader.Code() == 0 && TrimView(V) == "SECTION") break;
+      if (ReadChild(AReader, V)) break;
+    }
+  }
+};
+
 } // namespace
 
 void FreeUnplacedModel(TkvDXFEntity* AEntity) {
@@ -404,8 +417,12 @@ void TdxfMain::ReadChildren(TdxfReader& AReader) {
     } else if (T == "TABLE") {
       // Tables without their section header.
       ReadChildObject(AReader, CreateChild(AReader, "TABLES"), true);
-    } else
-      TdxfEntity::ReadChildren(AReader);
+    } else {
+      auto C = std::make_unique<TdxfStrayGroups>();
+      C->SetReader(&AReader);
+      C->SetOwner(this);
+      ReadChildObject(AReader, std::move(C), true);
+    }
   }
 }
 
