@@ -138,7 +138,7 @@ TEST(HPGLCorpus, DamagedCopiesLoadWhatIsIntact) {
     EXPECT_GT(Last, Full / 2);
     // Bytes flipped at random places: the rest still loads.
     std::mt19937 Random(7);
-    for (int32_t Copy = 0; Copy < 3; ++Copy) {
+    for (int32_t Copy = 0; Copy < 8; ++Copy) {
       std::string Damaged = Bytes;
       for (int32_t I = 0; I < 24; ++I)
         Damaged[Random() % Damaged.size()] = char(Random());

@@ -18,10 +18,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-TBytes Bytes(const std::string& S) {
-  return TBytes(S.begin(), S.end());
-}
-
 const TkvBitmap* ImageBitmap(const TkvDXFImageEnt* AImage) {
   return AImage && AImage->GetPicture()
              ? dynamic_cast<const TkvBitmap*>(AImage->GetPicture()->GetGraphic())
@@ -146,6 +142,13 @@ TEST(HPGLRaster, PlanesMergeIntoIndexes) {
   EXPECT_EQ(ImageBitmap(WI[0])->GetScanLine(0)[0], 1);
   EXPECT_EQ(ImageBitmap(WI[0])->GetScanLine(0)[7], 4);
   EXPECT_EQ(ImageBitmap(WI[0])->GetScanLine(0)[23], 4);
+  // A raster that ends before the last plane of its last pixel row keeps the planes it had.
+  TReaderRun P("IN;\x1b*r3U\x1b*r1A\x1b*b1W\x80\x1b*b1V\x80\x1b*b1V\x40\x1b*rB"s);
+  const auto PI = OfClass<TkvDXFImageEnt>(P.Page());
+  ASSERT_EQ(PI.size(), 1u);
+  ASSERT_EQ(ImageBitmap(PI[0])->GetHeight(), 2);
+  EXPECT_EQ(ImageBitmap(PI[0])->GetScanLine(1)[0], 1);
+  EXPECT_EQ(ImageBitmap(PI[0])->GetScanLine(1)[1], 2);
 }
 
 TEST(HPGLRaster, ImagesArePlacedAndKept) {
@@ -156,6 +159,7 @@ TEST(HPGLRaster, ImagesArePlacedAndKept) {
     ASSERT_EQ(Images.size(), 1u);
     const TkvDXFImageEnt* I = Images[0];
     EXPECT_EQ(ImageBitmap(I)->GetPixelFormat(), pf1bit);
+    EXPECT_TRUE(I->GetIsMonoChrome());
     EXPECT_NEAR(I->GetSize().X, 16 * 1016.0 / 300 * 0.025, 1e-9);
     EXPECT_NEAR(I->GetSize().Y, 1016.0 / 300 * 0.025, 1e-9);
     // Plot files place their rasters turned a quarter.
@@ -191,6 +195,7 @@ TEST(HPGLRaster, ImagesArePlacedAndKept) {
     const TkvBitmap* B = ImageBitmap(Images[0]);
     ASSERT_NE(B, nullptr);
     EXPECT_EQ(B->GetPixelFormat(), pf24bit);
+    EXPECT_FALSE(Images[0]->GetIsMonoChrome());
     EXPECT_EQ(B->GetScanLine(0)[0], 0x30);
     EXPECT_EQ(B->GetScanLine(0)[2], 0x10);
   }

@@ -350,7 +350,8 @@ void TpclReader::BuildRaster() {
   if (Planar) {
     MaxLen *= 8;
     Bits = 8;
-    RowCount /= size_t(Planes);
+    // A pixel row whose last planes never came still draws the planes it has.
+    RowCount = (RowCount + size_t(Planes) - 1) / size_t(Planes);
   }
   Format = Bits == 1    ? pf1bit
            : Bits == 4  ? pf4bit
@@ -391,7 +392,9 @@ void TpclReader::BuildRaster() {
     if (Planar) {
       const int32_t Used = std::min(Planes, 8);
       for (int32_t K = 0; K < Used; ++K) {
-        const TRow& Plane = FRows[size_t(R) * size_t(Planes) + size_t(K)];
+        const size_t Index = size_t(R) * size_t(Planes) + size_t(K);
+        if (Index >= FRows.size()) break;
+        const TRow& Plane = FRows[Index];
         if (!Plane) continue;
         const size_t N = std::min<size_t>(Plane->size() * 8, size_t(Width));
         for (size_t X = 0; X < N; ++X)

@@ -138,6 +138,4 @@ private:
   int32_t FScaledRasterWidth = 0, FScaledRasterHeight = 0;
   int32_t FStartGraphicMode = 0;
   std::vector<std::unique_ptr<TSavedPalette>> FSavedPalettes;
-  // The last byte a data-reading handler consumed, for the group loop.
-  uint8_t FLast = 0;
 };
