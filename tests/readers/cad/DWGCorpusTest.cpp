@@ -57,8 +57,14 @@ bool IsKnownDifference(const std::string& AFile, std::string_view AVariable) {
   return Known.count({AFile, std::string(AVariable)}) > 0;
 }
 
+// R13 to R2013: the object map's files.
 bool IsReadVersion(const std::string& AVersion) {
   return AVersion >= "AC1012" && AVersion <= "AC1027";
+}
+
+// R9 to R12 (and AC2.10, read as R9).
+bool IsR12Version(const std::string& AVersion) {
+  return (AVersion >= "AC1001" && AVersion <= "AC1009") || AVersion == "AC2.10";
 }
 
 // The handles of a DXF file: the values of its group-5 lines (upper-case hexadecimal).
@@ -94,7 +100,7 @@ TEST(DWGCorpus, EveryFileOpensOrFailsWithTheReadersError) {
     } catch (const EdwgError& E) {
       Error = E.what();
     }
-    if (IsReadVersion(V)) {
+    if (IsReadVersion(V) || IsR12Version(V)) {
       EXPECT_EQ(Error, "");
       EXPECT_GE(P->GetConverter()->GetLayoutsCount(), 1);
       ASSERT_NE(P->GetCurrentLayout(), nullptr);

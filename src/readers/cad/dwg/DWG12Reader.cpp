@@ -148,6 +148,19 @@ void Tdwg11Reader::EnterRecord() {
   }
 }
 
+// The largest entry the tables read (a STYLE entry of 34-byte names).
+constexpr size_t DWG12EntryBytes = 512;
+
+Tdwg11Reader::TEntryScope::TEntryScope(Tdwg11Reader& R, int64_t APos, int64_t ASize)
+    : FReader(R), FSaved(R.FCur) {
+  std::span<const uint8_t> All = R.FBytes;
+  const size_t From = size_t(std::clamp<int64_t>(APos, 0, int64_t(All.size())));
+  const size_t Size = size_t(std::clamp<int64_t>(ASize, 0, int64_t(All.size() - From)));
+  FBytes.assign(All.begin() + std::ptrdiff_t(From), All.begin() + std::ptrdiff_t(From + Size));
+  FBytes.resize(std::max(FBytes.size(), DWG12EntryBytes));
+  R.FCur = TByteCursor(FBytes, "DWG R12 table entry at offset " + std::to_string(APos));
+}
+
 int32_t Tdwg11Reader::StandardStyleIndex() const {
   int32_t I = 0;
   FStyles->Find("STANDARD", I);
@@ -373,7 +386,6 @@ void Tdwg11Reader::ReadObjects() {
         C->SetActiveVPort(V);
   });
   Guarded([&] {
-    C->InitializeSectionsEnd();
     C->ResolveLinksAfterRead();
     C->LoadAfterRead();
   });

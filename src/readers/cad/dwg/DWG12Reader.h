@@ -89,6 +89,19 @@ public:
   // The start of the record being read (for error messages).
   int64_t RecordStart() const { return FRecordStart; }
   void SetRecordStart(int64_t APos) { FRecordStart = APos; }
+  // A table entry is read from its own bytes: fields past the table's entry size read as zeros.
+  class TEntryScope {
+  public:
+    TEntryScope(Tdwg11Reader& R, int64_t APos, int64_t ASize);
+    ~TEntryScope() { FReader.FCur = FSaved; }
+    TEntryScope(const TEntryScope&) = delete;
+    TEntryScope& operator=(const TEntryScope&) = delete;
+
+  private:
+    Tdwg11Reader& FReader;
+    TByteCursor FSaved;
+    std::vector<uint8_t> FBytes;
+  };
   // Nesting of the records being read; raises beyond DWG12MaxReadDepth.
   void EnterRecord();
   void LeaveRecord() { --FReadDepth; }

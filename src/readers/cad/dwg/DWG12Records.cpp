@@ -259,6 +259,19 @@ std::unique_ptr<Tdwg12Object> Tdwg12Table::NewItem(Tdwg11Reader& R, int64_t ALen
   return NewDWG12Record(FSubEntKindRead, ALength);
 }
 
+void Tdwg12Table::ReadChildren(Tdwg11Reader& R, int64_t& APos, int64_t ALength, int64_t AEnd) {
+  AEnd -= GetEndMargin();
+  while (!IsEndOfChildren(R) && APos < AEnd) {
+    R.SetRecordStart(APos);
+    std::unique_ptr<Tdwg12Object> Child = NewItem(R, ALength);
+    {
+      Tdwg11Reader::TEntryScope Entry(R, APos, ALength);
+      Child->Read(R, APos, AEnd);
+    }
+    Add(std::move(Child));
+  }
+}
+
 void Tdwg12Table::ReadTable(Tdwg11Reader& R, int32_t ASize, int32_t ACount, int64_t AStart) {
   int64_t Pos = AStart;
   const int64_t End = AStart + int64_t(ASize) * ACount;
@@ -455,11 +468,13 @@ void Tdwg12BlockRecords::ReadChildren(Tdwg11Reader& R, int64_t& APos, int64_t AL
                                       int64_t AEnd) {
   AEnd -= GetEndMargin();
   while (!IsEndOfChildren(R) && APos < AEnd) {
-    R.Seek(APos);
     R.SetRecordStart(APos);
     auto B = std::make_unique<Tdwg12Block>(ALength);
     R.Conv()->DoCreate(B->GetEntity());
-    B->GetBlockRecord()->Read(R, APos, AEnd);
+    {
+      Tdwg11Reader::TEntryScope Entry(R, APos, ALength);
+      B->GetBlockRecord()->Read(R, APos, AEnd);
+    }
     AddBlock(std::move(B));
   }
 }

@@ -181,6 +181,7 @@ public:
   bool AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) override;
   void LoadPass(Tdwg11Reader& R, Tdwg12Object* AOwner) override;
   void LinkPassAt(Tdwg11Reader& R, int32_t ADepth) override;
+  void ReadChildren(Tdwg11Reader& R, int64_t& APos, int64_t ALength, int64_t AEnd) override;
   // The entries of a table record (entry size, count, start).
   void ReadTable(Tdwg11Reader& R, int32_t ASize, int32_t ACount, int64_t AStart);
   // The first entry named AName (ASCII case ignored): its index, or the count when none.
