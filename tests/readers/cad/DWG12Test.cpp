@@ -72,8 +72,8 @@ template <class TCheck> void ReadDocument(const TDwg12File& AFile, TCheck ACheck
 TEST(DWG12Tables, EntriesOfEachTable) {
   TDwg12File F = File();
   F.Layers.push_back({"OFF", 0, TDwg12File::LayerData(-7)});
-  F.LTypes.push_back({"DASHED", 0,
-                      TDwg12File::LTypeData({1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7})});
+  F.LTypes.push_back(
+      {"DASHED", 0, TDwg12File::LTypeData({1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7})});
   F.Layers.push_back({"DASH", 0, TDwg12File::LayerData(3, 0)});
   const TLoaded L = Load(F);
   ASSERT_EQ(L.Error, "");
@@ -133,7 +133,8 @@ TEST(DWG12Layouts, LayoutBlocksAndDocumentLayouts) {
       // made, first among the layouts.
       {"no layout blocks", {"A"}, {"*[Model]", "*[Layout1]"}},
       {"model only", {"*MODEL_SPACE", "A"}, {"*[Model]", "*[Layout1]"}},
-      {"paper blocks", {"*Paper_Space", "*MODEL_SPACE", "$PAPER_SPACE2"},
+      {"paper blocks",
+       {"*Paper_Space", "*MODEL_SPACE", "$PAPER_SPACE2"},
        {"*[Model]", "*[Layout1]", "*[Layout2]"}},
   };
   for (const TCase& T : Cases) {
@@ -273,7 +274,8 @@ TEST(DWG12Entities, PointsAndElevations) {
        Rec(22, 4, 1 | 4, TBytes().Pt(0, 0, 1).Pt(1, 0).Pt(1, 1, 2).Pt(0, 1)),
        "TkvDXF3dFace layer=0 (0.000000,0.000000,1.000000)(1.000000,0.000000,0.000000)"
        "(1.000000,1.000000,2.000000)(0.000000,1.000000,0.000000)"},
-      {"R12 3DFACE with bit 4", "AC1009", Rec(22, 4, 0, TBytes().Pt(0, 0).Pt(1, 0).Pt(1, 1).Pt(0, 1)),
+      {"R12 3DFACE with bit 4", "AC1009",
+       Rec(22, 4, 0, TBytes().Pt(0, 0).Pt(1, 0).Pt(1, 1).Pt(0, 1)),
        "TkvDXF3dFace layer=0 (0.000000,0.000000,0.000000)(1.000000,0.000000,0.000000)"
        "(1.000000,1.000000,0.000000)(0.000000,1.000000,0.000000)"},
       {"circle", "AC1009", Rec(3, 0, 0, TBytes().Pt(1, 1).F64(2)),
@@ -301,10 +303,13 @@ TEST(DWG12Entities, OptionFields) {
   // INSERT of block 0 with option $10 alone: a multiple insert, scale last.
   F.Entities.Add(Rec(14, 0, 0x10 | 1, TBytes().U16(0).Pt(1, 1).F64(2).U16(3)));
   // POLYLINE mesh: $40's two Words win over $10 and $20.
-  F.Entities.Add(Rec(19, 0x80, 1 | 0x10 | 0x20 | 0x40, TBytes().U8(64).U16(2).U16(3).U16(4).U16(5)));
+  F.Entities.Add(
+      Rec(19, 0x80, 1 | 0x10 | 0x20 | 0x40, TBytes().U8(64).U16(2).U16(3).U16(4).U16(5)));
   F.Entities.Add(Rec(20, 0, 8, TBytes().Pt(0, 0).U8(192)));
   // A polyface face: flags 128 and option $100 give four vertex indexes.
-  F.Entities.Add(Rec(20, 0, 8 | 0x100 | 3, TBytes().Pt(0, 0).F64(1).F64(1).U8(128).U16(1).U16(2).U16(3).U16(-4 & 0xFFFF)));
+  F.Entities.Add(
+      Rec(20, 0, 8 | 0x100 | 3,
+          TBytes().Pt(0, 0).F64(1).F64(1).U8(128).U16(1).U16(2).U16(3).U16(-4 & 0xFFFF)));
   F.Entities.Add(Rec(17, 0, 0, {}));
   const TLoaded L = Load(F);
   ASSERT_EQ(L.Error, "");
@@ -332,7 +337,9 @@ TEST(DWG12Entities, CountedStringsAndHandles) {
   TDwg12File F = File();
   // A 300-byte text keeps 256 bytes; the fields after it are read where they are.
   const std::string Long(300, 'x');
-  F.Entities.Add(Rec(7, 0x20, 1, TBytes().U8(10).U8(1).U8(2).Name("", 6).U8(3).U8(4).Pt(1, 1).F64(1).Str(Long).F64(Pi)));
+  F.Entities.Add(
+      Rec(7, 0x20, 1,
+          TBytes().U8(10).U8(1).U8(2).Name("", 6).U8(3).U8(4).Pt(1, 1).F64(1).Str(Long).F64(Pi)));
   const TLoaded L = Load(F);
   ASSERT_EQ(L.Error, "");
   auto* T = EntityCast<TkvDXFText>(L.Entity(0));
@@ -347,7 +354,9 @@ TEST(DWG12Links, BlocksAndInserts) {
   TDwg12File F = File();
   // A inserts B, whose block comes later; B inserts itself.
   F.AddBlock("A", Rec(14, 0, 0, TBytes().U16(1).Pt(0, 0)));
-  F.AddBlock("B", Rec(14, 0, 0, TBytes().U16(1).Pt(1, 1)).Add(Rec(1, 0, 0, TBytes().Pt(0, 0, 0).Pt(1, 0, 0))));
+  F.AddBlock(
+      "B",
+      Rec(14, 0, 0, TBytes().U16(1).Pt(1, 1)).Add(Rec(1, 0, 0, TBytes().Pt(0, 0, 0).Pt(1, 0, 0))));
   F.Entities.Add(Rec(14, 0, 0, TBytes().U16(0).Pt(5, 5)));
   // An index beyond the blocks links nothing.
   F.Entities.Add(Rec(14, 0, 0, TBytes().U16(7).Pt(6, 6)));
@@ -367,9 +376,8 @@ TEST(DWG12Links, LongChainOfBlocks) {
   TDwg12File F = File();
   constexpr int N = 10000;
   for (int I = 0; I < N; ++I)
-    F.AddBlock("B" + std::to_string(I),
-               I + 1 < N ? Rec(14, 0, 0, TBytes().U16(I + 1).Pt(1, 0))
-                         : Rec(1, 0, 0, TBytes().Pt(0, 0, 0).Pt(1, 1, 0)));
+    F.AddBlock("B" + std::to_string(I), I + 1 < N ? Rec(14, 0, 0, TBytes().U16(I + 1).Pt(1, 0))
+                                                  : Rec(1, 0, 0, TBytes().Pt(0, 0, 0).Pt(1, 1, 0)));
   F.Entities.Add(Rec(14, 0, 0, TBytes().U16(0).Pt(0, 0)));
   const TLoaded L = Load(F);
   ASSERT_EQ(L.Error, "");
@@ -447,8 +455,8 @@ std::vector<std::string> TwinLines(const std::string& AName) {
 TEST(DWG12Corpus, FilesMatchTheirDXFTwins) {
   // r10_entities and r2.10_entities are the drawing of r9_entities saved by other releases.
   for (const auto& [Name, Twin] : {std::pair{"r9_entities", "r9_entities"},
-                                  {"r11_entities-2d", "r11_entities-2d"},
-                                  {"r10_entities", "r9_entities"}}) {
+                                   {"r11_entities-2d", "r11_entities-2d"},
+                                   {"r10_entities", "r9_entities"}}) {
     SCOPED_TRACE(Name);
     std::string Error;
     auto P = LoadDWG(DWGCorpusBytes(std::string(Name) + ".dwg"), &Error);
@@ -483,8 +491,8 @@ TEST(DWG12Corpus, EarlyReleaseLoadsWhatItsRecordsHold) {
 }
 
 TEST(DWG12Corpus, CopiesCutShortFailCleanly) {
-  for (const char* Name : {"r9_entities.dwg", "r10_entities.dwg", "r11_entities-2d.dwg",
-                           "r2.10_entities.dwg"}) {
+  for (const char* Name :
+       {"r9_entities.dwg", "r10_entities.dwg", "r11_entities-2d.dwg", "r2.10_entities.dwg"}) {
     const std::vector<uint8_t> Whole = DWGCorpusBytes(Name);
     for (const double Part : {0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95, 0.999}) {
       SCOPED_TRACE(std::string(Name) + " " + std::to_string(Part));
@@ -500,7 +508,7 @@ TEST(DWG12Corpus, CopiesCutShortFailCleanly) {
 TEST(DWG12Corpus, PicturesMatchThoseOfTheirTwins) {
   // Ours drawn from the DWG in the frame of the peer's picture of the DXF twin: as close as the
   // DXF itself, less what the DWG's records cannot hold (see cTwinOnly).
-  for (const auto& [Name, Floor] : {std::pair{"r9_entities", 0.85}, {"r11_entities-2d", 0.88}}) {
+  for (const auto& [Name, Floor] : {std::pair{"r9_entities", 0.888}, {"r11_entities-2d", 0.902}}) {
     SCOPED_TRACE(Name);
     TFrame F;
     const auto Json = CorpusFile(std::string("ref/dxf/") + Name + ".json");

@@ -48,10 +48,15 @@ std::string Version(const std::filesystem::path& AFile) {
 // computed the extents again, and the peer reads from the DWG what we read.
 bool IsKnownDifference(const std::string& AFile, std::string_view AVariable) {
   static const std::set<std::pair<std::string, std::string>> Known = {
-      {"example_2000.dwg", "EXTMIN"}, {"example_2000.dwg", "EXTMAX"}, {"sample_2000.dwg", "EXTMIN"},
-      {"sample_2000.dwg", "EXTMAX"},  {"2007_Arc.dwg", "EXTMAX"},     {"2007_Line.dwg", "EXTMIN"},
-      {"2007_Line.dwg", "EXTMAX"},    {"2007_Text.dwg", "EXTMIN"}, // the DWG's extents are still
-                                                                   // the empty box
+      {"example_2000.dwg", "EXTMIN"},
+      {"example_2000.dwg", "EXTMAX"},
+      {"sample_2000.dwg", "EXTMIN"},
+      {"sample_2000.dwg", "EXTMAX"},
+      {"2007_Arc.dwg", "EXTMAX"},
+      {"2007_Line.dwg", "EXTMIN"},
+      {"2007_Line.dwg", "EXTMAX"},
+      {"2007_Text.dwg", "EXTMIN"}, // the DWG's extents are still
+                                   // the empty box
       {"2007_Text.dwg", "EXTMAX"},
   };
   return Known.count({AFile, std::string(AVariable)}) > 0;

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "TestSupport.h"
 #include "RenderFrameSupport.h"
+#include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"

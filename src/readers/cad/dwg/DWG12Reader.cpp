@@ -181,8 +181,7 @@ void Tdwg11Reader::ReadSpace(bool APaperSpace) {
   if (W >= FLayouts.size())
     throw EReadError("DWG R12 entity at offset " + std::to_string(FRecordStart) +
                      " names paper layout " + std::to_string(W) + " at offset " +
-                     std::to_string(At) + " of " + std::to_string(FLayouts.size()) +
-                     " layouts");
+                     std::to_string(At) + " of " + std::to_string(FLayouts.size()) + " layouts");
   FOwner = FLayouts[W];
 }
 
@@ -264,7 +263,8 @@ void Tdwg11Reader::ReadSections() {
     FCur.Seek(DWG12VPortRecordOffset);
     FVPortTableRecord = ReadTableRecord(FCur);
   }
-  if (FHeader.BlockEnd == 0) FHeader.BlockEnd = int32_t(std::min<int64_t>(FBytes.size(), INT32_MAX));
+  if (FHeader.BlockEnd == 0)
+    FHeader.BlockEnd = int32_t(std::min<int64_t>(FBytes.size(), INT32_MAX));
   FBlocks->FBlocksStart = FHeader.Blocks;
 }
 
@@ -333,7 +333,8 @@ void Tdwg11Reader::ReadObjects() {
   C->FillMainSection();
   FBlocks = std::make_unique<Tdwg12Blocks>(C->GetSection(csBlocks));
   FBlocks->FBlocksStart = FHeader.Blocks;
-  FBlockRecords = std::make_unique<Tdwg12BlockRecords>(C->GetSection(csBlockRecords), FBlocks.get());
+  FBlockRecords =
+      std::make_unique<Tdwg12BlockRecords>(C->GetSection(csBlockRecords), FBlocks.get());
   FLayers = std::make_unique<Tdwg12Table>(C->GetSection(csLayers), dwg12KindLayer);
   FStyles = std::make_unique<Tdwg12Table>(C->GetSection(csStyles), dwg12KindStyle);
   FLTypes = std::make_unique<Tdwg12Table>(C->GetSection(csLTypes), dwg12KindLType);

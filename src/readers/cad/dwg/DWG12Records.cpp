@@ -149,7 +149,8 @@ void Tdwg12Object::Notify(Tdwg11Reader& R, Tdwg12Object* ATarget, Tdwg12Notify A
 
 // ---- Tdwg12Entity ----
 
-Tdwg12Entity::Tdwg12Entity(TkvEntityPtr<> AEntity) : FEntity(AEntity.get()), FOwned(std::move(AEntity)) {}
+Tdwg12Entity::Tdwg12Entity(TkvEntityPtr<> AEntity)
+    : FEntity(AEntity.get()), FOwned(std::move(AEntity)) {}
 
 Tdwg12Entity::~Tdwg12Entity() = default;
 
@@ -222,8 +223,7 @@ void Tdwg12Group::ReadChildren(Tdwg11Reader& R, int64_t& APos, int64_t ALength, 
 bool Tdwg12Group::AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) {
   auto* C = dynamic_cast<Tdwg12Entity*>(AChild);
   // A BLOCK record among entity records makes no block of the document.
-  if (!FEntity || !C || !C->GetEntity() || dynamic_cast<TkvDXFBlock*>(C->GetEntity()))
-    return false;
+  if (!FEntity || !C || !C->GetEntity() || dynamic_cast<TkvDXFBlock*>(C->GetEntity())) return false;
   TkvEntityPtr<> E = C->TakeEntity();
   if (!E) return false;
   // A refused object is freed by the container.
@@ -558,8 +558,10 @@ bool Tdwg12Blocks::AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) {
   return AChild && AChild->Has(dwg12Add);
 }
 
-Tdwg12Block::Tdwg12Block(int32_t AEntrySize) : Tdwg12Group(TkvEntityPtr<>(NewEntity<TkvDXFBlock>())) {
-  FBlockRecord = std::make_unique<Tdwg12BlockRecord>(GetBlock()->GetBlockRecord(), AEntrySize, this);
+Tdwg12Block::Tdwg12Block(int32_t AEntrySize)
+    : Tdwg12Group(TkvEntityPtr<>(NewEntity<TkvDXFBlock>())) {
+  FBlockRecord =
+      std::make_unique<Tdwg12BlockRecord>(GetBlock()->GetBlockRecord(), AEntrySize, this);
 }
 
 Tdwg12Block::~Tdwg12Block() {
