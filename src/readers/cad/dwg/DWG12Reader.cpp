@@ -54,6 +54,12 @@ Tdwg11Reader::Tdwg11Reader(TkvDXFConverter* AConv, TStream& AStream) : TdwgReade
 
 Tdwg11Reader::~Tdwg11Reader() {
   FLayouts.clear();
+  // The reference lists are emptied first: the records then leave them in no order.
+  for (Tdwg12Table* T :
+       {static_cast<Tdwg12Table*>(FBlockRecords.get()), static_cast<Tdwg12Table*>(FBlocks.get()),
+        FLayers.get(), FStyles.get(), FLTypes.get(), FVPorts.get()})
+    for (int32_t I = 0; T && I < T->GetCount(); ++I)
+      if (Tdwg12Object* O = T->GetItem(I)) O->DropRefs();
   // The entries belong to their blocks: the BLOCK table goes first.
   FBlockRecords.reset();
   FBlocks.reset();
@@ -154,17 +160,22 @@ constexpr size_t DWG12EntryBytes = 512;
 Tdwg11Reader::TEntryScope::TEntryScope(Tdwg11Reader& R, int64_t APos, int64_t ASize)
     : FReader(R), FSaved(R.FCur) {
   std::span<const uint8_t> All = R.FBytes;
-  const size_t From = size_t(std::clamp<int64_t>(APos, 0, int64_t(All.size())));
-  const size_t Size = size_t(std::clamp<int64_t>(ASize, 0, int64_t(All.size() - From)));
+  if (APos < 0 || uint64_t(APos) >= All.size())
+    throw EReadError("DWG R12 table entry at offset " + std::to_string(APos) +
+                     " is past the end of the file (" + std::to_string(All.size()) + " bytes)");
+  const size_t From = size_t(APos);
+  // Nothing is read past the largest entry.
+  const size_t Size =
+      size_t(std::clamp<int64_t>(ASize, 0, int64_t(std::min(All.size() - From, DWG12EntryBytes))));
   FBytes.assign(All.begin() + std::ptrdiff_t(From), All.begin() + std::ptrdiff_t(From + Size));
   FBytes.resize(std::max(FBytes.size(), DWG12EntryBytes));
   R.FCur = TByteCursor(FBytes, "DWG R12 table entry at offset " + std::to_string(APos));
 }
 
-int32_t Tdwg11Reader::StandardStyleIndex() const {
-  int32_t I = 0;
-  FStyles->Find("STANDARD", I);
-  return I;
+int32_t Tdwg11Reader::StandardStyleIndex() {
+  // The STYLE table is read before any text.
+  if (FStandardStyle < 0) FStyles->Find("STANDARD", FStandardStyle);
+  return FStandardStyle;
 }
 
 // ---- spaces and layouts ----

@@ -120,7 +120,7 @@ public:
   Tdwg12Object* GetBlock() const { return FBlock; }
   void SetBlock(Tdwg12Object* AValue) { FBlock = AValue; }
   const std::vector<Tdwg12Block*>& Layouts() const { return FLayouts; }
-  int32_t StandardStyleIndex() const;
+  int32_t StandardStyleIndex();
 
   const Tdwg12Header& Header() const { return FHeader; }
   const Tdwg12TableRecord& VPortRecord() const { return FVPortTableRecord; }
@@ -158,6 +158,7 @@ private:
   int64_t FRecordStart = 0;
   int32_t FReadDepth = 0;
   uint32_t FCodePage = 1252;
+  int32_t FStandardStyle = -1;
 };
 
 class Tdwg12Reader : public Tdwg11Reader {

@@ -256,7 +256,9 @@ Tdwg12Table::Tdwg12Table(TkvDXFEntity* ATable, int32_t AKind) : Tdwg12Group(null
 Tdwg12Table::~Tdwg12Table() = default;
 
 std::unique_ptr<Tdwg12Object> Tdwg12Table::NewItem(Tdwg11Reader& R, int64_t ALength) {
-  return NewDWG12Record(FSubEntKindRead, ALength);
+  std::unique_ptr<Tdwg12Object> O = NewDWG12Record(FSubEntKindRead, ALength);
+  Notify(R, O.get(), dwg12CreateChild);
+  return O;
 }
 
 void Tdwg12Table::ReadChildren(Tdwg11Reader& R, int64_t& APos, int64_t ALength, int64_t AEnd) {
