@@ -9,6 +9,7 @@
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
+#include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 
@@ -22,6 +23,7 @@ void kvReadersInitialize() {
     DXFImageInitialization();
     DWGImageInitialization();
     HPGLImageInitialization();
+    CGMImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -30,6 +32,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  CGMImageFinalization();
   HPGLImageFinalization();
   DWGImageFinalization();
   DXFImageFinalization();
