@@ -277,7 +277,7 @@ inline void ReadSwfShape(TSwfBits& R, std::vector<TSwfFigure>& AOut) {
   TSwfFigure* Cur = nullptr;
   const auto Start = [&] {
     TSwfFigure F;
-    F.Fill = Fill0 != 0 && Line == 0;
+    F.Fill = Fill0 != 0;
     const std::vector<TColor>& T = F.Fill ? Fills : Lines;
     const uint32_t Index = F.Fill ? Fill0 : Line;
     F.Color = Index >= 1 && Index <= T.size() ? T[Index - 1] : 0;
@@ -288,7 +288,10 @@ inline void ReadSwfShape(TSwfBits& R, std::vector<TSwfFigure>& AOut) {
   for (;;) {
     if (R.U(1) == 0) {
       const uint32_t Flags = R.U(5);
-      if (Flags == 0) break; // end of shape
+      if (Flags == 0) { // end of shape
+        R.Align();
+        break;
+      }
       if (Flags & 1) {
         const int N = int(R.U(5));
         Pen.X = R.S(N);
