@@ -598,8 +598,8 @@ void TkvMetafile::RectangleRecord(std::span<const uint8_t> R) {
   TRect B = RectAt(R, 8);
   FData.Points.clear();
   PenToData();
-  (B.Left > B.Right ? B.Left : B.Right) += 1;
-  (B.Top > B.Bottom ? B.Top : B.Bottom) += 1;
+  for (int32_t* V : {B.Left > B.Right ? &B.Left : &B.Right, B.Top > B.Bottom ? &B.Top : &B.Bottom})
+    *V = SaturateToInt32(int64_t(*V) + 1);
   FData.Point = Placed({B.Left, B.Top});
   FData.Point1 = Placed({B.Right, B.Bottom});
   const bool Clip = FClipRgn.IsClipping();
@@ -1052,8 +1052,8 @@ void TkvMetafile::Text(std::span<const uint8_t> R) {
       A = RoundToInt(CX * std::sin(E));
       CX = RoundToInt(CX * std::cos(E));
     }
-    FPenPos.X += int32_t(CX);
-    FPenPos.Y -= A;
+    FPenPos.X = SaturateToInt32(int64_t(FPenPos.X) + int64_t(CX));
+    FPenPos.Y = SaturateToInt32(int64_t(FPenPos.Y) - A);
   }
   FData.Point = PlacePoint(FData.Point);
   FData.Point1 = PlacePoint(FData.Point1);
