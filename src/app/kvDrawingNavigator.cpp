@@ -21,6 +21,7 @@
 #include "model/DXFLayout.h"
 #include "model/View.h"
 #include "platform/Metafile.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -158,10 +159,7 @@ bool TkvDrawingNavigator::IsMatrixMode() const {
 void TkvDrawingNavigator::PictureChanged() {
   if (FState.Contains(dnsPictureChanging)) return;
   FState.Include(dnsPictureChanging);
-  struct TGuard {
-    TkvDrawingNavigator* N;
-    ~TGuard() { N->FState.Exclude(dnsPictureChanging); }
-  } Guard{this};
+  TScopeExit Guard([this] { FState.Exclude(dnsPictureChanging); });
   const TGraphic* Previous = FTmpGraphic;
   BroadcastToClients([&](TkvNavigatorClient& C) { return C.PictureChanged(*this, Previous); });
   if (OnPictureChange) OnPictureChange(this);
