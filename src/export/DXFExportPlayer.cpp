@@ -495,6 +495,8 @@ void TkvMetafile::PolyFigure(uint32_t AType, std::span<const uint8_t> R) {
     const TPoint P = Small ? TPoint{I16(R, Off), I16(R, Off + 2)} : PointAt(R, Off);
     Pts.push_back(XFormPoint(P));
   }
+  // The position moves also when the record draws nothing.
+  if (FromPos) FPenPos = Pts.back();
   FData.Points.clear();
   PenToData();
   const bool Pen = HasPen();
@@ -508,7 +510,6 @@ void TkvMetafile::PolyFigure(uint32_t AType, std::span<const uint8_t> R) {
   FData.Points.emplace_back();
   for (const TPoint& P : Pts)
     FData.Points[0].push_back(PlacePoint(FlipPoint(P)));
-  if (FromPos) FPenPos = Pts.back();
   const bool Outline = Pen && !(Closed && SolidBrushOfPen());
   if (!FIsConstructionPath && Closed && FBrush && ClipAllows(Box))
     Fill(Bezier && Pts.size() >= 4 && (Pts.size() - 4) % 3 == 0 ? 1 : 0);

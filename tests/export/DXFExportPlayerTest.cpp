@@ -155,6 +155,19 @@ TEST(DXFExportPlayer, RelativeRestoreOfTwoStates) {
   }
 }
 
+// The current position follows lines drawn without a pen.
+TEST(DXFExportPlayer, PenlessLinesMoveThePosition) {
+  TEmf E;
+  E.Select(Stock | emf::NULL_PEN).Rec(emf::MOVETOEX, {0, 0});
+  E.Poly16(emf::POLYLINETO16, {{50, 0}}).Rec(emf::LINETO, {50, 10});
+  E.Select(Stock | emf::BLACK_PEN).Rec(emf::LINETO, {60, 10});
+  TkvDXFExport X;
+  E.Play(X);
+  const auto Lines = FiguresOf<TkvExpDXFLine>(X);
+  ASSERT_EQ(Lines.size(), 1u);
+  ExpectPoint(Lines[0]->GetStartPoint(), 50, -10);
+}
+
 TEST(DXFExportPlayer, EllipsesAndCirclesWithFills) {
   struct TCase {
     TRect Box;
