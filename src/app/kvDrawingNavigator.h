@@ -20,8 +20,7 @@
 #include "foundation/kvXMLParser.h"
 #include "model/kvIterate.h"
 #include "platform/Picture.h"
-
-enum TkvDXFViewDirection : uint8_t;
+#include "render/CADImageTypes.h"
 
 class QInputEvent;
 class QMenu;

@@ -5,7 +5,7 @@
 #include "foundation/kvColors.h"
 #include "foundation/kvHeadVars.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/TextStyle.h"
@@ -23,7 +23,7 @@ TkvColorCAD IndexColor(uint32_t AIndex) {
 void ResolveHolder(TkvTableItem* AHolder, TkvDXFConverter* AConverter, TConvSection ASection) {
   TkvDXFEntity* Ref = AHolder ? AHolder->GetItem() : nullptr;
   if (!Ref || !Ref->IsLinkObject() || !AConverter) return;
-  TkvDXFGroup* G = AConverter->GetSection(ASection);
+  TkvDXFGroup* G = kvDoc::GetSection(AConverter, ASection);
   // A placeholder goes with the reader: an unresolved one leaves nothing.
   AHolder->SetItem(G ? Ref->AsLinkObject()->GetObject(G) : nullptr);
 }
@@ -403,7 +403,7 @@ void TkvDXFAcadTableStyle::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFOwneredItem::Loaded(AConverter);
   if (!AConverter) return;
   for (auto& S : FCellStyle)
-    if (S && !S->GetTextStyleRef()) S->SetTextStyle(AConverter->StyleByName("STANDARD"));
+    if (S && !S->GetTextStyleRef()) S->SetTextStyle(kvDoc::StyleByName(AConverter, "STANDARD"));
 }
 
 void TkvDXFAcadTableStyle::ResolveLinks(TkvDXFConverter* AConverter) {

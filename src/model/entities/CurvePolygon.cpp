@@ -1,7 +1,6 @@
 #include "model/entities/CurvePolygon.h"
 
 #include "foundation/kvGeometryBox.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/kvIterate.h"
 #include "platform/ScopeExit.h"
@@ -48,14 +47,14 @@ void TkvCADCurvePolygon::CalcMatrix() {
 void TkvCADCurvePolygon::GetTransformedBox(TkvDXFConverter* AConverter, const TFRect& ABox,
                                            TFRect& AResult) const {
   AResult = ABox;
-  if (AConverter && AConverter->GetImportMode() != imImport && NeedsOCSMatrix() &&
+  if (AConverter && kvDoc::GetImportMode(AConverter) != imImport && NeedsOCSMatrix() &&
       !IsBadFRect(ABox))
     TransformBox(AResult, FMatrix);
 }
 
 int32_t TkvCADCurvePolygon::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                       const TkvCADEntityProc& FinishProc) {
-  PkvCADIterate P = AConverter ? AConverter->GetParams() : nullptr;
+  PkvCADIterate P = kvDoc::GetParams(AConverter);
   if (!NeedsOCSMatrix() || !P)
     return TkvCADGradientPolygon::DoIterate(AConverter, Proc, FinishProc);
   const TkvCADIterate Saved = *P;

@@ -65,7 +65,7 @@ void TkvDXFDimensionProperties::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFDimensionStyle::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetOwnerStyleRef();
   if (!Ref || !Ref->IsLinkObject()) return;
-  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  TkvDXFGroup* T = kvDoc::GetSection(AConverter, csDimStyles);
   TkvDXFEntity* Style = T ? Ref->AsLinkObject()->GetObject(T) : nullptr;
   // The values written while the owner was unknown stay; the others are read from the owner.
   FollowStyle(dynamic_cast<TkvDXFDimensionStyle*>(Style));
@@ -198,7 +198,7 @@ void TkvDimStyleHolder::ResolveLinks(TkvDXFConverter* AConverter) {
   if (P) P->ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetStyleRef();
   if (!Ref || !Ref->IsLinkObject()) return;
-  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  TkvDXFGroup* T = kvDoc::GetSection(AConverter, csDimStyles);
   auto* Found =
       dynamic_cast<TkvDXFDimensionStyle*>(T ? Ref->AsLinkObject()->GetObject(T) : nullptr);
   // A style the drawing lacks reads as STANDARD, and the overrides read meanwhile stay: giving

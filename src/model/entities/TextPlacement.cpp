@@ -9,7 +9,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportGeometry.h"
@@ -69,7 +69,7 @@ void TkvDXFText::CalcSignsAndBaseMatrix(TkvDXFConverter* AConverter, TSigns& ASi
   }
   AMiddle = UpsideDown ? 2 * FBox.Bottom - FBox.Top : FBox.Bottom + FBox.Top;
   FMatrix = IdentityMatrix;
-  if (AConverter && !AConverter->GetIsCrossoverMatrix()) FMatrix = MakeScaleMatrix(1, -1, 1);
+  if (AConverter && !kvDoc::GetIsCrossoverMatrix(AConverter)) FMatrix = MakeScaleMatrix(1, -1, 1);
   ApplyObliqueShear();
 }
 
@@ -173,7 +173,7 @@ void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint&
 bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
                                TkvSHXFontList* AFonts, TkvFontParams& AParams) {
   TkvSHXMeasure Now;
-  Now.CodePage = AConverter->GetCodePage();
+  Now.CodePage = kvDoc::GetCodePage(AConverter);
   // A lone replacement character of the Symbol face stands for the diameter sign.
   Now.Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
   Now.BigFont = !AStyle->GetBigFont().empty();
@@ -244,7 +244,7 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
 
 void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   TkvDXFStyle* Style = GetStyle();
-  TkvSHXFontList* Fonts = AConverter->GetSHXFonts();
+  TkvSHXFontList* Fonts = kvDoc::GetSHXFonts(AConverter);
   if (!Style || !Fonts) return;
   TkvFontParams Params;
   if (!MeasureSHXRun(AConverter, Style, Fonts, Params)) return;
