@@ -3,6 +3,8 @@
 // is ink when a channel differs from white by more than the threshold; each mask is dilated by
 // the tolerance; precision is our ink on the other's dilated ink, recall the other's ink on
 // ours, and the score P R / (P + R - P R). Both masks empty score 1.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -15,59 +17,78 @@ struct TInkScore {
   int64_t OursInk = 0, RefInk = 0;
 };
 
-inline std::vector<uint8_t> InkMask(const TDC& C, int32_t AThreshold) {
-  const int32_t W = C.GetWidth(), H = C.GetHeight();
-  std::vector<uint8_t> M(size_t(W) * size_t(H));
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      const TColor P = C.GetPixel(X, Y);
-      const int32_t R = int32_t(P & 0xFF), G = int32_t((P >> 8) & 0xFF),
-                    B = int32_t((P >> 16) & 0xFF);
-      M[size_t(Y) * size_t(W) + size_t(X)] =
-          (255 - R > AThreshold || 255 - G > AThreshold || 255 - B > AThreshold) ? 1 : 0;
+// One bit a pixel, rows top first, 64 pixels a word.
+struct TInkMask {
+  int32_t Width = 0, Height = 0;
+  size_t Words = 0; // words a row
+  std::vector<uint64_t> Bits;
+  TInkMask(int32_t AWidth, int32_t AHeight)
+      : Width(AWidth), Height(AHeight), Words((size_t(AWidth) + 63) / 64),
+        Bits(Words * size_t(AHeight)) {}
+  void Set(int32_t X, int32_t Y) { Bits[size_t(Y) * Words + size_t(X) / 64] |= 1ull << (X % 64); }
+  uint64_t* Row(int32_t Y) { return &Bits[size_t(Y) * Words]; }
+  const uint64_t* Row(int32_t Y) const { return &Bits[size_t(Y) * Words]; }
+};
+
+inline TInkMask InkMask(const TDC& C, int32_t AThreshold) {
+  const TPixelView V = C.GetPixels();
+  TInkMask M(V.Width, V.Height);
+  const int32_t Limit = 255 - AThreshold;
+  for (int32_t Y = 0; Y < V.Height; ++Y) {
+    const auto* Row = reinterpret_cast<const uint32_t*>(V.Bits + ptrdiff_t(Y) * V.Stride);
+    for (int32_t X = 0; X < V.Width; ++X) {
+      const uint32_t P = Row[X];
+      if (int32_t((P >> 16) & 0xFF) < Limit || int32_t((P >> 8) & 0xFF) < Limit ||
+          int32_t(P & 0xFF) < Limit)
+        M.Set(X, Y);
     }
+  }
   return M;
 }
 
-inline std::vector<uint8_t> DilateMask(const std::vector<uint8_t>& M, int32_t W, int32_t H,
-                                       int32_t T) {
+// Grown by T pixels in x and y (a square of side 2 T + 1).
+inline TInkMask DilateMask(const TInkMask& M, int32_t T) {
   if (T <= 0) return M;
-  std::vector<uint8_t> Rows(M.size()), Out(M.size());
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      uint8_t V = 0;
-      for (int32_t D = -T; D <= T && !V; ++D) {
-        const int32_t XX = X + D;
-        if (XX >= 0 && XX < W) V = M[size_t(Y) * size_t(W) + size_t(XX)];
-      }
-      Rows[size_t(Y) * size_t(W) + size_t(X)] = V;
+  TInkMask Across(M.Width, M.Height), Out(M.Width, M.Height);
+  const size_t N = M.Words;
+  for (int32_t Y = 0; Y < M.Height; ++Y) {
+    const uint64_t* R = M.Row(Y);
+    uint64_t* D = Across.Row(Y);
+    for (size_t I = 0; I < N; ++I) {
+      uint64_t V = R[I];
+      // Bits move within a word and across into the words beside it.
+      for (int32_t K = 1; K <= T; ++K)
+        for (size_t J = I > 0 ? I - 1 : I; J <= I + 1 && J < N; ++J) {
+          const int64_t Shift = int64_t(J) * 64 - int64_t(I) * 64; // J's bit 0 in I's bits
+          const int64_t Left = Shift + K, Right = Shift - K;       // moved right, moved left
+          if (Left > -64 && Left < 64) V |= Left >= 0 ? R[J] << Left : R[J] >> -Left;
+          if (Right > -64 && Right < 64) V |= Right >= 0 ? R[J] << Right : R[J] >> -Right;
+        }
+      D[I] = V;
     }
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      uint8_t V = 0;
-      for (int32_t D = -T; D <= T && !V; ++D) {
-        const int32_t YY = Y + D;
-        if (YY >= 0 && YY < H) V = Rows[size_t(YY) * size_t(W) + size_t(X)];
-      }
-      Out[size_t(Y) * size_t(W) + size_t(X)] = V;
-    }
+  }
+  // Bits past the width are no pixels.
+  const uint64_t Last = M.Width % 64 ? (1ull << (M.Width % 64)) - 1 : ~0ull;
+  for (int32_t Y = 0; Y < M.Height; ++Y) {
+    uint64_t* D = Out.Row(Y);
+    for (int32_t K = std::max(0, Y - T); K <= std::min(M.Height - 1, Y + T); ++K)
+      for (size_t I = 0; I < N; ++I)
+        D[I] |= Across.Row(K)[I];
+    if (N > 0) D[N - 1] &= Last;
+  }
   return Out;
 }
 
-inline TInkScore InkIoU(const TDC& AOurs, const TDC& ARef, int32_t ATolerance = 1,
-                        int32_t AThreshold = 40) {
+inline TInkScore InkIoU(const TInkMask& O, const TInkMask& R, int32_t ATolerance = 1) {
   TInkScore S;
-  const int32_t W = AOurs.GetWidth(), H = AOurs.GetHeight();
-  if (W != ARef.GetWidth() || H != ARef.GetHeight()) return {0, 0, 0, 0, 0};
-  const std::vector<uint8_t> O = InkMask(AOurs, AThreshold), R = InkMask(ARef, AThreshold);
-  const std::vector<uint8_t> OD = DilateMask(O, W, H, ATolerance),
-                             RD = DilateMask(R, W, H, ATolerance);
+  if (O.Width != R.Width || O.Height != R.Height) return {0, 0, 0, 0, 0};
+  const TInkMask OD = DilateMask(O, ATolerance), RD = DilateMask(R, ATolerance);
   int64_t OnRef = 0, OnOurs = 0;
-  for (size_t I = 0; I < O.size(); ++I) {
-    S.OursInk += O[I];
-    S.RefInk += R[I];
-    OnRef += O[I] && RD[I];
-    OnOurs += R[I] && OD[I];
+  for (size_t I = 0; I < O.Bits.size(); ++I) {
+    S.OursInk += std::popcount(O.Bits[I]);
+    S.RefInk += std::popcount(R.Bits[I]);
+    OnRef += std::popcount(O.Bits[I] & RD.Bits[I]);
+    OnOurs += std::popcount(R.Bits[I] & OD.Bits[I]);
   }
   if (S.OursInk == 0 && S.RefInk == 0) return S;
   S.Precision = S.OursInk ? double(OnRef) / double(S.OursInk) : 0;
@@ -75,6 +96,13 @@ inline TInkScore InkIoU(const TDC& AOurs, const TDC& ARef, int32_t ATolerance = 
   const double D = S.Precision + S.Recall - S.Precision * S.Recall;
   S.IoU = D > 0 ? S.Precision * S.Recall / D : 0;
   return S;
+}
+
+inline TInkScore InkIoU(const TDC& AOurs, const TDC& ARef, int32_t ATolerance = 1,
+                        int32_t AThreshold = 40) {
+  if (AOurs.GetWidth() != ARef.GetWidth() || AOurs.GetHeight() != ARef.GetHeight())
+    return {0, 0, 0, 0, 0};
+  return InkIoU(InkMask(AOurs, AThreshold), InkMask(ARef, AThreshold), ATolerance);
 }
 
 } // namespace kvtest

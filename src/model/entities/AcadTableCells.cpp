@@ -13,12 +13,6 @@
 
 namespace {
 
-TkvColorCAD IndexColor(uint32_t AIndex) {
-  TkvColorCAD C;
-  C.Color = AIndex;
-  return C;
-}
-
 // A holder's target resolved among a section's children when it is a placeholder.
 void ResolveHolder(TkvTableItem* AHolder, TkvDXFConverter* AConverter, TConvSection ASection) {
   TkvDXFEntity* Ref = AHolder ? AHolder->GetItem() : nullptr;
@@ -45,11 +39,11 @@ int32_t BorderEdgeFlag(int32_t AIndex) {
 
 TkvAcadTableCellStyle::TkvAcadTableCellStyle(TkvDXFAcadTableStyle* AOwner,
                                              TkvAcadTableCellType AType)
-    : FAcadTableStyle(AOwner), FCellType(AType), FFillColor(IndexColor(7)),
-      FTextColor(IndexColor(0)), FTextHeight(DefaultHeadVarStruct.TextSize),
+    : FAcadTableStyle(AOwner), FCellType(AType), FFillColor(IndexToColorCAD(7)),
+      FTextColor(IndexToColorCAD(0)), FTextHeight(DefaultHeadVarStruct.TextSize),
       FTextStyleItem(std::make_unique<TkvStyleItem>()) {
   for (TkvCellBorderParam& B : FBorderParams)
-    B.Color = IndexColor(0);
+    B.Color = IndexToColorCAD(0);
 }
 
 TkvAcadTableCellStyle::~TkvAcadTableCellStyle() = default;

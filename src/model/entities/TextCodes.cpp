@@ -87,7 +87,8 @@ void TkvDXFText::ConvertTextCodes(TkvDXFConverter* AConverter) {
         Converted = true;
         continue;
       }
-      Ch = Value;
+      // The degree and diameter codes of old releases' dimension texts.
+      Ch = Value == 127 ? U'\u00B0' : Value == 129 ? U'\u2205' : Value;
       Consumed = 2 + Digits;
     } else if (Kind == 'U') {
       Ch = (char32_t(HexPair(S, P + 3)) << 8) | HexPair(S, P + 5);
