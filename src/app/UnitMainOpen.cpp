@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const char* SettingsSection = "General";
 constexpr const char* RecentSection = "Recent";
 constexpr size_t RecentCount = 8;
 

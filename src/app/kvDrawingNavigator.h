@@ -3,6 +3,7 @@
 // the view (zoom about a point, pan, fit, zoom to a rectangle, previous views per layout). Drawing
 // pictures whose draw matrix the control owns are viewed through that matrix; every other picture
 // is stretched into the rectangle. Coordinates of the control are client device pixels.
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -20,6 +21,11 @@
 #include "foundation/kvXMLParser.h"
 #include "model/kvIterate.h"
 #include "platform/Picture.h"
+
+// An engine colour (red in the low byte) as a toolkit colour.
+inline QColor ToQColor(TColor C) {
+  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
 
 enum TkvDXFViewDirection : uint8_t;
 

@@ -20,10 +20,6 @@
 
 namespace {
 
-QColor ToQColor(TColor C) {
-  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
-}
-
 // A device context over the pixels of an image; the image must not be shared meanwhile.
 TDC MakeImageDC(QImage& Image) {
   return TDC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));

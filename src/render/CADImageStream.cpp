@@ -11,17 +11,9 @@
 #include "model/entities/Polyline.h"
 #include "model/kvLines.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 
 namespace {
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
-
-void AddPoint(TkvIntegerList& AList, const TPoint& P) {
-  AList.Add(P.X);
-  AList.Add(P.Y);
-}
 
 TPoint LastPoint(const TkvIntegerList& AList) {
   const int32_t N = AList.GetCount();

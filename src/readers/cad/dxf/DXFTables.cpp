@@ -43,7 +43,7 @@ double LineWeightOf(int32_t AValue) {
   return AValue <= 0 ? double(AValue) : AValue * 0.01;
 }
 
-TkvColorCAD IndexColor(int32_t AValue) {
+TkvColorCAD TableIndexColor(int32_t AValue) {
   TkvColorCAD C;
   MakeColorCAD(acIndexColor, uint32_t(AValue), C);
   return C;
@@ -395,13 +395,13 @@ bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t
     AStyle.SetDIMTIX(I());
     break;
   case 176:
-    AStyle.SetDIMCLRD(IndexColor(I()));
+    AStyle.SetDIMCLRD(TableIndexColor(I()));
     break;
   case 177:
-    AStyle.SetDIMCLRE(IndexColor(I()));
+    AStyle.SetDIMCLRE(TableIndexColor(I()));
     break;
   case 178:
-    AStyle.SetDIMCLRT(IndexColor(I()));
+    AStyle.SetDIMCLRT(TableIndexColor(I()));
     break;
   case 271:
     AStyle.SetDIMDEC(I());
