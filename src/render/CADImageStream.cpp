@@ -93,8 +93,9 @@ void TkvCADImage::OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoint
     // Polylines whose every step is under 1.5 pixels skip dashing altogether.
     double DX, DY;
     PixelsToUnits(DX, DY, !IsCADDrawing(), 1.5);
-    const bool Tiny = !FEntityLines || FEntityLines->IsSolid() ||
-                      FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale() < DX;
+    const double Largest =
+        FEntityLines ? FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale() : 0;
+    const bool Tiny = !FEntityLines || FEntityLines->IsSolid() || (Largest < DX && Largest < DY);
     if (Tiny) {
       double SX, SY;
       PixelsToUnits(SX, SY, true, 1.5);
