@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
 #include "app/kvCursors.h"
 #include "app/kvRectangle.h"
@@ -21,6 +23,8 @@
 #include "model/DXFLayout.h"
 #include "model/View.h"
 #include "platform/Metafile.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -120,7 +124,18 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
   try {
     Clear();
     FLoadedFromConverter = false;
-    FPicture->LoadFromFile(AFileName);
+    std::unique_ptr<TGraphic> G = TPicture::FindGraphicClass(ExtractFileExt(AFileName))->Create();
+    G->SetOnProgress(FPicture->GetOnProgress());
+    std::exception_ptr Failure;
+    try {
+      G->LoadFromFile(AFileName);
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+    // A drawing whose read failed keeps what it read: that is shown, and the error raised.
+    const auto* Img = dynamic_cast<const TkvCADImage*>(G.get());
+    if (!Failure || (Img && !IsBadFRect(Img->Extents()))) FPicture->TakeGraphic(std::move(G));
+    if (Failure) std::rethrow_exception(Failure);
   } catch (...) {
     EndUpdate();
     throw;
@@ -190,6 +205,7 @@ void TkvDrawingNavigator::PictureChanged() {
         UpdateWidthInPixels();
         ResetMaxDim();
         ChangePictureRect(GetFitRect(ClientWidth(), ClientHeight()));
+        FFitted = true;
       }
     }
     FTmpGraphic = G;
@@ -209,6 +225,7 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
     FTool->ApplyScale(FPictureRect2D);
     UpdateWidthInPixels();
     SetPictureRectChanged(true);
+    FFitted = true;
   }
   TkvDXFLayout* Layout = FTool->GetCurrentLayout();
   if (Layout != FTmpLayout) {
@@ -222,6 +239,7 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
       if (IsMatrixMode()) {
         FTool->SetDrawMatrix(View->GetDrawMatrix());
         FPictureRect2D = FTool->GetPictureRect2D();
+        FFitted = false;
       } else if (View->HasView() || View->HasBaseView())
         SetPictureRect(View->GetActiveView());
       else
@@ -248,6 +266,30 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
 void TkvDrawingNavigator::ResetMaxDim() {
   FMaxDim = MaxDimRaster;
   if (IsDrawingBound() || dynamic_cast<const TMetafile*>(GetGraphic())) FMaxDim = MaxDimVector;
+}
+
+double ScreenDotsPerInch(const QScreen* AScreen) {
+  const double D = AScreen ? AScreen->logicalDotsPerInch() * AScreen->devicePixelRatio() : 96;
+  return std::isfinite(D) && D > 0 ? D : 96;
+}
+
+TDeviceMetrics ScreenMetricsOf(const QScreen* AScreen) {
+  TDeviceMetrics M;
+  if (!AScreen) return M;
+  const double Ratio = AScreen->devicePixelRatio(), Dpi = ScreenDotsPerInch(AScreen);
+  const TSize Pixels{RoundToInt(AScreen->geometry().width() * Ratio),
+                     RoundToInt(AScreen->geometry().height() * Ratio)};
+  if (Pixels.cx <= 0 || Pixels.cy <= 0) return M;
+  M.Pixels = Pixels;
+  M.Millimetres = {std::max(1, RoundToInt(Pixels.cx * 25.4 / Dpi)),
+                   std::max(1, RoundToInt(Pixels.cy * 25.4 / Dpi))};
+  return M;
+}
+
+double TkvDrawingNavigator::GetScreenDotsPerInch() const {
+  const QScreen* S = screen();
+  const double D = (S ? S->logicalDotsPerInch() : 96) * GetDevicePixelRatio();
+  return std::isfinite(D) && D > 0 ? D : 96;
 }
 
 double TkvDrawingNavigator::ScreenMillimetresPerPixel() const {

@@ -20,9 +20,12 @@
 
 namespace {
 
-// A device context over the pixels of an image; the image must not be shared meanwhile.
-TDC MakeImageDC(QImage& Image) {
-  return TDC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));
+// A device context over the pixels of an image of ADpi pixels per inch (the screen's, so that
+// line weights keep their width); the image must not be shared meanwhile.
+TDC MakeImageDC(QImage& Image, double ADpi) {
+  TDC DC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));
+  DC.SetResolution(ADpi, ADpi);
+  return DC;
 }
 
 // Copies the pixels of ARect from one image to another of the same size and format.
@@ -181,7 +184,7 @@ void TkvDrawingNavigator::PaintPicture() {
   if (TGraphic* G = GetGraphic()) {
     FRendering = true;
     try {
-      TDC DC = MakeImageDC(FBuffer);
+      TDC DC = MakeImageDC(FBuffer, GetScreenDotsPerInch());
       G->Draw(DC, GetPictureRect());
       DC.Flush();
     } catch (...) {
@@ -266,7 +269,7 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
     } else
       CopyPixels(FBuffer, FFrame, Dirty);
     {
-      TDC DC = MakeImageDC(FFrame);
+      TDC DC = MakeImageDC(FFrame, GetScreenDotsPerInch());
       DC.IntersectClipRect(Dirty.left(), Dirty.top(), Dirty.right() + 1, Dirty.bottom() + 1);
       if (!Locked) BroadcastPaint(DC);
       if (FRectZoomingProcess && FZoomingRectShown) DrawZoomingRect(DC);
