@@ -177,19 +177,19 @@ int32_t TkvDXFSectionHeader::ReadName(uint8_t AId, TkvNodeSample* ANode, IkvResu
     TkvHeadVarStruct* H = Doc->GetPHeadVarStruct();
     switch (AId) {
     case xiTextStyle:
-      if (TkvDXFEntity* S = FindInTable(Doc, csStyles, Name)) {
+      if (FindInTable(Doc, csStyles, Name)) {
         H->TextStyle = Name;
         return true;
       }
       return false;
     case xiCLayer:
-      if (TkvDXFEntity* L = FindInTable(Doc, csLayers, Name)) {
+      if (FindInTable(Doc, csLayers, Name)) {
         H->CLayer = Name;
         return true;
       }
       return false;
     case xiCELType:
-      if (TkvDXFEntity* T = FindInTable(Doc, csLTypes, Name)) {
+      if (FindInTable(Doc, csLTypes, Name)) {
         H->CELType = Name;
         return true;
       }
