@@ -9,6 +9,12 @@ the layer of their folder, may use GoogleTest (and Qt in tests/app), and no othe
 header; bench/ may use Google Benchmark, the operating system's headers (to measure memory) and
 Qt (to measure the viewer); bench/peers/ holds programs built on peers' libraries, for comparison.
 
+Inside the format layer each reader, the exporters and the writers are rooms of their own (see
+ROOMS): no reader includes another reader's files or an exporter's or writer's, and exporters and
+writers include no reader. What the DXF and DWG readers share lives in readers/cad/common; the
+writers build on the export framework; the readers' start-up (the files directly in readers/cad)
+includes every reader. Rooms bind src/ only: tests reopen what a writer wrote with our readers.
+
 Usage: check_layers.py [ROOT]   (ROOT: the checkout, default the folder above this script)
 """
 import os
@@ -29,6 +35,20 @@ LAYERS = {
     "writers": 5,
     "app": 6,
 }
+
+# Room (relative to src/) -> the other rooms its files may include.
+ROOMS = {
+    "readers/cad/dxf": {"readers/cad/common"},
+    "readers/cad/dwg": {"readers/cad/common"},
+    "readers/cad/common": set(),
+    "readers/plot": set(),
+    "readers/svg_dwf_stl": set(),
+    "export": set(),
+    "writers": {"export"},
+}
+# Files directly in this folder start every reader up.
+READERS_HUB = "readers/cad"
+READER_ROOMS = {r for r in ROOMS if r.startswith("readers/")}
 
 STANDARD = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
@@ -61,7 +81,31 @@ def folder_of(rel):
     return None
 
 
-def check_file(path, area, own, problems):
+def room_of(rel):
+    """The room of a path relative to src/, READERS_HUB for the readers' start-up files, else None."""
+    for room in ROOMS:
+        if rel.startswith(room + "/"):
+            return room
+    if rel.startswith(READERS_HUB + "/") and "/" not in rel[len(READERS_HUB) + 1:]:
+        return READERS_HUB
+    return None
+
+
+def room_problem(own_room, name):
+    """Why a file of own_room may not include name (a path relative to src/), or None."""
+    target = room_of(name)
+    if own_room is None or target is None or target == own_room:
+        return None
+    if own_room == READERS_HUB:
+        return None if target in READER_ROOMS else f"{own_room} starts readers only, not {target}"
+    if target == READERS_HUB:
+        return f"{own_room} may not include {target} (the readers' start-up)"
+    if target in ROOMS[own_room]:
+        return None
+    return f"{own_room} may not include {target} (another room)"
+
+
+def check_file(path, area, own, problems, own_room=None):
     """area: 'src', 'tests' or 'bench'; own: the file's layer folder (None: not layered)."""
     own_layer = LAYERS.get(own)
     with open(path, encoding="utf-8", errors="replace") as f:
@@ -75,6 +119,8 @@ def check_file(path, area, own, problems):
                 target = folder_of(name)
                 if target is not None and own_layer is not None and LAYERS[target] > own_layer:
                     problems.append(f"{where}: {own} may not include {target} (a higher layer)")
+                elif (why := room_problem(own_room, name)) is not None:
+                    problems.append(f"{where}: {why}")
                 continue
             if name in STANDARD:
                 continue
@@ -110,7 +156,7 @@ def check_tree(root):
                 if area == "src" and own is None:
                     problems.append(f"{path}: not in a layer folder (add it to the table)")
                     continue
-                check_file(path, area, own, problems)
+                check_file(path, area, own, problems, room_of(rel) if area == "src" else None)
     return problems
 
 

@@ -22,6 +22,7 @@
 #include "model/kvIterate.h"
 #include "platform/DC.h"
 #include "platform/Picture.h"
+#include "render/CADImageTypes.h"
 
 // Device pixels per inch of a screen as the engine counts them: its logical resolution times its
 // device pixel ratio (96 without a screen).
@@ -33,8 +34,6 @@ TDeviceMetrics ScreenMetricsOf(const QScreen* AScreen);
 inline QColor ToQColor(TColor C) {
   return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
 }
-
-enum TkvDXFViewDirection : uint8_t;
 
 class QInputEvent;
 class QMenu;

@@ -11,6 +11,7 @@
 #include "app/kvToolsGlyphs.h"
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvSet.h"
+#include "render/CADImageTypes.h"
 
 class TkvCADImage;
 class TkvCustomControl;
@@ -18,8 +19,6 @@ class TkvDrawingNavigator;
 class TkvDXFEntity;
 class TkvSelectionMatrix;
 class TkvTracers;
-
-using TObjectSnapState = TkvSet<TObjectSnapMode>;
 
 // The modes looked up in the renderer's snap matrix.
 inline constexpr TObjectSnapState SnapPointModes{osInsert, osEndPt, osCenter, osQuadrant};

@@ -107,6 +107,12 @@ int32_t ColorCADToIndexEx(const TkvColorCAD& CAD, bool ASkipBlack, TkvPalette Pa
   return RGBToColorIndex(CAD.Color, ASkipBlack, Palette);
 }
 
+TkvColorCAD IndexToColorCAD(int32_t AIndex) {
+  TkvColorCAD C;
+  MakeColorCAD(acIndexColor, uint32_t(AIndex), C);
+  return C;
+}
+
 int32_t ColorCADToIndex(const TkvColorCAD& CAD) {
   return ColorCADToIndexEx(CAD, false, nullptr);
 }

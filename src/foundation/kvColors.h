@@ -20,6 +20,9 @@ TColor ColorCADToColor(const TkvColorCAD& CAD, TkvPalette Palette = nullptr);
 void ColorToColorCAD(TColor Color, TkvPalette Palette, TkvColorCAD& CAD);
 void RGBToColorCAD(TColor Color, TkvColorCAD& CAD);
 int32_t ColorCADToIndexEx(const TkvColorCAD& CAD, bool ASkipBlack, TkvPalette Palette = nullptr);
+// The colour index of files (0 by block, 256 by layer, 257 by entity) as a CAD colour, and back
+// (an RGB colour gives the nearest index).
+TkvColorCAD IndexToColorCAD(int32_t AIndex);
 int32_t ColorCADToIndex(const TkvColorCAD& CAD);
 void MakeColorCAD(TkvActiveColor Active, uint32_t Value, TkvColorCAD& CAD);
 bool SameColorCAD(const TkvColorCAD& A, const TkvColorCAD& B);

@@ -161,6 +161,10 @@ bool LineWeightToMM(int32_t AValue, double& AMM) {
   return true;
 }
 
+double HundredthsToMillimetres(double AValue) {
+  return AValue <= 0 ? AValue : AValue * 0.01;
+}
+
 int32_t MMToLineWeight(double AWidth) {
   if (std::isnan(AWidth)) return 0;
   if (AWidth <= 0) return static_cast<int32_t>(Round(std::max(AWidth, -1e9)));
@@ -169,6 +173,12 @@ int32_t MMToLineWeight(double AWidth) {
   for (int32_t w : LineWeights)
     if (w <= r) result = w;
   return result;
+}
+
+double DWGIndexToLineWeight(int32_t AIndex) {
+  if (AIndex >= 0 && AIndex < int32_t(LineWeights.size()))
+    return HundredthsToMillimetres(LineWeights[size_t(AIndex)]);
+  return AIndex == 30 ? -2.0 : AIndex == 31 ? -3.0 : -1.0;
 }
 
 int32_t LineWeightToDWGIndex(double AWidth) {

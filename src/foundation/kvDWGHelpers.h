@@ -50,9 +50,15 @@ int32_t PlotLayoutFlagsToInt(TkvPlotLayoutFlags AFlags);
 extern const std::array<int32_t, 24> LineWeights;
 // -3, -2, -1 give themselves, a standard lineweight Value / 100; False for anything else.
 bool LineWeightToMM(int32_t AValue, double& AMM);
+// A lineweight as files keep it (hundredths of a millimetre) in millimetres; values <= 0 (-1 by
+// layer, -2 by block, -3 default) stay as they are. Its inverse is MMToLineWeight.
+double HundredthsToMillimetres(double AValue);
 // The largest standard lineweight not above the width (in millimetres); widths <= 0 are only
 // rounded.
 int32_t MMToLineWeight(double AWidth);
+// The width of a DWG lineweight index: 0 to 23 the standard lineweights, 30 by block (-2), 31
+// default (-3), any other index by layer (-1). Its inverse is LineWeightToDWGIndex.
+double DWGIndexToLineWeight(int32_t AIndex);
 // The DWG index of a width; widths <= 0 give 29 (by layer; also for 0), 30 (by block), 31
 // (default).
 int32_t LineWeightToDWGIndex(double AWidth);

@@ -28,6 +28,9 @@ enum TConvSection : uint8_t {
 };
 constexpr int ConvSectionCount = 14;
 
+// What the document is doing.
+enum TConvStatus : uint8_t { stDefault, stLoading, stEditing, stClearing, stDestroying, stReading };
+
 // A visitor of one entity during a walk; the result is the visitor's own.
 using TkvCADEntityProc = std::function<int32_t(TkvDXFEntity* AEntity)>;
 

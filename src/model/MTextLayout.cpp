@@ -452,13 +452,13 @@ void TkvMTextParser::LayOutLines() {
     TLineInfo Info;
     const int32_t End = CollectLine(I, Info);
     const TkvDXFText* First = Run(I);
-    const bool Break = FColumns && First && TP(First).NewColumn && FColumn + 1 < FColumns->Count;
+    const bool Break = FColumns && First && TP(First).NewColumn && FColumn + 1 < FColumns->Limit();
     if (Break) {
       ++FColumn;
       FPos.Y = 0;
     }
     PlaceLine(I, End, Info, Break);
-    if (FColumns && I > 0 && !Break && FColumn + 1 < FColumns->Count) {
+    if (FColumns && I > 0 && !Break && FColumn + 1 < FColumns->Limit()) {
       // A line reaching below a column of a fixed height starts the next one.
       const double H = FColumns->HeightOf(FColumn);
       if (H > 0 && LineBottom(I, End) < -H * (1 + 1e-9)) {

@@ -362,6 +362,17 @@ std::string TkvMTextParser::ReadArgument(const char* AStops) {
   return ToUtf8(A);
 }
 
+std::string TkvMTextParser::ReadColorArgument(bool& ATerminated) {
+  size_t End = FIndex;
+  while (End < FString.size() && FString[End] >= U'0' && FString[End] <= U'9')
+    ++End;
+  // Written without its ";", the number ends at its first non-digit: the text after it stays.
+  ATerminated = End == FString.size() || FString[End] == U';' || FString[End] == U'|';
+  std::u32string A = FString.substr(FIndex, End - FIndex);
+  FIndex = End;
+  return ToUtf8(A);
+}
+
 void TkvMTextParser::ProcessFormatCode(TkvDXFText* R, bool ABar, bool& ARecognised) {
   TkvTextParse& TP = *R->GetTextParse();
   if (FIndex + 1 >= FString.size()) {
@@ -458,15 +469,15 @@ void TkvMTextParser::ProcessFormatCode(TkvDXFText* R, bool ABar, bool& ARecognis
   case U'C': {
     TkvColorCAD Col;
     Col.Active = acIndexColor;
-    Col.Color =
-        uint32_t(std::lrint(std::clamp(StrToFloatPrefix(ReadArgument(";|"), 0), 0.0, 257.0)));
+    Col.Color = uint32_t(
+        std::lrint(std::clamp(StrToFloatPrefix(ReadColorArgument(ARecognised), 0), 0.0, 257.0)));
     R->SetColorCAD(Col);
     return;
   }
   case U'c': {
     TkvColorCAD Col;
     Col.Active = acRGBColor;
-    const double V = StrToFloatPrefix(ReadArgument(";|"), 0);
+    const double V = StrToFloatPrefix(ReadColorArgument(ARecognised), 0);
     Col.Color = std::isfinite(V) ? uint32_t(std::clamp(V, 0.0, 16777215.0)) : 0;
     R->SetColorCAD(Col);
     return;

@@ -54,6 +54,8 @@ private:
   void ReadParagraphCode(TkvDXFText* ARun);
   void ReadCharCode(TkvDXFText* ARun, bool AMultibyte);
   std::string ReadArgument(const char* AStops);
+  // The number of a colour code; ATerminated tells whether a ";" or "|" ends it.
+  std::string ReadColorArgument(bool& ATerminated);
   char32_t Peek(int32_t AOffset = 0) const;
 
   // ---- layout ----

@@ -2,25 +2,16 @@
 // The walk state an entity sets up to walk content of its own (an insert its block, a viewport
 // the model): the walk record, installed for this walk when the caller has none, and the root
 // converter's 3D transform. Both are put back however the walk ends.
-#include "model/DXFConv.h"
 #include "model/kvIterate.h"
+
+class TkvDXFConverter;
 
 class TkvWalkStateScope {
 public:
   // Saves the record and the root's transform, then sets the root's transform to ATransform.
-  TkvWalkStateScope(TkvDXFConverter* AConverter, TkvDXFConverter* ARoot, const TFMatrix& ATransform)
-      : FConverter(AConverter), FRoot(ARoot), FOwnRecord(AConverter->GetParams() == nullptr) {
-    if (FOwnRecord) AConverter->SetParams(&FOwn);
-    FRecord = AConverter->GetParams();
-    FSaved = *FRecord;
-    FSavedTransform = ARoot->GetTransform3d();
-    ARoot->SetTransform3d(ATransform);
-  }
-  ~TkvWalkStateScope() {
-    *FRecord = FSaved;
-    FRoot->SetTransform3d(FSavedTransform);
-    if (FOwnRecord) FConverter->SetParams(nullptr);
-  }
+  TkvWalkStateScope(TkvDXFConverter* AConverter, TkvDXFConverter* ARoot,
+                    const TFMatrix& ATransform);
+  ~TkvWalkStateScope();
   TkvWalkStateScope(const TkvWalkStateScope&) = delete;
   TkvWalkStateScope& operator=(const TkvWalkStateScope&) = delete;
 

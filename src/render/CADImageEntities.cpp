@@ -318,6 +318,9 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
     const int32_t Half = Points.GetCount() / 2;
     return OutMeshGrid(AEntity, Points, 2, Half, P->GetClosed(), false);
   }
+  // A polyface mesh whose vertices carry no face records has no faces to draw.
+  if (Poly && Poly->GetFlags() == TkvCADBasePolyline::cFlagPolyface && !Poly->GetIsPolyFaceMesh())
+    return;
   if (Poly && Poly->GetIsPolyFaceMesh() && Poly->GetPolyFaceVertexIndexes()) {
     const TkvIntegerList& Ix = *Poly->GetPolyFaceVertexIndexes();
     const int32_t NV = Points.GetCount();

@@ -316,9 +316,8 @@ void TkvCADImage::OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, cons
   const bool Fill = AGlyph.GetFillText();
   const auto& Sink = Fill ? FkvExpPolyPolygon : FkvExpPolyPolyline;
   if (!Sink) return;
-  double EX, EY;
-  PixelsToUnits(EX, EY, true, 1.5);
-  const TFPoint Eps{EX, EY, EX};
+  // AMatrix gives device points: points within half a pixel of the last one kept are dropped.
+  const TFPoint Eps{0.5, 0.5, 0.5};
   TkvPolyPolyline Outlines;
   AGlyph.GetPolyPolylineW(AText, ATextW, Style, &AMatrix, Outlines, false, &Eps);
   FPoly.Clear();

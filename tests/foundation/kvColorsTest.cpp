@@ -110,6 +110,22 @@ TEST(Colors, ColorCADConversions) {
   EXPECT_EQ(cad.Color, 42u);
 }
 
+// Colour indexes of files as CAD colours and back; RGB colours go back to the nearest index.
+TEST(Colors, IndexColorsAndBack) {
+  struct {
+    int32_t Index;
+    int32_t Back;
+  } cases[] = {{0, 0}, {1, 1}, {7, 7}, {255, 255}, {256, 256}, {257, 257}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Index);
+    const TkvColorCAD C = IndexToColorCAD(c.Index);
+    EXPECT_EQ(C, (TkvColorCAD{acIndexColor, uint32_t(c.Index), ""}));
+    EXPECT_EQ(ColorCADToIndex(C), c.Back);
+  }
+  EXPECT_EQ(ColorCADToIndex(Rgb(Hex(0xFE0000))), 1);
+  EXPECT_EQ(ColorCADToIndex(Rgb(Hex(0x00FF00))), 3);
+}
+
 TEST(Colors, EqualityOfCADColors) {
   EXPECT_TRUE(IsEqualColorCAD(Idx(1), Rgb(clRed)));
   EXPECT_TRUE(IsEqualColorCAD(Rgb(clRed), Idx(1)));

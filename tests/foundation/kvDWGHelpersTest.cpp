@@ -131,6 +131,36 @@ TEST(DWGHelpers, LineWeightsAndArrows) {
   EXPECT_EQ(GetArrowBlockName(21), "");
 }
 
+// Files keep hundredths of a millimetre, the model millimetres; writers go back to the standard
+// lineweight not above the width.
+TEST(DWGHelpers, LineWeightRulesAndTheirInverses) {
+  struct {
+    double Hundredths, MM;
+    int32_t Back;
+  } cases[] = {{-3, -3, -3},   {-2, -2, -2},     {-1, -1, -1}, {0, 0, 0},    {5, 0.05, 5},
+               {25, 0.25, 25}, {211, 2.11, 211}, {-7, -7, -7}, {10, 0.1, 9}, {300, 3, 211}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hundredths);
+    EXPECT_DOUBLE_EQ(HundredthsToMillimetres(c.Hundredths), c.MM);
+    EXPECT_EQ(MMToLineWeight(HundredthsToMillimetres(c.Hundredths)), c.Back);
+  }
+  // Every standard lineweight comes back as itself.
+  for (int32_t W : LineWeights)
+    EXPECT_EQ(MMToLineWeight(HundredthsToMillimetres(W)), W) << W;
+
+  struct {
+    int32_t Index;
+    double MM;
+    int32_t Back;
+  } indexes[] = {{0, 0, 29},   {1, 0.05, 1}, {7, 0.25, 7}, {23, 2.11, 23}, {24, -1, 29},
+                 {29, -1, 29}, {30, -2, 30}, {31, -3, 31}, {32, -1, 29},   {-5, -1, 29}};
+  for (const auto& c : indexes) {
+    SCOPED_TRACE(c.Index);
+    EXPECT_DOUBLE_EQ(DWGIndexToLineWeight(c.Index), c.MM);
+    EXPECT_EQ(LineWeightToDWGIndex(DWGIndexToLineWeight(c.Index)), c.Back);
+  }
+}
+
 TEST(DWGHelpers, PaperPlotAndScreen) {
   std::string name;
   TF2DRect margins;

@@ -108,6 +108,50 @@ TEST(CurvePolygon, PathTypesDecideWhatIsFilled) {
   }
 }
 
+// A text box (path flag 8) keeps the fill off its text, and only that: inside a hole it is
+// left out instead of filling the hole again; outside everything it fills nothing.
+TEST(CurvePolygon, TextBoxesNeverTurnTheFillOn) {
+  auto Square = [](TkvCADCurvePolygon& C, uint8_t AType, double AFrom, double ATo) {
+    Tkv2DBoundaryList* P = C.AddBoundaryList(AType);
+    const TF2DPoint Corner[] = {{AFrom, AFrom}, {ATo, AFrom}, {ATo, ATo}, {AFrom, ATo}};
+    for (int I = 0; I < 4; ++I)
+      AddLine(P, Corner[I], Corner[(I + 1) % 4]);
+  };
+  struct TSquare {
+    uint8_t Type;
+    double From, To;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TSquare> Squares;
+    uint8_t Style;
+    std::vector<double> Kept; // the left edges of the boundaries that stay
+  } Cases[] = {
+      {"in a hole", {{7, 0, 30}, {22, 5, 25}, {10, 10, 20}}, 0, {0, 5}},
+      {"in the fill", {{7, 0, 30}, {10, 10, 20}}, 0, {0, 10}},
+      {"in an island's fill",
+       {{7, 0, 30}, {22, 5, 25}, {2, 8, 22}, {10, 10, 20}},
+       0,
+       {0, 5, 8, 10}},
+      {"outside", {{7, 0, 30}, {10, 40, 50}}, 0, {0}},
+      {"in the fill, outer style", {{7, 0, 30}, {22, 5, 25}, {10, 1, 3}}, 1, {0, 5, 1}},
+      {"island of an island, outer style", {{7, 0, 30}, {22, 5, 25}, {2, 8, 22}}, 1, {0, 5}},
+      {"ignore style", {{7, 0, 30}, {22, 5, 25}, {10, 1, 3}}, 2, {0}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto P = MakeEntity<TkvCADCurvePolygon>();
+    for (const TSquare& S : C.Squares)
+      Square(*P, S.Type, S.From, S.To);
+    P->SetIslandStyle(C.Style);
+    P->Loaded(nullptr);
+    std::vector<double> Kept;
+    for (const auto& B : P->GetBoundaries())
+      Kept.push_back((*B)[0].X);
+    EXPECT_EQ(Kept, C.Kept);
+  }
+}
+
 TEST(CurvePolygon, ArcEdgesJoinWithTheirGeneratedEnds) {
   // A half disc: a diameter and a half circle stored from the far end.
   auto C = MakeEntity<TkvCADCurvePolygon>();

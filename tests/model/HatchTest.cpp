@@ -154,6 +154,41 @@ TEST(Hatch, LoadGeneratesLinesInsideTheBoundary) {
   EXPECT_EQ(C->GetBoundaryDataCount(), 1);
 }
 
+// Squares around the origin's corner: 0..30 outer, 5..25 an island, 10..20 an island in it.
+// Horizontal lines at y = 0.5, 1.5 ... 29.5 measure the hatched area along them.
+TEST(Hatch, IslandStylesChooseTheHatchedAreas) {
+  struct TCase {
+    uint8_t Style;
+    double Length;
+  } Cases[] = {{0, 600}, {1, 500}, {2, 900}, {7, 600}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(int(C.Style));
+    auto H = MakeEntity<TkvCADHatch>();
+    for (const auto& [From, Type] : {std::pair{0.0, 7}, {5.0, 22}, {10.0, 2}}) {
+      Tkv2DBoundaryList* P = H->AddBoundaryList(uint8_t(Type));
+      const double To = 30 - From;
+      const TF2DPoint Corner[] = {{From, From}, {To, From}, {To, To}, {From, To}};
+      for (int I = 0; I < 4; ++I) {
+        auto* L = P->AddNew<Tkv2DLine>();
+        L->SetStartPoint(Corner[I]);
+        L->SetEndPoint(Corner[(I + 1) % 4]);
+      }
+    }
+    AddFamily(*H->GetPatternData(), 0, {0, 1, 0})->BaseP = {0, 0.5, 0};
+    H->SetIslandStyle(C.Style);
+    H->Loaded(nullptr);
+    const TFPointList& L = H->GetParsedLines();
+    double Length = 0;
+    for (int32_t I = 0; I + 1 < L.GetCount(); I += 2)
+      Length += std::abs(L[I + 1].X - L[I].X);
+    EXPECT_NEAR(Length, C.Length, 1e-6);
+    // A copy hatches the same.
+    auto Copy = MakeEntity<TkvCADHatch>();
+    Copy->AssignEntity(H.get());
+    EXPECT_EQ(Copy->GetIslandStyle(), H->GetIslandStyle());
+  }
+}
+
 TEST(Hatch, LimitsDropTheLinesAndLoadingGoesOn) {
   auto H = MakeEntity<TkvCADHatch>();
   AddSquarePath(*H, 10);

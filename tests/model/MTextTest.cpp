@@ -98,6 +98,12 @@ TEST(MTextParser, RunsAndTheirFormats) {
       {"{{{", {}},
       {"x\\U+12", {{"x", 1, 256, 3}, {"\\U+12", 1, 256, 3}}},
       {"\\C;a", {{"a", 1, 0, 3}}},
+      // A colour number without its ";" ends at its first non-digit: no text is swallowed.
+      {"Lorem ipsum {\\C1invidunt ut} et dolore",
+       {{"Lorem ipsum ", 1, 256, 3}, {"invidunt ut", 1, 1, 3}, {" et dolore", 1, 256, 3}}},
+      {"{\\C12x;y}", {{"x;y", 1, 12, 3}}},
+      {"{\\c255ab}c", {{"ab", 1, 255, 3}, {"c", 1, 256, 3}}},
+      {"{\\C3|Pa}", {{"a", 1, 3, 3}}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.In);
@@ -454,12 +460,26 @@ TEST(MTextLayout, Columns) {
     C.Heights = std::move(AHeights);
     return C;
   };
+  auto AutoCols = [](double AWidth, double AGutter, double AHeight) {
+    TkvMTextColumns C;
+    C.Type = 2;
+    C.AutoHeight = true;
+    C.Width = AWidth;
+    C.Gutter = AGutter;
+    C.DefinedHeight = AHeight;
+    return C;
+  };
   const TCase Cases[] = {
       {"AAAA AAAA\\NBB", Cols(2, 3, 1, {}), {"AAAA", "AAAA", "BB"}, {{0, 0}, {0, -1.5}, {4, 0}}},
       {"AA\\NBB", {}, {"AA", "BB"}, {{0, 0}, {0, -1.5}}},
       {"A\\PB\\PC", Cols(2, 10, 0, {2, 0}), {"A", "B", "C"}, {{0, 0}, {10, 0}, {10, -1.5}}},
       // The last column keeps what is left.
       {"A\\NB\\NC", Cols(1, 5, 1, {}), {"A", "B", "C"}, {{0, 0}, {6, 0}, {6, -1.5}}},
+      // Dynamic columns of the defined height without a count: as many as the text fills.
+      {"A\\PB\\PC\\PD\\PE",
+       AutoCols(3, 1, 3),
+       {"A", "B", "C", "D", "E"},
+       {{0, 0}, {0, -1.5}, {4, 0}, {4, -1.5}, {8, 0}}},
       // Sizes that are no numbers count as none.
       {"A\\NB", Cols(2, 5, std::nan(""), {std::nan("")}), {"A", "B"}, {{0, 0}, {5, 0}}},
   };

@@ -47,6 +47,10 @@ TEST(Text, CodeConversionTable) {
       {"\\U+0041X\\U+12", "AX\\U+12"},
       {"plain", "plain"},
       {"%%d and %%P", "\xC2\xB0 and \xC2\xB1"},
+      // Old releases wrote the degree sign as %%127 (and the diameter sign as %%129).
+      {"30%%127", "30\xC2\xB0"},
+      {"%%1270", "\xC2\xB0"
+                 "0"},
       {"\xC3\xA9%%065\xC3\xA9", "\xC3\xA9"
                                 "A\xC3\xA9"},
   };
@@ -72,10 +76,13 @@ TEST(Text, DoubleByteEscapeIsRawForSHXTextsOfSHXDocuments) {
 
 TEST(Text, DiameterSignOfAFaceThatHasIt) {
   TTextDoc D(false);
-  auto T = D.Text("%%c20", D.Style("TT", "DejaVuSans.ttf"), 2.5);
-  D.Doc->Loads(T.get());
-  EXPECT_EQ(T->GetUnicodeText(), U("\xE2\x88\x85"
-                                   "20"));
+  for (const char* Code : {"%%c20", "%%12920"}) {
+    auto T = D.Text(Code, D.Style("TT", "DejaVuSans.ttf"), 2.5);
+    D.Doc->Loads(T.get());
+    EXPECT_EQ(T->GetUnicodeText(), U("\xE2\x88\x85"
+                                     "20"))
+        << Code;
+  }
 }
 
 TEST(Text, PlainTextModeCodes) {
@@ -189,9 +196,9 @@ TEST(Text, JustificationTable) {
       {"fit", 5, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 2, 4, 0},
       {"fit along Y", 5, 0, {0, 20, 0}, 0, false, {0, 0, 0}, 2, 4, 90},
       {"aligned", 3, 0, {20, 0, 0}, 0, false, {0, 0, 0}, 1, 8, 0},
-      // A backward text measures a negative width: neither aligned nor fit scaling.
-      {"backward fit", 5, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
-      {"backward aligned", 3, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 1, 4, 0},
+      // A backward text spans its points too, starting from the second one.
+      {"backward fit", 5, 0, {20, 0, 0}, 0, true, {20, 0, 0}, 2, 4, 0},
+      {"backward aligned", 3, 0, {20, 0, 0}, 30, true, {20, 0, 0}, 1, 8, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -224,6 +231,41 @@ TEST(Text, FitAndAlignedBoxesSpanTheAlignmentPoints) {
     EXPECT_NEAR(B.Right, 20, 1e-6) << int(HAlign);
     EXPECT_NEAR(B.Top, HAlign == 3 ? 8 : 4, 1e-6) << int(HAlign);
   }
+}
+
+// Mirrored or not, an aligned or fit text lies between its two points, whatever height and
+// rotation it stored.
+TEST(Text, MirroredFitAndAlignedBoxesSpanTheAlignmentPoints) {
+  TTextDoc D;
+  TkvDXFStyle* S = D.Style("TX", "txtest.shx");
+  struct TCase {
+    bool Backward, UpsideDown;
+  } Cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (uint8_t HAlign : {3, 5})
+    for (const TCase& C : Cases)
+      for (const TFPoint& P1 : {TFPoint{20, 0, 0}, TFPoint{0, 20, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(HAlign) << " backward " << C.Backward
+                                        << " upside down " << C.UpsideDown << " to " << P1.Y);
+        auto T = D.Text("AAAAA", S, 4);
+        T->SetHAlign(HAlign);
+        T->SetPoint1(P1);
+        T->SetRotation(104);
+        T->SetBackward(C.Backward);
+        T->SetUpsideDown(C.UpsideDown);
+        D.Doc->Loads(T.get());
+        const double H = HAlign == 3 ? 8 : 4;
+        const TFRect B = T->GetBox();
+        // Along the baseline from the first point to the second; across it, the height above
+        // it, or below it for an upside-down text.
+        const bool AlongX = P1.X != 0;
+        const double Lo = AlongX ? B.Left : B.Bottom, Hi = AlongX ? B.Right : B.Top;
+        const double Across0 = AlongX ? B.Bottom : -B.Right, Across1 = AlongX ? B.Top : -B.Left;
+        EXPECT_NEAR(Lo, 0, 1e-6);
+        EXPECT_NEAR(Hi, 20, 1e-6);
+        EXPECT_NEAR(Across0, C.UpsideDown ? -H : 0, 1e-6);
+        EXPECT_NEAR(Across1, C.UpsideDown ? 0 : H, 1e-6);
+        EXPECT_NEAR(T->GetRotation(), AlongX ? 0 : 90, 1e-4);
+      }
 }
 
 TEST(Text, MirroredAndObliqueMatrices) {
@@ -407,7 +449,8 @@ TEST(Text, SHXTextIsTheMeasuredOneUntilTheNextLoad) {
   T->SetRawText("\\U+00B0C");
   D.Doc->Loads(T.get());
   EXPECT_EQ(T->GetText(), "\\U+00B0C");
-  EXPECT_EQ(T->GetSHXText(), "\xC2\xB0" "C");
+  EXPECT_EQ(T->GetSHXText(), "\xC2\xB0"
+                             "C");
 }
 
 // Extrusion, line weight and inner MText are kept apart from the rest of a text's data: copies

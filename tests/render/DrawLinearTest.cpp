@@ -143,6 +143,31 @@ TEST(DrawLinear, PolyfaceEdgesStartingAtANegativeNumberAreHidden) {
   EXPECT_EQ(S.Pairs, (std::vector<TPoints>{{V1, V2}, {V2, V3}, {V4, V1}, {V1, V3}, {V3, V1}}));
 }
 
+// A polyface mesh whose vertices carry no face records has no faces: it draws nothing, not a
+// polyline through its vertices.
+TEST(DrawLinear, PolyfaceWithoutFacesDrawsNothing) {
+  for (const int32_t Faces : {0, 1}) {
+    SCOPED_TRACE(Faces);
+    TSinks S;
+    auto P = MakeEntity<TkvDXFPolyline>();
+    P->SetFlags(TkvCADBasePolyline::cFlagPolyface);
+    P->SetMeshM(3);
+    P->SetMeshN(Faces);
+    for (const TFPoint& At : {TFPoint{0, 0, 0}, TFPoint{20, 0, 0}, TFPoint{20, 20, 0}})
+      AddVertex(*P, At);
+    if (Faces) {
+      TkvDXFVertex* V = AddVertex(*P, {0, 0, 0});
+      V->SetFlags(128);
+      for (int32_t K = 0; K < 3; ++K)
+        V->SetPolyFaceIndex(K + 1, K + 1);
+    }
+    S.P->DrawPolyline(S.Add(std::move(P)));
+    // The face's three edges, or nothing.
+    EXPECT_EQ(S.Sent(), Faces ? 3u : 0u);
+    EXPECT_EQ(S.Pairs.size(), S.Sent());
+  }
+}
+
 // Flattened polylines are thinned to the 1.5-pixel grid: near points are skipped, the last
 // skipped one is kept before the next far point, and a far first point starts a new polyline.
 TEST(DrawLinear, FlatPolylinesAreThinned) {

@@ -3,7 +3,7 @@
 #include "foundation/kvGeometry.h"
 
 #include "foundation/kvDWGHelpers.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/BrepEntity.h"
 #include "model/entities/Line.h"
@@ -130,7 +130,7 @@ void TkvDXFACISEntity::FreeOwnedData() {
 void TkvDXFACISEntity::Loaded(TkvDXFConverter* AConverter) {
   SetBox(BadFRect);
   if (!GetLayerRef() && GetPen()) SetLayer(GetPen()->GetLayerRef());
-  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
   if (!FBrepRoot && AConverter) {
     Clear(true);
     TkvSATParser Parser(AConverter);

@@ -8,7 +8,7 @@
 #include "foundation/kvHeadVars.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/AcadTableGenerator.h"
 #include "model/entities/Field.h"
@@ -42,8 +42,8 @@ TkvAcadTableCellType TkvDXFAcadTable::TypeOfRow(int32_t ARow) {
 }
 
 double TkvDXFAcadTable::DefaultTextSize() const {
-  const TkvDXFConverter* C = GetConverter();
-  return C ? C->GetHeadVarStruct().TextSize : DefaultHeadVarStruct.TextSize;
+  const TkvHeadVarStruct* H = kvDoc::GetHeadVarStruct(GetConverter());
+  return H ? H->TextSize : DefaultHeadVarStruct.TextSize;
 }
 
 // ---- grid ----
@@ -272,19 +272,20 @@ void TkvDXFAcadTable::SetBlockRecordLink(TkvDXFEntity* ALink) {
 
 std::string TkvDXFAcadTable::NewTableBlockName(TkvDXFConverter* AConverter) {
   if (!AConverter) return std::string(cTableBlockPrefix) + "1";
-  TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks);
+  TkvDXFGroup* Blocks = kvDoc::GetSection(AConverter, csBlocks);
+  int32_t& Counter = *kvDoc::AddedTablesCount(AConverter);
   std::string N;
   do {
-    N = std::string(cTableBlockPrefix) + std::to_string(++AConverter->AddedTablesCount());
+    N = std::string(cTableBlockPrefix) + std::to_string(++Counter);
   } while (Blocks && Blocks->FindEntByName(N));
   return N;
 }
 
 TkvDXFBlock* TkvDXFAcadTable::CreateBlock(TkvDXFConverter* AConverter) {
   auto* B = NewEntity<TkvDXFBlock>();
-  if (AConverter) AConverter->DoCreate(B);
+  kvDoc::DoCreate(AConverter, B);
   B->SetName(NewTableBlockName(AConverter));
-  TkvDXFGroup* Blocks = AConverter ? AConverter->GetSection(csBlocks) : nullptr;
+  TkvDXFGroup* Blocks = kvDoc::GetSection(AConverter, csBlocks);
   if (!AddChild(static_cast<TkvDXFEntity*>(Blocks), TkvEntityPtr<TkvDXFBlock>(B))) return nullptr;
   SetBlock(B);
   return B;
@@ -334,7 +335,7 @@ void TkvDXFAcadTable::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFInsert::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetStyleRef();
   if (Ref && Ref->IsLinkObject() && AConverter) {
-    TkvDXFGroup* Styles = AConverter->GetSection(csTableStyles);
+    TkvDXFGroup* Styles = kvDoc::GetSection(AConverter, csTableStyles);
     TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr;
     // A placeholder goes with the reader: an unresolved one leaves no style.
     FStyleItem->SetItem(nullptr);
@@ -363,7 +364,8 @@ void TkvDXFAcadTable::Loaded(TkvDXFConverter* AConverter) {
   for (TRow& Row : FRows)
     for (auto& C : Row)
       if (C) C->UpdateEdgeFlags();
-  if (!(AConverter && AConverter->GetStatus() == stLoading) && IsGeneratedBlock() &&
+  if (kvDoc::GetStatus(AConverter) != stLoading && IsGeneratedBlock() &&
+
       !FLockGenerateBlock && AConverter) {
     TkvAcadTableGenerator Generator(AConverter, this);
     if (TkvDXFBlock* B = Generator.GenerateBlock()) SetBlock(B);

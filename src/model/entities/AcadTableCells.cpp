@@ -5,7 +5,7 @@
 #include "foundation/kvColors.h"
 #include "foundation/kvHeadVars.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/TextStyle.h"
@@ -13,17 +13,11 @@
 
 namespace {
 
-TkvColorCAD IndexColor(uint32_t AIndex) {
-  TkvColorCAD C;
-  C.Color = AIndex;
-  return C;
-}
-
 // A holder's target resolved among a section's children when it is a placeholder.
 void ResolveHolder(TkvTableItem* AHolder, TkvDXFConverter* AConverter, TConvSection ASection) {
   TkvDXFEntity* Ref = AHolder ? AHolder->GetItem() : nullptr;
   if (!Ref || !Ref->IsLinkObject() || !AConverter) return;
-  TkvDXFGroup* G = AConverter->GetSection(ASection);
+  TkvDXFGroup* G = kvDoc::GetSection(AConverter, ASection);
   // A placeholder goes with the reader: an unresolved one leaves nothing.
   AHolder->SetItem(G ? Ref->AsLinkObject()->GetObject(G) : nullptr);
 }
@@ -45,11 +39,11 @@ int32_t BorderEdgeFlag(int32_t AIndex) {
 
 TkvAcadTableCellStyle::TkvAcadTableCellStyle(TkvDXFAcadTableStyle* AOwner,
                                              TkvAcadTableCellType AType)
-    : FAcadTableStyle(AOwner), FCellType(AType), FFillColor(IndexColor(7)),
-      FTextColor(IndexColor(0)), FTextHeight(DefaultHeadVarStruct.TextSize),
+    : FAcadTableStyle(AOwner), FCellType(AType), FFillColor(IndexToColorCAD(7)),
+      FTextColor(IndexToColorCAD(0)), FTextHeight(DefaultHeadVarStruct.TextSize),
       FTextStyleItem(std::make_unique<TkvStyleItem>()) {
   for (TkvCellBorderParam& B : FBorderParams)
-    B.Color = IndexColor(0);
+    B.Color = IndexToColorCAD(0);
 }
 
 TkvAcadTableCellStyle::~TkvAcadTableCellStyle() = default;
@@ -403,7 +397,7 @@ void TkvDXFAcadTableStyle::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFOwneredItem::Loaded(AConverter);
   if (!AConverter) return;
   for (auto& S : FCellStyle)
-    if (S && !S->GetTextStyleRef()) S->SetTextStyle(AConverter->StyleByName("STANDARD"));
+    if (S && !S->GetTextStyleRef()) S->SetTextStyle(kvDoc::StyleByName(AConverter, "STANDARD"));
 }
 
 void TkvDXFAcadTableStyle::ResolveLinks(TkvDXFConverter* AConverter) {

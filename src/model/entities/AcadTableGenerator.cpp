@@ -6,7 +6,7 @@
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/Field.h"
 #include "model/entities/Line.h"
@@ -61,7 +61,7 @@ TkvDXFEntity* TkvAcadTableGenerator::MakeCellText(TkvAcadTableCell* ACell) {
   M->SetRectWidth(R.Right - R.Left);
   const TFPoint Anchor = GetBoxPointByPosition(Align, R, H);
   M->SetPoint(Anchor);
-  FConv->Loads(M.get());
+  kvDoc::Loads(FConv, M.get());
   const TFRect B = M->GetBox();
   if (!IsBadFRect(B)) {
     // The loaded box meets the anchor exactly.
@@ -177,7 +177,7 @@ void TkvAcadTableGenerator::EdgePass(int32_t P, std::vector<TkvDXFEntity*>& ALin
       const TEdge& E = Edges[K];
       auto* Ln = NewEntity<TkvDXFLine>();
       if (E.Id < 0) {
-        Ln->SetLayer(FConv->LayerByName("DEFPOINTS"));
+        Ln->SetLayer(kvDoc::LayerByName(FConv, "DEFPOINTS"));
         TkvColorCAD Grey;
         Grey.Color = 8;
         Ln->SetColorCAD(Grey);
@@ -242,14 +242,15 @@ TkvDXFBlock* TkvAcadTableGenerator::GenerateBlock() {
   EdgePass(0, Lines);
   for (auto* L : Owned.Lists) {
     for (TkvDXFEntity*& E : *L) {
-      FConv->DoCreate(E);
-      FConv->Loads(E);
+      kvDoc::DoCreate(FConv, E);
+      kvDoc::Loads(FConv, E);
       TkvDXFEntity* Taken = E;
       E = nullptr;
       Block->AddEntity(TkvEntityPtr<>(Taken));
     }
     L->clear();
   }
-  FConv->Loads(Block);
+  kvDoc::Loads(FConv, Block);
+
   return Block;
 }

@@ -1,6 +1,6 @@
 #include "model/entities/Attrib.h"
 
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/kvIterate.h"
 
@@ -41,7 +41,7 @@ void TkvDXFAttrib::SetValue(const std::string& Value) {
 int32_t TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                 const TkvCADEntityProc& FinishProc) {
   if (&GetClass() == &TkvDXFAttdef::StaticClass()) {
-    const TkvCADIterate* R = AConverter ? AConverter->GetParams() : nullptr;
+    const TkvCADIterate* R = kvDoc::GetParams(AConverter);
     if (R && R->Insert) {
       // Inside an insert only constant and preset definitions show, with their default value.
       if (FFlags == 0 || GetNotAppear() || (FFlags & 0x04)) return 0;

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "foundation/kvGeometryBox.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/kvLines.h"
@@ -44,7 +43,7 @@ private:
 } // namespace
 
 int32_t TkvCADBasePolyline::PartsInCircle() const {
-  int32_t N = FConverter ? FConverter->GetNumberOfPartsInCircle() : 0;
+  int32_t N = kvDoc::GetNumberOfPartsInCircle(FConverter);
   return N > 0 ? N : GetDefaultNumberOfPartsInCircle();
 }
 
@@ -128,9 +127,7 @@ void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter) {
   if (Ready) return;
   TkvLines* Lines = GetLines();
   TRestoreScale Scale(Lines);
-  if (Lines)
-    Lines->SetScale((AConverter ? AConverter->GetLTScale() : 1.0) * Scale.Saved() *
-                    GetLineTypeScale());
+  if (Lines) Lines->SetScale(kvDoc::GetLTScale(AConverter) * Scale.Saved() * GetLineTypeScale());
   MakeGeometry();
 }
 

@@ -96,9 +96,10 @@ int32_t TkvCADBoundaryData::ChainEdges(Tkv2DBoundaryList& APath) {
 }
 
 void TkvCADBoundaryData::BuildPolylines(TkvDXFConverter* AConverter,
-                                        TkvCADPolyPolygon::TBoundaries* APolylines,
-                                        bool ASolidFill) {
+                                        TkvCADPolyPolygon::TBoundaries* APolylines, bool ASolidFill,
+                                        std::vector<uint8_t>* ATypes) {
   if (APolylines) APolylines->clear();
+  if (ATypes) ATypes->clear();
   // Empty edge slots go; every edge generates its points.
   for (const auto& Path : FBoundaries) {
     if (!Path) continue;
@@ -119,6 +120,7 @@ void TkvCADBoundaryData::BuildPolylines(TkvDXFConverter* AConverter,
     if (APolylines) {
       APolylines->push_back(std::make_unique<TF2DPointList>());
       Points = APolylines->back().get();
+      if (ATypes) ATypes->push_back(Type);
     }
 
     const int32_t J = ChainEdges(Path);

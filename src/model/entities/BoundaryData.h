@@ -14,6 +14,7 @@ public:
   KV_ENTITY_XML_FORM
   // Path flag bits that the builder tests; the others are carried for the writers.
   static constexpr uint8_t cPathDerived = 4;
+  static constexpr uint8_t cPathTextBox = 8;
   static constexpr uint8_t cPathNotClosed = 128;
 
   // A slot may be empty: the builder stops at the first empty one.
@@ -32,8 +33,9 @@ public:
   // chain order (reversed where they run the other way) and joined across gaps below 0.005; a
   // path that does not chain completely is split, its rest becoming the next path. Skipped: paths
   // without edges, with flag 128, and (for a solid fill) paths with flags above 31 without 4.
+  // ATypes, when given, receives the flags of the path of every point list.
   void BuildPolylines(TkvDXFConverter* AConverter, TkvCADPolyPolygon::TBoundaries* APolylines,
-                      bool ASolidFill);
+                      bool ASolidFill, std::vector<uint8_t>* ATypes = nullptr);
 
   void GetXMLNodeName(std::string& AName) const override { AName = "Boundaries"; }
   void ReleaseLinks() override;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/VertexBase.h"
 #include "model/kvBrepCreator.h"
 #include "model/kvIterate.h"
@@ -84,7 +84,7 @@ void TkvBrepEntity::FreeOwnedData() {
 
 void TkvBrepEntity::Loaded(TkvDXFConverter* AConverter) {
   TkvDXFGroup::Loaded(AConverter);
-  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
 }
 
 void TkvBrepEntity::AssignEntity(const TkvDXFEntity* Source) {
@@ -146,7 +146,7 @@ bool TkvDXFACISIndexFace::FillGroup(TkvDXFConverter* AConverter) {
   // Triangles land in this face's substitute group, ahead of the children's members.
   if (FOwner && Cell->GetCount() == 0)
     FOwner->GetMeshBrep(PrepareTriangleRequest(&Cell, FIndexFaceMap),
-                        AConverter ? AConverter->GetMeshQuality() : 0.01);
+                        kvDoc::GetMeshQuality(AConverter));
   return FillGroupFromChildren(AConverter);
 }
 
@@ -166,7 +166,7 @@ bool TkvBrepIndexFace::FillGroup(TkvDXFConverter* AConverter) {
     const TkvCADEntities K = GetEntType();
     D.File3DType = K == ceIges ? 0 : K == ceStep ? 1 : K == ceBrep ? 2 : 4;
     D.File3DName = GetFileName().c_str();
-    GetMeshBrep(D, AConverter ? AConverter->GetMeshQuality() : 0.01);
+    GetMeshBrep(D, kvDoc::GetMeshQuality(AConverter));
   }
   return FillGroupFromChildren(AConverter);
 }

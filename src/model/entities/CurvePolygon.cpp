@@ -1,12 +1,66 @@
 #include "model/entities/CurvePolygon.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/kvGeometryBox.h"
-#include "model/DXFConv.h"
+#include "foundation/kvPolygons.h"
 #include "model/DXFEntityDocument.h"
+#include "model/entities/BoundaryData.h"
 #include "model/kvIterate.h"
 #include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADCurvePolygon, TkvCADGradientPolygon)
+
+namespace {
+
+// Drops the boundaries that the island style and the text boxes leave out of the odd-even
+// fill: a boundary's depth is the number of other boundaries (text boxes aside) around it.
+// Style 1 keeps depths 0 and 1, style 2 depth 0; a text box stays only where it lies in a
+// filled area, so that it can only take fill away.
+void KeepFilledIslands(TkvCADPolyPolygon::TBoundaries& APolylines,
+                       const std::vector<uint8_t>& ATypes, uint8_t AStyle) {
+  const size_t N = std::min(APolylines.size(), ATypes.size());
+  auto IsTextBox = [&](size_t I) { return (ATypes[I] & TkvCADBoundaryData::cPathTextBox) != 0; };
+  bool Any = AStyle != 0;
+  for (size_t I = 0; I < N && !Any; ++I)
+    Any = IsTextBox(I);
+  if (!Any) return;
+  std::vector<TFRect> Boxes(N, BadFRect);
+  for (size_t I = 0; I < N; ++I) {
+    if (APolylines[I])
+      for (const TF2DPoint& P : *APolylines[I])
+        ExpandFRect2D(Boxes[I], {P.X, P.Y, 0});
+    Boxes[I].Z1 = Boxes[I].Z2 = 0;
+  }
+  // Inside: a point of A that is not on B's boundary lies within B.
+  auto Inside = [&](size_t A, size_t B) {
+    const TFRect &Ba = Boxes[A], &Bb = Boxes[B];
+    if (IsBadFRect(Ba) || IsBadFRect(Bb) || Ba.Left < Bb.Left || Ba.Right > Bb.Right ||
+        Ba.Bottom < Bb.Bottom || Ba.Top > Bb.Top)
+      return false;
+    for (const TF2DPoint& P : *APolylines[A])
+      if (const int R = IsPointInPolygon(*APolylines[B], {P.X, P.Y, 0}, &Bb); R != 2) return R == 1;
+    return false;
+  };
+  std::vector<bool> Keep(APolylines.size(), true);
+  for (size_t I = 0; I < N; ++I) {
+    if (!APolylines[I]) continue;
+    int32_t Depth = 0;
+    for (size_t J = 0; J < N; ++J)
+      if (J != I && APolylines[J] && !IsTextBox(J) && Inside(I, J)) ++Depth;
+    if (IsTextBox(I))
+      Keep[I] = AStyle != 2 && Depth % 2 == 1 && (AStyle == 0 || Depth == 1);
+    else
+      Keep[I] = AStyle == 0 || Depth <= 2 - AStyle;
+  }
+  size_t W = 0;
+  for (size_t I = 0; I < APolylines.size(); ++I)
+    if (Keep[I]) APolylines[W++] = std::move(APolylines[I]);
+  APolylines.resize(W);
+}
+
+} // namespace
 
 TkvCADCurvePolygon::TkvCADCurvePolygon() : FBoundaryData(NewEntity<TkvCADBoundaryData>()) {}
 
@@ -48,14 +102,14 @@ void TkvCADCurvePolygon::CalcMatrix() {
 void TkvCADCurvePolygon::GetTransformedBox(TkvDXFConverter* AConverter, const TFRect& ABox,
                                            TFRect& AResult) const {
   AResult = ABox;
-  if (AConverter && AConverter->GetImportMode() != imImport && NeedsOCSMatrix() &&
+  if (AConverter && kvDoc::GetImportMode(AConverter) != imImport && NeedsOCSMatrix() &&
       !IsBadFRect(ABox))
     TransformBox(AResult, FMatrix);
 }
 
 int32_t TkvCADCurvePolygon::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                       const TkvCADEntityProc& FinishProc) {
-  PkvCADIterate P = AConverter ? AConverter->GetParams() : nullptr;
+  PkvCADIterate P = kvDoc::GetParams(AConverter);
   if (!NeedsOCSMatrix() || !P)
     return TkvCADGradientPolygon::DoIterate(AConverter, Proc, FinishProc);
   const TkvCADIterate Saved = *P;
@@ -114,6 +168,7 @@ void TkvCADCurvePolygon::AssignEntity(const TkvDXFEntity* Source) {
   FElevation = S->FElevation;
   FExtrusion = S->FExtrusion;
   FMatrix = S->FMatrix;
+  FIslandStyle = S->FIslandStyle;
 }
 
 bool TkvCADCurvePolygon::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
@@ -132,5 +187,8 @@ bool TkvCADCurvePolygon::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) 
 }
 
 void TkvCADCurvePolygon::GenerateBoundaries(TkvDXFConverter* AConverter) {
-  if (FBoundaryData) FBoundaryData->BuildPolylines(AConverter, &Boundaries(), GetSolidFill());
+  if (!FBoundaryData) return;
+  std::vector<uint8_t> Types;
+  FBoundaryData->BuildPolylines(AConverter, &Boundaries(), GetSolidFill(), &Types);
+  KeepFilledIslands(Boundaries(), Types, FIslandStyle);
 }

@@ -25,6 +25,11 @@ public:
   void SetElevation(const TFPoint& Value) { FElevation = {0, 0, Value.Z}; }
   // Object coordinates to world; rebuilt by every load.
   const TFMatrix& GetMatrix() const { return FMatrix; }
+  // Which nested areas are filled: 0 every other one from the outside in (islands are holes,
+  // islands in them filled again), 1 the outermost area only, 2 all inside the outer boundaries.
+  // Text boxes only ever keep the fill off their text.
+  uint8_t GetIslandStyle() const { return FIslandStyle; }
+  void SetIslandStyle(uint8_t Value) { FIslandStyle = Value <= 2 ? Value : 0; }
 
   TkvCADEntities GetEntType() const override { return ceCurvePolygon; }
   TFPoint GetExtrusion() const override { return FExtrusion; }
@@ -65,4 +70,5 @@ private:
   TkvEntityPtr<TkvCADBoundaryData> FBoundaryData;
   TFPoint FElevation{};
   TFPoint FExtrusion = DefaultExtrusion;
+  uint8_t FIslandStyle = 0;
 };

@@ -5,7 +5,6 @@
 #include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/TextStyle.h"
@@ -118,13 +117,13 @@ void TkvDXFDimensionStyle::ApplyArrow(TkvDimNameVal AVal, uint8_t AType) {
   TkvDXFConverter* Conv = GetConverter();
   const std::string N = GetArrowBlockName(AType);
   if (!Conv || N.empty()) return;
-  TkvDXFBlock* B = Conv->BlockByName(N);
+  TkvDXFBlock* B = kvDoc::BlockByName(Conv, N);
   if (!B) {
-    B = dynamic_cast<TkvDXFBlock*>(
-        Conv->NewNamedEntity(Conv->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), N));
+    B = dynamic_cast<TkvDXFBlock*>(kvDoc::NewNamedEntity(Conv, kvDoc::GetSection(Conv, csBlocks),
+                                                         &TkvDXFBlock::StaticClass(), N));
     if (!B) return;
     AddArrowEntities(Conv, B, AType);
-    Conv->Loads(B);
+    kvDoc::Loads(Conv, B);
   }
   SetArrowBlock(AVal, B);
 }

@@ -65,7 +65,7 @@ void TkvDXFDimensionProperties::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFDimensionStyle::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetOwnerStyleRef();
   if (!Ref || !Ref->IsLinkObject()) return;
-  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  TkvDXFGroup* T = kvDoc::GetSection(AConverter, csDimStyles);
   TkvDXFEntity* Style = T ? Ref->AsLinkObject()->GetObject(T) : nullptr;
   // The values written while the owner was unknown stay; the others are read from the owner.
   FollowStyle(dynamic_cast<TkvDXFDimensionStyle*>(Style));
@@ -113,7 +113,7 @@ bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData* AData) {
   auto Handle = [&](TkvDimNameVal V, int16_t G, TkvDXFEntity* E) {
     if (Code(V, G)) AData->AddInt64(1005, int64_t(HandleOf(E)), 1005);
   };
-  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndexEx(C, false); };
+  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndex(C); };
   Real(vnDIMSCALE, 40, GetScale());
   Real(vnDIMASZ, 41, GetArrowSize());
   Real(vnDIMEXO, 42, GetExtLineOffset());
@@ -198,7 +198,7 @@ void TkvDimStyleHolder::ResolveLinks(TkvDXFConverter* AConverter) {
   if (P) P->ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetStyleRef();
   if (!Ref || !Ref->IsLinkObject()) return;
-  TkvDXFGroup* T = AConverter ? kvDoc::GetSection(AConverter, csDimStyles) : nullptr;
+  TkvDXFGroup* T = kvDoc::GetSection(AConverter, csDimStyles);
   auto* Found =
       dynamic_cast<TkvDXFDimensionStyle*>(T ? Ref->AsLinkObject()->GetObject(T) : nullptr);
   // A style the drawing lacks reads as STANDARD, and the overrides read meanwhile stay: giving

@@ -7,7 +7,7 @@
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/Leader.h"
 #include "model/entities/TextStyle.h"
@@ -245,10 +245,10 @@ double TkvDXFDimension::GetActualTextHeight() {
 
 void TkvDXFDimension::GetNewBlockName(TkvDXFConverter* AConverter, std::string& AName) {
   if (!AConverter) return;
-  int32_t& Counter = AConverter->AddedDimensionsCount();
+  int32_t& Counter = *kvDoc::AddedDimensionsCount(AConverter);
   do
     AName = "*kvDim" + std::to_string(Counter++);
-  while (AConverter->BlockByName(AName));
+  while (kvDoc::BlockByName(AConverter, AName));
 }
 
 namespace {
@@ -326,8 +326,8 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* Source) {
 }
 
 void TkvDXFDimension::Loaded(TkvDXFConverter* AConverter) {
-  if (!GetStyle() && AConverter) SetStyle(AConverter->DimensionStyleByName("STANDARD"));
-  if (AConverter && AConverter->GetStatus() != stLoading && NeedsGeneratedBlock())
+  if (!GetStyle() && AConverter) SetStyle(kvDoc::DimensionStyleByName(AConverter, "STANDARD"));
+  if (AConverter && kvDoc::GetStatus(AConverter) != stLoading && NeedsGeneratedBlock())
     GenerateBlock(AConverter);
   TkvDXFInsert::Loaded(AConverter);
 }

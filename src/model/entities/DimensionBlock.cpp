@@ -12,7 +12,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvNumberText.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Dimension.h"
 #include "model/entities/Line.h"
@@ -179,23 +179,23 @@ std::string TDimBlockGenerator::MeasurementText(double ADistance) {
 }
 
 void TDimBlockGenerator::MakeDefinitionPoints() {
-  TkvDXFLayer* Layer = C->LayerByName("DEFPOINTS");
+  TkvDXFLayer* Layer = kvDoc::LayerByName(C, "DEFPOINTS");
   if (Layer) Layer->SetIsPlotting(false);
-  TSettingScope<int32_t> Mode(C->GetPHeadVarStruct()->PointDisplayMode, 0);
+  TSettingScope<int32_t> Mode(kvDoc::GetPHeadVarStruct(C)->PointDisplayMode, 0);
   const TFPoint At[2] = {D.GetLinDefPoint2(), D.GetLinDefPoint1()};
   for (int I = 0; I < 2; ++I) {
     Pts[I].reset(NewEntity<TkvDXFPoint>());
-    C->DoCreate(Pts[I].get());
+    kvDoc::DoCreate(C, Pts[I].get());
     Pts[I]->SetColorCAD(cByBlock);
     Pts[I]->SetLayer(Layer);
     Pts[I]->SetPoint(At[I]);
-    C->Loads(Pts[I].get());
+    kvDoc::Loads(C, Pts[I].get());
   }
 }
 
 void TDimBlockGenerator::MakeText(double ADistance) {
   Text.reset(NewEntity<TkvDXFText>());
-  C->DoCreate(Text.get());
+  kvDoc::DoCreate(C, Text.get());
   Text->SetText(MeasurementText(ADistance));
   Text->SetColorCAD(D.GetDIMCLRT());
   Text->UpdateStyle(D.GetTextStyle());
@@ -252,7 +252,7 @@ void TDimBlockGenerator::Place() {
 
 TkvEntityPtr<TkvDXFLine> TDimBlockGenerator::NewLine() {
   TkvEntityPtr<TkvDXFLine> E(NewEntity<TkvDXFLine>());
-  C->DoCreate(E.get());
+  kvDoc::DoCreate(C, E.get());
   E->SetColorCAD(cByBlock);
   return E;
 }
@@ -570,12 +570,12 @@ TkvDXFBlock* TDimBlockGenerator::ArrowBlock(uint8_t AType, TkvDXFEntity* ASlot) 
     if (auto* B = dynamic_cast<TkvDXFBlock*>(ASlot)) return B;
   const std::string Name = GetArrowBlockName(AType);
   if (Name.empty()) return nullptr;
-  if (TkvDXFBlock* B = C->BlockByName(Name)) return B;
+  if (TkvDXFBlock* B = kvDoc::BlockByName(C, Name)) return B;
   auto* B = dynamic_cast<TkvDXFBlock*>(
-      C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), Name));
+      kvDoc::NewNamedEntity(C, kvDoc::GetSection(C, csBlocks), &TkvDXFBlock::StaticClass(), Name));
   if (!B) return nullptr;
   AddArrowEntities(C, B, AType);
-  C->Loads(B);
+  kvDoc::Loads(C, B);
   return B;
 }
 
@@ -583,7 +583,7 @@ TkvEntityPtr<TkvDXFInsert> TDimBlockGenerator::NewArrow(TkvDXFBlock* ABlock, con
                                                         double AAngle, double AScale,
                                                         bool AVisible) {
   TkvEntityPtr<TkvDXFInsert> E(NewEntity<TkvDXFInsert>());
-  C->DoCreate(E.get());
+  kvDoc::DoCreate(C, E.get());
   E->SetBlock(ABlock);
   E->SetPoint(P);
   E->SetAngle(AAngle < 0 ? AAngle + 360 : AAngle);
@@ -607,7 +607,7 @@ void TDimBlockGenerator::MakeArrows() {
   Arrows[1] =
       NewArrow(ArrowBlock(P->GetSecondArrowType(), P->GetDimBlk2()), E2, Angle + 180, Asz, V2);
   if (Flags >= 128) return;
-  TkvDXFBlock* Tick = C->BlockByName(cTickBlockName);
+  TkvDXFBlock* Tick = kvDoc::BlockByName(C, cTickBlockName);
   Ticks[0] = NewArrow(Tick, E1, Angle + 180, Exe, V1);
   Ticks[1] = NewArrow(Tick, E2, Angle + 180, Exe, V2);
 }
@@ -615,7 +615,7 @@ void TDimBlockGenerator::MakeArrows() {
 void TDimBlockGenerator::AddAll() {
   auto Add = [&](auto& E, bool ALoad) {
     if (!E) return;
-    if (ALoad) C->Loads(E.get());
+    if (ALoad) kvDoc::Loads(C, E.get());
     Blk->AddEntity(TkvEntityPtr<>(E.release()));
   };
   for (auto& E : Pts)
@@ -633,16 +633,16 @@ void TDimBlockGenerator::AddAll() {
 
 void TDimBlockGenerator::Run() {
   ReadVariables();
-  if (!C->BlockByName(cTickBlockName)) {
-    auto* T = dynamic_cast<TkvDXFBlock*>(
-        C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), cTickBlockName));
+  if (!kvDoc::BlockByName(C, cTickBlockName)) {
+    auto* T = dynamic_cast<TkvDXFBlock*>(kvDoc::NewNamedEntity(
+        C, kvDoc::GetSection(C, csBlocks), &TkvDXFBlock::StaticClass(), cTickBlockName));
     if (T) {
       TkvEntityPtr<TkvDXFLine> Tick = NewLine();
       Tick->SetPoint({0, -1.0 / 3, 0});
       Tick->SetPoint1({0, -1, 0});
-      C->Loads(Tick.get());
+      kvDoc::Loads(C, Tick.get());
       T->AddEntity(TkvEntityPtr<>(Tick.release()));
-      C->Loads(T);
+      kvDoc::Loads(C, T);
     }
   }
   MakeDefinitionPoints();
@@ -666,8 +666,8 @@ void TkvDXFDimension::GenerateBlock(TkvDXFConverter* AConverter) {
   if (B)
     B->Clear(true);
   else {
-    B = dynamic_cast<TkvDXFBlock*>(AConverter->NewNamedEntity(AConverter->GetSection(csBlocks),
-                                                              &TkvDXFBlock::StaticClass(), Name));
+    B = dynamic_cast<TkvDXFBlock*>(kvDoc::NewNamedEntity(
+        AConverter, kvDoc::GetSection(AConverter, csBlocks), &TkvDXFBlock::StaticClass(), Name));
     if (!B) return;
     SetBlock(B);
   }
@@ -675,6 +675,6 @@ void TkvDXFDimension::GenerateBlock(TkvDXFConverter* AConverter) {
   B->SetOffset({0, 0, 0});
   B->SetColorCAD(cByLayer);
   TDimBlockGenerator(*this, AConverter, B).Run();
-  AConverter->Loads(B);
+  kvDoc::Loads(AConverter, B);
   SetPoint({0, 0, 0});
 }

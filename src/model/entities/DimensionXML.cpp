@@ -8,7 +8,7 @@
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/Dimension.h"
@@ -248,7 +248,7 @@ std::string ArrowSlotName(TkvDXFDimensionStyle* S, TkvDimNameVal ASlot) {
 
 // The DIMSTYLE entry that a "$" handle or a name stands for, or nullptr.
 TkvDXFDimensionStyle* FindDimStyle(TkvDXFConverter* ADocument, const std::string& AText) {
-  TkvDXFEntity* Table = ADocument ? ADocument->GetSection(csDimStyles) : nullptr;
+  TkvDXFEntity* Table = kvDoc::GetSection(ADocument, csDimStyles);
   if (!Table || AText.empty()) return nullptr;
   if (IsHandleReference(AText))
     return dynamic_cast<TkvDXFDimensionStyle*>(
@@ -369,8 +369,8 @@ TDimStyleUser LeaderUser(TkvDXFLeader* L) {
 void TakeCurrentDimStyle(const TDimStyleUser& U) {
   TkvDXFConverter* Doc = U.Entity->GetConverter();
   if (U.GetStyle() || !Doc) return;
-  const std::string& Name = Doc->GetHeadVarStruct().DimStyle;
-  if (!Name.empty()) U.SetStyle(Doc->DimensionStyleByName(Name));
+  const std::string& Name = kvDoc::GetHeadVarStruct(Doc)->DimStyle;
+  if (!Name.empty()) U.SetStyle(kvDoc::DimensionStyleByName(Doc, Name));
 }
 
 } // namespace
@@ -416,7 +416,7 @@ int32_t TkvDXFDimensionStyle::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSampl
     // A block of one's own keeps its block: the type alone would lose which one it is.
     if (Type == 19)
       if (TkvDXFConverter* Doc = GetConverter())
-        if (TkvDXFBlock* B = Doc->BlockByName(V.Text())) SetArrowBlock(Slot, B);
+        if (TkvDXFBlock* B = kvDoc::BlockByName(Doc, V.Text())) SetArrowBlock(Slot, B);
     return 0;
   }
   TkvDimStyle D = EffectiveVars(this);

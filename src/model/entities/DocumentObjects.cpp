@@ -2,7 +2,7 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/Properties.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Material.h"
 
 // ---- TkvDXFXRecord ----

@@ -8,8 +8,8 @@
 #include "foundation/kvXMLData.h"
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
 #include "model/DXFConvXML.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/BoundaryData.h"
 #include "model/entities/CurvePolygon.h"
 #include "model/entities/Hatch.h"
@@ -291,7 +291,7 @@ int32_t TkvCADWipeout::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANod
 namespace {
 
 TkvDXFImageDef* FindImageDef(TkvDXFConverter* ADocument, uint64_t AHandle) {
-  TkvDXFEntity* Defs = ADocument && AHandle ? ADocument->GetSection(csImageDefs) : nullptr;
+  TkvDXFEntity* Defs = AHandle ? kvDoc::GetSection(ADocument, csImageDefs) : nullptr;
   return Defs ? dynamic_cast<TkvDXFImageDef*>(Defs->FindEntByHandle(AHandle)) : nullptr;
 }
 
@@ -346,7 +346,7 @@ int32_t TkvDXFImageEnt::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANo
     if (!XMLTextToHandle(Doc, V.Text(), H)) return V.Refuse(cXMLErrValue);
     if (TkvDXFImageDef* D = FindImageDef(Doc, H)) {
       TakeDef(this, D);
-    } else if (TkvConverterXMLState* S = Doc ? Doc->GetXMLState() : nullptr; S && S->Reading) {
+    } else if (TkvConverterXMLState* S = kvDoc::GetXMLState(Doc); S && S->Reading) {
       // The definitions come after the entities in a document's form (the image loads when
       // the read ends, after this).
       TkvDXFImageEnt* Self = this;

@@ -10,7 +10,6 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/ImageDef.h"

@@ -6,7 +6,6 @@
 
 #include "foundation/kvFunction.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -37,7 +36,7 @@ void LoadBlockOnDemand(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock) {
   } PopGuard;
   if (kvDoc::CallOnLoad(AConverter, ABlock)) return;
   if (AConverter)
-    AConverter->Loads(ABlock);
+    kvDoc::Loads(AConverter, ABlock);
   else
     ABlock->Loaded(nullptr);
 }
@@ -111,8 +110,8 @@ void TkvDXFInsert::SetBlockRecord(TkvDXFEntity* Value) {
 void TkvDXFInsert::ResolveBlockRecord(TkvDXFConverter* AConverter) {
   if (!FBlockRecord || !FBlockRecord->IsLinkObject() || !AConverter) return;
   // A document built without a reader has no record table; its blocks section answers then.
-  TkvDXFGroup* Table = AConverter->GetSection(csBlockRecords);
-  if (!Table) Table = AConverter->GetSection(csBlocks);
+  TkvDXFGroup* Table = kvDoc::GetSection(AConverter, csBlockRecords);
+  if (!Table) Table = kvDoc::GetSection(AConverter, csBlocks);
   if (!Table) return;
   TkvDXFEntity* Found = nullptr;
   try {
@@ -125,7 +124,7 @@ void TkvDXFInsert::ResolveBlockRecord(TkvDXFConverter* AConverter) {
 }
 
 TkvDXFBlock* TkvDXFInsert::FindBlock(TkvDXFConverter* AConverter, const std::string& AName) {
-  return AConverter ? AConverter->BlockByName(AName) : nullptr;
+  return kvDoc::BlockByName(AConverter, AName);
 }
 
 std::string TkvDXFInsert::GetName() const {
@@ -135,8 +134,8 @@ std::string TkvDXFInsert::GetName() const {
   if (L->GetLinkType() == lodtName) return L->GetName();
   if (L->GetLinkType() == lodtHandle) {
     TkvDXFConverter* Conv = GetConverter();
-    TkvDXFGroup* Table = Conv ? Conv->GetSection(csBlockRecords) : nullptr;
-    if (!Table && Conv) Table = Conv->GetSection(csBlocks);
+    TkvDXFGroup* Table = kvDoc::GetSection(Conv, csBlockRecords);
+    if (!Table && Conv) Table = kvDoc::GetSection(Conv, csBlocks);
     if (Table && Table->GetCount() > 0)
       if (TkvDXFEntity* E = L->GetObject(Table)) return E->GetName();
   }
@@ -150,7 +149,7 @@ TFPoint TkvDXFInsert::GetBlockOffset() const {
   // An xref block sits at the referenced drawing's insertion base.
   if (B->IsBlockByXRef() && B->GetXref())
     if (TkvDXFConverter* D = B->GetXref()->GetXRefDocument()) {
-      const TFPoint& Base = D->GetHeadVarStruct().InsBase;
+      const TFPoint& Base = kvDoc::GetHeadVarStruct(D)->InsBase;
       P = {P.X + Base.X, P.Y + Base.Y, P.Z + Base.Z};
     }
   return P;
@@ -340,7 +339,7 @@ void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
     ExpandFRect(FBox, R.TopLeft());
     ExpandFRect(FBox, R.BottomRight());
   }
-  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
 }
 
 TFRect TkvDXFInsert::GetBox() const {
@@ -447,7 +446,7 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
                                   const TkvCADEntityProc& FinishProc, const TFPoint* AAttribShift) {
   if (!AConverter) return Proc ? Proc(this) : 0;
   TkvDXFBlock* Block = GetBlock();
-  bool Expand = AConverter->GetAutoInsert() && Block;
+  bool Expand = kvDoc::GetAutoInsert(AConverter) && Block;
   int32_t R = 1;
   if (!Expand) {
     R = Proc ? Proc(this) : 0;
@@ -461,7 +460,7 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
   {
     // A walk needs a record; a caller that installed none gets one for this walk only.
     TFMatrix Chain;
-    TkvDXFConverter* Root = AConverter->GetRootTransform3d(Chain);
+    TkvDXFConverter* Root = kvDoc::GetRootTransform3d(AConverter, Chain);
     TkvWalkStateScope Walk(AConverter, Root, MultiplyMatrices(FMatrix, Chain));
     const PkvCADIterate P = Walk.Record();
     const TkvCADIterate& Saved = Walk.Saved();

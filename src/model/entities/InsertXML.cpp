@@ -4,7 +4,7 @@
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Insert.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/MLine.h"
@@ -44,7 +44,7 @@ int32_t TkvDXFInsert::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANode
     const std::string Text = V.Text();
     TkvDXFBlock* Block = nullptr;
     if (IsHandleReference(Text)) {
-      TkvDXFEntity* Blocks = Doc ? Doc->GetSection(csBlocks) : nullptr;
+      TkvDXFEntity* Blocks = kvDoc::GetSection(Doc, csBlocks);
       Block = Blocks ? dynamic_cast<TkvDXFBlock*>(
                            Blocks->FindEntByHandle(HexStrToHandle(Text.substr(1), 0)))
                      : nullptr;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLayout.h"
 #include "model/DXFXref.h"
 #include "platform/Graphic.h"
@@ -28,7 +28,7 @@ void TkvDXFInsertXRef::Loaded(TkvDXFConverter* AConverter) {
   }
   FAttached = true;
   TkvDXFEntity* Ins =
-      AConverter->AddXRef(Copy.get(), FNameFile, GetPoint(), GetScale(), GetAngle(), Layout);
+      kvDoc::AddXRef(AConverter, Copy.get(), FNameFile, GetPoint(), GetScale(), GetAngle(), Layout);
   // The document keeps the picture when it attached it.
   if (XRefHoldsPicture(AConverter, Copy.get())) (void)Copy.release();
   FRealInsert = dynamic_cast<TkvDXFInsert*>(Ins);

@@ -1,7 +1,7 @@
 // The insert side of attaching another drawing: the document creates the insert by class and
 // has it placed here, since the document module is built before the inserts.
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Insert.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Insert.h"
 #include "model/kvEntitySupportArrows.h"
 
@@ -24,11 +24,11 @@ double Distance(const TFPoint& A, const TFPoint& B) {
 class TAutoInsertScope {
 public:
   TAutoInsertScope(TkvDXFConverter* AConverter, bool AValue)
-      : FConverter(AConverter), FSaved(AConverter && AConverter->GetAutoInsert()) {
-    if (FConverter) FConverter->SetAutoInsert(AValue);
+      : FConverter(AConverter), FSaved(AConverter && kvDoc::GetAutoInsert(AConverter)) {
+    if (FConverter) kvDoc::SetAutoInsert(FConverter, AValue);
   }
   ~TAutoInsertScope() {
-    if (FConverter) FConverter->SetAutoInsert(FSaved);
+    if (FConverter) kvDoc::SetAutoInsert(FConverter, FSaved);
   }
   TAutoInsertScope(const TAutoInsertScope&) = delete;
   TAutoInsertScope& operator=(const TAutoInsertScope&) = delete;
@@ -143,7 +143,8 @@ void TkvDXFLeader::AddHookLine(bool AHookIncluded, int32_t ADirection, double AW
 // ---- load ----
 
 void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter) {
-  if (!GetDimStyle() && AConverter) SetDimStyle(AConverter->DimensionStyleByName("STANDARD"));
+  if (!GetDimStyle() && AConverter)
+    SetDimStyle(kvDoc::DimensionStyleByName(AConverter, "STANDARD"));
   const TFPointList& V = Controls();
   if (V.GetCount() < 2) {
     TkvDXFSpline::Loaded(AConverter);
@@ -213,7 +214,7 @@ void TkvDXFLeader::LoadArrowhead(TkvDXFConverter* AConverter, int32_t AIndexB) {
       FInsert->SetBlock(Blk);
       if (Blk->GetCount() == 0 && IsBadFRect(Blk->GetBox())) {
         AddArrowEntities(AConverter, Blk, T);
-        AConverter->Loads(Blk);
+        kvDoc::Loads(AConverter, Blk);
       }
     }
   }

@@ -7,7 +7,6 @@
 #include "foundation/kvColors.h"
 #include "foundation/kvListsBase.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/entities/PolyPolygon.h"
@@ -85,7 +84,7 @@ void TkvMLineEntry::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFEntity::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetLineTypeRef();
   if (Ref && Ref->IsLinkObject())
-    SetLineType(Resolve(Ref, AConverter ? AConverter->GetSection(csLTypes) : nullptr));
+    SetLineType(Resolve(Ref, kvDoc::GetSection(AConverter, csLTypes)));
 }
 
 void TkvMLineEntry::AssignEntity(const TkvDXFEntity* Source) {
@@ -299,7 +298,7 @@ void TkvCADMLine::AssignEntity(const TkvDXFEntity* Source) {
 void TkvCADMLine::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFInsert::ResolveLinks(AConverter);
   if (FStyle && FStyle->IsLinkObject())
-    SetStyle(Resolve(FStyle, AConverter ? AConverter->GetSection(csMLineStyles) : nullptr));
+    SetStyle(Resolve(FStyle, kvDoc::GetSection(AConverter, csMLineStyles)));
 }
 
 void TkvCADMLine::ReleaseLinks() {
@@ -377,7 +376,7 @@ void TkvCADMLine::Loaded(TkvDXFConverter* AConverter) {
   TkvMLineStyle* Style = GetStyle();
   if (!Style || !FPrivateBlock) return;
   if (!GetLineTypeRef()) {
-    if (AConverter) SetLineType(AConverter->TableItemByName("BYBLOCK", csLTypes));
+    if (AConverter) SetLineType(kvDoc::TableItemByName(AConverter, "BYBLOCK", csLTypes));
     if (!FColorGiven) {
       TkvColorCAD ByBlock;
       MakeColorCAD(acIndexColor, 0, ByBlock);

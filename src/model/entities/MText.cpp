@@ -7,7 +7,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/MTextParser.h"
@@ -130,7 +130,7 @@ void TkvDXFMText::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFInsert::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetStyleRef();
   if (!Ref || !Ref->IsLinkObject() || !AConverter) return;
-  TkvDXFGroup* Styles = AConverter->GetSection(csStyles);
+  TkvDXFGroup* Styles = kvDoc::GetSection(AConverter, csStyles);
   if (TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr)
     SetStyle(Found);
 }
@@ -143,7 +143,7 @@ bool TkvDXFMText::GenerateTextBlock(TkvDXFConverter* AConverter, std::vector<Tkv
 }
 
 void TkvDXFMText::Loaded(TkvDXFConverter* AConverter) {
-  if (!GetStyleRef() && AConverter) SetStyle(AConverter->StyleByName("STANDARD"));
+  if (!GetStyleRef() && AConverter) SetStyle(kvDoc::StyleByName(AConverter, "STANDARD"));
   TkvDXFBlock* B = FOwnBlock.get();
   if (GetBlock() != B) SetBlock(B);
   B->Clear(true);
@@ -193,7 +193,7 @@ void TkvDXFMText::Loaded(TkvDXFConverter* AConverter) {
     break;
   }
   B->SetOffset(Base);
-  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
   TFPoint N = GetExtrusion();
   double Rotation = GetAngle();
   if (HasPoint1() && !(FPoint1.X == N.X && FPoint1.Y == N.Y && FPoint1.Z == N.Z)) {

@@ -24,7 +24,9 @@ struct TkvMTextColumns {
   double DefinedHeight = 0;
   std::vector<double> Heights; // dynamic columns of their own heights
 
-  bool Active() const { return Type != 0 && Count > 0 && Width > 0; }
+  // Dynamic columns of the defined height may leave the count to the text: as many as it fills.
+  int32_t Limit() const { return Type == 2 && AutoHeight && Count == 0 ? INT32_MAX : Count; }
+  bool Active() const { return Type != 0 && Limit() > 0 && Width > 0; }
   // The height at which column AIndex is full; 0 when it has none.
   double HeightOf(int32_t AIndex) const;
 };

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/kvGeometryBox.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Insert.h"
 #include "model/kvIterate.h"
@@ -14,7 +14,7 @@ KV_ENTITY_CLASS_IMPL(TkvDXFPoint, TkvDXFPenLine)
 namespace {
 
 bool IsInsideDimension(TkvDXFConverter* AConverter) {
-  PkvCADIterate P = AConverter ? AConverter->GetParams() : nullptr;
+  PkvCADIterate P = kvDoc::GetParams(AConverter);
   const TkvDXFInsert* Insert = P ? P->Insert : nullptr;
   return Insert && Insert->GetEntType() == ceDimension;
 }
@@ -46,9 +46,9 @@ bool TkvDXFPoint::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
 int32_t TkvDXFPoint::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                const TkvCADEntityProc& FinishProc) {
   if (IsInsideDimension(AConverter)) {
-    const int32_t Saved = AConverter->GetPointDisplayMode();
-    AConverter->SetPointDisplayMode(1);
-    TScopeExit Restore([&] { AConverter->SetPointDisplayMode(Saved); });
+    const int32_t Saved = kvDoc::GetPointDisplayMode(AConverter);
+    kvDoc::SetPointDisplayMode(AConverter, 1);
+    TScopeExit Restore([&] { kvDoc::SetPointDisplayMode(AConverter, Saved); });
     Loaded(AConverter);
   }
   return TkvDXFPenLine::DoIterate(AConverter, Proc, FinishProc);
@@ -78,9 +78,9 @@ void TkvDXFPoint::Loaded(TkvDXFConverter* AConverter) {
   double S = 0;
   int32_t Parts = 0;
   if (AConverter) {
-    M = uint8_t(AConverter->GetPointDisplayMode() & 0xFF);
-    S = AConverter->GetHeadVarStruct().PointDisplaySize;
-    Parts = AConverter->GetNumberOfPartsInCircle();
+    M = uint8_t(kvDoc::GetPointDisplayMode(AConverter) & 0xFF);
+    S = kvDoc::GetHeadVarStruct(AConverter)->PointDisplaySize;
+    Parts = kvDoc::GetNumberOfPartsInCircle(AConverter);
   }
   if (const TkvDXFLayer* L = GetLayer(); L && L->GetName() == "DEFPOINTS") M = 0;
   if (std::fabs(S) < 1e-6) S = 1;

@@ -1,5 +1,5 @@
 #include "foundation/Properties.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Fill.h"
 #include "model/entities/FlatEntity.h"
 #include "model/entities/GradientPolygon.h"

@@ -7,7 +7,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvPolygons.h"
 #include "foundation/kvTessellator.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Arc.h"
 #include "model/entities/CreatorSegments.h"
 #include "model/entities/LWPolyline.h"
@@ -38,7 +38,7 @@ TkvDXFVertex* TkvDXFPolyline::GetVertex(int32_t I) const {
 }
 
 bool TkvDXFPolyline::UsesVertexList() const {
-  return !FConverter || FConverter->GetAllArcsAsCurves();
+  return !FConverter || kvDoc::GetAllArcsAsCurves(FConverter);
 }
 
 int32_t TkvDXFPolyline::GetCount() const {
@@ -142,7 +142,7 @@ void TkvDXFPolyline::BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix
 
 void TkvDXFPolyline::Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                              const TkvCADEntityProc& FinishProc) {
-  if (AConverter && AConverter->GetAllArcsAsCurves()) return;
+  if (AConverter && kvDoc::GetAllArcsAsCurves(AConverter)) return;
   for (auto& E : FPolyLineEntities)
     E->DoIterate(AConverter, Proc, FinishProc);
 }
@@ -199,7 +199,7 @@ template <class T> T* TkvDXFPolyline::NewImportEntity() {
 }
 
 void TkvDXFPolyline::FinishImportEntity(TkvDXFEntity* E) {
-  FConverter->DoCreate(E);
+  kvDoc::DoCreate(FConverter, E);
   E->BindAndLoad(FConverter);
 }
 
@@ -213,11 +213,11 @@ bool TkvDXFPolyline::CanDropPoints() const {
   if (T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) return false;
   return !FArrows && !KeepsBuiltArrows() && FPolyLineEntities.empty() && !FPolyFaceVertexIndexes &&
          (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
-         !(FConverter && FConverter->GetImportMode() == imImport);
+         !(FConverter && kvDoc::GetImportMode(FConverter) == imImport);
 }
 
 bool TkvDXFPolyline::CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const {
-  return AConverter->GetImportMode() != imImport && FPolyLineEntities.empty();
+  return kvDoc::GetImportMode(AConverter) != imImport && FPolyLineEntities.empty();
 }
 
 void TkvDXFPolyline::GeneratePoints() {
@@ -258,7 +258,7 @@ void TkvDXFPolyline::BuildPoints() {
   TFPointList& Points = Scratch.List();
   Points.Assign(PolyPoints());
   const int32_t N = PartsInCircle();
-  const bool Import = FConverter && FConverter->GetImportMode() == imImport;
+  const bool Import = FConverter && kvDoc::GetImportMode(FConverter) == imImport;
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
   // Room for the points at once: an arc of a bulge up to 1 is at most half a circle.
   int64_t Room = Points.GetCount();

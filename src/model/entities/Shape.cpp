@@ -7,7 +7,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Text.h"
 
@@ -45,7 +45,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter) {
   FStartPoint = GetPoint();
   FMatrix = IdentityMatrix;
   ApplyObliqueShear();
-  TkvSHXFontList* Fonts = AConverter ? AConverter->GetSHXFonts() : nullptr;
+  TkvSHXFontList* Fonts = kvDoc::GetSHXFonts(AConverter);
   const TkvDXFStyle* Style = GetStyle();
   std::string F = Style ? Utf8UpperCase(Style->GetPrimaryFont()) : std::string();
   if (Fonts) Fonts->FindShape(FShapeNumber, FShapeName, F);
@@ -55,7 +55,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter) {
   if (Properties().FontName.empty()) return;
   TkvSHXPointList Strokes;
   TkvFontParams Params;
-  const int32_t CodePage = AConverter ? AConverter->GetCodePage() : 0;
+  const int32_t CodePage = kvDoc::GetCodePage(AConverter);
   GetSHXLines(GetSHXText(), {}, CodePage, Fonts, Strokes, Params);
   if (Strokes.empty()) return;
   MeasureSHXText(GetSHXText(), {}, Params, Fonts, CodePage);

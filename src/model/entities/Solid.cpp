@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/kvGeometryBox.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/kvIterate.h"
 #include "platform/ScopeExit.h"
 
@@ -117,7 +117,7 @@ bool TkvDXFSolid::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
 int32_t TkvDXFSolid::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                const TkvCADEntityProc& FinishProc) {
   if (!IsInClipArea(AConverter)) return 0;
-  PkvCADIterate Params = AConverter ? AConverter->GetParams() : nullptr;
+  PkvCADIterate Params = kvDoc::GetParams(AConverter);
   if (!HasExtrusion() || !Params) return Proc ? Proc(this) : 0;
   const TFMatrix Saved = Params->Matrix;
   TFMatrix M;

@@ -9,7 +9,7 @@
 
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "platform/Exception.h"
 
@@ -153,9 +153,9 @@ void TkvDXFSortEntsTable::FreeOwnedData() {
 void TkvDXFSortEntsTable::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFOwneredItem::ResolveLinks(AConverter);
   if (FObject && FObject->IsLinkObject()) {
-    TkvDXFGroup* Records = AConverter ? AConverter->GetSection(csBlockRecords) : nullptr;
+    TkvDXFGroup* Records = kvDoc::GetSection(AConverter, csBlockRecords);
     // A document built without a reader has no record table; its blocks answer then.
-    if (!Records && AConverter) Records = AConverter->GetSection(csBlocks);
+    if (!Records && AConverter) Records = kvDoc::GetSection(AConverter, csBlocks);
     try {
       FObject = Records ? FObject->AsLinkObject()->GetObject(Records) : nullptr;
     } catch (const EListError&) {

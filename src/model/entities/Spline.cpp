@@ -6,7 +6,7 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvTessellator.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFSpline, TkvCADBasePolyline)
 
@@ -90,7 +90,7 @@ bool TkvDXFSpline::GetExtData(TkvCADExtendedData* AData) {
 }
 
 int32_t TkvDXFSpline::PartsInSpline() const {
-  int32_t N = FConverter ? FConverter->GetNumberOfPartsInSpline() : 0;
+  int32_t N = kvDoc::GetNumberOfPartsInSpline(FConverter);
   return N > 0 ? N : GetDefaultNumberOfPartsInSpline();
 }
 

@@ -10,7 +10,6 @@
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvHeadVars.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -295,7 +294,7 @@ void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFCustomVertex::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetStyleRef();
   if (!Ref || !Ref->IsLinkObject()) return;
-  TkvDXFGroup* Styles = AConverter ? AConverter->GetSection(csStyles) : nullptr;
+  TkvDXFGroup* Styles = kvDoc::GetSection(AConverter, csStyles);
   TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr;
   // A style that cannot be found stays a placeholder.
   if (Found) SetStyleWithoutNotify(Found);
@@ -349,7 +348,8 @@ bool TkvDXFText::PrepareText(TkvDXFConverter* AConverter) {
   // document stays with the serial load; shapes, attributes and MText runs load their own way.
   if (!AConverter || GetConverter() != AConverter || &GetClass() != &StaticClass() || FTextParse ||
       GetMText() || !GetStyle() || !GetLayerRef() || GetInsideMText() ||
-      AConverter->IsPlainTextMode() || AConverter->GetOnFindFont() || HasUnderOverCodes(FText))
+      kvDoc::IsPlainTextMode(AConverter) || kvDoc::HasFindFontHook(AConverter) ||
+      HasUnderOverCodes(FText))
     return false;
   return LoadOwnText(AConverter);
 }
@@ -372,14 +372,15 @@ bool TkvDXFText::LoadOwnText(TkvDXFConverter* AConverter) {
     FUnicodeText.clear();
   }
   if (GetHeight() <= 0)
-    SetHeight(AConverter ? AConverter->GetHeadVarStruct().TextSize : DefaultHeadVarStruct.TextSize);
-  if (!GetStyleRef() && AConverter) SetStyle(AConverter->StyleByName("STANDARD"));
+    SetHeight(AConverter ? kvDoc::GetHeadVarStruct(AConverter)->TextSize
+                         : DefaultHeadVarStruct.TextSize);
+  if (!GetStyleRef() && AConverter) SetStyle(kvDoc::StyleByName(AConverter, "STANDARD"));
   if (!GetInsideMText()) {
     FUnicodeText.clear();
     if (!GetSetFontName()) SetStyleAndFont(GetStyle());
   }
   bool Diameter = false;
-  if (AConverter && AConverter->IsPlainTextMode()) Diameter = ReplacePlainTextCodes();
+  if (AConverter && kvDoc::IsPlainTextMode(AConverter)) Diameter = ReplacePlainTextCodes();
   if ((Diameter || (!GetInsideMText() && HasUnderOverCodes(FText))) && BuildInnerMText(AConverter))
     return false;
   if (!GetInsideMText()) {
@@ -390,7 +391,7 @@ bool TkvDXFText::LoadOwnText(TkvDXFConverter* AConverter) {
     FHAlign = 0;
     FVAlign = 0;
   }
-  if (!GetLayerRef() && AConverter) SetLayer(AConverter->LayerByName("0"));
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
   return true;
 }
 
@@ -409,7 +410,7 @@ void TkvDXFText::MeasureOwnText(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFText::CalcGeometry(TkvDXFConverter* AConverter) {
-  if (GetStyle() && !GetWinFont() && AConverter && AConverter->GetUseSHXFonts())
+  if (GetStyle() && !GetWinFont() && AConverter && kvDoc::GetUseSHXFonts(AConverter))
     CalcSHXGeometry(AConverter);
   if (GetWinFont() || IsBadFRect(FBox)) CalcTrueTypeGeometry(AConverter);
 }

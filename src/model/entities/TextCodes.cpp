@@ -6,7 +6,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvNumberText.h"
 #include "foundation/kvNumberTextEdit.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/MText.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
@@ -87,7 +87,8 @@ void TkvDXFText::ConvertTextCodes(TkvDXFConverter* AConverter) {
         Converted = true;
         continue;
       }
-      Ch = Value;
+      // The degree and diameter codes of old releases' dimension texts.
+      Ch = Value == 127 ? U'\u00B0' : Value == 129 ? U'\u2205' : Value;
       Consumed = 2 + Digits;
     } else if (Kind == 'U') {
       Ch = (char32_t(HexPair(S, P + 3)) << 8) | HexPair(S, P + 5);
@@ -117,7 +118,7 @@ bool TkvDXFText::ReplacePlainTextCodes() {
 
 uint16_t TkvDXFText::GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,
                                  int32_t ACodePageDigit, uint8_t ATrail) const {
-  if (AUnicode || (!GetWinFont() && AConverter && AConverter->GetUseSHXFonts()))
+  if (AUnicode || (!GetWinFont() && AConverter && kvDoc::GetUseSHXFonts(AConverter)))
     return uint16_t(ALead * 256 + ATrail);
   const char32_t C = DBCSCharToWideChar(ALead, ATrail, ACodePageDigit);
   return C > 0xFFFF ? 0 : uint16_t(C);
@@ -138,7 +139,7 @@ void TkvDXFText::EncodeText(const std::string& AText, int32_t ACodePage, std::st
 bool TkvDXFText::BuildInnerMText(TkvDXFConverter* AConverter) {
   AdjustMirroredRotation();
   auto M = MakeEntity<TkvDXFMText>();
-  if (AConverter) AConverter->DoCreate(M.get());
+  if (AConverter) kvDoc::DoCreate(AConverter, M.get());
   M->SetVisibility(GetVisibility());
   M->SetStyle(GetStyleRef());
   const TkvDXFStyle* S = GetStyle();

@@ -2,7 +2,7 @@
 // face chosen when the text is drawn from glyph outlines.
 #include "fonts/TTFGlyph.h"
 #include "fonts/TTFTable.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Paths.h"
@@ -17,7 +17,7 @@ std::string BeforeFirstDot(const std::string& AName) {
 std::string FindFontName(TkvDXFConverter* AConverter, TkvDXFText* AText, bool ABigFont,
                          const std::string& ACandidate) {
   std::string Name = ABigFont ? "Arial Unicode MS" : "Arial";
-  if (AConverter) AConverter->DoFindFont(AText, ABigFont, Name, ACandidate);
+  if (AConverter) kvDoc::DoFindFont(AConverter, AText, ABigFont, Name, ACandidate);
   return Name;
 }
 
@@ -150,7 +150,7 @@ int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
 }
 
 void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
-  if (AConverter && AConverter->IsPlainTextMode() && !FUnicodeText.empty()) {
+  if (AConverter && kvDoc::IsPlainTextMode(AConverter) && !FUnicodeText.empty()) {
     DetachSHXText();
     FText = Utf16ToUtf8(FUnicodeText);
     FUnicodeText.clear();

@@ -9,7 +9,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportGeometry.h"
@@ -69,7 +69,7 @@ void TkvDXFText::CalcSignsAndBaseMatrix(TkvDXFConverter* AConverter, TSigns& ASi
   }
   AMiddle = UpsideDown ? 2 * FBox.Bottom - FBox.Top : FBox.Bottom + FBox.Top;
   FMatrix = IdentityMatrix;
-  if (AConverter && !AConverter->GetIsCrossoverMatrix()) FMatrix = MakeScaleMatrix(1, -1, 1);
+  if (AConverter && !kvDoc::GetIsCrossoverMatrix(AConverter)) FMatrix = MakeScaleMatrix(1, -1, 1);
   ApplyObliqueShear();
 }
 
@@ -93,11 +93,12 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
     X = GetScale() * AWidth * ASigns.HDir / 2;
   else if (FHAlign == 2 && (AWidth >= 0 || ASigns.XSign <= 0))
     X = GetScale() * AWidth * ASigns.HDir;
-  if (AWidth > 0 && (FHAlign == 3 || FHAlign == 5)) {
-    // Aligned and fit texts run from the first alignment point to the second.
+  if (AWidth != 0 && (FHAlign == 3 || FHAlign == 5)) {
+    // Aligned and fit texts run from the first alignment point to the second, mirrored or not
+    // (a mirrored text measures a negative width).
     P = GetPoint();
     const TFPoint D{FPoint1.X - P.X, FPoint1.Y - P.Y, 0};
-    double K = std::sqrt(D.X * D.X + D.Y * D.Y) / AWidth;
+    double K = std::sqrt(D.X * D.X + D.Y * D.Y) / std::abs(AWidth);
     if (FHAlign == 3) {
       SetHeight(GetHeight() * K);
       AHeight *= K;
@@ -112,6 +113,11 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
       SetScale(K);
     }
     AdjustMirroredRotation();
+    // A backward text runs from its start point against its rotation: it starts at the second
+    // point then.
+    const double A = DegreesToRadians(ASigns.XSign * ASigns.YSign * FRotation);
+    const double Along = ASigns.XSign * std::cos(A) * D.X + ASigns.YSign * std::sin(A) * D.Y;
+    if (FVAlign == 0 && Along < 0) P = FPoint1;
   }
   switch (FVAlign) {
   case 0:
@@ -173,7 +179,7 @@ void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint&
 bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
                                TkvSHXFontList* AFonts, TkvFontParams& AParams) {
   TkvSHXMeasure Now;
-  Now.CodePage = AConverter->GetCodePage();
+  Now.CodePage = kvDoc::GetCodePage(AConverter);
   // A lone replacement character of the Symbol face stands for the diameter sign.
   Now.Symbol = FUnicodeText == u"\uFFFD" && FFont.GetName() == "Symbol";
   Now.BigFont = !AStyle->GetBigFont().empty();
@@ -244,7 +250,7 @@ bool TkvDXFText::MeasureSHXRun(TkvDXFConverter* AConverter, TkvDXFStyle* AStyle,
 
 void TkvDXFText::CalcSHXGeometry(TkvDXFConverter* AConverter) {
   TkvDXFStyle* Style = GetStyle();
-  TkvSHXFontList* Fonts = AConverter->GetSHXFonts();
+  TkvSHXFontList* Fonts = kvDoc::GetSHXFonts(AConverter);
   if (!Style || !Fonts) return;
   TkvFontParams Params;
   if (!MeasureSHXRun(AConverter, Style, Fonts, Params)) return;

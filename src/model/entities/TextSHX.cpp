@@ -7,7 +7,7 @@
 #include "fonts/SHXFont.h"
 #include "fonts/SHXFontList.h"
 #include "foundation/kvGeometryMatrix.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportText.h"

@@ -5,7 +5,7 @@
 #include "fonts/TTFTable.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/MTextParse.h"
 #include "platform/Text.h"
 
@@ -69,7 +69,7 @@ void TkvDXFStyle::Loaded(TkvDXFConverter* AConverter) {
     }
   }
   FSHXStyle = nullptr;
-  TkvSHXFontList* Fonts = AConverter ? AConverter->GetSHXFonts() : nullptr;
+  TkvSHXFontList* Fonts = kvDoc::GetSHXFonts(AConverter);
   if (!Fonts) return;
   const std::string RegName = (GetFlags() & cFlagShapeFile) ? std::string() : GetName();
   FSHXStyle = Fonts->AddStyle(RegName, FPrimaryFont, FBigFont, (GetFlags() & cFlagVertical) != 0,

@@ -3,7 +3,7 @@
 #include "fonts/MVFont.h"
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainers.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/entities/Attrib.h"
 #include "model/entities/MText.h"
 #include "model/entities/Text.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The text style of that name, looked up only; nullptr when there is none.
 TkvDXFEntity* FindTextStyle(TkvDXFConverter* ADocument, const std::string& AName) {
-  TkvDXFEntity* Table = ADocument && !AName.empty() ? ADocument->GetSection(csStyles) : nullptr;
+  TkvDXFEntity* Table = AName.empty() ? nullptr : kvDoc::GetSection(ADocument, csStyles);
   return Table ? dynamic_cast<TkvDXFStyle*>(Table->FindEntByName(AName)) : nullptr;
 }
 

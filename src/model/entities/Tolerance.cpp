@@ -3,17 +3,19 @@
 #include "model/entities/Tolerance.h"
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/ExtData.h"
 #include "foundation/Properties.h"
 #include "foundation/kvColors.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
-#include "model/DXFConv.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
+#include "platform/SettingScope.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFTolerance, TkvDXFMText)
 
@@ -103,17 +105,18 @@ void TkvDXFTolerance::ResolveLinks(TkvDXFConverter* AConverter) {
   TkvDXFMText::ResolveLinks(AConverter);
   TkvDXFEntity* Ref = GetDimStyleRef();
   if (!Ref || !Ref->IsLinkObject() || !AConverter) return;
-  TkvDXFGroup* Styles = AConverter->GetSection(csDimStyles);
+  TkvDXFGroup* Styles = kvDoc::GetSection(AConverter, csDimStyles);
   if (TkvDXFEntity* Found = Styles ? Ref->AsLinkObject()->GetObject(Styles) : nullptr)
     SetDimStyle(Found);
 }
 
 void TkvDXFTolerance::Loaded(TkvDXFConverter* AConverter) {
-  if (AConverter && !GetDimStyle()) SetDimStyle(AConverter->DimensionStyleByName("STANDARD"));
+  if (AConverter && !GetDimStyle())
+    SetDimStyle(kvDoc::DimensionStyleByName(AConverter, "STANDARD"));
   TkvDXFDimensionStyle* D = GetDimStyle();
   if (!GetStyle() && AConverter) {
     TkvDXFStyle* T = D ? D->GetTextStyle() : nullptr;
-    SetStyle(T ? static_cast<TkvDXFEntity*>(T) : AConverter->StyleByName("STANDARD"));
+    SetStyle(T ? static_cast<TkvDXFEntity*>(T) : kvDoc::StyleByName(AConverter, "STANDARD"));
   }
   if (GetHeight() == 0 && D) SetHeight(D->GetTextHeight());
   // The frame is generated at the overall scale, its first line hanging from the point.
@@ -143,13 +146,9 @@ bool TkvDXFTolerance::GenerateTextBlock(TkvDXFConverter* AConverter,
   {
     // The frames of this kind of text always take the later gaps: an R14 document is presented
     // as a later one while the parser runs.
-    struct TVersionBack {
-      TkvDXFConverter* C;
-      ~TVersionBack() {
-        if (C) C->GetPHeadVarStruct()->Version = uint8_t(acR14);
-      }
-    } Back{AConverter && AConverter->GetHeadVarStruct().Version == acR14 ? AConverter : nullptr};
-    if (Back.C) Back.C->GetPHeadVarStruct()->Version = uint8_t(acR2000);
+    TkvHeadVarStruct* Head = kvDoc::GetPHeadVarStruct(AConverter);
+    std::optional<TSettingScope<uint8_t>> Later;
+    if (Head && Head->Version == acR14) Later.emplace(Head->Version, uint8_t(acR2000));
     try {
       Result = TkvDXFMText::GenerateTextBlock(AConverter, &Cells, 2 * GetHeight(), FDimlineColor);
     } catch (...) {

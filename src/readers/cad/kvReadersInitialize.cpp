@@ -8,6 +8,7 @@
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
+#include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -18,6 +19,7 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
+    HPGLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -26,6 +28,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  HPGLImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
   kvModelFinalize();

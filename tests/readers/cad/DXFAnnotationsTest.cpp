@@ -163,6 +163,71 @@ TEST(DXFAnnotations, MTextColumns) {
   EXPECT_EQ(C->GetColumns(), nullptr);
 }
 
+// Dynamic columns of the defined height without a count flow into as many columns as the
+// height needs; older files give the further columns as MTexts of their own, named in the
+// first one's extended data, which wrap at the column width and not at their own width (that
+// of all columns).
+TEST(DXFAnnotations, MTextColumnsFlowAndLinkedColumnsWrapAtTheColumnWidth) {
+  const std::string Words = "Lorem ipsum dolor sit amet consetetur sadipscing elitr sed diam "
+                            "nonumy eirmod tempor invidunt ut labore et dolore magna aliquyam";
+  TModel M({{0, "MTEXT"},
+            {5, "A1"},
+            {1, Words},
+            {40, "2.5"},
+            {41, "20"},
+            {46, "10"},
+            {101, "Embedded Object"},
+            {70, "1"},
+            {41, "10"},
+            {71, "2"},
+            {72, "0"},
+            {44, "20.0"},
+            {45, "1.0"},
+            {73, "1"},
+            {0, "MTEXT"},
+            {5, "B1"},
+            {1, "first"},
+            {10, "0"},
+            {20, "-50"},
+            {40, "2.5"},
+            {41, "62"},
+            {1001, "ACAD"},
+            {1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN"},
+            {1070, "75"},
+            {1070, "1"},
+            {1070, "76"},
+            {1070, "3"},
+            {1070, "48"},
+            {1040, "20"},
+            {1070, "49"},
+            {1040, "1"},
+            {1000, "ACAD_MTEXT_COLUMN_INFO_END"},
+            {1000, "ACAD_MTEXT_COLUMNS_BEGIN"},
+            {1070, "47"},
+            {1070, "3"},
+            {1005, "B2"},
+            {1005, "B3"},
+            {1000, "ACAD_MTEXT_COLUMNS_END"},
+            {0, "MTEXT"},
+            {5, "B2"},
+            {1, Words},
+            {10, "21"},
+            {20, "-50"},
+            {40, "2.5"},
+            {41, "62"}});
+  auto* Flowing = M.At<TkvDXFMText>(0);
+  ASSERT_NE(Flowing, nullptr);
+  const TFRect F = Flowing->GetBox();
+  // Lines of 2.5 stand more than 4 apart: at most two fit a column 10 high.
+  EXPECT_GT(F.Right - F.Left, 3 * 21);
+  EXPECT_GT(F.Bottom, -10 - 2.5);
+  auto* Linked = M.At<TkvDXFMText>(2);
+  ASSERT_NE(Linked, nullptr);
+  const TFRect L = Linked->GetBox();
+  EXPECT_LE(L.Right, 21 + 20 + 1e-6);
+  EXPECT_LT(L.Bottom, -50 - 10);
+}
+
 TEST(DXFAnnotations, MTextInATableBlockHyphenates) {
   auto Block = [](const char* AName) {
     return TGroups{{0, "BLOCK"}, {2, AName}, {70, "1"}, {0, "MTEXT"}, {1, "cell"}, {0, "ENDBLK"}};

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 #include "DXFTestSupport.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometry.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"
@@ -532,4 +534,34 @@ TEST(DXFEntities, TextsAndShapes) {
   EXPECT_EQ(S->GetShapeName(), "BOX");
   EXPECT_DOUBLE_EQ(S->GetScale(), 1.0); // without group 41
   EXPECT_DOUBLE_EQ(S->GetHeight(), 4);
+}
+
+// An aligned text spans its two points whatever height and rotation it stored, mirrored or not.
+TEST(DXFEntities, AlignedTextSpansItsPoints) {
+  for (const char* Backward : {"0", "2"}) {
+    SCOPED_TRACE(Backward);
+    TModel M({{0, "TEXT"},
+              {8, "0"},
+              {10, "0"},
+              {20, "0"},
+              {30, "0"},
+              {40, "4.0"},
+              {1, "Aligned"},
+              {50, "104"},
+              {71, Backward},
+              {72, "3"},
+              {11, "5"},
+              {21, "1.25"},
+              {31, "0"}});
+    auto* T = M.At<TkvDXFText>(0);
+    ASSERT_NE(T, nullptr);
+    EXPECT_NEAR(T->GetRotation(), RadiansToDegrees(std::atan2(1.25, 5)), 1e-4);
+    // The letters lie along (0, 0)-(5, 1.25); 4 units high at 104 degrees they would reach
+    // x = -4 and y = 5.
+    const TFRect B = T->GetBox();
+    EXPECT_NEAR(B.Right, 5, 0.2);
+    EXPECT_GT(B.Left, -0.5);
+    EXPECT_LT(B.Top, 2.5);
+    EXPECT_LT(T->GetHeight(), 2);
+  }
 }

@@ -157,6 +157,27 @@ TEST(DXFFramework, UnknownObjectsAndSectionsAreSkipped) {
     EXPECT_NE(E->GetName(), "CUSTOMOBJECT");
 }
 
+// Groups outside any section (here a fragment of header variables with its own ENDSEC) are
+// skipped to their ENDSEC; what follows is read.
+TEST(DXFFramework, StrayFragmentsBetweenSectionsAreSkipped) {
+  TStandInRow<TkvDXFLine> Row("LINE");
+  const TGroups Section{{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}};
+  const TGroups Fragments[] = {
+      {},
+      {{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "ENDSEC"}},
+      {{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {9, "$EXTMAX"}, {10, "1"}, {0, "ENDSEC"}},
+      {{999, "note"}, {0, "ENDSEC"}},
+      // Without its ENDSEC, the fragment ends where the next section starts.
+      {{9, "$EXTMIN"}, {10, "0"}, {0, "LINE"}},
+  };
+  for (const TGroups& Fragment : Fragments) {
+    SCOPED_TRACE(DxfText(Fragment));
+    TDxfLoad L = LoadDxf(DxfText(Concat({Section, Fragment, Section, {{0, "EOF"}}})));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    EXPECT_EQ(L.Doc->GetModelSpaceBlock()->GetCount(), 2);
+  }
+}
+
 TEST(DXFFramework, TablesWithoutSectionHeaderAreReadAsTables) {
   TStandInRow<TkvDXFLine> Row("LINE");
   // A TABLE at the top; then ENTITIES.

@@ -170,6 +170,29 @@ TEST(DXFHatch, SolidHatchIsACurvePolygonAndMPolygonKeepsItsKind) {
   EXPECT_EQ(G->GetFillColor().Color, 2u);
 }
 
+// The hatch style of group 75 decides which nested areas are filled; a text box path inside a
+// hole of a solid hatch fills nothing.
+TEST(DXFHatch, HatchStyleAndTextBoxes) {
+  auto Square = [](const char* AFlags, double AFrom, double ATo) {
+    const std::string F = std::to_string(AFrom), T = std::to_string(ATo);
+    return TGroups{{92, AFlags}, {72, "0"}, {73, "1"}, {93, "4"}, {10, F}, {20, F},  {10, T},
+                   {20, F},      {10, T},   {20, T},   {10, F},   {20, T}, {97, "0"}};
+  };
+  for (const char* Style : {"0", "1", "2"}) {
+    SCOPED_TRACE(Style);
+    TModel M(Hatch(Join({{{70, "1"}, {91, "3"}},
+                         Square("7", 0, 30),
+                         Square("22", 5, 25),
+                         Square("10", 10, 20),
+                         {{75, Style}, {76, "1"}, {98, "0"}}})));
+    auto* P = M.At<TkvCADCurvePolygon>(0);
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->GetIslandStyle(), std::stoi(Style));
+    // The text box lies in a hole: the fill is the ring, or all of the outer square.
+    EXPECT_EQ(P->GetBoundaries().size(), Style[0] == '2' ? 1u : 2u);
+  }
+}
+
 TEST(DXFHatch, NinetyFourOutsideASplineIsAGradientColour) {
   TModel M(Hatch({{91, "0"}, {450, "1"}, {94, "3"}, {63, "6"}}));
   auto* H = M.At<TkvCADHatch>(0);

@@ -4,6 +4,7 @@
 
 #include "DXFTestSupport.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFLinks.h"
 #include "model/DXFVport.h"
 #include "model/ExtensionRegistry.h"
 #include "model/entities/Line.h"
@@ -39,6 +40,9 @@ TEST(DXFImage, RegisteredForTheExtensionAndTheClipboard) {
   EXPECT_EQ(TPicture::FindClipboardClass(DXFClipboardFormat()), &TkvCADdxfImage::ClassInfo);
   auto P = NewCADImage<TkvCADdxfImage>();
   EXPECT_TRUE(P->IsCADDrawing());
+  // A picture of a file whose objects carry handles: its document checks them.
+  EXPECT_TRUE(TkvCADdxfImage::ImageClassInfo.InheritsFrom(&TkvImageWithHandles::ImageClassInfo));
+  EXPECT_TRUE(P->GetConverter()->GetMapEntities()->HasGeneratedList());
   EXPECT_EQ(P->GetCBFormat(), DXFClipboardFormat());
   // Shut-down removes the registrations; start-up enters them again.
   DXFImageFinalization();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/kvColors.h"
+#include "foundation/kvDWGHelpers.h"
 #include "model/DXFConv.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/Field.h"
@@ -16,7 +17,7 @@ namespace {
 bool ReadCellStyleGroup(TdxfReader& AReader, TkvAcadTableCellStyle& AStyle) {
   const int32_t Code = AReader.Code();
   if (Code >= 274 && Code <= 279)
-    AStyle.SetBorderLineWeight(Code - 274, DXFLineWeight(AReader.IntValue()));
+    AStyle.SetBorderLineWeight(Code - 274, HundredthsToMillimetres(AReader.IntValue()));
   else if (Code >= 284 && Code <= 289)
     AStyle.SetBorderVisible(Code - 284, AReader.IntValue() == 1);
   else if (Code == 140)
@@ -31,10 +32,6 @@ bool ReadCellStyleGroup(TdxfReader& AReader, TkvAcadTableCellStyle& AStyle) {
 }
 
 } // namespace
-
-double DXFLineWeight(double AValue) {
-  return AValue <= 0 ? AValue : AValue * 0.01;
-}
 
 // ---- ACAD_TABLE ----
 
@@ -72,11 +69,11 @@ void TdxfAcadTable::ReadProperty(TdxfReader& AReader) {
     return;
   case 63:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetFillColor(DXFIndexColor(AReader.IntValue()));
+      C->GetCellProps().SetFillColor(IndexToColorCAD(AReader.IntValue()));
     return;
   case 64:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetTextColor(DXFIndexColor(AReader.IntValue()));
+      C->GetCellProps().SetTextColor(IndexToColorCAD(AReader.IntValue()));
     return;
   case 65:
   case 66:
@@ -84,7 +81,7 @@ void TdxfAcadTable::ReadProperty(TdxfReader& AReader) {
   case 68:
   case 69:
     if (TkvAcadTableCell* C = Cell())
-      C->GetCellProps().SetBorderColor(Code - 64, DXFIndexColor(AReader.IntValue()));
+      C->GetCellProps().SetBorderColor(Code - 64, IndexToColorCAD(AReader.IntValue()));
     return;
   case 70:
     T->Properties().SetFlowDirection(AReader.IntValue());
@@ -246,10 +243,10 @@ void TdxfAcadTableStyle::ReadProperty(TdxfReader& AReader) {
     S->SetVertCellMargin(AReader.FloatValue());
     break;
   case 62:
-    Cell.SetTextColor(DXFIndexColor(AReader.IntValue()));
+    Cell.SetTextColor(IndexToColorCAD(AReader.IntValue()));
     break;
   case 63:
-    Cell.SetFillColor(DXFIndexColor(AReader.IntValue()));
+    Cell.SetFillColor(IndexToColorCAD(AReader.IntValue()));
     break;
   case 64:
   case 65:
@@ -257,7 +254,7 @@ void TdxfAcadTableStyle::ReadProperty(TdxfReader& AReader) {
   case 67:
   case 68:
   case 69:
-    Cell.SetBorderColor(Code - 64, DXFIndexColor(AReader.IntValue()));
+    Cell.SetBorderColor(Code - 64, IndexToColorCAD(AReader.IntValue()));
     break;
   case 70:
     S->SetFlowDirection(AReader.IntValue());

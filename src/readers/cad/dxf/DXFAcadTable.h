@@ -39,6 +39,3 @@ private:
   // Data, title, header in the order of their group 7; 255 before the first.
   uint8_t FCellTypeIndex = 255;
 };
-
-// A line weight in hundredths of a millimetre as millimetres (values <= 0 kept).
-double DXFLineWeight(double AValue);

@@ -88,10 +88,11 @@ void TdxfHatch::AddGradientIndexColor(int32_t AValue) {
   auto* H = dynamic_cast<TkvCADHatch*>(FEnt);
   if (!H) return;
   if (auto* M = dynamic_cast<TkvCADMPolygon*>(H)) {
-    M->SetFillColor(DXFIndexColor(AValue));
+    M->SetFillColor(IndexToColorCAD(AValue));
     return;
   }
-  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor), DXFIndexColor(AValue));
+  H->SetGradientColorCAD(uint8_t(FCurentIndexColorCAD + FCurentIndexColor),
+                         IndexToColorCAD(AValue));
   ++FCurentIndexColor;
 }
 
@@ -261,6 +262,7 @@ void TdxfHatch::Commit(TdxfReader& AReader) {
   P->SetExtrusion(FExtrusion);
   P->SetOffset(FPoints[1]);
   P->SetHatchName(FTexts[1]);
+  P->SetIslandStyle(uint8_t(FInts[15]));
   if (auto* M = dynamic_cast<TkvCADMPolygon*>(P)) {
     M->SetSolidFill((FInts[11] & 1) != 0);
     return;

@@ -27,16 +27,6 @@ constexpr std::string_view HeaderVariables[] = {
     "$DIMLWE",      "$DIMSAH"};
 static_assert(std::size(HeaderVariables) == 56);
 
-double LineWeight(double AValue) {
-  return AValue <= 0 ? AValue : AValue * 0.01;
-}
-
-TkvColorCAD IndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
-
 } // namespace
 
 int32_t FindHeaderVariable(const std::string& AName) {
@@ -78,13 +68,13 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader) {
     D.APost = FTexts[0];
     break;
   case 4:
-    D.ClrD = IndexColor(V70);
+    D.ClrD = IndexToColorCAD(V70);
     break;
   case 5:
-    D.ClrE = IndexColor(V70);
+    D.ClrE = IndexToColorCAD(V70);
     break;
   case 6:
-    D.ClrT = IndexColor(V70);
+    D.ClrT = IndexToColorCAD(V70);
     break;
   case 7:
     D.Exe = V40;
@@ -149,7 +139,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader) {
     }
     break;
   case 25:
-    H.CEColor = IndexColor(FInts[2]);
+    H.CEColor = IndexToColorCAD(FInts[2]);
     break;
   case 26:
     H.CLayer = FTexts[7];
@@ -161,7 +151,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader) {
     H.CELTScale = V40;
     break;
   case 29:
-    H.CELWeight = LineWeight(FLineWeight);
+    H.CELWeight = HundredthsToMillimetres(FLineWeight);
     break;
   case 30:
     D.Dec = V70;
@@ -227,10 +217,10 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader) {
     D.SD2 = V70 == 1;
     break;
   case 53:
-    D.LwD = LineWeight(V70);
+    D.LwD = HundredthsToMillimetres(V70);
     break;
   case 54:
-    D.LwE = LineWeight(V70);
+    D.LwE = HundredthsToMillimetres(V70);
     break;
   case 55:
     D.Sah = V70 == 1;

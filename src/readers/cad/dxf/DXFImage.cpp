@@ -8,7 +8,7 @@
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFReader.h"
 
-KV_CADIMAGE_CLASS_IMPL(TkvCADdxfImage, TkvCADImage)
+KV_CADIMAGE_CLASS_IMPL(TkvCADdxfImage, TkvImageWithHandles)
 
 uint16_t DXFClipboardFormat() {
   static const uint16_t Format = RegisterClipboardFormat("Brenmoor DXF Image");
@@ -28,17 +28,12 @@ void DXFImageFinalization() {
 }
 
 void TkvCADdxfImage::Init() {
-  TkvCADImage::Init();
+  TkvImageWithHandles::Init();
   SetCBFormat(DXFClipboardFormat());
 }
 
-void TkvCADdxfImage::GetConverterParams(TkvConverterParams& AParams) {
-  TkvCADImage::GetConverterParams(AParams);
-  AParams.CheckHandles = true;
-}
-
 void TkvCADdxfImage::LoadFromStream(TStream& AStream) {
-  TkvCADImage::LoadFromStream(AStream);
+  TkvImageWithHandles::LoadFromStream(AStream);
   TkvDXFConverter* C = GetConverter();
   // The layout shown before belongs to the document that the read empties.
   SetCurrentLayout(nullptr);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/CADImage.h"
+#include "render/CADImageBases.h"
 
-class TkvCADdxfImage : public TkvCADImage {
+class TkvCADdxfImage : public TkvImageWithHandles {
   KV_CADIMAGE_CLASS(TkvCADdxfImage)
 public:
   void Init() override;
@@ -17,8 +17,6 @@ public:
   void LoadFromClipboardFormat(uint16_t AFormat, const std::vector<uint8_t>& AData) override;
   // The document's source bytes as text, while it still holds them; nothing after a load.
   void SaveToClipboardFormat(uint16_t& AFormat, std::vector<uint8_t>& AData) override;
-  // Documents of drawings check their handles.
-  void GetConverterParams(TkvConverterParams& AParams) override;
   bool IsCADDrawing() const override { return true; }
 };
 

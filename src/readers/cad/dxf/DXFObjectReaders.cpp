@@ -70,11 +70,8 @@ void TdxfImageDef::Commit(TdxfReader& AReader) {
 namespace {
 
 TkvColorCAD GroupColor(int32_t AIndex, uint32_t ARGB) {
-  TkvColorCAD C;
-  if (ARGB != 0x1FFFFFFF)
-    MakeColorCAD(acRGBColor, ARGB, C);
-  else
-    MakeColorCAD(acIndexColor, uint32_t(AIndex), C);
+  TkvColorCAD C = IndexToColorCAD(AIndex);
+  if (ARGB != 0x1FFFFFFF) MakeColorCAD(acRGBColor, ARGB, C);
   return C;
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -20,13 +21,20 @@ namespace {
 // ENDSEC, so that the sections after it are recognised again.
 class TdxfSkippedSection : public TdxfCustomSection {};
 
-} // namespace
+// Groups outside any section (a stray fragment of header variables, say): read and dropped up
+// to their ENDSEC, or up to the next section when they have none.
+class TdxfStrayGroups : public TdxfSkippedSection {
+public:
+  void ReadChildren(TdxfReader& AReader) override {
+    while (!AReader.IsEOF()) {
+      const std::string V = AReader.UValue();
+      if (AReader.Code() == 0 && TrimView(V) == "SECTION") break;
+      if (ReadChild(AReader, V)) break;
+    }
+  }
+};
 
-TkvColorCAD DXFIndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
-}
+} // namespace
 
 void FreeUnplacedModel(TkvDXFEntity* AEntity) {
   if (!AEntity) return;
@@ -320,14 +328,11 @@ void TdxfEntity::Commit(TdxfReader& AReader) {
   FEnt->SetLineType(AReader.GetLTypes(FTexts[5]));
   FEnt->SetLineTypeScale(FFloats[8]);
   FEnt->SetVisibility(FInts[0] == 0);
-  TkvColorCAD C;
-  if (FIntsRGBColor != 0x1FFFFFFF)
-    MakeColorCAD(acRGBColor, FIntsRGBColor, C);
-  else
-    MakeColorCAD(acIndexColor, uint32_t(FInts[2]), C);
+  TkvColorCAD C = IndexToColorCAD(FInts[2]);
+  if (FIntsRGBColor != 0x1FFFFFFF) MakeColorCAD(acRGBColor, FIntsRGBColor, C);
   FEnt->SetColorCAD(C);
   FComplex = FComplex || FEnt->GetComplex();
-  FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+  FEnt->SetLineWeight(HundredthsToMillimetres(FLineWeight));
 }
 
 // ---- the root ----
@@ -412,8 +417,12 @@ void TdxfMain::ReadChildren(TdxfReader& AReader) {
     } else if (T == "TABLE") {
       // Tables without their section header.
       ReadChildObject(AReader, CreateChild(AReader, "TABLES"), true);
-    } else
-      TdxfEntity::ReadChildren(AReader);
+    } else {
+      auto C = std::make_unique<TdxfStrayGroups>();
+      C->SetReader(&AReader);
+      C->SetOwner(this);
+      ReadChildObject(AReader, std::move(C), true);
+    }
   }
 }
 

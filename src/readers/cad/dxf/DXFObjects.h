@@ -206,8 +206,5 @@ class TdxfEndBlock : public TdxfObject {};
 // The child's model object may sit among entities: it draws (or was placed already).
 bool IsDrawableChild(TdxfObject* AChild);
 
-// The CAD colour of a colour index as the groups give it.
-TkvColorCAD DXFIndexColor(int32_t AValue);
-
 // Frees a model object that no container took (a block record together with its block).
 void FreeUnplacedModel(TkvDXFEntity* AEntity);

@@ -117,6 +117,14 @@ public:
   // A dimension and the object it measures (DIMASSOC), linked once the objects section is final,
   // so that no link outlives an object the fix pass frees.
   void AddDimAssoc(uint64_t ADimension, uint64_t AMeasured);
+  // An MText that an older file names as a further column of another: wrapped at that one's
+  // column width once the whole file is read.
+  struct TLinkedColumn {
+    uint64_t Handle = 0;
+    uint8_t Type = 0;
+    double Width = 0, Gutter = 0;
+  };
+  void AddLinkedColumn(const TLinkedColumn& AColumn) { FLinkedColumns.push_back(AColumn); }
   // The data ended on a group other than the end of a section or of the file: a copy cut short.
   // Inside: the lost group belonged to the object being read.
   bool CutShort() const { return FCut != ctNone; }
@@ -190,6 +198,7 @@ private:
   // The layers of FreezeLater, for the viewports and layers still in the document.
   void ResolveFrozenLayers();
   void ResolveDimAssocs();
+  void ResolveLinkedColumns();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
@@ -199,6 +208,7 @@ private:
   // Only compared with the document's live objects, never followed.
   std::vector<std::pair<const TkvDXFViewport*, const TkvDXFLayer*>> FFreezeLater;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  std::vector<TLinkedColumn> FLinkedColumns;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
   uint32_t FObjectsRead = 0;

@@ -142,6 +142,7 @@ void TdxfReader::RunPasses(bool AHadObjects, bool AReleaseSource) {
   EnsureImageDictionary();
   FixObjectsSection(C->GetSection(csObjects), C);
   ResolveDimAssocs();
+  ResolveLinkedColumns();
   AddNamedLayers();
   AddNamedStyles();
   C->ResolveLinksAfterRead();

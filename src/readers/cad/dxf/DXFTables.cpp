@@ -5,6 +5,7 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -36,17 +37,6 @@ const TTableName* FindTableName(std::string_view AName) {
   for (const TTableName& T : TableNames)
     if (Utf8SameText(T.Name, AName)) return &T;
   return nullptr;
-}
-
-// Hundredths of a millimetre to millimetres; the by-layer, by-block and default codes stay.
-double LineWeightOf(int32_t AValue) {
-  return AValue <= 0 ? double(AValue) : AValue * 0.01;
-}
-
-TkvColorCAD TableIndexColor(int32_t AValue) {
-  TkvColorCAD C;
-  MakeColorCAD(acIndexColor, uint32_t(AValue), C);
-  return C;
 }
 
 } // namespace
@@ -395,13 +385,13 @@ bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t
     AStyle.SetDIMTIX(I());
     break;
   case 176:
-    AStyle.SetDIMCLRD(TableIndexColor(I()));
+    AStyle.SetDIMCLRD(IndexToColorCAD(I()));
     break;
   case 177:
-    AStyle.SetDIMCLRE(TableIndexColor(I()));
+    AStyle.SetDIMCLRE(IndexToColorCAD(I()));
     break;
   case 178:
-    AStyle.SetDIMCLRT(TableIndexColor(I()));
+    AStyle.SetDIMCLRT(IndexToColorCAD(I()));
     break;
   case 271:
     AStyle.SetDIMDEC(I());
@@ -416,10 +406,10 @@ bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t
     AStyle.SetDIMSD2(I() == 1);
     break;
   case 371:
-    AStyle.SetDIMLWD(LineWeightOf(I()));
+    AStyle.SetDIMLWD(HundredthsToMillimetres(I()));
     break;
   case 372:
-    AStyle.SetDIMLWE(LineWeightOf(I()));
+    AStyle.SetDIMLWE(HundredthsToMillimetres(I()));
     break;
   default:
     break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
@@ -163,8 +164,13 @@ void TdxfMText::ReadColumnData(TdxfReader& AReader) {
   if (Code == 1000) {
     const std::string S = AReader.StrValue();
     FInColumnData = S == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || S == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN";
+    FInLinkedColumns = S == "ACAD_MTEXT_COLUMNS_BEGIN";
     FColumnKey = 0;
     FHeightsLeft = 0;
+    return;
+  }
+  if (FInLinkedColumns && Code == 1005) {
+    if (const uint64_t H = AReader.HandleValue(); H != 0) FLinkedColumns.push_back(H);
     return;
   }
   if (!FInColumnData || (Code != 1070 && Code != 1040)) return;
@@ -233,6 +239,9 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   M->SetLineSpacingFactor(float(FFloats[4]));
   M->SetLineSpacingStyle(uint8_t(FInts[13]));
   M->SetColumns(FColumns);
+  if (const TkvMTextColumns* C = M->GetColumns(); C && C->Active())
+    for (const uint64_t H : FLinkedColumns)
+      if (H != FHandle) AReader.AddLinkedColumn({H, C->Type, C->Width, C->Gutter});
   if (FOwner)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())
       M->SetHyphenation(true);
@@ -261,7 +270,7 @@ void TdxfTolerance::ReadProperty(TdxfReader& AReader) {
     break;
   case 1070:
     if (FCodeValue == 176) {
-      if (T) T->SetDimlineColor(DXFIndexColor(AReader.IntValue()));
+      if (T) T->SetDimlineColor(IndexToColorCAD(AReader.IntValue()));
       FCodeValue = 0;
     } else
       FCodeValue = AReader.IntValue();
@@ -281,4 +290,28 @@ void TdxfTolerance::Commit(TdxfReader& AReader) {
   T->SetPoint1(FPoints[1]);
   T->SetExtrusion(FExtrusion);
   if (TkvDXFConverter* Conv = AReader.Conv()) T->SetDimStyle(Conv->DimensionStyleByName(FTexts[2]));
+}
+
+void TdxfReader::ResolveLinkedColumns() {
+  if (FLinkedColumns.empty()) return;
+  std::unordered_map<uint64_t, TkvDXFMText*> ByHandle;
+  if (TkvDXFGroup* Blocks = FConverter->GetSection(csBlocks))
+    for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
+      const TkvDXFEntity* B = Blocks->GetEntity(I);
+      for (int32_t K = 0; K < B->GetCount(); ++K)
+        if (auto* M = dynamic_cast<TkvDXFMText*>(B->GetEntity(K)); M && M->GetHandle() != 0)
+          ByHandle.emplace(M->GetHandle(), M);
+    }
+  for (const TLinkedColumn& L : FLinkedColumns) {
+    auto I = ByHandle.find(L.Handle);
+    // A text with columns of its own keeps them.
+    if (I == ByHandle.end() || I->second->GetColumns()) continue;
+    TkvMTextColumns C;
+    C.Type = L.Type;
+    C.Count = 1;
+    C.Width = L.Width;
+    C.Gutter = L.Gutter;
+    I->second->SetColumns(C);
+  }
+  FLinkedColumns.clear();
 }

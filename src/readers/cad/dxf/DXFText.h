@@ -2,6 +2,7 @@
 // Readers of the text entities. Texts keep their formatting escapes: the entities decode them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/entities/MText.h"
 #include "readers/cad/dxf/DXFObjects.h"
@@ -48,6 +49,9 @@ private:
   bool FInColumnData = false; // between the begin and end marks of the extended data
   int32_t FColumnKey = 0;     // the group code whose value comes next
   int32_t FHeightsLeft = 0;   // column heights still to come
+  // Older files name the MTexts of the further columns between marks of their own.
+  bool FInLinkedColumns = false;
+  std::vector<uint64_t> FLinkedColumns;
 };
 
 // Feature-control frames: the text is decoded, the style overrides come as "ACAD" extended data.

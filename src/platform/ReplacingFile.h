@@ -1,0 +1,41 @@
+#pragma once
+// A file written under a temporary name beside its target and put in place of the target only
+// when the writer says it is complete: a failed write leaves an existing file as it was.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Streams.h"
+
+class TReplacingFileStream : public TStream {
+public:
+  // Creates the temporary file in AFileName's folder; raises EFOpenError when it cannot.
+  explicit TReplacingFileStream(const std::string& AFileName);
+  // Without Commit the temporary file is removed.
+  ~TReplacingFileStream() override;
+  TReplacingFileStream(const TReplacingFileStream&) = delete;
+  TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+  int64_t Read(void* Buffer, int64_t Count) override { return FFile->Read(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override { return FFile->Write(Buffer, Count); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FFile->Seek(Offset, Origin); }
+  int64_t GetSize() override { return FFile->GetSize(); }
+  void SetSize(int64_t NewSize) override { FFile->SetSize(NewSize); }
+
+  // The target, the name writers see.
+  const std::string& GetFileName() const { return FFileName; }
+  const std::string& GetTemporaryName() const { return FTemporaryName; }
+  // Closes the temporary file and renames it over the target; raises EWriteError when that fails
+  // (the temporary file is then removed).
+  void Commit();
+
+private:
+  std::string FFileName;
+  std::string FTemporaryName;
+  std::unique_ptr<TFileStream> FFile;
+  bool FCommitted = false;
+};
+
+// The name of the file a stream writes: a file stream's own name, a replacing stream's target;
+// empty for any other stream.
+std::string StreamFileName(TStream& AStream);

@@ -1,0 +1,226 @@
+// The container of R2004, R2010 and R2013 files: a scrambled header at 0x80 points to the page
+// map (page number, size; pages follow each other from 0x100) and names the section map page,
+// whose descriptions list each section's pages. Pages are compressed one by one.
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/ByteCursor.h"
+#include "readers/cad/dwg/DWGContainerParts.h"
+#include "readers/cad/dwg/DWGDecompress.h"
+#include "readers/cad/dwg/DWGErrors.h"
+
+namespace {
+
+constexpr uint32_t cPageMapSignature = 0x41630E3B;
+constexpr uint32_t cSectionMapSignature = 0x4163003B;
+constexpr uint32_t cDataPageSignature = 0x4163043B;
+constexpr uint64_t cFirstPage = 0x100;
+constexpr size_t cHeaderAt = 0x80, cHeaderSize = 0x6C;
+constexpr size_t cDataPageHeaderSize = 32;
+
+[[noreturn]] void Corrupted() {
+  throw EdwgError(sDWGHeaderCorrupted);
+}
+
+uint32_t LE32(const uint8_t* P) {
+  return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+
+// The fields of the unscrambled file header that the reader uses.
+struct THeader {
+  uint32_t LastPageNumber = 0;
+  uint64_t LastPageEnd = 0;
+  uint64_t PageMapAddress = 0; // stored minus 0x100
+  uint32_t SectionMapPage = 0;
+  uint32_t PageArraySize = 0;
+};
+
+THeader ReadHeader(std::span<const uint8_t> AFile) {
+  if (AFile.size() < cHeaderAt + cHeaderSize) Corrupted();
+  uint8_t H[cHeaderSize];
+  uint32_t Seed = 1;
+  for (size_t I = 0; I < cHeaderSize; ++I) {
+    Seed = Seed * 214013 + 2531011;
+    H[I] = uint8_t(AFile[cHeaderAt + I] ^ (Seed >> 16));
+  }
+  if (std::memcmp(H, "AcFssFcAJMB", 11) != 0) Corrupted();
+  std::memset(H + 0x68, 0, 4); // the CRC, never checked
+  if (LE32(H + 0x0C) != 0 || LE32(H + 0x10) != 0x6C || LE32(H + 0x14) != 4 ||
+      LE32(H + 0x44) != 0x20 || LE32(H + 0x48) != 0x80 || LE32(H + 0x4C) != 0x40)
+    Corrupted();
+  THeader R;
+  R.LastPageNumber = LE32(H + 0x28);
+  R.LastPageEnd = LE32(H + 0x2C) | uint64_t(LE32(H + 0x30)) << 32;
+  R.PageMapAddress = LE32(H + 0x54) | uint64_t(LE32(H + 0x58)) << 32;
+  R.SectionMapPage = LE32(H + 0x5C);
+  R.PageArraySize = LE32(H + 0x60);
+  return R;
+}
+
+// A system page at AAddress: its 20-byte header, then compressed data. For the section map the
+// data must lie inside the page's APageSize bytes.
+std::vector<uint8_t> ReadSystemPage(std::span<const uint8_t> AFile, uint64_t AAddress,
+                                    uint32_t ASignature, const uint64_t* APageSize,
+                                    TdwgDecodeBudget& ABudget) {
+  if (AAddress > AFile.size() || AFile.size() - AAddress < 20) Corrupted();
+  const uint8_t* P = AFile.data() + AAddress;
+  const uint32_t Size = LE32(P + 4), Packed = LE32(P + 8);
+  if (LE32(P) != ASignature || LE32(P + 12) != 2) Corrupted();
+  uint64_t Room = AFile.size() - AAddress;
+  if (APageSize) Room = std::min(Room, *APageSize);
+  if (Room < 20 || Packed > Room - 20) Corrupted();
+  if (Size > uint64_t(Packed) * TdwgDecodeBudget::cMaxExpansion || !ABudget.Take(Size)) Corrupted();
+  std::vector<uint8_t> R(Size);
+  TkvDWG2010Decompressor Z;
+  Z.Decompress(std::span<const uint8_t>(P + 20, Packed), R);
+  return R;
+}
+
+struct TPage {
+  uint64_t Size = 0;
+  uint64_t Address = 0;
+};
+using TPageList = std::unordered_map<uint32_t, TPage>;
+
+TPageList ReadPageList(std::span<const uint8_t> AFile, const THeader& AHeader,
+                       TdwgDecodeBudget& ABudget) {
+  const uint64_t At = AHeader.PageMapAddress + cFirstPage;
+  if (At < AHeader.PageMapAddress) Corrupted();
+  const std::vector<uint8_t> Map = ReadSystemPage(AFile, At, cPageMapSignature, nullptr, ABudget);
+  TPageList R;
+  TByteCursor C(Map, "DWG page map");
+  uint64_t Address = cFirstPage;
+  int32_t Last = 0;
+  while (C.Remaining() >= 8) {
+    const int32_t Number = C.I32LE();
+    const uint32_t Size = C.U32LE();
+    Last = Number;
+    if (Number < 0) {
+      if (C.Remaining() < 16) break;
+      C.Skip(16); // parent, left, right, 0
+    } else {
+      if (uint32_t(Number) > AHeader.PageArraySize) Corrupted();
+      R[uint32_t(Number)] = {Size, Address};
+    }
+    Address += Size;
+  }
+  if (Last < 0 || uint32_t(Last) != AHeader.LastPageNumber ||
+      Address != AHeader.LastPageEnd + cFirstPage || (AHeader.LastPageEnd >> 32) != 0)
+    Corrupted();
+  return R;
+}
+
+// One description of the section map.
+struct TkvDWG2010Section {
+  uint64_t DataSize = 0;
+  uint32_t PageCount = 0;
+  uint32_t MaxPageSize = 0;
+  uint32_t Compression = 0; // 2: compressed
+  uint32_t SectionId = 0;
+  std::string Name;
+  std::vector<uint32_t> Pages; // page numbers, in order
+};
+
+// The data of a section: one slot of the maximum page size per page the page list knows, each
+// page decompressed into its slot (or, uncompressed, appended after the bytes before it). A page
+// that cannot be read leaves its slot zero. False when the section cannot be held.
+bool ReadSectionData(std::span<const uint8_t> AFile, const TPageList& APages,
+                     const TkvDWG2010Section& ASection, TdwgDecodeBudget& ABudget,
+                     std::vector<uint8_t>& AData) {
+  struct TSlot {
+    const TPage* Page;
+    uint32_t Number;
+  };
+  std::vector<TSlot> Slots;
+  for (const uint32_t Number : ASection.Pages) {
+    const auto It = APages.find(Number);
+    if (It != APages.end() && It->second.Address != 0 && It->second.Size != 0)
+      Slots.push_back({&It->second, Number});
+  }
+  const uint64_t Total = uint64_t(Slots.size()) * ASection.MaxPageSize;
+  if (!ABudget.Take(Total)) return false;
+  AData.assign(size_t(Total), 0);
+  TkvDWG2010Decompressor Z;
+  size_t Plain = 0; // where the next uncompressed page goes
+  for (size_t I = 0; I < Slots.size(); ++I) {
+    const TPage& Page = *Slots[I].Page;
+    const std::span<uint8_t> Slot(AData.data() + I * ASection.MaxPageSize, ASection.MaxPageSize);
+    try {
+      if (Page.Address > AFile.size() || AFile.size() - Page.Address < cDataPageHeaderSize ||
+          Page.Size < cDataPageHeaderSize)
+        Corrupted();
+      const uint8_t* P = AFile.data() + Page.Address;
+      const uint32_t Mask = 0x4164536B ^ uint32_t(Page.Address);
+      if ((LE32(P) ^ Mask) != cDataPageSignature) Corrupted();
+      const uint32_t Packed = LE32(P + 8) ^ Mask;
+      const uint64_t Room = std::min<uint64_t>(Page.Size, AFile.size() - Page.Address);
+      if (Packed > Room - cDataPageHeaderSize) Corrupted();
+      const std::span<const uint8_t> Source(P + cDataPageHeaderSize, Packed);
+      if (ASection.Compression == 2) {
+        Z.Decompress(Source, Slot);
+      } else {
+        if (Packed > AData.size() - Plain) Corrupted();
+        std::memcpy(AData.data() + Plain, Source.data(), Packed);
+        Plain += Packed;
+      }
+    } catch (const EdwgError&) {
+      // The page keeps its place: its slot stays zero.
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> ReadDWG2004Container(TkvDWGVersion AVersion, std::span<const uint8_t> AFile,
+                                          int32_t& ACount) {
+  TdwgDecodeBudget Budget(AFile.size());
+  const THeader Header = ReadHeader(AFile);
+  const TPageList Pages = ReadPageList(AFile, Header, Budget);
+
+  const auto MapPage = Pages.find(Header.SectionMapPage);
+  if (uint64_t(Header.SectionMapPage) > uint64_t(Header.PageArraySize) + 1 ||
+      MapPage == Pages.end())
+    Corrupted();
+  const std::vector<uint8_t> Map = ReadSystemPage(
+      AFile, MapPage->second.Address, cSectionMapSignature, &MapPage->second.Size, Budget);
+  TByteCursor C(Map, "DWG section map");
+  if (C.Remaining() < 20) Corrupted();
+  C.U32LE(); // the number of descriptions
+  if (C.U32LE() != 2 || C.U32LE() != 0x7400 || C.U32LE() != 0) Corrupted();
+  C.U32LE();
+
+  const bool WithDataStore = AVersion == acR2013;
+  const uint64_t MaxPages = uint64_t(Header.PageArraySize) + 1;
+  TdwgSectionSlots Slots;
+  while (C.Remaining() >= 96) {
+    TkvDWG2010Section S;
+    S.DataSize = C.U64LE();
+    S.PageCount = C.U32LE();
+    S.MaxPageSize = C.U32LE();
+    C.U32LE();
+    S.Compression = C.U32LE();
+    S.SectionId = C.U32LE();
+    C.U32LE(); // encryption, ignored
+    const std::span<const uint8_t> Name = C.Take(64);
+    S.Name.assign(Name.begin(), std::find(Name.begin(), Name.end(), uint8_t(0)));
+    // The page entries must be there to be read or stepped over; without them the walk ends.
+    if (S.PageCount > MaxPages || uint64_t(S.PageCount) * 16 > C.Remaining()) break;
+    const int32_t Slot = SectionSlotOf(S.Name, WithDataStore);
+    if (S.Name.empty() || S.PageCount == 0 || Slot < 0) {
+      C.Skip(uint64_t(S.PageCount) * 16);
+      continue;
+    }
+    for (uint32_t I = 0; I < S.PageCount; ++I) {
+      S.Pages.push_back(C.U32LE());
+      C.Skip(12); // data size, start offset
+    }
+    std::vector<uint8_t> Data;
+    if (!ReadSectionData(AFile, Pages, S, Budget, Data)) continue;
+    if (Slots[size_t(Slot)]) Budget.Give(Slots[size_t(Slot)]->size());
+    Slots[size_t(Slot)] = std::move(Data);
+  }
+  ACount = WithDataStore && Slots[6] ? 7 : 6;
+  return BuildFlatStream("AC1024", Slots, ACount);
+}

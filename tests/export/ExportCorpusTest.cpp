@@ -1,0 +1,117 @@
+// Every corpus DXF (and every DXF twin of a DWG file) through the recording exporter: every
+// layout begins and ends, and the model layout drawn back from the recorded primitives shows
+// what our own raster drawing of it shows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "ExportTestSupport.h"
+#include "TestSupport.h"
+#include "TestSupportInk.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "platform/Streams.h"
+#include "readers/cad/dxf/DXFImage.h"
+
+namespace {
+
+struct TFrameSize {
+  int32_t Width = 0, Height = 0;
+};
+
+bool ReadFrameSize(const std::filesystem::path& AJson, TFrameSize& A) {
+  std::ifstream In(AJson);
+  std::stringstream S;
+  S << In.rdbuf();
+  const std::string T = S.str();
+  std::smatch M;
+  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
+  A.Width = std::stoi(M[1]);
+  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
+  A.Height = std::stoi(M[1]);
+  return A.Width > 0 && A.Height > 0;
+}
+
+std::vector<std::filesystem::path> CorpusDrawings() {
+  std::vector<std::filesystem::path> R = kvtest::CorpusFiles("dxf", {".dxf"});
+  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
+    R.push_back(P);
+  return R;
+}
+
+std::unique_ptr<TkvCADImage> Open(const std::filesystem::path& AFile) {
+  auto P = NewCADImage<TkvCADdxfImage>();
+  try {
+    P->LoadFromFile(AFile.string());
+  } catch (const std::exception&) {
+    // broken files keep what was read
+  }
+  return P;
+}
+
+} // namespace
+
+// One load per file: first every layout through the recording exporter, then the model layout
+// in the frame of its reference picture, where there is one.
+TEST(ExportCorpus, EveryLayoutBeginsAndEndsAndTheHooksCarryTheModel) {
+  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "export_corpus";
+  std::filesystem::create_directories(Out);
+  int Compared = 0;
+  for (const auto& File : CorpusDrawings()) {
+    const std::string Name = File.stem().string();
+    SCOPED_TRACE(Name);
+    auto P = Open(File);
+    TkvDXFConverter* Doc = P->GetConverter();
+    {
+      auto E = NewExport<TRecordingExport>(P.get());
+      E->SetLayoutExportMode(lemAllPaperSpaces);
+      E->SetXSize(256);
+      const int32_t Layouts = Doc->GetLayoutsCount();
+      ASSERT_GT(Layouts, 0);
+      TMemoryStream S;
+      E->SaveToStream(S);
+      EXPECT_EQ(E->GetLayoutsExportCount(), Layouts);
+      std::vector<std::string> Frames;
+      for (const std::string& L : E->Lines)
+        if (L.rfind("begin ", 0) == 0 || L.rfind("end ", 0) == 0) Frames.push_back(L);
+      ASSERT_EQ(Frames.size(), size_t(2 * Layouts));
+      for (int32_t I = 0; I < Layouts; ++I) {
+        EXPECT_EQ(Frames[size_t(2 * I)], "begin " + std::to_string(I));
+        EXPECT_EQ(Frames[size_t(2 * I + 1)], "end " + std::to_string(I));
+      }
+      EXPECT_EQ(E->WrongAdapter, 0);
+    }
+
+    const auto Json = kvtest::CorpusRoot() / "ref" / "dxf" / (Name + ".json");
+    TFrameSize F;
+    if (!std::filesystem::exists(Json) || !ReadFrameSize(Json, F)) continue;
+    P->SetCurrentLayout(Doc->GetLayout(0));
+    P->SetIsShowLineWeight(false);
+    P->SetTTFMode(ttfPolyPolygon);
+    auto E = NewExport<TRecordingExport>(P.get());
+    E->SetLayoutExportMode(lemModel);
+    E->SetIsShowLineWeight(false);
+    E->SetXSize(std::max(F.Width, F.Height));
+    TRect R;
+    E->GetExportRect(R);
+    ASSERT_GT(R.Right, 0);
+    ASSERT_GT(R.Bottom, 0);
+    TMemoryStream S;
+    E->SaveToStream(S);
+    TDC Back(R.Right, R.Bottom);
+    Back.SetAntialias(false);
+    E->DrawBack(Back, Doc->GetIsCrossoverMatrix());
+    TDC Raster(R.Right, R.Bottom);
+    Raster.SetAntialias(false);
+    P->Draw(Raster, R);
+    EXPECT_TRUE(Back.SaveToPngFile((Out / (Name + "_hooks.png")).string()));
+    EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
+    const kvtest::TInkScore Score = kvtest::InkIoU(Back, Raster, 1);
+    EXPECT_GE(Score.IoU, 0.9) << "precision " << Score.Precision << " recall " << Score.Recall
+                              << " ink " << Score.OursInk << "/" << Score.RefInk;
+    ++Compared;
+  }
+  EXPECT_GT(Compared, 30);
+}

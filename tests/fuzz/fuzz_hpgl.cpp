@@ -1,0 +1,20 @@
+// An HPGL/2 plot file loaded into its picture from memory, its first page drawn small.
+#include "fuzz/FuzzEntry.h"
+#include "fuzz/FuzzSupport.h"
+#include "model/DXFLayout.h"
+#include "readers/cad/kvReadersInitialize.h"
+#include "readers/plot/hpgl/HPGLImage.h"
+
+KV_FUZZ_ENTRY(fuzz_hpgl) {
+  kvReadersInitialize();
+  auto P = NewCADImage<TkvHPGLImage>();
+  TMemoryStream S = kvfuzz::StreamOf(Data, Size);
+  try {
+    P->LoadFromStream(S);
+    if (TkvDXFLayout* Page = P->GetLayout(1)) P->SetCurrentLayout(Page);
+    TDC DC(16, 16);
+    P->Draw(DC, Rect(0, 0, 16, 16));
+  } catch (const Exception&) {
+  }
+  return 0;
+}
