@@ -1,7 +1,8 @@
 #include "model/DXFSectionsXML.h"
 
-#include <limits>
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "foundation/kvDWGHelpers.h"
 #include "foundation/kvXMLNodes.h"
@@ -24,6 +25,8 @@
 #include "model/entities/TextStyle.h"
 #include "model/entities/Trace.h"
 #include "model/kv2DCurve.h"
+#include "model/kvFieldXML.h"
+#include "model/kvHeaderFields.h"
 #include "model/kvXMLForm.h"
 #include "platform/Text.h"
 
@@ -106,6 +109,28 @@ void TkvDXFSectionHeader::FreeOwnedData() {
   FSample = nullptr;
 }
 
+namespace {
+
+// The header variables of the XML form, in the order of their ids.
+const std::vector<const TkvHeadVarField*>& HeaderXMLFields() {
+  static const std::vector<const TkvHeadVarField*> R = [] {
+    std::vector<const TkvHeadVarField*> V;
+    for (const TkvHeadVarField& F : HeadVarFields().Rows())
+      if (F.XMLId != 0) V.push_back(&F);
+    std::sort(V.begin(), V.end(), [](const TkvHeadVarField* A, const TkvHeadVarField* B) {
+      return A->XMLId < B->XMLId;
+    });
+    return V;
+  }();
+  return R;
+}
+
+const TkvHeadVarField* HeaderXMLField(TkvXMLId AId) {
+  return HeadVarFields().FindXML(AId);
+}
+
+} // namespace
+
 int32_t TkvDXFSectionHeader::ToXMLNode(TkvNode* ANode, TkvXMLModes AMode) {
   const int32_t R = TkvDXFSectionForXMLExport::ToXMLNode(ANode, AMode);
   TkvDXFConverter* Doc = GetConverter();
@@ -114,17 +139,7 @@ int32_t TkvDXFSectionHeader::ToXMLNode(TkvNode* ANode, TkvXMLModes AMode) {
   const TkvHeadVarStruct& H = Doc->GetHeadVarStruct();
   TkvXMLWriter W(ANode, AMode);
   W.Str(xiName, GetName());
-  W.Str(xiACADVer, DWGVersionToStr(TkvDWGVersion(H.Version)));
-  W.Str(xiCodePage, GetDWGCodePageName(H.CodePage));
-  W.Str(xiTextStyle, H.TextStyle);
-  W.Str(xiCLayer, H.CLayer);
-  W.Str(xiCELType, H.CELType);
-  W.Color(xiCEColor, H.CEColor);
-  W.Double(xiCELTScale, H.CELTScale);
-  W.Int(xiCELWeight, MMToLineWeight(H.CELWeight));
-  W.Str(xiDimStyle, H.DimStyle);
-  W.Str(xiDIMTXSTY, H.DimTextStyle);
-  PutXMLDimVars(W, H.DimProps);
+  // Without extents of its own the header shows those of the model layout.
   TFPoint ExtMin = H.ExtMim, ExtMax = H.ExtMax;
   const TFPoint Zero{0, 0, 0};
   if (ExtMin == Zero && ExtMax == Zero)
@@ -132,21 +147,18 @@ int32_t TkvDXFSectionHeader::ToXMLNode(TkvNode* ANode, TkvXMLModes AMode) {
       ExtMin = L->GetExtMin();
       ExtMax = L->GetExtMax();
     }
-  W.Point(xiEXTMIN, ExtMin);
-  W.Point(xiExtMax, ExtMax);
-  W.Double(xiFILLETRAD, H.FilletRadius);
-  W.Int(xiInsUnits, H.InsUnits);
-  W.Double(xiLTScale, H.LTScale);
-  W.Int(xiMeasurement, H.Measurement ? 1 : 0);
-  W.Int(xiPDMODE, H.PointDisplayMode);
-  W.Double(xiPDSIZE, H.PointDisplaySize);
-  W.Double(xiTextSize, H.TextSize);
-  W.Int(xiTileMode, H.TileMode);
-  W.Point(xiUCSORG, H.UCSORG);
-  W.Point(xiUCSXDir, H.UCSXDir);
-  W.Point(xiUCSYDir, H.UCSYDir);
-  W.Point(xiInsBase, H.InsBase);
-  W.Int(xiAttmode, H.AttMode);
+  // In the order of their ids; the dimension variables come between DIMTXSTY and EXTMIN.
+  bool DimVarsDone = false;
+  for (const TkvHeadVarField* F : HeaderXMLFields()) {
+    if (!DimVarsDone && F->XMLId > xiDimTxt) {
+      PutXMLDimVars(W, H.DimProps);
+      DimVarsDone = true;
+    }
+    TkvFieldValue V = F->Get(H);
+    if (F->XMLId == xiEXTMIN) V = ExtMin;
+    if (F->XMLId == xiExtMax) V = ExtMax;
+    PutXMLField(W, *F, V);
+  }
   return R;
 }
 
@@ -232,69 +244,21 @@ int32_t TkvDXFSectionHeader::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample
     return TkvDXFSectionForXMLExport::FromXMLAttrib(AId, ANode, AResult, AKind);
   TkvHeadVarStruct* H = Doc->GetPHeadVarStruct();
   const TkvXMLValue V(ANode, AResult);
-  auto Positive = [&](double& F) {
-    return V.DoubleIn(std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-                      [&](double X) { F = X; });
-  };
-  auto Double = [&](double& F) { return V.Double([&](double X) { F = X; }); };
-  auto Point = [&](TFPoint& F) { return V.Point([&](const TFPoint& P) { F = P; }); };
+  if (const TkvHeadVarField* F = HeaderXMLField(Id)) {
+    if (F->Flags.Contains(ffDocument)) return 0;
+    if (F->Flags.Contains(ffXMLName)) return ReadName(Id, ANode, AResult);
+    if (Id == xiPDMODE) {
+      int64_t M = 0;
+      if (!XMLTextToInt(V.Text(), M) || !IsPointDisplayMode(M)) return V.Refuse(cXMLErrValue);
+      H->PointDisplayMode = int32_t(M);
+      return 0;
+    }
+    TkvFieldValue X;
+    const int32_t Res = ReadXMLField(V, *F, X);
+    if (Res == 0) F->Set(*H, X);
+    return Res;
+  }
   switch (Id) {
-  case xiACADVer:
-  case xiCodePage:
-    return 0; // the document's own
-  case xiTextStyle:
-  case xiCLayer:
-  case xiCELType:
-  case xiDimStyle:
-  case xiDIMTXSTY:
-    return ReadName(Id, ANode, AResult);
-  case xiCEColor:
-    return V.Color([&](const TkvColorCAD& C) { H->CEColor = C; });
-  case xiCELTScale:
-    return Positive(H->CELTScale);
-  case xiLTScale:
-    return Positive(H->LTScale);
-  case xiCELWeight: {
-    int64_t W = 0;
-    double MM = 0;
-    if (!XMLTextToInt(V.Text(), W) || W < INT32_MIN || W > INT32_MAX ||
-        !LineWeightToMM(int32_t(W), MM))
-      return V.Refuse(cXMLErrLineWeight);
-    H->CELWeight = MM;
-    return 0;
-  }
-  case xiFILLETRAD:
-    return Double(H->FilletRadius);
-  case xiPDSIZE:
-    return Double(H->PointDisplaySize);
-  case xiTextSize:
-    return Double(H->TextSize);
-  case xiEXTMIN:
-    return Point(H->ExtMim);
-  case xiExtMax:
-    return Point(H->ExtMax);
-  case xiUCSORG:
-    return Point(H->UCSORG);
-  case xiUCSXDir:
-    return Point(H->UCSXDir);
-  case xiUCSYDir:
-    return Point(H->UCSYDir);
-  case xiInsBase:
-    return Point(H->InsBase);
-  case xiInsUnits:
-    return V.Int(0, 20, [&](int64_t X) { H->InsUnits = int32_t(X); });
-  case xiPDMODE: {
-    int64_t M = 0;
-    if (!XMLTextToInt(V.Text(), M) || !IsPointDisplayMode(M)) return V.Refuse(cXMLErrValue);
-    H->PointDisplayMode = int32_t(M);
-    return 0;
-  }
-  case xiTileMode:
-    return V.Int(INT32_MIN, INT32_MAX, [&](int64_t X) { H->TileMode = int32_t(X); });
-  case xiMeasurement:
-    return V.Int(INT32_MIN, INT32_MAX, [&](int64_t X) { H->Measurement = X != 0; });
-  case xiAttmode:
-    return V.Int(attDisable, attEnable, [&](int64_t X) { H->AttMode = TkvAttributeMode(X); });
   case xiDimBlk:
   case xiDimBlk1:
   case xiDimBlk2:

@@ -1,4 +1,7 @@
 // The override object of a dimension or leader.
+#include <algorithm>
+#include <vector>
+
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
 #include "foundation/kvDWGHelpers.h"
@@ -8,6 +11,7 @@
 #include "model/DXFLinks.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
+#include "model/kvHeaderFields.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFDimensionProperties, TkvDXFDimensionStyle)
 
@@ -99,50 +103,29 @@ uint64_t HandleOf(TkvDXFEntity* E) {
 
 bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData* AData) {
   if (!AData || FPropertiesInit.Empty()) return false;
-  auto Code = [&](TkvDimNameVal V, int16_t G) {
-    if (!FPropertiesInit.Contains(V)) return false;
-    AData->AddInt16(1070, G, 1070);
-    return true;
-  };
-  auto Real = [&](TkvDimNameVal V, int16_t G, double X) {
-    if (Code(V, G)) AData->AddDouble(1040, X, 1040);
-  };
-  auto Int = [&](TkvDimNameVal V, int16_t G, int32_t X) {
-    if (Code(V, G)) AData->AddInt16(1070, int16_t(X), 1070);
-  };
-  auto Handle = [&](TkvDimNameVal V, int16_t G, TkvDXFEntity* E) {
-    if (Code(V, G)) AData->AddInt64(1005, int64_t(HandleOf(E)), 1005);
-  };
-  auto Colour = [](const TkvColorCAD& C) { return ColorCADToIndex(C); };
-  Real(vnDIMSCALE, 40, GetScale());
-  Real(vnDIMASZ, 41, GetArrowSize());
-  Real(vnDIMEXO, 42, GetExtLineOffset());
-  Real(vnDIMEXE, 44, GetExtLineExt());
-  Int(vnDIMTIH, 73, GetDIMTIH());
-  Int(vnDIMTOH, 74, GetDIMTOH());
-  Int(vnDIMSE1, 75, GetDIMSE1());
-  Int(vnDIMSE2, 76, GetDIMSE2());
-  Int(vnDIMTAD, 77, GetTextPosVert());
-  Real(vnDIMTXT, 140, GetTextHeight());
-  Real(vnDIMCEN, 141, GetSizeCenterMark());
-  Real(vnDIMLFAC, 144, GetDimLFac());
-  Real(vnDIMGAP, 147, GetTextOffset());
-  Int(vnDIMSAH, 173, GetDIMSAH());
-  Int(vnDIMTIX, 174, GetDIMTIX());
-  Int(vnDIMCLRD, 176, Colour(GetDIMCLRD()));
-  Int(vnDIMCLRE, 177, Colour(GetDIMCLRE()));
-  Int(vnDIMCLRT, 178, Colour(GetDIMCLRT()));
-  Int(vnDIMDEC, 271, GetDIMDEC());
-  Int(vnDIMDSEP, 278, uint8_t(GetDIMDSEP()));
-  Int(vnDIMSD1, 281, GetDIMSD1());
-  Int(vnDIMSD2, 282, GetDIMSD2());
-  Handle(vnDIMTXSTY, 340, GetTextStyle());
-  Handle(vnDIMLRBLK, 341, GetArrowBlock(vnDIMLRBLK));
-  Handle(vnDIMBLK, 342, GetArrowBlock(vnDIMBLK));
-  Handle(vnDIMBLK1, 343, GetArrowBlock(vnDIMBLK1));
-  Handle(vnDIMBLK2, 344, GetArrowBlock(vnDIMBLK2));
-  Int(vnDIMLWD, 371, MMToLineWeight(GetDIMLWD()));
-  Int(vnDIMLWE, 372, MMToLineWeight(GetDIMLWE()));
+  // The variables in the order of their group codes.
+  static const std::vector<const TkvDimVarField*> ByCode = [] {
+    std::vector<const TkvDimVarField*> V;
+    for (const TkvDimVarField& F : DimVarFields().Rows())
+      if (F.Code != 0 && F.Val >= 0) V.push_back(&F);
+    std::sort(V.begin(), V.end(),
+              [](const TkvDimVarField* A, const TkvDimVarField* B) { return A->Code < B->Code; });
+    return V;
+  }();
+  for (const TkvDimVarField* F : ByCode) {
+    const TkvDimNameVal Val = TkvDimNameVal(F->Val);
+    if (!FPropertiesInit.Contains(Val)) continue;
+    AData->AddInt16(1070, F->Code, 1070);
+    if (F->Kind == fkHandle) {
+      TkvDXFEntity* E = Val == vnDIMTXSTY ? GetTextStyle() : GetArrowBlock(Val);
+      AData->AddInt64(1005, int64_t(HandleOf(E)), 1005);
+    } else if (F->Kind == fkDouble) {
+      AData->AddDouble(1040, std::get<double>(F->Get(GetDimProps())), 1040);
+    } else {
+      const TkvDXFValue V = FieldToDXF(F->Kind, F->Get(GetDimProps()));
+      AData->AddInt16(1070, int16_t(std::get<int32_t>(V)), 1070);
+    }
+  }
   return true;
 }
 

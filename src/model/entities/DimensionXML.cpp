@@ -13,199 +13,30 @@
 #include "model/entities/DimStyle.h"
 #include "model/entities/Dimension.h"
 #include "model/entities/Leader.h"
+#include "model/kvFieldXML.h"
+#include "model/kvHeaderFields.h"
 #include "model/kvXMLForm.h"
 #include "platform/Text.h"
 
 // ---- the dimension variables -------------------------------------------------------------------
 
 void PutXMLDimVars(TkvXMLWriter& W, const TkvDimStyle& D) {
-  W.Bool(xiDimAlt, D.Alt);
-  W.Double(xiDimAltF, D.AltF);
-  W.Str(xiDimAPost, D.APost);
-  W.Double(xiDimAsz, D.Asz);
-  W.Bool(xiDimSah, D.Sah);
-  W.Double(xiDimCen, D.Cen);
-  W.Color(xiDimClrD, D.ClrD);
-  W.Color(xiDimClrE, D.ClrE);
-  W.Color(xiDimClrT, D.ClrT);
-  W.Bool(xiDimSD1, D.SD1);
-  W.Bool(xiDimSD2, D.SD2);
-  W.Bool(xiDimSE1, D.SE1);
-  W.Bool(xiDimSE2, D.SE2);
-  W.Int(xiDimDec, D.Dec);
-  W.Double(xiDimExe, D.Exe);
-  W.Double(xiDimExo, D.Exo);
-  W.Double(xiDimGap, D.Gap);
-  W.Double(xiDimLFac, D.LFac);
-  W.Double(xiDimLwD, D.LwD);
-  W.Double(xiDimLwE, D.LwE);
-  W.Str(xiDimPost, D.Post);
-  W.Double(xiDimScale, D.Scale);
-  W.Int(xiDimTad, D.Tad);
-  W.Bool(xiDimTih, D.Tih);
-  W.Int(xiDimTix, D.Tix);
-  W.Bool(xiDimToh, D.Toh);
-  W.Double(xiDimTxt, D.Txt);
+  for (const TkvDimVarField& F : DimVarFields().Rows())
+    if (F.XMLId != 0) PutXMLField(W, F, F.Get(D));
 }
 
 int32_t ReadXMLDimVar(TkvXMLId AId, const TkvXMLValue& V, TkvDimStyle& D) {
-  auto Bool = [&](bool& F) { return V.Bool([&](bool B) { F = B; }); };
-  auto Double = [&](double& F) { return V.Double([&](double X) { F = X; }); };
-  auto Color = [&](TkvColorCAD& F) { return V.Color([&](const TkvColorCAD& C) { F = C; }); };
-  // Counts of decimals and the text placement codes are small numbers.
-  auto Small = [&](int32_t& F) { return V.Int(0, 255, [&](int64_t X) { F = int32_t(X); }); };
-  switch (AId) {
-  case xiDimAlt:
-    return Bool(D.Alt);
-  case xiDimAltF:
-    return Double(D.AltF);
-  case xiDimAPost:
-    return V.Str([&](const std::string& S) { D.APost = S; });
-  case xiDimAsz:
-    return Double(D.Asz);
-  case xiDimSah:
-    return Bool(D.Sah);
-  case xiDimCen:
-    return Double(D.Cen);
-  case xiDimClrD:
-    return Color(D.ClrD);
-  case xiDimClrE:
-    return Color(D.ClrE);
-  case xiDimClrT:
-    return Color(D.ClrT);
-  case xiDimSD1:
-    return Bool(D.SD1);
-  case xiDimSD2:
-    return Bool(D.SD2);
-  case xiDimSE1:
-    return Bool(D.SE1);
-  case xiDimSE2:
-    return Bool(D.SE2);
-  case xiDimDec:
-    return Small(D.Dec);
-  case xiDimExe:
-    return Double(D.Exe);
-  case xiDimExo:
-    return Double(D.Exo);
-  case xiDimGap:
-    return Double(D.Gap);
-  case xiDimLFac:
-    return Double(D.LFac);
-  case xiDimLwD:
-    return Double(D.LwD);
-  case xiDimLwE:
-    return Double(D.LwE);
-  case xiDimPost:
-    return V.Str([&](const std::string& S) { D.Post = S; });
-  case xiDimScale:
-    return Double(D.Scale);
-  case xiDimTad:
-    return Small(D.Tad);
-  case xiDimTih:
-    return Bool(D.Tih);
-  case xiDimTix:
-    return Small(D.Tix);
-  case xiDimToh:
-    return Bool(D.Toh);
-  case xiDimTxt:
-    return Double(D.Txt);
-  default:
-    return -1;
-  }
+  const TkvDimVarField* F = DimVarFields().FindXML(AId);
+  if (!F) return -1;
+  TkvFieldValue X;
+  const int32_t Res = ReadXMLField(V, *F, X);
+  if (Res == 0) F->Set(D, X);
+  return Res;
 }
 
 void ApplyXMLDimVar(TkvDXFDimensionStyle* S, TkvXMLId AId, const TkvDimStyle& D) {
-  if (!S) return;
-  auto Record = [&](auto AField) {
-    TkvDimStyle Own = S->GetDimProps();
-    AField(Own);
-    S->SetDimProps(Own);
-  };
-  switch (AId) {
-  case xiDimAlt:
-    Record([&](TkvDimStyle& O) { O.Alt = D.Alt; });
-    break;
-  case xiDimAltF:
-    Record([&](TkvDimStyle& O) { O.AltF = D.AltF; });
-    break;
-  case xiDimAPost:
-    Record([&](TkvDimStyle& O) { O.APost = D.APost; });
-    break;
-  case xiDimPost:
-    Record([&](TkvDimStyle& O) { O.Post = D.Post; });
-    break;
-  case xiDimAsz:
-    S->SetArrowSize(D.Asz);
-    break;
-  case xiDimSah:
-    S->SetDIMSAH(D.Sah);
-    break;
-  case xiDimCen:
-    S->SetSizeCenterMark(D.Cen);
-    break;
-  case xiDimClrD:
-    S->SetDIMCLRD(D.ClrD);
-    break;
-  case xiDimClrE:
-    S->SetDIMCLRE(D.ClrE);
-    break;
-  case xiDimClrT:
-    S->SetDIMCLRT(D.ClrT);
-    break;
-  case xiDimSD1:
-    S->SetDIMSD1(D.SD1);
-    break;
-  case xiDimSD2:
-    S->SetDIMSD2(D.SD2);
-    break;
-  case xiDimSE1:
-    S->SetDIMSE1(D.SE1);
-    break;
-  case xiDimSE2:
-    S->SetDIMSE2(D.SE2);
-    break;
-  case xiDimDec:
-    S->SetDIMDEC(D.Dec);
-    break;
-  case xiDimExe:
-    S->SetExtLineExt(D.Exe);
-    break;
-  case xiDimExo:
-    S->SetExtLineOffset(D.Exo);
-    break;
-  case xiDimGap:
-    S->SetTextOffset(D.Gap);
-    break;
-  case xiDimLFac:
-    S->SetDimLFac(D.LFac);
-    break;
-  case xiDimLwD:
-    S->SetDIMLWD(D.LwD);
-    break;
-  case xiDimLwE:
-    S->SetDIMLWE(D.LwE);
-    break;
-  case xiDimScale:
-    S->SetScale(D.Scale);
-    break;
-  case xiDimTad:
-    S->SetTextPosVert(TkvDimTextPosVert(D.Tad));
-    break;
-  case xiDimTih:
-    S->SetDIMTIH(D.Tih);
-    break;
-  case xiDimTix:
-    S->SetDIMTIX(D.Tix);
-    break;
-  case xiDimToh:
-    S->SetDIMTOH(D.Toh);
-    break;
-  case xiDimTxt:
-    S->SetTextHeight(D.Txt);
-    break;
-  default:
-    break;
-  }
+  const TkvDimVarField* F = S ? DimVarFields().FindXML(AId) : nullptr;
+  if (F) ApplyDimVar(*S, *F, F->Get(D));
 }
 
 namespace {

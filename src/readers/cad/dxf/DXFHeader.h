@@ -1,13 +1,15 @@
 #pragma once
-// The HEADER section: 56 header variables go into a copy of the document's header record, which
-// replaces the document's when the section's variables end; $HANDSEED goes to the document at
-// once. Every other variable is read and dropped.
+// The HEADER section: the 56 header variables of HeadVarFields (model/kvHeaderFields.h) go into a
+// copy of the document's header record, which replaces the document's when the section's
+// variables end; $HANDSEED goes to the document at once. Every other variable is read and dropped.
+#include <optional>
 #include <string>
 
 #include "foundation/kvHeadVars.h"
+#include "model/kvFieldTable.h"
 #include "readers/cad/dxf/DXFObjects.h"
 
-// The index of a variable name (any letter case) among the variables taken, -1 for others.
+// The index of a variable name (any letter case) in HeadVarFields, -1 for others.
 int32_t FindHeaderVariable(const std::string& AName);
 
 class TdxfHeader : public TdxfEntity {
@@ -26,6 +28,7 @@ public:
 
 private:
   void ApplyVariable(TdxfReader& AReader);
+  std::optional<TkvDXFValue> SlotValue(int32_t ACode, TkvFieldKind AKind) const;
   int32_t FHeadVarIndex = -1;
   TkvHeadVarStruct FHeadVars;
 };

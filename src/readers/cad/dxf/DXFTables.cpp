@@ -1,5 +1,6 @@
 #include "readers/cad/dxf/DXFTables.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "model/DXFVport.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
+#include "model/kvHeaderFields.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -277,143 +279,27 @@ void TdxfStyle::Commit(TdxfReader& AReader) {
 
 bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t AKey,
                       int32_t AXDataGroup) {
-  // The kind of value each variable carries, by the extended-data group that holds it.
-  int32_t Kind = 0;
-  switch (AKey) {
-  case 40:
-  case 41:
-  case 42:
-  case 44:
-  case 140:
-  case 141:
-  case 144:
-  case 147:
-    Kind = 1040;
-    break;
-  case 340:
-  case 341:
-  case 342:
-  case 343:
-  case 344:
-    Kind = 1005;
-    break;
-  case 73:
-  case 74:
-  case 75:
-  case 76:
-  case 77:
-  case 173:
-  case 174:
-  case 176:
-  case 177:
-  case 178:
-  case 271:
-  case 278:
-  case 281:
-  case 282:
-  case 371:
-  case 372:
-    Kind = 1070;
-    break;
-  default:
-    return false;
+  const TkvDimVarField* F = DimVarFields().FindCode(AKey);
+  if (!F) return false;
+  // Extended data carries each kind of value in its own group.
+  const int32_t Group = F->Kind == fkDouble ? 1040 : F->Kind == fkHandle ? 1005 : 1070;
+  if (AXDataGroup != 0 && AXDataGroup != Group) return false;
+  if (F->Kind == fkHandle) {
+    const uint64_t H = AReader.HandleValue();
+    if (F->Val == vnDIMTXSTY)
+      AStyle.SetTextStyle(AReader.GetHStyles(H));
+    else
+      AStyle.SetArrowBlock(TkvDimNameVal(F->Val), AReader.GetHBlockRecords(H));
+    return true;
   }
-  if (AXDataGroup != 0 && AXDataGroup != Kind) return false;
-  const bool Abs = AXDataGroup != 0;
-  auto F = [&] { return AReader.FloatValue(); };
-  auto FA = [&] { return Abs ? std::abs(AReader.FloatValue()) : AReader.FloatValue(); };
-  auto I = [&] { return AReader.IntValue(); };
-  switch (AKey) {
-  case 40:
-    AStyle.SetScale(F());
-    break;
-  case 41:
-    AStyle.SetArrowSize(FA());
-    break;
-  case 42:
-    AStyle.SetExtLineOffset(F());
-    break;
-  case 44:
-    AStyle.SetExtLineExt(F());
-    break;
-  case 140:
-    AStyle.SetTextHeight(FA());
-    break;
-  case 141:
-    AStyle.SetSizeCenterMark(F());
-    break;
-  case 144:
-    AStyle.SetDimLFac(FA());
-    break;
-  case 147:
-    AStyle.SetTextOffset(F());
-    break;
-  case 340:
-    AStyle.SetTextStyle(AReader.GetHStyles(AReader.HandleValue()));
-    break;
-  case 341:
-    AStyle.SetArrowBlock(vnDIMLRBLK, AReader.GetHBlockRecords(AReader.HandleValue()));
-    break;
-  case 342:
-    AStyle.SetArrowBlock(vnDIMBLK, AReader.GetHBlockRecords(AReader.HandleValue()));
-    break;
-  case 343:
-    AStyle.SetArrowBlock(vnDIMBLK1, AReader.GetHBlockRecords(AReader.HandleValue()));
-    break;
-  case 344:
-    AStyle.SetArrowBlock(vnDIMBLK2, AReader.GetHBlockRecords(AReader.HandleValue()));
-    break;
-  case 73:
-    AStyle.SetDIMTIH(I() == 1);
-    break;
-  case 74:
-    AStyle.SetDIMTOH(I() == 1);
-    break;
-  case 75:
-    AStyle.SetDIMSE1(I() == 1);
-    break;
-  case 76:
-    AStyle.SetDIMSE2(I() == 1);
-    break;
-  case 77:
-    AStyle.SetTextPosVert(TkvDimTextPosVert(uint8_t(I())));
-    break;
-  case 173:
-    AStyle.SetDIMSAH(I() == 1);
-    break;
-  case 174:
-    AStyle.SetDIMTIX(I());
-    break;
-  case 176:
-    AStyle.SetDIMCLRD(IndexToColorCAD(I()));
-    break;
-  case 177:
-    AStyle.SetDIMCLRE(IndexToColorCAD(I()));
-    break;
-  case 178:
-    AStyle.SetDIMCLRT(IndexToColorCAD(I()));
-    break;
-  case 271:
-    AStyle.SetDIMDEC(I());
-    break;
-  case 278:
-    if (I() > 0 && I() < 128) AStyle.SetDIMDSEP(char(I()));
-    break;
-  case 281:
-    AStyle.SetDIMSD1(I() == 1);
-    break;
-  case 282:
-    AStyle.SetDIMSD2(I() == 1);
-    break;
-  case 371:
-    AStyle.SetDIMLWD(HundredthsToMillimetres(I()));
-    break;
-  case 372:
-    AStyle.SetDIMLWE(HundredthsToMillimetres(I()));
-    break;
-  default:
-    break;
+  TkvDXFValue V;
+  if (F->Kind == fkDouble) {
+    const double D = AReader.FloatValue();
+    V = AXDataGroup != 0 && F->Flags.Contains(ffAbsOverride) ? std::abs(D) : D;
+  } else {
+    V = AReader.IntValue();
   }
+  ApplyDimVar(AStyle, *F, FieldFromDXF(F->Kind, F->Flags, V));
   return true;
 }
 

@@ -94,9 +94,10 @@ private:
   int32_t FFlags = 0;
 };
 
-// Applies the current group's value to the dimension variable of group code AKey; False when
-// AKey names none of them or, for extended data (AXDataGroup 1040, 1070 or 1005; 0 for the
-// variable's own group), when the group does not carry that variable's kind of value. Extended
-// data takes the absolute value of the arrow size, text height and length factor.
+// Applies the current group's value to the dimension variable of group code AKey (the rows of
+// DimVarFields, model/kvHeaderFields.h); False when AKey names none of them or, for extended data
+// (AXDataGroup 1040, 1070 or 1005; 0 for the variable's own group), when the group does not carry
+// that variable's kind of value. Extended data takes the absolute value of the arrow size, text
+// height and length factor.
 bool ApplyDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int32_t AKey,
                       int32_t AXDataGroup);
