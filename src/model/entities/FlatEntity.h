@@ -25,6 +25,8 @@ public:
   virtual int32_t PCount() const { return 0; }
 
   const TkvIntegerList& GetCounts() const { return FCounts; }
+  // For readers that build the counts themselves (seismic fills).
+  TkvIntegerList& Counts() { return FCounts; }
   // The last point; BadFPoint when there is none.
   TFPoint GetXYLast() const;
   void SetBox(const TFRect& ABox) { FBox = ABox; }

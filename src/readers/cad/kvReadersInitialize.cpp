@@ -8,6 +8,7 @@
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
+#include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "render/kvRenderInitialize.h"
 
@@ -20,6 +21,7 @@ void kvReadersInitialize() {
     FindHeaderVariable({});
     DXFImageInitialization();
     HPGLImageInitialization();
+    CGMImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -28,6 +30,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  CGMImageFinalization();
   HPGLImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
