@@ -18,6 +18,7 @@
 #include "model/entities/Text.h"
 #include "model/entities/Vertex.h"
 #include "platform/DC.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -46,10 +47,7 @@ bool TFormMain::FindText(const std::string& S, TSelectionMode ASelection, bool A
   TkvDXFConverter* Doc = FImg ? FImg->GetConverter() : nullptr;
   if (!Doc) return false;
   Doc->SetAutoInsert(true);
-  struct TClear {
-    std::vector<TRectangleMark>& Marks;
-    ~TClear() { Marks.clear(); }
-  } Clear{FSelectedEntities};
+  TScopeExit Clear([this] { FSelectedEntities.clear(); });
   FNeedle = Upper(S);
   Doc->Iterate([this](TkvDXFEntity* E) { return ReadCADEntities(E); }, nullptr, FCADParams);
   AddRectangleMarks();

@@ -18,6 +18,7 @@
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -314,10 +315,7 @@ void TFormMain::mmiShowpointClick() {
 
 void TFormMain::MIAboutClick() {
   hide();
-  struct TShowAgain {
-    TFormMain* Form;
-    ~TShowAgain() { Form->show(); }
-  } ShowAgain{this};
+  TScopeExit ShowAgain([this] { show(); });
   TFormAbout About(this);
   About.exec();
 }

@@ -25,6 +25,7 @@
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -173,10 +174,7 @@ bool TkvDrawingNavigator::IsMatrixMode() const {
 void TkvDrawingNavigator::PictureChanged() {
   if (FState.Contains(dnsPictureChanging)) return;
   FState.Include(dnsPictureChanging);
-  struct TGuard {
-    TkvDrawingNavigator* N;
-    ~TGuard() { N->FState.Exclude(dnsPictureChanging); }
-  } Guard{this};
+  TScopeExit Guard([this] { FState.Exclude(dnsPictureChanging); });
   const TGraphic* Previous = FTmpGraphic;
   BroadcastToClients([&](TkvNavigatorClient& C) { return C.PictureChanged(*this, Previous); });
   if (OnPictureChange) OnPictureChange(this);

@@ -25,6 +25,7 @@
 #include "app/kvToolsViewHelpers.h"
 #include "app/kvViewGeometry.h"
 #include "platform/DC.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -539,10 +540,7 @@ bool TkvDrawingNavigator::ContextMenu(TPoint P, bool AFromKeyboard) {
 void TkvDrawingNavigator::UpdateScrollBars() {
   if (FState.Contains(dnsSclollChanging)) return;
   FState.Include(dnsSclollChanging);
-  struct TGuard {
-    TkvDrawingNavigatorStateSet& S;
-    ~TGuard() { S.Exclude(dnsSclollChanging); }
-  } Guard{FState};
+  TScopeExit Guard([this] { FState.Exclude(dnsSclollChanging); });
   const int32_t CW = ClientWidth(), CH = ClientHeight();
   // In 64 bits: a picture panned far away spans more than the 32-bit range with the client.
   const TRect PR = GetPictureRect();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/DC.h"
+#include "platform/ScopeExit.h"
 
 TkvCustomOrbit3D::TkvCustomOrbit3D() = default;
 TkvCustomOrbit3D::~TkvCustomOrbit3D() = default;
@@ -122,10 +123,7 @@ void TkvCustomOrbit3D::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (X == FMouseCoord.X && Y == FMouseCoord.Y) return;
   DoBeforeCustomRotate();
   // The step ends (and the view renders once) whatever the rotation did.
-  struct TAfter {
-    TkvCustomOrbit3D* O;
-    ~TAfter() { O->DoAfterCustomRotate(); }
-  } After{this};
+  TScopeExit After([this] { DoAfterCustomRotate(); });
   const TPoint From = FMouseCoord;
   DragRotate(X - From.X, Y - From.Y);
   FMouseCoord = {X, Y};
@@ -165,12 +163,7 @@ void TkvCustomOrbit3D::RotateByPixels(int32_t AAxis, double APixels) {
   if (APixels == 0) return;
   const double Angle = APixels * FDegreesPerPixel;
   DoBeforeRotate(AAxis, Angle);
-  struct TAfter {
-    TkvCustomOrbit3D* O;
-    int32_t Axis;
-    double Angle;
-    ~TAfter() { O->DoAfterRotate(Axis, Angle); }
-  } After{this, AAxis, Angle};
+  TScopeExit After([this, AAxis, Angle] { DoAfterRotate(AAxis, Angle); });
   Rotate(AAxis, Angle);
 }
 

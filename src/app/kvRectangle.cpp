@@ -17,6 +17,7 @@
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -148,11 +149,7 @@ TkvNavigatorClient& TkvCustomPaintItem::GetClient() {
 void TkvCustomPaintItem::PaintOn(TDC& ADC) {
   TDC* Old = GetCanvas();
   SetPaintCanvas(&ADC);
-  struct TRestore {
-    TkvCustomPaintItem* Item;
-    TDC* Old;
-    ~TRestore() { Item->SetPaintCanvas(Old); }
-  } Restore{this, Old};
+  TScopeExit Restore([this, Old] { SetPaintCanvas(Old); });
   Paint();
 }
 
@@ -194,11 +191,7 @@ void TkvStyledItem::RestoreCanvas(TDC& ACanvas) {
 
 void TkvStyledItem::Draw(const TRect& ARect, TDC& ACanvas) {
   PrepareCanvas(ACanvas);
-  struct TRestore {
-    TkvStyledItem* Item;
-    TDC& Canvas;
-    ~TRestore() { Item->RestoreCanvas(Canvas); }
-  } Restore{this, ACanvas};
+  TScopeExit Restore([this, &ACanvas] { RestoreCanvas(ACanvas); });
   ACanvas.Rectangle(ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);
 }
 

@@ -14,17 +14,12 @@
 #include "model/DXFLayout.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
+#include "platform/SettingScope.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
 namespace {
-
-template <class T> struct TRestore {
-  T& Ref;
-  T Old;
-  explicit TRestore(T& ARef) : Ref(ARef), Old(ARef) {}
-  ~TRestore() { Ref = Old; }
-};
 
 // Puts the glyph's drawing point and kind back.
 struct TMarkerScope {
@@ -149,8 +144,7 @@ void TSnapControl::SetControl(TkvCustomControl* AControl) {
 }
 
 void TSnapControl::Update() {
-  TRestore<bool> Keep(FUpdating);
-  FUpdating = true;
+  TSettingScope<bool> Keep(FUpdating, true);
   SetControl(FControl);
 }
 
@@ -216,11 +210,7 @@ void TSnapControl::ElementSnap(TPass& P, int32_t X, int32_t Y) {
   TkvSelectionMatrix* M = GetActiveMatrix();
   const TkvSearchMode OldMode = M->GetSearchMode();
   M->SetSearchMode(smSnail);
-  struct TBack {
-    TkvSelectionMatrix* M;
-    TkvSearchMode Mode;
-    ~TBack() { M->SetSearchMode(Mode); }
-  } Back{M, OldMode};
+  TScopeExit Back([M, OldMode] { M->SetSearchMode(OldMode); });
   auto* E = static_cast<TkvDXFEntity*>(M->GetElementInMatrix(X, Y));
   if (!E) return;
   const TPoint At = M->GetPointByEntity();
@@ -276,11 +266,7 @@ TSnapData TSnapControl::Pass(int32_t X, int32_t Y) {
     if (P.State.Empty() && !P.Computed.Empty() && Entities) {
       TkvSelectionMatrix* M = GetActiveMatrix();
       const int32_t OldPrecision = M->GetPrecision();
-      struct TBack {
-        TkvSelectionMatrix* M;
-        int32_t Precision;
-        ~TBack() { M->SetPrecision(Precision); }
-      } Back{M, OldPrecision};
+      TScopeExit Back([M, OldPrecision] { M->SetPrecision(OldPrecision); });
       M->SetPrecision(D);
       if (FSnapMask.Contains(osIntersection)) IntersectionSearch(P, X, Y);
       if (!P.State.Contains(osIntersection)) ElementSnap(P, X, Y);
@@ -342,9 +328,9 @@ TSnapData TSnapControl::GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& APointIn
   }
   TSnapData R2;
   {
-    TRestore<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
-    TRestore<TObjectSnapState> KeepMask(FSnapMask);
-    TRestore<TkvDXFEntity*> KeepEntity(FSnappedEntity);
+    TSettingScope<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
+    TSettingScope<TObjectSnapState> KeepMask(FSnapMask);
+    TSettingScope<TkvDXFEntity*> KeepEntity(FSnappedEntity);
     TMarkerScope KeepMarker(*FSnapMarker);
     FSelectionMatrix = FTracers->GetTracersMatrix();
     FSnapMask = (FSnapMask * TObjectSnapState{osNormal, osIntersection, osDisabled}) +
@@ -378,8 +364,8 @@ TFPoint TSnapControl::GetMouseCoord(int32_t X, int32_t Y) {
 
 TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int32_t X, int32_t Y,
                                                 TFPoint& APointInUCS) {
-  TRestore<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
-  TRestore<TObjectSnapState> KeepMask(FSnapMask);
+  TSettingScope<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
+  TSettingScope<TObjectSnapState> KeepMask(FSnapMask);
   TMarkerScope KeepMarker(*FSnapMarker);
   FSelectionMatrix = AMatrix;
   FSnapMask =

@@ -11,6 +11,7 @@
 #include "model/DXFVport.h"
 #include "platform/DC.h"
 #include "platform/Metafile.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 // --- System icons ---
@@ -170,10 +171,7 @@ std::unique_ptr<TGraphic> GetViewSnapshot(const TGraphic& AGraphic, const TRect&
   {
     TDC Canvas(*M, W, H, Screen);
     // The recording is finished also when the graphic fails to draw.
-    struct TFinish {
-      TDC& DC;
-      ~TFinish() { DC.FinishRecording(); }
-    } Finish{Canvas};
+    TScopeExit Finish([&Canvas] { Canvas.FinishRecording(); });
     if (ACut) Canvas.IntersectClipRect(0, 0, W, H);
     const_cast<TGraphic&>(AGraphic).Draw(Canvas, R);
   }

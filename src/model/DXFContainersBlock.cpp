@@ -12,6 +12,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 namespace {
@@ -70,10 +71,7 @@ int32_t TkvDXFBlock::AddEntity(TkvEntityPtr<> AEntity) {
 void TkvDXFBlock::Clear(bool ADoFree) {
   {
     FClearing = true;
-    struct TDone {
-      bool& Flag;
-      ~TDone() { Flag = false; }
-    } Done{FClearing};
+    TScopeExit Done([this] { FClearing = false; });
     TkvDXFGroupName::Clear(ADoFree);
   }
   SetIsLoaded(false);
@@ -191,10 +189,7 @@ void TkvDXFBlock::UpdateBox() {
 void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
   if (GetIsLoaded() || FLoading) return;
   FLoading = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } Done{FLoading};
+  TScopeExit Done([this] { FLoading = false; });
   LoadXrefBlock(AConverter);
   // Its UpdateBox settles the attribute flag too.
   TkvDXFGroupName::Loaded(AConverter);

@@ -194,10 +194,7 @@ void TkvDXFConverter::LoadsGroup(TkvDXFEntity* E) {
 void TkvDXFConverter::LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses) {
   if (!FBlocksSection || FInLoadsByClasses) return;
   FInLoadsByClasses = true;
-  struct TDone {
-    bool& Flag;
-    ~TDone() { Flag = false; }
-  } Done{FInLoadsByClasses};
+  TScopeExit Done([this] { FInLoadsByClasses = false; });
   for (TkvDXFEntityClass Cls : AEntityClasses) {
     if (!Cls) continue;
     for (TkvDXFEntity* B : ChildrenOf(FBlocksSection))

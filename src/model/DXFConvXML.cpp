@@ -19,6 +19,7 @@
 #include "model/kvEntitySupportObjects.h"
 #include "model/kvXMLForm.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 // ---- TkvConverterExtented ----------------------------------------------------------------------
@@ -305,11 +306,8 @@ int32_t TkvDXFConverter::FromXML(TkvNodeSample* ANode, IkvResultNode* AResult) {
     TReadingScope Reading(State);
     // A whole form is a load: what generators made is in the form already (dimension and table
     // blocks are not made again from their entities meanwhile).
-    struct TStatusScope {
-      TkvDXFConverter* Doc;
-      TConvStatus Old;
-      ~TStatusScope() { Doc->SetStatus(Old); }
-    } Status{this, GetStatus()};
+    const TConvStatus OldStatus = GetStatus();
+    TScopeExit RestoreStatus([this, OldStatus] { SetStatus(OldStatus); });
     SetStatus(stLoading);
     MakeNamedBlocks(this, DocumentNode);
     Result = TkvListObject::FromXML(DocumentNode, AResult);

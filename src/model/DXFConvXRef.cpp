@@ -4,6 +4,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
 
 TkvXRefHooks XRefHooks;
 
@@ -17,13 +18,6 @@ TkvDXFEntityClass XRefClass() {
   TkvDXFEntityClass C = GetXrefClass();
   return C ? C : &TkvDXFXrefBase::StaticClass();
 }
-
-// Keeps a block's loaded mark across a reload of its contents.
-struct TLoadedMarkKeeper {
-  TkvDXFBlock* B;
-  bool Old;
-  ~TLoadedMarkKeeper() { B->SetIsLoaded(Old); }
-};
 
 } // namespace
 
@@ -66,7 +60,9 @@ TkvDXFEntity* TkvDXFConverter::AddXRef(void* ACADFile, const std::string& AName,
   if (ALayout) {
     TkvDXFBlock* PS = ALayout->GetPaperSpaceBlock();
     if (!PS) return nullptr;
-    TLoadedMarkKeeper Keep{PS, Target == PS && Target->GetIsLoaded()};
+    // The block keeps its loaded mark across the reload of its contents.
+    const bool WasLoaded = Target == PS && Target->GetIsLoaded();
+    TScopeExit Keep([PS, WasLoaded] { PS->SetIsLoaded(WasLoaded); });
     PS->SetIsLoaded(false);
     TkvDXFEntity* Added = AddChild(PS, std::move(InsOwn));
     PS->BindAndLoad(this);

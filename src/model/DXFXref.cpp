@@ -15,6 +15,8 @@
 #include "model/entities/Proxy.h"
 #include "platform/Graphic.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
+#include "platform/SettingScope.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFXref, TkvDXFXrefBase)
 
@@ -63,13 +65,6 @@ private:
   TkvDXFXrefBase* FXref;
 };
 
-// Puts the preview-only flag back however the load ends.
-struct TPreviewOnlyOff {
-  bool Saved = LoadPreviewOnly;
-  TPreviewOnlyOff() { LoadPreviewOnly = false; }
-  ~TPreviewOnlyOff() { LoadPreviewOnly = Saved; }
-};
-
 } // namespace
 
 // ---- TkvDXFXref ----
@@ -103,7 +98,8 @@ bool TkvDXFXref::LoadXRef(TkvDXFConverter* AConverter, const std::string& AName,
   }
   bool Result = Found;
   if (Found) {
-    TPreviewOnlyOff PreviewOff;
+    // A referenced file loads whole; the flag comes back however the load ends.
+    TSettingScope<bool> PreviewOff(LoadPreviewOnly, false);
     TkvCADImageClass C = FindXRefFormat(ExtractFileExt(FPath));
     if (C && CADImageHooks.BaseClass && C->InheritsFrom(CADImageHooks.BaseClass) && C->Create &&
         CADImageHooks.AsGraphic) {
@@ -166,36 +162,17 @@ int32_t TkvDXFXref::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityPro
     if (OwnRecord) AConverter->SetParams(&Own);
     PkvCADIterate P = AConverter->GetParams();
     // Everything the walk changes comes back however it ends.
-    struct TRestore {
-      TkvDXFXref* Self;
-      TkvDXFConverter* Host;
-      TkvDXFConverter* D;
-      PkvCADIterate P;
-      TkvCADIterate Saved;
-      TFRect Rect;
-      bool Cut;
-      bool AutoInsert;
-      bool OwnRecord;
-      ~TRestore() {
-        *P = Saved;
-        if (OwnRecord) Host->SetParams(nullptr);
-        Host->SwapSHXFonts(*D);
-        D->SetViewPortRect(Rect);
-        D->SetViewPortCut(Cut);
-        D->SetAutoInsert(AutoInsert);
-        auto& L = Self->FInvokeConverters;
-        auto It = std::find(L.begin(), L.end(), D);
-        if (It != L.end()) L.erase(It);
-      }
-    } Restore{this,
-              AConverter,
-              D,
-              P,
-              *P,
-              D->GetViewPortRect(),
-              D->GetViewPortCut(),
-              D->GetAutoInsert(),
-              OwnRecord};
+    TScopeExit Restore([this, Host = AConverter, D, P, Saved = *P, Rect = D->GetViewPortRect(),
+                        Cut = D->GetViewPortCut(), AutoInsert = D->GetAutoInsert(), OwnRecord] {
+      *P = Saved;
+      if (OwnRecord) Host->SetParams(nullptr);
+      Host->SwapSHXFonts(*D);
+      D->SetViewPortRect(Rect);
+      D->SetViewPortCut(Cut);
+      D->SetAutoInsert(AutoInsert);
+      auto It = std::find(FInvokeConverters.begin(), FInvokeConverters.end(), D);
+      if (It != FInvokeConverters.end()) FInvokeConverters.erase(It);
+    });
     D->SetViewPortRect(AConverter->GetViewPortRect());
     D->SetViewPortCut(AConverter->GetViewPortCut());
     D->SetAutoInsert(AConverter->GetAutoInsert());

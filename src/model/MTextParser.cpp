@@ -14,6 +14,7 @@
 #include "model/entities/TextStyle.h"
 #include "model/kvEntitySupportText.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 namespace {
@@ -789,13 +790,10 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   FSource = ASource;
   if (!ASource || !ADest) return false;
   // The runs' layout records point into the parser: none outlives the parse.
-  struct TFreeRecords {
-    TkvMTextParser& P;
-    ~TFreeRecords() {
-      for (int32_t I = P.RunCount() - 1; I >= 0; --I)
-        if (TkvDXFText* T = P.Run(I)) T->FreeTextParse();
-    }
-  } FreeRecords{*this};
+  TScopeExit FreeRecords([this] {
+    for (int32_t I = RunCount() - 1; I >= 0; --I)
+      if (TkvDXFText* T = Run(I)) T->FreeTextParse();
+  });
   if (auto* B = dynamic_cast<TkvDXFBlock*>(ADest)) {
     B->Clear(true);
     B->SetIsLoaded(false);

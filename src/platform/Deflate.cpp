@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
 
 static_assert(kDeflateMethod == Z_DEFLATED && kZlibOk == Z_OK && kZlibStreamEnd == Z_STREAM_END &&
               kZlibDataError == Z_DATA_ERROR);
@@ -22,10 +23,7 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> AData, int AWindowBits) {
   std::vector<uint8_t> Out((AData.size() / 10 + AData.size() + 267) / 256 * 256);
   z_stream Zs{};
   Checked(deflateInit2(&Zs, Z_BEST_COMPRESSION, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY));
-  struct TDeflateEnd {
-    z_stream* Z;
-    ~TDeflateEnd() { deflateEnd(Z); }
-  } Guard{&Zs};
+  TScopeExit Guard([&Zs] { deflateEnd(&Zs); });
   constexpr size_t kPiece = size_t(1) << 30;
   size_t GivenIn = 0, GivenOut = 0;
   for (;;) {

@@ -6,6 +6,7 @@
 #include "platform/GdiPlusNative.h"
 #include "platform/Metafile.h"
 #include "platform/MetafileRecords.h"
+#include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/WindowsMetafile.h"
@@ -478,10 +479,7 @@ Status GdipEnumerateMetafileSrcRectDestPoints(TNativeGraphics* G, TNativeImage* 
   std::shared_ptr<const TMetafile> Keep = Metafile->Metafile;
   std::span<const uint8_t> Bytes(Keep->GetData());
   std::vector<uint8_t> Played(Bytes.begin(), Bytes.begin() + emf::U32(Bytes, 4));
-  struct TBusy {
-    TNativeImage* I;
-    ~TBusy() { I->Played = nullptr; }
-  } Busy{Metafile};
+  TScopeExit Busy([Metafile] { Metafile->Played = nullptr; });
   Metafile->Played = &Played;
   try {
     EnumerateEmfRecords(Bytes, [&](uint32_t Type, std::span<const uint8_t> Record) {

@@ -18,6 +18,7 @@
 #include "model/entities/Ole2Frame.h"
 #include "model/kvEntitySupportResolve.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
@@ -101,34 +102,27 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
   const bool SavedConverting = FConverting;
 
   // Whatever happens from here on, the caller's canvas and the picture's settings come back.
-  struct TRestore {
-    TkvCADImage& P;
-    TDC& DC;
-    double LineWeightScale;
-    bool Converting;
-    uint32_t TextAlign;
-    ~TRestore() {
-      P.FLineWeightScale = LineWeightScale;
-      P.FConverting = Converting;
-      P.FOnComplexEntity = nullptr;
-      P.SelectCanvasClipRegion(P.FClipRegion ? &*P.FClipRegion : nullptr);
-      P.FClipRegion.reset();
-      if (TkvDXFLayout* L = P.FCurrentLayout) L->SetRotZAngle(L->GetRotZAngle() + P.FZRotate);
-      P.FZRotate = 0;
-      DC.SetPen(P.FCanvasParams.Pen);
-      DC.SetBrush(P.FCanvasParams.Brush);
-      DC.SetFont(P.FCanvasParams.Font);
-      DC.SetTextColor(P.FCanvasParams.FontColor);
-      DC.SetTextAlign(TextAlign);
-      P.FCanvas = nullptr;
-      try {
-        if (P.FOnAfterDraw) P.FOnAfterDraw(&P);
-      } catch (...) {
-        // a listener's failure must not escape a destructor
-      }
-      P.ResetWorkLists(false);
+  TScopeExit Restore([this, &DC, SavedLineWeightScale, SavedConverting, SavedTextAlign] {
+    FLineWeightScale = SavedLineWeightScale;
+    FConverting = SavedConverting;
+    FOnComplexEntity = nullptr;
+    SelectCanvasClipRegion(FClipRegion ? &*FClipRegion : nullptr);
+    FClipRegion.reset();
+    if (TkvDXFLayout* L = FCurrentLayout) L->SetRotZAngle(L->GetRotZAngle() + FZRotate);
+    FZRotate = 0;
+    DC.SetPen(FCanvasParams.Pen);
+    DC.SetBrush(FCanvasParams.Brush);
+    DC.SetFont(FCanvasParams.Font);
+    DC.SetTextColor(FCanvasParams.FontColor);
+    DC.SetTextAlign(SavedTextAlign);
+    FCanvas = nullptr;
+    try {
+      if (FOnAfterDraw) FOnAfterDraw(this);
+    } catch (...) {
+      // a listener's failure must not escape a destructor
     }
-  } Restore{*this, DC, SavedLineWeightScale, SavedConverting, SavedTextAlign};
+    ResetWorkLists(false);
+  });
 
   if (DC.IsRecording()) FConverting = true;
   FPixelsPerInch = DC.GetDeviceCaps(LOGPIXELSY);
@@ -194,15 +188,10 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
   if (FSelectionMatrix && FSelectionMatrix->IsOverflow()) {
     // Too many entities to number: draw again into the matrix only, without snap points.
     const TObjectSnapState Mask = FObjectSnapMask;
-    struct TBack {
-      TkvCADImage& P;
-      TObjectSnapState Mask;
-      TkvSelectionMode Mode;
-      ~TBack() {
-        P.FObjectSnapMask = Mask;
-        if (P.FSetSelectionMatrixModeProc) P.FSetSelectionMatrixModeProc(Mode);
-      }
-    } Back{*this, Mask, Mode};
+    TScopeExit Back([this, Mask, Mode] {
+      FObjectSnapMask = Mask;
+      if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(Mode);
+    });
     if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(smMatrixOnly);
     FObjectSnapMask.Include(osDisabled);
     FSelectionMatrix->ClearFull();
@@ -242,15 +231,12 @@ void TkvCADImage::DrawRectInt(const TRect& Rect, double APrecision) {
   SetOutputColor(0, ctPen);
   SetOutputColor(0, ctBrush);
   FSaveDC.clear();
-  struct TRestore {
-    TkvCADImage& P;
-    ~TRestore() {
-      P.FZRotate = 0;
-      P.FSaveDC.clear();
-      P.FClipRgn.reset();
-      P.FOnComplexEntity = nullptr;
-    }
-  } Restore{*this};
+  TScopeExit Restore([this] {
+    FZRotate = 0;
+    FSaveDC.clear();
+    FClipRgn.reset();
+    FOnComplexEntity = nullptr;
+  });
   std::optional<Region> Clip;
   if (FClippingRect)
     Clip = Region(Rect);
@@ -268,18 +254,14 @@ void TkvCADImage::DrawRect(TDC& DC, const TFRect& SourceRect, const TRect& DestR
   if (S.Left > S.Right) std::swap(S.Left, S.Right);
   if (S.Bottom > S.Top) std::swap(S.Bottom, S.Top);
   const TFRect Box = FDrawingBox;
-  struct TRestore {
-    TkvCADImage& P;
-    TFRect Box;
-    ~TRestore() {
-      try {
-        P.SetDrawingBox(Box);
-        P.SetClippingRect(nullptr);
-      } catch (...) {
-        // nothing more can be put back
-      }
+  TScopeExit Restore([this, Box] {
+    try {
+      SetDrawingBox(Box);
+      SetClippingRect(nullptr);
+    } catch (...) {
+      // nothing more can be put back
     }
-  } Restore{*this, Box};
+  });
   const TFRect E = GetDrawingExtents();
   const TFRect Clip{S.Left - E.Left, E.Top - S.Top, 0, S.Right - E.Left, E.Top - S.Bottom, 0};
   SetClippingRect(&Clip);

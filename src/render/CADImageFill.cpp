@@ -10,6 +10,7 @@
 #include "platform/DC.h"
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -44,10 +45,8 @@ constexpr int MaxTileDepth = 4;
 bool DrawFillTile(const std::vector<TkvDXFEntity*>& AEntities, const TFRect& ABox,
                   TkvCADImageClass AClass, TColor ABackground, TBitmap& ABitmap) {
   if (TileDepth >= MaxTileDepth) return false;
-  struct TDepth {
-    TDepth() { ++TileDepth; }
-    ~TDepth() { --TileDepth; }
-  } Depth;
+  ++TileDepth;
+  TScopeExit Depth([] { --TileDepth; });
   std::unique_ptr<TkvCADImage> P(AClass && AClass->Create ? AClass->Create()
                                                           : NewCADImage<TkvCADImage>().release());
   TkvDXFConverter* C = P ? P->GetConverter() : nullptr;

@@ -12,6 +12,7 @@
 #include "model/entities/Hatch.h"
 #include "model/entities/PolyPolygonWipeout.h"
 #include "model/kvEntitySupportObjects.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
 #include "render/kvSelection.h"
@@ -62,15 +63,10 @@ void TkvCADImage::DrawPolyPolygon(TkvDXFEntity* AEntity) {
     return;
 
   const int32_t Saved = SaveOutputState(AEntity);
-  struct TBack {
-    TkvCADImage& P;
-    TkvDXFEntity* E;
-    int32_t Saved;
-    ~TBack() {
-      P.RestoreOutputState(E, Saved);
-      P.SetOutputColor(P.FDraw.Color, ctBrushClear);
-    }
-  } Back{*this, AEntity, Saved};
+  TScopeExit Back([this, AEntity, Saved] {
+    RestoreOutputState(AEntity, Saved);
+    SetOutputColor(FDraw.Color, ctBrushClear);
+  });
 
   // Nested boundaries combine by exclusive or, so that they make holes.
   Region R;
@@ -277,11 +273,7 @@ void TkvCADImage::DrawMPolygon(TkvDXFEntity* AEntity) {
   const TkvColorCAD Fill = M->GetFillColor();
   M->SetColorCAD(Fill);
   {
-    struct TColorBack {
-      TkvCADMPolygon* M;
-      TkvColorCAD C;
-      ~TColorBack() { M->SetColorCAD(C); }
-    } ColorBack{M, Saved};
+    TScopeExit ColorBack([M, Saved] { M->SetColorCAD(Saved); });
     FDraw.Color = GetEntityColor(M, FDraw.Insert);
     SetOutputColor(FDraw.Color, ctPen);
     DrawPolyPolygon(AEntity);

@@ -10,6 +10,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Metafile.h"
 #include "platform/Paths.h"
+#include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "render/CADImage.h"
 
@@ -170,21 +171,15 @@ std::unique_ptr<TMetafile> TkvCADImage::ExportToMetafile(double& OffsetX, double
   const bool SHX = FConverter->GetUseSHXFonts();
   TkvDXFLayout* Layout = FCurrentLayout;
   const TFMatrix Rotation = Layout ? Layout->RotMatrix() : IdentityMatrix;
-  struct TRestore {
-    TkvCADImage* P;
-    bool Transparent, WithoutBorder, SHX;
-    TkvDXFLayout* Layout;
-    TFMatrix Rotation;
-    ~TRestore() {
-      P->SetTransparent(Transparent);
-      P->SetIsWithoutBorder(WithoutBorder);
-      P->FConverter->SetUseSHXFonts(SHX);
-      if (Layout) Layout->SetRotMatrix(Rotation);
-      P->GetExtents();
-      P->FExportToDXFMode = false;
-      P->FConverting = false;
-    }
-  } Restore{this, Transparent, WithoutBorder, SHX, Layout, Rotation};
+  TScopeExit Restore([this, Transparent, WithoutBorder, SHX, Layout, Rotation] {
+    SetTransparent(Transparent);
+    SetIsWithoutBorder(WithoutBorder);
+    FConverter->SetUseSHXFonts(SHX);
+    if (Layout) Layout->SetRotMatrix(Rotation);
+    GetExtents();
+    FExportToDXFMode = false;
+    FConverting = false;
+  });
   SetTransparent(true);
   SetIsWithoutBorder(true);
   FConverter->SetUseSHXFonts(false);

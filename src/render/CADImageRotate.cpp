@@ -11,6 +11,7 @@
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
 #include "model/entities/BasePolyline.h"
+#include "platform/SettingScope.h"
 #include "render/CADImage.h"
 #include "render/kvIterator.h"
 
@@ -40,16 +41,6 @@ constexpr TViewTurn ViewTurns[11][2] = {
     {{axisZ, -45}, {axisX, -IsometricTilt}},  // south-east
     {{axisZ, 135}, {axisX, -IsometricTilt}},  // north-west
     {{axisZ, -135}, {axisX, -IsometricTilt}}, // north-east
-};
-
-// Sets a flag for its lifetime.
-struct TFlagScope {
-  bool& F;
-  bool Old;
-  TFlagScope(bool& AFlag, bool AValue) : F(AFlag), Old(AFlag) { F = AValue; }
-  ~TFlagScope() { F = Old; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
 };
 
 // Runs EndRotate when it leaves, also by an exception.
@@ -193,7 +184,7 @@ void TkvCADImage::Rotate(TkvAxes Axis, double Angle) {
 }
 
 void TkvCADImage::RotToView(TkvDXFViewDirection A3DView) {
-  TFlagScope Flag(FRotToView, true);
+  TSettingScope<bool> Flag(FRotToView, true);
   TFMatrix M = IdentityMatrix;
   if (A3DView == vdDefault) {
     FBadRotation = false;
@@ -213,7 +204,7 @@ void TkvCADImage::RotToView(TkvDXFViewDirection A3DView) {
 
 void TkvCADImage::ApplyViewTwist(TkvDXFConverter* ADocument) {
   if (!ADocument) return;
-  TFlagScope Flag(FRotToView, true);
+  TSettingScope<bool> Flag(FRotToView, true);
   TRotateBracket Bracket(this);
   if (TkvDXFLayout* L = ADocument->GetModelLayout()) L->SetRotMatrix(ADocument->ViewTwistMatrix());
 }

@@ -16,6 +16,7 @@
 #include "model/entities/Solid.h"
 #include "model/entities/Vertex.h"
 #include "model/kvEntitySupportEntities.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -34,14 +35,10 @@ void TkvCADImage::SetObjectSnapMask(TObjectSnapState AValue) {
   constexpr uint64_t All = (1u << osInsert) | (1u << osEndPt) | (1u << osCenter) | (1u << osNode) |
                            (1u << osMiddle) | (1u << osNearest) | (1u << osIntersection);
   const bool AutoInsert = FConverter->GetAutoInsert();
-  struct TBack {
-    TkvCADImage& P;
-    bool AutoInsert;
-    ~TBack() {
-      P.FConverter->SetAutoInsert(AutoInsert);
-      P.FSnapOnlyIterate = false;
-    }
-  } Back{*this, AutoInsert};
+  TScopeExit Back([this, AutoInsert] {
+    FConverter->SetAutoInsert(AutoInsert);
+    FSnapOnlyIterate = false;
+  });
   FSnapOnlyIterate = true;
   FConverter->SetAutoInsert((AValue.Mask() & All) == All);
   FConverter->SetParams(&FDraw);

@@ -10,6 +10,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
 
@@ -204,14 +205,10 @@ void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPoint
   auto* Poly = dynamic_cast<TkvCADBasePolyline*>(AEntity);
   if (!Poly) return;
   const bool Uniform = ALines->GetIsUniform(), Method = ALines->GetIsAutocadMetod();
-  struct TBack {
-    TkvLines* L;
-    bool Uniform, Method;
-    ~TBack() {
-      L->SetIsUniform(Uniform);
-      L->SetIsAutocadMetod(Method);
-    }
-  } Restore{ALines, Uniform, Method};
+  TScopeExit Restore([ALines, Uniform, Method] {
+    ALines->SetIsUniform(Uniform);
+    ALines->SetIsAutocadMetod(Method);
+  });
   auto* Polyline = dynamic_cast<TkvDXFPolyline*>(AEntity);
   const bool PLGen =
       Poly->GetIsPLinegen() && IsCADDrawing() && !(Polyline && Polyline->HasWidth(false));
@@ -231,19 +228,13 @@ void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPoint
     Points.Add(Points[0]);
   }
   if (InIns) ScaleFPointList(Points, S);
-  struct TUndo {
-    TFPointList& Points;
-    bool InIns, Rotate;
-    TFPoint Back;
-    int32_t Shift;
-    ~TUndo() {
-      if (InIns) ScaleFPointList(Points, Back);
-      if (Rotate) {
-        Points.Delete(Points.GetCount() - 1);
-        std::rotate(Points.begin(), Points.begin() + Shift, Points.end());
-      }
+  TScopeExit Undo([&Points, InIns, Rotate, Back, Shift] {
+    if (InIns) ScaleFPointList(Points, Back);
+    if (Rotate) {
+      Points.Delete(Points.GetCount() - 1);
+      std::rotate(Points.begin(), Points.begin() + Shift, Points.end());
     }
-  } Undo{Points, InIns, Rotate, Back, Shift};
+  });
   switch (Kind) {
   case cePolyline:
   case ceLWPolyline:

@@ -14,6 +14,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Fill.h"
 #include "platform/Bitmap.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 namespace {
@@ -187,14 +188,10 @@ void TkvCADImage::DrawStylePattern(TkvCADFill& AFill, TkvCADStylePattern& AStyle
   }
   FPatternsDrawn.push_back(&AStyle);
   const TFMatrix Saved = FDraw.Matrix;
-  struct TBack {
-    TkvCADImage& P;
-    TFMatrix M;
-    ~TBack() {
-      P.FDraw.Matrix = M;
-      P.FPatternsDrawn.pop_back();
-    }
-  } Back{*this, Saved};
+  TScopeExit Back([this, Saved] {
+    FDraw.Matrix = Saved;
+    FPatternsDrawn.pop_back();
+  });
   for (int64_t J = 0; J <= int64_t(NY); ++J) {
     for (int64_t I = 0; I <= int64_t(NX); ++I) {
       const double L = X + double(I) * TW, Tp = Y - double(J) * TH;

@@ -12,6 +12,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Text.h"
 #include "model/kvIterate.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
@@ -48,14 +49,10 @@ void TkvCADImage::DrawText(TkvDXFEntity* AEntity) {
     Sel->GetHandle().SetTextColor(Sel->GetPen().GetColor());
     Sel->Changed();
   }
-  struct TDrawBack {
-    TkvCADImage& P;
-    TkvCADIterate Saved;
-    ~TDrawBack() {
-      P.FDraw = Saved;
-      if (!P.FIsIterator && P.FCanvas) P.FPenWidth = P.FCanvas->GetPen().Width;
-    }
-  } DrawBack{*this, FDraw};
+  TScopeExit DrawBack([this, Saved = FDraw] {
+    FDraw = Saved;
+    if (!FIsIterator && FCanvas) FPenWidth = FCanvas->GetPen().Width;
+  });
 
   const TFPoint Start = GetPointF(T->GetStartPoint());
   if (FDraw.XScale == 0 || FDraw.YScale == 0) CalcIterateScaleAngle(&FDraw);

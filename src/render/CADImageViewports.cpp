@@ -11,6 +11,7 @@
 #include "model/entities/BasePolyline.h"
 #include "model/entities/Insert.h"
 #include "model/entities/Line.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
 #include "render/kvSelection.h"
@@ -145,14 +146,11 @@ void TkvCADImage::DrawPlotSheet() {
   if (FCurrentLayout->IsModel() && !FShowPlotForModel) return;
   const TkvDXFPlotSettings* PS = FCurrentLayout->GetPlotSettings();
   if (!PS) return;
-  struct TPenBack {
-    TDC* C;
-    ~TPenBack() {
-      TPenSpec P = C->GetPen();
-      P.Style = (P.Style & ~PS_STYLE_MASK) | PS_SOLID;
-      C->SetPen(P);
-    }
-  } PenBack{C};
+  TScopeExit PenBack([C] {
+    TPenSpec P = C->GetPen();
+    P.Style = (P.Style & ~PS_STYLE_MASK) | PS_SOLID;
+    C->SetPen(P);
+  });
   auto Corners = [this](const TFRect& A, TPoint(&Q)[4]) {
     Q[0] = GetPoint({A.Left, A.Top, 0});
     Q[1] = GetPoint({A.Right, A.Top, 0});

@@ -7,6 +7,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/ImageEnt.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
 TkvDXFConverter* TkvIteratorProc::GetConverter() const {
@@ -44,11 +45,7 @@ bool TkvIteratorBase::Iterate(TGraphic* ACadImage) {
   auto* Image = dynamic_cast<TkvCADImage*>(ACadImage);
   if (!Image || !FIterateProc) return false;
   BeginIterate(Image);
-  struct TEnd {
-    TkvIteratorBase* Self;
-    TkvCADImage* Image;
-    ~TEnd() { Self->EndIterate(Image); }
-  } End{this, Image};
+  TScopeExit End([this, Image] { EndIterate(Image); });
   TkvIteratorProc* Proc = FIterateProc.get();
   const TkvCADEntityProc Begin = [Proc](TkvDXFEntity* E) { return Proc->BeginProc(E); };
   const TkvCADEntityProc Finish = [](TkvDXFEntity*) { return 1; };

@@ -13,6 +13,7 @@
 #include "model/entities/MText.h"
 #include "model/entities/Solid.h"
 #include "model/entities/TextStyle.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -220,14 +221,13 @@ TkvDXFBlock* TkvAcadTableGenerator::GenerateBlock() {
     FRowY[size_t(I) + 1] = FRowY[size_t(I)] + FAcadTable->GetRowHeight(I);
 
   std::vector<TkvDXFEntity*> Fills, Texts, Lines;
-  struct TOwned {
-    std::vector<TkvDXFEntity*>* Lists[3];
-    ~TOwned() {
-      for (auto* L : Lists)
-        for (TkvDXFEntity* E : *L)
-          E->Free();
-    }
-  } Owned{{&Fills, &Texts, &Lines}};
+  std::vector<TkvDXFEntity*>* const Lists[] = {&Fills, &Texts, &Lines};
+  // What is not in the block yet is freed however the generation ends.
+  TScopeExit Owned([&Lists] {
+    for (auto* L : Lists)
+      for (TkvDXFEntity* E : *L)
+        E->Free();
+  });
   for (int32_t R = FRange.Start.Y; R <= FRange.Finish.Y; ++R)
     for (int32_t C = FRange.Start.X; C <= FRange.Finish.X;) {
       TkvAcadTableCell* Cell = FAcadTable->GetCell(C, R);
@@ -240,7 +240,7 @@ TkvDXFBlock* TkvAcadTableGenerator::GenerateBlock() {
     }
   EdgePass(1, Lines);
   EdgePass(0, Lines);
-  for (auto* L : Owned.Lists) {
+  for (auto* L : Lists) {
     for (TkvDXFEntity*& E : *L) {
       kvDoc::DoCreate(FConv, E);
       kvDoc::Loads(FConv, E);

@@ -6,23 +6,11 @@
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
 #include "model/kvLines.h"
+#include "platform/SettingScope.h"
 
 KV_ENTITY_CLASS_IMPL_ABSTRACT(TkvCADBasePolyline, TkvDXFPenLine)
 
 namespace {
-
-// Puts a value back when the scope ends, also by an exception.
-template <class T> class TRestore {
-public:
-  TRestore(T& ARef) : FRef(ARef), FSaved(ARef) {}
-  ~TRestore() { FRef = FSaved; }
-  TRestore(const TRestore&) = delete;
-  TRestore& operator=(const TRestore&) = delete;
-
-private:
-  T& FRef;
-  T FSaved;
-};
 
 class TRestoreScale {
 public:
@@ -157,8 +145,7 @@ void TkvCADBasePolyline::ApplyDashesToPoints(const TkvIntegerList* ACounts) {
   if (GetZThick() == 0) return;
   TkvLines* Lines = GetLines();
   if (!Lines || Lines->IsSolid()) return;
-  TRestore<int32_t> Repeats(MaxPatternRepeats);
-  MaxPatternRepeats = MaxPatternRepeats / 8;
+  TSettingScope<int32_t> Repeats(MaxPatternRepeats, MaxPatternRepeats / 8);
   const bool Closed = GetClosed() || (FFlags & cFlagMeshNClosed) != 0;
   TFPointList Dashes;
   if (ACounts)

@@ -16,6 +16,7 @@
 #include "model/kvFieldXML.h"
 #include "model/kvHeaderFields.h"
 #include "model/kvXMLForm.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 // ---- the dimension variables -------------------------------------------------------------------
@@ -140,16 +141,10 @@ int32_t ReadDimStyleUser(const TDimStyleUser& U, const TkvXMLIdRef& AId, TkvNode
     const double Size = U.GetArrowSize();
     TkvDXFDimensionProperties* P = U.PropertiesIfAny();
     const TkvDimNameVals Marks = P ? P->GetPropertiesInit() : TkvDimNameVals();
-    struct TRestore {
-      const TDimStyleUser& U;
-      TkvDimNameVals Marks;
-      uint8_t Type;
-      double Size;
-      ~TRestore() {
-        if (Marks.Contains(U.ArrowMark)) U.SetArrowType(Type);
-        if (Marks.Contains(vnDIMASZ)) U.SetArrowSize(Size);
-      }
-    } Restore{U, Marks, Type, Size};
+    TScopeExit Restore([&U, Marks, Type, Size] {
+      if (Marks.Contains(U.ArrowMark)) U.SetArrowType(Type);
+      if (Marks.Contains(vnDIMASZ)) U.SetArrowSize(Size);
+    });
     U.SetStyle(Style);
     if (TkvDXFDimensionProperties* Own = U.PropertiesIfAny()) Own->SetOwnerStyle(Style);
     return 0;

@@ -15,6 +15,7 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
+#include "platform/ScopeExit.h"
 #include "platform/SettingScope.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFTolerance, TkvDXFMText)
@@ -122,15 +123,10 @@ void TkvDXFTolerance::Loaded(TkvDXFConverter* AConverter) {
   // The frame is generated at the overall scale, its first line hanging from the point.
   const double Stored = GetHeight();
   const TFPoint Point = GetPoint();
-  struct TBack {
-    TkvDXFTolerance* T;
-    double H;
-    TFPoint P;
-    ~TBack() {
-      T->SetHeight(H);
-      T->SetPoint(P);
-    }
-  } Back{this, Stored, Point};
+  TScopeExit Back([this, Stored, Point] {
+    SetHeight(Stored);
+    SetPoint(Point);
+  });
   const double H = FDimScaleOverall * Stored;
   SetHeight(H);
   SetPoint({Point.X, Point.Y + H, Point.Z});

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "model/kvModelInitialize.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -20,6 +21,7 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
+    DWGImageInitialization();
     HPGLImageInitialization();
     CGMImageInitialization();
     std::atexit(kvReadersFinalize);
@@ -32,6 +34,7 @@ void kvReadersFinalize() {
   // ---- reader module shut-downs: one call per line, last started first ----
   CGMImageFinalization();
   HPGLImageFinalization();
+  DWGImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
   kvModelFinalize();

@@ -5,8 +5,9 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/Line.h"
 
-// The document's copy of the file is gone before the load pass makes the geometry, so that the
-// two never take memory at the same time; the entities read from it are whole.
+// The document's source (here a copy of the stream; a file's pages would be mapped) is gone
+// before the load pass makes the geometry, so that the two never take memory at the same time;
+// the entities read from it are whole.
 TEST(DXFSourceLifetime, CopyOfTheFileIsFreedBeforeTheLoadPass) {
   auto Doc = NewDxfDoc();
   bool SourceAtEnd = true;

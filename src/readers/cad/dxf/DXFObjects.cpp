@@ -10,6 +10,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Vertex.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
@@ -162,14 +163,10 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const std::string& AName) {
 bool TdxfObject::ReadChildObject(TdxfReader& AReader, std::unique_ptr<TdxfObject> AChild,
                                  bool AChildrenOnly) {
   AReader.EnterObject();
-  struct TLeave {
-    TdxfObject* Self;
-    TdxfReader& Reader;
-    ~TLeave() {
-      Self->FreeChild();
-      Reader.LeaveObject();
-    }
-  } Leave{this, AReader};
+  TScopeExit Leave([this, &AReader] {
+    FreeChild();
+    AReader.LeaveObject();
+  });
   FObj = std::move(AChild);
   if (AChildrenOnly)
     FObj->ReadChildren(AReader);

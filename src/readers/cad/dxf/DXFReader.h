@@ -1,11 +1,12 @@
 #pragma once
 // The DXF readers: the ASCII tokenizer (TdxfReader) and the binary one (TdxfBinReader) over the
-// document's in-memory copy of the file, the reader's link tables with their lookups, the
-// passes that complete the document after reading, and the load driver.
+// document's source (a file's pages mapped in place, any other stream copied), the reader's link
+// tables with their lookups, the passes that complete the document after reading, and the load
+// driver.
 //
-// The document's source copy ends with CR, LF and two zero bytes behind the data, so that the
-// ASCII scanning loops stop without bound checks; the binary reader checks every value against
-// the end of the data.
+// The document's source ends with CR, LF and two zero bytes behind the data, so that the ASCII
+// scanning loops stop without bound checks; the binary reader checks every value against the end
+// of the data.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -170,7 +171,7 @@ protected:
   uint64_t FHandle = 0;
   const uint8_t* FValueStartPos = nullptr;
   int64_t FValueSize = -1;
-  // The document's own copy of the file is given back page by page behind the read.
+  // The document's source is given back page by page behind the read.
   size_t FReleasedTo = 0;
   uintptr_t FReleaseAt = UINTPTR_MAX;
   std::string FValue;
@@ -186,8 +187,7 @@ private:
   TkvDXFEntity* NameLink(TNameLinks& ALinks, const std::string& AName);
   TkvDXFEntity* HandleLink(THandleLinks& ALinks, uint64_t AHandle);
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks, uint64_t AHandle);
-  // AReleaseSource: the read went well and the document's copy of the file is freed before the
-  // load pass.
+  // AReleaseSource: the read went well and the document's source is freed before the load pass.
   void RunPasses(bool AHadObjects, bool AReleaseSource);
   // Layers that entities name and no LAYER entry defines, made as the file names them (the link
   // pass would refuse names with characters that interactive names may not hold).
@@ -248,7 +248,7 @@ void FixObjectsSection(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);
 // was.
 bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize);
 
-// Loads a DXF document from AStream's position: the binary check, the source copy, the read and
-// the passes. AFileInfo receives the last 999 comment (upper-cased) also when the read fails.
-// The source copy is released after a successful read.
+// Loads a DXF document from AStream's position: the binary check, the document's source (a file's
+// pages mapped, another stream copied), the read and the passes. AFileInfo receives the last 999
+// comment (upper-cased) also when the read fails. The source is released after a successful read.
 void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFileInfo);

@@ -14,6 +14,7 @@
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
 #include "model/entities/DimStyle.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
 
@@ -281,14 +282,10 @@ void TdxfReader::ResolveTables() {
   if (TkvDXFGroup* DS = C->GetSection(csDimStyles)) {
     // A style of the table generates the standard arrow blocks that dimension styles asked for.
     if (auto* Temp = AddChild(DS, MakeEntity<TkvDXFDimensionStyle>())) {
-      struct TRemove {
-        TkvDXFGroup* G;
-        TkvDXFEntity* E;
-        ~TRemove() {
-          G->RemoveEntity(E);
-          E->Free();
-        }
-      } Remove{DS, Temp};
+      TScopeExit Remove([DS, Temp] {
+        DS->RemoveEntity(Temp);
+        Temp->Free();
+      });
       for (int32_t T = 0; T <= 18; ++T)
         if (IsDimStyleLinkName(ArrowBlockNames[T])) Temp->ApplyArrowType(uint8_t(T));
     }

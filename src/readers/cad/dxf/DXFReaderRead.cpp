@@ -11,6 +11,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFObjects.h"
@@ -82,18 +83,13 @@ void TdxfReader::Read() {
   bool HadObjects = false;
   {
     // Ends the loading state and orders the entities, whatever happened before.
-    struct TFinally {
-      TdxfReader* R;
-      std::exception_ptr& F;
-      ~TFinally() {
-        Guarded(F, [this] {
-          TkvDXFConverter* C = R->FConverter;
-          C->SetLoading(false, C->GetSource() ? R->FLimit : nullptr);
-        });
-        Guarded(F, [this] { R->FConverter->SortEntities(); });
-        Guarded(F, [this] { R->ResolveFrozenLayers(); });
-      }
-    } Finally{this, Failure};
+    TScopeExit Finally([this, &Failure] {
+      Guarded(Failure, [this] {
+        FConverter->SetLoading(false, FConverter->GetSource() ? FLimit : nullptr);
+      });
+      Guarded(Failure, [this] { FConverter->SortEntities(); });
+      Guarded(Failure, [this] { ResolveFrozenLayers(); });
+    });
     C->SetHeadEnd(FLimit);
     {
       TDecimalSeparatorScope Separator('.');
@@ -176,11 +172,7 @@ void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFil
     R = std::make_unique<TdxfBinReader>(AConv, CodeSize);
   else
     R = std::make_unique<TdxfReader>(AConv);
-  struct TInfo {
-    TdxfReader& R;
-    std::string& Info;
-    ~TInfo() { Info = R.FileInfo(); }
-  } Info{*R, AFileInfo};
+  TScopeExit Info([&R, &AFileInfo] { AFileInfo = R->FileInfo(); });
   AConv->SetSourceStream(AStream);
   R->Read();
   AConv->SetSource(nullptr);

@@ -402,7 +402,7 @@ void TdxfReader::NoteDataEnd(int32_t ACode, std::string_view AValue) {
 }
 
 void TdxfReader::ReleaseBehind() {
-  // Nothing reads behind the current group, and the copy is the document's own: a large file
+  // Nothing reads behind the current group, and the source is the document's own: a large file
   // is not held whole next to all that is made of it.
   FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
   TCustomMemoryStream* S = FConverter->GetSource();
