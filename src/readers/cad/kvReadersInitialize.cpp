@@ -11,6 +11,7 @@
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/svg_dwf_stl/STLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -24,6 +25,7 @@ void kvReadersInitialize() {
     DWGImageInitialization();
     HPGLImageInitialization();
     CGMImageInitialization();
+    STLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -32,6 +34,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();
   DWGImageFinalization();

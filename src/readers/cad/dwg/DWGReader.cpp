@@ -19,6 +19,7 @@
 #include "readers/cad/dwg/DWGContainers.h"
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dwg/DWGErrors.h"
+#include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -60,11 +61,25 @@ TdwgReader::TdwgReader(TkvDXFConverter* AConv, TStream& AStream)
   FDummy.reset(NewEntity<TkvDXFGroupName>());
   FDummy->SetConverter(AConv);
   FMetadata.ReleaseVersion = 6;
+  FDataBase = std::make_unique<TdwgDataBase>(this);
 }
 
 TdwgReader::~TdwgReader() {
   for (TkvDXFBlock* B : {FModel, FPaper})
     if (B && !B->GetOwner()) B->Free();
+}
+
+uint32_t TdwgReader::NewWalk() {
+  if (FWalkMarks.size() != size_t(FObjMap.Count() + 1))
+    FWalkMarks.assign(size_t(FObjMap.Count() + 1), 0);
+  return ++FWalk;
+}
+
+bool TdwgReader::Visit(int32_t AIndex, uint32_t AWalk) {
+  if (AIndex < 0 || size_t(AIndex) >= FWalkMarks.size() || FWalkMarks[size_t(AIndex)] == AWalk)
+    return false;
+  FWalkMarks[size_t(AIndex)] = AWalk;
+  return true;
 }
 
 bool TdwgReader::IsStopped() const {

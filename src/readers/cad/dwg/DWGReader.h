@@ -18,6 +18,7 @@
 #include "foundation/kvConstsEnums.h"
 #include "model/DXFEntity.h"
 #include "platform/Types.h"
+#include "readers/cad/dwg/DWGObjectTypes.h"
 #include "readers/cad/dwg/DWGObjectsMap.h"
 
 class TStream;
@@ -26,6 +27,11 @@ class TkvDXFBlock;
 class TkvDXFGroupName;
 class TkvLinkObject;
 class TdwgStringReader;
+class TdwgBitCursor;
+class TdwgObject;
+class TdwgDataBase;
+class TkvDXFDictionary;
+struct TkvPlotSettingsData;
 
 // Handles the header variables name; turned into names and arrow types after the objects are read.
 struct TdwgHeaderHandles {
@@ -157,16 +163,56 @@ public:
   void SetAnnotativeAppID(uint64_t AValue) { FAnnotativeAppID = AValue; }
   // The document's stop flag (set by the break command).
   bool IsStopped() const;
-  // The model object of a handle when it is of class AClass (any class for nullptr); nullptr
-  // when absent or not read.
+  // The model object of a handle, read on demand, when it is of class AClass (any class for
+  // nullptr); nullptr when absent, unreadable or of another class.
   TkvDXFEntity* FindObject(TkvDXFEntityClass AClass, uint64_t AHandle);
+
+  // ---- services for the object readers
+  // The row of an internal object type.
+  virtual const TdwgTypeRow& TypeRow(int32_t AType) const { return DWGTypeRow(AType); }
+  // The top-level dictionary of that name in the objects section, made when missing.
+  TkvDXFDictionary* GetDictionary(const std::string& AName);
+  // The line type at position AIndex + 2 of the line types (-2 BYBLOCK, -1 BYLAYER, 0 CONTINUOUS).
+  TkvDXFEntity* GetStandardLType(int32_t AIndex) const;
+  bool IsExtDataOwnerApp(uint64_t AAppHandle) const { return AAppHandle == FACADAppID; }
+  // The reader's string reader on ACursor (the strings of extended data).
+  TdwgStringReader* CreateEEDStringReader(TdwgBitCursor& ACursor);
+  // The walks of owned objects end when the load is stopped.
+  bool CheckStop() const { return IsStopped(); }
+  // The plot settings of a LAYOUT or PLOTSETTINGS record.
+  void ReadPlotSettings(TdwgObject& AObject, TkvPlotSettingsData& AData, TdwgBitCursor& ACursor);
+  void Progress(TProgressStage AStage);
+
+  // The nesting of on-demand reads, bounded so that hostile references cannot exhaust the stack.
+  class TReadDepth {
+  public:
+    explicit TReadDepth(TdwgReader& AReader) : FReader(AReader) { ++FReader.FReadDepth; }
+    ~TReadDepth() { --FReader.FReadDepth; }
+    TReadDepth(const TReadDepth&) = delete;
+    TReadDepth& operator=(const TReadDepth&) = delete;
+    bool TooDeep() const { return FReader.FReadDepth > MaxReadDepth; }
+
+  private:
+    TdwgReader& FReader;
+  };
+  static constexpr int32_t MaxReadDepth = 192;
+  // A walk of an entity chain tries each map element once: a new walk, its visit (False when
+  // visited in it already) and the test.
+  uint32_t NewWalk();
+  bool Visit(int32_t AIndex, uint32_t AWalk);
+  bool Visited(int32_t AIndex, uint32_t AWalk) const {
+    return size_t(AIndex) < FWalkMarks.size() && FWalkMarks[size_t(AIndex)] == AWalk;
+  }
+  TdwgDataBase& DataBase() const { return *FDataBase; }
   // The model object of the map element AIndex, nullptr when not read.
   TkvDXFEntity* MapObject(int32_t AIndex) const {
     return AIndex >= 0 && AIndex <= FObjMap.Count() ? FObjMap.GetMapElement(AIndex).Obj : nullptr;
   }
 
 protected:
-  void Progress(TProgressStage AStage);
+  // ReadObjects step 4: the controls, the block records with their entities, the named objects,
+  // then every other object of the map.
+  void ReadTableObjects();
   // The version, code page, locator count and security flags at the start of the file.
   void ReadFileHeader();
   void ReadMetadata();
@@ -225,4 +271,10 @@ protected:
   TkvEntityPtr<TkvDXFGroupName> FDummy;
   std::unique_ptr<TdwgStringReader> FStringReader;
   bool FPreviewMade = false;
+  std::unique_ptr<TdwgDataBase> FDataBase;
+  // The block-record control's reader object, when its family is read.
+  std::unique_ptr<TdwgObject> FBlockRecords;
+  int32_t FReadDepth = 0;
+  std::vector<uint32_t> FWalkMarks;
+  uint32_t FWalk = 0;
 };

@@ -2,6 +2,8 @@
 // named dictionaries, the layouts, the active viewport and the viewport numbers.
 #include <algorithm>
 
+#include "foundation/kvConstsRecords.h"
+#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -9,7 +11,9 @@
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
 #include "platform/Text.h"
+#include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ void TdwgReader::ReadObjects() {
   if (FObjMap.Count() < 0) return;
   Progress(psStarting);
   ClearDocument();
-  // The walk of the map's objects follows with the object readers.
+  ReadTableObjects();
   MoveNamedDictionaries();
   SetupLayouts();
   ApplyActiveViewport();
@@ -181,7 +185,89 @@ void TdwgReader::NumberViewports() {
   }
 }
 
+void TdwgReader::ReadTableObjects() {
+  for (uint64_t H : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
+    FindObject(nullptr, H);
+  const int32_t I = FObjMap.IndexOfHandle(FBlockControl);
+  const TdwgTypeRow& Row = TypeRow(DWGBlockControlType);
+  if (I >= 0 && FBlockControl != 0 && Row.Reader && Row.Model && !FObjMap.GetMapElement(I).Obj) {
+    FBlockRecords = Row.Reader(this);
+    FBlockRecords->FEntity = Row.Model->Create();
+    FBlockRecords->FHandle = FBlockControl;
+    FConverter->DoCreate(FBlockRecords->FEntity);
+    if (FDataBase->ReadRecordInto(FObjMap.GetMapElement(I).Location, *FBlockRecords, I)) {
+      TkvDXFEntity* Group = FBlockRecords->GetOwnerGroup();
+      if (!Group || FBlockRecords->AddToOwner(Group) < 0) {
+        // The records read into it go with it after the load.
+        FObjMap.ClearObject(I);
+        FConverter->DeferFree(FBlockRecords->FEntity);
+        FBlockRecords->FEntity = nullptr;
+      } else
+        FBlockRecords->ResolveLinks();
+    } else {
+      FConverter->DeferFree(FBlockRecords->FEntity);
+      FBlockRecords->FEntity = nullptr;
+    }
+  }
+  FindObject(nullptr, FDimStyleControl);
+  FindObject(nullptr, FNamedObjects);
+  FDataBase->ReadChildren();
+}
+
 TkvDXFEntity* TdwgReader::FindObject(TkvDXFEntityClass AClass, uint64_t AHandle) {
-  TkvDXFEntity* E = MapObject(FObjMap.IndexOfHandle(AHandle));
+  TkvDXFEntity* E = FDataBase->ReadChildByHandle(AHandle);
   return E && (!AClass || E->GetClass().InheritsFrom(*AClass)) ? E : nullptr;
+}
+
+TkvDXFDictionary* TdwgReader::GetDictionary(const std::string& AName) {
+  TkvDXFGroup* Objects = FConverter->GetSection(csObjects);
+  if (!Objects) return nullptr;
+  if (auto* D = dynamic_cast<TkvDXFDictionary*>(Objects->FindEntByName(AName))) return D;
+  TkvEntityPtr<> D = NewDictionary(FConverter, AName);
+  return static_cast<TkvDXFDictionary*>(AddChild(Objects, std::move(D)));
+}
+
+TkvDXFEntity* TdwgReader::GetStandardLType(int32_t AIndex) const {
+  TkvDXFGroup* LTypes = FConverter->GetSection(csLTypes);
+  const int32_t I = AIndex + 2;
+  return LTypes && I >= 0 && I < LTypes->GetCount() ? LTypes->GetEntity(I) : nullptr;
+}
+
+TdwgStringReader* TdwgReader::CreateEEDStringReader(TdwgBitCursor& ACursor) {
+  FStringReader->SetCursor(&ACursor);
+  FStringReader->SetCodePage(uint16_t(FConverter->GetCodePage()));
+  return FStringReader.get();
+}
+
+void TdwgReader::ReadPlotSettings(TdwgObject& AObject, TkvPlotSettingsData& AData,
+                                  TdwgBitCursor& C) {
+  TdwgStringReader& S = AObject.Strings();
+  AData.PageSetupName = S.ReadText();
+  AData.PrintOrConfigName = S.ReadText();
+  AData.PlotLayoutFlags = IntToPlotLayoutFlags(C.ReadBS());
+  AData.UnprintableMargin.Left = C.ReadBD();
+  AData.UnprintableMargin.Bottom = C.ReadBD();
+  AData.UnprintableMargin.Right = C.ReadBD();
+  AData.UnprintableMargin.Top = C.ReadBD();
+  AData.PlotPaperSize.X = C.ReadBD();
+  AData.PlotPaperSize.Y = C.ReadBD();
+  AData.PaperSize = S.ReadText();
+  AData.PlotOrigin = C.Read2BD2D();
+  AData.PlotPaperUnits = TkvPlotPaperUnits(std::clamp<int32_t>(C.ReadBS(), 0, 2));
+  AData.PlotRotation = IntToPlotRotation(C.ReadBS());
+  AData.PlotType = TkvPlotType(std::clamp<int32_t>(C.ReadBS(), 0, 5));
+  AData.PlotWindowAreaMin = C.Read2BD2D();
+  AData.PlotWindowAreaMax = C.Read2BD2D();
+  if (FVersion < acR2004) AData.PlotViewName = S.ReadText();
+  AData.NumeratorOfCustomPrintScale = C.ReadBD();
+  AData.DenominatorOfCustomPrintScale = C.ReadBD();
+  AData.CurrentStyleSheet = S.ReadText();
+  AData.StandardScaleType = uint8_t(C.ReadBS());
+  AData.FloatingPointScaleFactor = C.ReadBD();
+  AData.PaperImageOrigin = C.Read2BD2D();
+  if (FVersion >= acR2004) {
+    AData.ShadePlotMode = C.ReadBS();
+    AData.ShadePlotResolutionLevel = C.ReadBS();
+    AData.ShadePlotCustomDPI = C.ReadBS();
+  }
 }
