@@ -48,17 +48,28 @@ std::string Version(const std::filesystem::path& AFile) {
 // computed the extents again, and the peer reads from the DWG what we read.
 bool IsKnownDifference(const std::string& AFile, std::string_view AVariable) {
   static const std::set<std::pair<std::string, std::string>> Known = {
-      {"example_2000.dwg", "EXTMIN"}, {"example_2000.dwg", "EXTMAX"}, {"sample_2000.dwg", "EXTMIN"},
-      {"sample_2000.dwg", "EXTMAX"},  {"2007_Arc.dwg", "EXTMAX"},     {"2007_Line.dwg", "EXTMIN"},
-      {"2007_Line.dwg", "EXTMAX"},    {"2007_Text.dwg", "EXTMIN"}, // the DWG's extents are still
-                                                                   // the empty box
+      {"example_2000.dwg", "EXTMIN"},
+      {"example_2000.dwg", "EXTMAX"},
+      {"sample_2000.dwg", "EXTMIN"},
+      {"sample_2000.dwg", "EXTMAX"},
+      {"2007_Arc.dwg", "EXTMAX"},
+      {"2007_Line.dwg", "EXTMIN"},
+      {"2007_Line.dwg", "EXTMAX"},
+      {"2007_Text.dwg", "EXTMIN"}, // the DWG's extents are still
+                                   // the empty box
       {"2007_Text.dwg", "EXTMAX"},
   };
   return Known.count({AFile, std::string(AVariable)}) > 0;
 }
 
+// R13 to R2013: the object map's files.
 bool IsReadVersion(const std::string& AVersion) {
   return AVersion >= "AC1012" && AVersion <= "AC1027";
+}
+
+// R9 to R12 (and AC2.10, read as R9).
+bool IsR12Version(const std::string& AVersion) {
+  return (AVersion >= "AC1001" && AVersion <= "AC1009") || AVersion == "AC2.10";
 }
 
 // The handles of a DXF file: the values of its group-5 lines (upper-case hexadecimal).
@@ -94,7 +105,7 @@ TEST(DWGCorpus, EveryFileOpensOrFailsWithTheReadersError) {
     } catch (const EdwgError& E) {
       Error = E.what();
     }
-    if (IsReadVersion(V)) {
+    if (IsReadVersion(V) || IsR12Version(V)) {
       EXPECT_EQ(Error, "");
       EXPECT_GE(P->GetConverter()->GetLayoutsCount(), 1);
       ASSERT_NE(P->GetCurrentLayout(), nullptr);

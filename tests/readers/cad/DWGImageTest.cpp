@@ -89,13 +89,14 @@ TEST(DWGImage, VersionsItDoesNotRead) {
     LoadDWG(Bytes, &Error);
     EXPECT_EQ(Error, R.Error);
   }
-  // The R9 to R12 reader is a reader of its own: until it exists those files fail plainly.
-  for (const char* Text : {"AC1009", "AC1004", "AC2.10"}) {
+  // R9 to R12 files go to their own reader: a file shorter than its 356-byte header fails with
+  // the read error of that reader.
+  for (const char* Text : {"AC1009", "AC1006", "AC1004", "AC2.10"}) {
     std::vector<uint8_t> Bytes(Text, Text + 6);
     Bytes.resize(64, 0);
     auto P = NewCADImage<TkvDWGImage>();
     TMemoryStream S(Bytes);
-    EXPECT_THROW(P->LoadFromStream(S), EdwgError) << Text;
+    EXPECT_THROW(P->LoadFromStream(S), EReadError) << Text;
   }
 }
 

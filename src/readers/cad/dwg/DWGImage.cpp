@@ -9,6 +9,7 @@
 #include "platform/PictureClipboard.h"
 #include "platform/SettingScope.h"
 #include "platform/Streams.h"
+#include "readers/cad/dwg/DWG12Reader.h"
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGReader.h"
@@ -47,8 +48,8 @@ TBitmap* TkvDWGImage::GetPreview() const {
 }
 
 std::unique_ptr<TdwgReader> TkvDWGImage::CreateReader(TkvDWGVersion AVersion, TStream& AStream) {
-  if (AVersion <= acR12)
-    throw EdwgError("DWG files of R12 and earlier (AC1009 and older) are not read");
+  if (AVersion == acR12) return std::make_unique<Tdwg12Reader>(GetConverter(), AStream);
+  if (AVersion < acR12) return std::make_unique<Tdwg11Reader>(GetConverter(), AStream);
   return std::make_unique<TdwgReader>(GetConverter(), AStream);
 }
 
