@@ -19,6 +19,7 @@
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/View.h"
@@ -37,6 +38,17 @@ constexpr int32_t MaxDimVector = 551550975; // $20DFFFFF
 
 TColor ToTColor(const QColor& C) {
   return RGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue()));
+}
+
+// A drawing whose read failed is worth showing when an entity reached model or paper space.
+bool HoldsEntities(const TkvCADImage& AImg) {
+  const TkvDXFConverter* C = AImg.GetConverter();
+  if (!C) return false;
+  if (const TkvDXFBlock* M = C->GetModelSpaceBlock(); M && M->GetCount() > 0) return true;
+  for (int32_t I = 0; I < AImg.GetLayoutsCount(); ++I)
+    if (const TkvDXFLayout* L = AImg.GetLayout(I))
+      if (const TkvDXFBlock* P = L->PeekPaperSpaceBlock(); P && P->GetCount() > 0) return true;
+  return false;
 }
 
 } // namespace
@@ -135,7 +147,7 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
     }
     // A drawing whose read failed keeps what it read: that is shown, and the error raised.
     const auto* Img = dynamic_cast<const TkvCADImage*>(G.get());
-    if (!Failure || (Img && !IsBadFRect(Img->Extents()))) FPicture->TakeGraphic(std::move(G));
+    if (!Failure || (Img && HoldsEntities(*Img))) FPicture->TakeGraphic(std::move(G));
     if (Failure) std::rethrow_exception(Failure);
   } catch (...) {
     EndUpdate();
@@ -243,6 +255,9 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
       else
         FitToSize();
     } else {
+      // The fit is of the new layout's box: a later correction from the old layout's extents
+      // would stretch it.
+      FExtents = GetPictureExtents();
       if (IsMatrixMode()) {
         FTool->ApplyScale(GetFitRect(ClientWidth(), ClientHeight()));
         FPictureRect2D = FTool->GetPictureRect2D();

@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, AFittedViewStaysFittedWhenResized) {
   W.resize(640, 480);
   W.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
-  Open(WriteDrawing("plan", "size 400 300 layout Sheet"));
+  Open(WriteDrawing("plan", "size 400 300 layout Sheet papertext Title"));
   TkvDrawingNavigator& N = *W.GetkvPaintBox();
   ExpectFitted(N, "opened");
   for (const QSize S : {QSize(1000, 700), QSize(500, 650)}) {
@@ -82,6 +82,7 @@ TEST_F(MainWindowTest, AFittedViewStaysFittedWhenResized) {
   }
   W.cbLayouts->setCurrentIndex(1);
   Settle();
+  ExpectFitted(N, "another layout");
   W.resize(900, 600);
   Settle();
   ExpectFitted(N, "another layout, resized");
