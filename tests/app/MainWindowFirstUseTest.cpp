@@ -111,7 +111,8 @@ TEST_F(MainWindowTest, CoordinatesPanelShowsTheWholePoint) {
     W.NavigatorMouseMove(P.X, P.Y);
     const QString Text = W.pnlCoords->text();
     EXPECT_EQ(Text.count(';'), 2);
-    EXPECT_LE(W.pnlCoords->fontMetrics().horizontalAdvance(Text), W.pnlCoords->contentsRect().width())
+    EXPECT_LE(W.pnlCoords->fontMetrics().horizontalAdvance(Text),
+              W.pnlCoords->contentsRect().width())
         << Text.toStdString();
   }
   EXPECT_GT(W.pnlCoords->width(), TFormMain::CoordsPanelWidth);
