@@ -29,11 +29,11 @@
 
 namespace {
 
-std::string Le16(uint32_t V) {
+std::string ZipLe16(uint32_t V) {
   return {char(V & 0xFF), char((V >> 8) & 0xFF)};
 }
-std::string Le32(uint32_t V) {
-  return Le16(V & 0xFFFF) + Le16(V >> 16);
+std::string ZipLe32(uint32_t V) {
+  return ZipLe16(V & 0xFFFF) + ZipLe16(V >> 16);
 }
 
 // A zip archive of deflated entries behind APrefix (offsets count from the prefix's start).
@@ -44,19 +44,19 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& AEntries
     const std::span<const uint8_t> Raw(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
     const std::vector<uint8_t> Packed = DeflateRaw(Raw);
     const uint32_t Crc = Crc32(Raw);
-    const std::string Common = Le16(20) + Le16(0) + Le16(8) + Le32(0) + Le32(Crc) +
-                               Le32(uint32_t(Packed.size())) + Le32(uint32_t(Data.size())) +
-                               Le16(uint32_t(Name.size())) + Le16(0);
-    Central += Le32(0x02014b50) + Le16(20) + Common + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-               Le32(uint32_t(Local.size())) + Name;
-    Local += Le32(0x04034b50) + Common + Name + std::string(Packed.begin(), Packed.end());
+    const std::string Common = ZipLe16(20) + ZipLe16(0) + ZipLe16(8) + ZipLe32(0) + ZipLe32(Crc) +
+                               ZipLe32(uint32_t(Packed.size())) + ZipLe32(uint32_t(Data.size())) +
+                               ZipLe16(uint32_t(Name.size())) + ZipLe16(0);
+    Central += ZipLe32(0x02014b50) + ZipLe16(20) + Common + ZipLe16(0) + ZipLe16(0) + ZipLe16(0) +
+               ZipLe32(0) + ZipLe32(uint32_t(Local.size())) + Name;
+    Local += ZipLe32(0x04034b50) + Common + Name + std::string(Packed.begin(), Packed.end());
   }
-  return Local + Central + Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(uint32_t(AEntries.size())) +
-         Le16(uint32_t(AEntries.size())) + Le32(uint32_t(Central.size())) +
-         Le32(uint32_t(Local.size())) + Le16(0);
+  return Local + Central + ZipLe32(0x06054b50) + ZipLe16(0) + ZipLe16(0) +
+         ZipLe16(uint32_t(AEntries.size())) + ZipLe16(uint32_t(AEntries.size())) +
+         ZipLe32(uint32_t(Central.size())) + ZipLe32(uint32_t(Local.size())) + ZipLe16(0);
 }
 
-struct TSection {
+struct TPackageSection {
   std::string Title; // empty: none
   std::string Href;
   std::string Mime;
@@ -64,11 +64,12 @@ struct TSection {
 };
 
 // A package: the manifest, then each section's graphics entry.
-std::string Package(const std::vector<TSection>& ASections, const std::string& APrefix = "") {
+std::string Package(const std::vector<TPackageSection>& ASections,
+                    const std::string& APrefix = "") {
   std::string M =
       "<?xml version=\"1.0\"?><dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\"><dwf:Sections>";
   std::vector<std::pair<std::string, std::string>> Entries;
-  for (const TSection& S : ASections) {
+  for (const TPackageSection& S : ASections) {
     M += "<dwf:Section type=\"ePlot\"" + (S.Title.empty() ? "" : " title=\"" + S.Title + "\"") +
          "><dwf:Toc><dwf:Resource mime=\"" + S.Mime + "\" href=\"" + S.Href +
          "\"/></dwf:Toc></dwf:Section>";
@@ -85,7 +86,7 @@ std::string LineStream(int32_t AX) {
 }
 
 template <class TImage>
-std::unique_ptr<TImage> Load(const std::string& ABytes, std::string* AError) {
+std::unique_ptr<TImage> LoadPicture(const std::string& ABytes, std::string* AError) {
   auto P = NewCADImage<TImage>();
   TMemoryStream S(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
   try {
@@ -97,18 +98,18 @@ std::unique_ptr<TImage> Load(const std::string& ABytes, std::string* AError) {
   return P;
 }
 
-std::string FileBytes(const std::filesystem::path& APath) {
+std::string ReadAllBytes(const std::filesystem::path& APath) {
   std::ifstream In(APath, std::ios::binary);
   EXPECT_TRUE(In.good()) << APath;
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 std::string Fixture(const std::string& AName) {
-  return FileBytes(std::filesystem::path(KV_TEST_DATA_DIR) / "readers" / "dwf" / AName);
+  return ReadAllBytes(std::filesystem::path(KV_TEST_DATA_DIR) / "readers" / "dwf" / AName);
 }
 
 // The entities of a block, one line each: class, points.
-std::string Describe(TkvDXFEntity* ABlock) {
+std::string DescribeBlock(TkvDXFEntity* ABlock) {
   std::ostringstream Out;
   Out.precision(12);
   for (int32_t I = 0; ABlock && I < ABlock->GetCount(); ++I) {
@@ -127,7 +128,7 @@ std::string Describe(TkvDXFEntity* ABlock) {
 
 std::string LayoutContents(TkvCADImage& P, int32_t AIndex) {
   TkvDXFLayout* L = P.GetConverter()->GetLayout(AIndex);
-  return L ? Describe(L->GetPaperSpaceBlock()) : "no layout";
+  return L ? DescribeBlock(L->GetPaperSpaceBlock()) : "no layout";
 }
 
 } // namespace
@@ -162,11 +163,11 @@ TEST(DWFImage, CorpusSheetOpensAsOne2DLayoutAndTheFixturesGiveItsEntities) {
   EXPECT_LT(P->GetPureExtents().Left, P->GetPureExtents().Right);
 
   std::string Error;
-  auto Bare = Load<TkvW2DImage>(Fixture("sheet.w2d"), &Error);
+  auto Bare = LoadPicture<TkvW2DImage>(Fixture("sheet.w2d"), &Error);
   EXPECT_EQ(Error, "");
-  EXPECT_EQ(Describe(Bare->GetConverter()->GetSection(csEntities)), Expected);
+  EXPECT_EQ(DescribeBlock(Bare->GetConverter()->GetSection(csEntities)), Expected);
   for (const char* Name : {"classic.dwf", "sheet.dwfx"}) {
-    auto D = Load<TkvDWFImage>(Fixture(Name), &Error);
+    auto D = LoadPicture<TkvDWFImage>(Fixture(Name), &Error);
     EXPECT_EQ(Error, "") << Name;
     EXPECT_EQ(D->GetConverter()->GetLayoutsCount(), 1) << Name;
     EXPECT_EQ(LayoutContents(*D, 0), Expected) << Name;
@@ -203,14 +204,14 @@ TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
     EXPECT_EQ(LayoutContents(*P, 3), "LINE 805306367 4,0 5,1\n");
   }
   std::string Error;
-  auto Solid =
-      Load<TkvDWFImage>(Package({{"Solid", "s.w3d", "application/x-w3d", "; HSF V"}}), &Error);
+  auto Solid = LoadPicture<TkvDWFImage>(
+      Package({{"Solid", "s.w3d", "application/x-w3d", "; HSF V"}}), &Error);
   EXPECT_EQ(Error, "W3D sections are not read yet");
   EXPECT_EQ(Solid->GetConverter()->GetLayout(0)->GetCADSpace(), cs3D);
 }
 
 TEST(DWFImage, HeadersVersionsAndEmptyPackages) {
-  const std::vector<TSection> One = {{"S", "s.w2d", "application/x-w2d", LineStream(7)}};
+  const std::vector<TPackageSection> One = {{"S", "s.w2d", "application/x-w2d", LineStream(7)}};
   struct TCase {
     std::string Bytes;
     const char* Error;
@@ -226,7 +227,7 @@ TEST(DWFImage, HeadersVersionsAndEmptyPackages) {
   };
   for (const TCase& C : Cases) {
     std::string Error;
-    auto P = Load<TkvDWFImage>(C.Bytes, &Error);
+    auto P = LoadPicture<TkvDWFImage>(C.Bytes, &Error);
     EXPECT_EQ(Error, C.Error) << C.Bytes.substr(0, 12);
     EXPECT_EQ(LayoutContents(*P, 0), C.Contents) << C.Bytes.substr(0, 12);
   }
@@ -234,20 +235,22 @@ TEST(DWFImage, HeadersVersionsAndEmptyPackages) {
 
 TEST(DWFImage, W2DFileKeepsItsFirst500000EntitiesAndEntitiesBeforeAnError) {
   std::string Bytes = "(W2D V06.00)";
-  const std::string Line = "\x0C" + Le16(1) + Le16(0) + Le16(0) + Le16(1);
+  const std::string Line = "\x0C" + ZipLe16(1) + ZipLe16(0) + ZipLe16(0) + ZipLe16(1);
   Bytes.reserve(Bytes.size() + Line.size() * 500001 + 2);
   for (int32_t I = 0; I < 500001; ++I)
     Bytes += Line;
   Bytes += "  ";
   std::string Error;
-  auto P = Load<TkvW2DImage>(Bytes, &Error);
+  auto P = LoadPicture<TkvW2DImage>(Bytes, &Error);
   EXPECT_EQ(Error, "");
   EXPECT_EQ(P->GetConverter()->GetSection(csEntities)->GetCount(), 500000);
   EXPECT_EQ(P->GetFileInfo(), "1 entities beyond the first 500000 were not loaded");
 
-  auto Broken = Load<TkvW2DImage>("(W2D V06.00)L0,0 10,10 (ColorMap 1 5         )  ", &Error);
+  auto Broken =
+      LoadPicture<TkvW2DImage>("(W2D V06.00)L0,0 10,10 (ColorMap 1 5         )  ", &Error);
   EXPECT_EQ(Error, "ExtASCII error code");
-  EXPECT_EQ(Describe(Broken->GetConverter()->GetSection(csEntities)), "LINE 805306367 0,0 10,10\n");
+  EXPECT_EQ(DescribeBlock(Broken->GetConverter()->GetSection(csEntities)),
+            "LINE 805306367 0,0 10,10\n");
   EXPECT_EQ(Broken->GetPureExtents().Right, 10);
 }
 
@@ -272,7 +275,7 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
     std::string Bytes;
     bool Bare;
     size_t Copies;
-  } Sources[] = {{FileBytes(File), false, 12},
+  } Sources[] = {{ReadAllBytes(File), false, 12},
                  {Fixture("sheet.w2d"), true, 64},
                  {Fixture("classic.dwf"), false, 48},
                  {Fixture("sheet.dwfx"), false, 48}};
@@ -285,9 +288,9 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
         if (Flip) Copy[Cut] = char(~Copy[Cut]);
         std::string Error;
         if (S.Bare)
-          Load<TkvW2DImage>(Copy, &Error);
+          LoadPicture<TkvW2DImage>(Copy, &Error);
         else
-          Load<TkvDWFImage>(Copy, &Error);
+          LoadPicture<TkvDWFImage>(Copy, &Error);
         ++Loads;
       }
     }
@@ -296,7 +299,7 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
   // A bare stream cut behind its polyline keeps it.
   const std::string Sheet = Fixture("sheet.w2d");
   std::string Error;
-  auto P = Load<TkvW2DImage>(Sheet.substr(0, Sheet.find("(EndOfDWF)")) + "  ", &Error);
+  auto P = LoadPicture<TkvW2DImage>(Sheet.substr(0, Sheet.find("(EndOfDWF)")) + "  ", &Error);
   EXPECT_EQ(Error, "");
   EXPECT_EQ(P->GetConverter()->GetSection(csEntities)->GetCount(), 1);
 }

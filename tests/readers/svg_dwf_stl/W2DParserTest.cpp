@@ -66,7 +66,7 @@ struct TParsed {
   }
 };
 
-std::unique_ptr<TParsed> Parse(const std::string& AStream) {
+std::unique_ptr<TParsed> ParseW2D(const std::string& AStream) {
   auto R = std::make_unique<TParsed>();
   TMemoryStream S(std::vector<uint8_t>(AStream.begin(), AStream.end()));
   try {
@@ -100,8 +100,8 @@ std::vector<uint8_t> SyntheticDictionary(size_t ALineAt) {
 TEST(W2DParser, DecompressedBufferStartsAtByteZeroAndRelativePointsChainThroughIt) {
   // Inside the block a line from (100,100)+(5,5); after it a line from the last point inside.
   const std::string Inner = "l" + Rel32(5, 5) + Rel32(1, 0) + "  ";
-  auto P = Parse(W2D("l" + Rel32(100, 100) + Rel32(10, 0) + ZlibRecord(Inner) + "l" + Rel32(0, 0) +
-                     Rel32(0, 3)));
+  auto P = ParseW2D(W2D("l" + Rel32(100, 100) + Rel32(10, 0) + ZlibRecord(Inner) + "l" +
+                        Rel32(0, 0) + Rel32(0, 3)));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 3u);
   ExpectLine(*P, 0, {100, 100}, {110, 100});
@@ -112,10 +112,10 @@ TEST(W2DParser, DecompressedBufferStartsAtByteZeroAndRelativePointsChainThroughI
 TEST(W2DParser, ColorsByIndexRGBAndBlack) {
   // Index 3 of the default map is 808000; black in either form is by layer; an index beyond a
   // stream's own map leaves the colour.
-  auto P = Parse(W2D("(Color 3)L1,1 2,2 (Color 0,0,255,255)L1,1 2,2 (Color 0,0,0,255)L1,1 2,2"
-                     "(Color 0)L1,1 2,2 \x03\x10\x20\x30\xFFL1,1 2,2 "
-                     "(ColorMap 2 1,2,3,255 4,5,6,255)(Color 7)L1,1 2,2 c\x01L1,1 2,2 "
-                     "(Background 0,0,0,255)"));
+  auto P = ParseW2D(W2D("(Color 3)L1,1 2,2 (Color 0,0,255,255)L1,1 2,2 (Color 0,0,0,255)L1,1 2,2"
+                        "(Color 0)L1,1 2,2 \x03\x10\x20\x30\xFFL1,1 2,2 "
+                        "(ColorMap 2 1,2,3,255 4,5,6,255)(Color 7)L1,1 2,2 c\x01L1,1 2,2 "
+                        "(Background 0,0,0,255)"));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 7u);
   const TColor Expected[] = {
@@ -128,8 +128,8 @@ TEST(W2DParser, ColorsByIndexRGBAndBlack) {
 }
 
 TEST(W2DParser, OpcodeNamesAreCaseSensitiveAndNestedOpcodesRunInsideUnknownOnes) {
-  auto P = Parse(W2D("(color 0,0,255,255)L1,1 2,2 (Unknown 'a b' (Color 0,255,0,255) x)L1,1 2,2"
-                     "(Circle 5,6 7)FfL0,0 1,1"));
+  auto P = ParseW2D(W2D("(color 0,0,255,255)L1,1 2,2 (Unknown 'a b' (Color 0,255,0,255) x)L1,1 2,2"
+                        "(Circle 5,6 7)FfL0,0 1,1"));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 4u);
   EXPECT_EQ(P->Entities()[0]->GetColorCAD().Color, 256u);
@@ -153,7 +153,7 @@ TEST(W2DParser, ArcsLineSetsStripsAndPolylines) {
       std::string("\x10\x03", 2) + Rel16(1, 1) + Rel16(1, 1) + Rel16(1, 1) +
       // An unknown binary record is skipped by its size.
       Record(0x0777, "(((\x0B\x0B") + "}";
-  auto P = Parse(W2D(Body));
+  auto P = ParseW2D(W2D(Body));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 9u);
   auto* A = P->At<TkvDXFArc>(0);
@@ -182,7 +182,7 @@ TEST(W2DParser, TextsFromBinaryAndHexadecimalStrings) {
                            Rel32(1, 2) + "{" + Le32(0) + "}" + "x" + Rel32(1, 0) + "\"00410042\"" +
                            "x" + Rel32(0, 0) + "{" + Le32(2) + Le16(0x00E9) + Le16(0x4E2D) + "}" +
                            "x" + Rel32(0, 0) + "'a b\\'c)'";
-  auto P = Parse(W2D(Body));
+  auto P = ParseW2D(W2D(Body));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 4u);
   const char* Texts[] = {"", "AB", "\xC3\xA9\xE4\xB8\xAD", "a b'c)"};
@@ -205,7 +205,7 @@ TEST(W2DParser, LZBlockDecodesMatchesFromTheDictionaryAndOverlappingMatches) {
   const std::string Lz =
       std::string(1, char(14 << 4)) + Le16(int32_t(cW2DDictionarySize - LineAt - 1)) + char(0x1C) +
       "x" + std::string(8, '\0') + "'ab" + Le16(1) + char(0x03) + "'  " + std::string(1, '\0');
-  auto P = Parse(W2D("l" + Rel32(100, 0) + Rel32(1, 0) + Record(0x10, Lz + "   ")));
+  auto P = ParseW2D(W2D("l" + Rel32(100, 0) + Rel32(1, 0) + Record(0x10, Lz + "   ")));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 3u);
   ExpectLine(*P, 1, {108, 8}, {109, 9});
@@ -224,13 +224,13 @@ TEST(W2DParser, CompressedBlocksNeedingTheDictionaryFailWithoutOneKeepingEarlier
   for (const std::string& Block : {Record(0x10, Lz), Record(0x0123, Lz), Zlib}) {
     {
       TW2DDictionaryScope None(std::vector<uint8_t>{});
-      auto P = Parse(W2D(Lead + Block));
+      auto P = ParseW2D(W2D(Lead + Block));
       EXPECT_EQ(P->Error, cW2DNeedsDictionary);
       EXPECT_EQ(P->ErrorClass, "ECmndError");
       EXPECT_EQ(P->Entities().size(), 1u);
     }
     TW2DDictionaryScope Installed(Dict);
-    auto P = Parse(W2D(Lead + Block));
+    auto P = ParseW2D(W2D(Lead + Block));
     EXPECT_EQ(P->Error, "");
     EXPECT_EQ(P->Entities().size(), 2u);
   }
@@ -275,7 +275,7 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
   };
   TW2DDictionaryScope None(std::vector<uint8_t>{});
   for (const TCase& C : Cases) {
-    auto P = Parse(W2D(C.Body));
+    auto P = ParseW2D(W2D(C.Body));
     EXPECT_EQ(P->Error, C.Error) << C.Name;
     EXPECT_EQ(P->Entities().size(), C.Entities) << C.Name;
   }
@@ -284,12 +284,12 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
 TEST(W2DParser, BadHeaderIsAFormatError) {
   for (const std::string& S :
        {std::string("(W3D V06.00)LLLL"), std::string("(W2D V0"), std::string("")}) {
-    auto P = Parse(S);
+    auto P = ParseW2D(S);
     EXPECT_EQ(P->Error, "File Format Error");
     EXPECT_EQ(P->ErrorClass, "EFormatError");
   }
   // A classic header is a W2D header too.
-  auto P = Parse("(DWF V00.55)L1,2 3,4  ");
+  auto P = ParseW2D("(DWF V00.55)L1,2 3,4  ");
   EXPECT_EQ(P->Error, "");
   EXPECT_EQ(P->Entities().size(), 1u);
 }
