@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TestSupportInk.h"
+#include "foundation/kvDWFUnzip.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -23,7 +25,9 @@
 #include "platform/Deflate.h"
 #include "platform/Exception.h"
 #include "platform/Picture.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "readers/svg_dwf_stl/DWFImage.h"
 #include "readers/svg_dwf_stl/W2DImage.h"
 
@@ -37,8 +41,8 @@ std::string ZipLe32(uint32_t V) {
 }
 
 // A zip archive of deflated entries behind APrefix (offsets count from the prefix's start).
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& AEntries,
-                const std::string& APrefix = "") {
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& AEntries,
+                       const std::string& APrefix = "") {
   std::string Local = APrefix, Central;
   for (const auto& [Name, Data] : AEntries) {
     const std::span<const uint8_t> Raw(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
@@ -64,8 +68,8 @@ struct TPackageSection {
 };
 
 // A package: the manifest, then each section's graphics entry.
-std::string Package(const std::vector<TPackageSection>& ASections,
-                    const std::string& APrefix = "") {
+std::string DWFPackage(const std::vector<TPackageSection>& ASections,
+                       const std::string& APrefix = "") {
   std::string M =
       "<?xml version=\"1.0\"?><dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\"><dwf:Sections>";
   std::vector<std::pair<std::string, std::string>> Entries;
@@ -77,7 +81,7 @@ std::string Package(const std::vector<TPackageSection>& ASections,
   }
   M += "</dwf:Sections></dwf:Manifest>";
   Entries.insert(Entries.begin(), {"manifest.xml", M});
-  return Zip(Entries, APrefix);
+  return ZipArchive(Entries, APrefix);
 }
 
 // A W2D stream of one line from (AX,0) to (AX+1,1).
@@ -86,7 +90,7 @@ std::string LineStream(int32_t AX) {
 }
 
 template <class TImage>
-std::unique_ptr<TImage> LoadPicture(const std::string& ABytes, std::string* AError) {
+std::unique_ptr<TImage> LoadDWFPicture(const std::string& ABytes, std::string* AError) {
   auto P = NewCADImage<TImage>();
   TMemoryStream S(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
   try {
@@ -104,7 +108,7 @@ std::string ReadAllBytes(const std::filesystem::path& APath) {
   return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
-std::string Fixture(const std::string& AName) {
+std::string DWFFixture(const std::string& AName) {
   return ReadAllBytes(std::filesystem::path(KV_TEST_DATA_DIR) / "readers" / "dwf" / AName);
 }
 
@@ -163,11 +167,11 @@ TEST(DWFImage, CorpusSheetOpensAsOne2DLayoutAndTheFixturesGiveItsEntities) {
   EXPECT_LT(P->GetPureExtents().Left, P->GetPureExtents().Right);
 
   std::string Error;
-  auto Bare = LoadPicture<TkvW2DImage>(Fixture("sheet.w2d"), &Error);
+  auto Bare = LoadDWFPicture<TkvW2DImage>(DWFFixture("sheet.w2d"), &Error);
   EXPECT_EQ(Error, "");
   EXPECT_EQ(DescribeBlock(Bare->GetConverter()->GetSection(csEntities)), Expected);
   for (const char* Name : {"classic.dwf", "sheet.dwfx"}) {
-    auto D = LoadPicture<TkvDWFImage>(Fixture(Name), &Error);
+    auto D = LoadDWFPicture<TkvDWFImage>(DWFFixture(Name), &Error);
     EXPECT_EQ(Error, "") << Name;
     EXPECT_EQ(D->GetConverter()->GetLayoutsCount(), 1) << Name;
     EXPECT_EQ(LayoutContents(*D, 0), Expected) << Name;
@@ -175,7 +179,7 @@ TEST(DWFImage, CorpusSheetOpensAsOne2DLayoutAndTheFixturesGiveItsEntities) {
 }
 
 TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
-  const std::string Bytes = Package({
+  const std::string Bytes = DWFPackage({
       {"Model", "a/one.w2d", "application/x-w2d", LineStream(1)},
       {"Sheet", "a/two.w2d", "application/x-w2d", LineStream(2)},
       {"Sheet", "a/three.w2d", "application/x-w2d", "(W2D V06.00)L3,0 4,1 (Color 1,2 3)  "},
@@ -204,8 +208,8 @@ TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
     EXPECT_EQ(LayoutContents(*P, 3), "LINE 805306367 4,0 5,1\n");
   }
   std::string Error;
-  auto Solid = LoadPicture<TkvDWFImage>(
-      Package({{"Solid", "s.w3d", "application/x-w3d", "; HSF V"}}), &Error);
+  auto Solid = LoadDWFPicture<TkvDWFImage>(
+      DWFPackage({{"Solid", "s.w3d", "application/x-w3d", "; HSF V"}}), &Error);
   EXPECT_EQ(Error, "W3D sections are not read yet");
   EXPECT_EQ(Solid->GetConverter()->GetLayout(0)->GetCADSpace(), cs3D);
 }
@@ -217,17 +221,17 @@ TEST(DWFImage, HeadersVersionsAndEmptyPackages) {
     const char* Error;
     const char* Contents;
   } Cases[] = {
-      {Package(One, "(DWF V06.00)"), "", "LINE 805306367 7,0 8,1\n"},
-      {Package(One, "(DWF Vab.cd)"), "", "LINE 805306367 7,0 8,1\n"},
+      {DWFPackage(One, "(DWF V06.00)"), "", "LINE 805306367 7,0 8,1\n"},
+      {DWFPackage(One, "(DWF Vab.cd)"), "", "LINE 805306367 7,0 8,1\n"},
       {"(DWF V00.55)L9,0 10,1  ", "", "LINE 805306367 9,0 10,1\n"},
-      {Package({{"S", "s.png", "image/png", "png"}}), "There are no W2D files in this DWF package",
-       ""},
+      {DWFPackage({{"S", "s.png", "image/png", "png"}}),
+       "There are no W2D files in this DWF package", ""},
       {"(DWF V00.55)", "", ""},
       {"(DWF V0", "There are no W2D files in this DWF package", ""},
   };
   for (const TCase& C : Cases) {
     std::string Error;
-    auto P = LoadPicture<TkvDWFImage>(C.Bytes, &Error);
+    auto P = LoadDWFPicture<TkvDWFImage>(C.Bytes, &Error);
     EXPECT_EQ(Error, C.Error) << C.Bytes.substr(0, 12);
     EXPECT_EQ(LayoutContents(*P, 0), C.Contents) << C.Bytes.substr(0, 12);
   }
@@ -241,13 +245,13 @@ TEST(DWFImage, W2DFileKeepsItsFirst500000EntitiesAndEntitiesBeforeAnError) {
     Bytes += Line;
   Bytes += "  ";
   std::string Error;
-  auto P = LoadPicture<TkvW2DImage>(Bytes, &Error);
+  auto P = LoadDWFPicture<TkvW2DImage>(Bytes, &Error);
   EXPECT_EQ(Error, "");
   EXPECT_EQ(P->GetConverter()->GetSection(csEntities)->GetCount(), 500000);
   EXPECT_EQ(P->GetFileInfo(), "1 entities beyond the first 500000 were not loaded");
 
   auto Broken =
-      LoadPicture<TkvW2DImage>("(W2D V06.00)L0,0 10,10 (ColorMap 1 5         )  ", &Error);
+      LoadDWFPicture<TkvW2DImage>("(W2D V06.00)L0,0 10,10 (ColorMap 1 5         )  ", &Error);
   EXPECT_EQ(Error, "ExtASCII error code");
   EXPECT_EQ(DescribeBlock(Broken->GetConverter()->GetSection(csEntities)),
             "LINE 805306367 0,0 10,10\n");
@@ -276,9 +280,9 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
     bool Bare;
     size_t Copies;
   } Sources[] = {{ReadAllBytes(File), false, 12},
-                 {Fixture("sheet.w2d"), true, 64},
-                 {Fixture("classic.dwf"), false, 48},
-                 {Fixture("sheet.dwfx"), false, 48}};
+                 {DWFFixture("sheet.w2d"), true, 64},
+                 {DWFFixture("classic.dwf"), false, 48},
+                 {DWFFixture("sheet.dwfx"), false, 48}};
   int32_t Loads = 0;
   for (const TSource& S : Sources) {
     const size_t Step = std::max<size_t>(1, S.Bytes.size() / S.Copies);
@@ -288,18 +292,51 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
         if (Flip) Copy[Cut] = char(~Copy[Cut]);
         std::string Error;
         if (S.Bare)
-          LoadPicture<TkvW2DImage>(Copy, &Error);
+          LoadDWFPicture<TkvW2DImage>(Copy, &Error);
         else
-          LoadPicture<TkvDWFImage>(Copy, &Error);
+          LoadDWFPicture<TkvDWFImage>(Copy, &Error);
         ++Loads;
       }
     }
   }
   EXPECT_GT(Loads, 200);
   // A bare stream cut behind its polyline keeps it.
-  const std::string Sheet = Fixture("sheet.w2d");
+  const std::string Sheet = DWFFixture("sheet.w2d");
   std::string Error;
-  auto P = LoadPicture<TkvW2DImage>(Sheet.substr(0, Sheet.find("(EndOfDWF)")) + "  ", &Error);
+  auto P = LoadDWFPicture<TkvW2DImage>(Sheet.substr(0, Sheet.find("(EndOfDWF)")) + "  ", &Error);
   EXPECT_EQ(Error, "");
   EXPECT_EQ(P->GetConverter()->GetSection(csEntities)->GetCount(), 1);
+}
+
+// The sheet drawn on its paper in the frame of the package's thumbnail (219 x 170 pixels for the
+// 11 x 8.5 inch paper; the sheet's descriptor maps stream units to inches by 1/1200 and then
+// moves them by -1789559.4558335438 and 0.24999999624537669): the frame of the underlay lies on
+// the thumbnail's ink. The underlay's own pixels are not drawn, so recall stays low.
+TEST(DWFImage, CorpusSheetLiesOnItsThumbnail) {
+  const auto File = kvtest::CorpusFile("dwf/underlay.dwf");
+  ASSERT_FALSE(File.empty());
+  TkvDWFUnzip Package;
+  Package.LoadFromFile(File.string());
+  TMemoryStream Png;
+  for (int32_t I = 0; I < int32_t(Package.GetContents().size()); ++I)
+    if (Package.GetFileName(I).ends_with(".png")) ASSERT_TRUE(Package.ExtractFile(I, Png));
+  ASSERT_GT(Png.GetSize(), 0);
+  TPngImage Thumbnail;
+  Thumbnail.LoadFromStream(Png);
+  TDC Reference(Thumbnail.GetWidth(), Thumbnail.GetHeight());
+  Thumbnail.Draw(Reference, {0, 0, Thumbnail.GetWidth(), Thumbnail.GetHeight()});
+  kvtest::TFrame Frame;
+  Frame.XMin = 1789559.4558335438 * 1200;
+  Frame.XMax = Frame.XMin + 10.999999759704108 * 1200;
+  Frame.YMin = -0.24999999624537669 * 1200;
+  Frame.YMax = Frame.YMin + 8.4999997597041084 * 1200;
+  Frame.Width = Thumbnail.GetWidth();
+  Frame.Height = Thumbnail.GetHeight();
+  const auto Ours = kvtest::DrawInFrame<TkvDWFImage>(File, Frame);
+  const kvtest::TInkScore Score = kvtest::InkIoU(*Ours, Reference, 1);
+  EXPECT_GT(Score.OursInk, 200);
+  EXPECT_GT(Score.Precision, 0.9);
+  RecordProperty("IoU", std::to_string(Score.IoU));
+  RecordProperty("Precision", std::to_string(Score.Precision));
+  RecordProperty("Recall", std::to_string(Score.Recall));
 }

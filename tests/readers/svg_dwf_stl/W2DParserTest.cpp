@@ -43,15 +43,15 @@ std::string W2D(const std::string& ABody) {
   return "(W2D V06.00)" + ABody + "\r\n";
 }
 // A braced binary record of opcode AOp around AData.
-std::string Record(int32_t AOp, const std::string& AData) {
+std::string W2DRecord(int32_t AOp, const std::string& AData) {
   return "{" + Le32(int32_t(2 + AData.size() + 1)) + Le16(AOp) + AData + "}";
 }
-std::string Bytes(const std::vector<uint8_t>& V) {
+std::string ByteString(const std::vector<uint8_t>& V) {
   return std::string(V.begin(), V.end());
 }
 std::string ZlibRecord(const std::string& AInner, const std::vector<uint8_t>& ADictionary = {}) {
   const std::vector<uint8_t> In(AInner.begin(), AInner.end());
-  return Record(0x11, Bytes(ZlibCompress(In, ADictionary)));
+  return W2DRecord(0x11, ByteString(ZlibCompress(In, ADictionary)));
 }
 
 struct TParsed {
@@ -152,7 +152,7 @@ TEST(W2DParser, ArcsLineSetsStripsAndPolylines) {
       // $10: a polyline of three points.
       std::string("\x10\x03", 2) + Rel16(1, 1) + Rel16(1, 1) + Rel16(1, 1) +
       // An unknown binary record is skipped by its size.
-      Record(0x0777, "(((\x0B\x0B") + "}";
+      W2DRecord(0x0777, "(((\x0B\x0B") + "}";
   auto P = ParseW2D(W2D(Body));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 9u);
@@ -205,7 +205,7 @@ TEST(W2DParser, LZBlockDecodesMatchesFromTheDictionaryAndOverlappingMatches) {
   const std::string Lz =
       std::string(1, char(14 << 4)) + Le16(int32_t(cW2DDictionarySize - LineAt - 1)) + char(0x1C) +
       "x" + std::string(8, '\0') + "'ab" + Le16(1) + char(0x03) + "'  " + std::string(1, '\0');
-  auto P = ParseW2D(W2D("l" + Rel32(100, 0) + Rel32(1, 0) + Record(0x10, Lz + "   ")));
+  auto P = ParseW2D(W2D("l" + Rel32(100, 0) + Rel32(1, 0) + W2DRecord(0x10, Lz + "   ")));
   EXPECT_EQ(P->Error, "");
   ASSERT_EQ(P->Entities().size(), 3u);
   ExpectLine(*P, 1, {108, 8}, {109, 9});
@@ -221,7 +221,7 @@ TEST(W2DParser, CompressedBlocksNeedingTheDictionaryFailWithoutOneKeepingEarlier
   const std::string Lz = std::string(1, char(14 << 4)) + Le16(int32_t(cW2DDictionarySize - 501)) +
                          std::string(1, '\0');
   const std::string Zlib = ZlibRecord("l" + Rel32(0, 0) + Rel32(3, 3) + "  ", ZlibDict);
-  for (const std::string& Block : {Record(0x10, Lz), Record(0x0123, Lz), Zlib}) {
+  for (const std::string& Block : {W2DRecord(0x10, Lz), W2DRecord(0x0123, Lz), Zlib}) {
     {
       TW2DDictionaryScope None(std::vector<uint8_t>{});
       auto P = ParseW2D(W2D(Lead + Block));
@@ -258,7 +258,7 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
        "Corrupt File Error: a count beyond the data", 0},
       {"binary record beyond the data", "{" + Le32(1000) + Le16(0x0777) + "abc",
        "ExtBinary comand format error", 0},
-      {"colour map record without its brace", Record(1, std::string("\x01", 1) + "abcd" + "x"),
+      {"colour map record without its brace", W2DRecord(1, std::string("\x01", 1) + "abcd" + "x"),
        "ExtBinary comand format error", 0},
       {"broken ASCII colour", "(Color 1,2 3)", "ExtASCII error code", 0},
       {"index in a colour map", "(ColorMap 1 5          )", "ExtASCII error code", 0},
