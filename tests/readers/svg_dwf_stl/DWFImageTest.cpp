@@ -318,8 +318,11 @@ TEST(DWFImage, CorpusSheetLiesOnItsThumbnail) {
   TkvDWFUnzip Package;
   Package.LoadFromFile(File.string());
   TMemoryStream Png;
-  for (int32_t I = 0; I < int32_t(Package.GetContents().size()); ++I)
-    if (Package.GetFileName(I).ends_with(".png")) ASSERT_TRUE(Package.ExtractFile(I, Png));
+  for (int32_t I = 0; I < int32_t(Package.GetContents().size()); ++I) {
+    if (Package.GetFileName(I).ends_with(".png")) {
+      ASSERT_TRUE(Package.ExtractFile(I, Png));
+    }
+  }
   ASSERT_GT(Png.GetSize(), 0);
   TPngImage Thumbnail;
   Thumbnail.LoadFromStream(Png);
