@@ -146,6 +146,13 @@ void TdwgDimStyle::ReadR2000(TdwgBitCursor& C) {
   static constexpr TdwgSkipCode Tolerances[] = {skBS, skBS, skBS, skBS, skB, skBS};
   SkipFields(C, Tolerances);
   if (V >= acR2007) C.ReadB(); // DIMFXLON
+  if (V >= acR2010) {
+    C.ReadB();            // DIMTXTDIRECTION
+    C.ReadBD();           // DIMALTMZF
+    Strings().ReadText(); // DIMALTMZS
+    C.ReadBD();           // DIMMZF
+    Strings().ReadText(); // DIMMZS
+  }
   S.SetDIMLWD(HundredthsToMillimetres(C.ReadBS()));
   S.SetDIMLWE(HundredthsToMillimetres(C.ReadBS()));
 }
