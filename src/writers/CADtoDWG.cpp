@@ -146,6 +146,7 @@ void TkvCADtoDWG::ExportToStream(TStream& S) {
     FTemporaries.clear();
   });
   DoProgress(psStarting, 0);
+  RaiseHandleCounter();
   PrepareCreatedElements();
   double Now = NowDateTime();
   // The creation time lies 2 ms before the update time.

@@ -268,6 +268,9 @@ private:
   // Gives the later holders of a handle the document holds twice a new one, before any
   // record refers to them.
   void SeparateSharedHandles();
+  // Raises the document's handle counter above every handle its objects hold, so that handles
+  // made for the export never meet one of them (the counter is put back after the export).
+  void RaiseHandleCounter();
   // Above 0 while members of substitute groups are handled: they go with their group, so the
   // handles they get are not taken back.
   int32_t FGroupDepth = 0;

@@ -71,6 +71,37 @@ std::vector<std::string> TkvCADtoDWG::CollectAppNames() {
   return Names;
 }
 
+void TkvCADtoDWG::RaiseHandleCounter() {
+  TkvDXFConverter* Doc = GetConverter();
+  uint64_t Max = Doc->GetMaxHandle();
+  auto Note = [&Max](const TkvDXFEntity* E) {
+    if (E && E->GetHandle() > Max) Max = E->GetHandle();
+  };
+  for (int S = 0; S < ConvSectionCount; ++S) {
+    TkvDXFGroup* G = Doc->GetSection(TConvSection(S));
+    if (!G) continue;
+    Note(G);
+    for (int32_t I = 0, N = G->GetCount(); I < N; ++I) {
+      TkvDXFEntity* E = G->GetEntity(I);
+      if (!E) continue;
+      Note(E);
+      if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
+      // Block contents, and their attributes and vertices.
+      for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
+        TkvDXFEntity* C = E->GetEntity(K);
+        if (!C) continue;
+        Note(C);
+        if (C->IsInsert() || (C->GetEntType() & 0x7F) == cePolyline)
+          for (int32_t J = 0, L = C->GetCount(); J < L; ++J)
+            Note(C->GetEntity(J));
+      }
+    }
+  }
+  for (int32_t I = 0, N = GetCADImage()->GetLayoutsCount(); I < N; ++I)
+    Note(GetCADImage()->GetLayout(I));
+  if (Max > Doc->GetMaxHandle()) Doc->SetMaxHandle(Max);
+}
+
 void TkvCADtoDWG::SeparateSharedHandles() {
   // The controls may have taken the handles of the document's tables.
   std::unordered_set<uint64_t> Seen;
