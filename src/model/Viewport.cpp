@@ -150,6 +150,23 @@ bool TkvDXFViewport::GetExtData(TkvCADExtendedData* AData) {
   AData->AddDouble(1040, 50.0, 1040); // the lens length: views are parallel projections
   AData->AddDouble(1040, FFrontClipPlane, 1040);
   AData->AddDouble(1040, FBackClipPlane, 1040);
+  // The rest of the record readers expect: view mode, circle zoom, fast zoom, UCS icon, snap
+  // and grid switches and settings, the plot switch, then the frozen layers by name.
+  AData->AddInt16(1070, 0, 1070);
+  AData->AddInt16(1070, 1000, 1070);
+  AData->AddInt16(1070, 1, 1070);
+  AData->AddInt16(1070, 3, 1070);
+  for (int I = 0; I < 4; ++I)
+    AData->AddInt16(1070, 0, 1070);
+  for (double V : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0})
+    AData->AddDouble(1040, V, 1040);
+  AData->AddInt16(1070, 0, 1070);
+  AData->AddString(1002, "{", 1002);
+  if (TkvDXFConverter* C = GetConverter(); C && FFrozenLayers)
+    for (int32_t I = 0; I < FFrozenLayers->GetCount(); ++I)
+      if (TkvDXFEntity* L = C->FindEntityByHandle(uint64_t(FFrozenLayers->GetItem(I))))
+        AData->AddString(1003, L->GetName(), 1003);
+  AData->AddString(1002, "}", 1002);
   EndExtData(AData);
   return AData->GetDataCount() > 0;
 }

@@ -9,6 +9,9 @@ public:
   const char* what() const noexcept override { return FMessage.c_str(); }
   const std::string& GetMessage() const noexcept { return FMessage; }
   void SetMessage(std::string message) { FMessage = std::move(message); }
+  // The class's own name ("EReadError"): a reader that reports a failure after the fact names
+  // the class of what it caught.
+  virtual const char* ClassName() const noexcept { return "Exception"; }
 
 private:
   std::string FMessage;
@@ -18,6 +21,7 @@ private:
   class Name : public Base {                                                                       \
   public:                                                                                          \
     using Base::Base;                                                                              \
+    const char* ClassName() const noexcept override { return #Name; }                              \
   }
 
 KV_DECLARE_EXCEPTION(EConvertError, Exception);

@@ -9,6 +9,7 @@
 #include "platform/CompoundFile.h"
 #include "platform/DC.h"
 #include "platform/Metafile.h"
+#include "platform/WindowsMetafile.h"
 
 namespace {
 
@@ -49,13 +50,29 @@ bool LooksLikeDib(std::span<const uint8_t> D) {
   return Size == 40 || Size == 52 || Size == 56 || Size == 108 || Size == 124;
 }
 
+// The header of a classic metafile in memory: type 1 or 2, nine words, version 1 or 3.
+bool LooksLikeWmf(std::span<const uint8_t> D) {
+  if (D.size() < 18) return false;
+  const uint16_t Type = uint16_t(D[0] | D[1] << 8), Words = uint16_t(D[2] | D[3] << 8),
+                 Version = uint16_t(D[4] | D[5] << 8);
+  return (Type == 1 || Type == 2) && Words == 9 && (Version == 0x0100 || Version == 0x0300);
+}
+
 // The picture of presentation data, recognised by its bytes; nullptr when it is neither a
-// device-independent bitmap nor an enhanced metafile, or is damaged.
+// device-independent bitmap nor a metafile (enhanced or classic, whose records must set their
+// window), or is damaged.
 std::unique_ptr<TGraphic> DecodePicture(std::span<const uint8_t> AData) {
   try {
     if (IsEmfSignature(AData)) {
       auto M = std::make_unique<TMetafile>();
       M->SetData(std::vector<uint8_t>(AData.begin(), AData.end()));
+      return M->GetEmpty() ? nullptr : std::move(M);
+    }
+    if (LooksLikeWmf(AData)) {
+      TWmfPlaceable Box;
+      if (!WmfWindowBox(AData, Box)) return nullptr;
+      auto M = std::make_unique<TMetafile>();
+      M->SetData(WmfToEmf(AData, Box));
       return M->GetEmpty() ? nullptr : std::move(M);
     }
     if (LooksLikeDib(AData)) {

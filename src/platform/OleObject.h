@@ -1,18 +1,22 @@
 #pragma once
 // What the platform's OLE services do here. No object server runs: an object loaded from a
-// storage is the presentation the storage caches for it (a device-independent bitmap or an
-// enhanced metafile, in a "\x02OlePres..." stream or the "CONTENTS" stream of a static object),
-// which it draws and whose extent it reports.
+// storage is the presentation the storage caches for it (a device-independent bitmap or a
+// metafile, classic or enhanced, in a "\x02OlePres..." stream or the "CONTENTS" stream of a
+// static object), which it draws and whose extent it reports.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "platform/Exception.h"
 #include "platform/Types.h"
 
 class TCompoundFile;
 class TGraphic;
 class TDC;
+
+// A failing OLE or structured-storage service, with its result code in the message.
+KV_DECLARE_EXCEPTION(EOleError, Exception);
 
 constexpr uint32_t DVASPECT_CONTENT = 1;
 constexpr uint32_t DVASPECT_ICON = 4;
@@ -49,6 +53,6 @@ private:
 
 // A presentation stream's bytes: the header of clipboard format, target device, aspect,
 // extent and data size, then the data. Builds one for a device-independent bitmap (format 8) or
-// an enhanced metafile (format 14); the extent is in 0.01 mm.
+// a metafile (classic, format 3, or enhanced, format 14); the extent is in 0.01 mm.
 std::vector<uint8_t> MakeOlePresentation(uint32_t AClipFormat, uint32_t AAspect,
                                          const TSize& AExtent, std::span<const uint8_t> AData);

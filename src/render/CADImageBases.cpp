@@ -5,6 +5,7 @@
 
 KV_CADIMAGE_CLASS_IMPL(TkvVectorImage, TkvCADImage)
 KV_CADIMAGE_CLASS_IMPL(TkvImageWithHandles, TkvCADImage)
+KV_CADIMAGE_CLASS_IMPL(Tkv3DSolidImage, TkvVectorImage)
 
 void TkvVectorImage::Init() {
   TkvCADImage::Init();

@@ -19,6 +19,11 @@ public:
   void SetDefaultViewModePlotSettings() override;
 };
 
+// Pictures of solid models made of 3D faces (meshes): adds nothing but its class.
+class Tkv3DSolidImage : public TkvVectorImage {
+  KV_CADIMAGE_CLASS(Tkv3DSolidImage)
+};
+
 // Files that give every object a handle: the document checks and repairs them while loading.
 class TkvImageWithHandles : public TkvCADImage {
   KV_CADIMAGE_CLASS(TkvImageWithHandles)

@@ -270,11 +270,12 @@ TkvEntityPtr<TkvDXFViewport> TkvCADImage::CreateViewportOfView(uint64_t AHandle)
   V->SetViewDirection({R.EX.Z, R.EY.Z, R.EZ.Z});
   TFPoint AX, AY, AZ;
   GetArbitraryAxes(V->GetViewDirection(), AX, AY, AZ);
-  double Twist;
-  if (std::fabs(AX.X) < 1)
-    Twist = AX.Y < 0 ? -std::acos(AX.X) : std::acos(AX.X);
-  else
-    Twist = AX.X < 0 ? std::numbers::pi : 0;
+  // The twist turns the arbitrary X axis of the direction into the screen's X axis (the first
+  // column of R), as the view matrix of a VPORT entry is made: the angle between the two.
+  const TFPoint Screen{R.EX.X, R.EY.X, R.EZ.X};
+  double Twist = -std::atan2(DotFPoint(CrossFPoint(AX, Screen), AZ), DotFPoint(AX, Screen));
+  if (Twist < 0) Twist += 2 * std::numbers::pi;
+  if (std::fabs(Twist - 2 * std::numbers::pi) < 1e-12) Twist = 0;
   V->SetViewTwistAngle(float(Twist * 180 / std::numbers::pi));
   V->SetFrontClipPlane(0);
   V->SetBackClipPlane(0);

@@ -20,6 +20,10 @@ done
 shift $((OPTIND - 1))
 
 CORPUS=${KV_CORPUS_DIR:-$root/../shared/corpus}
+# A work tree one folder deeper (worktrees/<name>) finds the shared folder one level further up.
+if [ ! -d "$CORPUS" ] && [ -d "$root/../../shared/corpus" ]; then
+  CORPUS=$root/../../shared/corpus
+fi
 build=${KV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 list=$root/tests/fuzz/seeds.list
 

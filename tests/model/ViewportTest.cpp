@@ -212,10 +212,13 @@ TEST(Viewport, ExtendedDataHoldsTheView) {
   TkvCADExtendedData X;
   EXPECT_FALSE(V->GetExtData(nullptr));
   ASSERT_TRUE(V->GetExtData(&X));
-  const int16_t Codes[] = {1001, 1000, 1002, 1070, 1010, 1010, 1040,
-                           1040, 1040, 1040, 1040, 1040, 1040, 1002};
-  ASSERT_EQ(X.GetDataCount(), 14);
-  for (int I = 0; I < 14; ++I)
+  // The whole record readers expect: the view, then the view mode, zooms, UCS icon, snap and
+  // grid switches and settings, the plot switch and the (empty) list of frozen layers.
+  const int16_t Codes[] = {1001, 1000, 1002, 1070, 1010, 1010, 1040, 1040, 1040, 1040, 1040,
+                           1040, 1040, 1070, 1070, 1070, 1070, 1070, 1070, 1070, 1070, 1040,
+                           1040, 1040, 1040, 1040, 1040, 1040, 1070, 1002, 1002, 1002};
+  ASSERT_EQ(X.GetDataCount(), int32_t(std::size(Codes)));
+  for (int I = 0; I < int(std::size(Codes)); ++I)
     EXPECT_EQ(X.GetDataCode(I), Codes[I]) << I;
   EXPECT_EQ(X.GetDataString(0), "ACAD");
   EXPECT_EQ(X.GetDataString(1), "MVIEW");
@@ -226,5 +229,7 @@ TEST(Viewport, ExtendedDataHoldsTheView) {
   const double Reals[] = {15, 100, 7, 8, 50, 2, -4};
   for (int I = 0; I < 7; ++I)
     EXPECT_EQ(X.GetDataDouble(6 + I), Reals[I]) << I;
-  EXPECT_EQ(X.GetDataString(13), "}");
+  EXPECT_EQ(X.GetDataInt16(14), 1000); // circle zoom
+  EXPECT_EQ(X.GetDataString(29), "{");
+  EXPECT_EQ(X.GetDataString(31), "}");
 }

@@ -223,6 +223,21 @@ TEST(View, TheViewAsViewportAndVPort) {
   P->RotToView(vdFront);
   V = P->CreateViewportOfView(0);
   ExpectPointNear(V->GetViewDirection(), {0, -1, 0});
+  // A view a VPORT entry gave (direction and twist) is described by the same two values.
+  struct TRow {
+    TFPoint Direction;
+    double Twist;
+  };
+  for (const TRow& R : {TRow{{0.34, 0.43, 0.83}, 356.75}, TRow{{0, 0, 1}, 30}, TRow{{1, 1, 1}, 0},
+                        TRow{{-0.2, 0.5, -1}, 180}}) {
+    P->GetConverter()->GetModelLayout()->SetRotMatrix(MakeViewMatrix(R.Direction, R.Twist));
+    V = P->CreateViewportOfView(0);
+    const double L = std::sqrt(R.Direction.X * R.Direction.X + R.Direction.Y * R.Direction.Y +
+                               R.Direction.Z * R.Direction.Z);
+    ExpectPointNear(V->GetViewDirection(),
+                    {R.Direction.X / L, R.Direction.Y / L, R.Direction.Z / L});
+    EXPECT_NEAR(V->GetViewTwistAngle(), R.Twist, 1e-3) << R.Twist;
+  }
 
   // A drawing of one point has no height: the VPORT gets aspect 1.
   TPicturePtr Q = NewPicture();

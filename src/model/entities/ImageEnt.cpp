@@ -123,8 +123,11 @@ void TkvDXFImageEnt::SetImageProperties(const TkvImageProperties* Value) {
 }
 
 void TkvDXFImageEnt::UpdateMonochrome() {
-  auto B = FPicture ? dynamic_cast<const TBitmap*>(FPicture->GetGraphic()) : nullptr;
-  FFlagsEx = uint8_t(B && B->GetMonochrome() ? (FFlagsEx | 1) : (FFlagsEx & ~1));
+  const TGraphic* G = FPicture ? FPicture->GetGraphic() : nullptr;
+  auto B = dynamic_cast<const TBitmap*>(G);
+  auto K = dynamic_cast<const TkvBitmap*>(G);
+  const bool Mono = (B && B->GetMonochrome()) || (K && K->GetPixelFormat() == pf1bit);
+  FFlagsEx = uint8_t(Mono ? (FFlagsEx | 1) : (FFlagsEx & ~1));
 }
 
 void TkvDXFImageEnt::UpdateTransparentColor(const TGraphic* AGraphic, const TkvDXFImageDef* ADef) {

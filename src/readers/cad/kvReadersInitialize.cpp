@@ -5,11 +5,13 @@
 #include <mutex>
 
 #include "model/kvModelInitialize.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFHeader.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/svg_dwf_stl/STLImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -20,8 +22,10 @@ void kvReadersInitialize() {
     DXFObjectNamesInitialize();
     FindHeaderVariable({});
     DXFImageInitialization();
+    DWGImageInitialization();
     HPGLImageInitialization();
     CGMImageInitialization();
+    STLImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -30,8 +34,10 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();
+  DWGImageFinalization();
   DXFImageFinalization();
   // The renderer's start-up only installs hooks: nothing of its own to free.
   kvModelFinalize();

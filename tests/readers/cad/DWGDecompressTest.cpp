@@ -93,7 +93,7 @@ TEST(DWGDecompress2004, OpcodeRanges) {
        Cat({{0x01}, Text("ABCD"), {0x28, 0x00, 0x00}, {0x01}, Text("wxyz"), End}), 18,
        "ABCDDDDDDDDDDDwxyz"},
       {"end mark with bad bytes", Cat({{0x05}, Text("ABCDEFGH"), {0x11, 0x00, 0x01}}), 8,
-       std::string("error: ") + sDWGDecompressError},
+       std::string("error: ") + std::string(sDWGDecompressError)},
       {"empty source", {}, 8, Corrupted},
       {"empty destination", Cat({{0x05}, Text("ABCDEFGH")}), 0, Corrupted},
       {"literal past the destination", Cat({{0x05}, Text("ABCDEFGH")}), 7, Corrupted},

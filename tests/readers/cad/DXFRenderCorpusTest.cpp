@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "RenderFrameSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -20,6 +21,11 @@
 #include "readers/cad/dxf/DXFImage.h"
 
 namespace {
+
+using kvtest::DrawInFrame;
+using kvtest::LoadReference;
+using kvtest::ReadFrame;
+using kvtest::TFrame;
 
 // The match of each drawing with its reference (ink intersection over union at a tolerance of
 // one pixel) may not fall below these: the values measured when the row was last raised, less
@@ -69,33 +75,6 @@ const std::map<std::string, double> cFloors = {
     {"xclip", 0.808},
 };
 
-struct TFrame {
-  double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
-  int32_t Width = 0, Height = 0;
-};
-
-bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
-  if (!std::regex_search(
-          T, M,
-          std::regex("\"box\"\\s*:\\s*\\[" + Num + "," + Num + "," + Num + "," + Num + "\\]")))
-    return false;
-  AFrame.XMin = std::stod(M[1]);
-  AFrame.YMin = std::stod(M[2]);
-  AFrame.XMax = std::stod(M[3]);
-  AFrame.YMax = std::stod(M[4]);
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Width = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Height = std::stoi(M[1]);
-  return AFrame.Width > 0 && AFrame.Height > 0 && AFrame.XMax > AFrame.XMin;
-}
-
 // The DXF of a reference: in dxf/ or, for the twins of DWG files, in dwg/.
 std::filesystem::path SourceOf(const std::string& AName) {
   for (const char* Folder : {"dxf", "dwg"})
@@ -104,42 +83,6 @@ std::filesystem::path SourceOf(const std::string& AName) {
       if (std::filesystem::is_regular_file(P)) return P;
     }
   return {};
-}
-
-// The reference picture on white, as it is seen.
-std::unique_ptr<TDC> LoadReference(const std::filesystem::path& APath) {
-  TPngImage Png;
-  Png.LoadFromFile(APath.string());
-  auto C = std::make_unique<TDC>(Png.GetWidth(), Png.GetHeight());
-  Png.Draw(*C, {0, 0, Png.GetWidth(), Png.GetHeight()});
-  return C;
-}
-
-// Model space of the file drawn into the frame of its reference: white background, colour 7
-// black, lines one pixel wide.
-std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFrame& F) {
-  auto P = NewCADImage<TkvCADdxfImage>();
-  try {
-    P->LoadFromFile(ASource.string());
-  } catch (const std::exception&) {
-    // broken files keep what was read
-  }
-  TkvDXFConverter* Doc = P->GetConverter();
-  P->SetCurrentLayout(Doc->GetModelLayout());
-  P->SetBackgroundColor(0xFFFFFF);
-  P->SetDefaultColor(0);
-  P->SetIsShowLineWeight(false);
-  P->SetCustomDraw(false);
-  // Pixel column i covers x from XMin + i / s; rounding takes the nearest pixel centre.
-  const double S = F.Width / (F.XMax - F.XMin);
-  TFMatrix M = MakeScaleMatrix(S, -S, S);
-  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P->SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(F.Width, F.Height);
-  C->SetAntialias(false);
-  P->Draw(*C, {0, 0, F.Width, F.Height});
-  return C;
 }
 
 } // namespace
@@ -201,7 +144,7 @@ TEST(DXFRenderCorpus, ModelSpaceMatchesTheReferencePictures) {
     ASSERT_TRUE(ReadFrame(J, F));
     const std::filesystem::path Source = SourceOf(Name);
     ASSERT_FALSE(Source.empty());
-    const std::unique_ptr<TDC> C = DrawInFrame(Source, F);
+    const std::unique_ptr<TDC> C = DrawInFrame<TkvCADdxfImage>(Source, F);
     EXPECT_TRUE(C->SaveToPngFile((Out / (Name + ".png")).string()));
     const std::unique_ptr<TDC> Ref = LoadReference(J.parent_path() / (Name + ".png"));
     ASSERT_EQ(Ref->GetWidth(), F.Width);

@@ -305,6 +305,14 @@ TEST(CGMCellArray, CountsAndTheLocalPrecision) {
     W.Element(4, 9, Pts({0, 5, 0, 0, 0, 5}).I32(40000).I32(1).I32(0).U16(1));
   });
   EXPECT_TRUE(BodyOf(*P2).empty());
+  // Sixteen million cells in a file of a hundred bytes are not made; the next array is.
+  auto P3 = LoadBody([](TWriter& W) {
+    W.Element(4, 9, Pts({0, 5, 5, 0, 5, 5, 4000, 4000, 8}).U16(1).U8(1).U8(2));
+    W.Element(4, 9, Pts({0, 5, 5, 0, 5, 5, 1, 1, 8}).U16(1).U8(1).U8(0));
+  });
+  const auto E3 = BodyOf(*P3);
+  ASSERT_EQ(E3.size(), 1u);
+  EXPECT_EQ(EntityCast<TkvDXFImageEnt>(E3[0])->GetSize(), (TFPoint{1, 1, 0}));
 }
 
 TEST(CGMCellArray, ClearTextCells) {
@@ -359,6 +367,27 @@ TEST(CGMTileArray, TilesFollowTheirCounter) {
   for (int32_t Y = 0; Y < 2; ++Y)
     for (int32_t X = 0; X < 8; ++X)
       EXPECT_EQ(B.GetPixelColor(X, Y) & 0xFFFFFF, X < 4 ? 0u : 0xFFFFFFu) << X << "," << Y;
+  // A tile array of 4096 x 4096 cells in a file of a hundred bytes is not made: its tiles are
+  // ignored.
+  auto Big = LoadBody([](TWriter& W) {
+    W.Element(0, 19,
+              Pts({0, 2})
+                  .U16(0)
+                  .U16(1)
+                  .I16(16)
+                  .I16(16)
+                  .I16(256)
+                  .I16(256)
+                  .Fixed(1)
+                  .Fixed(1)
+                  .I16(0)
+                  .I16(0)
+                  .I16(4096)
+                  .I16(4096));
+    W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0xF0).U8(0xF0));
+    W.Element(0, 20);
+  });
+  EXPECT_TRUE(BodyOf(*Big).empty());
   // Tiles outside a tile array are ignored.
   auto Q = LoadBody(
       [](TWriter& W) { W.Element(4, 28, TParams().I16(5).I16(0).U8(0).U8(1).U8(0).U8(0xF0)); });

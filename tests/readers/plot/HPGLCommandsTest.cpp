@@ -209,7 +209,8 @@ TEST(HPGLCommands, LoopPassesOverWhatItDoesNotKnow) {
        {// The corpus files' header: unknown mnemonics skip to the next letter.
         "BPINPS23760,33640;ECNP256PALA1,4,2,4TR0PA0,0;PD40,0;"s,
         // A letter followed by an escape: the escape is read, the letter dropped.
-        "IN;PA0,0;P\x1b;PD40,0;"s,
+        "IN;PA0,0;P\x1b"
+        "EPD40,0;"s,
         // Line breaks inside a mnemonic; stray bytes and zero bytes.
         "IN;PA0,0;P\r\nD40,0;"s, "IN;*9)PA0,0;\0\0PD40,0;"s, "in;pa0,0;pd40,0;"s,
         // A comment is skipped to its closing quote; a label to its terminator.

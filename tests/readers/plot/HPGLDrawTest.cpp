@@ -228,3 +228,23 @@ TEST(HPGLDraw, FillShading) {
   ASSERT_EQ(R.Page().size(), 1u);
   EXPECT_EQ(R.Page()[0]->GetColorCAD(), (TkvColorCAD{acIndexColor, 5, ""}));
 }
+
+TEST(HPGLDraw, FillsOfOneBufferAreBounded) {
+  // Each FP draws the whole buffer again: thousands of them on a large buffer stop at a bound.
+  std::string Text = "IN;PA0,0;PM0;PD";
+  for (int32_t I = 1; I <= 4000; ++I)
+    Text += std::to_string(I % 97) + "," + std::to_string(I) + (I < 4000 ? "," : ";");
+  Text += "PM2;";
+  for (int32_t I = 0; I < 2000; ++I)
+    Text += "FP;";
+  TReaderRun R(Text);
+  int64_t Points = 0;
+  for (TkvFlatHatch* H : OfClass<TkvFlatHatch>(R.Page()))
+    Points += H->PCount();
+  EXPECT_GE(Points, 4 * 4001);
+  EXPECT_LE(Points, (int64_t(1) << 20) + 4 * 4002);
+  // A few fills are always drawn.
+  TReaderRun Few("IN;PA0,0;PM0;PD40,0,40,40;PM2;FP;FP;FT10,50;FP;EP;");
+  EXPECT_EQ(OfClass<TkvFlatHatch>(Few.Page()).size(), 2u); // the shaded one is another colour
+  EXPECT_EQ(PageSegments(Few.Page()).size(), 1u);
+}

@@ -5,6 +5,7 @@
 #include "HPGLTestSupport.h"
 #include "model/ExtensionRegistry.h"
 #include "model/PlotSettings.h"
+#include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Text.h"
 
@@ -25,23 +26,22 @@ TEST(HPGLLoad, PackedAndWideCopiesLoadLikeThePlainFile) {
 
 TEST(HPGLLoad, WideTextGoesThroughTheSystemCodePage) {
   TACPScope CodePage(1252);
-  // "LB" skips its text: what follows the terminator is read as commands again.
-  const std::u16string Wide = u"IN;LB\u00e9\u20ac\x03PA0,0;PD40,0;";
+  // Characters the code page lacks become "?".
+  const std::u16string Wide = u"IN;LB\u00e9\u20ac\u0416\x03PA0,0;PD40,0;";
   std::string Bytes;
   for (char16_t C : Wide) {
     Bytes.push_back(char(C & 0xFF));
     Bytes.push_back(char(C >> 8));
   }
   TReaderRun R(Bytes);
-  const auto Page = R.Page();
-  ASSERT_EQ(Page.size(), 1u);
-  auto* F = dynamic_cast<TkvFlatPoly*>(Page[0]);
-  ASSERT_NE(F, nullptr);
-  EXPECT_EQ(F->PCount(), 2);
+  const auto Texts = OfClass<TkvDXFText>(R.Page());
+  ASSERT_EQ(Texts.size(), 1u);
+  EXPECT_EQ(Texts[0]->GetText(), "\u00e9\u20ac?");
+  EXPECT_EQ(PageSegments(R.Page()).size(), 1u);
   // The source now holds the converted text, one byte a character.
   ASSERT_NE(R.Doc->GetSource(), nullptr);
   const uint8_t* Text = R.Doc->GetSource()->GetMemory();
-  EXPECT_EQ(std::string(Text, R.Doc->GetLimit()), "IN;LB\xE9\x80\x03PA0,0;PD40,0;");
+  EXPECT_EQ(std::string(Text, R.Doc->GetLimit()), "IN;LB\xE9\x80?\x03PA0,0;PD40,0;");
 }
 
 TEST(HPGLLoad, ProloguesAreSkipped) {

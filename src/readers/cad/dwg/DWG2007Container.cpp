@@ -73,14 +73,14 @@ struct THeader {
 };
 
 THeader ReadHeader(std::span<const uint8_t> AFile, const TCoders& ACoders) {
-  if (AFile.size() < cHeaderAt + 3 * cBlock) throw EdwgError(sDWG2007HeaderError);
+  if (AFile.size() < cHeaderAt + 3 * cBlock) throw EdwgError(std::string(sDWG2007HeaderError));
   std::vector<uint8_t> Decoded;
   if (!DecodeBlocks(ACoders.System, AFile.subspan(size_t(cHeaderAt), 3 * cBlock), 3, 3 * 239,
                     Decoded))
-    throw EkvRSCoderError(sRSDecoderError);
+    throw EkvRSCoderError(std::string(sRSDecoderError));
   const uint32_t L = uint32_t(Decoded[24]) | uint32_t(Decoded[25]) << 8 |
                      uint32_t(Decoded[26]) << 16 | uint32_t(Decoded[27]) << 24;
-  if (L > cHeaderSize) throw EdwgError(sDWG2007HeaderError);
+  if (L > cHeaderSize) throw EdwgError(std::string(sDWG2007HeaderError));
   uint8_t H[cHeaderSize] = {};
   TkvDWG2007Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(Decoded.data() + 32, L), H);
@@ -116,7 +116,7 @@ std::vector<uint8_t> ReadSystemPage(std::span<const uint8_t> AFile, const TCoder
   if (!P || !ABudget.Take(E)) Corrupted();
   std::vector<uint8_t> Encoded;
   if (!DecodeBlocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * cBlock)), K, E, Encoded))
-    throw EkvRSCoderError(sRSDecoderError);
+    throw EkvRSCoderError(std::string(sRSDecoderError));
   if (!ABudget.Take(U)) Corrupted();
   std::vector<uint8_t> R(static_cast<size_t>(U), 0);
   TkvDWG2007Decompressor Z;

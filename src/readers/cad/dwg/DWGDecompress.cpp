@@ -245,7 +245,7 @@ size_t TkvDWG2010Decompressor::Decompress(std::span<const uint8_t> ASource,
     FOpCode = Next();
     if (FOpCode == 0x11) {
       const uint32_t A = Next();
-      if (A != 0 || Next() != 0) throw EdwgError(sDWGDecompressError);
+      if (A != 0 || Next() != 0) throw EdwgError(std::string(sDWGDecompressError));
       break;
     }
     if (Dst >= DstEnd) Corrupted();

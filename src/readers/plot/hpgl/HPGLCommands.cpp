@@ -9,7 +9,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/ClipInsert.h"
-#include "readers/plot/hpgl/HPGLReader.h"
+#include "readers/plot/hpgl/PCLReader.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ void TkvHPGLReader::RunCommands() {
     if (B == 12) {
       NewPage();
     } else if (B == 27) {
-      SkipEscape();
+      ProcessEscape();
     } else if (B == '@') {
-      SkipPJL();
+      ProcessPJL();
     } else if (IsLetter(B)) {
       const uint8_t C = ReadByteSkipCRLF();
       if (C == 27) {
@@ -114,6 +114,13 @@ void TkvHPGLReader::Dispatch() {
     break;
   case Cmd('C', 'O'):
     SkipComment();
+    break;
+  case Cmd('C', 'P'):
+    CharacterPlot();
+    break;
+  case Cmd('D', 'I'):
+  case Cmd('D', 'R'):
+    Direction();
     break;
   case Cmd('D', 'F'):
   case Cmd('I', 'N'):
@@ -157,14 +164,17 @@ void TkvHPGLReader::Dispatch() {
     InputWindow();
     break;
   case Cmd('L', 'B'):
-    SkipLabel();
+    Label();
+    break;
+  case Cmd('L', 'O'):
+    LabelOrigin();
     break;
   case Cmd('L', 'T'):
     LineTypeCommand();
     break;
   case Cmd('M', 'C'):
     ReadParameters(false);
-    FMergeROP = ParamCount() >= 2 ? uint8_t(RoundedParam(1) & 0xFF) : 252;
+    FPCLReader->FROP = ParamCount() >= 2 ? uint8_t(RoundedParam(1) & 0xFF) : 252;
     break;
   case Cmd('N', 'R'):
   case Cmd('P', 'G'):
@@ -206,6 +216,13 @@ void TkvHPGLReader::Dispatch() {
   case Cmd('S', 'C'):
     Scale();
     break;
+  case Cmd('S', 'I'):
+  case Cmd('S', 'R'):
+    CharacterSize(FHPGLCmd == Cmd('S', 'R'));
+    break;
+  case Cmd('S', 'L'):
+    Slant();
+    break;
   case Cmd('S', 'P'):
     ReadParameters(false);
     if (ParamCount() > 0) SelectPen(RoundedParam(0));
@@ -221,29 +238,6 @@ void TkvHPGLReader::SkipUnknown() {
     if (B == 0 || B == 12 || B == 27 || B == ';' || B >= 65) return;
     ++FPos;
   }
-}
-
-void TkvHPGLReader::SkipEscape() {
-  // To the next byte that can start something (form feed, escape, ";" or "@"), read again.
-  while (FPos < FLimit && *FPos != 12 && *FPos != 27 && *FPos != ';' && *FPos != '@')
-    ++FPos;
-}
-
-void TkvHPGLReader::SkipPJL() {
-  while (FPos < FLimit) {
-    const uint8_t B = *FPos++;
-    if (B == ';') return;
-    if (B == 27) {
-      --FPos;
-      return;
-    }
-  }
-}
-
-void TkvHPGLReader::SkipLabel() {
-  const uint8_t Term = uint8_t(FLblTerm.empty() ? 3 : FLblTerm[0]);
-  while (FPos < FLimit)
-    if (*FPos++ == Term) return;
 }
 
 void TkvHPGLReader::SkipComment() {

@@ -382,7 +382,18 @@ void TkvHPGLReader::PolygonMode() {
   }
 }
 
+bool TkvHPGLReader::MayReplayPolyBuffer() {
+  constexpr int64_t cReplayPoints = int64_t(1) << 20;
+  int64_t Points = 0;
+  for (const TPolyItem& Item : FPolyBuffer)
+    Points += int64_t(Item.Points.size());
+  if (FPolyReplays >= 4 && (FPolyReplays + 1) * Points > cReplayPoints) return false;
+  ++FPolyReplays;
+  return true;
+}
+
 void TkvHPGLReader::EdgePolygon() {
+  if (!MayReplayPolyBuffer()) return;
   std::vector<TFPoint> Outline;
   auto Flush = [&] {
     if (Outline.size() > 1) EmitPolyline(std::move(Outline), false);
@@ -403,7 +414,7 @@ void TkvHPGLReader::EdgePolygon() {
 }
 
 void TkvHPGLReader::FillPolygon() {
-  if (FPolyBuffer.empty()) return;
+  if (FPolyBuffer.empty() || !MayReplayPolyBuffer()) return;
   auto Polygon = MakeEntity<TkvCADPolyPolygon>();
   TF2DPointList* Contour = nullptr;
   bool Any = false;

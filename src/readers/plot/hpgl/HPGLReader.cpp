@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/kvColors.h"
+#include "foundation/kvXMLParser.h"
 #include "foundation/kvZip.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
+#include "model/PlotSettings.h"
 #include "model/entities/Arc.h"
 #include "model/entities/ClipInsert.h"
 #include "model/entities/FlatEntity.h"
@@ -22,6 +25,7 @@
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/plot/hpgl/PCLReader.h"
 
 namespace {
 
@@ -85,6 +89,9 @@ TColor TkvHPGLReader::DefaultPenColor(int32_t APen) {
 TkvHPGLReader::TkvHPGLReader(TkvDXFConverter* AConverter, TStream* AStream)
     : FDXFConverter(AConverter), FStream(AStream) {
   if (auto* H = dynamic_cast<TkvHPGLConverter*>(FDXFConverter)) H->SetHPGLReader(this);
+  FPCLReader = std::make_unique<TpclReader>(this);
+  FXMLParser = std::make_unique<TkvParser>();
+  FPJLNode = FXMLParser->CreateRootNode("PJL", false);
   for (int32_t I = 0; I < cLineTypeCount; ++I)
     FLineTypes[I] = FDXFConverter ? FDXFConverter->LTypeByName(LineTypeName(I)) : nullptr;
   ResetDefaults();
@@ -124,6 +131,7 @@ void TkvHPGLReader::ReadFile() {
   SkipPrologue();
   RunCommands();
   FinishHatch();
+  if (FPCLReader->HasRows()) FPCLReader->BuildRaster();
   CloseClip();
   Progress(2);
   FMem = FPos = nullptr;
@@ -169,10 +177,34 @@ void TkvHPGLReader::ConvertUTF16() {
     Convert = P + 4 >= Size || (FMem[P + 1] == 0 && (FMem[P + 2] == 0xFF || FMem[P + 3] == 0));
   }
   if (!Convert) return;
-  std::u16string Wide((Size - Skip) / 2, u'\0');
-  for (size_t I = 0; I < Wide.size(); ++I)
-    Wide[I] = char16_t(FMem[Skip + 2 * I] | (FMem[Skip + 2 * I + 1] << 8));
-  const std::string Bytes = Utf8ToCodePage(Utf16ToUtf8(Wide), GetACP());
+  // Character by character, each different one converted once: the platform's converter takes
+  // time that grows with the square of the characters a code page lacks in one text.
+  const uint32_t CodePage = GetACP();
+  std::unordered_map<char32_t, std::string> Known;
+  std::string Bytes;
+  const size_t Count = (Size - Skip) / 2;
+  Bytes.reserve(Count);
+  auto Unit = [&](size_t I) {
+    return char32_t(FMem[Skip + 2 * I] | (FMem[Skip + 2 * I + 1] << 8));
+  };
+  for (size_t I = 0; I < Count; ++I) {
+    char32_t C = Unit(I);
+    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Count && Unit(I + 1) >= 0xDC00 &&
+        Unit(I + 1) <= 0xDFFF) {
+      C = 0x10000 + ((C - 0xD800) << 10) + (Unit(I + 1) - 0xDC00);
+      ++I;
+    } else if (C >= 0xD800 && C <= 0xDFFF) {
+      C = kReplacementChar;
+    }
+    if (C < 0x80) {
+      Bytes.push_back(char(C));
+      continue;
+    }
+    auto It = Known.find(C);
+    if (It == Known.end())
+      It = Known.emplace(C, Utf8ToCodePage(CodePointToUtf8(C), CodePage)).first;
+    Bytes += It->second;
+  }
   TMemoryStream Text(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
   FDXFConverter->SetSourceStream(Text);
   FMem = FDXFConverter->GetSource()->GetMemory();
@@ -478,6 +510,7 @@ void TkvHPGLReader::NewPage() {
   }
   char Name[24];
   std::snprintf(Name, sizeof(Name), "Page%.2d", FLayoutNum);
+  if (const TkvDXFPlotSettings* S = PJLPlotSettings()) L->SetPlotSettings(S);
   L->SetName(Name);
   FDXFConverter->Loads(L);
   L->SetCADSpace(cs2D);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvRecords.h"
@@ -21,6 +23,11 @@ class TkvFlatPoly;
 class TkvFlatHatch;
 class TkvCADClipInsert;
 class TkvCADPolyPolygon;
+class TkvDXFPlotSettings;
+class TkvNode;
+class TkvNodeSample;
+class TkvParser;
+class TpclReader;
 class TStream;
 class TMemoryStream;
 
@@ -44,6 +51,8 @@ public:
   // Pen positions stay within this many plotter units, so that every point fits the single
   // precision of flat sets and the engine's empty-box sentinel.
   static constexpr double cMaxCoord = 1e15;
+  // PJL settings kept at most.
+  static constexpr size_t cMaxPJLSettings = 1024;
   // V within the range above; NaN gives 0.
   static double ClampCoord(double V);
 
@@ -72,6 +81,25 @@ public:
   int32_t GetRotation() const { return FRotation; }
   bool GetError() const { return FError; }
   int32_t GetPageCount() const { return FLayoutNum; }
+  int32_t GetRTLRes() const { return FRTLRes; }
+  double GetMeasure() const { return FMeasure; }
+  bool GetIsPCL() const { return FIsPCL; }
+  TpclReader& GetPCLReader() { return *FPCLReader; }
+  // The PJL settings read, one attribute each.
+  const TkvNode& GetPJLNode() const { return *FPJLNode; }
+  // The plot settings new pages get from the PJL header; nullptr without PJL settings.
+  const TkvDXFPlotSettings* PJLPlotSettings();
+  float GetTextHeight() const { return FTextHeight; }
+  float GetTextWidth() const { return FTextWidth; }
+  bool GetIsSR() const { return FIsSR; }
+  float GetTextRotation() const { return FTextRotation; }
+  float GetSlant() const { return FSlant; }
+  uint8_t GetHAlign() const { return FHAlign; }
+  const std::string& GetLblTerm() const { return FLblTerm; }
+  // Width and height of a character, millimetres.
+  void CharSize(double& AWidth, double& AHeight) const;
+  // The width factor of label texts.
+  double TextWidthFactor();
 
   // The table of the default line types: LT n (-8 to 8) is entry n + 8.
   static const std::vector<double>& LineTypePattern(int32_t AIndex);
@@ -79,6 +107,7 @@ public:
   static TColor DefaultPenColor(int32_t APen);
 
 private:
+  friend class TpclReader;
   // One entry of the polygon buffer: a sub-polygon separator or the generated points of an
   // entity emitted in polygon mode (Z 1 marks pen-up points).
   struct TPolyItem {
@@ -111,9 +140,6 @@ private:
   double Param(size_t I) const { return FCommandParameters[I]; }
   int32_t RoundedParam(size_t I) const;
   void SkipUnknown();
-  void SkipEscape();
-  void SkipPJL();
-  void SkipLabel();
   void BeginPlot();
   void InputP1P2();
   void Scale();
@@ -150,7 +176,30 @@ private:
   void CloseClip();
   void FinishHatch();
   void ForgetFlat() { FFlat = nullptr; }
-  void ClearPolyBuffer() { FPolyBuffer.clear(); }
+  void ClearPolyBuffer() {
+    FPolyBuffer.clear();
+    FPolyReplays = 0;
+  }
+  // Whether one more edge or fill of the buffer may be drawn: a few always, then only while all
+  // of them together stay within a bound (each one draws the whole buffer again).
+  bool MayReplayPolyBuffer();
+
+  // ---- PJL and escapes (HPGLEscape.cpp) ----
+  void ProcessPJL();
+  void ProcessEscape();
+  // Reads until a byte of ASet has been read (answered) or to the end of the data (0).
+  uint8_t SkipUntil(std::string_view ASet);
+  // When AByte is in ASet, steps back onto the last byte of the set, to be read again.
+  void BackUpTo(std::string_view ASet, uint8_t AByte);
+
+  // ---- labels (HPGLLabels.cpp) ----
+  void Label();
+  void DrawLabel(const std::string& ALabel);
+  void CharacterSize(bool ARelative);
+  void Slant();
+  void Direction();
+  void LabelOrigin();
+  void CharacterPlot();
 
   // ---- drawing commands (HPGLDraw.cpp) ----
   void PlotCommand();
@@ -193,6 +242,7 @@ private:
   bool FPolyMode = false;
   std::vector<TPolyItem> FPolyBuffer;
   bool FNextPointUp = false;
+  int32_t FPolyReplays = 0; // edges and fills drawn from the buffer
   TFPoint FRealP1, FRealP2, FUserP1, FUserP2;
   TFPoint FScale{1, 1, 1};
   TFPoint FSCCom{1, 1, 1};
@@ -217,7 +267,6 @@ private:
   int32_t FRTLRes = 300;
   double FMeasure = 1016.0;
   bool FIsPCL = false;
-  uint8_t FMergeROP = 252; // raster operation of later raster images (MC)
 
   // ---- pages, sets and clips ----
   TkvDXFLayout* FLayout = nullptr;
@@ -231,6 +280,13 @@ private:
   TkvEntityPtr<TkvCADClipInsert> FInsertPending;
   TkvDXFLayout* FInsertPage = nullptr; // the page the clip insert joined
   uint32_t FClipCounter = 0;
+  // ---- PJL and PCL ----
+  std::unique_ptr<TpclReader> FPCLReader;
+  std::unique_ptr<TkvParser> FXMLParser;
+  TkvNode* FPJLNode = nullptr;                                    // the parser's "PJL" node
+  std::unordered_map<std::string, TkvNodeSample*> FPJLAttributes; // its attributes by name
+  TkvEntityPtr<TkvDXFPlotSettings> FPlotSttings;
+
   // The last colour converted, so that a run of strokes converts it once.
   TColor FLastColor = 0xFFFFFFFF;
   TkvColorCAD FLastColorCAD;

@@ -1,0 +1,104 @@
+// Loading large STL meshes: a binary file of 1,000,000 facets and an ASCII file of 100,000,
+// written into the build folder once (bench-data/stl_*.stl). `admesh -c` may be timed on the
+// same files for comparison.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "readers/cad/kvReadersInitialize.h"
+#include "readers/svg_dwf_stl/STLImage.h"
+
+namespace {
+
+// The corners of facet I of a wavy surface: two triangles per cell of a square grid.
+void FacetCorners(int64_t I, int64_t ASide, float (&V)[9]) {
+  const int64_t Cell = I / 2, Cx = Cell % ASide, Cy = Cell / ASide;
+  auto Z = [](int64_t X, int64_t Y) { return float(std::sin(X * 0.05) * std::cos(Y * 0.07)); };
+  const int64_t Xs[2][3] = {{0, 1, 1}, {0, 1, 0}}, Ys[2][3] = {{0, 0, 1}, {0, 1, 1}};
+  for (int K = 0; K < 3; ++K) {
+    const int64_t X = Cx + Xs[I % 2][K], Y = Cy + Ys[I % 2][K];
+    V[3 * K] = float(X);
+    V[3 * K + 1] = float(Y);
+    V[3 * K + 2] = Z(X, Y);
+  }
+}
+
+std::filesystem::path Generate(bool ABinary, int64_t AFacets) {
+  const std::filesystem::path Dir(KV_BENCH_DATA_DIR);
+  std::filesystem::create_directories(Dir);
+  const std::filesystem::path File =
+      Dir / (ABinary ? "stl_binary_" + std::to_string(AFacets) + ".stl"
+                     : "stl_ascii_" + std::to_string(AFacets) + ".stl");
+  if (std::filesystem::exists(File)) return File;
+  const int64_t Side = int64_t(std::ceil(std::sqrt(double(AFacets) / 2)));
+  std::ofstream Out(File.string() + ".part", std::ios::binary);
+  float V[9];
+  if (ABinary) {
+    std::string Header(80, ' ');
+    Out.write(Header.data(), 80);
+    auto Put32 = [&Out](uint32_t U) {
+      const char B[4] = {char(U), char(U >> 8), char(U >> 16), char(U >> 24)};
+      Out.write(B, 4);
+    };
+    Put32(uint32_t(AFacets));
+    for (int64_t I = 0; I < AFacets; ++I) {
+      FacetCorners(I, Side, V);
+      for (int K = 0; K < 3; ++K)
+        Put32(0);
+      for (float F : V)
+        Put32(std::bit_cast<uint32_t>(F));
+      Out.write("\0\0", 2);
+    }
+  } else {
+    Out << "solid bench\n";
+    for (int64_t I = 0; I < AFacets; ++I) {
+      FacetCorners(I, Side, V);
+      Out << "  facet normal 0 0 1\n    outer loop\n";
+      for (int K = 0; K < 3; ++K)
+        Out << "      vertex " << V[3 * K] << ' ' << V[3 * K + 1] << ' ' << V[3 * K + 2] << '\n';
+      Out << "    endloop\n  endfacet\n";
+    }
+    Out << "endsolid bench\n";
+  }
+  Out.close();
+  std::filesystem::rename(File.string() + ".part", File);
+  return File;
+}
+
+void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
+  int32_t Faces = 0;
+  for (auto _ : State) {
+    auto P = NewCADImage<TkvSTLImage>();
+    P->LoadFromFile(AFile.string());
+    State.PauseTiming();
+    Faces = P->GetConverter()->GetLayout(0)->GetCount();
+    P.reset();
+    State.ResumeTiming();
+  }
+  State.counters["faces"] = double(Faces);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  kvReadersInitialize();
+  for (const auto& [Binary, Facets] :
+       {std::pair{true, int64_t(1000000)}, {false, int64_t(100000)}}) {
+    const std::filesystem::path F = Generate(Binary, Facets);
+    benchmark::RegisterBenchmark(F.stem().string().c_str(),
+                                 [F](benchmark::State& S) { LoadFile(S, F); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

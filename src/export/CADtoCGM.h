@@ -1,0 +1,59 @@
+#pragma once
+// The binary Computer Graphics Metafile writer (metafile version 1): one picture of the first
+// exported layout, scaled so that its longer side spans 16352 integer VDC units, Y up. Polylines,
+// polygons and filled rectangles in direct 8-bit RGB colour, raster images as cell arrays (indexed
+// images with a colour table); text arrives as glyph outlines drawn as polylines. Clipping, line
+// widths and line styles are not written.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "export/CADExportSimple.h"
+
+class TkvCgmWords;
+
+class TkvCADtoCGM : public TkvSimpleExport {
+  KV_EXPORT_CLASS(TkvCADtoCGM)
+public:
+  TkvCADtoCGM();
+  ~TkvCADtoCGM() override;
+  void Init(TkvCADImage* ACADImage) override;
+
+  const std::string& GetVersion() const { return FVersion; }
+  void SetVersion(const std::string& AValue) { FVersion = AValue; }
+
+  bool IsFlipY() const override { return true; }
+  void BeginLayout(int32_t AIndex) override;
+  void EndLayout(int32_t AIndex) override;
+
+  void ExpPolyline(const TPoint* Points, int32_t Count) override;
+  void ExpPolygon(const TPoint* Points, int32_t Count) override;
+  void ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
+  void ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
+  void ExpFillRgn(const TRect* P, int32_t Count) override;
+  void ExpImage(const TRect& R, TGraphic& AImage) override;
+  void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
+                  const TPoint& APoint4, TGraphic& AImage) override;
+  void ExpSaveDC() override {}
+  void ExpRestoreDC() override {}
+
+protected:
+  void DoExport(TStream& S) override;
+
+private:
+  void FlushBuffer();
+  void SetColourSelectionMode(uint16_t AMode);
+  void WriteLineAttributes();
+  void WriteFillAttributes();
+  void WritePoints(uint16_t AHeader, const TPoint* Points, int32_t Count);
+
+  std::unique_ptr<TkvCgmWords> FBuffer;
+  TStream* FStream = nullptr;
+  std::string FVersion = "1.0";
+  bool FHasLine = false;
+  bool FHasFill = false;
+  TColor FLineColor = 0;
+  TColor FFillColor = 0;
+  bool FIsModel = false;
+  uint16_t OldColourSelectionMode = 3;
+};

@@ -1,0 +1,138 @@
+#include "export/DXFExportFigures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/kvConsts.h"
+
+void TkvExpDXFFigure::AddBoundaryPoints(TkvExpPointList& AList) const {
+  if (FData.Count == 0) return;
+  for (const TkvExpPointList& L : FData.Points)
+    AList.insert(AList.end(), L.begin(), L.end());
+}
+
+void TkvExpDXFLine::AddBoundaryPoints(TkvExpPointList& AList) const {
+  if (FData.Count != 0) return TkvExpDXFFigure::AddBoundaryPoints(AList);
+  AList.push_back(FData.Point);
+  AList.push_back(FData.Point1);
+}
+
+void TkvExpDXFArc::AddBoundaryPoints(TkvExpPointList& AList) const {
+  if (FData.Count != 0) return TkvExpDXFFigure::AddBoundaryPoints(AList);
+  // An elliptic arc too gives a circular arc: its ratio as radius, its radian angles as degrees.
+  const double R = FData.Radius;
+  double A0 = FData.StartAngle, A1 = FData.EndAngle;
+  if (A1 <= A0) A1 += 360;
+  const int32_t Parts = std::max(GetDefaultNumberOfPartsInCircle(), 4);
+  const int32_t N = std::max(1, int32_t(std::ceil((A1 - A0) / 360.0 * Parts)));
+  for (int32_t I = 0; I <= N; ++I) {
+    const double A = (A0 + (A1 - A0) * I / N) * std::numbers::pi / 180;
+    AList.push_back({FData.Point.X + R * std::cos(A), FData.Point.Y + R * std::sin(A), 0});
+  }
+}
+
+TkvExpDXFPolyline::TkvExpDXFPolyline(const TdxfExportData& AData, int32_t AIndex)
+    : TkvExpDXFFigure(AData) {
+  FData.Points.clear();
+  if (AData.Count == 0 || AIndex < 0 || size_t(AIndex) >= AData.Points.size()) return;
+  FPoints = AData.Points[size_t(AIndex)];
+  FData.Count = uint16_t(AData.Points.size());
+  TFPoint Min, Max;
+  for (const TFPoint& P : FPoints) {
+    Min = {std::min(Min.X, P.X), std::min(Min.Y, P.Y), 0};
+    Max = {std::max(Max.X, P.X), std::max(Max.Y, P.Y), 0};
+  }
+  FData.Point = Min;
+  FData.Point1 = Max;
+}
+
+void TkvExpDXFPolyline::AppendFirstPoint() {
+  if (FPoints.empty()) return;
+  FPoints.push_back(FPoints.front());
+  FData.Count = uint16_t(std::min<size_t>(FPoints.size(), UINT16_MAX));
+}
+
+void TkvExpDXFPolyline::AddBoundaryPoints(TkvExpPointList& AList) const {
+  AList.insert(AList.end(), FPoints.begin(), FPoints.end());
+}
+
+TkvExpDXFHatch::TkvExpDXFHatch(const TdxfExportData& AData)
+    : TkvExpDXFFigure(AData), FBoundaryType(TkvHatchBoundaryType(AData.SelfType)),
+      FStyle(TkvHatchStyle(AData.Style)), FPatternAngle(AData.Rotation),
+      FPatternScale(float(AData.Scale.X)) {
+  FData.Points.clear();
+  FData.Flags = FStyle == hsSolid ? 1 : 0;
+  switch (FStyle) {
+  case hsSolid:
+    FPatternName = "SOLID";
+    break;
+  case hsPatternData:
+    FPatternName = "UserDefined";
+    break;
+  case hsHorizontal:
+  case hsVertical:
+    FPatternName = "LINE";
+    break;
+  case hsFDiagonal:
+  case hsBDiagonal:
+    FPatternName = "ANSI31";
+    break;
+  case hsCross:
+    FPatternName = "NET";
+    break;
+  case hsDiagCross:
+    FPatternName = "ANSI37";
+    break;
+  }
+  if (FBoundaryType == hbtCircle || FBoundaryType == hbtEllipse) {
+    FBndAmount = 1;
+    return;
+  }
+  if (AData.Count == 0) return;
+  FBndAmount = AData.Count;
+  for (const TkvExpPointList& L : AData.Points) {
+    if (L.size() <= 2) continue;
+    TkvExpPointList B;
+    for (size_t I = 0; I < L.size(); ++I) {
+      // A point that comes back to the one two places before it folds the outline on itself.
+      if (FBoundaryType == hbtPolyPolyline && I >= 2 && L[I].X == L[I - 2].X &&
+          L[I].Y == L[I - 2].Y)
+        continue;
+      B.push_back(L[I]);
+    }
+    if (B.size() >= 3) FBoundaries.push_back(std::move(B));
+  }
+}
+
+int32_t TkvExpDXFHatch::GetPointsNumber(int32_t ABnd) const {
+  return ABnd >= 0 && size_t(ABnd) < FBoundaries.size() ? int32_t(FBoundaries[size_t(ABnd)].size())
+                                                        : 0;
+}
+
+const TFPoint& TkvExpDXFHatch::GetPoint(int32_t ABnd, int32_t AIndex) const {
+  return FBoundaries.at(size_t(ABnd)).at(size_t(AIndex));
+}
+
+TkvExpDXFPath::TkvExpDXFPath(const TdxfExportData& AData) : TkvExpDXFFigure(AData) {
+  FData.Points.clear();
+  FFigureList.emplace_back();
+}
+
+void TkvExpDXFPath::AddEntity(std::unique_ptr<TkvExpDXFFigure> AFigure) {
+  if (FFigureList.empty()) FFigureList.emplace_back();
+  FFigureList.back().push_back(std::move(AFigure));
+}
+
+void TkvExpDXFPath::GenereateData(TdxfExportData& AData) const {
+  AData.Points.clear();
+  AData.SelfType = 0;
+  for (const TFigure& F : FFigureList) {
+    if (F.empty()) continue;
+    TkvExpPointList L;
+    for (const auto& E : F)
+      E->AddBoundaryPoints(L);
+    AData.Points.push_back(std::move(L));
+  }
+  AData.Count = uint16_t(std::min<size_t>(AData.Points.size(), UINT16_MAX));
+}

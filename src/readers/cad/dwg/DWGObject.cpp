@@ -1,0 +1,564 @@
+// Reading one record on demand: its header for each version, the cursors of its data, strings
+// and handles, its extended data, and the placing of its model object in the document.
+#include "readers/cad/dwg/DWGObject.h"
+
+#include <algorithm>
+
+#include "foundation/ExtData.h"
+#include "foundation/kvDWGHelpers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFEntity.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
+#include "readers/cad/dwg/DWGClassNames.h"
+#include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+void TkvExtendedDataList::Add(std::unique_ptr<TkvCADExtendedData> AData) {
+  FItems.push_back(std::move(AData));
+}
+
+struct TdwgObject::TRecordHead {
+  std::span<const uint8_t> Record; // from the record's data start (after the MS) to its end
+  TdwgBitCursor Cursor;            // after the type (and the R2007 string size)
+  int32_t Type = 0;
+  TdwgBitCursor Strings; // R2007 and later
+  uint64_t HandlesStart = 0;
+  uint64_t DataEnd = 0;
+};
+
+TdwgObject::TdwgObject(TdwgReader* AReader) : FReader(AReader) {}
+
+TdwgObject::~TdwgObject() = default;
+
+TkvDWGVersion TdwgObject::Version() const {
+  return FReader->GetVersion();
+}
+
+// ---- extended data ----
+
+bool TdwgObject::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) {
+  if (AAppHandle == 0 || AAppHandle != FReader->GetAnnotativeAppID()) return false;
+  ReadAnnotativeData(AData);
+  return true;
+}
+
+void TdwgObject::ReadAnnotativeData(TkvCADExtendedData& AData) {
+  FAnnotativeFlags = 0;
+  for (int32_t I = 1; I < AData.GetDataCount(); ++I)
+    if (AData.GetDataCode(I) == 1070)
+      FAnnotativeFlags =
+          int32_t(uint32_t(FAnnotativeFlags) << 16 | uint16_t(AData.GetDataInt16(I)));
+}
+
+bool TdwgObject::AcceptsExtData(uint64_t AAppHandle) {
+  return AAppHandle != 0 && AAppHandle == FReader->GetAnnotativeAppID();
+}
+
+std::unique_ptr<TdwgStringReader> TdwgObject::CreateStringReader(TdwgBitCursor& ACursor,
+                                                                 TkvDWGVersion AVersion) {
+  const uint16_t CodePage = uint16_t(FReader->Conv()->GetCodePage());
+  if (AVersion >= acR2007) return std::make_unique<TdwgWideStringReaderParse>(&FStrs, CodePage);
+  return std::make_unique<TdwgAnsiStringReaderParse>(&ACursor, CodePage);
+}
+
+TkvExtendedDataList& TdwgObject::GetExtDataList() {
+  if (!FEEDataList) FEEDataList = std::make_unique<TkvExtendedDataList>();
+  return *FEEDataList;
+}
+
+TkvExtendedDataList* TdwgObject::ReadExtData(TdwgBitCursor& ACursor) {
+  for (;;) {
+    const uint16_t Size = uint16_t(ACursor.ReadBS());
+    if (Size == 0) break;
+    const uint64_t App = ReadHandleRef(ACursor, FHandle);
+    const uint64_t End = ACursor.GetPosition() + 8 * uint64_t(Size);
+    if (End > ACursor.GetEnd()) ACursor.SetPosition(End); // raises: the block passes the record
+    if (AcceptsExtData(App))
+      if (TkvCADExtendedData* D = ReadExtDataItem(ACursor, End, App)) ApplyExtData(*D, App);
+    ACursor.SetPosition(End);
+  }
+  return FEEDataList.get();
+}
+
+TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t AEnd,
+                                                uint64_t AAppHandle) {
+  auto D = std::make_unique<TkvCADExtendedData>();
+  D->AddInt64(1001, int64_t(AAppHandle), 1001);
+  // The block's items never read past the block.
+  TdwgBitCursor C = ACursor;
+  C.SetEnd(AEnd);
+  auto Keep = [&] {
+    if (D->GetDataCount() <= 1) return static_cast<TkvCADExtendedData*>(nullptr);
+    TkvCADExtendedData* Kept = D.get();
+    GetExtDataList().Add(std::move(D));
+    return Kept;
+  };
+  auto BigEndian64 = [&C] {
+    uint64_t V = 0;
+    for (int I = 0; I < 8; ++I)
+      V = V << 8 | C.ReadRC();
+    return int64_t(V);
+  };
+  try {
+    while (C.GetPosition() < AEnd) {
+      const int32_t Code = C.ReadRC();
+      const int16_t G = int16_t(1000 + Code);
+      if (Code == 0) {
+        TdwgStringReader* S = FReader->CreateEEDStringReader(C);
+        D->AddString(G, S->ReadExtText(), G);
+      } else if (Code == 2)
+        D->AddByte(G, C.ReadRC(), G);
+      else if (Code == 3 || Code == 5)
+        D->AddInt64(G, BigEndian64(), G);
+      else if (Code == 4)
+        ReadEEDBinary(C, *D);
+      else if (Code >= 10 && Code <= 13)
+        D->AddPoint(G, C.Read3RD(), G);
+      else if (Code >= 40 && Code <= 42)
+        D->AddDouble(G, C.ReadRD(), G);
+      else if (Code >= 60 && Code <= 70)
+        D->AddInt16(G, C.ReadRS(), G);
+      else if (Code == 71)
+        D->AddInt(G, C.ReadRL(), G);
+    }
+  } catch (...) {
+    Keep();
+    throw;
+  }
+  return Keep();
+}
+
+// ---- common data ----
+
+void TdwgObject::ReadObjectCommon(TdwgBitCursor& ACursor) {
+  const TkvDWGVersion V = Version();
+  if (V <= acR14) ACursor.ReadRL();
+  FReactorsCount = ACursor.ReadBL();
+  if (V >= acR2004) FXDicHandlePresent = ACursor.ReadB() == 0;
+  if (V >= acR2013) ACursor.ReadB();
+}
+
+void TdwgObject::ReadTableItemCommon(TdwgBitCursor& ACursor, int32_t& AFlags, std::string& AName) {
+  ReadObjectCommon(ACursor);
+  AName = FStringReader->ReadText();
+  AFlags = 0;
+  if (Version() < acR2007) {
+    if (ACursor.ReadB()) AFlags |= 64;
+    ACursor.ReadBS();
+    if (ACursor.ReadB()) AFlags |= 16;
+  } else
+    AFlags = uint16_t(ACursor.ReadBS());
+}
+
+uint64_t TdwgObject::ReadHandle() {
+  return ReadHandleRef(*FPHnds, FHandle);
+}
+
+uint64_t TdwgObject::ReadHandleCode(uint8_t& ACode) {
+  return ReadHandleRefCode(*FPHnds, FHandle, ACode);
+}
+
+void TdwgObject::ReadOwnerHandles(TdwgBitCursor& ACursor) {
+  FOwner = ReadHandleRef(ACursor, FHandle);
+  ReadReactorHandles(ACursor);
+}
+
+void TdwgObject::ReadReactorHandles(TdwgBitCursor& ACursor) {
+  if (Version() < acR2004) {
+    for (;;) {
+      uint8_t Code = 0;
+      const uint64_t H = ReadHandleRefCode(ACursor, FHandle, Code);
+      if (Code == 4) FReactors.push_back(H);
+      if (Code == 3) {
+        FXDict = H;
+        break;
+      }
+    }
+    return;
+  }
+  const size_t N = ACursor.CheckCount(FReactorsCount, 8);
+  for (size_t I = 0; I < N; ++I)
+    FReactors.push_back(ReadHandleRef(ACursor, FHandle));
+  if (FXDicHandlePresent) FXDict = ReadHandleRef(ACursor, FHandle);
+}
+
+void TdwgObject::ReadChildHandles(TdwgBitCursor& ACursor, int32_t AFlags) {
+  if (Version() < acR2004) {
+    if (AFlags & (4 | 8)) return;
+    FFirstChildHandle = ReadHandleRef(ACursor, FHandle);
+    FLastChildHandle = ReadHandleRef(ACursor, FHandle);
+    return;
+  }
+  if (FSubEnts <= 0) return;
+  const size_t N = ACursor.CheckCount(FSubEnts, 8);
+  FChildren.reserve(N);
+  for (size_t I = 0; I < N; ++I)
+    FChildren.push_back(ReadHandleRef(ACursor, FHandle));
+  FFirstChildHandle = FChildren.front();
+}
+
+void TdwgObject::SetLineWeightIndex(int32_t AIndex) {
+  FLineWeight = DWGIndexToLineWeight(AIndex);
+}
+
+double TdwgObject::HundredthsToMillimetres(double AValue) {
+  return ::HundredthsToMillimetres(AValue);
+}
+
+// ---- owned objects ----
+
+bool TdwgObject::IndexOfChild(uint64_t AHandle, int32_t& AIndex) const {
+  const auto It = std::find(FChildren.begin(), FChildren.end(), AHandle);
+  AIndex = It == FChildren.end() ? -1 : int32_t(It - FChildren.begin());
+  return AIndex >= 0;
+}
+
+uint64_t TdwgObject::GetChildHandle(int32_t AIndex) const {
+  return FChildren[size_t(AIndex)];
+}
+
+int32_t TdwgObject::GetChildCount() const {
+  return int32_t(FChildren.size());
+}
+
+TkvDXFEntity* TdwgObject::GetOwnerGroup() {
+  return FOwnerObject;
+}
+
+void TdwgObject::ResolveOwner() {
+  FOwnerObject = FReader->FindObject(nullptr, FOwner);
+}
+
+void TdwgObject::ResolveLinks() {
+  ResolveOwner();
+  std::erase(FReactors, FOwner);
+  ReadChildren();
+}
+
+void TdwgObject::ReadChildren() {
+  if (Version() < acR2004)
+    ReadChildrenLinked();
+  else
+    ReadChildrenListed();
+}
+
+void TdwgObject::ReadChildrenListed() {
+  for (int32_t I = 0; I < GetChildCount(); ++I) {
+    if (FReader->CheckStop()) break;
+    ReadChildByHandle(GetChildHandle(I));
+  }
+}
+
+void TdwgObject::ReadChildrenLinked() {
+  uint64_t H = FFirstChildHandle;
+  if (H == 0) return;
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  // Each element is tried once in a walk, so that a chain pointing back ends.
+  const uint32_t Walk = FReader->NewWalk();
+  while (H != 0 && !FReader->CheckStop()) {
+    const int32_t I = Map.IndexOfHandle(H);
+    if (I < 0) break;
+    bool Read = false;
+    if (!Map.GetMapElement(I).Obj && FReader->Visit(I, Walk)) {
+      TdwgReader::TReadDepth Depth(*FReader);
+      if (!Depth.TooDeep()) {
+        const TdwgMapElementList E = Map.GetMapElement(I);
+        if (TdwgObjectPtr C = ReadRecord(E.Location, I, E.Handle)) {
+          H = C->FSibling;
+          Place(*C, I);
+          Read = true;
+        } else
+          Map.ClearObject(I);
+      }
+    }
+    if (Read) continue;
+    H = 0;
+    for (int32_t J = I + 1; J <= Map.Count(); ++J)
+      if (!Map.GetMapElement(J).Obj && !FReader->Visited(J, Walk)) {
+        H = Map.GetMapElement(J).Handle;
+        break;
+      }
+  }
+}
+
+TkvDXFEntity* TdwgObject::ReadChildByHandle(uint64_t AHandle) {
+  if (AHandle == 0) return nullptr;
+  const int32_t I = FReader->ObjectMap().IndexOfHandle(AHandle);
+  return I < 0 ? nullptr : ReadChildByIndex(I);
+}
+
+TkvDXFEntity* TdwgObject::ReadChildByIndex(int32_t AMapIndex) {
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  if (AMapIndex < 0 || AMapIndex > Map.Count()) return nullptr;
+  const TdwgMapElementList E = Map.GetMapElement(AMapIndex);
+  // A record read and dropped is not read again.
+  if (E.Obj || Map.GetObjectLoaded(AMapIndex)) return E.Obj;
+  // Hostile nesting must not exhaust the stack: a record past the depth stays unread here (the
+  // walk of the map reads it later).
+  TdwgReader::TReadDepth Depth(*FReader);
+  if (Depth.TooDeep()) return nullptr;
+  TdwgObjectPtr C = ReadRecord(E.Location, AMapIndex, E.Handle);
+  if (!C) {
+    Map.ClearObject(AMapIndex);
+    return nullptr;
+  }
+  return Place(*C, AMapIndex);
+}
+
+namespace {
+
+struct THeld {
+  uint64_t Handle;
+  TkvDXFEntity* Object;
+};
+
+// The model objects inside AEntity (its children, theirs ...), which go with it when it is freed.
+void CollectHeld(TkvDXFEntity* AEntity, std::vector<THeld>& AHeld) {
+  for (int32_t I = 0, N = AEntity->GetCount(); I < N; ++I)
+    if (TkvDXFEntity* C = AEntity->GetEntity(I)) {
+      AHeld.push_back({C->GetHandle(), C});
+      CollectHeld(C, AHeld);
+    }
+}
+
+} // namespace
+
+void TdwgObject::Drop(TdwgObject& AChild, int32_t AMapIndex) {
+  TkvDXFEntity* E = AChild.FEntity;
+  AChild.FEntity = nullptr;
+  if (!E) return;
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  if (AMapIndex >= 0 && AMapIndex <= Map.Count() && Map.GetMapElement(AMapIndex).Obj == E)
+    Map.ClearObject(AMapIndex);
+  // Objects read meanwhile may hold it: it stays alive until the load ends.
+  FReader->Conv()->DeferFree(E);
+}
+
+TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14Walk) {
+  try {
+    AChild.ResolveLinks();
+  } catch (...) {
+    Drop(AChild, AMapIndex);
+    throw;
+  }
+  TkvDXFEntity* Group = AChild.GetOwnerGroup();
+  if (AR14Walk && Group && Group != FReader->ModelBlock() && Group != FReader->PaperBlock() &&
+      AChild.IsDiscardable())
+    Group = nullptr;
+  TkvDXFEntity* E = AChild.FEntity;
+  // Owners that refer to each other: the object that would close the circle is not added.
+  for (TkvDXFEntity* G = Group; G && E; G = G->GetOwner())
+    if (G == E) Group = nullptr;
+  if (!Group || !E) {
+    Drop(AChild, AMapIndex);
+    return nullptr;
+  }
+  // A group that refuses an object frees it with what it holds: no map element may keep them.
+  std::vector<THeld> Held;
+  CollectHeld(E, Held);
+  if (AChild.AddToOwner(Group) >= 0) return E;
+  if (AChild.FEntity) {
+    Drop(AChild, AMapIndex);
+    return nullptr;
+  }
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  Map.ClearObject(AMapIndex);
+  for (const THeld& H : Held) {
+    const int32_t I = Map.IndexOfHandle(H.Handle);
+    if (I >= 0 && Map.GetMapElement(I).Obj == H.Object) Map.ClearObject(I);
+  }
+  return nullptr;
+}
+
+int32_t TdwgObject::AddToOwner(TkvDXFEntity* AGroup) {
+  TkvDXFEntity* E = FEntity;
+  const int32_t I = AGroup->AddEntity(TkvEntityPtr<>(E));
+  if (I < 0) FEntity = nullptr; // the group freed it
+  return I;
+}
+
+// ---- the record ----
+
+bool TdwgObject::LocateRecord(int64_t ALocation, TRecordHead& AHead) const {
+  const std::span<const uint8_t> Src = FReader->Source();
+  if (ALocation < 0 || uint64_t(ALocation) >= Src.size()) return false;
+  const TkvDWGVersion V = Version();
+  try {
+    TdwgBitCursor M(Src.subspan(size_t(ALocation)));
+    const uint64_t Size = M.ReadMS();
+    const uint64_t Start = uint64_t(ALocation) + M.GetPosition() / 8;
+    if (Size > Src.size() - Start) return false;
+    AHead.Record = Src.subspan(size_t(Start), size_t(Size));
+    AHead.DataEnd = Size * 8;
+    TdwgBitCursor& C = AHead.Cursor;
+    C = TdwgBitCursor(AHead.Record);
+    if (V >= acR2010) {
+      // The size counts from the end of the handle-stream size word: the handles end that many
+      // bytes after it, the strings end where the handles start.
+      const uint64_t HandleBits = C.ReadUMC();
+      const uint64_t After = C.GetPosition();
+      if (HandleBits > Size * 8 || Size > Src.size() - Start - After / 8) return false;
+      AHead.Record = Src.subspan(size_t(Start), size_t(Size + After / 8));
+      AHead.DataEnd = After + Size * 8;
+      C = TdwgBitCursor(AHead.Record, After);
+      const uint64_t P = Size * 8 - HandleBits;
+      TdwgStringStream S = LocateStringStreamAt(C, After, P);
+      AHead.Strings = S.Strings;
+      AHead.HandlesStart = After + P;
+      AHead.Type = C.ReadOT();
+      return true;
+    }
+    AHead.Type = C.ReadBS();
+    if (V == acR2007) {
+      TdwgStringStream S = LocateStringStream(C, 0);
+      if (S.Handles > Size * 8) return false;
+      AHead.Strings = S.Strings;
+      AHead.HandlesStart = S.Handles;
+    }
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+int32_t TdwgObject::ResolveProxyType(int32_t AType, const TRecordHead& AHead) const {
+  TdwgBitCursor C = AHead.Strings;
+  TdwgWideStringReader S(&C, 0);
+  try {
+    S.ReadText();
+    std::string Name = S.ReadText();
+    for (char& Ch : Name)
+      if (Ch >= 'a' && Ch <= 'z') Ch = char(Ch - 'a' + 'A');
+    const auto& Classes = FReader->AcDbClasses();
+    if (const auto It = Classes.find(Name); It != Classes.end()) return It->second;
+  } catch (const Exception&) {
+  }
+  return AType;
+}
+
+void TdwgObject::PrepareCursors(TdwgObject& AObject, const TRecordHead& AHead) {
+  const TkvDWGVersion V = Version();
+  AObject.FRecord = AHead.Record;
+  AObject.FData = AHead.Cursor;
+  if (V >= acR2007) {
+    AObject.FStrs = AHead.Strings;
+    AObject.FStrsStart = AHead.Strings.GetPosition();
+    AObject.FHndsStart = AHead.HandlesStart;
+    if (V >= acR2010) AObject.FIdsStart = AHead.HandlesStart;
+    AObject.FDataEnd = AHead.DataEnd;
+    AObject.FHnds = TdwgBitCursor(AHead.Record, AHead.HandlesStart);
+    // The data never run into the handles.
+    AObject.FData.SetEnd(AHead.HandlesStart);
+    AObject.FPHnds = &AObject.FHnds;
+  } else
+    AObject.FPHnds = &AObject.FData;
+}
+
+TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint64_t AHandle) {
+  TRecordHead Head;
+  if (!LocateRecord(ALocation, Head)) return nullptr;
+  const TkvDWGVersion V = Version();
+  int32_t Type = Head.Type;
+  if (V == acR2007 && (Type == 498 || Type == 499)) Type = ResolveProxyType(Type, Head);
+  TdwgObjectPtr O = CreateByType(Type, AHandle);
+  if (!O) return nullptr;
+  FReader->Progress(psRunning);
+  FReader->ObjectMap().SetObject(AMapIndex, O->FEntity);
+  try {
+    PrepareCursors(*O, Head);
+    O->FStringReader = O->CreateStringReader(O->FData, V);
+    O->SetObjectBeginning(0);
+    if (V == acR2000 || V == acR2004) O->SetBitSize(O->FData.ReadRL());
+    O->FData.ReadH();
+    O->FEntity->SetHandle(AHandle);
+    O->ReadExtData(O->FData);
+  } catch (const Exception&) {
+    FReader->RememberObjectError(std::current_exception(), AHandle);
+    Drop(*O, AMapIndex);
+    return nullptr;
+  } catch (...) {
+    Drop(*O, AMapIndex);
+    throw;
+  }
+  if (!SafeReadData(*O, O->FData)) {
+    Drop(*O, AMapIndex);
+    return nullptr;
+  }
+  return O;
+}
+
+bool TdwgObject::ReadRecordInto(int64_t ALocation, TdwgObject& AObject, int32_t AMapIndex) {
+  TRecordHead Head;
+  if (!AObject.FEntity || !LocateRecord(ALocation, Head)) return false;
+  const TkvDWGVersion V = Version();
+  FReader->ObjectMap().SetObject(AMapIndex, AObject.FEntity);
+  try {
+    PrepareCursors(AObject, Head);
+    AObject.FStringReader = AObject.CreateStringReader(AObject.FData, V);
+    AObject.SetObjectBeginning(0);
+    if (V == acR2000 || V == acR2004) AObject.SetBitSize(AObject.FData.ReadRL());
+    AObject.FData.ReadH();
+    AObject.FEntity->SetHandle(AObject.FHandle);
+    AObject.ReadExtData(AObject.FData);
+  } catch (const Exception&) {
+    FReader->RememberObjectError(std::current_exception(), AObject.FHandle);
+    FReader->ObjectMap().ClearObject(AMapIndex);
+    return false;
+  }
+  if (SafeReadData(AObject, AObject.FData)) return true;
+  FReader->ObjectMap().ClearObject(AMapIndex);
+  return false;
+}
+
+bool TdwgObject::SafeReadData(TdwgObject& AObject, TdwgBitCursor& ACursor) {
+  try {
+    AObject.ReadData(ACursor);
+  } catch (const Exception&) {
+    FReader->RememberObjectError(std::current_exception(), AObject.FHandle);
+    return false;
+  }
+  return AObject.FCorrectData;
+}
+
+TdwgObjectPtr TdwgObject::CreateByType(int32_t AType, uint64_t AHandle) {
+  // 54 and 55 are no DWG types: images come only through their class numbers.
+  if (AType == 54 || AType == 55) return nullptr;
+  if (AType >= 500) AType = FReader->ClassTypeOf(AType);
+  if (AType == 498) AType = DWGProxyEntityType;
+  if (AType < 0 || AType > DWGLastObjectType) return nullptr;
+  const TdwgTypeRow& Row = FReader->TypeRow(AType);
+  if (!Row.Reader || !Row.Model) return nullptr;
+  TdwgObjectPtr O = Row.Reader(FReader);
+  O->FEntity = Row.Model->Create();
+  O->FHandle = AHandle;
+  FReader->Conv()->DoCreate(O->FEntity);
+  return O;
+}
+
+// ---- the walk of the whole map ----
+
+uint64_t TdwgDataBase::GetChildHandle(int32_t AIndex) const {
+  return FReader->ObjectMap().GetMapElement(AIndex).Handle;
+}
+
+int32_t TdwgDataBase::GetChildCount() const {
+  return FReader->ObjectMap().Count() + 1;
+}
+
+void TdwgDataBase::ReadChildren() {
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  const bool R14 = Version() <= acR14;
+  for (int32_t I = 0; I <= Map.Count(); ++I) {
+    if (FReader->CheckStop()) break;
+    const TdwgMapElementList E = Map.GetMapElement(I);
+    if (E.Obj || Map.GetObjectLoaded(I)) continue;
+    TdwgObjectPtr C = ReadRecord(E.Location, I, E.Handle);
+    if (!C) {
+      Map.ClearObject(I);
+      continue;
+    }
+    Place(*C, I, R14);
+  }
+}

@@ -1,0 +1,142 @@
+#include "readers/cad/dwg/DWGObjectTypes.h"
+
+#include <array>
+
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/DXFVport.h"
+#include "model/PlotSettings.h"
+#include "model/Viewport.h"
+#include "model/entities/AcadTable.h"
+#include "model/entities/Arc.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/BrepEntity.h"
+#include "model/entities/CADVariables.h"
+#include "model/entities/Circle.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/Dimension.h"
+#include "model/entities/DocumentObjects.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Face3D.h"
+#include "model/entities/Hatch.h"
+#include "model/entities/ImageDef.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
+#include "model/entities/Line.h"
+#include "model/entities/MInsert.h"
+#include "model/entities/MLine.h"
+#include "model/entities/MText.h"
+#include "model/entities/Material.h"
+#include "model/entities/Ole2Frame.h"
+#include "model/entities/Point.h"
+#include "model/entities/PolyPolygonWipeout.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Proxy.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Solid.h"
+#include "model/entities/SortEntsTable.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Tolerance.h"
+#include "model/entities/Trace.h"
+#include "model/entities/Vertex.h"
+#include "readers/cad/dwg/DWGObject.h"
+
+namespace {
+
+using TTypeTable = std::array<TdwgTypeRow, DWGLastObjectType + 1>;
+
+// The reader classes of the rows come with their families; a row without one is not read.
+template <class TModel>
+void Row(TTypeTable& T, int32_t AType, TdwgReaderFactory AReader = nullptr) {
+  T[size_t(AType)] = {AReader, &TModel::StaticClass()};
+}
+
+TTypeTable MakeTypeTable() {
+  TTypeTable T{};
+  Row<TkvDXFText>(T, 1);
+  Row<TkvDXFAttrib>(T, 2);
+  Row<TkvDXFAttdef>(T, 3);
+  Row<TkvDXFBlock>(T, 4);
+  Row<TkvDXFInsert>(T, 7);
+  Row<TkvCADMInsert>(T, 8);
+  for (int32_t Type = 10; Type <= 14; ++Type)
+    Row<TkvDXFVertex>(T, Type);
+  Row<TkvDXFPolyline>(T, 15);
+  Row<TkvDXFPolyline>(T, 16);
+  Row<TkvDXFArc>(T, 17);
+  Row<TkvDXFCircle>(T, 18);
+  Row<TkvDXFLine>(T, 19);
+  for (int32_t Type = 20; Type <= 26; ++Type)
+    Row<TkvDXFDimension>(T, Type);
+  Row<TkvDXFPoint>(T, 27);
+  Row<TkvDXF3dFace>(T, 28);
+  Row<TkvDXFPolyline>(T, 29);
+  Row<TkvDXFPolyline>(T, 30);
+  Row<TkvDXFSolid>(T, 31);
+  Row<TkvDXFTrace>(T, 32);
+  Row<TkvDXFShape>(T, 33);
+  Row<TkvDXFViewport>(T, 34);
+  Row<TkvDXFEllipse>(T, 35);
+  Row<TkvDXFSpline>(T, 36);
+  Row<TkvDXFRegion>(T, 37);
+  Row<TkvDXF3dSolid>(T, 38);
+  Row<TkvDXFBody>(T, 39);
+  Row<TkvDXFDictionary>(T, 42);
+  Row<TkvDXFMText>(T, 44);
+  Row<TkvDXFLeader>(T, 45);
+  Row<TkvDXFTolerance>(T, 46);
+  Row<TkvCADMLine>(T, 47);
+  Row<TkvDXFBlockRecords>(T, 48);
+  Row<TkvDXFBlockRecord>(T, 49);
+  Row<TkvDXFTable>(T, 50);
+  Row<TkvDXFLayer>(T, 51);
+  Row<TkvDXFTable>(T, 52);
+  Row<TkvDXFStyle>(T, 53);
+  Row<TkvDXFImageEnt>(T, 54);
+  Row<TkvDXFImageDef>(T, 55);
+  Row<TkvDXFTable>(T, 56);
+  Row<TkvDXFLineType>(T, 57);
+  Row<TkvDXFSortEntsTable>(T, 58);
+  Row<TkvDXFTable>(T, 64);
+  Row<TkvDXFVport>(T, 65);
+  Row<TkvDXFTable>(T, 66);
+  Row<TkvDXFPenTableItem>(T, 67);
+  Row<TkvDXFTable>(T, 68);
+  Row<TkvDXFDimensionStyle>(T, 69);
+  Row<TkvMLineStyle>(T, 73);
+  Row<TkvDXFOle2Frame>(T, 74);
+  Row<TkvDXFLWPolyline>(T, 77);
+  Row<TkvCADHatch>(T, 78);
+  Row<TkvDXFXRecord>(T, 79);
+  Row<TkvDXFLayout>(T, 82);
+  Row<TkvDXFProxy>(T, 83);
+  Row<TkvDXFInsert>(T, 84);
+  Row<TkvCADWipeout>(T, 85);
+  Row<TkvCADWipeoutVariables>(T, 86);
+  Row<TkvCADMPolygon>(T, 87);
+  Row<TkvDXFSurface>(T, 88);
+  Row<TkvDXFCustomColor>(T, 89);
+  Row<TkvDXFAcadTableStyle>(T, 90);
+  Row<TkvCADRasterVariables>(T, 91);
+  Row<TkvDXFPlotSettings>(T, 92);
+  Row<TkvDXFDictionaryVar>(T, 93);
+  Row<TkvDXFProxy>(T, 94);
+  Row<TkvDXFScale>(T, 95);
+  Row<TkvDXFMaterial>(T, 96);
+  Row<TkvDXFObjectContextData>(T, 97);
+  return T;
+}
+
+} // namespace
+
+const TdwgTypeRow& DWGTypeRow(int32_t AType) {
+  static const TTypeTable Table = MakeTypeTable();
+  static const TdwgTypeRow None;
+  return AType >= 0 && AType <= DWGLastObjectType ? Table[size_t(AType)] : None;
+}

@@ -1,0 +1,100 @@
+// The classes section (custom class numbers to internal object types) and the object map
+// (every object's handle with the location of its record).
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/kvConstsTexts.h"
+#include "readers/cad/dwg/DWGBits.h"
+#include "readers/cad/dwg/DWGClassNames.h"
+#include "readers/cad/dwg/DWGErrors.h"
+#include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
+  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize);
+  // Locations of R2004 and later count from the objects section, which follows the map.
+  const uint64_t Base = FVersion >= acR2004 ? uint64_t(AAddress) + uint64_t(ASize) : 0;
+  size_t P = 0;
+  try {
+    while (P + 2 <= S.size()) {
+      const size_t Size = size_t(S[P]) << 8 | S[P + 1];
+      if (Size <= 2) break;
+      // A block that claims more than the section holds stops at the section's end.
+      const size_t End = std::min(S.size(), P + Size);
+      TdwgBitCursor C(S.first(End), (P + 2) * 8);
+      uint64_t Handle = 0, Location = Base;
+      while (C.GetBitsLeft() > 0) {
+        Handle += C.ReadUMC();
+        Location += uint64_t(C.ReadMC());
+        FObjMap.AddDwgElement(Handle, int64_t(Location));
+      }
+      P = End + 2; // the block's CRC
+    }
+  } catch (const EReadError&) {
+    // An element cut off by the section's end: the map ends with the elements before it.
+  }
+  FObjMap.Sort();
+}
+
+void TdwgReader::ReadClasses(int64_t AAddress, int64_t ASize) {
+  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize);
+  if (S.size() < 16 || std::memcmp(S.data(), DWGClassesSentinel, 16) != 0) return;
+  TdwgBitCursor C(S, 16 * 8);
+  const int64_t N = uint32_t(C.ReadRL());
+  if (N < 20 || N > ASize - 20) return;
+  if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 && C.ReadRL() != 0)
+    throw EdwgError(std::string(sDWGDecompressError));
+  const uint64_t SizeEnd = C.GetPosition() + uint64_t(N) * 8;
+  uint64_t End = SizeEnd - 20;
+  TdwgBitCursor Strings;
+  const bool Wide = FVersion >= acR2007;
+  if (FVersion == acR2004)
+    C.Skip(35);
+  else if (Wide) {
+    TdwgStringStream Located = LocateStringStream(C, C.GetPosition());
+    Strings = Located.Strings;
+    // The records end where their strings begin.
+    End = Strings.GetPosition();
+    C.ReadBS();
+    C.ReadRC();
+    C.ReadRC();
+    C.ReadB();
+  }
+  FStringReader->SetCursor(&C);
+  auto Text = [&]() -> std::string {
+    if (!Wide) return FStringReader->ReadText();
+    if (Strings.GetPosition() + 8 >= std::min(SizeEnd, Strings.GetEnd())) return {};
+    return Strings.ReadTU();
+  };
+  while (C.GetPosition() < End) {
+    const int32_t Number = C.ReadBS();
+    C.ReadBS();
+    Text();
+    const std::string ClassName = Text();
+    const std::string RecordName = Text();
+    C.ReadB();
+    const int32_t ItemClassId = uint16_t(C.ReadBS());
+    if (FVersion >= acR2004) {
+      C.ReadBL();
+      C.ReadBS();
+      C.ReadBS();
+      C.ReadBL();
+      C.ReadBL();
+    }
+    if (Number < 500) continue;
+    int32_t Type = DWGClassNameType(RecordName);
+    if (Type < 0) {
+      if (ItemClassId != DWGEntityClassId) continue;
+      Type = DWGProxyEntityType;
+    }
+    const size_t Slot = size_t(Number - 500);
+    if (FClasses.size() <= Slot) FClasses.resize(Slot + 1, 0);
+    FClasses[Slot] = Type;
+    if (!ClassName.empty() && Type != DWGProxyEntityType) {
+      std::string Key = ClassName;
+      for (char& Ch : Key)
+        if (Ch >= 'a' && Ch <= 'z') Ch = char(Ch - 'a' + 'A');
+      FAcDbClasses[Key] = Number;
+    }
+  }
+}

@@ -1,0 +1,534 @@
+#include "writers/kvDirectExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "fonts/kvBitmap.h"
+#include "foundation/kvConsts.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/DXFVport.h"
+#include "model/Viewport.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/BrepEntity.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/MText.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Vertex.h"
+#include "model/kvEntitySupportPictures.h"
+#include "model/kvLines.h"
+#include "platform/Bitmap.h"
+#include "platform/Picture.h"
+#include "platform/ReplacingFile.h"
+#include "platform/ScopeExit.h"
+#include "platform/Text.h"
+#include "render/CADImage.h"
+#include "writers/kvOle.h"
+
+KV_ENTITY_CLASS_IMPL(TkvDXFImageDefExport, TkvDXFImageDef)
+
+namespace {
+
+constexpr char ProducerComment[] = "Created by Brenmoor Ltd.";
+
+std::string Upper(std::string S) {
+  return Utf8UpperCase(S);
+}
+
+} // namespace
+
+TkvDirectExportData MakeDirectExportData(uint64_t AOwnerHandle, uint8_t AEntMode,
+                                         uint64_t APrevEntHandle, uint64_t ANextEntHandle,
+                                         uint16_t AOwnerDWGCode, TkvDXFEntity* AOwner,
+                                         uint16_t AEntDWGCode) {
+  TkvDirectExportData D;
+  D.OwnerHandle = AOwnerHandle;
+  D.EntMode = AEntMode;
+  D.PrevEntHandle = APrevEntHandle;
+  D.NextEntHandle = ANextEntHandle;
+  D.OwnerDWGCode = AOwnerDWGCode;
+  D.Owner = AOwner;
+  D.EntDWGCode = AEntDWGCode;
+  D.UseEntCode = false;
+  return D;
+}
+
+TkvDWGExportDataClass::TkvDWGExportDataClass()
+    : FExportData(MakeDirectExportData(0, 2, 0, 0, 0, nullptr, 0)) {}
+
+TkvDWGExportDataClass::TkvDWGExportDataClass(TkvDWGBits* ABits, TkvDXFEntity* AOwnerObject,
+                                             TkvDXFGroup* AGroup,
+                                             const TkvDirectExportData& AExportData)
+    : FBits(ABits), FExportData(AExportData), FOwnerObject(AOwnerObject), FGroup(AGroup) {}
+
+TkvDXFImageDefExport::~TkvDXFImageDefExport() {
+  if (FImageEnt && FImageEnt->GetImageDefExport() == this) FImageEnt->SetImageDefExport(nullptr);
+}
+
+// ---- construction and the export body ----
+
+TkvCADDirectExport::TkvCADDirectExport() = default;
+TkvCADDirectExport::~TkvCADDirectExport() = default;
+
+void TkvCADDirectExport::Init(TkvCADImage* ACADImage) {
+  TkvCADExport::Init(ACADImage);
+  FCADImage = ACADImage;
+  FOutFileInfo = true;
+  FConverImageToOLE = true;
+  FVersion = acR2000;
+  InitDefaults();
+}
+
+void TkvCADDirectExport::ApplyParams(const TkvExportParams& AExportParams) {
+  TkvCADExport::ApplyParams(AExportParams);
+  SetVersion(AExportParams.Version);
+  SetDrwPropTitle(AExportParams.Title);
+  SetDrwPropAuthor(AExportParams.Author);
+  SetDrwPropKeywords(AExportParams.Keywords);
+  SetDrwPropSubject(AExportParams.Subjct);
+}
+
+TkvDXFConverter* TkvCADDirectExport::GetConverter() const {
+  return FCADImage ? FCADImage->GetConverter() : nullptr;
+}
+
+void TkvCADDirectExport::DoExport(TStream& S) {
+  TkvDXFConverter* Doc = GetConverter();
+  RaiseIf(!Doc, "No drawing to export");
+  const uint64_t Handles = Doc->GetMaxHandle();
+  TScopeExit Back([Doc, Handles] { Doc->SetMaxHandle(Handles); });
+  ClearExportData();
+  const std::string Name = StreamFileName(S);
+  if (!Name.empty()) {
+    const std::filesystem::path P(Name);
+    FPathDir = P.parent_path().string();
+    FFileName = P.stem().string();
+    if (P.extension().empty()) FFileName = P.filename().string();
+    FExportImageFileIndex = 1;
+  } else {
+    FPathDir.clear();
+    FFileName.clear();
+    FExportImageFileIndex = -1;
+  }
+  FImageDefList.clear();
+  ExportToStream(S);
+}
+
+void TkvCADDirectExport::ClearExportData() {
+  FImageDefList.clear();
+  FExportImageFileIndex = 1;
+  for (TkvDXFEntity* E : FGroupsToFree)
+    E->ClearGroup();
+  FGroupsToFree.clear();
+}
+
+uint64_t TkvCADDirectExport::GetNextHandle() {
+  TkvDXFConverter* Doc = GetConverter();
+  uint64_t H = 0;
+  Doc->CheckHandle(H);
+  return H;
+}
+
+void TkvCADDirectExport::InitDefaults() {
+  InitDrwProps();
+}
+
+// ---- drawing properties ----
+
+void TkvCADDirectExport::InitDrwProps() {
+  FDrwPropInfo.clear();
+  FDrwPropCustomSummaryInfo.clear();
+  SetDrwPropTitle("Quarnelworks");
+  SetDrwPropComments(ProducerComment);
+  SetDrwPropSavedBy(FCADImage ? FCADImage->GetFileInfo() : std::string());
+}
+
+namespace {
+
+std::string GetProp(const TkvDrawingProperties& L, const std::string& AKey) {
+  for (const auto& [K, V] : L)
+    if (K == AKey) return V;
+  return {};
+}
+
+void SetProp(TkvDrawingProperties& L, const std::string& AKey, const std::string& AValue) {
+  auto It = std::find_if(L.begin(), L.end(), [&](const auto& P) { return P.first == AKey; });
+  if (AValue.empty()) {
+    if (It != L.end()) L.erase(It);
+    return;
+  }
+  if (It != L.end())
+    It->second = AValue;
+  else
+    L.emplace_back(AKey, AValue);
+}
+
+} // namespace
+
+std::string TkvCADDirectExport::GetDrwProp(const std::string& AKey) const {
+  return GetProp(FDrwPropInfo, AKey);
+}
+
+void TkvCADDirectExport::SetDrwProp(const std::string& AKey, const std::string& AValue) {
+  SetProp(FDrwPropInfo, AKey, AValue);
+}
+
+void TkvCADDirectExport::AddCustomSummaryInfo(const std::string& AKey, const std::string& AValue) {
+  if (AKey.empty() || AValue.empty() || FDrwPropCustomSummaryInfo.size() >= 10) return;
+  SetProp(FDrwPropCustomSummaryInfo, AKey, AValue);
+}
+
+void TkvCADDirectExport::DeleteCustomSummaryInfo(const std::string& AKey) {
+  SetProp(FDrwPropCustomSummaryInfo, AKey, {});
+}
+
+// ---- names ----
+
+std::string TkvCADDirectExport::CorrectName(const std::string& AName) const {
+  std::string R = AName;
+  const bool Old = FVersion <= acR14;
+  for (char& C : R)
+    if (C == '?' || (Old && (C == '#' || C == ' '))) C = '_';
+  return R;
+}
+
+std::string TkvCADDirectExport::ConvertBlockName(const std::string& AName) const {
+  const size_t At = AName.find("kvDim");
+  if (At == std::string::npos) return AName;
+  return "kvDim0" + AName.substr(At + 5);
+}
+
+std::string TkvCADDirectExport::GetModelSpaceName() const {
+  return FVersion < acR14 ? "$MODEL_SPACE" : "*MODEL_SPACE";
+}
+
+std::string TkvCADDirectExport::GetPaperSpaceName() const {
+  return FVersion < acR14 ? "$PAPER_SPACE" : "*PAPER_SPACE";
+}
+
+bool TkvCADDirectExport::IsRedlineName(const std::string& AName) {
+  return Upper(AName) == "REDLINE";
+}
+
+TkvDXFLayout* TkvCADDirectExport::GetPaperSpaceLayout() const {
+  if (!FCADImage) return nullptr;
+  TkvDXFLayout* Current = FCADImage->GetCurrentLayout();
+  if (Current && Current != FCADImage->GetLayout(0)) return Current;
+  return FCADImage->GetLayoutsCount() >= 2 ? FCADImage->GetLayout(1) : nullptr;
+}
+
+void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACallback) {
+  TkvDXFConverter* Doc = GetConverter();
+  if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks)) {
+    const std::string Model = GetModelSpaceName(), Paper = GetPaperSpaceName();
+    for (int32_t I = 0, N = Blocks->GetCount(); I < N; ++I) {
+      auto* B = EntityCast<TkvDXFBlock>(Blocks->GetEntity(I));
+      if (!B || B->GetLayout()) continue;
+      std::string Name = ConvertBlockName(B->GetName());
+      const std::string U = Upper(Name);
+      if (U == Model || U == Paper || IsRedlineName(U)) continue;
+      // A name no other block can have: block names are never plain numbers with a "#".
+      if (Name.empty()) Name = "#" + std::to_string(I);
+      ACallback(B, Name, -1, AParam);
+    }
+  }
+  TkvDXFLayout* Main = GetPaperSpaceLayout();
+  for (int32_t I = 1, N = FCADImage->GetLayoutsCount(); I < N; ++I) {
+    TkvDXFLayout* L = FCADImage->GetLayout(I);
+    if (!L || L == Main) continue;
+    ACallback(L->GetPaperSpaceBlock(), "*PAPER_SPACE" + std::to_string(I), I, AParam);
+  }
+}
+
+// ---- entity helpers ----
+
+std::string TkvCADDirectExport::GetLineTypeDescription(const TkvDXFLineType* ALineType,
+                                                       double& ALength) const {
+  ALength = 0;
+  std::string R;
+  const TkvLines* L = ALineType ? ALineType->GetLines() : nullptr;
+  if (!L) return R;
+  for (int32_t I = 0, N = L->ElementsCount(); I < N; ++I) {
+    const double D = L->GetElement(I)->Dash;
+    ALength += std::fabs(D);
+    R += D > 0 ? '_' : D == 0 ? '.' : ' ';
+  }
+  return R;
+}
+
+std::string TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity) {
+  if (!AEntity) return {};
+  switch (AEntity->GetEntType() & 0x7F) {
+  case ceMText:
+    if (auto* M = EntityCast<TkvDXFMText>(AEntity)) return M->GetText();
+    break;
+  case ceText:
+    if (auto* T = EntityCast<TkvDXFText>(AEntity)) return T->GetText();
+    break;
+  case ceAttdef:
+  case ceAttrib:
+    if (auto* A = EntityCast<TkvDXFAttdef>(AEntity)) return A->GetValue();
+    break;
+  default:
+    break;
+  }
+  return {};
+}
+
+bool TkvCADDirectExport::HasImageDef(const TkvDXFEntity* AEntity) {
+  auto* I = EntityCast<TkvDXFImageEnt>(AEntity);
+  return I && (AEntity->GetEntType() & 0x7F) == ceImageEnt &&
+         (I->GetImageDefRef() || I->GetImageDefExport());
+}
+
+uint64_t TkvCADDirectExport::GetImageDefHandle(const TkvDXFEntity* AEntity) {
+  if (!HasImageDef(AEntity)) return 0;
+  auto* I = EntityCast<TkvDXFImageEnt>(AEntity);
+  if (TkvDXFImageDef* E = I->GetImageDefExport()) return E->GetHandle();
+  return I->GetImageDefRef()->GetHandle();
+}
+
+void TkvCADDirectExport::GetImageVectors(const TkvDXFImageEnt* AImage, TFPoint& AU, TFPoint& AV,
+                                         TFPoint& ASize) {
+  AU = AImage->GetUVector();
+  AV = AImage->GetVVector();
+  ASize = AImage->GetSize();
+  auto* E = dynamic_cast<const TkvDXFImageDefExport*>(AImage->GetImageDefExport());
+  if (!E) return;
+  const TFPoint S = AImage->GetSize();
+  ASize = E->GetImageSize();
+  if (ASize.X != 0) AU = {AU.X * S.X / ASize.X, AU.Y * S.X / ASize.X, AU.Z * S.X / ASize.X};
+  if (ASize.Y != 0) AV = {AV.X * S.Y / ASize.Y, AV.Y * S.Y / ASize.Y, AV.Z * S.Y / ASize.Y};
+}
+
+int32_t TkvCADDirectExport::GetImageExportMode(const TkvDXFImageEnt* AImage) const {
+  return ::GetImageExportMode(AImage, FExportImageFileIndex, FConverImageToOLE);
+}
+
+void TkvCADDirectExport::StampImageExportInfo(TkvDXFEntity* AEntity) const {
+  auto* I = EntityCast<TkvDXFImageEnt>(AEntity);
+  if (!I || (AEntity->GetEntType() & 0x7F) != ceImageEnt) return;
+  I->SetDirectExportConvertImageToOLE(FConverImageToOLE);
+  I->SetDirectExportImageFileIndex(FExportImageFileIndex);
+}
+
+bool TkvCADDirectExport::NeedsClosingPoint(const TkvDXFEntity* AEntity) {
+  auto* W = EntityCast<TkvCADWipeout>(AEntity);
+  if (!W || W->GetClippingBoundaryType() == 1 || W->GetClipPointsCount() < 2) return false;
+  const TF2DPoint A = W->GetClipPoint(0), B = W->GetClipPoint(W->GetClipPointsCount() - 1);
+  return std::fabs(A.X - B.X) > 1e-9 || std::fabs(A.Y - B.Y) > 1e-9;
+}
+
+int32_t TkvCADDirectExport::GetWipeoutPointCount(const TkvDXFEntity* AEntity) {
+  auto* W = EntityCast<TkvCADWipeout>(AEntity);
+  if (!W) return 0;
+  return W->GetClipPointsCount() + (NeedsClosingPoint(AEntity) ? 1 : 0);
+}
+
+void TkvCADDirectExport::GetLayoutExtMax(const TkvDXFLayout* ALayout, TFPoint& APoint) {
+  APoint = ALayout ? ALayout->GetExtMax() : TFPoint{};
+}
+void TkvCADDirectExport::GetLayoutExtMin(const TkvDXFLayout* ALayout, TFPoint& APoint) {
+  APoint = ALayout ? ALayout->GetExtMin() : TFPoint{};
+}
+void TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout, TFPoint& APoint) {
+  GetLayoutExtMax(ALayout, APoint);
+}
+void TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout, TFPoint& APoint) {
+  GetLayoutExtMin(ALayout, APoint);
+}
+
+// ---- synthesized objects ----
+
+TkvEntityPtr<TkvDXFDimensionStyle>
+TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const {
+  auto S = MakeEntity<TkvDXFDimensionStyle>();
+  TkvDXFConverter* Doc = GetConverter();
+  const TkvHeadVarStruct Head = Doc->GetHeadVarStruct();
+  S->InitProps(&Head);
+  S->SetHandle(AHandle);
+  S->SetDIMTIH(true);
+  S->SetDIMTOH(true);
+  S->SetDIMSE1(false);
+  S->SetDIMSE2(false);
+  S->SetSizeCenterMark(0);
+  S->SetDIMSD1(false);
+  S->SetDIMSD2(false);
+  TkvDXFEntity* Style = nullptr;
+  if (TkvDXFGroup* Styles = Doc->GetSection(csStyles))
+    Style = Styles->FindEntByName(Head.TextStyle);
+  S->SetTextStyle(Style);
+  return S;
+}
+
+TkvEntityPtr<TkvDXFViewport>
+TkvCADDirectExport::CreatePaperSpaceViewport(const TkvDXFLayout* ALayout, uint64_t AHandle) {
+  auto V = MakeEntity<TkvDXFViewport>();
+  V->SetHandle(AHandle);
+  const TFRect B = ALayout ? ALayout->GetBox() : TFRect{};
+  const TFPoint C{(B.Left + B.Right) / 2, (B.Top + B.Bottom) / 2, 0};
+  V->SetPSpaceCenter(C);
+  V->SetPSpaceWidth(B.Right - B.Left);
+  V->SetPSpaceHeight(B.Top - B.Bottom);
+  V->SetStatusField(1);
+  V->SetThisID(1);
+  V->SetMSpaceCenter(C);
+  V->SetViewDirection({0, 0, 1});
+  V->SetViewTarget({0, 0, 0});
+  V->SetFlags(32800);
+  V->SetFrontClipPlane(0);
+  V->SetBackClipPlane(0);
+  V->SetMSpaceHeight(B.Top - B.Bottom);
+  V->SetViewTwistAngle(0);
+  return V;
+}
+
+TkvEntityPtr<TkvDXFViewport> TkvCADDirectExport::CreateViewportOfView(uint64_t AHandle) const {
+  return FCADImage->CreateViewportOfView(AHandle);
+}
+
+TkvEntityPtr<TkvDXFVport> TkvCADDirectExport::CreateActiveVPort(uint64_t AHandle) const {
+  return FCADImage->CreateActiveVPort(AHandle);
+}
+
+// ---- substitute groups ----
+
+bool TkvCADDirectExport::PrepareGroup(TkvDXFEntity* AEntity) {
+  if (!AEntity) return false;
+  StampImageExportInfo(AEntity);
+  if (TkvDXFGroup* G = AEntity->GetGroup()) return G->GetCount() > 0;
+  if (!AEntity->CreateGroup(GetConverter())) return false;
+  FGroupsToFree.push_back(AEntity);
+  return true;
+}
+
+namespace {
+
+bool IsCurveMember(const TkvDXFEntity* E) {
+  const int K = E->GetEntType() & 0x7F;
+  return K == ceCircle || K == ceArc || K == ceEllipse;
+}
+
+} // namespace
+
+bool TkvCADDirectExport::ExportGroupEntity(TkvDXFEntity* AEntity, uint16_t AOwnerCode,
+                                           const TkvDirectExportData& AData) {
+  if (!AEntity) return false;
+  PrepareGroup(AEntity);
+  TkvDXFGroup* G = AEntity->GetGroup();
+  RaiseIf(!G, "Group is not supported");
+  TScopeExit Clear([AEntity, this] {
+    AEntity->ClearGroup();
+    FGroupsToFree.erase(std::remove(FGroupsToFree.begin(), FGroupsToFree.end(), AEntity),
+                        FGroupsToFree.end());
+  });
+  const int32_t N = G->GetCount();
+  const bool Brep = EntityCast<TkvBrepEntity>(AEntity) != nullptr;
+  for (int32_t I = 0; I < N; ++I) {
+    TkvDXFEntity* M = G->GetEntity(I);
+    const uint64_t Prev = I == 0 ? AData.PrevEntHandle : GetPrevGroupHandle(G, I);
+    const uint64_t Next = I < N - 1 ? GetNextGroupHandle(G, I) : AData.NextEntHandle;
+    TkvDirectExportData D = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, Prev, Next,
+                                                 AData.OwnerDWGCode, AData.Owner, AData.EntDWGCode);
+    auto* Curve = EntityCast<TkvCADBasePolyline>(M);
+    if (Brep && Curve && IsCurveMember(M)) {
+      auto P = MakeEntity<TkvDXFPolyline>();
+      P->AssignEntity(M);
+      P->Clear(true);
+      P->SetHandle(M->GetHandle());
+      P->SetPoint({0, 0, 0});
+      P->SetZThick(Curve->GetZThick());
+      P->SetPolyline3D(true);
+      P->SetExtrusion({0, 0, 1});
+      const TFPointList& Points = Curve->GetPolyPoints();
+      for (int32_t K = 0; K < Points.GetCount(); ++K) {
+        auto V = MakeEntity<TkvDXFVertex>();
+        V->SetFlags(32);
+        V->SetPoint(Points.List()[K]);
+        V->SetHandle(GetNextHandle());
+        P->AddEntity(std::move(V));
+      }
+      if (Points.GetCount() > 0) {
+        const TFPoint A = Points.List()[0], B = Points.List()[Points.GetCount() - 1];
+        P->SetClosed(std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
+                     std::fabs(A.Z - B.Z) <= 1e-9);
+      }
+      D.EntDWGCode = AOwnerCode;
+      D.UseEntCode = true;
+      ExportEntity(P.get(), &D, true);
+      continue;
+    }
+    ExportEntity(M, &D, false);
+  }
+  return N > 0;
+}
+
+// ---- raster images ----
+
+bool TkvCADDirectExport::ExportImageAsOle(
+    TkvDXFImageEnt* AImage, TkvDWGExportDataClass* AData, bool ASetHandles,
+    const std::function<bool(TkvDXFOle2Frame*, TkvDWGExportDataClass*)>& ACallback) {
+  if (ConvertImageToOleFrames(AImage, FCADImage, AData, nullptr, ASetHandles, ACallback))
+    OleFramesCreated(0);
+  return true;
+}
+
+namespace {
+
+// The toolkit's extension of a graphic's class, with its dot; ".BMP" for bitmaps.
+std::string GraphicExtension(const TGraphic& AGraphic) {
+  if (dynamic_cast<const TBitmap*>(&AGraphic) || dynamic_cast<const TkvBitmap*>(&AGraphic))
+    return ".BMP";
+  for (const TPictureFormat& F : TPicture::GetFileFormats())
+    if (F.GraphicClass == AGraphic.GetClass()) return "." + F.Extension;
+  return {};
+}
+
+bool IsSideFileExtension(const std::string& AExt) {
+  static const char* const Known[] = {".BMP", ".PNG", ".JPG", ".TIF", ".JPEG",
+                                      ".GIF", ".PCX", ".EMF", ".WMF"};
+  const std::string U = Utf8UpperCase(AExt);
+  return std::any_of(std::begin(Known), std::end(Known), [&](const char* K) { return U == K; });
+}
+
+} // namespace
+
+bool TkvCADDirectExport::ExportImageToFile(TkvDXFImageEnt* AImage, PkvDirectExportData AData,
+                                           const TkvImageCallback& ACallback, uint64_t AHandle) {
+  TPicture* Picture = AImage ? AImage->GetPicture() : nullptr;
+  TGraphic* Graphic = Picture ? Picture->GetGraphic() : nullptr;
+  if (!Graphic) return false;
+  ++FExportImageFileIndex;
+  std::string Base = FFileName + "_" + std::to_string(FExportImageFileIndex);
+  std::string Dir = FPathDir;
+  while (!Dir.empty() && (Dir.back() == '/' || Dir.back() == '\\'))
+    Dir.pop_back();
+  const std::filesystem::path Folder = std::filesystem::path(Dir) / FFileName;
+  std::error_code Ec;
+  const bool Created = std::filesystem::create_directories(Folder, Ec);
+  if (Ec) return false;
+  const std::string Ext = GraphicExtension(*Graphic);
+  if (Ext.empty() || !IsSideFileExtension(Ext)) return false;
+  Base += Ext;
+  try {
+    Graphic->SaveToFile((Folder / Base).string());
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::unique_ptr<TkvDXFImageDefExport, TkvEntityDeleter> Def(NewEntity<TkvDXFImageDefExport>());
+  Def->SetFileName(".\\" + FFileName + "\\" + Base);
+  Def->SetHandle(AHandle);
+  Def->SetImageEnt(AImage);
+  Def->SetImageSize({double(Graphic->GetWidth()), double(Graphic->GetHeight()), 0});
+  AImage->SetImageDefExport(Def.get());
+  const bool Result = ACallback ? ACallback(AImage, AData) : Created;
+  if (Result) FImageDefList.push_back(std::move(Def));
+  return Result;
+}

@@ -1,0 +1,13 @@
+// A whole DWG file through the DWG picture: the file header, the sections, the objects and the
+// passes after reading, then a draw; errors of the input are fine.
+#include "fuzz/FuzzEntry.h"
+#include "fuzz/FuzzSupport.h"
+#include "readers/cad/dwg/DWGImage.h"
+#include "readers/cad/kvReadersInitialize.h"
+
+KV_FUZZ_ENTRY(fuzz_dwg) {
+  kvReadersInitialize();
+  auto Picture = NewCADImage<TkvDWGImage>();
+  kvfuzz::LoadAndDraw(*Picture, Data, Size);
+  return 0;
+}

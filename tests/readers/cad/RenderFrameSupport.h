@@ -1,0 +1,84 @@
+#pragma once
+// Drawings rendered in the frames of the corpus reference pictures (ref/dxf/NAME.json), for
+// comparison by their ink.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFConv.h"
+#include "platform/DC.h"
+#include "platform/PngImage.h"
+#include "render/CADImage.h"
+
+namespace kvtest {
+
+struct TFrame {
+  double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+  int32_t Width = 0, Height = 0;
+};
+
+inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
+  std::ifstream In(AJson);
+  std::stringstream S;
+  S << In.rdbuf();
+  const std::string T = S.str();
+  std::smatch M;
+  const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
+  if (!std::regex_search(
+          T, M,
+          std::regex("\"box\"\\s*:\\s*\\[" + Num + "," + Num + "," + Num + "," + Num + "\\]")))
+    return false;
+  AFrame.XMin = std::stod(M[1]);
+  AFrame.YMin = std::stod(M[2]);
+  AFrame.XMax = std::stod(M[3]);
+  AFrame.YMax = std::stod(M[4]);
+  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
+  AFrame.Width = std::stoi(M[1]);
+  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
+  AFrame.Height = std::stoi(M[1]);
+  return AFrame.Width > 0 && AFrame.Height > 0 && AFrame.XMax > AFrame.XMin;
+}
+
+// The reference picture on white, as it is seen.
+inline std::unique_ptr<TDC> LoadReference(const std::filesystem::path& APath) {
+  TPngImage Png;
+  Png.LoadFromFile(APath.string());
+  auto C = std::make_unique<TDC>(Png.GetWidth(), Png.GetHeight());
+  Png.Draw(*C, {0, 0, Png.GetWidth(), Png.GetHeight()});
+  return C;
+}
+
+// Model space of the file drawn into the frame of its reference: white background, colour 7
+// black, lines one pixel wide.
+template <class TImage>
+std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFrame& F) {
+  auto P = NewCADImage<TImage>();
+  try {
+    P->LoadFromFile(ASource.string());
+  } catch (const std::exception&) {
+    // broken files keep what was read
+  }
+  TkvDXFConverter* Doc = P->GetConverter();
+  P->SetCurrentLayout(Doc->GetModelLayout());
+  P->SetBackgroundColor(0xFFFFFF);
+  P->SetDefaultColor(0);
+  P->SetIsShowLineWeight(false);
+  P->SetCustomDraw(false);
+  // Pixel column i covers x from XMin + i / s; rounding takes the nearest pixel centre.
+  const double S = F.Width / (F.XMax - F.XMin);
+  TFMatrix M = MakeScaleMatrix(S, -S, S);
+  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
+  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
+  P->SetDrawMatrix(M);
+  auto C = std::make_unique<TDC>(F.Width, F.Height);
+  C->SetAntialias(false);
+  P->Draw(*C, {0, 0, F.Width, F.Height});
+  return C;
+}
+
+} // namespace kvtest

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of the writer tests: drawings opened through our reader, saved by the DXF writer into
+// memory, and read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/kvConstsEnums.h"
+#include "render/CADImage.h"
+
+class TkvCADtoDXF;
+
+namespace kvtest {
+
+// The drawing of a DXF file through our reader; a broken file keeps what was read.
+std::unique_ptr<TkvCADImage> OpenDrawing(const std::filesystem::path& AFile);
+// The drawing of DXF text in memory.
+std::unique_ptr<TkvCADImage> ReadDrawing(const std::string& ADxf);
+// An empty drawing, read from an empty DXF file.
+std::unique_ptr<TkvCADImage> NewDrawing();
+// The DXF writer's output for the picture, saved to memory.
+std::string SaveDXF(TkvCADImage* APicture, TkvDWGVersion AVersion = acR2000,
+                    TkvCADtoDXF** AWriter = nullptr);
+
+} // namespace kvtest
+
+namespace kvtest {
+
+// One group of a DXF text: the code and the value line as written.
+struct TGroup {
+  int Code;
+  std::string Value;
+  friend bool operator==(const TGroup&, const TGroup&) = default;
+  friend std::ostream& operator<<(std::ostream& S, const TGroup& G) {
+    return S << G.Code << " \"" << G.Value << "\"";
+  }
+};
+using TGroups = std::vector<TGroup>;
+// The groups of ASCII DXF text (CR LF line ends expected); a failure when a line is malformed.
+TGroups ParseGroups(const std::string& ADxf);
+// The records of a section ("ENTITIES", "TABLES" ...): each from its 0 group to the next.
+std::vector<TGroups> Records(const TGroups& AGroups, const std::string& ASection);
+// The first record of a type in a section, or an empty list.
+TGroups FindRecord(const TGroups& AGroups, const std::string& ASection, const std::string& AType,
+                   int ANth = 0);
+// The values of a code in a record, in order.
+std::vector<std::string> Values(const TGroups& ARecord, int ACode);
+bool Has(const TGroups& ARecord, int ACode, const std::string& AValue);
+
+} // namespace kvtest

@@ -1,0 +1,34 @@
+#!/usr/bin/python3
+"""Opens DXF files with python3-ezdxf and runs its auditor; one JSON line per file:
+{"file": name, "mode": "readfile" | "recover" | "failed", "errors": [...],
+ "layouts": {layout name: entity count}}. The recovering reader is tried only when the normal
+reader refuses the file."""
+import json
+import sys
+
+import ezdxf
+from ezdxf import recover
+
+
+def check(path):
+    result = {"file": path, "mode": "readfile", "errors": [], "layouts": {}}
+    try:
+        doc = ezdxf.readfile(path)
+    except Exception as error:  # the normal reader refused the file
+        result["refused"] = f"{type(error).__name__}: {error}"[:300]
+        try:
+            doc, _ = recover.readfile(path)
+            result["mode"] = "recover"
+        except Exception as error2:
+            result["mode"] = "failed"
+            result["errors"].append(f"{type(error2).__name__}: {error2}"[:300])
+            return result
+    auditor = doc.audit()
+    result["errors"] += [str(e.message)[:300] for e in auditor.errors]
+    for layout in doc.layouts:
+        result["layouts"][layout.name] = len(layout)
+    return result
+
+
+for name in sys.argv[1:]:
+    print(json.dumps(check(name)), flush=True)
