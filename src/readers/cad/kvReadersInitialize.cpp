@@ -12,6 +12,7 @@
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "readers/svg_dwf_stl/STLImage.h"
+#include "readers/svg_dwf_stl/SVGImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -26,6 +27,7 @@ void kvReadersInitialize() {
     HPGLImageInitialization();
     CGMImageInitialization();
     STLImageInitialization();
+    SVGImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -34,6 +36,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  SVGImageFinalization();
   STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();

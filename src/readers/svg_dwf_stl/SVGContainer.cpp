@@ -3,10 +3,15 @@
 #include <cmath>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/BasePolyline.h"
+#include "model/entities/PolyPolygon.h"
 
 #include "platform/Text.h"
 
@@ -32,6 +37,7 @@ void TkvSVGContainer::Init() {
   TkvDXFInsert::Init();
   SetLineWeight(-2.0);
   SetColor(svgDefaults::cByBlock);
+  EnsureBlock();
   FProperties = NewSVGProperties(GetPropertiesKind());
   FProperties->SetStrokeColor(svgDefaults::cByBlock);
   FProperties->SetStrokeWidth(-2.0);
@@ -47,7 +53,10 @@ TkvEntClass TkvSVGContainer::GetEntClass() const {
 
 void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
   FFlags = 0;
+  // The insert's assignment takes the source's block; a copy keeps its own private block.
+  TkvDXFEntity* Own = GetBlockRecord();
   TkvDXFInsert::AssignEntity(Source);
+  SetBlockRecord(Own);
   auto* S = dynamic_cast<const TkvSVGContainer*>(Source);
   if (!S || S == this) return;
   FID = S->FID;
@@ -58,9 +67,193 @@ void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
 }
 
 void TkvSVGContainer::FreeOwnedData() {
+  if (TkvDXFBlock* B = GetBlock()) {
+    TkvDXFEntity* Owner = B->GetOwner();
+    TkvDXFConverter* C = GetConverter();
+    // While the document clears, its BLOCKS section frees the block itself.
+    const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
+                           C->GetStatus() == stLoading;
+    if (Owner && Owner != this && MayRemove && B->GetReferences().size() <= 1) {
+      SetBlockRecord(nullptr);
+      Owner->RemoveEntity(B);
+      B->Free();
+    }
+  }
   TkvDXFInsert::FreeOwnedData();
   FProperties.reset();
   FTMatrix.reset();
+}
+
+TkvDXFBlock* TkvSVGContainer::EnsureBlock() {
+  if (TkvDXFBlock* B = GetBlock()) return B;
+  auto B = MakeEntity<TkvDXFBlock>();
+  B->SetFlags(1);
+  TkvDXFBlock* Raw = B.release();
+  SetBlock(Raw);
+  return Raw;
+}
+
+std::string TkvSVGContainer::GetBlockName() const {
+  if (TkvDXFBlock* B = GetBlock()) return B->GetName();
+  if (TkvDXFEntity* R = GetBlockRecord()) return R->GetName();
+  return {};
+}
+
+void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
+  SetConverter(AConverter);
+  SetPoint({0, 0, 0});
+  SetScale({1, 1, 1});
+  SetAngle(0);
+  TkvDXFBlock* B = EnsureBlock();
+  if (AConverter && AConverter->GetStatus() != stClearing) {
+    if (B->GetName().empty()) {
+      // A serial that starts from the block's identity, so names rarely need a second try.
+      uint64_t N = uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
+      std::string Name;
+      do
+        Name = "*IB-" + std::to_string(N++);
+      while (AConverter->BlockByName(Name));
+      B->SetName(Name);
+      B->SetFlags(1);
+      AConverter->Loads(B);
+      if (TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks)) {
+        SetBlockRecord(nullptr); // the section takes the block; the reference comes back below
+        Blocks->AddEntity(TkvEntityPtr<>(B));
+        SetBlock(B);
+      }
+      B->SetIsLoaded(false);
+    }
+    ClearEntities();
+    BuildEntities();
+    B->SetIsLoaded(false);
+    AConverter->Loads(B);
+  }
+  TkvDXFInsert::Loaded(AConverter);
+  // The block is placed by the element's own transform alone.
+  const TFMatrix M = GetTransform();
+  SetMatrix(M);
+  TFRect Box = B->GetBox();
+  if (B->GetCount() > 0 && !IsBadFRect(Box))
+    TransformBox(Box, M);
+  else
+    Box = BadFRect;
+  BoxRef() = Box;
+}
+
+int32_t TkvSVGContainer::AddEntity(TkvEntityPtr<> AEntity) {
+  auto* C = dynamic_cast<TkvSVGContainer*>(AEntity.get());
+  if (!C) return -1;
+  TkvDXFBlock* B = EnsureBlock();
+  B->SetIsLoaded(false);
+  C->SetOwnerContainer(this);
+  return B->AddEntity(std::move(AEntity));
+}
+
+// ---- stroke and fill ----
+
+void TkvSVGContainer::ApplyStroke(TkvDXFEntity* AEntity) {
+  TkvColorCAD CAD;
+  RGBToColorCAD(GetStrokeColor(), CAD);
+  AEntity->SetColorCAD(CAD);
+  AEntity->SetLayer(GetLayer());
+  AEntity->SetLineWeight(GetStrokeWidth());
+  AEntity->SetLineType(GetStrokeDashArray());
+  AEntity->SetLineTypeScale(GetLineTypeScale());
+  bool Visible = IsVisible() && GetOpacity() > 0;
+  if (Visible && AEntity->GetEntType() != ceText) Visible = GetStrokeWidth() != 0;
+  AEntity->SetVisibility(Visible);
+}
+
+void TkvSVGContainer::AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex) {
+  TkvDXFBlock* B = EnsureBlock();
+  if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
+  if (AIndex < 0)
+    B->AddEntity(std::move(AEntity));
+  else
+    B->InsertEntity(AIndex, std::move(AEntity));
+}
+
+namespace {
+
+// The outline of a curve or polyline as a closed contour; false when it has no points.
+bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
+  auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
+  if (!P) return false;
+  const TFPointList& Points = P->GetPolyPoints();
+  if (Points.GetCount() == 0) return false;
+  TF2DPointList& L = APolygon.AddBoundary();
+  auto Same = [](const TF2DPoint& A, const TF2DPoint& B) {
+    return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
+  };
+  for (int32_t I = 0; I < Points.GetCount(); ++I) {
+    const TFPoint& Q = Points.List()[I];
+    const TF2DPoint V{Q.X, Q.Y};
+    if (L.GetCount() > 0 && Same(L.List()[L.GetCount() - 1], V)) continue;
+    L.Add(V);
+  }
+  if (L.GetCount() > 0 && !Same(L.List()[0], L.List()[L.GetCount() - 1])) L.Add(L.List()[0]);
+  return true;
+}
+
+} // namespace
+
+void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
+  if (!AEntity) return;
+  if (AEntity->GetEntType() == cePoint || AEntity->GetEntType() == ceLine) {
+    const TkvFillColor F = GetFillColor();
+    if (IsVisible() && GetOpacity() != 0 && !F.IsStyle && F.Color != svgDefaults::cNone &&
+        GetStrokeColor() == svgDefaults::cByBlock) {
+      TkvColorCAD CAD;
+      RGBToColorCAD(F.Color, CAD);
+      AEntity->SetColorCAD(CAD);
+    }
+    return;
+  }
+  CreateFillByList({AEntity});
+  // A single outline's fill goes after what the block holds, a list's beneath it.
+}
+
+void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
+  if (!IsVisible() || GetOpacity() == 0) return;
+  const TkvFillColor F = GetFillColor();
+  // Gradient and pattern styles are not read yet: such a fill draws nothing.
+  if (F.IsStyle || F.Color == svgDefaults::cNone) return;
+  auto P = MakeEntity<TkvCADPolyPolygon>();
+  bool Any = false;
+  for (TkvDXFEntity* E : AList)
+    Any = AddContour(*P, E) || Any;
+  if (!Any) return;
+  P->SetLayer(GetLayer());
+  TkvColorCAD CAD;
+  MakeColorCAD(acRGBColor,
+               ApplyColorOpacity(F.Color == svgDefaults::cByBlock ? 0 : F.Color,
+                                 double(GetOpacity()) * GetFillOpacity()),
+               CAD);
+  P->SetColorCAD(CAD);
+  AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+}
+
+void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
+  ApplyStroke(AEntity.get());
+  if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
+  FSingleFillAppends = true;
+  CreateFill(AEntity.get());
+  FSingleFillAppends = false;
+  if (GetStrokeColor() != svgDefaults::cNone && GetStrokeWidth() != 0)
+    AddGenerated(std::move(AEntity));
+}
+
+void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
+  std::vector<TkvDXFEntity*> Raw;
+  for (auto& E : AList) {
+    ApplyStroke(E.get());
+    if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
+    Raw.push_back(E.get());
+  }
+  CreateFillByList(Raw);
+  if (GetStrokeColor() == svgDefaults::cNone) return;
+  for (auto& E : AList)
+    EnsureBlock()->AddEntity(std::move(E));
 }
 
 TFMatrix TkvSVGContainer::GetTransformMatrix() const {
@@ -228,6 +421,14 @@ uint32_t Whole(const TkvCADExtendedData* D, int32_t I) {
 }
 
 } // namespace
+
+void TkvSVGContainer::WriteKey(TkvCADExtendedData* AData, int16_t AKey) {
+  Key(AData, AKey);
+}
+
+double TkvSVGContainer::ItemNumber(const TkvCADExtendedData* AData, int32_t AIndex) {
+  return Number(AData, AIndex);
+}
 
 bool TkvSVGContainer::BeginExtData(TkvCADExtendedData* AData) {
   if (!AData) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/kvConstsEnums.h"
 #include "model/entities/Insert.h"
@@ -20,13 +21,39 @@ public:
   TkvEntClass GetEntClass() const override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   void FreeOwnedData() override;
+  // Rebuilds the private block (named and registered at the first load) and places it with
+  // GetTransform.
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // Takes SVG elements only; the child's owner becomes this element.
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  // A copy keeps its own private block.
+  void SetBlockRecordLink(TkvDXFEntity* ALink) override {}
+
+  // ---- generation into the private block ----
+  virtual void CreateFill(TkvDXFEntity* AEntity);
+  virtual void CreateFillByList(const std::vector<TkvDXFEntity*>& AList);
+  virtual void ClearEntities() {}
+  virtual void BuildEntities() {}
+  // The matrix that places the private block.
+  virtual TFMatrix GetTransform() const { return GetTransformMatrix(); }
+  // Colour, layer, weight, line type, scale and visibility of the stroke.
+  void ApplyStroke(TkvDXFEntity* AEntity);
+  // One outline: its fill, then the outline itself when it has a stroke colour and width.
+  void AddStrokeEntity(TkvEntityPtr<> AEntity);
+  // Outlines of one shape: one fill beneath them all, then the outlines with a stroke colour.
+  void AddStrokeEntities(std::vector<TkvEntityPtr<>> AList);
+  // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
+  void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
+  // The private block's name; empty before the first load.
+  std::string GetBlockName() const;
 
   virtual TsvgEntity GetSVGType() const { return svgContainer; }
   // 1 pen and brush, 2 font, 3 (and anything else) every value.
   virtual int32_t GetPropertiesKind() const { return 3; }
 
-  TkvSVGContainer* GetOwner() const { return FContainer; }
-  void SetOwner(TkvSVGContainer* Value) { FContainer = Value; }
+  // The parent element (not the entity owner, which is the block holding the element).
+  TkvSVGContainer* GetOwnerContainer() const { return FContainer; }
+  void SetOwnerContainer(TkvSVGContainer* Value) { FContainer = Value; }
   const std::string& GetID() const { return FID; }
   void SetID(const std::string& Value) { FID = Value; }
   bool GetIsLoaded() const { return (FFlags & 1) != 0; }
@@ -113,6 +140,15 @@ public:
   // transparent).
   static TColor ApplyColorOpacity(TColor AColor, double AOpacity);
 
+  // Extended-data helpers of the element classes: a key item (its value follows), and any
+  // numeric item read as a number.
+  static void WriteKey(TkvCADExtendedData* AData, int16_t AKey);
+  static double ItemNumber(const TkvCADExtendedData* AData, int32_t AIndex);
+
+protected:
+  // The private block of an element that has none (a copy, an element read back).
+  TkvDXFBlock* EnsureBlock();
+
 private:
   // The container whose record answers for AMask: this one when it set the value (or is the
   // root), else the nearest ancestor that did.
@@ -128,4 +164,6 @@ private:
   std::string FID;
   std::unique_ptr<TsvgPropertiesBase> FProperties;
   std::unique_ptr<TFMatrix> FTMatrix;
+  // Set while one outline's fill is made: it goes after what the block holds.
+  bool FSingleFillAppends = false;
 };

@@ -20,7 +20,7 @@ TkvEntityPtr<TTestElement> Element(int32_t AKind, TkvSVGContainer* AOwner = null
   TTestElement::Kind = AKind;
   auto E = MakeEntity<TTestElement>();
   TTestElement::Kind = 3;
-  E->SetOwner(AOwner);
+  E->SetOwnerContainer(AOwner);
   return E;
 }
 
@@ -161,14 +161,14 @@ TEST(SVGProperties, TransformsAndOpacityBytes) {
   EXPECT_FALSE(E->HasTransformMatrix());
   // A copy takes id, parent, record and transform.
   auto Root = Element(3);
-  E->SetOwner(Root.get());
+  E->SetOwnerContainer(Root.get());
   E->SetID("a");
   E->SetTransformMatrix(M);
   E->SetFillOpacity(0.5f);
   auto C = Element(3);
   C->AssignEntity(E.get());
   EXPECT_EQ(C->GetID(), "a");
-  EXPECT_EQ(C->GetOwner(), Root.get());
+  EXPECT_EQ(C->GetOwnerContainer(), Root.get());
   EXPECT_EQ(C->GetTransformMatrix().E0, (TFPoint{5, 6, 0}));
   EXPECT_EQ(C->GetFillOpacity(), 0.5f);
   const struct {
