@@ -66,16 +66,24 @@ void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
   FTMatrix = S->FTMatrix ? std::make_unique<TFMatrix>(*S->FTMatrix) : nullptr;
 }
 
+void TkvSVGContainer::ReleaseLinks() {
+  // The insert lets go of its block here; the private block is freed with the element.
+  FPrivateBlock = GetBlock();
+  TkvDXFInsert::ReleaseLinks();
+}
+
 void TkvSVGContainer::FreeOwnedData() {
-  if (TkvDXFBlock* B = GetBlock()) {
+  TkvDXFBlock* B = GetBlock() ? GetBlock() : FPrivateBlock;
+  FPrivateBlock = nullptr;
+  if (B) {
     TkvDXFEntity* Owner = B->GetOwner();
     TkvDXFConverter* C = GetConverter();
     // While the document clears, its BLOCKS section frees the block itself.
     const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
                            C->GetStatus() == stLoading;
-    if (Owner && Owner != this && MayRemove && B->GetReferences().size() <= 1) {
+    if (!Owner || Owner == this || (MayRemove && B->GetReferences().size() <= 1)) {
       SetBlockRecord(nullptr);
-      Owner->RemoveEntity(B);
+      if (Owner && Owner != this) Owner->RemoveEntity(B);
       B->Free();
     }
   }
@@ -106,20 +114,22 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
   SetAngle(0);
   TkvDXFBlock* B = EnsureBlock();
   if (AConverter && AConverter->GetStatus() != stClearing) {
-    if (B->GetName().empty()) {
-      // A serial that starts from the block's identity, so names rarely need a second try.
-      uint64_t N = uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
-      std::string Name;
-      do
-        Name = "*IB-" + std::to_string(N++);
-      while (AConverter->BlockByName(Name));
-      B->SetName(Name);
+    if (!B->GetOwner()) {
+      if (B->GetName().empty()) {
+        // A serial that starts from the block's identity, so names rarely need a second try.
+        uint64_t N = uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
+        std::string Name;
+        do
+          Name = "*IB-" + std::to_string(N++);
+        while (AConverter->BlockByName(Name));
+        B->SetName(Name);
+      }
       B->SetFlags(1);
       AConverter->Loads(B);
       if (TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks)) {
         SetBlockRecord(nullptr); // the section takes the block; the reference comes back below
-        Blocks->AddEntity(TkvEntityPtr<>(B));
-        SetBlock(B);
+        if (Blocks->AddEntity(TkvEntityPtr<>(B)) >= 0) SetBlock(B);
+        B = EnsureBlock(); // a refused block was freed by the section
       }
       B->SetIsLoaded(false);
     }

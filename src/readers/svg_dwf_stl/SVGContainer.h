@@ -20,6 +20,7 @@ public:
   void Init() override;
   TkvEntClass GetEntClass() const override;
   void AssignEntity(const TkvDXFEntity* Source) override;
+  void ReleaseLinks() override;
   void FreeOwnedData() override;
   // Rebuilds the private block (named and registered at the first load) and places it with
   // GetTransform.
@@ -166,4 +167,6 @@ private:
   std::unique_ptr<TFMatrix> FTMatrix;
   // Set while one outline's fill is made: it goes after what the block holds.
   bool FSingleFillAppends = false;
+  // The private block between ReleaseLinks and FreeOwnedData.
+  TkvDXFBlock* FPrivateBlock = nullptr;
 };

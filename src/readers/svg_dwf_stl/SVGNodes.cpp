@@ -534,7 +534,7 @@ class TsvgNodeRect : public TsvgNodeShape<TkvSVGRect> {
 
 class TsvgNodePoly : public TsvgNodeShape<TkvSVGPoly> {
 public:
-  virtual bool IsClosed() const { return false; }
+  virtual bool IsClosedShape() const { return false; }
 
 protected:
   void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
@@ -546,14 +546,14 @@ protected:
       P->AddPointCoords(N[I], N[I + 1]);
   }
   bool Finish(TkvSVGPoly* AEntity) override {
-    AEntity->SetClosed(IsClosed());
+    AEntity->SetClosed(IsClosedShape());
     return true;
   }
 };
 
 class TsvgNodePolygon : public TsvgNodePoly {
 public:
-  bool IsClosed() const override { return true; }
+  bool IsClosedShape() const override { return true; }
 };
 
 class TsvgNodePath : public TsvgNodeShape<TkvSVGPath> {

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
+#include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "foundation/ExtData.h"
@@ -91,27 +90,6 @@ std::vector<TkvEntityPtr<>> LoadPath(TkvDXFConverter* C, const std::string& ADat
   TkvPathLoader L;
   EXPECT_TRUE(L.LoadEntities(C, Path->GetData(), Out));
   return Out;
-}
-
-std::string Gzip(const std::string& AText) {
-  z_stream Z{};
-  deflateInit2(&Z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string Out(AText.size() + 1024, '\0');
-  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AText.data()));
-  Z.avail_in = uInt(AText.size());
-  Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  Z.avail_out = uInt(Out.size());
-  deflate(&Z, Z_FINISH);
-  Out.resize(Z.total_out);
-  deflateEnd(&Z);
-  return Out;
-}
-
-std::string ReadFile(const std::filesystem::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
 }
 
 } // namespace
@@ -317,10 +295,10 @@ TEST(SVGReader, ErrorsAndGzip) {
   const std::string Text = Svg("<rect width=\"10\" height=\"10\" fill=\"red\"/>"
                                "<circle r=\"4\" fill=\"blue\"/>");
   Error.clear();
-  auto Z = LoadSVG(Gzip(Text), &Error);
+  auto Z = LoadSVG(kvtest::Gzip(Text), &Error);
   EXPECT_TRUE(Error.empty());
   ASSERT_NE(Child(*Z, 1), nullptr);
-  std::string Cut = Gzip(Text);
+  std::string Cut = kvtest::Gzip(Text);
   Cut.resize(Cut.size() / 2);
   LoadSVG(Cut, &Error);
   EXPECT_EQ(Error, "Parsing error");
