@@ -1,11 +1,17 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
 TTickSource& Source() {
   static TTickSource source;
+  return source;
+}
+
+TWallTimeSource& WallSource() {
+  static TWallTimeSource source;
   return source;
 }
 
@@ -24,5 +30,20 @@ uint32_t GetTickCount() {
 TTickSource SetTickSource(TTickSource NewSource) {
   TTickSource previous = std::move(Source());
   Source() = std::move(NewSource);
+  return previous;
+}
+
+TWallTime GetWallTime() {
+  if (const TWallTimeSource& source = WallSource()) return source();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+TWallTimeSource SetWallTimeSource(TWallTimeSource NewSource) {
+  TWallTimeSource previous = std::move(WallSource());
+  WallSource() = std::move(NewSource);
   return previous;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform tick count: monotonic milliseconds, replaceable by tests.
+// The platform tick count (monotonic milliseconds) and the local wall clock, both replaceable by
+// tests.
 #include <cstdint>
 #include <functional>
 
@@ -17,3 +18,18 @@ TTickSource SetTickSource(TTickSource Source);
 
 // Installs a tick source for its lifetime and restores the previous one afterwards.
 using TTickSourceScope = TExchangeScope<SetTickSource>;
+
+// Local calendar time to the second.
+struct TWallTime {
+  int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// The local time now (from the replacement clock when one is installed).
+TWallTime GetWallTime();
+
+using TWallTimeSource = std::function<TWallTime()>;
+// Installs Source and answers the one installed before (empty for the system clock).
+TWallTimeSource SetWallTimeSource(TWallTimeSource Source);
+
+// Installs a wall clock for its lifetime and restores the previous one afterwards.
+using TWallTimeSourceScope = TExchangeScope<SetWallTimeSource>;
