@@ -1,7 +1,6 @@
 #include "platform/Clock.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace {
 
@@ -10,8 +9,8 @@ TTickSource& Source() {
   return source;
 }
 
-TWallTimeSource& WallSource() {
-  static TWallTimeSource source;
+TWallClockSource& WallSource() {
+  static TWallClockSource source;
   return source;
 }
 
@@ -33,17 +32,16 @@ TTickSource SetTickSource(TTickSource NewSource) {
   return previous;
 }
 
-TWallTime GetWallTime() {
-  if (const TWallTimeSource& source = WallSource()) return source();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec};
+double NowDateTime() {
+  if (const TWallClockSource& source = WallSource()) return source();
+  using namespace std::chrono;
+  const auto Ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  // 1970-01-01 is day 25569 of the timestamp.
+  return 25569.0 + double(Ms) / 86400000.0;
 }
 
-TWallTimeSource SetWallTimeSource(TWallTimeSource NewSource) {
-  TWallTimeSource previous = std::move(WallSource());
+TWallClockSource SetWallClockSource(TWallClockSource NewSource) {
+  TWallClockSource previous = std::move(WallSource());
   WallSource() = std::move(NewSource);
   return previous;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The platform tick count (monotonic milliseconds) and the local wall clock, both replaceable by
-// tests.
+// The platform tick count (monotonic milliseconds) and the wall clock, both replaceable by tests.
 #include <cstdint>
 #include <functional>
 
@@ -19,17 +18,12 @@ TTickSource SetTickSource(TTickSource Source);
 // Installs a tick source for its lifetime and restores the previous one afterwards.
 using TTickSourceScope = TExchangeScope<SetTickSource>;
 
-// Local calendar time to the second.
-struct TWallTime {
-  int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
-};
-
-// The local time now (from the replacement clock when one is installed).
-TWallTime GetWallTime();
-
-using TWallTimeSource = std::function<TWallTime()>;
+// The wall clock as a timestamp: days since 1899-12-30 00:00 UTC, the fraction being the time of
+// day.
+double NowDateTime();
+// A replacement wall clock answering such timestamps. An empty function restores the system's.
+using TWallClockSource = std::function<double()>;
 // Installs Source and answers the one installed before (empty for the system clock).
-TWallTimeSource SetWallTimeSource(TWallTimeSource Source);
-
-// Installs a wall clock for its lifetime and restores the previous one afterwards.
-using TWallTimeSourceScope = TExchangeScope<SetWallTimeSource>;
+TWallClockSource SetWallClockSource(TWallClockSource Source);
+// Fixes the wall clock for its lifetime (dates written into files, for instance).
+using TWallClockScope = TExchangeScope<SetWallClockSource>;

@@ -257,16 +257,7 @@ struct TObjects {
   TkvDXFEntity* Obj(uint64_t AHandle) const {
     return R->MapObject(R->ObjectMap().IndexOfHandle(AHandle));
   }
-  // The object pass of the driver, the failure it keeps raised as the load would.
-  std::string Read() {
-    R->ReadObjects();
-    try {
-      R->RaiseObjectError();
-    } catch (const std::exception& E) {
-      return E.what();
-    }
-    return "";
-  }
+  std::string Read() { return ReadObjectsError(*R); }
 };
 
 } // namespace

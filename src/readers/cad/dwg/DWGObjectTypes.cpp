@@ -45,7 +45,10 @@
 #include "model/entities/Tolerance.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dwg/DWGGeometry.h"
 #include "readers/cad/dwg/DWGObject.h"
+#include "readers/cad/dwg/DWGTables.h"
+#include "readers/cad/dwg/DWGText.h"
 
 namespace {
 
@@ -59,56 +62,56 @@ void Row(TTypeTable& T, int32_t AType, TdwgReaderFactory AReader = nullptr) {
 
 TTypeTable MakeTypeTable() {
   TTypeTable T{};
-  Row<TkvDXFText>(T, 1);
-  Row<TkvDXFAttrib>(T, 2);
-  Row<TkvDXFAttdef>(T, 3);
-  Row<TkvDXFBlock>(T, 4);
+  Row<TkvDXFText>(T, 1, &MakeDWGReader<TdwgText>);
+  Row<TkvDXFAttrib>(T, 2, &MakeDWGReader<TdwgAttrib>);
+  Row<TkvDXFAttdef>(T, 3, &MakeDWGReader<TdwgAttdef>);
+  Row<TkvDXFBlock>(T, 4, &MakeDWGReader<TdwgBlock>);
   Row<TkvDXFInsert>(T, 7);
   Row<TkvCADMInsert>(T, 8);
   for (int32_t Type = 10; Type <= 14; ++Type)
     Row<TkvDXFVertex>(T, Type);
   Row<TkvDXFPolyline>(T, 15);
   Row<TkvDXFPolyline>(T, 16);
-  Row<TkvDXFArc>(T, 17);
-  Row<TkvDXFCircle>(T, 18);
-  Row<TkvDXFLine>(T, 19);
+  Row<TkvDXFArc>(T, 17, &MakeDWGReader<TdwgArc>);
+  Row<TkvDXFCircle>(T, 18, &MakeDWGReader<TdwgCircle>);
+  Row<TkvDXFLine>(T, 19, &MakeDWGReader<TdwgLine>);
   for (int32_t Type = 20; Type <= 26; ++Type)
     Row<TkvDXFDimension>(T, Type);
-  Row<TkvDXFPoint>(T, 27);
-  Row<TkvDXF3dFace>(T, 28);
+  Row<TkvDXFPoint>(T, 27, &MakeDWGReader<TdwgPoint>);
+  Row<TkvDXF3dFace>(T, 28, &MakeDWGReader<Tdwg3DFace>);
   Row<TkvDXFPolyline>(T, 29);
   Row<TkvDXFPolyline>(T, 30);
-  Row<TkvDXFSolid>(T, 31);
-  Row<TkvDXFTrace>(T, 32);
-  Row<TkvDXFShape>(T, 33);
+  Row<TkvDXFSolid>(T, 31, &MakeDWGReader<TdwgSolid>);
+  Row<TkvDXFTrace>(T, 32, &MakeDWGReader<TdwgTrace>);
+  Row<TkvDXFShape>(T, 33, &MakeDWGReader<TdwgShape>);
   Row<TkvDXFViewport>(T, 34);
-  Row<TkvDXFEllipse>(T, 35);
-  Row<TkvDXFSpline>(T, 36);
+  Row<TkvDXFEllipse>(T, 35, &MakeDWGReader<TdwgEllipse>);
+  Row<TkvDXFSpline>(T, 36, &MakeDWGReader<TdwgSpline>);
   Row<TkvDXFRegion>(T, 37);
   Row<TkvDXF3dSolid>(T, 38);
   Row<TkvDXFBody>(T, 39);
   Row<TkvDXFDictionary>(T, 42);
-  Row<TkvDXFMText>(T, 44);
+  Row<TkvDXFMText>(T, 44, &MakeDWGReader<TdwgMText>);
   Row<TkvDXFLeader>(T, 45);
-  Row<TkvDXFTolerance>(T, 46);
+  Row<TkvDXFTolerance>(T, 46, &MakeDWGReader<TdwgTolerance>);
   Row<TkvCADMLine>(T, 47);
-  Row<TkvDXFBlockRecords>(T, 48);
-  Row<TkvDXFBlockRecord>(T, 49);
-  Row<TkvDXFTable>(T, 50);
-  Row<TkvDXFLayer>(T, 51);
-  Row<TkvDXFTable>(T, 52);
-  Row<TkvDXFStyle>(T, 53);
+  Row<TkvDXFBlockRecords>(T, 48, &MakeDWGReader<TdwgBlockControl>);
+  Row<TkvDXFBlockRecord>(T, 49, &MakeDWGReader<TdwgBlockRecord>);
+  Row<TkvDXFTable>(T, 50, &MakeDWGReader<TdwgLayerControl>);
+  Row<TkvDXFLayer>(T, 51, &MakeDWGReader<TdwgLayer>);
+  Row<TkvDXFTable>(T, 52, &MakeDWGReader<TdwgStyleControl>);
+  Row<TkvDXFStyle>(T, 53, &MakeDWGReader<TdwgStyle>);
   Row<TkvDXFImageEnt>(T, 54);
   Row<TkvDXFImageDef>(T, 55);
-  Row<TkvDXFTable>(T, 56);
-  Row<TkvDXFLineType>(T, 57);
+  Row<TkvDXFTable>(T, 56, &MakeDWGReader<TdwgLTControl>);
+  Row<TkvDXFLineType>(T, 57, &MakeDWGReader<TdwgLType>);
   Row<TkvDXFSortEntsTable>(T, 58);
-  Row<TkvDXFTable>(T, 64);
-  Row<TkvDXFVport>(T, 65);
-  Row<TkvDXFTable>(T, 66);
-  Row<TkvDXFPenTableItem>(T, 67);
-  Row<TkvDXFTable>(T, 68);
-  Row<TkvDXFDimensionStyle>(T, 69);
+  Row<TkvDXFTable>(T, 64, &MakeDWGReader<TdwgVPortControl>);
+  Row<TkvDXFVport>(T, 65, &MakeDWGReader<TdwgVPort>);
+  Row<TkvDXFTable>(T, 66, &MakeDWGReader<TdwgAppIDControl>);
+  Row<TkvDXFPenTableItem>(T, 67, &MakeDWGReader<TdwgAppID>);
+  Row<TkvDXFTable>(T, 68, &MakeDWGReader<TdwgDimStyleControl>);
+  Row<TkvDXFDimensionStyle>(T, 69, &MakeDWGReader<TdwgDimStyle>);
   Row<TkvMLineStyle>(T, 73);
   Row<TkvDXFOle2Frame>(T, 74);
   Row<TkvDXFLWPolyline>(T, 77);
