@@ -273,7 +273,8 @@ void TkvPDFExport::AdjustQuality() {
   TRect R;
   TkvSimpleExport::GetExportRect(R);
   const int32_t S = std::min(R.Right - R.Left, R.Bottom - R.Top);
-  if (S < PdfThinSide) FQuality = S * FQuality / PdfThinSide;
+  // A drawing with no extent along a side keeps its quality (0 would put every point at 0).
+  if (S > 0 && S < PdfThinSide) FQuality = S * FQuality / PdfThinSide;
 }
 
 void TkvPDFExport::FitToPage(double ALength) {
@@ -294,6 +295,7 @@ void TkvPDFExport::DoExport(TStream& S) {
   FImgNum = 0;
   FPages.clear();
   FHasPageRect = false;
+  if (!(FQuality > 0) || !std::isfinite(FQuality)) FQuality = DefaultExportParams.Quality;
   const int32_t N = GetLayoutsExportCount();
 
   FData.AddStringsArray({"%PDF-1.4", "1 0 obj", "<< /Type /Catalog",

@@ -249,6 +249,25 @@ TEST(PDFWriter, PagePlacementAndQuality) {
     E->GetExportRect(R);
     EXPECT_NEAR(std::min(R.Right - R.Left, R.Bottom - R.Top), 3000, 30);
   }
+  // A line along X has no height: the quality stays, and a quality of 0 given by hand is the
+  // default's again at the save (every point would be 0).
+  {
+    kvRenderInitialize();
+    auto P = NewCADImage<TkvCADImage>();
+    TkvDXFConverter* Doc = P->GetConverter();
+    AddLine(Doc, Doc->GetLayout(0), {0, 0, 0}, {100, 0, 0});
+    P->SetCurrentLayout(Doc->GetLayout(0));
+    P->SetIsWithoutBorder(true);
+    P->GetExtents();
+    auto E = NewExport<TkvPDFExport>(P.get());
+    E->SetIsWithoutBorder(true);
+    E->ApplyParams(DefaultExportParams);
+    EXPECT_DOUBLE_EQ(E->GetQuality(), 0.025);
+    E->SetQuality(0);
+    const std::string Pdf = PdfSave(*E);
+    EXPECT_DOUBLE_EQ(E->GetQuality(), 0.025);
+    EXPECT_NE(PdfStreamOf(Pdf, 5).find(" l\r\nS\r\n"), std::string::npos);
+  }
   // Plot settings at 90 degrees on 297 x 210 paper: a 210 x 297 page, no margins, not centred.
   {
     auto P = NewDiagonal(true);
