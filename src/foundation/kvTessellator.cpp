@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kQuality[7] = {1.0, 1e-6, 0.005, 0.1, 1.0, 5.0, 10.0};
 constexpr int kMaxDegree = 9;
 // Smallest step per knot span: bounds the points of one span whatever the caller passes.
@@ -31,8 +30,8 @@ private:
 // Angle of P about C in [0, 2pi).
 double AngleAbout(const TFPoint& C, const TFPoint& P) {
   double A = std::atan2(P.Y - C.Y, P.X - C.X);
-  if (A < 0) A += 2 * kPi;
-  return A >= 2 * kPi ? 0 : A;
+  if (A < 0) A += 2 * std::numbers::pi;
+  return A >= 2 * std::numbers::pi ? 0 : A;
 }
 
 // Recursive Cox-de Boor basis of degree D at T over half-open spans; zero denominators give 0.
@@ -218,8 +217,8 @@ TkvArcR TkvGeneratorShapeEdge::CreateBulgesArc(const TFPoint& P1, const TFPoint&
   TFPoint C{MX + K * DY, MY - K * DX, P1.Z};
   double R = std::hypot(MX - B * DY - C.X, MY + B * DX - C.Y);
   double A1 = AngleAbout(C, P1), A2 = AngleAbout(C, P2);
-  if (B > 0 && A1 > A2) A1 -= 2 * kPi;
-  if (B < 0 && A1 < A2) A2 -= 2 * kPi;
+  if (B > 0 && A1 > A2) A1 -= 2 * std::numbers::pi;
+  if (B < 0 && A1 < A2) A2 -= 2 * std::numbers::pi;
   Arc.Center = C;
   Arc.Radius = R;
   Arc.AngleS = A2 * RadToDegFactor;

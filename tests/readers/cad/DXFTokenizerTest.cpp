@@ -21,7 +21,7 @@ struct TTokenCase {
   double Number;     // int, float or handle
   std::string Text;  // text value, or a part of the error message
   int NextCode = -1; // the code of the group after it, when given
-  std::string NextText;
+  std::string NextText{};
 };
 
 std::string Bin(const TBinDxf& B) {
