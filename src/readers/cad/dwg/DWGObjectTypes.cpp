@@ -46,11 +46,14 @@
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
 #include "readers/cad/dwg/DWGDimensions.h"
+#include "readers/cad/dwg/DWGGeometry.h"
 #include "readers/cad/dwg/DWGHatch.h"
 #include "readers/cad/dwg/DWGInserts.h"
 #include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGPolylines.h"
 #include "readers/cad/dwg/DWGRaster.h"
+#include "readers/cad/dwg/DWGTables.h"
+#include "readers/cad/dwg/DWGText.h"
 
 namespace {
 
@@ -64,10 +67,10 @@ void Row(TTypeTable& T, int32_t AType, TdwgReaderFactory AReader = nullptr) {
 
 TTypeTable MakeTypeTable() {
   TTypeTable T{};
-  Row<TkvDXFText>(T, 1);
-  Row<TkvDXFAttrib>(T, 2);
-  Row<TkvDXFAttdef>(T, 3);
-  Row<TkvDXFBlock>(T, 4);
+  Row<TkvDXFText>(T, 1, &MakeDWGReader<TdwgText>);
+  Row<TkvDXFAttrib>(T, 2, &MakeDWGReader<TdwgAttrib>);
+  Row<TkvDXFAttdef>(T, 3, &MakeDWGReader<TdwgAttdef>);
+  Row<TkvDXFBlock>(T, 4, &MakeDWGReader<TdwgBlock>);
   Row<TkvDXFInsert>(T, 7, &MakeDWGReader<TdwgInsert>);
   Row<TkvCADMInsert>(T, 8, &MakeDWGReader<TdwgMInsert>);
   Row<TkvDXFVertex>(T, 10, &MakeDWGReader<TdwgVertex2D>);
@@ -76,9 +79,9 @@ TTypeTable MakeTypeTable() {
   Row<TkvDXFVertex>(T, 14, &MakeDWGReader<TdwgVertexFace>);
   Row<TkvDXFPolyline>(T, 15, &MakeDWGReader<TdwgPolyline>);
   Row<TkvDXFPolyline>(T, 16, &MakeDWGReader<TdwgPolyline3D>);
-  Row<TkvDXFArc>(T, 17);
-  Row<TkvDXFCircle>(T, 18);
-  Row<TkvDXFLine>(T, 19);
+  Row<TkvDXFArc>(T, 17, &MakeDWGReader<TdwgArc>);
+  Row<TkvDXFCircle>(T, 18, &MakeDWGReader<TdwgCircle>);
+  Row<TkvDXFLine>(T, 19, &MakeDWGReader<TdwgLine>);
   Row<TkvDXFDimension>(T, 20, &MakeDWGReader<TdwgDimOrdinate>);
   Row<TkvDXFDimension>(T, 21, &MakeDWGReader<TdwgDimLinear>);
   Row<TkvDXFDimension>(T, 22, &MakeDWGReader<TdwgDimAligned>);
@@ -86,41 +89,41 @@ TTypeTable MakeTypeTable() {
   Row<TkvDXFDimension>(T, 24, &MakeDWGReader<TdwgDimAngular2L>);
   Row<TkvDXFDimension>(T, 25, &MakeDWGReader<TdwgDimRadius>);
   Row<TkvDXFDimension>(T, 26, &MakeDWGReader<TdwgDimDiameter>);
-  Row<TkvDXFPoint>(T, 27);
-  Row<TkvDXF3dFace>(T, 28);
+  Row<TkvDXFPoint>(T, 27, &MakeDWGReader<TdwgPoint>);
+  Row<TkvDXF3dFace>(T, 28, &MakeDWGReader<Tdwg3DFace>);
   Row<TkvDXFPolyline>(T, 29, &MakeDWGReader<TdwgPFace>);
   Row<TkvDXFPolyline>(T, 30, &MakeDWGReader<TdwgPolyMesh>);
-  Row<TkvDXFSolid>(T, 31);
-  Row<TkvDXFTrace>(T, 32);
-  Row<TkvDXFShape>(T, 33);
+  Row<TkvDXFSolid>(T, 31, &MakeDWGReader<TdwgSolid>);
+  Row<TkvDXFTrace>(T, 32, &MakeDWGReader<TdwgTrace>);
+  Row<TkvDXFShape>(T, 33, &MakeDWGReader<TdwgShape>);
   Row<TkvDXFViewport>(T, 34);
-  Row<TkvDXFEllipse>(T, 35);
-  Row<TkvDXFSpline>(T, 36);
+  Row<TkvDXFEllipse>(T, 35, &MakeDWGReader<TdwgEllipse>);
+  Row<TkvDXFSpline>(T, 36, &MakeDWGReader<TdwgSpline>);
   Row<TkvDXFRegion>(T, 37);
   Row<TkvDXF3dSolid>(T, 38);
   Row<TkvDXFBody>(T, 39);
   Row<TkvDXFDictionary>(T, 42);
-  Row<TkvDXFMText>(T, 44);
+  Row<TkvDXFMText>(T, 44, &MakeDWGReader<TdwgMText>);
   Row<TkvDXFLeader>(T, 45, &MakeDWGReader<TdwgLeader>);
-  Row<TkvDXFTolerance>(T, 46);
+  Row<TkvDXFTolerance>(T, 46, &MakeDWGReader<TdwgTolerance>);
   Row<TkvCADMLine>(T, 47, &MakeDWGReader<TdwgMLine>);
-  Row<TkvDXFBlockRecords>(T, 48);
-  Row<TkvDXFBlockRecord>(T, 49);
-  Row<TkvDXFTable>(T, 50);
-  Row<TkvDXFLayer>(T, 51);
-  Row<TkvDXFTable>(T, 52);
-  Row<TkvDXFStyle>(T, 53);
+  Row<TkvDXFBlockRecords>(T, 48, &MakeDWGReader<TdwgBlockControl>);
+  Row<TkvDXFBlockRecord>(T, 49, &MakeDWGReader<TdwgBlockRecord>);
+  Row<TkvDXFTable>(T, 50, &MakeDWGReader<TdwgLayerControl>);
+  Row<TkvDXFLayer>(T, 51, &MakeDWGReader<TdwgLayer>);
+  Row<TkvDXFTable>(T, 52, &MakeDWGReader<TdwgStyleControl>);
+  Row<TkvDXFStyle>(T, 53, &MakeDWGReader<TdwgStyle>);
   Row<TkvDXFImageEnt>(T, 54, &MakeDWGReader<TdwgImageEnt>);
   Row<TkvDXFImageDef>(T, 55, &MakeDWGReader<TdwgImageDef>);
-  Row<TkvDXFTable>(T, 56);
-  Row<TkvDXFLineType>(T, 57);
+  Row<TkvDXFTable>(T, 56, &MakeDWGReader<TdwgLTControl>);
+  Row<TkvDXFLineType>(T, 57, &MakeDWGReader<TdwgLType>);
   Row<TkvDXFSortEntsTable>(T, 58);
-  Row<TkvDXFTable>(T, 64);
-  Row<TkvDXFVport>(T, 65);
-  Row<TkvDXFTable>(T, 66);
-  Row<TkvDXFPenTableItem>(T, 67);
-  Row<TkvDXFTable>(T, 68);
-  Row<TkvDXFDimensionStyle>(T, 69);
+  Row<TkvDXFTable>(T, 64, &MakeDWGReader<TdwgVPortControl>);
+  Row<TkvDXFVport>(T, 65, &MakeDWGReader<TdwgVPort>);
+  Row<TkvDXFTable>(T, 66, &MakeDWGReader<TdwgAppIDControl>);
+  Row<TkvDXFPenTableItem>(T, 67, &MakeDWGReader<TdwgAppID>);
+  Row<TkvDXFTable>(T, 68, &MakeDWGReader<TdwgDimStyleControl>);
+  Row<TkvDXFDimensionStyle>(T, 69, &MakeDWGReader<TdwgDimStyle>);
   Row<TkvMLineStyle>(T, 73, &MakeDWGReader<TdwgMLStyle>);
   Row<TkvDXFOle2Frame>(T, 74, &MakeDWGReader<TdwgOLE2Frame>);
   Row<TkvDXFLWPolyline>(T, 77, &MakeDWGReader<TdwgLWPline>);
