@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DWGTestSupport.h"
+#include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -46,7 +47,9 @@ bool GWithBlocks = true;
 std::string BlockName(const TkvDXFInsert& I) {
   if (!GWithBlocks) return "";
   const TkvDXFEntity* R = I.GetBlockRecord();
-  return R ? R->GetName() : "?";
+  // The twin numbers anonymous blocks anew: their kind letter is compared.
+  const std::string N = R ? R->GetName() : "?";
+  return N.starts_with("*") ? N.substr(0, 2) : N;
 }
 
 // What is compared of one entity of these kinds ("" for other kinds).
@@ -205,7 +208,13 @@ TEST(DWGEntitiesCorpus, SingleEntityDrawingsHoldTheirEntity) {
     auto D = LoadDWG<TOrphanImage>(DWGCorpusBytes(Row.File), &Error);
     EXPECT_EQ(Error, "");
     int32_t N = 0;
-    for (const auto& [H, S] : ModelSignatures(D->GetConverter())) {
+    auto Found = ModelSignatures(D->GetConverter());
+    if (TkvDXFGroup* Blocks = D->GetConverter()->GetSection(csBlocks))
+      for (TkvDXFEntity* B : *Blocks)
+        for (int32_t I = 0; I < B->GetCount(); ++I)
+          if (std::string S = Signature(B->GetEntity(I)); !S.empty())
+            Found[B->GetEntity(I)->GetHandle()] = S;
+    for (const auto& [H, S] : Found) {
       if (S.starts_with(Row.Kind)) ++N;
     }
     EXPECT_GE(N, 1);
