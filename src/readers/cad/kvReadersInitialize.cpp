@@ -11,7 +11,9 @@
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/svg_dwf_stl/DWFImage.h"
 #include "readers/svg_dwf_stl/STLImage.h"
+#include "readers/svg_dwf_stl/W2DImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -26,6 +28,8 @@ void kvReadersInitialize() {
     HPGLImageInitialization();
     CGMImageInitialization();
     STLImageInitialization();
+    W2DImageInitialization();
+    DWFImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -34,6 +38,8 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  DWFImageFinalization();
+  W2DImageFinalization();
   STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();
