@@ -132,12 +132,7 @@ double GetAngleOfVector(const TFPoint& P1, const TFPoint& P2, int Unit, double E
   return R;
 }
 
-void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
-  if (!std::isfinite(AngleRad)) {
-    Sin = 0;
-    Cos = 1;
-    return;
-  }
+bool QuarterTurnSinCos(double AngleRad, double Eps, double& Sin, double& Cos) {
   double Q = AngleRad / (std::numbers::pi / 2);
   double N = std::trunc(Q);
   double F = Q - N;
@@ -148,11 +143,7 @@ void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
   } else {
     Exact = std::fabs(F) < Eps;
   }
-  if (!Exact) {
-    Sin = std::sin(AngleRad);
-    Cos = std::cos(AngleRad);
-    return;
-  }
+  if (!Exact) return false;
   switch (int(std::fmod(N, 4.0))) {
   case 0:
     Sin = 0;
@@ -173,6 +164,18 @@ void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
     Cos = 0;
     break;
   }
+  return true;
+}
+
+void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
+  if (!std::isfinite(AngleRad)) {
+    Sin = 0;
+    Cos = 1;
+    return;
+  }
+  if (QuarterTurnSinCos(AngleRad, Eps, Sin, Cos)) return;
+  Sin = std::sin(AngleRad);
+  Cos = std::cos(AngleRad);
 }
 
 bool IsEqualFPoints(const TFPoint& A, const TFPoint& B, double Eps) {
