@@ -75,7 +75,16 @@ void TkvCADtoDWG::SetVersion(TkvDWGVersion Value) {
 }
 
 void TkvCADtoDWG::ClearExportData() {
+  // Before the base frees the substitute groups.
+  for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
+    E->SetHandle(0);
+  FEntitiesWithAddedHandles.clear();
+  for (auto It = FReplacedHandles.rbegin(); It != FReplacedHandles.rend(); ++It)
+    It->first->SetHandle(It->second);
+  FReplacedHandles.clear();
   TkvCADDirectExport::ClearExportData();
+  FOleFrameId = 0;
+  FGroupDepth = 0;
   for (auto& S : FSections)
     S.clear();
   FClasses.clear();
@@ -131,9 +140,13 @@ void TkvCADtoDWG::ExportToStream(TStream& S) {
     for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
       E->SetHandle(0);
     FEntitiesWithAddedHandles.clear();
+    for (auto It = FReplacedHandles.rbegin(); It != FReplacedHandles.rend(); ++It)
+      It->first->SetHandle(It->second);
+    FReplacedHandles.clear();
     FTemporaries.clear();
   });
   DoProgress(psStarting, 0);
+  RaiseHandleCounter();
   PrepareCreatedElements();
   double Now = NowDateTime();
   // The creation time lies 2 ms before the update time.

@@ -131,11 +131,11 @@ public:
 
   // ---- the record frame (also used by the table, object and entity writers)
   // Starts a record: OT, the RL placeholder, the handle, extended data, and for an entity
-  // (AEntMode 0 to 2) its mode and common data; AEntMode 3 is an object. Answers the bit position
-  // of the RL.
+  // (AEntMode 0 to 2) its mode and common data (of ACommon when given); AEntMode 3 is an object.
+  // Answers the bit position of the RL.
   int64_t WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, uint8_t AEntMode,
                                 TkvDXFEntity* AEntity, int32_t ANumReactors, uint64_t AHandle,
-                                uint8_t& ALTypeFlags);
+                                uint8_t& ALTypeFlags, TkvDXFEntity* ACommon = nullptr);
   // The entity's handle stream (owner, links, layer, line type, AExtra), then the record's end.
   void WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                           const TkvDirectExportData& AData, uint8_t ALTypeFlags, uint16_t ACode,
@@ -222,6 +222,30 @@ private:
   bool WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
                        const TkvDirectExportData& AData, std::vector<TkvDWGHandle>& AHandles);
   uint64_t GetTextStyleHandle(TkvDXFEntity* AStyle, bool AIsDimStyle);
+  // The record type by the entity's class: polylines, vertices, multiple inserts, dimensions.
+  uint16_t RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
+                            const TkvDirectExportData& AData);
+  bool WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits);
+  bool WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                         std::vector<TkvDWGHandle>& AHandles);
+  bool WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                       uint16_t ACode);
+  bool WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                       std::vector<TkvDWGHandle>& AHandles);
+  bool WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                          std::vector<TkvDWGHandle>& AHandles);
+  bool WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                         std::vector<TkvDWGHandle>& AHandles);
+  bool WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                       std::vector<TkvDWGHandle>& AHandles);
+  bool WriteOle2FrameData(TkvDXFEntity* AEntity, TkvDWGBits& ABits);
+  // An image kept as OLE frames: one OLE2FRAME record per tile.
+  bool WriteImageAsOleFrames(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
+  bool WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode);
+  // The SEQEND handle of a polyline or an insert with attributes, made on first use.
+  uint64_t SeqEndHandle(TkvDXFEntity* AOwner);
+  // The SEQEND and the vertices or attributes after a polyline or an insert.
+  void WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode);
 
   std::array<std::vector<uint8_t>, 10> FSections;
   uint8_t FMaintenanceVersion = 6;
@@ -238,6 +262,19 @@ private:
   std::vector<std::pair<std::string, std::string>> FScalesDictionary;
   std::vector<std::pair<std::string, std::string>> FVariableDictionary;
   std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
+  // Entities that shared a handle with an object written before them: their own handle, put
+  // back after the export.
+  std::vector<std::pair<TkvDXFEntity*, uint64_t>> FReplacedHandles;
+  // Gives the later holders of a handle the document holds twice a new one, before any
+  // record refers to them.
+  void SeparateSharedHandles();
+  // Raises the document's handle counter above every handle its objects hold, so that handles
+  // made for the export never meet one of them (the counter is put back after the export).
+  void RaiseHandleCounter();
+  // Above 0 while members of substitute groups are handled: they go with their group, so the
+  // handles they get are not taken back.
+  int32_t FGroupDepth = 0;
+  uint32_t FOleFrameId = 0;
   uint64_t FACADXDataAppID = 0;
   uint64_t FXDataAppID = 0;
   TkvEntityPtr<TkvDXFViewport> FAddedViewPort;

@@ -172,6 +172,12 @@ void TkvCADtoDWG::WriteNamedObjects() {
     for (auto& D : GetImageDefList())
       Add(D.get());
     WriteDictionary(Images, Root, H);
+    // Definitions no image wrote: the dictionary refers to them all.
+    if (TkvDXFGroup* Defs = Doc->GetSection(csImageDefs))
+      for (TkvDXFEntity* D : *Defs)
+        WriteImageDefRecord(D);
+    for (auto& D : GetImageDefList())
+      WriteImageDefRecord(D.get());
   }
   if (Element("ACAD_IMAGE_VARS", H))
     if (TkvDXFGroup* Objects = Doc->GetSection(csObjects))

@@ -12,9 +12,11 @@
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
 #include "model/Viewport.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
@@ -156,13 +158,15 @@ uint64_t TkvCADtoDWG::HandleOf(TkvDXFEntity* AEntity, bool AAllocate, bool AFirs
   if (!AEntity) return 0;
   if (AEntity->IsGroupNeeded() && PrepareGroup(AEntity)) {
     TkvDXFGroup* G = AEntity->GetGroup();
+    ++FGroupDepth;
+    TScopeExit Back([this] { --FGroupDepth; });
     return HandleOf(G->GetEntity(AFirstRecord ? 0 : G->GetCount() - 1), AAllocate, AFirstRecord);
   }
   uint64_t H = AEntity->GetHandle();
   if (H == 0 && AAllocate) {
     H = GetNextHandle();
     AEntity->SetHandle(H);
-    FEntitiesWithAddedHandles.push_back(AEntity);
+    if (FGroupDepth == 0) FEntitiesWithAddedHandles.push_back(AEntity);
   }
   return H;
 }
@@ -396,7 +400,8 @@ uint8_t LineTypeFlags(TkvDXFEntity* AEntity) {
 
 int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, uint8_t AEntMode,
                                            TkvDXFEntity* AEntity, int32_t ANumReactors,
-                                           uint64_t AHandle, uint8_t& ALTypeFlags) {
+                                           uint64_t AHandle, uint8_t& ALTypeFlags,
+                                           TkvDXFEntity* ACommon) {
   ALTypeFlags = 0;
   if (ACode == 0) return 0;
   ABits.WriteOT(GetDWGObjectType(ACode));
@@ -412,6 +417,7 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
   ABits.WriteBL(uint32_t(ANumReactors));
   if (!Entity) return RLAt;
   ABits.WriteBit(false);
+  if (ACommon) AEntity = ACommon;
   if (AEntity) {
     ABits.WriteCMC(AEntity->GetColorCAD());
     ABits.WriteBD(AEntity->GetLineTypeScale());
@@ -554,15 +560,21 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
                                bool AIsTemporary) {
   if (!AEntity || !AExportData) return false;
   const TkvDirectExportData& Data = *AExportData;
-  uint16_t Code = EntityCode(AEntity, Data);
+  const uint16_t Code = RefineEntityCode(AEntity, EntityCode(AEntity, Data), Data);
   if (Code == 0) return false;
   if (Code == 3010) return WritePlaceholderPoint(AEntity, Data);
+  if (Code == 7 || Code == 8)
+    if (TkvDXFEntity* B = AEntity->GetInsertBlock(); B && IsRedlineName(B->GetName()))
+      return WritePlaceholderPoint(AEntity, Data);
   // Kinds written as the members of their substitute group.
   if (Code == 37 || Code == 38 || Code == 39 || Code == 3006 || Code == 3007 ||
-      (Code == 77 && (AEntity->GetEntType() & 0x7F) != ceLWPolyline)) {
+      (Code == 77 && (AEntity->GetEntType() & 0x7F) != ceLWPolyline) ||
+      (Code == 78 && AEntity->IsGroupNeeded())) {
     if (AEntity->IsGroupNeeded() && PrepareGroup(AEntity)) {
+      ++FGroupDepth;
+      TScopeExit Back([this] { --FGroupDepth; });
       try {
-        if (ExportGroupEntity(AEntity, Code, Data)) return true;
+        if (ExportGroupEntity(AEntity, 16, Data)) return true;
       } catch (const EDWGExportError&) {
         throw;
       } catch (const std::exception&) {
@@ -570,20 +582,30 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     }
     return WritePlaceholderPoint(AEntity, Data);
   }
-  const uint64_t Handle = HandleOf(AEntity);
+  if (Code == 3003)
+    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity); I && GetImageExportMode(I) == 1)
+      return WriteImageAsOleFrames(AEntity, Data);
+  uint64_t Handle = HandleOf(AEntity);
   RaiseIf(Handle == 0, "Handle is invalid");
-  TkvDWGBits Bits;
+  // A document may hold one handle twice: the second holder is written under a new one.
+  if (FWrittenHandles.count(Handle) && !AIsTemporary && FGroupDepth == 0) {
+    FReplacedHandles.emplace_back(AEntity, Handle);
+    Handle = GetNextHandle();
+    AEntity->SetHandle(Handle);
+  }
   std::vector<TkvDWGHandle> Extra;
   // Type-specific data go into a stream of their own first: a kind the writer has no record for
   // becomes a placeholder point before anything is written.
   TkvDWGBits Body;
-  if (!WriteEntityData(AEntity, Body, Code, Data, Extra)) {
-    if (Code == 27) return false;
+  if (!WriteEntityData(AEntity, Body, Code, Data, Extra))
     return WritePlaceholderPoint(AEntity, Data);
-  }
+  // Vertices take their common data from their polyline.
+  TkvDXFEntity* Common = Code >= 10 && Code <= 14 && Data.Owner ? Data.Owner : AEntity;
+  TkvDWGBits Bits;
   uint8_t LTypeFlags = 0;
-  WriteObjectCommonData(Code, Bits, Data.EntMode, AEntity, 0, Handle, LTypeFlags);
+  WriteObjectCommonData(Code, Bits, Data.EntMode, AEntity, 0, Handle, LTypeFlags, Common);
   Bits.WriteBitsFrom(Body);
   WriteEntityHandles(Bits, AEntity, Data, LTypeFlags, Code, Handle, Extra);
+  WriteFollowers(AEntity, Code);
   return true;
 }

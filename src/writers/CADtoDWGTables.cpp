@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvDWGHelpers.h"
@@ -70,8 +71,70 @@ std::vector<std::string> TkvCADtoDWG::CollectAppNames() {
   return Names;
 }
 
+void TkvCADtoDWG::RaiseHandleCounter() {
+  TkvDXFConverter* Doc = GetConverter();
+  uint64_t Max = Doc->GetMaxHandle();
+  auto Note = [&Max](const TkvDXFEntity* E) {
+    if (E && E->GetHandle() > Max) Max = E->GetHandle();
+  };
+  for (int S = 0; S < ConvSectionCount; ++S) {
+    TkvDXFGroup* G = Doc->GetSection(TConvSection(S));
+    if (!G) continue;
+    Note(G);
+    for (int32_t I = 0, N = G->GetCount(); I < N; ++I) {
+      TkvDXFEntity* E = G->GetEntity(I);
+      if (!E) continue;
+      Note(E);
+      if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
+      // Block contents, and their attributes and vertices.
+      for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
+        TkvDXFEntity* C = E->GetEntity(K);
+        if (!C) continue;
+        Note(C);
+        if (C->IsInsert() || (C->GetEntType() & 0x7F) == cePolyline)
+          for (int32_t J = 0, L = C->GetCount(); J < L; ++J)
+            Note(C->GetEntity(J));
+      }
+    }
+  }
+  for (int32_t I = 0, N = GetCADImage()->GetLayoutsCount(); I < N; ++I)
+    Note(GetCADImage()->GetLayout(I));
+  if (Max > Doc->GetMaxHandle()) Doc->SetMaxHandle(Max);
+}
+
+void TkvCADtoDWG::SeparateSharedHandles() {
+  // The controls may have taken the handles of the document's tables.
+  std::unordered_set<uint64_t> Seen;
+  for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
+    Seen.insert(FCreatedElements.GetElement(I).Handle);
+  auto Visit = [&](TkvDXFEntity* E) {
+    if (!E || E->GetHandle() == 0 || Seen.insert(E->GetHandle()).second) return;
+    FReplacedHandles.emplace_back(E, E->GetHandle());
+    E->SetHandle(GetNextHandle());
+    Seen.insert(E->GetHandle());
+  };
+  TkvDXFConverter* Doc = GetConverter();
+  for (TConvSection S : {csLayers, csStyles, csLTypes, csDimStyles, csMLineStyles, csImageDefs})
+    if (TkvDXFGroup* G = Doc->GetSection(S))
+      for (TkvDXFEntity* E : *G)
+        Visit(E);
+  if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
+    for (TkvDXFEntity* B : *Blocks) {
+      Visit(B);
+      for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        TkvDXFEntity* E = B->GetEntity(I);
+        Visit(E);
+        // Attributes and vertices.
+        if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
+          for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
+            Visit(E->GetEntity(K));
+      }
+    }
+}
+
 void TkvCADtoDWG::WriteObjectsSection() {
   FSections[8].clear();
+  SeparateSharedHandles();
   PrepareTableEntries();
   FACADXDataAppID = WriteAppIdRecord("ACAD");
   if (!GetXDataAppName().empty()) FXDataAppID = WriteAppIdRecord(GetXDataAppName());
@@ -317,16 +380,16 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     Name = "*" + Utf8UpperCase(Rest.empty() ? std::string("A") : Rest.substr(0, 1));
   } else if (Paper || ALayoutIndex > 0)
     Name = Utf8UpperCase(GetPaperSpaceName());
-  // The entities' handles, in block order.
+  // The entities' handles, in block order; also for the two spaces, whose entities are written
+  // with their layouts: readers walk a block's entities from these two handles.
   uint64_t FirstEnt = 0, LastEnt = 0;
-  if (!Model && !Paper)
-    for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
-      TkvDXFEntity* E = B->GetEntity(I);
-      if (!E) continue;
-      const uint64_t First = HandleOf(E, true, true);
-      if (!FirstEnt) FirstEnt = First;
-      LastEnt = HandleOf(E, true, false);
-    }
+  for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    TkvDXFEntity* E = B->GetEntity(I);
+    if (!E) continue;
+    const uint64_t First = HandleOf(E, true, true);
+    if (!FirstEnt) FirstEnt = First;
+    LastEnt = HandleOf(E, true, false);
+  }
   std::vector<TkvDXFEntity*> Inserts;
   for (TkvDXFEntity* R : B->GetReferences())
     if (R && (R->GetEntType() & 0x7F) == ceInsert) Inserts.push_back(R);

@@ -192,9 +192,12 @@ TEST(DWGBits, EveryCodeWrittenAndReadBackByBothStreams) {
     TkvDWGBits B;
     Case.Write(B);
     if (Case.Bits.rfind('#', 0) == 0) {
-      if (Case.Bits.size() > 1) EXPECT_EQ(B.BitSize(), std::stoi(Case.Bits.substr(1)));
-    } else
+      if (Case.Bits.size() > 1) {
+        EXPECT_EQ(B.BitSize(), std::stoi(Case.Bits.substr(1)));
+      }
+    } else {
       EXPECT_EQ(BitsOf(B), Squeeze(Case.Bits));
+    }
     TkvDWGBits Back = TkvDWGBits::CreateFromMemory(B.Bytes());
     Case.ReadOurs(Back);
     TdwgBitCursor C(B.Bytes());

@@ -67,6 +67,12 @@ uint16_t RS(const std::vector<uint8_t>& B, size_t At) {
   return uint16_t(B[At] | B[At + 1] << 8);
 }
 
+// A target that takes no byte.
+class TFullTarget : public TMemoryStream {
+public:
+  int64_t Write(const void*, int64_t) override { return 0; }
+};
+
 // Where the objects map says a record starts, as a stream over that record.
 TkvDWGBits RecordOf(const TWritten& W, uint64_t AHandle) {
   TkvDWGCreatedElements& Map = W.Writer->GetObjectsMap();
@@ -265,15 +271,13 @@ TEST(DWGWriter, HandlesGivenForTheExportAreTakenBackAlsoOnFailure) {
   const TWritten W = SaveDWG(P.get());
   EXPECT_EQ(Doc->GetMaxHandle(), Next);
   EXPECT_EQ(Line->GetHandle(), 0u);
-  // A failing export: the writer refuses a duplicated handle, which a second line takes from a
-  // table control.
+  // A failing export: the target takes nothing.
   auto Bad = MakeEntity<TkvDXFLine>();
   Bad->SetPoint1({2, 2, 0});
-  TkvDXFLine* Second = AddToModel(*P, std::move(Bad), false);
-  Second->SetHandle(W.Writer->GetCreatedElements().GetElement(0).Handle);
+  AddToModel(*P, std::move(Bad), false);
   Doc->SetMaxHandle(Next);
   auto Writer = NewExport<TkvCADtoDWG>(P.get());
-  TMemoryStream S;
+  TFullTarget S;
   EXPECT_THROW(Writer->SaveToStream(S), EDWGExportError);
   EXPECT_EQ(S.GetSize(), 0);
   EXPECT_EQ(Doc->GetMaxHandle(), Next);
@@ -322,6 +326,8 @@ TEST(DWGWriter, TheLineRecordBitByBit) {
     SCOPED_TRACE(K++);
     const uint64_t H = R.ReadHandle(Code, 0);
     EXPECT_EQ(Code, E.Code);
-    if (E.Code == 5) EXPECT_EQ(H, E.Handle);
+    if (E.Code == 5) {
+      EXPECT_EQ(H, E.Handle);
+    }
   }
 }

@@ -13,6 +13,7 @@
 #include "readers/plot/hpgl/HPGLImage.h"
 #include "readers/svg_dwf_stl/DWFImage.h"
 #include "readers/svg_dwf_stl/STLImage.h"
+#include "readers/svg_dwf_stl/SVGImage.h"
 #include "readers/svg_dwf_stl/W2DImage.h"
 #include "render/kvRenderInitialize.h"
 
@@ -30,6 +31,7 @@ void kvReadersInitialize() {
     STLImageInitialization();
     W2DImageInitialization();
     DWFImageInitialization();
+    SVGImageInitialization();
     std::atexit(kvReadersFinalize);
   });
 }
@@ -38,6 +40,7 @@ void kvReadersFinalize() {
   static std::atomic<bool> Done{false};
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
+  SVGImageFinalization();
   DWFImageFinalization();
   W2DImageFinalization();
   STLImageFinalization();

@@ -35,12 +35,13 @@ namespace kvtest {
 
 // The entity kinds (class names as EntNameOfClass gives them) each comparison looks at.
 inline const std::set<std::string>& TwinGeometryKinds() {
-  static const std::set<std::string> K = {"LINE",  "POINT", "CIRCLE", "ARC",   "ELLIPSE",
+  static const std::set<std::string> K = {"LINE",   "POINT", "CIRCLE", "ARC",   "ELLIPSE",
                                           "3DFACE", "SOLID", "TRACE",  "SPLINE"};
   return K;
 }
 inline const std::set<std::string>& TwinTextKinds() {
-  static const std::set<std::string> K = {"TEXT", "ATTDEF", "ATTRIB", "SHAPE", "MTEXT", "TOLERANCE"};
+  static const std::set<std::string> K = {"TEXT",  "ATTDEF", "ATTRIB",
+                                          "SHAPE", "MTEXT",  "TOLERANCE"};
   return K;
 }
 
@@ -146,23 +147,24 @@ private:
   TFacts DimStyleFacts(TkvDXFEntity* E) {
     auto* S = dynamic_cast<TkvDXFDimensionStyle*>(E);
     if (!S) return {};
-    return {{"DIMSCALE", Num(S->GetScale())},
-            {"DIMASZ", Num(S->GetArrowSize())},
-            {"DIMEXO", Num(S->GetExtLineOffset())},
-            {"DIMEXE", Num(S->GetExtLineExt())},
-            {"DIMTXT", Num(S->GetTextHeight())},
-            {"DIMCEN", Num(S->GetSizeCenterMark())},
-            {"DIMGAP", Num(S->GetTextOffset())},
-            {"DIMLFAC", Num(S->GetDimLFac())},
-            {"DIMDEC", std::to_string(S->GetDIMDEC())},
-            {"DIMTAD", std::to_string(int(S->GetTextPosVert()))},
-            {"DIMLWD", Num(S->GetDIMLWD())},
-            {"DIMLWE", Num(S->GetDIMLWE())},
-            {"DIMTIH", std::to_string(S->GetDIMTIH())},
-            {"DIMTOH", std::to_string(S->GetDIMTOH())},
-            {"DIMCLRD", Color(S->GetDIMCLRD())},
-            {"DIMCLRT", Color(S->GetDIMCLRT())},
-            {"text style", NameOf(S->GetTextStyleItem() ? S->GetTextStyleItem()->GetItem() : nullptr)}};
+    return {
+        {"DIMSCALE", Num(S->GetScale())},
+        {"DIMASZ", Num(S->GetArrowSize())},
+        {"DIMEXO", Num(S->GetExtLineOffset())},
+        {"DIMEXE", Num(S->GetExtLineExt())},
+        {"DIMTXT", Num(S->GetTextHeight())},
+        {"DIMCEN", Num(S->GetSizeCenterMark())},
+        {"DIMGAP", Num(S->GetTextOffset())},
+        {"DIMLFAC", Num(S->GetDimLFac())},
+        {"DIMDEC", std::to_string(S->GetDIMDEC())},
+        {"DIMTAD", std::to_string(int(S->GetTextPosVert()))},
+        {"DIMLWD", Num(S->GetDIMLWD())},
+        {"DIMLWE", Num(S->GetDIMLWE())},
+        {"DIMTIH", std::to_string(S->GetDIMTIH())},
+        {"DIMTOH", std::to_string(S->GetDIMTOH())},
+        {"DIMCLRD", Color(S->GetDIMCLRD())},
+        {"DIMCLRT", Color(S->GetDIMCLRT())},
+        {"text style", NameOf(S->GetTextStyleItem() ? S->GetTextStyleItem()->GetItem() : nullptr)}};
   }
 
   // What the comparer knows of an entity: its kind, common properties and geometry.

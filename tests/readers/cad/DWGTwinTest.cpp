@@ -34,7 +34,6 @@ std::string Joined(const std::vector<std::string>& A) {
   return S;
 }
 
-
 // Where a DWG and its twin differ for a reason outside the DWG reader. The peer's dump of each
 // DWG shows what it holds:
 // - The dimension styles that the twin lists without values: the DXF reader gives them its own
@@ -70,8 +69,8 @@ TEST(DWGTwins, TablesAndEntitiesAgreeWithTheDXF) {
   for (const auto& [Name, Known] : KnownTwinDifferences()) {
     SCOPED_TRACE(Name);
     TTwins T = LoadTwins(Name);
-    const auto D = TTwinComparer().Compare(*T.DWG->GetConverter(), *T.DXF->GetConverter(),
-                                           {true, Kinds});
+    const auto D =
+        TTwinComparer().Compare(*T.DWG->GetConverter(), *T.DXF->GetConverter(), {true, Kinds});
     std::vector<std::string> Unexpected;
     for (const std::string& L : D)
       if (!Known.count(L)) Unexpected.push_back(L);
@@ -81,10 +80,10 @@ TEST(DWGTwins, TablesAndEntitiesAgreeWithTheDXF) {
 
 TEST(DWGTwins, SingleKindDrawingsHoldTheirEntity) {
   const std::pair<const char*, const char*> Rows[] = {
-      {"2000_Arc", "ARC"},      {"2000_Ellipse", "ELLIPSE"}, {"2000_Line", "LINE"},
-      {"2000_Point", "POINT"},  {"2000_Spline", "SPLINE"},   {"2000_Text", "MTEXT"},
-      {"2000_circle", "CIRCLE"}, {"2004_Line", "LINE"},      {"2004_Text", "MTEXT"},
-      {"2010_Line", "LINE"},    {"2010_Text", "MTEXT"},      {"2013_Line", "LINE"},
+      {"2000_Arc", "ARC"},       {"2000_Ellipse", "ELLIPSE"}, {"2000_Line", "LINE"},
+      {"2000_Point", "POINT"},   {"2000_Spline", "SPLINE"},   {"2000_Text", "MTEXT"},
+      {"2000_circle", "CIRCLE"}, {"2004_Line", "LINE"},       {"2004_Text", "MTEXT"},
+      {"2010_Line", "LINE"},     {"2010_Text", "MTEXT"},      {"2013_Line", "LINE"},
       {"2013_Text", "MTEXT"}};
   for (const auto& [Name, Kind] : Rows) {
     SCOPED_TRACE(Name);
@@ -108,8 +107,11 @@ TEST(DWGTwins, DrawWhatTheirTwinsDraw) {
     double MinRecall;
   };
   // example_2000 is mostly inserts, polylines and hatches.
-  const TRow Rows[] = {{"2007_Line", 0.99}, {"2007_Arc", 0.99}, {"2007_Text", 0.99},
-                       {"sample_2000", 0.6}, {"example_2000", 0.0}};
+  const TRow Rows[] = {{"2007_Line", 0.99},
+                       {"2007_Arc", 0.99},
+                       {"2007_Text", 0.99},
+                       {"sample_2000", 0.6},
+                       {"example_2000", 0.0}};
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
     const auto J = CorpusFile(std::string("ref/dxf/") + R.Name + ".json");

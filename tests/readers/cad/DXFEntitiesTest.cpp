@@ -405,11 +405,12 @@ TEST(DXFEntities, InsertExtendedDataKeys) {
 // the file's last comment names the application of the data.
 TEST(DXFEntities, InsertOfARegisteredClass) {
   struct TRegistration {
-    TRegistration() { RegisterEntityClass("SVG", 5, &TkvCADMInsert::StaticClass()); }
-    ~TRegistration() { UnregisterEntityClass("SVG", 5); }
+    // A type code the SVG module does not take: its classes stay registered.
+    TRegistration() { RegisterEntityClass("SVG", 99, &TkvCADMInsert::StaticClass()); }
+    ~TRegistration() { UnregisterEntityClass("SVG", 99); }
   } Registration;
-  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},   {20, "4"},    {1001, "KVAPP"},
-                       {1000, "svg"}, {1070, "70"}, {1070, "5"}, {1070, "61"}, {1070, "2"}};
+  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},    {20, "4"},    {1001, "KVAPP"},
+                       {1000, "svg"}, {1070, "70"}, {1070, "99"}, {1070, "61"}, {1070, "2"}};
   const TGroups Block = BlockSection({{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}});
   for (const char* Comment : {"made by kvapp", "made by another"}) {
     SCOPED_TRACE(Comment);

@@ -57,8 +57,9 @@ void TdwgCustomControl::AdoptSection() {
 }
 
 void TdwgCustomControl::ResolveLinks() {
-  // The block records are a view of the blocks section, which they find through the document.
-  if (auto* R = dynamic_cast<TkvDXFBlockRecords*>(FEntity)) R->SetConverter(FReader->Conv());
+  // The entries reach the document through their table while they are read (the block records
+  // are a view of the blocks section, dimension styles make their arrow blocks).
+  if (FEntity) FEntity->SetConverter(FReader->Conv());
   TdwgObject::ResolveLinks();
   AdoptSection();
   CompleteTable();

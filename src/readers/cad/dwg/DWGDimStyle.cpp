@@ -92,8 +92,6 @@ void TdwgDimStyle::ReadData(TdwgBitCursor& C) {
     return;
   }
   S->SetName(FEntryName);
-  // Arrow types make their blocks through the document.
-  S->SetConverter(FReader->Conv());
   const TkvHeadVarStruct& Header = FReader->Conv()->GetHeadVarStruct();
   const uint64_t Current = FReader->HeaderHandles().DIMSTYLE;
   if (Current != 0 ? Current == FHandle : Utf8SameText(FEntryName, Header.DimStyle))
@@ -187,24 +185,12 @@ void TdwgDimStyle::ReadR13(TdwgBitCursor& C) {
 }
 
 void TdwgDimStyle::ApplyArrowName(const std::string& AName, int32_t AIndex) {
-  auto& S = static_cast<TkvDXFDimensionStyle&>(*FEntity);
   int32_t Type = AName.empty() ? 255 : GetArrowTypeByName(AName, 19);
   if (AName.empty() && FHandle == FReader->HeaderHandles().DIMSTYLE) {
-    const uint8_t Header =
-        FReader->Conv()->GetHeadVarStruct().DimProps.Arrows.Blks(AIndex == 0 ? 0 : AIndex);
+    const uint8_t Header = FReader->Conv()->GetHeadVarStruct().DimProps.Arrows.Blks(AIndex);
     if (Header != 255) Type = Header;
   }
-  switch (AIndex) {
-  case 0:
-    S.ApplyArrowType(uint8_t(Type));
-    break;
-  case 1:
-    S.ApplyArrowType1(uint8_t(Type));
-    break;
-  default:
-    S.ApplyArrowType2(uint8_t(Type));
-    break;
-  }
+  FArrowTypes[AIndex] = uint8_t(Type);
 }
 
 void TdwgDimStyle::ResolveLinks() {
@@ -216,6 +202,21 @@ void TdwgDimStyle::ResolveLinks() {
   if (!Style)
     Style = FReader->Conv()->StyleByName(FReader->Conv()->GetHeadVarStruct().DimTextStyle);
   S->SetTextStyle(Style);
+}
+
+int32_t TdwgDimStyle::AddToOwner(TkvDXFEntity* AGroup) {
+  const int32_t I = TdwgTableItem::AddToOwner(AGroup);
+  // Arrow types make their blocks through the document, which the style reaches from its table.
+  if (I >= 0 && FEntity) ApplyArrows(static_cast<TkvDXFDimensionStyle&>(*FEntity));
+  return I;
+}
+
+void TdwgDimStyle::ApplyArrows(TkvDXFDimensionStyle& S) {
+  if (Version() <= acR14) {
+    S.ApplyArrowType(FArrowTypes[0]);
+    S.ApplyArrowType1(FArrowTypes[1]);
+    S.ApplyArrowType2(FArrowTypes[2]);
+  }
   TkvDXFGroup* Blocks = FReader->Conv()->GetSection(csBlocks);
   // DIMBLK, then the leader arrow, then DIMBLK1 and DIMBLK2.
   for (int I : {0, 3, 1, 2}) {
@@ -225,7 +226,7 @@ void TdwgDimStyle::ResolveLinks() {
         Block = FReader->FindObject(&TkvDXFBlockRecord::StaticClass(), FArrowHandles[I]);
     } else if (I < 3 && !FArrowNames[I].empty() && Blocks)
       Block = Blocks->FindEntByName(FArrowNames[I]);
-    if (Block) S->SetArrowBlock(DimArrowSlots[I], Block);
+    if (Block) S.SetArrowBlock(DimArrowSlots[I], Block);
   }
 }
 

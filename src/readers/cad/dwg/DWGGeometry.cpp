@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvColors.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Circle.h"
 #include "model/entities/Ellipse.h"
@@ -67,8 +68,7 @@ bool TdwgLine::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) {
   if (!FReader->IsExtDataOwnerApp(AAppHandle)) return false;
   for (int32_t I = 1; I < AData.GetDataCount(); ++I)
     if (AData.GetDataCode(I) == 1071) {
-      const uint32_t V = uint32_t(AData.GetDataInt(I));
-      FColor = {acRGBColor, (V & 0xFF) << 16 | (V & 0xFF00) | (V >> 16 & 0xFF), {}};
+      FColor = {acRGBColor, uint32_t(SwapRedBlue(TColor(AData.GetDataInt(I)))), {}};
       break;
     }
   return true;

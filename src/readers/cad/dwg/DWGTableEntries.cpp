@@ -200,6 +200,11 @@ void TdwgLayer::ReadData(TdwgBitCursor& C) {
     SetLineWeightIndex((Bits >> 5) & 0x1F);
   }
   ReadCMC(C, V, Strings(), FColor);
+  // A negative index is the colour of a layer that is off.
+  if (FColor.Active == acIndexColor && int16_t(FColor.Color) < 0) {
+    FColor.Color = uint32_t(-int16_t(FColor.Color));
+    FVisible = false;
+  }
   TdwgBitCursor& H = Handles();
   ReadOwnerHandles(H);
   if (V >= acR2000) ReadHandleRef(H, FHandle); // plot style

@@ -11,6 +11,7 @@
 #include "readers/cad/dwg/DWGEntity.h"
 
 class TkvLinkObject;
+class TkvDXFDimensionStyle;
 
 // A control object: its model object is the document's table of its kind, which takes the place
 // of the table the document had in that section.
@@ -209,12 +210,16 @@ public:
   void ReadData(TdwgBitCursor& ACursor) override;
   void ResolveLinks() override;
   TkvDXFEntity* GetOwnerGroup() override;
+  // In its table the style reaches the document: then its arrows are applied.
+  int32_t AddToOwner(TkvDXFEntity* AGroup) override;
 
 private:
   void ReadR13(TdwgBitCursor& ACursor);
   void ReadR2000(TdwgBitCursor& ACursor);
-  // A T arrow name of R13/R14 applied as an arrow type (AIndex 0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2).
+  // The arrow type of an R13/R14 arrow name (AIndex 0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2).
   void ApplyArrowName(const std::string& AName, int32_t AIndex);
+  void ApplyArrows(TkvDXFDimensionStyle& AStyle);
+  uint8_t FArrowTypes[3] = {255, 255, 255};
   uint64_t FTextStyle = 0;
   // Arrow blocks of R2000 and later by handle (DIMBLK, DIMBLK1, DIMBLK2, DIMLDRBLK).
   uint64_t FArrowHandles[4] = {0, 0, 0, 0};

@@ -1,0 +1,627 @@
+#include "readers/svg_dwf_stl/SVGContainer.h"
+
+#include <cmath>
+
+#include "foundation/ExtData.h"
+#include "foundation/kvColors.h"
+#include "foundation/kvConsts.h"
+#include "foundation/kvConstsTexts.h"
+#include "foundation/kvGeometryBox.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/BasePolyline.h"
+#include "model/entities/PolyPolygon.h"
+
+#include "platform/Text.h"
+
+KV_ENTITY_CLASS_IMPL(TkvSVGContainer, TkvDXFInsert)
+
+namespace {
+
+// Parent chains are short; a chain that loops is cut here rather than followed for ever.
+constexpr int32_t cMaxDepth = 4096;
+
+bool IsIdentity(const TFMatrix& M) {
+  const TFMatrix I;
+  return M.EX == I.EX && M.EY == I.EY && M.EZ == I.EZ && M.E0 == I.E0;
+}
+
+} // namespace
+
+TkvSVGContainer::TkvSVGContainer() = default;
+
+TkvSVGContainer::~TkvSVGContainer() = default;
+
+void TkvSVGContainer::Init() {
+  TkvDXFInsert::Init();
+  SetLineWeight(-2.0);
+  SetColor(svgDefaults::cByBlock);
+  EnsureBlock();
+  FProperties = NewSVGProperties(GetPropertiesKind());
+  FProperties->SetStrokeColor(svgDefaults::cByBlock);
+  FProperties->SetStrokeWidth(-2.0);
+  FProperties->SetFillColor(TkvFillColor::OfColor(svgDefaults::cByBlock));
+}
+
+TkvEntClass TkvSVGContainer::GetEntClass() const {
+  TkvEntClass C;
+  C.EG = gtSVG;
+  C.ET.Val = GetSVGType();
+  return C;
+}
+
+void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
+  FFlags = 0;
+  // The insert's assignment takes the source's block; a copy keeps its own private block.
+  TkvDXFEntity* Own = GetBlockRecord();
+  TkvDXFInsert::AssignEntity(Source);
+  SetBlockRecord(Own);
+  auto* S = dynamic_cast<const TkvSVGContainer*>(Source);
+  if (!S || S == this) return;
+  FID = S->FID;
+  FContainer = S->FContainer;
+  if (!FProperties) FProperties = NewSVGProperties(GetPropertiesKind());
+  if (S->FProperties) FProperties->Assign(*S->FProperties);
+  FTMatrix = S->FTMatrix ? std::make_unique<TFMatrix>(*S->FTMatrix) : nullptr;
+}
+
+void TkvSVGContainer::ReleaseLinks() {
+  // The insert lets go of its block here; the private block is freed with the element.
+  FPrivateBlock = GetBlock();
+  TkvDXFInsert::ReleaseLinks();
+}
+
+void TkvSVGContainer::FreeOwnedData() {
+  TkvDXFBlock* B = GetBlock() ? GetBlock() : FPrivateBlock;
+  FPrivateBlock = nullptr;
+  if (B) {
+    TkvDXFEntity* Owner = B->GetOwner();
+    TkvDXFConverter* C = GetConverter();
+    // While the document clears, its BLOCKS section frees the block itself.
+    const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
+                           C->GetStatus() == stLoading;
+    if (!Owner || Owner == this || (MayRemove && B->GetReferences().size() <= 1)) {
+      SetBlockRecord(nullptr);
+      if (Owner && Owner != this) Owner->RemoveEntity(B);
+      B->Free();
+    }
+  }
+  TkvDXFInsert::FreeOwnedData();
+  FProperties.reset();
+  FTMatrix.reset();
+}
+
+TkvDXFBlock* TkvSVGContainer::EnsureBlock() {
+  if (TkvDXFBlock* B = GetBlock()) return B;
+  auto B = MakeEntity<TkvDXFBlock>();
+  B->SetFlags(1);
+  TkvDXFBlock* Raw = B.release();
+  SetBlock(Raw);
+  return Raw;
+}
+
+std::string TkvSVGContainer::GetBlockName() const {
+  if (TkvDXFBlock* B = GetBlock()) return B->GetName();
+  if (TkvDXFEntity* R = GetBlockRecord()) return R->GetName();
+  return {};
+}
+
+void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
+  SetConverter(AConverter);
+  SetPoint({0, 0, 0});
+  SetScale({1, 1, 1});
+  SetAngle(0);
+  TkvDXFBlock* B = EnsureBlock();
+  if (AConverter && AConverter->GetStatus() != stClearing) {
+    if (!B->GetOwner()) {
+      if (B->GetName().empty()) {
+        // A serial that starts from the block's identity, so names rarely need a second try.
+        uint64_t N = uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
+        std::string Name;
+        do
+          Name = "*IB-" + std::to_string(N++);
+        while (AConverter->BlockByName(Name));
+        B->SetName(Name);
+      }
+      B->SetFlags(1);
+      AConverter->Loads(B);
+      if (TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks)) {
+        SetBlockRecord(nullptr); // the section takes the block; the reference comes back below
+        if (Blocks->AddEntity(TkvEntityPtr<>(B)) >= 0) SetBlock(B);
+        B = EnsureBlock(); // a refused block was freed by the section
+      }
+      B->SetIsLoaded(false);
+    }
+    ClearEntities();
+    BuildEntities();
+    B->SetIsLoaded(false);
+    AConverter->Loads(B);
+  }
+  TkvDXFInsert::Loaded(AConverter);
+  // The block is placed by the element's own transform alone.
+  const TFMatrix M = GetTransform();
+  SetMatrix(M);
+  TFRect Box = B->GetBox();
+  if (B->GetCount() > 0 && !IsBadFRect(Box))
+    TransformBox(Box, M);
+  else
+    Box = BadFRect;
+  BoxRef() = Box;
+}
+
+int32_t TkvSVGContainer::AddEntity(TkvEntityPtr<> AEntity) {
+  auto* C = dynamic_cast<TkvSVGContainer*>(AEntity.get());
+  if (!C) return -1;
+  TkvDXFBlock* B = EnsureBlock();
+  B->SetIsLoaded(false);
+  C->SetOwnerContainer(this);
+  return B->AddEntity(std::move(AEntity));
+}
+
+// ---- stroke and fill ----
+
+void TkvSVGContainer::ApplyStroke(TkvDXFEntity* AEntity) {
+  TkvColorCAD CAD;
+  RGBToColorCAD(GetStrokeColor(), CAD);
+  AEntity->SetColorCAD(CAD);
+  AEntity->SetLayer(GetLayer());
+  AEntity->SetLineWeight(GetStrokeWidth());
+  AEntity->SetLineType(GetStrokeDashArray());
+  AEntity->SetLineTypeScale(GetLineTypeScale());
+  bool Visible = IsVisible() && GetOpacity() > 0;
+  if (Visible && AEntity->GetEntType() != ceText) Visible = GetStrokeWidth() != 0;
+  AEntity->SetVisibility(Visible);
+}
+
+void TkvSVGContainer::AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex) {
+  TkvDXFBlock* B = EnsureBlock();
+  if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
+  if (AIndex < 0)
+    B->AddEntity(std::move(AEntity));
+  else
+    B->InsertEntity(AIndex, std::move(AEntity));
+}
+
+namespace {
+
+// The outline of a curve or polyline as a closed contour; false when it has no points.
+bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
+  auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
+  if (!P) return false;
+  const TFPointList& Points = P->GetPolyPoints();
+  if (Points.GetCount() == 0) return false;
+  TF2DPointList& L = APolygon.AddBoundary();
+  auto Same = [](const TF2DPoint& A, const TF2DPoint& B) {
+    return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
+  };
+  for (int32_t I = 0; I < Points.GetCount(); ++I) {
+    const TFPoint& Q = Points.List()[I];
+    const TF2DPoint V{Q.X, Q.Y};
+    if (L.GetCount() > 0 && Same(L.List()[L.GetCount() - 1], V)) continue;
+    L.Add(V);
+  }
+  if (L.GetCount() > 0 && !Same(L.List()[0], L.List()[L.GetCount() - 1])) L.Add(L.List()[0]);
+  return true;
+}
+
+} // namespace
+
+void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
+  if (!AEntity) return;
+  if (AEntity->GetEntType() == cePoint || AEntity->GetEntType() == ceLine) {
+    const TkvFillColor F = GetFillColor();
+    if (IsVisible() && GetOpacity() != 0 && !F.IsStyle && F.Color != svgDefaults::cNone &&
+        GetStrokeColor() == svgDefaults::cByBlock) {
+      TkvColorCAD CAD;
+      RGBToColorCAD(F.Color, CAD);
+      AEntity->SetColorCAD(CAD);
+    }
+    return;
+  }
+  CreateFillByList({AEntity});
+  // A single outline's fill goes after what the block holds, a list's beneath it.
+}
+
+void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
+  if (!IsVisible() || GetOpacity() == 0) return;
+  const TkvFillColor F = GetFillColor();
+  // Gradient and pattern styles are not read yet: such a fill draws nothing.
+  if (F.IsStyle || F.Color == svgDefaults::cNone) return;
+  auto P = MakeEntity<TkvCADPolyPolygon>();
+  bool Any = false;
+  for (TkvDXFEntity* E : AList)
+    Any = AddContour(*P, E) || Any;
+  if (!Any) return;
+  P->SetLayer(GetLayer());
+  TkvColorCAD CAD;
+  MakeColorCAD(acRGBColor,
+               ApplyColorOpacity(F.Color == svgDefaults::cByBlock ? 0 : F.Color,
+                                 double(GetOpacity()) * GetFillOpacity()),
+               CAD);
+  P->SetColorCAD(CAD);
+  AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+}
+
+void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
+  ApplyStroke(AEntity.get());
+  if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
+  FSingleFillAppends = true;
+  CreateFill(AEntity.get());
+  FSingleFillAppends = false;
+  if (GetStrokeColor() != svgDefaults::cNone && GetStrokeWidth() != 0)
+    AddGenerated(std::move(AEntity));
+}
+
+void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
+  std::vector<TkvDXFEntity*> Raw;
+  for (auto& E : AList) {
+    ApplyStroke(E.get());
+    if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
+    Raw.push_back(E.get());
+  }
+  CreateFillByList(Raw);
+  if (GetStrokeColor() == svgDefaults::cNone) return;
+  for (auto& E : AList)
+    EnsureBlock()->AddEntity(std::move(E));
+}
+
+TFMatrix TkvSVGContainer::GetTransformMatrix() const {
+  return FTMatrix ? *FTMatrix : TFMatrix{};
+}
+
+void TkvSVGContainer::SetTransformMatrix(const TFMatrix& Value) {
+  if (IsIdentity(Value))
+    FTMatrix.reset();
+  else
+    FTMatrix = std::make_unique<TFMatrix>(Value);
+}
+
+// ---- resolving and setting style values ----
+
+const TkvSVGContainer* TkvSVGContainer::Holder(TkvPropertiesMask AMask) const {
+  const TkvSVGContainer* C = this;
+  for (int32_t Depth = 0; Depth < cMaxDepth && C->FContainer; ++Depth) {
+    if (C->FProperties && C->FProperties->GetMask().Contains(AMask)) break;
+    C = C->FContainer;
+  }
+  return C;
+}
+
+void TkvSVGContainer::Mark(TkvPropertiesMask AMask) {
+  FProperties->SetMask(FProperties->GetMask() + TkvPropertiesMasks{AMask});
+}
+
+template <class R>
+R TkvSVGContainer::Resolved(TkvPropertiesMask AMask, R (TsvgPropertiesBase::*AGet)() const) const {
+  const TkvSVGContainer* C = Holder(AMask);
+  if (C->FProperties) return (C->FProperties.get()->*AGet)();
+  static const TsvgProperties cDefaults; // a freed element answers the defaults
+  return (cDefaults.*AGet)();
+}
+
+template <class V>
+void TkvSVGContainer::Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*ASet)(V),
+                            V AValue) {
+  if (!FProperties) return;
+  Mark(AMask);
+  (FProperties.get()->*ASet)(AValue);
+}
+
+// clang-format off
+uint8_t TkvSVGContainer::GetDisplay() const { return Resolved(pmDisplay, &TsvgPropertiesBase::GetDisplay); }
+uint8_t TkvSVGContainer::GetEntVis() const { return Resolved(pmVisibility, &TsvgPropertiesBase::GetVisibility); }
+TkvFillColor TkvSVGContainer::GetFillColor() const { return Resolved(pmFillColor, &TsvgPropertiesBase::GetFillColor); }
+float TkvSVGContainer::GetFillOpacity() const { return Resolved(pmFillOpacity, &TsvgPropertiesBase::GetFillOpacity); }
+uint8_t TkvSVGContainer::GetFillRule() const { return Resolved(pmFillRule, &TsvgPropertiesBase::GetFillRule); }
+std::string TkvSVGContainer::GetFontName() const { return Resolved(pmFontFamily, &TsvgPropertiesBase::GetFontFamily); }
+float TkvSVGContainer::GetFontSize() const { return Resolved(pmFontSize, &TsvgPropertiesBase::GetFontSize); }
+uint8_t TkvSVGContainer::GetFontStretch() const { return Resolved(pmFontStretch, &TsvgPropertiesBase::GetFontStretch); }
+TmvFontStyles TkvSVGContainer::GetFontStyles() const { return Resolved(pmFontStyles, &TsvgPropertiesBase::GetFontStyles); }
+uint8_t TkvSVGContainer::GetFontVariant() const { return Resolved(pmFontVariant, &TsvgPropertiesBase::GetFontVariant); }
+float TkvSVGContainer::GetFontWeight() const { return Resolved(pmFontWeight, &TsvgPropertiesBase::GetFontWeight); }
+float TkvSVGContainer::GetOpacity() const { return Resolved(pmOpacity, &TsvgPropertiesBase::GetOpacity); }
+TColor TkvSVGContainer::GetStrokeColor() const { return Resolved(pmStrokeColor, &TsvgPropertiesBase::GetStrokeColor); }
+TkvDXFLineType* TkvSVGContainer::GetStrokeDashArray() const { return Resolved(pmStrokeDashArray, &TsvgPropertiesBase::GetStrokeDashArray); }
+float TkvSVGContainer::GetStrokeDashOffset() const { return Resolved(pmStrokeDashOffset, &TsvgPropertiesBase::GetStrokeDashOffset); }
+uint8_t TkvSVGContainer::GetStrokeLineCap() const { return Resolved(pmStrokeLineCap, &TsvgPropertiesBase::GetStrokeLineCap); }
+uint8_t TkvSVGContainer::GetStrokeLineJoin() const { return Resolved(pmStrokeLineJoin, &TsvgPropertiesBase::GetStrokeLineJoin); }
+float TkvSVGContainer::GetStrokeMiterlimit() const { return Resolved(pmStrokeMiterlimit, &TsvgPropertiesBase::GetStrokeMiterlimit); }
+float TkvSVGContainer::GetStrokeOpacity() const { return Resolved(pmStrokeOpacity, &TsvgPropertiesBase::GetStrokeOpacity); }
+float TkvSVGContainer::GetStrokeWidth() const { return float(Resolved(pmStrokeWidth, &TsvgPropertiesBase::GetStrokeWidth)); }
+uint8_t TkvSVGContainer::GetTextAnchor() const { return Resolved(pmTextAnchor, &TsvgPropertiesBase::GetTextAnchor); }
+uint8_t TkvSVGContainer::GetTextDecoration() const { return Resolved(pmTextDecoration, &TsvgPropertiesBase::GetTextDecoration); }
+uint8_t TkvSVGContainer::GetVectorEffect() const { return Resolved(pmVectorEffect, &TsvgPropertiesBase::GetVectorEffect); }
+
+void TkvSVGContainer::SetDisplay(uint8_t Value) { Store(pmDisplay, &TsvgPropertiesBase::SetDisplay, Value); }
+void TkvSVGContainer::SetEntVis(uint8_t Value) { Store(pmVisibility, &TsvgPropertiesBase::SetVisibility, Value); }
+void TkvSVGContainer::SetFillColor(const TkvFillColor& Value) { Store<const TkvFillColor&>(pmFillColor, &TsvgPropertiesBase::SetFillColor, Value); }
+void TkvSVGContainer::SetFillOpacity(float Value) { Store(pmFillOpacity, &TsvgPropertiesBase::SetFillOpacity, Value); }
+void TkvSVGContainer::SetFillRule(uint8_t Value) { Store(pmFillRule, &TsvgPropertiesBase::SetFillRule, Value); }
+void TkvSVGContainer::SetFontName(const std::string& Value) { Store<const std::string&>(pmFontFamily, &TsvgPropertiesBase::SetFontFamily, std::string(TrimView(Value))); }
+void TkvSVGContainer::SetFontSize(float Value) { Store(pmFontSize, &TsvgPropertiesBase::SetFontSize, Value); }
+void TkvSVGContainer::SetFontStretch(uint8_t Value) { Store(pmFontStretch, &TsvgPropertiesBase::SetFontStretch, Value); }
+void TkvSVGContainer::SetFontStyles(TmvFontStyles Value) { Store(pmFontStyles, &TsvgPropertiesBase::SetFontStyles, Value); }
+void TkvSVGContainer::SetFontVariant(uint8_t Value) { Store(pmFontVariant, &TsvgPropertiesBase::SetFontVariant, Value); }
+void TkvSVGContainer::SetFontWeight(float Value) { Store(pmFontWeight, &TsvgPropertiesBase::SetFontWeight, Value); }
+void TkvSVGContainer::SetOpacity(float Value) { Store(pmOpacity, &TsvgPropertiesBase::SetOpacity, Value); }
+void TkvSVGContainer::SetStrokeColor(TColor Value) { Store(pmStrokeColor, &TsvgPropertiesBase::SetStrokeColor, Value); }
+void TkvSVGContainer::SetStrokeDashArray(TkvDXFLineType* Value) { Store(pmStrokeDashArray, &TsvgPropertiesBase::SetStrokeDashArray, Value); }
+void TkvSVGContainer::SetStrokeDashOffset(float Value) { Store(pmStrokeDashOffset, &TsvgPropertiesBase::SetStrokeDashOffset, Value); }
+void TkvSVGContainer::SetStrokeLineCap(uint8_t Value) { Store(pmStrokeLineCap, &TsvgPropertiesBase::SetStrokeLineCap, Value); }
+void TkvSVGContainer::SetStrokeLineJoin(uint8_t Value) { Store(pmStrokeLineJoin, &TsvgPropertiesBase::SetStrokeLineJoin, Value); }
+void TkvSVGContainer::SetStrokeMiterlimit(float Value) { Store(pmStrokeMiterlimit, &TsvgPropertiesBase::SetStrokeMiterlimit, Value); }
+void TkvSVGContainer::SetStrokeOpacity(float Value) { Store(pmStrokeOpacity, &TsvgPropertiesBase::SetStrokeOpacity, Value); }
+void TkvSVGContainer::SetStrokeWidth(double Value) { Store(pmStrokeWidth, &TsvgPropertiesBase::SetStrokeWidth, Value); }
+void TkvSVGContainer::SetTextAnchor(uint8_t Value) { Store(pmTextAnchor, &TsvgPropertiesBase::SetTextAnchor, Value); }
+void TkvSVGContainer::SetTextDecoration(uint8_t Value) { Store(pmTextDecoration, &TsvgPropertiesBase::SetTextDecoration, Value); }
+void TkvSVGContainer::SetVectorEffect(uint8_t Value) { Store(pmVectorEffect, &TsvgPropertiesBase::SetVectorEffect, Value); }
+// clang-format on
+
+void TkvSVGContainer::CopyProps(const TkvSVGContainer& ASource) {
+  SetFillColor(ASource.GetFillColor());
+  SetFillRule(ASource.GetFillRule());
+  SetFillOpacity(ASource.GetFillOpacity());
+  SetFontVariant(ASource.GetFontVariant());
+  SetFontWeight(ASource.GetFontWeight());
+  SetFontStretch(ASource.GetFontStretch());
+  SetFontName(ASource.GetFontName());
+  SetFontSize(ASource.GetFontSize());
+  SetFontStyles(ASource.GetFontStyles());
+  SetTextAnchor(ASource.GetTextAnchor());
+  SetTextDecoration(ASource.GetTextDecoration());
+  SetStrokeColor(ASource.GetStrokeColor());
+  SetStrokeWidth(ASource.GetStrokeWidth());
+  SetStrokeLineCap(ASource.GetStrokeLineCap());
+  SetStrokeLineJoin(ASource.GetStrokeLineJoin());
+  SetStrokeMiterlimit(ASource.GetStrokeMiterlimit());
+  SetStrokeDashArray(ASource.GetStrokeDashArray());
+  SetStrokeDashOffset(ASource.GetStrokeDashOffset());
+  SetStrokeOpacity(ASource.GetStrokeOpacity());
+}
+
+bool TkvSVGContainer::IsVisible() const {
+  return GetEntVis() == 0 && GetDisplay() != 16;
+}
+
+TColor TkvSVGContainer::ApplyColorOpacity(TColor AColor, double AOpacity) {
+  uint32_t Alpha = 0;
+  if (!(AOpacity > 0)) // NaN counts as transparent
+    Alpha = 255;
+  else if (AOpacity < 1)
+    Alpha = uint32_t(std::floor((1 - AOpacity) * 255));
+  return (AColor & 0xFFFFFF) | (Alpha << 24);
+}
+
+// ---- extended data ----
+
+namespace {
+
+// A key, then its value item.
+void Key(TkvCADExtendedData* D, int16_t AKey) {
+  D->AddInt16(1070, AKey, 1070);
+}
+
+// Any numeric item as a double; 0 for other kinds.
+double Number(const TkvCADExtendedData* D, int32_t I) {
+  switch (D->GetDataType(I)) {
+  case edtByte:
+    return D->GetDataByte(I);
+  case edtInt16:
+    return D->GetDataInt16(I);
+  case edtInt:
+    return D->GetDataInt(I);
+  case edtInt64:
+    return double(D->GetDataInt64(I));
+  case edtSingle:
+    return D->GetDataSingle(I);
+  case edtDouble:
+    return D->GetDataDouble(I);
+  default:
+    return 0;
+  }
+}
+
+// Whole values are taken modulo 2^32, as the integer items hold them.
+uint32_t Whole(const TkvCADExtendedData* D, int32_t I) {
+  if (D->GetDataType(I) == edtInt64) return uint32_t(D->GetDataInt64(I));
+  if (D->GetDataType(I) == edtInt) return uint32_t(D->GetDataInt(I));
+  const double V = Number(D, I);
+  return std::isfinite(V) && std::fabs(V) < 4294967296.0 ? uint32_t(int64_t(V)) : 0;
+}
+
+} // namespace
+
+void TkvSVGContainer::WriteKey(TkvCADExtendedData* AData, int16_t AKey) {
+  Key(AData, AKey);
+}
+
+double TkvSVGContainer::ItemNumber(const TkvCADExtendedData* AData, int32_t AIndex) {
+  return Number(AData, AIndex);
+}
+
+bool TkvSVGContainer::BeginExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  std::string App;
+  GetXDataAppName(App);
+  AData->AddString(1001, App, 1001);
+  AData->AddString(1000, EntityGroupNames[gtSVG], 1000);
+  AData->AddString(1002, "{", 1002);
+  AData->AddInt(1070, 70, 1071);
+  AData->AddInt(1070, GetSVGType(), 1071);
+  return true;
+}
+
+void TkvSVGContainer::EndExtData(TkvCADExtendedData* AData) {
+  if (AData) AData->AddString(1002, "}", 1002);
+}
+
+bool TkvSVGContainer::GetExtData(TkvCADExtendedData* AData) {
+  if (!AData) return false;
+  const int32_t Before = AData->GetDataCount();
+  BeginExtData(AData);
+  WriteExtData(AData);
+  EndExtData(AData);
+  return AData->GetDataCount() > Before;
+}
+
+void TkvSVGContainer::WriteExtData(TkvCADExtendedData* AData) {
+  auto Byte = [&](int16_t K, uint8_t V) {
+    Key(AData, K);
+    AData->AddByte(1070, V, 1070);
+  };
+  auto Int = [&](int16_t K, uint32_t V) {
+    Key(AData, K);
+    AData->AddInt(1071, int32_t(V), 1071);
+  };
+  auto Single = [&](int16_t K, float V) {
+    Key(AData, K);
+    AData->AddSingle(1040, V, 1040);
+  };
+  auto String = [&](int16_t K, const std::string& V) {
+    Key(AData, K);
+    AData->AddString(1000, V, 1000);
+  };
+  if (!FID.empty()) String(472, FID);
+  Byte(61, FTMatrix ? 1 : 0);
+  if (FTMatrix) {
+    const TFPoint* Rows[] = {&FTMatrix->EX, &FTMatrix->EY, &FTMatrix->EZ, &FTMatrix->E0};
+    for (int16_t I = 0; I < 4; ++I) {
+      Key(AData, int16_t(10 + I));
+      AData->AddPoint(1010, *Rows[I], 1010);
+    }
+  }
+  const TkvFillColor Fill = GetFillColor();
+  Byte(62, Fill.IsStyle ? 1 : 0);
+  if (!Fill.IsStyle) Int(440, Fill.Color);
+  Byte(63, GetFillRule());
+  Byte(64, GetFontVariant());
+  Byte(65, GetFontStretch());
+  Byte(66, GetTextAnchor());
+  Byte(67, GetTextDecoration());
+  Byte(68, GetStrokeLineCap());
+  Byte(69, GetStrokeLineJoin());
+  Byte(60, GetDisplay());
+  Byte(71, GetEntVis());
+  Int(441, GetStrokeColor());
+  Int(442, uint32_t(FontStylesToInt(GetFontStyles())));
+  Single(120, GetFillOpacity());
+  Single(121, GetFontWeight());
+  Single(122, GetFontSize());
+  Single(123, GetStrokeWidth());
+  Single(124, GetStrokeMiterlimit());
+  Single(125, GetStrokeOpacity());
+  Single(126, GetOpacity());
+  Single(127, GetStrokeDashOffset());
+  String(470, GetFontName());
+  if (TkvDXFLineType* L = GetStrokeDashArray()) String(471, L->GetName());
+}
+
+void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
+  if (!AData) return;
+  FID.clear();
+  TFMatrix Matrix;
+  TkvFillColor Fill = TkvFillColor::OfColor(0);
+  bool HasMatrix = false;
+  const bool UseCode = AData->GetUseCode();
+  AData->SetUseCode(false);
+  for (int32_t I = 0; I < AData->GetDataCount(); ++I) {
+    const int32_t Code = AData->GetDataCode(I);
+    auto B = [&] { return uint8_t(Whole(AData, I)); };
+    auto F = [&] { return float(Number(AData, I)); };
+    switch (Code) {
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+      TFPoint* Rows[] = {&Matrix.EX, &Matrix.EY, &Matrix.EZ, &Matrix.E0};
+      *Rows[Code - 10] = AData->GetDataPoint(I);
+      break;
+    }
+    case 61:
+      HasMatrix = Whole(AData, I) == 1;
+      break;
+    case 62:
+      Fill.IsStyle = Whole(AData, I) == 1;
+      break;
+    case 440:
+    case 443:
+      Fill.Color = Whole(AData, I);
+      break;
+    case 60:
+      SetDisplay(B());
+      break;
+    case 63:
+      SetFillRule(B());
+      break;
+    case 64:
+      SetFontVariant(B());
+      break;
+    case 65:
+      SetFontStretch(B());
+      break;
+    case 66:
+      SetTextAnchor(B());
+      break;
+    case 67:
+      SetTextDecoration(B());
+      break;
+    case 68:
+      SetStrokeLineCap(B());
+      break;
+    case 69:
+      SetStrokeLineJoin(B());
+      break;
+    case 71:
+      SetEntVis(B());
+      break;
+    case 441:
+      SetStrokeColor(Whole(AData, I));
+      break;
+    case 442:
+      SetFontStyles(IntToFontStyles(int32_t(Whole(AData, I))));
+      break;
+    case 120:
+      SetFillOpacity(F());
+      break;
+    case 121:
+      SetFontWeight(F());
+      break;
+    case 122:
+      SetFontSize(F());
+      break;
+    case 123:
+      SetStrokeWidth(F());
+      break;
+    case 124:
+      SetStrokeMiterlimit(F());
+      break;
+    case 125:
+      SetStrokeOpacity(F());
+      break;
+    case 126:
+      SetOpacity(F());
+      break;
+    case 127:
+      SetStrokeDashOffset(F());
+      break;
+    case 470:
+      SetFontName(AData->GetDataString(I));
+      break;
+    case 471:
+      if (TkvDXFConverter* C = GetConverter())
+        SetStrokeDashArray(C->LTypeByName(AData->GetDataString(I)));
+      break;
+    case 472:
+      FID = AData->GetDataString(I);
+      break;
+    default:
+      ReadExtData(Code, AData, I);
+    }
+  }
+  AData->SetUseCode(UseCode);
+  // A style flag read back carries no style: the fill is a plain black one.
+  if (Fill.IsStyle) Fill = TkvFillColor::OfColor(0);
+  SetFillColor(Fill);
+  SetTransformMatrix(HasMatrix ? Matrix : TFMatrix{});
+}

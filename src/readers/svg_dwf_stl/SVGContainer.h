@@ -1,0 +1,172 @@
+#pragma once
+// The base of the entities SVG elements become: a block reference whose style values are read
+// from its own property record when it set them and from its parent element otherwise.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/kvConstsEnums.h"
+#include "model/entities/Insert.h"
+#include "readers/svg_dwf_stl/kvDefinitions.h"
+
+class TkvSVGContainer : public TkvDXFInsert {
+  KV_ENTITY_CLASS(TkvSVGContainer)
+public:
+  TkvSVGContainer();
+  ~TkvSVGContainer() override;
+  // The property record of the class's kind, seeded without mask bits, so that only the root of
+  // a tree shows the seeds: stroke and fill by block, line weight by block.
+  void Init() override;
+  TkvEntClass GetEntClass() const override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void ReleaseLinks() override;
+  void FreeOwnedData() override;
+  // Rebuilds the private block (named and registered at the first load) and places it with
+  // GetTransform.
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // Takes SVG elements only; the child's owner becomes this element.
+  int32_t AddEntity(TkvEntityPtr<> AEntity) override;
+  // A copy keeps its own private block.
+  void SetBlockRecordLink(TkvDXFEntity* ALink) override {}
+
+  // ---- generation into the private block ----
+  virtual void CreateFill(TkvDXFEntity* AEntity);
+  virtual void CreateFillByList(const std::vector<TkvDXFEntity*>& AList);
+  virtual void ClearEntities() {}
+  virtual void BuildEntities() {}
+  // The matrix that places the private block.
+  virtual TFMatrix GetTransform() const { return GetTransformMatrix(); }
+  // Colour, layer, weight, line type, scale and visibility of the stroke.
+  void ApplyStroke(TkvDXFEntity* AEntity);
+  // One outline: its fill, then the outline itself when it has a stroke colour and width.
+  void AddStrokeEntity(TkvEntityPtr<> AEntity);
+  // Outlines of one shape: one fill beneath them all, then the outlines with a stroke colour.
+  void AddStrokeEntities(std::vector<TkvEntityPtr<>> AList);
+  // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
+  void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
+  // The private block's name; empty before the first load.
+  std::string GetBlockName() const;
+
+  virtual TsvgEntity GetSVGType() const { return svgContainer; }
+  // 1 pen and brush, 2 font, 3 (and anything else) every value.
+  virtual int32_t GetPropertiesKind() const { return 3; }
+
+  // The parent element (not the entity owner, which is the block holding the element).
+  TkvSVGContainer* GetOwnerContainer() const { return FContainer; }
+  void SetOwnerContainer(TkvSVGContainer* Value) { FContainer = Value; }
+  const std::string& GetID() const { return FID; }
+  void SetID(const std::string& Value) { FID = Value; }
+  bool GetIsLoaded() const { return (FFlags & 1) != 0; }
+  void SetIsLoaded(bool Value) { FFlags = uint8_t(Value ? FFlags | 1 : FFlags & ~1); }
+  // The element's own transform; the identity when none is stored.
+  TFMatrix GetTransformMatrix() const;
+  // The identity drops the stored matrix.
+  void SetTransformMatrix(const TFMatrix& Value);
+  bool HasTransformMatrix() const { return FTMatrix != nullptr; }
+  TsvgPropertiesBase* GetProperties() const { return FProperties.get(); }
+
+  // ---- extended data: the element's attributes as key/value items ----
+  bool BeginExtData(TkvCADExtendedData* AData) override;
+  void EndExtData(TkvCADExtendedData* AData) override;
+  // The header, WriteExtData and the closing brace; True when anything was written.
+  bool GetExtData(TkvCADExtendedData* AData) override;
+  // Items whose codes are the keys they followed (as the DXF reader hands them over); every
+  // value read is set through its setter.
+  void SetExtData(TkvCADExtendedData* AData) override;
+  // Appends the key/value pairs; the values are the resolved ones.
+  virtual void WriteExtData(TkvCADExtendedData* AData);
+  // One item whose key the classes above did not know.
+  virtual void ReadExtData(int32_t ACode, TkvCADExtendedData* AData, int32_t AIndex) {}
+
+  // ---- style values: the element's own when set, else its parent's, up to the root ----
+  uint8_t GetDisplay() const;
+  uint8_t GetEntVis() const;
+  TkvFillColor GetFillColor() const;
+  float GetFillOpacity() const;
+  uint8_t GetFillRule() const;
+  std::string GetFontName() const;
+  float GetFontSize() const;
+  uint8_t GetFontStretch() const;
+  TmvFontStyles GetFontStyles() const;
+  uint8_t GetFontVariant() const;
+  float GetFontWeight() const;
+  float GetOpacity() const;
+  TColor GetStrokeColor() const;
+  TkvDXFLineType* GetStrokeDashArray() const;
+  float GetStrokeDashOffset() const;
+  uint8_t GetStrokeLineCap() const;
+  uint8_t GetStrokeLineJoin() const;
+  float GetStrokeMiterlimit() const;
+  float GetStrokeOpacity() const;
+  float GetStrokeWidth() const;
+  uint8_t GetTextAnchor() const;
+  uint8_t GetTextDecoration() const;
+  uint8_t GetVectorEffect() const;
+
+  // Each setter marks the value as the element's own (when its record stores it), also when
+  // it equals the inherited one.
+  void SetDisplay(uint8_t Value);
+  void SetEntVis(uint8_t Value);
+  void SetFillColor(const TkvFillColor& Value);
+  void SetFillOpacity(float Value);
+  void SetFillRule(uint8_t Value);
+  // Trimmed of blanks.
+  void SetFontName(const std::string& Value);
+  void SetFontSize(float Value);
+  void SetFontStretch(uint8_t Value);
+  void SetFontStyles(TmvFontStyles Value);
+  void SetFontVariant(uint8_t Value);
+  void SetFontWeight(float Value);
+  void SetOpacity(float Value);
+  void SetStrokeColor(TColor Value);
+  void SetStrokeDashArray(TkvDXFLineType* Value);
+  void SetStrokeDashOffset(float Value);
+  void SetStrokeLineCap(uint8_t Value);
+  void SetStrokeLineJoin(uint8_t Value);
+  void SetStrokeMiterlimit(float Value);
+  void SetStrokeOpacity(float Value);
+  void SetStrokeWidth(double Value);
+  void SetTextAnchor(uint8_t Value);
+  void SetTextDecoration(uint8_t Value);
+  void SetVectorEffect(uint8_t Value);
+
+  // The nineteen stroke, fill, font and text values of ASource as it resolves them, each set
+  // here (display, visibility, opacity and vector effect stay).
+  void CopyProps(const TkvSVGContainer& ASource);
+  // Not hidden: visibility 0 and display other than 16.
+  bool IsVisible() const;
+
+  // AColor's low three bytes with the transparency of AOpacity in the top byte (0 opaque, 255
+  // transparent).
+  static TColor ApplyColorOpacity(TColor AColor, double AOpacity);
+
+  // Extended-data helpers of the element classes: a key item (its value follows), and any
+  // numeric item read as a number.
+  static void WriteKey(TkvCADExtendedData* AData, int16_t AKey);
+  static double ItemNumber(const TkvCADExtendedData* AData, int32_t AIndex);
+
+protected:
+  // The private block of an element that has none (a copy, an element read back).
+  TkvDXFBlock* EnsureBlock();
+
+private:
+  // The container whose record answers for AMask: this one when it set the value (or is the
+  // root), else the nearest ancestor that did.
+  const TkvSVGContainer* Holder(TkvPropertiesMask AMask) const;
+  void Mark(TkvPropertiesMask AMask);
+  template <class R>
+  R Resolved(TkvPropertiesMask AMask, R (TsvgPropertiesBase::*AGet)() const) const;
+  template <class V>
+  void Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*ASet)(V), V AValue);
+
+  TkvSVGContainer* FContainer = nullptr;
+  uint8_t FFlags = 0;
+  std::string FID;
+  std::unique_ptr<TsvgPropertiesBase> FProperties;
+  std::unique_ptr<TFMatrix> FTMatrix;
+  // Set while one outline's fill is made: it goes after what the block holds.
+  bool FSingleFillAppends = false;
+  // The private block between ReleaseLinks and FreeOwnedData.
+  TkvDXFBlock* FPrivateBlock = nullptr;
+};

@@ -1,0 +1,913 @@
+// The element nodes of the SVG reader: the parser builds the tree from these classes, and each
+// node makes the SVG element of its tag, styled by its attributes and the style sheets.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "foundation/kvSVGText.h"
+#include "foundation/kvXMLData.h"
+#include "foundation/kvXMLNodes.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFTableItems.h"
+#include "platform/Picture.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+#include "readers/svg_dwf_stl/SVGPath.h"
+#include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGTextEnt.h"
+#include "readers/svg_dwf_stl/SVGValues.h"
+
+namespace {
+
+enum TkvSVGNodeID : uint8_t {
+  niDefault,
+  niNode,
+  niA,
+  niSVG,
+  niSTYLE,
+  niDEFS,
+  niG,
+  niSYMBOL,
+  niCIRCLE,
+  niELLIPSE,
+  niLINE,
+  niRECT,
+  nIPOLYLINE,
+  niPATH,
+  niPOLYGON,
+  niTEXT,
+  niTSPAN,
+  niTREF,
+  niTEXTPATH,
+  niUSE,
+  niLGRADIENT,
+  niRGRADIENT,
+  niPATTERN,
+  niIMAGE,
+  niSWITCH,
+  niClipPath,
+  niSet
+};
+
+// The kind names that type rules select ("rect", "polyline", "group" ...).
+const char* const cKindNames[] = {
+    "",     "container", "group", "groupdim", "entity", "point",    "circle", "ellipse", "line",
+    "link", "polyline",  "rect",  "path",     "text",   "textpath", "use",    "image"};
+
+bool IsTextKind(TkvSVGNodeID AID) {
+  return AID == niTEXT || AID == niTSPAN || AID == niTREF || AID == niTEXTPATH;
+}
+
+class TsvgNode : public TkvNode {
+public:
+  uint32_t GetClassID() const override { return 1; }
+  void ChildAdded(TkvNodeSample* ANode) override;
+  void SetReader(void* AReader) override { FReader = static_cast<TsvgReader*>(AReader); }
+  virtual TkvSVGNodeID GetSVGNodeID() const { return niNode; }
+  // The element of the node, or nullptr; the reader adds it to its container.
+  virtual TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) { return nullptr; }
+  // Type rule, attributes and class rules in document order, then the geometry attributes.
+  void ApplyAttributes(TkvSVGContainer* AEntity);
+  // The presentation attributes; false for any other.
+  virtual bool ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::string_view AValue);
+  virtual void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                                     std::string_view AValue) {}
+
+protected:
+  void ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors, bool AIsTypeName);
+  void ApplyStyleDeclarations(TkvSVGContainer* AEntity, std::string_view AText);
+  double Length(std::string_view AValue, uint8_t AAxis, const TkvSVGContainer* AEntity) const;
+  // A new element bound to the document, its owner set.
+  template <class T> TkvEntityPtr<T> NewElement(TkvSVGContainer* AOwner) {
+    auto E = MakeEntity<T>();
+    E->SetConverter(FReader->GetConv());
+    E->SetOwnerContainer(AOwner);
+    return E;
+  }
+  void Load(TkvDXFEntity* AEntity) { FReader->GetConv()->Loads(AEntity); }
+
+  TsvgReader* FReader = nullptr;
+};
+
+// One registered class per element name.
+template <TkvSVGNodeID ID, class TBase> class TsvgNodeOf : public TBase {
+public:
+  std::unique_ptr<TkvNodeSample> NewInstance() const override {
+    return std::make_unique<TsvgNodeOf>();
+  }
+  const char* ClassName() const override { return "TsvgNode"; }
+  TkvSVGNodeID GetSVGNodeID() const override { return ID; }
+};
+
+void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
+  auto* N = dynamic_cast<TsvgNode*>(ANode);
+  if (N && IsTextKind(N->GetSVGNodeID())) GetTextData()->AppendStr(XMLNodeRefPlaceholder(ANode));
+}
+
+double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
+                        const TkvSVGContainer* AEntity) const {
+  const double V = StrToDoubleDot(TrimView(AValue));
+  if (V == 0) return 0;
+  return V * FReader->GetUnitFactor(GetUnitsOfMeasurementsBySuffix(AValue), AAxis,
+                                    AEntity ? AEntity->GetFontSize() : svgDefaults::FontSize);
+}
+
+void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
+  const TsvgEntity Kind = AEntity->GetSVGType();
+  ApplyClassStyles(AEntity, cKindNames[Kind <= svgImage ? Kind : 0], true);
+  std::vector<std::pair<TkvTagID, std::string>> Queue;
+  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
+    TkvNodeSample* A = GetAttribNode(I);
+    if (!A) continue;
+    const TkvTagID ID = GetSVGTagID(A->GetName());
+    if (ID == idUndefined) continue;
+    const std::string V = A->GetValue();
+    if (!ApplyAttribute(AEntity, ID, V)) Queue.emplace_back(ID, V);
+  }
+  // Geometry last, with the element's final font size.
+  for (const auto& [ID, V] : Queue)
+    ApplyElementAttribute(AEntity, ID, V);
+}
+
+void TsvgNode::ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors,
+                                bool AIsTypeName) {
+  std::vector<std::string> Names;
+  if (AIsTypeName)
+    Names.emplace_back(ASelectors);
+  else {
+    const char Sep = ASelectors.find(',') != std::string_view::npos ? ',' : ' ';
+    size_t P = 0;
+    while (P <= ASelectors.size()) {
+      size_t E = ASelectors.find(Sep, P);
+      if (E == std::string_view::npos) E = ASelectors.size();
+      std::string N(TrimView(ASelectors.substr(P, E - P)));
+      P = E + 1;
+      if (N.empty()) continue;
+      if (N.front() != '.' && N.front() != '&') N.insert(N.begin(), '.');
+      Names.push_back(std::move(N));
+    }
+  }
+  for (const std::string& N : Names)
+    if (const std::vector<std::string>* Rules = FReader->FindStyleRules(N))
+      for (const std::string& D : *Rules) // every rule of the selector, in sheet order
+        ApplyStyleDeclarations(AEntity, D);
+}
+
+void TsvgNode::ApplyStyleDeclarations(TkvSVGContainer* AEntity, std::string_view AText) {
+  std::string_view T = TrimView(AText);
+  if (!T.empty() && T.front() == '&') {
+    if (T.back() == ';') T.remove_suffix(1);
+    ApplyClassStyles(AEntity, T, false);
+    return;
+  }
+  size_t P = 0;
+  while (P < T.size()) {
+    size_t E = T.find(';', P);
+    if (E == std::string_view::npos) E = T.size();
+    const std::string_view Item = T.substr(P, E - P);
+    P = E + 1;
+    const size_t Colon = Item.find(':');
+    if (Colon == std::string_view::npos) continue;
+    const TkvTagID ID = GetSVGTagID(AsciiLowerCase(TrimView(Item.substr(0, Colon))));
+    if (ID == idUndefined) continue;
+    std::string_view V = TrimView(Item.substr(Colon + 1));
+    // "!important" changes nothing here.
+    if (const size_t Bang = V.find('!'); Bang != std::string_view::npos)
+      V = TrimView(V.substr(0, Bang));
+    ApplyAttribute(AEntity, ID, V);
+  }
+}
+
+bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::string_view AValue) {
+  TkvSVGContainer& E = *AEntity;
+  auto Number = [&] { return float(StrToDoubleDot(TrimView(AValue))); };
+  switch (AID) {
+  case idStyle:
+    ApplyStyleDeclarations(AEntity, AValue);
+    break;
+  case idID:
+    E.SetID(std::string(TrimView(AValue)));
+    break;
+  case idTransform:
+    E.SetTransformMatrix(MultiplyMatrices2D(E.GetTransformMatrix(), ParseTransform(AValue)));
+    break;
+  case idClass:
+    ApplyClassStyles(AEntity, AValue, false);
+    break;
+  case idStroke:
+    E.SetStrokeColor(ParseURL(AValue).empty() ? ParseSVGColor(TrimView(AValue)) : 0);
+    break;
+  case idStrokeWidth:
+    E.SetStrokeWidth(Length(AValue, 0, AEntity));
+    break;
+  case idStrokeLineCap:
+    E.SetStrokeLineCap(ParseLineCap(AValue));
+    break;
+  case idStrokeLineJoin:
+    E.SetStrokeLineJoin(ParseLineJoin(AValue));
+    break;
+  case idStrokeMiterlimit:
+    E.SetStrokeMiterlimit(Number());
+    break;
+  case idStrokeDashArray: {
+    const std::vector<double> Items = ScanSVGNumbers(AValue);
+    const size_t M = Items.size() & ~size_t(1);
+    if (M < 2) {
+      // "none" ends a dash pattern set above.
+      if (AsciiLowerCase(TrimView(AValue)) == "none") E.SetStrokeDashArray(nullptr);
+      break;
+    }
+    std::vector<double> Parts;
+    bool Any = false;
+    for (size_t I = 0; I < M; ++I) {
+      Parts.push_back(I % 2 == 0 ? std::fabs(Items[I]) : -std::fabs(Items[I]));
+      Any = Any || Items[I] != 0;
+    }
+    if (!Any) break;
+    TkvSVGConverter* C = FReader->GetConv();
+    // A name the document does not hold yet.
+    int32_t N = C->GetCount(csLTypes) + 1;
+    std::string Name;
+    do
+      Name = "SVGType" + std::to_string(N++);
+    while (C->LTypeByName(Name));
+    E.SetStrokeDashArray(C->AddLineType(Name, true, Parts));
+    break;
+  }
+  case idStrokeDashOffset:
+    E.SetStrokeDashOffset(Number());
+    break;
+  case idStrokeOpacity:
+    E.SetStrokeOpacity(Number());
+    break;
+  case idVectorEffect:
+    E.SetVectorEffect(ParseVectorEffect(AValue));
+    break;
+  case idFill: {
+    // Gradients and patterns are not read yet: a url() fill is black.
+    if (!ParseURL(AValue).empty())
+      E.SetFillColor(TkvFillColor::OfColor(0));
+    else
+      E.SetFillColor(TkvFillColor::OfColor(ParseSVGColor(TrimView(AValue))));
+    break;
+  }
+  case idFillOpacity:
+    E.SetFillOpacity(Number());
+    break;
+  case idFillRule:
+    E.SetFillRule(ParseFillRule(AValue));
+    break;
+  case idFont:
+    break;
+  case idFontFamily:
+    E.SetFontName(ParseFontFamily(AValue));
+    break;
+  case idFontStyle:
+    E.SetFontStyles(ParseFontStyle(AValue));
+    break;
+  case idFontWeight:
+    E.SetFontWeight(float(ParseFontWeight(AValue)));
+    break;
+  case idFontSize:
+    E.SetFontSize(float(Length(AValue, 0, AEntity)));
+    break;
+  case idFontVariant:
+    E.SetFontVariant(ParseFontVariant(AValue));
+    break;
+  case idFontStretch:
+    E.SetFontStretch(ParseFontStretch(AValue));
+    break;
+  case idTextAnchor:
+    E.SetTextAnchor(ParseTextAnchor(AValue));
+    break;
+  case idTextDecoration:
+    E.SetTextDecoration(ParseTextDecoration(AValue));
+    break;
+  case idDisplay:
+    E.SetDisplay(ParseDisplay(AValue));
+    break;
+  case idVisibility:
+    E.SetEntVis(ParseVisibility(AValue));
+    break;
+  case idOpacity:
+    E.SetOpacity(Number());
+    break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+// ---- containers ----
+
+class TsvgNodeContainer : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
+
+protected:
+  virtual TkvEntityPtr<TkvSVGGroup> NewGroup(TkvSVGContainer* AOwner) {
+    return TkvEntityPtr<TkvSVGGroup>(NewElement<TkvSVGGroup>(AOwner).release());
+  }
+  virtual void BeforeChildren(TkvSVGGroup* AGroup) {}
+  virtual void FinishGroup(TkvSVGGroup* AGroup) {}
+};
+
+TkvEntityPtr<> TsvgNodeContainer::CreateEntity(TkvSVGContainer* AOwner) {
+  auto G = NewGroup(AOwner);
+  ApplyAttributes(G.get());
+  BeforeChildren(G.get());
+  FReader->ReadChildNodes(G.get(), this);
+  FinishGroup(G.get());
+  Load(G.get());
+  return TkvEntityPtr<>(G.release());
+}
+
+class TsvgNodeSVG : public TsvgNodeContainer {
+protected:
+  TkvEntityPtr<TkvSVGGroup> NewGroup(TkvSVGContainer* AOwner) override {
+    auto G = NewElement<TkvSVGGroupDim>(AOwner);
+    FPoint1 = {};
+    FSize = {};
+    if (!AOwner) {
+      // The root: SVG's downward Y becomes the drawing's upward Y; the whole drawing inherits
+      // these values.
+      TkvSVGGroupDim& R = *G;
+      TFMatrix M = IdentityMatrix;
+      M.EY = {0, -1, 0};
+      R.SetTransformMatrix(M);
+      R.SetFillColor(TkvFillColor::OfColor(0));
+      R.SetFillRule(0);
+      R.SetFillOpacity(1);
+      R.SetFontVariant(0);
+      R.SetFontWeight(0);
+      R.SetFontStretch(0);
+      R.SetFontName(svgDefaults::FontFamily);
+      R.SetFontSize(svgDefaults::FontSize);
+      R.SetFontStyles({});
+      R.SetTextAnchor(0);
+      R.SetTextDecoration(0);
+      R.SetStrokeColor(svgDefaults::cNone);
+      R.SetStrokeWidth(1);
+      R.SetStrokeLineCap(0);
+      R.SetStrokeLineJoin(0);
+      R.SetStrokeMiterlimit(4);
+      R.SetStrokeDashArray(nullptr);
+      R.SetStrokeDashOffset(0);
+      R.SetStrokeOpacity(1);
+      R.SetDisplay(0);
+      R.SetEntVis(0);
+      R.SetOpacity(1);
+    }
+    FIsRoot = !AOwner;
+    return TkvEntityPtr<TkvSVGGroup>(G.release());
+  }
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    switch (AID) {
+    case idX:
+      FPoint1.X = Length(AValue, 0, AEntity);
+      break;
+    case idY:
+      FPoint1.Y = Length(AValue, 1, AEntity);
+      break;
+    case idWidth:
+      FSize.X = Length(AValue, 0, AEntity);
+      break;
+    case idHeight:
+      FSize.Y = Length(AValue, 1, AEntity);
+      break;
+    default:
+      break;
+    }
+  }
+  void BeforeChildren(TkvSVGGroup* AGroup) override {
+    if (FIsRoot && !FReader->HasSVGSize()) FReader->SetSVGSize(FSize);
+  }
+  void FinishGroup(TkvSVGGroup* AGroup) override {
+    if (TkvDXFBlock* B = AGroup->GetBlock()) {
+      Load(B);
+      B->SetIsLoaded(false);
+    }
+    if (auto* D = dynamic_cast<TkvSVGGroupDim*>(AGroup)) {
+      D->SetPoint1(FPoint1);
+      D->SetSize(FSize);
+    }
+  }
+
+  TF2DPoint FPoint1{};
+  TF2DPoint FSize{};
+  bool FIsRoot = false;
+};
+
+class TsvgNodeSymbol : public TsvgNodeContainer {
+protected:
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID == idViewBox) {
+      const uint8_t Mode = FViewBox.Mode;
+      FViewBox = ParseViewBox(AValue);
+      FViewBox.Mode = Mode;
+    } else if (AID == idPreserveAspectRatio)
+      FViewBox.Mode = ParsePreserveAspectRatio(AValue);
+  }
+  void FinishGroup(TkvSVGGroup* AGroup) override {
+    AGroup->SetVisibility(false);
+    AGroup->SetViewBox(FViewBox);
+  }
+  TkvViewBox FViewBox{5, 0, 0, 0, 0};
+};
+
+class TsvgNodeDefs : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override {
+    if (TkvSVGGroup* D = FReader->GetDefs()) {
+      FReader->ReadChildNodes(D, this);
+      Load(D);
+    }
+    return nullptr;
+  }
+};
+
+class TsvgNodeSwitch : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override {
+    // The first element child is built in the switch's place.
+    for (int32_t I = 0; I < GetChildNodesCount(); ++I)
+      if (TkvNodeSample* C = GetChildNode(I); C && C->GetClassID() == 1) {
+        FReader->ReadNode(AOwner, C);
+        break;
+      }
+    return nullptr;
+  }
+};
+
+// ---- shapes ----
+
+template <class TEntity> class TsvgNodeShape : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override {
+    auto E = NewElement<TEntity>(AOwner);
+    ApplyAttributes(E.get());
+    if (!Finish(E.get())) return nullptr;
+    Load(E.get());
+    return TkvEntityPtr<>(E.release());
+  }
+
+protected:
+  virtual bool Finish(TEntity* AEntity) { return true; }
+};
+
+class TsvgNodeCircle : public TsvgNodeShape<TkvSVGCircle> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* C = static_cast<TkvSVGCircle*>(AEntity);
+    if (AID == idCX) C->SetX1(Length(AValue, 0, C));
+    if (AID == idCY) C->SetY1(Length(AValue, 1, C));
+    if (AID == idR) C->SetRadius(Length(AValue, 2, C));
+  }
+};
+
+class TsvgNodeEllipse : public TsvgNodeShape<TkvSVGEllipse> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* C = static_cast<TkvSVGEllipse*>(AEntity);
+    if (AID == idCX) C->SetX1(Length(AValue, 0, C));
+    if (AID == idCY) C->SetY1(Length(AValue, 1, C));
+    if (AID == idRX) C->SetRX(Length(AValue, 0, C));
+    if (AID == idRY) C->SetRY(Length(AValue, 1, C));
+  }
+};
+
+class TsvgNodeLine : public TsvgNodeShape<TkvSVGLine> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* L = static_cast<TkvSVGLine*>(AEntity);
+    if (AID == idX1) L->SetX1(Length(AValue, 0, L));
+    if (AID == idY1) L->SetY1(Length(AValue, 1, L));
+    if (AID == idX2) L->SetX2(Length(AValue, 0, L));
+    if (AID == idY2) L->SetY2(Length(AValue, 1, L));
+  }
+};
+
+void ApplyRectAttribute(TsvgNode& ANode, TkvSVGRect* R, TkvTagID AID, double AValue) {
+  switch (AID) {
+  case idRX:
+    R->SetRX(AValue);
+    break;
+  case idRY:
+    R->SetRY(AValue);
+    break;
+  case idX:
+    R->SetX1(AValue);
+    break;
+  case idY:
+    R->SetY1(AValue);
+    break;
+  case idWidth:
+    R->SetWidth(AValue);
+    break;
+  case idHeight:
+    R->SetHeight(AValue);
+    break;
+  default:
+    break;
+  }
+}
+
+uint8_t RectAxis(TkvTagID AID) {
+  if (AID == idRX || AID == idRY) return 2;
+  return AID == idY || AID == idHeight ? 1 : 0;
+}
+
+class TsvgNodeRect : public TsvgNodeShape<TkvSVGRect> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* R = static_cast<TkvSVGRect*>(AEntity);
+    ApplyRectAttribute(*this, R, AID, Length(AValue, RectAxis(AID), R));
+  }
+};
+
+class TsvgNodePoly : public TsvgNodeShape<TkvSVGPoly> {
+public:
+  virtual bool IsClosedShape() const { return false; }
+
+protected:
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID != idPoints) return;
+    auto* P = static_cast<TkvSVGPoly*>(AEntity);
+    const std::vector<double> N = ScanSVGNumbers(AValue);
+    for (size_t I = 0; I + 1 < N.size(); I += 2) // a trailing x without y is dropped
+      P->AddPointCoords(N[I], N[I + 1]);
+  }
+  bool Finish(TkvSVGPoly* AEntity) override {
+    AEntity->SetClosed(IsClosedShape());
+    return true;
+  }
+};
+
+class TsvgNodePolygon : public TsvgNodePoly {
+public:
+  bool IsClosedShape() const override { return true; }
+};
+
+class TsvgNodePath : public TsvgNodeShape<TkvSVGPath> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID == idD) FPathData = AValue;
+  }
+  bool Finish(TkvSVGPath* AEntity) override {
+    if (!FPathData.empty()) ParsePathData(FPathData, *AEntity);
+    FPathData.clear();
+    return true;
+  }
+  std::string FPathData;
+};
+
+class TsvgNodeUse : public TsvgNodeShape<TkvSVGUse> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* U = static_cast<TkvSVGUse*>(AEntity);
+    switch (AID) {
+    case idX:
+      U->SetX1(Length(AValue, 0, U));
+      break;
+    case idY:
+      U->SetY1(Length(AValue, 1, U));
+      break;
+    case idWidth:
+      U->SetWidth(Length(AValue, 0, U));
+      break;
+    case idHeight:
+      U->SetHeight(Length(AValue, 1, U));
+      break;
+    case idHref:
+      U->SetHref(HRefToID(AValue));
+      break;
+    default:
+      break;
+    }
+  }
+  bool Finish(TkvSVGUse* AEntity) override {
+    if (AEntity->GetHref().empty()) return false;
+    AEntity->SetEref(nullptr);
+    TkvSVGContainer* T = FReader->FindLinkTarget(AEntity->GetOwnerContainer(), AEntity->GetHref());
+    if (T && AEntity->AcceptsTarget(T)) AEntity->SetEref(T);
+    return true;
+  }
+};
+
+class TsvgNodeImage : public TsvgNodeShape<TkvSVGImageEnt> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    auto* R = static_cast<TkvSVGImageEnt*>(AEntity);
+    if (AID == idHref)
+      FHRef = AValue;
+    else
+      ApplyRectAttribute(*this, R, AID, Length(AValue, RectAxis(AID), R));
+  }
+  bool Finish(TkvSVGImageEnt* AEntity) override;
+  std::string FHRef;
+};
+
+bool TsvgNodeImage::Finish(TkvSVGImageEnt* AEntity) {
+  const std::string Ref = std::move(FHRef);
+  FHRef.clear();
+  if (Ref.empty()) return false;
+  const size_t Data = Ref.find("data:image");
+  if (Data != std::string::npos) {
+    const size_t Comma = Ref.find(',', Data);
+    if (Comma != std::string::npos) {
+      TMemoryStream S;
+      DecodeBase64ToStream(std::string_view(Ref).substr(Comma + 1), nullptr, &S);
+      if (S.GetSize() > 0) {
+        try {
+          S.SetPosition(0);
+          const std::vector<uint8_t>& Bytes = S.GetData();
+          if (TGraphicClass Class = TPicture::SniffGraphicClass(Bytes)) {
+            std::unique_ptr<TGraphic> G = Class->Create();
+            G->LoadFromStream(S);
+            AEntity->SetImage(G.get());
+          }
+        } catch (const std::exception&) {
+          AEntity->SetImage(nullptr); // an image that cannot be decoded has no picture
+        }
+      }
+    }
+  }
+  // File references are not opened: a drawing names no files outside it.
+  FReader->AddImage(AEntity);
+  return true;
+}
+
+// ---- text ----
+
+class TsvgNodeText : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
+
+protected:
+  virtual bool IsSpan() const { return false; }
+  virtual std::string GetContentText() { return GetText(); }
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override;
+  void SetTextPositions(TkvSVGText* AText, TkvSVGContainer* APositionOwner);
+  TkvEntityPtr<> CreateSingleText(TkvSVGContainer* AOwner, const std::string& AText);
+  TkvEntityPtr<> CreateTextGroup(TkvSVGContainer* AOwner, const std::vector<std::string>& AItems);
+
+  std::vector<TFPoint> FPoints1;
+  std::vector<TFPoint> FPointsD;
+};
+
+void MergeLengthList(std::vector<TFPoint>& ATarget, const std::vector<double>& AValues,
+                     uint8_t AAxis) {
+  std::vector<TFPoint> New;
+  for (double V : AValues)
+    New.push_back(AAxis == 0 ? TFPoint{V, 0, 0} : TFPoint{0, V, 0});
+  if (ATarget.empty()) {
+    ATarget = std::move(New);
+    return;
+  }
+  if (New.empty()) return;
+  while (ATarget.size() < New.size())
+    ATarget.push_back(ATarget.back());
+  for (size_t I = 0; I < ATarget.size(); ++I) {
+    const TFPoint& N = New[std::min(I, New.size() - 1)];
+    ATarget[I] = {ATarget[I].X + N.X, ATarget[I].Y + N.Y, 0};
+  }
+}
+
+void TsvgNodeText::ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                                         std::string_view AValue) {
+  const uint8_t Axis = AID == idX || AID == idDX ? 0 : 1;
+  if (AID != idX && AID != idY && AID != idDX && AID != idDY) return;
+  const double F =
+      FReader->GetUnitFactor(GetUnitsOfMeasurementsBySuffix(AValue), Axis, AEntity->GetFontSize());
+  std::vector<double> Values = ScanSVGNumbers(AValue);
+  for (double& V : Values)
+    V *= F;
+  MergeLengthList(AID == idX || AID == idY ? FPoints1 : FPointsD, Values, Axis);
+}
+
+void TsvgNodeText::SetTextPositions(TkvSVGText* AText, TkvSVGContainer* APositionOwner) {
+  TFPoint P{}, D{};
+  if (APositionOwner) {
+    AText->SetTextAnchor(0);
+    TkvDXFBlock* B = APositionOwner->GetBlock();
+    if (B && B->GetCount() > 0)
+      if (auto* T = dynamic_cast<TkvSVGText*>(B->GetEntity(B->GetCount() - 1))) {
+        P = T->GetPoints1().empty() ? TFPoint{T->GetX1(), T->GetY1(), 0} : T->GetPoints1().back();
+        D = T->GetPointsD().empty() ? T->GetPointD() : T->GetPointsD().back();
+        // The next piece starts where this one ends (its box is in the text's own space).
+        const TFRect R = T->GetRunsBox();
+        if (!IsBadFRect(R)) {
+          P.X = R.Right;
+          D.X = 0;
+        }
+      }
+  }
+  if (FPoints1.empty())
+    AText->SetPoint1({P.X, P.Y});
+  else if (FPoints1.size() == 1)
+    AText->SetPoint1({FPoints1[0].X, FPoints1[0].Y});
+  else
+    AText->SetPoints1(FPoints1);
+  if (FPointsD.empty())
+    AText->SetPointD(D);
+  else if (FPointsD.size() == 1)
+    AText->SetPointD(FPointsD[0]);
+  else
+    AText->SetPointsD(FPointsD);
+}
+
+TkvEntityPtr<> TsvgNodeText::CreateSingleText(TkvSVGContainer* AOwner, const std::string& AText) {
+  auto T = NewElement<TkvSVGText>(AOwner);
+  T->SetText(std::string(TrimView(AText)));
+  ApplyAttributes(T.get());
+  SetTextPositions(T.get(), IsSpan() ? AOwner : nullptr);
+  return TkvEntityPtr<>(T.release());
+}
+
+TkvEntityPtr<> TsvgNodeText::CreateTextGroup(TkvSVGContainer* AOwner,
+                                             const std::vector<std::string>& AItems) {
+  auto G = NewElement<TkvSVGGroup>(AOwner);
+  ApplyAttributes(G.get());
+  bool First = true;
+  for (const std::string& Item : AItems) {
+    if (IsXMLNodeRefPlaceholder(Item)) {
+      if (TkvNodeSample* N = FindXMLNodeByRef(Item)) FReader->ReadNode(G.get(), N);
+    } else if (!TrimView(Item).empty()) {
+      auto T = NewElement<TkvSVGText>(G.get());
+      T->SetText(std::string(TrimView(Item)));
+      SetTextPositions(T.get(), G.get());
+      Load(T.get());
+      G->AddEntity(TkvEntityPtr<>(T.release()));
+    }
+    if (First) {
+      // Later pieces continue after the text before them.
+      FPoints1.clear();
+      FPointsD.clear();
+    }
+    First = false;
+  }
+  const uint8_t Anchor = G->GetTextAnchor();
+  if (Anchor != 0 && G->GetBlock()) {
+    Load(G->GetBlock());
+    const TFRect B = G->GetBlock()->GetBox();
+    if (!IsBadFRect(B)) {
+      const TFMatrix M = G->GetTransformMatrix();
+      const TFPoint P{B.Left, B.Top, B.Z1};
+      TFPoint Q = P;
+      Q.X = Anchor == 1 ? (B.Left + B.Right) / 2 : B.Right;
+      // The shift acts first, in the group's own units.
+      G->SetTransformMatrix(MultiplyMatrices2D(M, MakeTranslationMatrix(P.X - Q.X, P.Y - Q.Y, 0)));
+    }
+  }
+  return TkvEntityPtr<>(G.release());
+}
+
+TkvEntityPtr<> TsvgNodeText::CreateEntity(TkvSVGContainer* AOwner) {
+  FPoints1.clear();
+  FPointsD.clear();
+  const std::string Text = GetContentText();
+  TkvEntityPtr<> R;
+  if (!TrimView(Text).empty()) {
+    std::vector<std::string> Items;
+    size_t P = 0;
+    while (P <= Text.size()) {
+      size_t E = Text.find('\x01', P);
+      if (E == std::string::npos) E = Text.size();
+      if (E > P) Items.push_back(Text.substr(P, E - P));
+      P = E + 1;
+    }
+    if (HasChildNodes() && Items.size() > 1) {
+      if (!IsSpan())
+        R = CreateTextGroup(AOwner, Items);
+      else {
+        std::string Joined;
+        for (const std::string& I : Items)
+          if (IsXMLNodeRefPlaceholder(I)) {
+            if (TkvNodeSample* N = FindXMLNodeByRef(I)) Joined += N->GetText();
+          } else
+            Joined += I;
+        R = CreateSingleText(AOwner, Joined);
+      }
+    } else {
+      std::string Plain;
+      for (const std::string& I : Items)
+        if (!IsXMLNodeRefPlaceholder(I)) Plain += I; // markers never reach the text
+      R = CreateSingleText(AOwner, Plain);
+    }
+    if (R) Load(R.get());
+  }
+  FPoints1.clear();
+  FPointsD.clear();
+  return R;
+}
+
+class TsvgNodeTSpan : public TsvgNodeText {
+protected:
+  bool IsSpan() const override { return true; }
+};
+
+class TsvgNodeTRef : public TsvgNodeTSpan {
+protected:
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID == idHref)
+      FRef = HRefToID(AValue);
+    else
+      TsvgNodeTSpan::ApplyElementAttribute(AEntity, AID, AValue);
+  }
+  std::string GetContentText() override {
+    // The reference is an attribute: read it before the element's own attributes apply.
+    if (TkvNodeSample* A = GetAttributeByName("href")) FRef = HRefToID(A->GetValue());
+    if (FRef.empty()) return {};
+    if (TkvSVGContainer* E =
+            FindSVGEntityByID(FRef, FReader->GetDefs() ? FReader->GetDefs()->GetBlock() : nullptr))
+      if (auto* T = dynamic_cast<TkvSVGText*>(E)) return T->GetText();
+    if (TkvNodeSample* N = FReader->FindNodeByID(FRef)) return N->GetText();
+    return {};
+  }
+  std::string FRef;
+};
+
+class TsvgNodeTextPath : public TsvgNodeShape<TkvSVGTextPath> {
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID == idHref) static_cast<TkvSVGTextPath*>(AEntity)->SetHref(HRefToID(AValue));
+  }
+  bool Finish(TkvSVGTextPath* AEntity) override {
+    AEntity->SetText(std::string(TrimView(GetText())));
+    const TkvFillColor F = AEntity->GetFillColor();
+    if (AEntity->GetStrokeColor() == svgDefaults::cNone && !F.IsStyle &&
+        F.Color != svgDefaults::cNone)
+      AEntity->SetStrokeColor(F.Color);
+    if (AEntity->GetHref().empty()) return false;
+    TkvSVGContainer* T = FReader->FindLinkTarget(AEntity->GetOwnerContainer(), AEntity->GetHref());
+    if (T && AEntity->AcceptsTarget(T)) AEntity->SetEref(T);
+    return true;
+  }
+};
+
+// Elements whose content is read elsewhere or not yet: style, gradients, patterns, clip paths.
+class TsvgNodeInert : public TsvgNode {};
+
+template <class T> std::unique_ptr<TkvNodeSample> MakeNode() {
+  return std::make_unique<T>();
+}
+
+std::unique_ptr<TkvNodeSample> MakeHTMLNode() {
+  return std::make_unique<TkvNodeHTML>();
+}
+
+} // namespace
+
+// The style element's node is asked for by the reader's style pass.
+bool IsSVGStyleNode(const TkvNodeSample* ANode) {
+  auto* N = dynamic_cast<const TsvgNode*>(ANode);
+  return N && N->GetSVGNodeID() == niSTYLE;
+}
+
+TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
+                                   TkvSVGContainer* AOwner) {
+  auto* N = dynamic_cast<TsvgNode*>(ANode);
+  if (!N) return nullptr;
+  N->SetReader(AReader);
+  return N->CreateEntity(AOwner);
+}
+
+void RegisterSVGNodeClasses(TkvParser& AParser) {
+  AParser.RegisterClass("a", &MakeNode<TsvgNodeOf<niA, TsvgNodeContainer>>);
+  AParser.RegisterClass("svg", &MakeNode<TsvgNodeOf<niSVG, TsvgNodeSVG>>);
+  AParser.RegisterClass("g", &MakeNode<TsvgNodeOf<niG, TsvgNodeContainer>>);
+  AParser.RegisterClass("circle", &MakeNode<TsvgNodeOf<niCIRCLE, TsvgNodeCircle>>);
+  AParser.RegisterClass("ellipse", &MakeNode<TsvgNodeOf<niELLIPSE, TsvgNodeEllipse>>);
+  AParser.RegisterClass("line", &MakeNode<TsvgNodeOf<niLINE, TsvgNodeLine>>);
+  AParser.RegisterClass("rect", &MakeNode<TsvgNodeOf<niRECT, TsvgNodeRect>>);
+  AParser.RegisterClass("path", &MakeNode<TsvgNodeOf<niPATH, TsvgNodePath>>);
+  AParser.RegisterClass("polyline", &MakeNode<TsvgNodeOf<nIPOLYLINE, TsvgNodePoly>>);
+  AParser.RegisterClass("polygon", &MakeNode<TsvgNodeOf<niPOLYGON, TsvgNodePolygon>>);
+  AParser.RegisterClass("text", &MakeNode<TsvgNodeOf<niTEXT, TsvgNodeText>>);
+  AParser.RegisterClass("tspan", &MakeNode<TsvgNodeOf<niTSPAN, TsvgNodeTSpan>>);
+  AParser.RegisterClass("tref", &MakeNode<TsvgNodeOf<niTREF, TsvgNodeTRef>>);
+  AParser.RegisterClass("textpath", &MakeNode<TsvgNodeOf<niTEXTPATH, TsvgNodeTextPath>>);
+  AParser.RegisterClass("use", &MakeNode<TsvgNodeOf<niUSE, TsvgNodeUse>>);
+  AParser.RegisterClass("defs", &MakeNode<TsvgNodeOf<niDEFS, TsvgNodeDefs>>);
+  AParser.RegisterClass("symbol", &MakeNode<TsvgNodeOf<niSYMBOL, TsvgNodeSymbol>>);
+  AParser.RegisterClass("style", &MakeNode<TsvgNodeOf<niSTYLE, TsvgNodeInert>>);
+  AParser.RegisterClass("lineargradient", &MakeNode<TsvgNodeOf<niLGRADIENT, TsvgNodeInert>>);
+  AParser.RegisterClass("radialgradient", &MakeNode<TsvgNodeOf<niRGRADIENT, TsvgNodeInert>>);
+  AParser.RegisterClass("pattern", &MakeNode<TsvgNodeOf<niPATTERN, TsvgNodeInert>>);
+  AParser.RegisterClass("image", &MakeNode<TsvgNodeOf<niIMAGE, TsvgNodeImage>>);
+  AParser.RegisterClass("switch", &MakeNode<TsvgNodeOf<niSWITCH, TsvgNodeSwitch>>);
+  AParser.RegisterClass("clippath", &MakeNode<TsvgNodeOf<niClipPath, TsvgNodeInert>>);
+  AParser.RegisterClass("html", &MakeHTMLNode);
+  AParser.RegisterClass("head", &MakeHTMLNode);
+  AParser.RegisterClass("body", &MakeHTMLNode);
+}

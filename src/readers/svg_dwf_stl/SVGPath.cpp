@@ -1,0 +1,405 @@
+#include "readers/svg_dwf_stl/SVGPath.h"
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/ExtData.h"
+#include "foundation/kvConsts.h"
+#include "model/DXFConv.h"
+#include "model/entities/LWPolyline.h"
+#include "model/kvEntitySupportEntities.h"
+
+KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
+
+namespace {
+
+constexpr int32_t cPathArgCounts[20] = {0, 0, 2, 2, 2, 2, 6, 6, 4, 4, 6, 6, 1, 1, 1, 1, 4, 4, 2, 2};
+
+float AsSingle(uint32_t V) {
+  return std::bit_cast<float>(V);
+}
+
+uint32_t AsItem(float V) {
+  return std::bit_cast<uint32_t>(V);
+}
+
+// Segments per full circle or per curve, as the document asks; 3 at least.
+int32_t PartsCount(int32_t AValue, int32_t ADefault) {
+  if (AValue > 2) return AValue;
+  return ADefault >= 3 ? ADefault : 3;
+}
+
+} // namespace
+
+int32_t PathArgumentCount(int32_t ACode) {
+  return IsBadPathCommand(ACode) ? 0 : cPathArgCounts[ACode];
+}
+
+// ---- the element ----
+
+void TkvSVGPath::AddCommand(int32_t ACode, const float* AArgs, int32_t ACount) {
+  if (IsBadPathCommand(ACode)) return;
+  FData.push_back(uint32_t(ACode));
+  const int32_t N = PathArgumentCount(ACode);
+  for (int32_t I = 0; I < N; ++I)
+    FData.push_back(AsItem(I < ACount ? AArgs[I] : 0.0f));
+}
+
+void TkvSVGPath::AddMove(float AX, float AY, bool AAbsCoords) {
+  const float A[2] = {AX, AY};
+  AddCommand(AAbsCoords ? 2 : 3, A, 2);
+}
+
+void TkvSVGPath::AddLine(float AX, float AY, bool AAbsCoords) {
+  const float A[2] = {AX, AY};
+  AddCommand(AAbsCoords ? 4 : 5, A, 2);
+}
+
+void TkvSVGPath::AddCloseFigure() {
+  AddCommand(1, nullptr, 0);
+}
+
+void TkvSVGPath::AddArc(uint8_t AArcFlags, float AAxisAngle, float AX, float AY, float ARX,
+                        float ARY, bool AAbsCoords) {
+  const float A[6] = {float(AArcFlags), AAxisAngle, AX, AY, ARX, ARY};
+  AddCommand(AAbsCoords ? 10 : 11, A, 6);
+}
+
+void TkvSVGPath::CopyData(const TkvSVGPath& APath) {
+  FData.insert(FData.end(), APath.FData.begin(), APath.FData.end());
+}
+
+void TkvSVGPath::AssignEntity(const TkvDXFEntity* Source) {
+  TkvSVGEntity::AssignEntity(Source);
+  if (auto* S = dynamic_cast<const TkvSVGPath*>(Source); S && S != this) FData = S->FData;
+}
+
+void TkvSVGPath::BuildEntities() {
+  std::vector<TkvEntityPtr<>> List;
+  TkvPathLoader Loader;
+  if (!Loader.LoadEntities(GetConverter(), FData, List)) return;
+  if (!List.empty()) AddStrokeEntities(std::move(List));
+}
+
+void TkvSVGPath::WriteExtData(TkvCADExtendedData* AData) {
+  TkvSVGEntity::WriteExtData(AData);
+  size_t I = 0;
+  auto Arg = [&](size_t K) { return double(AsSingle(FData[I + 1 + K])); };
+  while (I < FData.size()) {
+    const int32_t Code = int32_t(FData[I]);
+    const int32_t N = PathArgumentCount(Code);
+    if (IsBadPathCommand(Code) || I + N >= FData.size() + (N == 0 ? 1 : 0)) break;
+    AData->AddByte(73, uint8_t(Code), 1070);
+    auto Point = [&](int16_t ACode, size_t K) {
+      AData->AddPoint2D(ACode, {Arg(K), Arg(K + 1)}, 1010);
+    };
+    switch (Code) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 18:
+    case 19:
+      Point(16, 0);
+      break;
+    case 6:
+    case 7:
+      Point(16, 0);
+      Point(17, 2);
+      Point(18, 4);
+      break;
+    case 8:
+    case 9:
+    case 16:
+    case 17:
+      Point(16, 0);
+      Point(17, 2);
+      break;
+    case 10:
+    case 11:
+      AData->AddByte(74, uint8_t(Arg(0)), 1070);
+      AData->AddDouble(130, Arg(1), 1040);
+      Point(16, 2);
+      Point(17, 4);
+      break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      AData->AddDouble(130, Arg(0), 1040);
+      break;
+    default:
+      break;
+    }
+    I += size_t(N) + 1;
+  }
+}
+
+void TkvSVGPath::SetExtData(TkvCADExtendedData* AData) {
+  if (!AData) return;
+  int32_t Code = 0;
+  std::vector<float> Args;
+  auto Store = [&] {
+    if (Code != 0) AddCommand(Code, Args.data(), int32_t(Args.size()));
+  };
+  const bool UseCode = AData->GetUseCode();
+  AData->SetUseCode(false);
+  for (int32_t I = 0; I < AData->GetDataCount(); ++I) {
+    switch (AData->GetDataCode(I)) {
+    case 73:
+      if (AData->GetDataType(I) != edtByte) break; // the key item of a container value
+      Store();
+      Code = AData->GetDataByte(I);
+      Args.clear();
+      break;
+    case 16:
+    case 17:
+    case 18:
+      if (Args.size() + 2 <= 8) {
+        const TFPoint P = AData->GetDataPoint(I);
+        Args.push_back(float(P.X));
+        Args.push_back(float(P.Y));
+      }
+      break;
+    case 74:
+    case 130:
+      if (Args.size() < 8) Args.push_back(float(ItemNumber(AData, I)));
+      break;
+    default:
+      break;
+    }
+  }
+  Store();
+  AData->SetUseCode(UseCode);
+  TkvSVGEntity::SetExtData(AData);
+}
+
+// ---- arcs ----
+
+bool GetArcCenter(uint8_t AFlags, double ARotation, double& ARY, double& ARX, const TFPoint& AEnd,
+                  const TFPoint& AStart, TFPoint& ACenter) {
+  const double Phi = ARotation * std::numbers::pi / 180;
+  const double C = std::cos(Phi), S = std::sin(Phi);
+  const double DX = (AStart.X - AEnd.X) / 2, DY = (AStart.Y - AEnd.Y) / 2;
+  const double X1 = C * DX + S * DY, Y1 = -S * DX + C * DY;
+  ARX = std::fabs(ARX);
+  ARY = std::fabs(ARY);
+  if (ARX < 1e-12 || ARY < 1e-12) return false;
+  // Radii too small for the chord grow until the arc reaches its end point.
+  const double Lambda = (X1 * X1) / (ARX * ARX) + (Y1 * Y1) / (ARY * ARY);
+  if (Lambda > 1) {
+    ARX *= std::sqrt(Lambda);
+    ARY *= std::sqrt(Lambda);
+  }
+  const double D = ARX * ARX * Y1 * Y1 + ARY * ARY * X1 * X1;
+  if (std::fabs(D) <= 1e-9) return false;
+  const double Arg = (ARX * ARX * ARY * ARY - D) / D;
+  double K = Arg <= 1e-9 ? 0 : std::sqrt(Arg);
+  if (AFlags == 0 || AFlags == 3) K = -K;
+  const double CX1 = K * ARX * Y1 / ARY, CY1 = -K * ARY * X1 / ARX;
+  ACenter = {(AStart.X + AEnd.X) / 2 + C * CX1 - S * CY1,
+             (AStart.Y + AEnd.Y) / 2 + S * CX1 + C * CY1, 0};
+  return true;
+}
+
+// ---- the loader ----
+
+void TkvPathLoader::Vertex(const TFPoint& P) {
+  if (!FPolyline) FPolyline = MakeEntity<TkvDXFLWPolyline>();
+  AddPolylineVertex(FPolyline.get(), P, 0);
+  FLastVertex = P;
+}
+
+void TkvPathLoader::AppendPoints(const std::vector<TFPoint>& APoints, bool AReverse) {
+  if (AReverse)
+    for (auto It = APoints.rbegin(); It != APoints.rend(); ++It)
+      Vertex(*It);
+  else
+    for (const TFPoint& P : APoints)
+      Vertex(P);
+}
+
+void TkvPathLoader::Emit(bool AClosed) {
+  if (!FPolyline) return;
+  if (FPolyline->VertexCount() > 0) {
+    FPolyline->SetClosed(AClosed);
+    FOut->push_back(TkvEntityPtr<>(FPolyline.release()));
+  }
+  FPolyline.reset();
+}
+
+void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX,
+                        double ARY) {
+  const TFPoint Start = FLastVertex;
+  TFPoint Center;
+  double RX = ARX, RY = ARY;
+  if (!GetArcCenter(AFlags, ARotation, RY, RX, AEnd, Start, Center)) {
+    Vertex(Start);
+    Vertex(AEnd);
+    return;
+  }
+  const double Phi = ARotation * std::numbers::pi / 180;
+  const double C = std::cos(Phi), S = std::sin(Phi);
+  auto Param = [&](const TFPoint& P) {
+    const double DX = P.X - Center.X, DY = P.Y - Center.Y;
+    return std::atan2((-S * DX + C * DY) / RY, (C * DX + S * DY) / RX);
+  };
+  const double T1 = Param(Start);
+  double DT = Param(AEnd) - T1;
+  const bool Sweep = (AFlags & 2) != 0;
+  const double TwoPi = 2 * std::numbers::pi;
+  if (Sweep && DT < 0) DT += TwoPi;
+  if (!Sweep && DT > 0) DT -= TwoPi;
+  const int32_t Parts = PartsCount(FCircleParts, 48);
+  const int32_t N = std::max<int32_t>(2, int32_t(std::ceil(std::fabs(DT) / TwoPi * Parts)));
+  std::vector<TFPoint> Points;
+  Points.reserve(size_t(N) + 1);
+  for (int32_t I = 0; I <= N; ++I) {
+    const double T = T1 + DT * I / N;
+    const double X = RX * std::cos(T), Y = RY * std::sin(T);
+    Points.push_back({Center.X + C * X - S * Y, Center.Y + S * X + C * Y, 0});
+  }
+  Points.back() = AEnd;
+  Points.front() = Start;
+  AppendPoints(Points, false);
+}
+
+bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
+                                 std::vector<TkvEntityPtr<>>& AEntities) {
+  if (!AConverter) return false;
+  FOut = &AEntities;
+  FPolyline.reset();
+  FCircleParts = AConverter->GetNumberOfPartsInCircle();
+  const int32_t CurveParts = PartsCount(AConverter->GetNumberOfPartsInSpline(), 24);
+  TFPoint Current{}, SubStart{}, LastControl{};
+  int32_t LastKind = 0; // 1 after C or S, 2 after Q or T: what a smooth curve may reflect
+  size_t I = 0;
+  auto Arg = [&](int32_t K) { return double(AsSingle(AData[I + 1 + size_t(K)])); };
+  auto Pt = [&](int32_t K, bool ARel) {
+    TFPoint P{Arg(K), Arg(K + 1), 0};
+    if (ARel) {
+      P.X += Current.X;
+      P.Y += Current.Y;
+    }
+    return P;
+  };
+  auto Cubic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2, const TFPoint& P3) {
+    std::vector<TFPoint> Points;
+    for (int32_t K = 0; K <= CurveParts; ++K) {
+      const double T = double(K) / CurveParts, U = 1 - T;
+      const double B0 = U * U * U, B1 = 3 * U * U * T, B2 = 3 * U * T * T, B3 = T * T * T;
+      Points.push_back({B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X,
+                        B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y, 0});
+    }
+    AppendPoints(Points, false);
+  };
+  auto Quadratic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2) {
+    std::vector<TFPoint> Points;
+    for (int32_t K = 0; K <= CurveParts; ++K) {
+      const double T = double(K) / CurveParts, U = 1 - T;
+      Points.push_back({U * U * P0.X + 2 * U * T * P1.X + T * T * P2.X,
+                        U * U * P0.Y + 2 * U * T * P1.Y + T * T * P2.Y, 0});
+    }
+    AppendPoints(Points, false);
+  };
+  try {
+    while (I < AData.size()) {
+      int32_t Code = int32_t(AData[I]);
+      if (IsBadPathCommand(Code)) Code = 0;
+      const int32_t N = PathArgumentCount(Code);
+      if (I + size_t(N) >= AData.size()) break; // a cut list: the last command lacks arguments
+      const bool Rel = Code > 1 && (Code & 1) != 0;
+      int32_t Kind = 0;
+      switch (Code) {
+      case 1:
+        Emit(true);
+        // After any close, a second one too, the subpath's start is the current point.
+        Current = SubStart;
+        break;
+      case 2:
+      case 3:
+        Emit(false);
+        Current = Pt(0, Rel);
+        SubStart = Current;
+        break;
+      case 4:
+      case 5: {
+        const TFPoint P = Pt(0, Rel);
+        Vertex(Current);
+        Vertex(P);
+        Current = P;
+        break;
+      }
+      case 12:
+      case 13:
+      case 14:
+      case 15: {
+        TFPoint P = Current;
+        double& V = Code < 14 ? P.X : P.Y;
+        V = Rel ? V + Arg(0) : Arg(0);
+        Vertex(Current);
+        Vertex(P);
+        Current = P;
+        break;
+      }
+      case 6:
+      case 7:
+      case 16:
+      case 17: {
+        const bool Smooth = Code >= 16;
+        const int32_t Base = Smooth ? -2 : 0;
+        TFPoint C1 = Current;
+        if (Smooth) {
+          if (LastKind == 1) C1 = {2 * Current.X - LastControl.X, 2 * Current.Y - LastControl.Y, 0};
+        } else
+          C1 = Pt(0, Rel);
+        const TFPoint C2 = Pt(Base + 2, Rel), End = Pt(Base + 4, Rel);
+        Cubic(Current, C1, C2, End);
+        LastControl = C2;
+        Current = End;
+        Kind = 1;
+        break;
+      }
+      case 8:
+      case 9:
+      case 18:
+      case 19: {
+        const bool Smooth = Code >= 18;
+        TFPoint Ctl = Current;
+        TFPoint End;
+        if (Smooth) {
+          if (LastKind == 2)
+            Ctl = {2 * Current.X - LastControl.X, 2 * Current.Y - LastControl.Y, 0};
+          End = Pt(0, Rel);
+        } else {
+          Ctl = Pt(0, Rel);
+          End = Pt(2, Rel);
+        }
+        Quadratic(Current, Ctl, End);
+        LastControl = Ctl;
+        Current = End;
+        Kind = 2;
+        break;
+      }
+      case 10:
+      case 11: {
+        const TFPoint End = Pt(2, Rel);
+        FLastVertex = Current;
+        Arc(uint8_t(std::floor(Arg(0))), Arg(1), End, Arg(4), Arg(5));
+        Current = End;
+        break;
+      }
+      default:
+        break;
+      }
+      LastKind = Kind;
+      I += size_t(N) + 1;
+    }
+  } catch (...) {
+    Emit(false);
+    throw;
+  }
+  Emit(false);
+  return true;
+}

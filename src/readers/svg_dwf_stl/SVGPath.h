@@ -1,0 +1,70 @@
+#pragma once
+// The path element: a compact command list that becomes lightweight polylines at every load,
+// one fill beneath all of them.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "readers/svg_dwf_stl/SVGShapes.h"
+
+class TkvDXFLWPolyline;
+
+// Command codes: 1 close; then pairs absolute/relative: 2 M, 4 L, 6 C, 8 Q, 10 A, 12 H, 14 V,
+// 16 S, 18 T. The arc's arguments are flags (large arc + 2 x sweep), rotation, x, y, rx, ry.
+int32_t PathArgumentCount(int32_t ACode);
+inline bool IsBadPathCommand(int32_t ACode) {
+  return ACode < 1 || ACode > 19;
+}
+
+class TkvSVGPath : public TkvSVGEntity {
+  KV_ENTITY_CLASS(TkvSVGPath)
+public:
+  TsvgEntity GetSVGType() const override { return svgPath; }
+  int32_t GetPropertiesKind() const override { return 1; }
+  void BuildEntities() override;
+  void AssignEntity(const TkvDXFEntity* Source) override;
+  void WriteExtData(TkvCADExtendedData* AData) override;
+  void SetExtData(TkvCADExtendedData* AData) override;
+
+  // Appends one command; the code is the even one, plus 1 for relative coordinates.
+  void AddCommand(int32_t ACode, const float* AArgs, int32_t ACount);
+  void AddMove(float AX, float AY, bool AAbsCoords);
+  void AddLine(float AX, float AY, bool AAbsCoords);
+  void AddCloseFigure();
+  void AddArc(uint8_t AArcFlags, float AAxisAngle, float AX, float AY, float ARX, float ARY,
+              bool AAbsCoords);
+  static uint8_t GetArcFlags(bool ALargeArcFlag, bool ASweepFlag) {
+    return uint8_t((ALargeArcFlag ? 1 : 0) + (ASweepFlag ? 2 : 0));
+  }
+  void ClearData() { FData.clear(); }
+  void CopyData(const TkvSVGPath& APath);
+  // Codes as integers, arguments as the bit patterns of Singles.
+  const std::vector<uint32_t>& GetData() const { return FData; }
+
+private:
+  std::vector<uint32_t> FData;
+};
+
+// Interprets a command list into polylines; curves and arcs are tessellated.
+class TkvPathLoader {
+public:
+  // The polylines are appended to AEntities; False without document.
+  bool LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
+                    std::vector<TkvEntityPtr<>>& AEntities);
+
+private:
+  void Vertex(const TFPoint& P);
+  void AppendPoints(const std::vector<TFPoint>& APoints, bool AReverse);
+  void Emit(bool AClosed);
+  void Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX, double ARY);
+
+  std::vector<TkvEntityPtr<>>* FOut = nullptr;
+  TkvEntityPtr<TkvDXFLWPolyline> FPolyline;
+  TFPoint FLastVertex{};
+  int32_t FCircleParts = 0;
+};
+
+// The centre of the arc from AStart to AEnd (SVG endpoint form, rotation in degrees); radii too
+// small for the chord are scaled up so that the arc reaches its end. False for a degenerate arc.
+bool GetArcCenter(uint8_t AFlags, double ARotation, double& ARY, double& ARX, const TFPoint& AEnd,
+                  const TFPoint& AStart, TFPoint& ACenter);

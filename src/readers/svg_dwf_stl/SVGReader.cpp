@@ -1,0 +1,368 @@
+#include "readers/svg_dwf_stl/SVGReader.h"
+
+#include <cmath>
+
+#include "foundation/kvCodePages.h"
+#include "foundation/kvXMLNodes.h"
+#include "foundation/kvZip.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "platform/ScopeExit.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+#include "readers/svg_dwf_stl/SVGShapes.h"
+#include "readers/svg_dwf_stl/SVGValues.h"
+
+KV_OBJECT_CLASS_IMPL_FACTORY(TkvSVGConverter, TkvDXFConverter, []() -> TkvObject* {
+  return TkvDXFConverter::NewOf<TkvSVGConverter>();
+})
+
+// Of the node classes (SVGNodes.cpp).
+bool IsSVGStyleNode(const TkvNodeSample* ANode);
+TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
+                                   TkvSVGContainer* AOwner);
+
+TSVGViewportSize& SVGDefaultViewportSize() {
+  static TSVGViewportSize Size;
+  return Size;
+}
+
+// ---- document ----
+
+void TkvSVGConverter::DoInitialize() {
+  TkvDXFConverter::DoInitialize();
+  SetUseSHXFonts(false);
+  InitializeSectionsBegin();
+  {
+    auto Probe = MakeEntity<TkvDXFText>();
+    Loads(Probe.get());
+  }
+  if (auto* Style = dynamic_cast<TkvDXFStyle*>(GetStyle(0))) {
+    Style->SetFontName("Arial");
+    Style->SetPrimaryFont("arial.ttf");
+  }
+}
+
+void TkvSVGConverter::StopLoading() {
+  FStopped = true;
+}
+
+TkvSVGGroup* TkvSVGConverter::CreateDefs() {
+  if (TkvDXFBlock* Def = BlockByName("*BLOCK_DEF"))
+    if (Def->GetCount() > 0)
+      if (auto* G = dynamic_cast<TkvSVGGroup*>(Def->GetEntity(0))) return G;
+  TkvDXFGroup* Blocks = GetSection(csBlocks);
+  if (!Blocks) return nullptr;
+  auto B = MakeEntity<TkvDXFBlock>();
+  B->SetName("*BLOCK_DEF");
+  B->SetFlags(1);
+  TkvDXFBlock* Def = AddChild(Blocks, std::move(B));
+  if (!Def) return nullptr;
+  auto G = MakeEntity<TkvSVGGroup>();
+  G->SetID("*DEFS");
+  G->SetConverter(this);
+  TkvSVGGroup* Group = AddChild(Def, std::move(G));
+  if (!Group) return nullptr;
+  if (TkvDXFBlock* Own = Group->GetBlock()) {
+    Own->SetName("*DEFS");
+    Own->SetFlags(1);
+  }
+  Loads(Group);
+  Loads(Def);
+  Def->SetIsLoaded(false);
+  if (TkvDXFBlock* Own = Group->GetBlock()) Own->SetIsLoaded(false);
+  return Group;
+}
+
+// ---- reader ----
+
+namespace {
+
+// An element the text ended inside (a cut or unbalanced file) is not well-formed.
+bool AllElementsClosed(const TkvNodeList* ARoot) {
+  std::vector<TkvNodeSample*> Stack;
+  for (TkvNodeSample* N : TkvNodeEnumerator(ARoot))
+    Stack.push_back(N);
+  while (!Stack.empty()) {
+    TkvNodeSample* N = Stack.back();
+    Stack.pop_back();
+    if (!N || N->GetNodeType() != ntElement) continue;
+    if (!N->IsClosed()) return false;
+    for (int32_t I = 0; I < N->GetChildNodesCount(); ++I)
+      Stack.push_back(N->GetChildNode(I));
+  }
+  return true;
+}
+
+} // namespace
+
+TsvgReader::TsvgReader(TkvDXFConverter* AConverter, TStream& AStream)
+    : FStream(&AStream), FConv(dynamic_cast<TkvSVGConverter*>(AConverter)) {
+  if (!FConv) throw EsvgLoadError("Loading error");
+  FDefs = FConv->CreateDefs();
+}
+
+TsvgReader::~TsvgReader() {
+  FConv->SetMsg({});
+}
+
+TkvDXFBlock* TsvgReader::GetModelBlock() const {
+  TkvDXFLayout* L = FConv->GetLayout(0);
+  return L ? L->GetPaperSpaceBlock() : nullptr;
+}
+
+double TsvgReader::GetUnitFactor(TkvUnitsOfMeasurements AUnits, uint8_t AAxis,
+                                 double AFontSize) const {
+  switch (AUnits) {
+  case umPR: {
+    const double W = FHasSVGSize ? FSVGSize.X : SVGDefaultViewportSize().Width;
+    const double H = FHasSVGSize ? FSVGSize.Y : SVGDefaultViewportSize().Height;
+    if (AAxis == 0) return W * 0.01;
+    if (AAxis == 1) return H * 0.01;
+    const double D = W * W + H * H;
+    return D <= 1e-9 ? 0 : std::sqrt(D) * 0.01 / std::sqrt(2.0);
+  }
+  case umMM:
+    return 96 / 25.4;
+  case umCM:
+    return 960 / 25.4;
+  case umM:
+    return 96000 / 25.4;
+  case umIN:
+    return 96.0;
+  case umPT:
+    return 96.0 / 72.0;
+  case umPC:
+    return 16.0;
+  case umEM:
+    return AFontSize;
+  default:
+    return 1.0;
+  }
+}
+
+void TsvgReader::SetSVGSize(const TF2DPoint& ASize) {
+  FHasSVGSize = !(std::fabs(ASize.X) <= 1e-9 && std::fabs(ASize.Y) <= 1e-9);
+  FSVGSize = ASize;
+}
+
+TkvNodeSample* TsvgReader::FindNodeByID(const std::string& AID) const {
+  return FParser ? TkvParser::FindNodeByAttrib("id", AID, FParser->GetROOT(), nullptr) : nullptr;
+}
+
+TkvSVGContainer* TsvgReader::FindLinkTarget(TkvSVGContainer* AGroup, const std::string& AID) {
+  if (FDefs)
+    if (TkvSVGContainer* C = FindSVGEntityByID(AID, FDefs->GetBlock())) return C;
+  if (auto* G = dynamic_cast<TkvSVGGroup*>(AGroup))
+    if (TkvSVGContainer* C = FindSVGEntityByID(AID, G->GetBlock())) return C;
+  if (TkvSVGContainer* C = FindSVGEntityByID(AID, GetModelBlock())) return C;
+  FSVGReload = true;
+  return nullptr;
+}
+
+void TsvgReader::AddStyleRule(const std::string& ASelector, const std::string& ADeclarations) {
+  FStyles[ASelector].push_back(ADeclarations);
+}
+
+const std::vector<std::string>* TsvgReader::FindStyleRules(const std::string& ASelector) const {
+  auto It = FStyles.find(ASelector);
+  return It == FStyles.end() ? nullptr : &It->second;
+}
+
+void TsvgReader::AddImage(TkvSVGImageEnt* AEntity) {
+  if (!AEntity) return;
+  if (FImagesConverted) {
+    AEntity->ConvertToBitmap();
+    return;
+  }
+  FImages.push_back(AEntity);
+  if (int32_t(FImages.size()) >= FMaxImages) {
+    // Many images: hold them as plain bitmaps from now on.
+    FImagesConverted = true;
+    std::vector<TkvSVGImageEnt*> L;
+    L.swap(FImages);
+    for (TkvSVGImageEnt* E : L)
+      E->ConvertToBitmap();
+  }
+}
+
+void TsvgReader::StepProgress() {
+  ++FNodesAnalizing;
+  if (FNodesAnalizing - FNodesAnalize > FNodesStep) {
+    FNodesAnalize = FNodesAnalizing;
+    if (FOnProgress) FOnProgress(psRunning, FNodesAnalizing, std::max(FNodesCounter, 1));
+  }
+}
+
+void TsvgReader::ReadFile() {
+  FConv->SetMsg("Loading file...");
+  FParser = std::make_unique<TkvParser>();
+  TScopeExit FreeParser([this] { FParser.reset(); });
+  FParser->SetStopRead([this] { return IsStopped(); });
+  RegisterSVGNodeClasses(*FParser);
+  bool Parsed = false;
+  try {
+    Parsed = FParser->LoadFromStream(*FStream);
+    Parsed = Parsed && AllElementsClosed(FParser->GetROOT());
+  } catch (const std::exception&) {
+    Parsed = false;
+  }
+  if (IsStopped()) return;
+  // What a broken file holds up to the error is built before the error is reported.
+  FNodesAnalize = FNodesAnalizing = FNodesCounter = 0;
+  FConv->SetMsg("Loading entities...");
+  if (FOnProgress) FOnProgress(psStarting, 0, 100);
+  {
+    TScopeExit End([this] {
+      if (FOnProgress) FOnProgress(psEnding, 100, 100);
+    });
+    try {
+      ReadNodes();
+    } catch (const std::exception&) {
+      throw EsvgLoadError("Loading error");
+    }
+  }
+  if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+}
+
+void TsvgReader::ReadNodes() {
+  FSVGReload = false;
+  FHasSVGSize = false;
+  FCounting = true;
+  {
+    TScopeExit Done([this] {
+      FCounting = false;
+      FNodesStep = 5 * FNodesCounter / 100;
+    });
+    ReadRootNodes();
+  }
+  ReadRootNodes();
+  if (FSVGReload) ResolveAndReload();
+}
+
+void TsvgReader::ReadRootNodes() {
+  TkvNodeList* Root = FParser ? FParser->GetROOT() : nullptr;
+  if (!Root) return;
+  for (TkvNodeSample* N : TkvNodeEnumerator(Root))
+    ReadStyleNodes(N);
+  for (TkvNodeSample* N : TkvNodeEnumerator(Root))
+    ReadNode(nullptr, N);
+}
+
+void TsvgReader::ReadStyleNodes(TkvNodeSample* ANode) {
+  if (!ANode) return;
+  if (ANode->GetClassID() == 1 && IsSVGStyleNode(ANode)) {
+    if (FCounting) {
+      ++FNodesCounter;
+      return;
+    }
+    auto Sheet = [this](std::string Text) {
+      StripStyleComments(Text);
+      if (TrimView(Text).empty()) return;
+      ParseStyleSheet(Text,
+                      [this](const std::string& S, const std::string& D) { AddStyleRule(S, D); });
+    };
+    bool HasCData = false;
+    for (int32_t I = 0; I < ANode->GetChildNodesCount(); ++I)
+      if (TkvNodeSample* C = ANode->GetChildNode(I); C && C->GetNodeType() == ntCData) {
+        HasCData = true;
+        Sheet(std::string(TrimView(C->GetValue())));
+      }
+    if (!HasCData) Sheet(ANode->GetText());
+    StepProgress();
+    return;
+  }
+  for (int32_t I = 0; I < ANode->GetChildNodesCount(); ++I)
+    ReadStyleNodes(ANode->GetChildNode(I));
+}
+
+void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
+  for (int32_t I = 0; I < ANode->GetChildNodesCount(); ++I)
+    ReadNode(AContainer, ANode->GetChildNode(I));
+}
+
+void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
+  if (!ANode || IsStopped()) return;
+  const uint32_t Class = ANode->GetClassID();
+  if (ANode->GetNodeType() == ntElement && Class == 1) {
+    if (FCounting) {
+      ++FNodesCounter;
+      ReadChildNodes(nullptr, ANode);
+      return;
+    }
+    TkvEntityPtr<> E = CreateSVGNodeEntity(ANode, this, AContainer);
+    if (E) {
+      if (AContainer)
+        AContainer->AddEntity(std::move(E));
+      else if (TkvDXFBlock* B = GetModelBlock())
+        AddChild(B, std::move(E));
+    }
+    StepProgress();
+  } else if (ANode->GetNodeType() == ntElement && Class == 2) {
+    ReadChildNodes(nullptr, ANode);
+  } else if (ANode->GetNodeType() == ntDocument && AsciiLowerCase(ANode->GetName()) == "xml") {
+    int32_t CodePage = 65001;
+    if (TkvNodeSample* A = ANode->GetAttributeByName("encoding")) {
+      int32_t CP = 0;
+      if (GetCodePageByName(A->GetValue(), CP)) CodePage = CP;
+    }
+    FConv->SetCodePage(CodePage);
+  }
+}
+
+bool TsvgReader::ResolveLinks(TkvDXFEntity* ABlock) {
+  bool Found = false;
+  if (!ABlock) return false;
+  for (int32_t I = 0; I < ABlock->GetCount(); ++I) {
+    auto* C = dynamic_cast<TkvSVGContainer*>(ABlock->GetEntity(I));
+    if (!C) continue;
+    const TsvgEntity T = C->GetSVGType();
+    if (T == svgGroup || T == svgGroupDim)
+      Found = ResolveLinks(C->GetBlock()) || Found;
+    else if (auto* L = dynamic_cast<TkvSVGLink*>(C); L && !L->GetEref()) {
+      TkvSVGContainer* Target = FindLinkTarget(L->GetOwnerContainer(), L->GetHref());
+      if (Target && Target != L && L->AcceptsTarget(Target)) {
+        L->SetEref(Target);
+        Found = true;
+      }
+    }
+  }
+  return Found;
+}
+
+void TsvgReader::ResolveAndReload() {
+  if (FConv->GetLayoutsCount() == 0) return;
+  bool DefsChanged = false;
+  if (FDefs && ResolveLinks(FDefs->GetBlock())) {
+    LoadSVGContainers(FConv, FDefs->GetBlock());
+    FConv->Loads(FDefs);
+    DefsChanged = true;
+  }
+  TkvDXFBlock* Model = GetModelBlock();
+  if (ResolveLinks(Model) || DefsChanged) {
+    LoadSVGContainers(FConv, Model);
+    FConv->DoExtents();
+  }
+}
+
+void TsvgReaderZip::ReadFile() {
+  TMemoryStream Unpacked;
+  std::string Name;
+  bool Ok = false;
+  try {
+    Ok = GunzipStream(*FStream, Unpacked, Name);
+  } catch (const std::exception&) {
+    Ok = false;
+  }
+  TStream* Source = FStream;
+  TScopeExit Restore([this, Source] { FStream = Source; });
+  // A damaged or cut member: what inflated is read, then the error is reported.
+  if (Unpacked.GetSize() > 0) {
+    Unpacked.SetPosition(0);
+    FStream = &Unpacked;
+    TsvgReader::ReadFile();
+  }
+  if (!Ok) throw EsvgParsedError("Parsing error");
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The SVG reader: the XML text parsed into a tree of SVG nodes, then walked twice (a counting
+// pass for progress, a building pass that makes the SVG elements), style sheets first.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/kvConstsEnums.h"
+#include "foundation/kvRecords.h"
+#include "foundation/kvXMLParser.h"
+#include "model/DXFConv.h"
+#include "platform/Exception.h"
+
+class TStream;
+class TkvNodeSample;
+class TkvSVGContainer;
+class TkvSVGGroup;
+class TkvSVGImageEnt;
+class TkvDXFBlock;
+
+KV_DECLARE_EXCEPTION(EsvgParsedError, Exception);
+KV_DECLARE_EXCEPTION(EsvgLoadError, Exception);
+
+// The SVG document: a drawing with Arial as its standard font and no SHX fonts.
+class TkvSVGConverter : public TkvDXFConverter {
+  KV_OBJECT_CLASS(TkvSVGConverter)
+public:
+  TkvSVGConverter() = default;
+  void DoInitialize() override;
+  void StopLoading() override;
+  bool IsStopped() const { return FStopped; }
+  void SetStopped(bool AValue) { FStopped = AValue; }
+  const std::string& GetMsg() const { return FMsg; }
+  void SetMsg(const std::string& AValue) { FMsg = AValue; }
+  // The definitions group ("*DEFS") in its block "*BLOCK_DEF", made on first use.
+  TkvSVGGroup* CreateDefs();
+
+private:
+  bool FStopped = false;
+  std::string FMsg;
+};
+
+// Percentages without an outermost size are taken of this viewport (pixels).
+struct TSVGViewportSize {
+  double Width = 1024;
+  double Height = 768;
+};
+TSVGViewportSize& SVGDefaultViewportSize();
+
+class TsvgReader {
+public:
+  TsvgReader(TkvDXFConverter* AConverter, TStream& AStream);
+  virtual ~TsvgReader();
+  TsvgReader(const TsvgReader&) = delete;
+  TsvgReader& operator=(const TsvgReader&) = delete;
+
+  // The whole load. A parse that stops on an error builds what it read, then raises
+  // EsvgParsedError; a failure while building raises EsvgLoadError; both keep what was built.
+  virtual void ReadFile();
+
+  TkvSVGConverter* GetConv() const { return FConv; }
+  void SetOnProgress(TkvProgressEvent AValue) { FOnProgress = std::move(AValue); }
+
+  // ---- services of the nodes ----
+  // Pixels per unit of a length (percentages of the outermost size or the default viewport).
+  double GetUnitFactor(TkvUnitsOfMeasurements AUnits, uint8_t AAxis, double AFontSize) const;
+  TkvSVGGroup* GetDefs() const { return FDefs; }
+  TkvDXFBlock* GetModelBlock() const;
+  // The element of that id: definitions, then AGroup's block, then model space; nullptr sets
+  // the flag that resolves links again after the walk.
+  TkvSVGContainer* FindLinkTarget(TkvSVGContainer* AGroup, const std::string& AID);
+  TkvNodeSample* FindNodeByID(const std::string& AID) const;
+  void AddStyleRule(const std::string& ASelector, const std::string& ADeclarations);
+  // Every rule of the selector, in sheet order.
+  const std::vector<std::string>* FindStyleRules(const std::string& ASelector) const;
+  void SetSVGSize(const TF2DPoint& ASize);
+  bool HasSVGSize() const { return FHasSVGSize; }
+  void AddImage(TkvSVGImageEnt* AEntity);
+  bool IsStopped() const { return FConv->IsStopped(); }
+  bool IsCounting() const { return FCounting; }
+  // Reads one node (and what it holds) into AContainer, or model space without one.
+  void ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
+  void ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
+  void StepProgress();
+
+protected:
+  TStream* FStream;
+
+private:
+  void ReadNodes();
+  void ReadRootNodes();
+  void ReadStyleNodes(TkvNodeSample* ANode);
+  void ResolveAndReload();
+  bool ResolveLinks(TkvDXFEntity* ABlock);
+
+  TkvSVGConverter* FConv;
+  TkvSVGGroup* FDefs = nullptr;
+  std::vector<TkvSVGImageEnt*> FImages;
+  bool FImagesConverted = false;
+  int32_t FMaxImages = 1024;
+  int32_t FNodesAnalize = 0;
+  int32_t FNodesAnalizing = 0;
+  bool FCounting = false;
+  int32_t FNodesCounter = 0;
+  int32_t FNodesStep = 0;
+  TkvProgressEvent FOnProgress;
+  std::unique_ptr<TkvParser> FParser;
+  std::map<std::string, std::vector<std::string>> FStyles;
+  bool FSVGReload = false;
+  bool FHasSVGSize = false;
+  TF2DPoint FSVGSize{};
+};
+
+// Reads the gzip member of the stream, then the SVG inside it.
+class TsvgReaderZip : public TsvgReader {
+public:
+  using TsvgReader::TsvgReader;
+  void ReadFile() override;
+};
+
+// Registers the SVG element names with a parser.
+void RegisterSVGNodeClasses(TkvParser& AParser);

@@ -1,0 +1,318 @@
+// SVG files: value grammars, the element classes and what they generate, paths, text, the
+// reader's errors and gzip, and the corpus drawn against the peer's pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SVGTestSupport.h"
+#include "TestSupport.h"
+#include "TestSupportInk.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "foundation/kvSVGText.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/PolyPolygon.h"
+#include "model/entities/Text.h"
+#include "model/entities/Vertex.h"
+#include "platform/DC.h"
+#include "platform/Exception.h"
+#include "platform/PngImage.h"
+#include "platform/Streams.h"
+#include "readers/svg_dwf_stl/SVGImage.h"
+#include "readers/svg_dwf_stl/SVGPath.h"
+#include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGTextEnt.h"
+#include "readers/svg_dwf_stl/SVGValues.h"
+
+namespace {
+
+std::unique_ptr<TkvSVGImage> LoadSVG(const std::string& ABytes, std::string* AError = nullptr) {
+  auto P = NewCADImage<TkvSVGImage>();
+  TMemoryStream S(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
+  try {
+    P->LoadFromStream(S);
+  } catch (const Exception& E) {
+    if (!AError) throw;
+    *AError = E.GetMessage();
+  }
+  return P;
+}
+
+std::string Svg(const std::string& ABody, const std::string& AAttrs = "") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + AAttrs + ">" + ABody + "</svg>";
+}
+
+// The root element of model space (the outermost svg).
+TkvSVGContainer* Root(TkvSVGImage& P) {
+  TkvDXFBlock* B = P.GetConverter()->GetLayout(0)->GetPaperSpaceBlock();
+  return B && B->GetCount() > 0 ? dynamic_cast<TkvSVGContainer*>(B->GetEntity(0)) : nullptr;
+}
+
+// The I-th element inside the root.
+TkvSVGContainer* Child(TkvSVGImage& P, int32_t I) {
+  TkvSVGContainer* R = Root(P);
+  TkvDXFBlock* B = R ? R->GetBlock() : nullptr;
+  return B && I < B->GetCount() ? dynamic_cast<TkvSVGContainer*>(B->GetEntity(I)) : nullptr;
+}
+
+std::vector<TkvCADEntities> Kinds(const TkvSVGContainer* E) {
+  std::vector<TkvCADEntities> R;
+  if (TkvDXFBlock* B = E ? E->GetBlock() : nullptr)
+    for (int32_t I = 0; I < B->GetCount(); ++I)
+      R.push_back(B->GetEntity(I)->GetEntType());
+  return R;
+}
+
+std::vector<TFPoint> Vertices(const TkvDXFEntity* E) {
+  std::vector<TFPoint> R;
+  if (auto* P = dynamic_cast<const TkvDXFPolyline*>(E))
+    for (int32_t I = 0; I < P->VertexCount(); ++I)
+      R.push_back(P->GetVertex(I)->GetPoint());
+  return R;
+}
+
+std::vector<TkvEntityPtr<>> LoadPath(TkvDXFConverter* C, const std::string& AData) {
+  auto Path = MakeEntity<TkvSVGPath>();
+  ParsePathData(AData, *Path);
+  std::vector<TkvEntityPtr<>> Out;
+  TkvPathLoader L;
+  EXPECT_TRUE(L.LoadEntities(C, Path->GetData(), Out));
+  return Out;
+}
+
+} // namespace
+
+TEST(SVGValues, Grammars) {
+  EXPECT_EQ(ParseSVGColor("#F00"), TColor(0x0000FF));
+  EXPECT_EQ(ParseSVGColor("grey"), TColor(0x808080));
+  EXPECT_EQ(ParseSVGColor("cyan"), TColor(0xFFFF00));
+  EXPECT_EQ(ParseSVGColor("none"), TColor(0x1FFFFFFF));
+  // A fixed point of a rotation about it; mixed separators split like any other.
+  for (const char* T : {"rotate(90 10 10)", "rotate(90, 10 10)"}) {
+    const TFPoint P = TransformFPoint({10, 10, 0}, ParseTransform(T));
+    EXPECT_NEAR(P.X, 10, 1e-9) << T;
+    EXPECT_NEAR(P.Y, 10, 1e-9) << T;
+  }
+  // The second function acts first: scale, then translate.
+  const TFPoint Q = TransformFPoint({1, 1, 0}, ParseTransform("translate(10) scale(2)"));
+  EXPECT_NEAR(Q.X, 12, 1e-9);
+  EXPECT_NEAR(Q.Y, 2, 1e-9);
+  EXPECT_EQ(ParseViewBox("0,0,100,50"), ParseViewBox("0 0 100 50"));
+  EXPECT_EQ(ParseViewBox("100 50").Width, 100);
+  EXPECT_EQ(ScanSVGNumbers("1E3,0 -5-6"), (std::vector<double>{1000, 0, -5, -6}));
+  EXPECT_EQ(ParseFontWeight("lighter"), 100);
+  EXPECT_EQ(ParseFontFamily(" \"Times New Roman\", serif"), "Times New Roman");
+  EXPECT_EQ(ParseURL("url( #grad )"), "grad");
+  std::string Sheet = "<!-- .a{fill:red} /* gone */ .b{fill:blue} -->";
+  StripStyleComments(Sheet);
+  std::vector<std::string> Sel;
+  ParseStyleSheet(Sheet, [&](const std::string& S, const std::string&) { Sel.push_back(S); });
+  EXPECT_EQ(Sel, (std::vector<std::string>{".a", ".b"}));
+}
+
+TEST(SVGValues, PathData) {
+  struct TCase {
+    const char* Data;
+    std::vector<uint32_t> Codes;
+  };
+  auto Codes = [](const TkvSVGPath& P) {
+    std::vector<uint32_t> R;
+    const auto& D = P.GetData();
+    for (size_t I = 0; I < D.size(); I += size_t(PathArgumentCount(int32_t(D[I]))) + 1)
+      R.push_back(D[I]);
+    return R;
+  };
+  const TCase Cases[] = {
+      {"M 10 10 20 20 30 30", {2, 4, 4}},
+      {"m 10 10 20 20", {3, 5}},
+      {"M10,10 L20,20 Z 30 30", {2, 4, 1}},
+      {"10 10 M 20 20", {2, 4}},
+      {"M 0 0 H 10 ", {2, 12}},
+      {"M0 0 a25 25 0 1125 25", {2, 11}},
+      {"M 10 10 L 20 10 Z Z l 5 5", {2, 4, 1, 1, 5}},
+  };
+  for (const TCase& C : Cases) {
+    auto P = MakeEntity<TkvSVGPath>();
+    ParsePathData(C.Data, *P);
+    EXPECT_EQ(Codes(*P), C.Codes) << C.Data;
+  }
+  // The arc flags are single characters: large arc 1, sweep 1, then x 25.
+  auto P = MakeEntity<TkvSVGPath>();
+  ParsePathData("M0 0 a25 25 0 1125 25", *P);
+  const auto& D = P->GetData();
+  EXPECT_EQ(std::bit_cast<float>(D[4]), 3.0f);
+  EXPECT_EQ(std::bit_cast<float>(D[6]), 25.0f);
+  EXPECT_EQ(std::bit_cast<float>(D[7]), 25.0f);
+}
+
+TEST(SVGPathLoader, ArcsCurvesAndCloses) {
+  auto Img = NewCADImage<TkvSVGImage>();
+  TkvDXFConverter* C = Img->GetConverter();
+  {
+    // Radii too small for the chord grow: a half circle of radius 5 ending at (10, 0).
+    auto L = LoadPath(C, "M 0 0 A 1 1 0 0 1 10 0");
+    ASSERT_EQ(L.size(), 1u);
+    const auto V = Vertices(L[0].get());
+    ASSERT_GT(V.size(), 4u);
+    EXPECT_NEAR(V.back().X, 10, 1e-6);
+    EXPECT_NEAR(V.back().Y, 0, 1e-6);
+    for (const TFPoint& P : V)
+      EXPECT_NEAR(std::hypot(P.X - 5, P.Y), 5, 1e-6);
+  }
+  {
+    // S after a line: its first control is the current point, so the curve leaves along it.
+    auto L = LoadPath(C, "M 0 0 L 10 0 S 20 10 30 0");
+    ASSERT_EQ(L.size(), 1u);
+    const auto V = Vertices(L[0].get());
+    ASSERT_GT(V.size(), 4u);
+    EXPECT_NEAR(V[2].X, 10, 1e-9);
+    EXPECT_GT(V[3].Y, 0); // towards the second control (20, 10)
+    EXPECT_NEAR(V.back().X, 30, 1e-6);
+  }
+  {
+    // Each line appends its start and its end.
+    auto L = LoadPath(C, "M 0 0 L 1 0 L 2 0");
+    ASSERT_EQ(L.size(), 1u);
+    EXPECT_EQ(Vertices(L[0].get()).size(), 4u);
+  }
+  {
+    // After any close, a second one too, the current point is the subpath's start.
+    auto L = LoadPath(C, "M 10 10 L 20 10 Z Z l 5 5");
+    ASSERT_EQ(L.size(), 2u);
+    const auto V = Vertices(L[1].get());
+    ASSERT_EQ(V.size(), 2u);
+    EXPECT_EQ(V[0].X, 10);
+    EXPECT_EQ(V[1].X, 15);
+    EXPECT_EQ(V[1].Y, 15);
+  }
+  EXPECT_TRUE(LoadPath(C, "M 1 1 M 2 2").empty());
+}
+
+TEST(SVGElements, StrokeAndFill) {
+  struct TCase {
+    const char* Attrs;
+    std::vector<TkvCADEntities> Kinds;
+  };
+  const TCase Cases[] = {
+      {"fill=\"red\" stroke=\"none\"", {cePolyPolygon}},
+      {"fill=\"none\" stroke=\"red\"", {ceLWPolyline}},
+      {"fill=\"none\" stroke=\"none\"", {}},
+      {"fill=\"red\" stroke=\"blue\"", {cePolyPolygon, ceLWPolyline}},
+      {"fill=\"red\" stroke=\"blue\" stroke-width=\"0\"", {cePolyPolygon}},
+  };
+  for (const TCase& C : Cases) {
+    auto P = LoadSVG(Svg(std::string("<rect width=\"10\" height=\"5\" ") + C.Attrs + "/>"));
+    EXPECT_EQ(Kinds(Child(*P, 0)), C.Kinds) << C.Attrs;
+  }
+  // A path's fill lies beneath its outlines; fill-opacity 0.5 is a transparency of 127.
+  auto P = LoadSVG(Svg("<path d=\"M0 0 L10 0 L10 10 Z\" stroke=\"blue\" fill-opacity=\"0.5\"/>"));
+  TkvSVGContainer* Path = Child(*P, 0);
+  ASSERT_EQ(Kinds(Path), (std::vector<TkvCADEntities>{cePolyPolygon, ceLWPolyline}));
+  EXPECT_EQ(Path->GetBlock()->GetEntity(0)->GetColorCAD().Color >> 24, 127u);
+}
+
+TEST(SVGElements, RectanglesAndLoads) {
+  auto P = LoadSVG(Svg("<rect x=\"0\" y=\"0\" width=\"10\" height=\"4\" rx=\"20\" stroke=\"red\" "
+                       "fill=\"none\"/><rect width=\"10\" height=\"4\" rx=\"0\" ry=\"0\" "
+                       "stroke=\"red\" fill=\"none\"/>"));
+  // Radii clamp to half the sides: the straight edges never run backwards.
+  const auto V = Vertices(Child(*P, 0)->GetBlock()->GetEntity(0));
+  ASSERT_EQ(V.size(), 8u);
+  EXPECT_LE(V[0].X, V[1].X);
+  EXPECT_EQ(Vertices(Child(*P, 1)->GetBlock()->GetEntity(0)).size(), 4u);
+  // Loading again rebuilds the block under the same name.
+  TkvSVGContainer* R = Child(*P, 0);
+  const std::string Name = R->GetBlockName();
+  EXPECT_EQ(Name.rfind("*IB-", 0), 0u);
+  P->GetConverter()->Loads(R);
+  EXPECT_EQ(R->GetBlockName(), Name);
+  EXPECT_EQ(R->GetBlock()->GetCount(), 1);
+}
+
+TEST(SVGElements, UseCyclesAndForwardReferences) {
+  // A use of a later element, a use of itself and a cycle through two groups all load.
+  auto P = LoadSVG(Svg("<use href=\"#c\" x=\"5\"/><circle id=\"c\" r=\"2\"/>"
+                       "<use id=\"self\" href=\"#self\"/>"
+                       "<g id=\"A\"><use href=\"#B\"/></g><g id=\"B\"><use href=\"#A\"/></g>"));
+  auto* Use = dynamic_cast<TkvSVGUse*>(Child(*P, 0));
+  ASSERT_NE(Use, nullptr);
+  ASSERT_NE(Use->GetEref(), nullptr);
+  EXPECT_EQ(Kinds(Use), (std::vector<TkvCADEntities>{ceInsert}));
+  const TFRect B = Use->GetBox();
+  EXPECT_NEAR((B.Left + B.Right) / 2, 5, 1e-6);
+}
+
+TEST(SVGElements, StyleSheetsAndClasses) {
+  // The sheet after the elements still applies; rules of one selector apply in sheet order.
+  auto P = LoadSVG(Svg("<rect class=\"a\" width=\"1\" height=\"1\"/><circle r=\"1\"/>"
+                       "<style>.a{fill:red} circle{fill:#00f} .a{stroke:blue}</style>"));
+  EXPECT_EQ(Child(*P, 0)->GetFillColor().Color, TColor(0x0000FF));
+  EXPECT_EQ(Child(*P, 0)->GetStrokeColor(), TColor(0xFF0000));
+  EXPECT_EQ(Child(*P, 1)->GetFillColor().Color, TColor(0xFF0000));
+}
+
+TEST(SVGText, RunsAnchorsAndReferences) {
+  auto P = LoadSVG(Svg("<text x=\"10 20 30\" y=\"5\">abcdef</text>"
+                       "<text font-size=\"0.3\">x</text>"
+                       "<text>&#x1F600;</text>"));
+  TkvDXFBlock* B = Child(*P, 0)->GetBlock();
+  ASSERT_EQ(B->GetCount(), 3);
+  const char* Runs[] = {"a", "b", "cdef"};
+  for (int32_t I = 0; I < 3; ++I) {
+    auto* T = dynamic_cast<TkvDXFText*>(B->GetEntity(I));
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->GetText(), Runs[I]);
+    EXPECT_NEAR(T->GetPoint().X, 10 * (I + 1), 1e-9);
+  }
+  auto* Small = dynamic_cast<TkvSVGText*>(Child(*P, 1));
+  EXPECT_NEAR(Small->GetFontHeight(), 0.3 * 96 / 72 * 0.5, 1e-6);
+  std::string S = "&#x1F600;&#169;&#xZZ;";
+  ReplaceCharRefs(S);
+  EXPECT_EQ(S, "\\U+D83D\\U+DE00\\U+00A9&#xZZ;");
+}
+
+TEST(SVGReader, ErrorsAndGzip) {
+  std::string Error;
+  auto Empty = LoadSVG("", &Error);
+  EXPECT_TRUE(Error.empty());
+  // A broken file keeps what was read before the error.
+  auto Broken = LoadSVG("<svg><rect width=\"1\" height=\"1\" fill=\"red\"/><rect x=\"1", &Error);
+  EXPECT_EQ(Error, "Parsing error");
+  EXPECT_NE(Child(*Broken, 0), nullptr);
+
+  const std::string Text = Svg("<rect width=\"10\" height=\"10\" fill=\"red\"/>"
+                               "<circle r=\"4\" fill=\"blue\"/>");
+  Error.clear();
+  auto Z = LoadSVG(kvtest::Gzip(Text), &Error);
+  EXPECT_TRUE(Error.empty());
+  ASSERT_NE(Child(*Z, 1), nullptr);
+  std::string Cut = kvtest::Gzip(Text);
+  Cut.resize(Cut.size() / 2);
+  LoadSVG(Cut, &Error);
+  EXPECT_EQ(Error, "Parsing error");
+}
+
+TEST(SVGReader, DeepNesting) {
+  std::string S;
+  for (int I = 0; I < 1500; ++I)
+    S += "<g>";
+  S += "<rect width=\"1\" height=\"1\"/>";
+  for (int I = 0; I < 1500; ++I)
+    S += "</g>";
+  auto P = LoadSVG(Svg(S));
+  TDC DC(32, 32);
+  P->Draw(DC, {0, 0, 32, 32});
+  EXPECT_NE(Root(*P), nullptr);
+}
