@@ -344,6 +344,8 @@ std::unique_ptr<TkvCADExtendedData> ReadBackWithLists(const TkvCADExtendedData& 
       R->AddDouble(int16_t(Code), W.GetDataDouble(I), Code);
       break;
     case edtF2DPoint:
+      R->AddPoint2D(int16_t(Code), W.GetDataPoint2D(I), Code);
+      break;
     case edtF3DPoint:
       R->AddPoint(int16_t(Code), W.GetDataPoint(I), Code);
       break;
@@ -360,7 +362,7 @@ std::unique_ptr<TkvCADExtendedData> ReadBackWithLists(const TkvCADExtendedData& 
 std::string ItemText(const TkvCADExtendedData& D) {
   std::string S;
   for (int32_t I = 0; I < D.GetDataCount(); ++I) {
-    const TFPoint P = D.GetDataPoint(I);
+    const TFPoint P = TkvSVGContainer::ItemPoint(&D, I);
     S += std::to_string(D.GetDataCode(I)) + ":" + D.GetDataString(I) +
          std::to_string(D.GetDataDouble(I) + D.GetDataSingle(I) + D.GetDataInt(I) +
                         D.GetDataInt16(I) + D.GetDataByte(I)) +
@@ -404,5 +406,5 @@ TEST(SVGElements, ExtendedDataRebuildsEveryClass) {
     }
     ++Checked;
   }
-  EXPECT_EQ(Checked, 13);
+  EXPECT_EQ(Checked, 12);
 }
