@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXFGenerator.h"
@@ -20,7 +21,7 @@
 
 namespace dxfbench {
 
-// 30k and 300k entities; 3M too when KV_BENCH_3M is set (its file is about 570 MB).
+// 30k and 300k entities; 3M too when KV_BENCH_3M is set (its files are about 570 and 730 MB).
 inline std::vector<int64_t> Sizes() {
   std::vector<int64_t> S{30000, kvbench::DefaultGeneratedEntities};
   if (const char* E = std::getenv("KV_BENCH_3M"); E && *E && *E != '0') S.push_back(3000000);
@@ -29,6 +30,36 @@ inline std::vector<int64_t> Sizes() {
 
 inline std::filesystem::path Generated(int64_t AEntities) {
   return kvbench::EnsureGeneratedDXF(KV_BENCH_DATA_DIR, AEntities);
+}
+
+// The drawing of about AEntities entities that another program writes (python3-ezdxf, through
+// the shared gen_big_dxf.py: lines, circles, arcs, bulged light-weight polylines, texts and
+// rotated inserts), made once into the data folder; an empty path when it cannot be made.
+inline std::filesystem::path Ezdxf(int64_t AEntities) {
+  std::error_code Ec;
+  const std::filesystem::path Folder = KV_BENCH_DATA_DIR;
+  const std::filesystem::path P = Folder / ("ezdxf_" + std::to_string(AEntities) + ".dxf");
+  if (std::filesystem::is_regular_file(P, Ec)) return P;
+  const std::filesystem::path Tool =
+      std::filesystem::path(KV_CORPUS_DIR).parent_path() / "tools" / "gen_big_dxf.py";
+  if (!std::filesystem::is_regular_file(Tool, Ec)) return {};
+  std::filesystem::create_directories(Folder, Ec);
+  const std::filesystem::path Part = P.string() + ".part";
+  const std::string Cmd = "/usr/bin/python3 '" + Tool.string() + "' '" + Part.string() + "' " +
+                          std::to_string(AEntities) + " > /dev/null";
+  if (std::system(Cmd.c_str()) != 0) return {};
+  std::filesystem::rename(Part, P, Ec);
+  return Ec ? std::filesystem::path() : P;
+}
+
+// The inputs of the size benchmarks: ("generated/N", file) and ("ezdxf/N", file) for each size.
+inline std::vector<std::pair<std::string, std::filesystem::path>> SizedInputs() {
+  std::vector<std::pair<std::string, std::filesystem::path>> R;
+  for (int64_t N : Sizes()) {
+    R.emplace_back("generated/" + std::to_string(N), Generated(N));
+    R.emplace_back("ezdxf/" + std::to_string(N), Ezdxf(N));
+  }
+  return R;
 }
 
 // The largest DXF of the corpus.

@@ -1,6 +1,6 @@
 // Drawing a loaded DXF as the viewer does: fitted into a 1920 x 1080 bitmap, antialiased, on
 // white. The first draw after a load (which makes what a picture keeps between draws) and the
-// draws after it.
+// draws after it, of our generated drawing and ezdxf's at each size and of the largest corpus DXF.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -64,9 +64,7 @@ void SecondDraw(benchmark::State& State, const std::filesystem::path& AFile) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kvReadersInitialize(); // once, outside every timed load
-  std::vector<std::pair<std::string, std::filesystem::path>> Inputs;
-  for (int64_t N : dxfbench::Sizes())
-    Inputs.emplace_back("generated/" + std::to_string(N), dxfbench::Generated(N));
+  std::vector<std::pair<std::string, std::filesystem::path>> Inputs = dxfbench::SizedInputs();
   const std::filesystem::path Corpus = dxfbench::LargestCorpusDXF();
   Inputs.emplace_back("corpus/" + Corpus.filename().string(), Corpus);
   for (const auto& [Name, File] : Inputs) {

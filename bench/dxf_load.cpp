@@ -1,6 +1,6 @@
-// Loading a large DXF: the generated drawing at 30k and 300k entities (3M with KV_BENCH_3M=1)
-// and the largest corpus DXF; read, post-read passes and extents, with the peak resident memory
-// of the first load and of the loads after it.
+// Loading a large DXF: our generated drawing and another program's (ezdxf) at 30k and 300k
+// entities (3M with KV_BENCH_3M=1) and the largest corpus DXF; read, post-read passes and extents,
+// with the peak resident memory of the first load and of the loads after it.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -51,14 +51,11 @@ int main(int argc, char** argv) {
   kvReadersInitialize(); // once, outside every timed load
   // Each size with the curves' geometry made on one thread and on one per core; the cpu column
   // counts every thread of the process.
-  for (int64_t N : dxfbench::Sizes()) {
-    const std::filesystem::path F = dxfbench::Generated(N);
+  for (const auto& [Name, F] : dxfbench::SizedInputs()) {
     for (int32_t T : {1, 0})
-      benchmark::RegisterBenchmark(
-          ("Load/generated/" + std::to_string(N) + (T == 1 ? "/one_thread" : "/threads")).c_str(),
-          [F, T, Peak = std::make_shared<double>(0)](benchmark::State& S) {
-            LoadFile(S, F, T, *Peak);
-          })
+      benchmark::RegisterBenchmark(("Load/" + Name + (T == 1 ? "/one_thread" : "/threads")).c_str(),
+                                   [F = F, T, Peak = std::make_shared<double>(0)](
+                                       benchmark::State& S) { LoadFile(S, F, T, *Peak); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->MeasureProcessCPUTime()

@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <exception>
@@ -354,7 +355,7 @@ void TFormMain::CreateStatusBar() {
   AddPanel(pnlFileName, 0, 1);
   AddPanel(pnlTime, 65, 0);
   AddPanel(pnlSize, 4, 0);
-  AddPanel(pnlCoords, 140, 0);
+  AddPanel(pnlCoords, CoordsPanelWidth, 0);
   prbProgress = new QProgressBar;
   prbProgress->setFixedWidth(87);
   prbProgress->setRange(0, 100);
@@ -481,11 +482,20 @@ void TFormMain::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShownOnce) return;
   FShownOnce = true;
+  // The engine sizes line weights, snapshots and metafiles by the screen the window is on.
+  StateScreenMetrics();
+  if (QWindow* W = windowHandle())
+    connect(W, &QWindow::screenChanged, this, [this](QScreen*) { StateScreenMetrics(); });
   // A drawing opened while the window was being made was fitted before the view had its size.
   if (!FLoading && !FkvPaintBox->Empty()) {
     FkvPaintBox->FitToSize();
     NavigatorChangeScale();
   }
+}
+
+void TFormMain::StateScreenMetrics() {
+  FScreenMetrics.reset();
+  FScreenMetrics.emplace(ScreenMetricsOf(screen()));
 }
 
 void TFormMain::MIExitClick() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "model/kvIterate.h"
+#include "platform/DC.h"
 #include "platform/IniFile.h"
 #include "platform/MessagePump.h"
 #include "platform/Types.h"
@@ -56,6 +58,9 @@ public:
   // first of AArguments (the program's arguments after its own name).
   explicit TFormMain(const std::vector<std::string>& AArguments = {}, QWidget* AParent = nullptr);
   ~TFormMain() override;
+
+  // The coordinates panel's width at the start; it grows to the texts it shows.
+  static constexpr int CoordsPanelWidth = 140;
 
   // --- Properties ---
   TkvDrawingNavigator* GetkvPaintBox() const { return FkvPaintBox; }
@@ -206,6 +211,8 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  // Tells the engine the screen the window is on, for as long as the window lives.
+  void StateScreenMetrics();
   void CreateControls();
   void CreateCommands();
   void CreateStatusBar();
@@ -253,6 +260,7 @@ private:
   int FCurrentPage = 0;
   bool FPageGuard = false;
   bool FShownOnce = false;
+  std::optional<TScreenMetricsScope> FScreenMetrics;
   uint64_t FLastPump = 0;
   std::unique_ptr<TProcessMessagesHookScope> FPumpHook;
   // Find text.

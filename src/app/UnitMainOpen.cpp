@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const char* SettingsSection = "General";
 constexpr const char* RecentSection = "Recent";
 constexpr size_t RecentCount = 8;
 
@@ -177,10 +176,18 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
     FLoading = true;
     UpdateCommands();
     FLastPump = 0;
-    FkvPaintBox->LoadFromFile(AFileName);
+    // A read that fails part way keeps what it read: that is shown like a whole drawing, the
+    // status bar says it is incomplete, and the error is reported last.
+    std::exception_ptr Failure;
+    try {
+      FkvPaintBox->LoadFromFile(AFileName);
+    } catch (...) {
+      Failure = std::current_exception();
+    }
     FLoading = false;
+    if (Failure && !FkvPaintBox->GetGraphic()) std::rethrow_exception(Failure);
     FFileName = AFileName;
-    SetStatusText(pnlFileName, UpperName(AFileName));
+    SetStatusText(pnlFileName, UpperName(AFileName) + (Failure ? " (incomplete)" : ""));
     pnlLayouts->hide();
     if (FImg) {
       ApplyViewButtons();
@@ -191,6 +198,7 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
     }
     FkvPaintBox->FitToSize();
     AddRecentFile(AFileName);
+    if (Failure) std::rethrow_exception(Failure);
   } catch (...) {
     Finish();
     throw;
@@ -249,6 +257,7 @@ void TFormMain::MICloseClick() {
   FFileName.clear();
   for (QLabel* P : {pnlFileName, pnlCoords, pnlTime})
     SetStatusText(P, {});
+  pnlCoords->setFixedWidth(CoordsPanelWidth);
   MIClose->setEnabled(false);
   FPageGuard = true;
   pgcDrawing->setCurrentWidget(tbsImage);
@@ -287,8 +296,13 @@ void TFormMain::NavigatorPictureChange() {
 void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
   std::string Units;
   const TFPoint P = FkvPaintBox->GetDrawingCoords(X, Y, Units);
-  SetStatusText(pnlCoords, QString::fromStdString(FormatFixed(P.X, 3) + "; " + FormatFixed(P.Y, 3) +
-                                                  "; " + FormatFixed(P.Z, 3)));
+  const QString Text = QString::fromStdString(FormatFixed(P.X, 3) + "; " + FormatFixed(P.Y, 3) +
+                                              "; " + FormatFixed(P.Z, 3));
+  // The panel grows to the widest text it showed, so that Z is never cut off and the panel
+  // does not jump back and forth while the mouse moves.
+  const int Need = pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
+  if (Need > pnlCoords->minimumWidth()) pnlCoords->setFixedWidth(Need);
+  SetStatusText(pnlCoords, Text);
 }
 
 void TFormMain::NavigatorChangeScale() {

@@ -13,12 +13,6 @@
 #include "foundation/kvConsts.h"
 #include "platform/IniFile.h"
 
-namespace {
-
-constexpr const char* SettingsSection = "General";
-
-} // namespace
-
 TfmFonts::TfmFonts(TIniFile* AOptions, QWidget* AOwner) : QDialog(AOwner), FOptions(AOptions) {
   setWindowTitle("Fonts options");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

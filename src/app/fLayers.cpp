@@ -26,10 +26,6 @@ TkvColorDialogHook ColorDialogHook;
 // Kept for the whole run: the dialog opens at the size it had when last closed.
 QRect LayersBounds(0, 0, 461, 359);
 
-QColor ToQColor(TColor C) {
-  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
-}
-
 bool AskColor(QWidget* AParent, TColor& AColor) {
   if (ColorDialogHook) return ColorDialogHook(AParent, AColor);
   const QColor C = QColorDialog::getColor(ToQColor(AColor), AParent);

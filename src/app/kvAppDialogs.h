@@ -36,5 +36,8 @@ bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string
 // ("Text (*.a *.b);;...").
 QString ToQtFileFilter(const std::string& AFilter);
 
+// The section of the settings file that holds the general options.
+inline constexpr const char* SettingsSection = "General";
+
 // The program's title.
 inline constexpr const char* AppTitle = "Vistrel";

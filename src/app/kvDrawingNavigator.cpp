@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
 #include "app/kvCursors.h"
 #include "app/kvRectangle.h"
@@ -17,10 +19,13 @@
 #include "app/kvViewGeometry.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/View.h"
 #include "platform/Metafile.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
@@ -33,6 +38,17 @@ constexpr int32_t MaxDimVector = 551550975; // $20DFFFFF
 
 TColor ToTColor(const QColor& C) {
   return RGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue()));
+}
+
+// A drawing whose read failed is worth showing when an entity reached model or paper space.
+bool HoldsEntities(const TkvCADImage& AImg) {
+  const TkvDXFConverter* C = AImg.GetConverter();
+  if (!C) return false;
+  if (const TkvDXFBlock* M = C->GetModelSpaceBlock(); M && M->GetCount() > 0) return true;
+  for (int32_t I = 0; I < AImg.GetLayoutsCount(); ++I)
+    if (const TkvDXFLayout* L = AImg.GetLayout(I))
+      if (const TkvDXFBlock* P = L->PeekPaperSpaceBlock(); P && P->GetCount() > 0) return true;
+  return false;
 }
 
 } // namespace
@@ -121,7 +137,18 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
   try {
     Clear();
     FLoadedFromConverter = false;
-    FPicture->LoadFromFile(AFileName);
+    std::unique_ptr<TGraphic> G = TPicture::FindGraphicClass(ExtractFileExt(AFileName))->Create();
+    G->SetOnProgress(FPicture->GetOnProgress());
+    std::exception_ptr Failure;
+    try {
+      G->LoadFromFile(AFileName);
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+    // A drawing whose read failed keeps what it read: that is shown, and the error raised.
+    const auto* Img = dynamic_cast<const TkvCADImage*>(G.get());
+    if (!Failure || (Img && HoldsEntities(*Img))) FPicture->TakeGraphic(std::move(G));
+    if (Failure) std::rethrow_exception(Failure);
   } catch (...) {
     EndUpdate();
     throw;
@@ -188,6 +215,7 @@ void TkvDrawingNavigator::PictureChanged() {
         UpdateWidthInPixels();
         ResetMaxDim();
         ChangePictureRect(GetFitRect(ClientWidth(), ClientHeight()));
+        FFitted = true;
       }
     }
     FTmpGraphic = G;
@@ -207,6 +235,7 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
     FTool->ApplyScale(FPictureRect2D);
     UpdateWidthInPixels();
     SetPictureRectChanged(true);
+    FFitted = true;
   }
   TkvDXFLayout* Layout = FTool->GetCurrentLayout();
   if (Layout != FTmpLayout) {
@@ -220,11 +249,15 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
       if (IsMatrixMode()) {
         FTool->SetDrawMatrix(View->GetDrawMatrix());
         FPictureRect2D = FTool->GetPictureRect2D();
+        FFitted = false;
       } else if (View->HasView() || View->HasBaseView())
         SetPictureRect(View->GetActiveView());
       else
         FitToSize();
     } else {
+      // The fit is of the new layout's box: a later correction from the old layout's extents
+      // would stretch it.
+      FExtents = GetPictureExtents();
       if (IsMatrixMode()) {
         FTool->ApplyScale(GetFitRect(ClientWidth(), ClientHeight()));
         FPictureRect2D = FTool->GetPictureRect2D();
@@ -246,6 +279,30 @@ void TkvDrawingNavigator::DrawingChanged(bool ANewGraphic) {
 void TkvDrawingNavigator::ResetMaxDim() {
   FMaxDim = MaxDimRaster;
   if (IsDrawingBound() || dynamic_cast<const TMetafile*>(GetGraphic())) FMaxDim = MaxDimVector;
+}
+
+double ScreenDotsPerInch(const QScreen* AScreen) {
+  const double D = AScreen ? AScreen->logicalDotsPerInch() * AScreen->devicePixelRatio() : 96;
+  return std::isfinite(D) && D > 0 ? D : 96;
+}
+
+TDeviceMetrics ScreenMetricsOf(const QScreen* AScreen) {
+  TDeviceMetrics M;
+  if (!AScreen) return M;
+  const double Ratio = AScreen->devicePixelRatio(), Dpi = ScreenDotsPerInch(AScreen);
+  const TSize Pixels{RoundToInt(AScreen->geometry().width() * Ratio),
+                     RoundToInt(AScreen->geometry().height() * Ratio)};
+  if (Pixels.cx <= 0 || Pixels.cy <= 0) return M;
+  M.Pixels = Pixels;
+  M.Millimetres = {std::max(1, RoundToInt(Pixels.cx * 25.4 / Dpi)),
+                   std::max(1, RoundToInt(Pixels.cy * 25.4 / Dpi))};
+  return M;
+}
+
+double TkvDrawingNavigator::GetScreenDotsPerInch() const {
+  const QScreen* S = screen();
+  const double D = (S ? S->logicalDotsPerInch() : 96) * GetDevicePixelRatio();
+  return std::isfinite(D) && D > 0 ? D : 96;
 }
 
 double TkvDrawingNavigator::ScreenMillimetresPerPixel() const {

@@ -3,6 +3,7 @@
 // the view (zoom about a point, pan, fit, zoom to a rectangle, previous views per layout). Drawing
 // pictures whose draw matrix the control owns are viewed through that matrix; every other picture
 // is stretched into the rectangle. Coordinates of the control are client device pixels.
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -19,11 +20,24 @@
 #include "foundation/kvSet.h"
 #include "foundation/kvXMLParser.h"
 #include "model/kvIterate.h"
+#include "platform/DC.h"
 #include "platform/Picture.h"
 #include "render/CADImageTypes.h"
 
+// Device pixels per inch of a screen as the engine counts them: its logical resolution times its
+// device pixel ratio (96 without a screen).
+double ScreenDotsPerInch(const QScreen* AScreen);
+// The screen in device pixels and the millimetres they cover at that resolution.
+TDeviceMetrics ScreenMetricsOf(const QScreen* AScreen);
+
+// An engine colour (red in the low byte) as a toolkit colour.
+inline QColor ToQColor(TColor C) {
+  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
+}
+
 class QInputEvent;
 class QMenu;
+class QScreen;
 class QScrollBar;
 class TkvCADImage;
 class TkvControlTool;
@@ -254,6 +268,8 @@ public:
   TRect GetAvailableClientRect() const;
   TPoint Center() const;
   double GetDevicePixelRatio() const;
+  // Device pixels per inch of the control's screen, what the back buffer is drawn at.
+  virtual double GetScreenDotsPerInch() const;
 
   // --- Painting ---
   int32_t BeginUpdate();
@@ -524,6 +540,9 @@ private:
   bool FRendering = false;
   TF2DRect FRenderedRect{}; // the picture rectangle the buffer holds
   bool FScreenHooked = false;
+  // The view shows the fit of the client area (no zoom or pan since): a resize fits it again.
+  bool FFitted = false;
+  int32_t FFitting = 0;
   TDC* FPaintDC = nullptr;
   TColor FColor;
 };

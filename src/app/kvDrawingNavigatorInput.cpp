@@ -616,7 +616,13 @@ void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {
 void TkvDrawingNavigator::resizeEvent(QResizeEvent* Event) {
   TkvCustomControl::resizeEvent(Event);
   if (FOrbit3D) FOrbit3D->SetBounds(0, 0, ClientWidth(), ClientHeight());
-  Guarded([&] { UpdateScrollBars(); });
+  // A fitted view stays fitted (and centred) in the new size.
+  Guarded([&] {
+    if (FFitted && !Empty())
+      FitToSize();
+    else
+      UpdateScrollBars();
+  });
 }
 
 void TkvDrawingNavigator::showEvent(QShowEvent* Event) {

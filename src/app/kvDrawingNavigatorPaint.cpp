@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "app/kvTools.h"
 #include "app/kvViewGeometry.h"
@@ -20,13 +21,13 @@
 
 namespace {
 
-QColor ToQColor(TColor C) {
-  return QColor(GetRValue(C), GetGValue(C), GetBValue(C));
-}
-
-// A device context over the pixels of an image; the image must not be shared meanwhile.
-TDC MakeImageDC(QImage& Image) {
-  return TDC(Image.bits(), Image.width(), Image.height(), int32_t(Image.bytesPerLine()));
+// A device context over the pixels of an image of ADpi pixels per inch (the screen's, so that
+// line weights keep their width); the image must not be shared meanwhile.
+std::unique_ptr<TDC> MakeImageDC(QImage& Image, double ADpi) {
+  auto DC = std::make_unique<TDC>(Image.bits(), Image.width(), Image.height(),
+                                  int32_t(Image.bytesPerLine()));
+  DC->SetResolution(ADpi, ADpi);
+  return DC;
 }
 
 // Copies the pixels of ARect from one image to another of the same size and format.
@@ -185,7 +186,8 @@ void TkvDrawingNavigator::PaintPicture() {
   if (TGraphic* G = GetGraphic()) {
     FRendering = true;
     try {
-      TDC DC = MakeImageDC(FBuffer);
+      std::unique_ptr<TDC> ImageDC = MakeImageDC(FBuffer, GetScreenDotsPerInch());
+      TDC& DC = *ImageDC;
       G->Draw(DC, GetPictureRect());
       DC.Flush();
     } catch (...) {
@@ -270,7 +272,8 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
     } else
       CopyPixels(FBuffer, FFrame, Dirty);
     {
-      TDC DC = MakeImageDC(FFrame);
+      std::unique_ptr<TDC> ImageDC = MakeImageDC(FFrame, GetScreenDotsPerInch());
+      TDC& DC = *ImageDC;
       DC.IntersectClipRect(Dirty.left(), Dirty.top(), Dirty.right() + 1, Dirty.bottom() + 1);
       if (!Locked) BroadcastPaint(DC);
       if (FRectZoomingProcess && FZoomingRectShown) DrawZoomingRect(DC);

@@ -10,6 +10,7 @@
 #include "foundation/kvConsts.h"
 #include "foundation/kvGeometryBox.h"
 #include "model/View.h"
+#include "platform/SettingScope.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool TkvDrawingNavigator::ChangePictureRect(const TF2DRect& ARect) {
   const bool SameSize = std::fabs((R.Right - R.Left) - (Old.Right - Old.Left)) < 1 &&
                         std::fabs((R.Bottom - R.Top) - (Old.Bottom - Old.Top)) < 1;
   if (SameSize && std::fabs(R.Left - Old.Left) < 1 && std::fabs(R.Top - Old.Top) < 1) return false;
+  if (FFitting == 0) FFitted = false;
   FPictureRect2D = R;
   SetPictureRectChanged(true);
   UpdateScrollBars();
@@ -171,10 +173,14 @@ TF2DRect TkvDrawingNavigator::GetFitRect(double AWidth, double AHeight) {
 
 void TkvDrawingNavigator::FitToSize() {
   TkvUpdateScope Update(*this);
-  if (IsMatrixMode()) FTool->RefreshCurrentLayout();
-  const TF2DRect R = GetFitRect(ClientWidth(), ClientHeight());
-  FTool->ApplyScale(R);
-  ChangePictureRect(IsMatrixMode() ? FTool->GetPictureRect2D() : R);
+  {
+    const TSettingScope<int32_t> Fitting(FFitting, FFitting + 1);
+    if (IsMatrixMode()) FTool->RefreshCurrentLayout();
+    const TF2DRect R = GetFitRect(ClientWidth(), ClientHeight());
+    FTool->ApplyScale(R);
+    ChangePictureRect(IsMatrixMode() ? FTool->GetPictureRect2D() : R);
+  }
+  FFitted = true;
 }
 
 void TkvDrawingNavigator::FitToSizeAndNotify() {

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool IsCurveKind(const TkvDXFEntity* E) {
-  const TkvCADEntities K = E->GetEntType();
-  return K == ceCircle || K == ceArc || K == ceEllipse || K == ceSpline;
-}
-
 template <class C>
 std::unique_ptr<TkvCrossProc> Make(TkvDXFEntity* AEnt1, TkvDXFEntity* AEnt2, const TFRect& ABox) {
   return std::make_unique<C>(AEnt1, AEnt2, ABox);

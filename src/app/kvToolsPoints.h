@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/kvRecords.h"
+#include "model/DXFEntity.h"
 
 // Equal within 1e-9 per axis.
 inline bool SnapSamePoint(const TFPoint& A, const TFPoint& B) {
@@ -21,4 +22,10 @@ inline double SnapDistance(const TFPoint& A, const TFPoint& B) {
 inline bool SnapInBox(const TFRect& B, const TFPoint& P) {
   return B.Left <= P.X && P.X <= B.Right && B.Bottom <= P.Y && P.Y <= B.Top && B.Z1 <= P.Z &&
          P.Z <= B.Z2;
+}
+
+// Circles, arcs, ellipses and splines: the entities whose points lie on a curve.
+inline bool IsCurveKind(const TkvDXFEntity* E) {
+  const TkvCADEntities K = E->GetEntType();
+  return K == ceCircle || K == ceArc || K == ceEllipse || K == ceSpline;
 }

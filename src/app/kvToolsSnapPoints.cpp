@@ -20,11 +20,6 @@ namespace {
 // Entities with more generated points are not projected.
 constexpr int32_t MaxProjectedPoints = 4096;
 
-bool IsCurveKind(const TkvDXFEntity* E) {
-  const TkvCADEntities K = E->GetEntType();
-  return K == ceCircle || K == ceArc || K == ceEllipse || K == ceSpline;
-}
-
 // The projection snap on one entity (the best segment and the modes it found).
 class TProjection {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "fonts/kvBitmap.h"
 #include "foundation/kvConsts.h"
@@ -139,6 +140,19 @@ void TkvCADtoHPGL::ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, i
     FData.Add("PU;PM1;");
   }
   FData.Add("PM2;FP;");
+}
+
+void TkvCADtoHPGL::ExpFillRgn(const TRect* P, int32_t Count) {
+  if (Count <= 0) return;
+  std::vector<TPoint> Corners;
+  Corners.reserve(size_t(Count) * 4);
+  for (int32_t I = 0; I < Count; ++I)
+    Corners.insert(Corners.end(), {{P[I].Left, P[I].Top},
+                                   {P[I].Right, P[I].Top},
+                                   {P[I].Right, P[I].Bottom},
+                                   {P[I].Left, P[I].Bottom}});
+  const std::vector<int32_t> Counts(size_t(Count), 4);
+  ExpPolyPolygon(Corners.data(), Counts.data(), Count);
 }
 
 void TkvCADtoHPGL::ExpClipRgn(const TRect* P, int32_t Count) {

@@ -41,6 +41,8 @@ public:
   void ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
   void ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
   void ExpClipRgn(const TRect* P, int32_t Count) override;
+  // Fills with holes reach the writer as a region's rectangles.
+  void ExpFillRgn(const TRect* P, int32_t Count) override;
   void ExpImage(const TRect& R, TGraphic& AImage) override;
   void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
                   const TPoint& APoint4, TGraphic& AImage) override;

@@ -445,28 +445,28 @@ std::vector<TkvGPointF> GPointsToF(const TkvGPoint* Points, int32_t Count) {
 }
 
 namespace {
-const TkvGPointF* DataOf(const std::vector<TkvGPointF>& F) {
+const TkvGPointF* PointsData(const std::vector<TkvGPointF>& F) {
   return F.empty() ? nullptr : F.data();
 }
 } // namespace
 
 Status TkvGDIPlusGraphicsPath::AddBeziers(const TkvGPoint* Points, int32_t Count) {
   auto F = GPointsToF(Points, Count);
-  return AddBeziers(DataOf(F), Count);
+  return AddBeziers(PointsData(F), Count);
 }
 Status TkvGDIPlusGraphicsPath::AddCurve(const TkvGPoint* Points, int32_t Count, float Tension) {
   auto F = GPointsToF(Points, Count);
-  return AddCurve(DataOf(F), Count, Tension);
+  return AddCurve(PointsData(F), Count, Tension);
 }
 Status TkvGDIPlusGraphicsPath::AddCurve(const TkvGPoint* Points, int32_t Count, int32_t Offset,
                                         int32_t NumberOfSegments, float Tension) {
   auto F = GPointsToF(Points, Count);
-  return AddCurve(DataOf(F), Count, Offset, NumberOfSegments, Tension);
+  return AddCurve(PointsData(F), Count, Offset, NumberOfSegments, Tension);
 }
 Status TkvGDIPlusGraphicsPath::AddClosedCurve(const TkvGPoint* Points, int32_t Count,
                                               float Tension) {
   auto F = GPointsToF(Points, Count);
-  return AddClosedCurve(DataOf(F), Count, Tension);
+  return AddClosedCurve(PointsData(F), Count, Tension);
 }
 Status TkvGDIPlusGraphicsPath::AddRectangles(const TkvGRect* Rects, int32_t Count) {
   if (!Rects || Count <= 0) return SetStatus(GdipAddPathRectangles(NativePath, nullptr, Count));

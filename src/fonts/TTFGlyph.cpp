@@ -7,6 +7,7 @@
 #include "foundation/kvTessellator.h"
 #include "platform/DC.h"
 #include "platform/FontFaces.h"
+#include "platform/Numbers.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -29,11 +30,6 @@ struct TCurveFlattener {
 TCurveFlattener& Flattener() {
   static TCurveFlattener flattener;
   return flattener;
-}
-
-int32_t RoundToInt(double V) {
-  if (!(V == V)) return 0;
-  return int32_t(std::lrint(std::clamp(V, -2147483648.0, 2147483647.0)));
 }
 
 // Faces the font configuration stands in for with faces of the same advance widths but capitals

@@ -71,7 +71,7 @@ void CopyColumn(int Bits, const uint8_t* Src, int32_t X, ptrdiff_t Stride, uint8
   }
 }
 
-void PutLE32(uint8_t* P, uint32_t V) {
+void StoreLE32(uint8_t* P, uint32_t V) {
   for (int i = 0; i < 4; ++i)
     P[i] = uint8_t(V >> (8 * i));
 }
@@ -115,7 +115,7 @@ void TkvBitmap::Rotate(int32_t AAngle) {
   FImg->FData = std::move(Out);
   FWidth = uint16_t(NW);
   FHeight = uint16_t(NH);
-  PutLE32(FImg->FInfo.data() + 4, uint32_t(NW));
-  PutLE32(FImg->FInfo.data() + 8, uint32_t(NH));
+  StoreLE32(FImg->FInfo.data() + 4, uint32_t(NW));
+  StoreLE32(FImg->FInfo.data() + 8, uint32_t(NH));
   Changed();
 }

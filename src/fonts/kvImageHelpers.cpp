@@ -2,6 +2,7 @@
 
 #include "fonts/kvBitmap.h"
 #include "platform/DC.h"
+#include "platform/Numbers.h"
 #include "platform/Picture.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@
 #include <limits>
 
 namespace {
-
-int32_t RoundToInt(double V) {
-  if (!(V == V)) return 0;
-  V = std::clamp(V, double(std::numeric_limits<int32_t>::min()),
-                 double(std::numeric_limits<int32_t>::max()));
-  return int32_t(std::nearbyint(V));
-}
 
 // A white 24-bit bitmap with the graphic stretched over it.
 std::unique_ptr<TBitmap> DrawIntoBitmap(const TGraphic& AGraphic, int32_t W, int32_t H) {

@@ -13,7 +13,7 @@ constexpr TkvColorCAD RGBColor(uint32_t Value) {
   return {acRGBColor, Value, {}};
 }
 
-constexpr int HexDigit(char C) {
+constexpr int LiteralHexDigit(char C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
@@ -23,7 +23,7 @@ constexpr int HexDigit(char C) {
 constexpr uint64_t HexValue(std::string_view S) {
   uint64_t V = 0;
   for (char C : S)
-    V = V * 16 + uint64_t(HexDigit(C));
+    V = V * 16 + uint64_t(LiteralHexDigit(C));
   return V;
 }
 

@@ -181,28 +181,28 @@ struct TkvLittleHeadVarStruct {
 };
 
 struct TkvPlotSettingsData {
-  std::string PageSetupName;
-  std::string PrintOrConfigName;
-  TkvPlotLayoutFlags PlotLayoutFlags;
+  std::string PageSetupName{};
+  std::string PrintOrConfigName{};
+  TkvPlotLayoutFlags PlotLayoutFlags{};
   TkvPlotPaperUnits PlotPaperUnits = ppuInches;
   uint8_t StandardScaleType = 0;
   double NumeratorOfCustomPrintScale = 0;
   double DenominatorOfCustomPrintScale = 0;
-  std::string PaperSize;
-  std::string PlotViewName;
-  TF2DRect UnprintableMargin;
-  TF2DPoint PlotPaperSize;
-  TF2DPoint PlotOrigin;
-  TF2DPoint PlotWindowAreaMin;
-  TF2DPoint PlotWindowAreaMax;
+  std::string PaperSize{};
+  std::string PlotViewName{};
+  TF2DRect UnprintableMargin{};
+  TF2DPoint PlotPaperSize{};
+  TF2DPoint PlotOrigin{};
+  TF2DPoint PlotWindowAreaMin{};
+  TF2DPoint PlotWindowAreaMax{};
   TkvPlotRotation PlotRotation = prNoRotation;
   TkvPlotType PlotType = ptLastScreenDisplay;
-  std::string CurrentStyleSheet;
+  std::string CurrentStyleSheet{};
   int32_t ShadePlotMode = 0;
   int32_t ShadePlotResolutionLevel = 0;
   int32_t ShadePlotCustomDPI = 0;
   double FloatingPointScaleFactor = 0;
-  TF2DPoint PaperImageOrigin;
+  TF2DPoint PaperImageOrigin{};
 };
 
 struct TSnapData {

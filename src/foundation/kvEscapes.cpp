@@ -258,7 +258,7 @@ void EncodeUnicodeEscapes(std::string_view W, uint32_t CodePage, std::string& A)
       continue;
     }
     auto escape = [&A](uint32_t unit) {
-      char buf[8];
+      char buf[16]; // a backslash, "U+" and up to eight digits
       std::snprintf(buf, sizeof buf, "\\U+%04X", unsigned(unit));
       A += buf;
     };

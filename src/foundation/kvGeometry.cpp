@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 double EpsOrDefault(double Eps) {
   return Eps == 0 ? 1e-9 : Eps;
 }
@@ -67,7 +65,7 @@ double ArcLength(double Radius, double A1, double A2) {
 }
 
 double CircleLength(double Radius) {
-  return 2 * kPi * Radius;
+  return 2 * std::numbers::pi * Radius;
 }
 
 double FloatMod(double X, double Y) {
@@ -77,7 +75,7 @@ double FloatMod(double X, double Y) {
 
 bool ReduceAngle(double& Angle, bool ARadians) {
   if (!(std::fabs(Angle) < 2147483647.0)) return false;
-  Angle = FloatMod(Angle, ARadians ? 2 * kPi : 360);
+  Angle = FloatMod(Angle, ARadians ? 2 * std::numbers::pi : 360);
   return true;
 }
 
@@ -93,8 +91,8 @@ TkvArcR ReduceArcAngles(const TkvArcR& Arc) {
 }
 
 double SafeArcSin(double X) {
-  if (X >= 1) return kPi / 2;
-  if (X <= -1) return -kPi / 2;
+  if (X >= 1) return std::numbers::pi / 2;
+  if (X <= -1) return -std::numbers::pi / 2;
   if (std::isnan(X)) return 0;
   return std::asin(X);
 }
@@ -114,10 +112,10 @@ double AngleOfXY(double X, double Y) {
 
 double GetAngleOfVector(const TFPoint& P1, const TFPoint& P2, int Unit, double Eps, int SignX,
                         int SignY) {
-  static constexpr double HalfTurn[2] = {180, kPi};
-  static constexpr double QuarterTurn[2] = {90, kPi / 2};
-  static constexpr double Factor[2] = {180 / kPi, 1};
-  static constexpr double FullTurn[2] = {360, 2 * kPi};
+  static constexpr double HalfTurn[2] = {180, std::numbers::pi};
+  static constexpr double QuarterTurn[2] = {90, std::numbers::pi / 2};
+  static constexpr double Factor[2] = {180 / std::numbers::pi, 1};
+  static constexpr double FullTurn[2] = {360, 2 * std::numbers::pi};
   int U = Unit == 1 ? 1 : 0;
   double dX = SignX * (P2.X - P1.X);
   double dY = SignY * (P2.Y - P1.Y);
@@ -134,13 +132,8 @@ double GetAngleOfVector(const TFPoint& P1, const TFPoint& P2, int Unit, double E
   return R;
 }
 
-void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
-  if (!std::isfinite(AngleRad)) {
-    Sin = 0;
-    Cos = 1;
-    return;
-  }
-  double Q = AngleRad / (kPi / 2);
+bool QuarterTurnSinCos(double AngleRad, double Eps, double& Sin, double& Cos) {
+  double Q = AngleRad / (std::numbers::pi / 2);
   double N = std::trunc(Q);
   double F = Q - N;
   bool Exact;
@@ -150,11 +143,7 @@ void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
   } else {
     Exact = std::fabs(F) < Eps;
   }
-  if (!Exact) {
-    Sin = std::sin(AngleRad);
-    Cos = std::cos(AngleRad);
-    return;
-  }
+  if (!Exact) return false;
   switch (int(std::fmod(N, 4.0))) {
   case 0:
     Sin = 0;
@@ -175,6 +164,18 @@ void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
     Cos = 0;
     break;
   }
+  return true;
+}
+
+void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos) {
+  if (!std::isfinite(AngleRad)) {
+    Sin = 0;
+    Cos = 1;
+    return;
+  }
+  if (QuarterTurnSinCos(AngleRad, Eps, Sin, Cos)) return;
+  Sin = std::sin(AngleRad);
+  Cos = std::cos(AngleRad);
 }
 
 bool IsEqualFPoints(const TFPoint& A, const TFPoint& B, double Eps) {

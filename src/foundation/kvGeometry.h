@@ -149,6 +149,37 @@ double GetAngleOfVector(const TFPoint& P1, const TFPoint& P2, int Unit = 0, doub
                         int SignX = 1, int SignY = 1);
 // Sine and cosine with exact values at whole quarter turns (within Eps quarter turns).
 void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos);
+// The exact sine and cosine when the finite AngleRad is a whole quarter turn within Eps quarter
+// turns; False otherwise (Sin and Cos untouched).
+bool QuarterTurnSinCos(double AngleRad, double Eps, double& Sin, double& Cos);
+
+// The sines and cosines SinCosQuarterExact gives the angles Start + I * Step, I = 0, 1, 2 ...,
+// made by turning the last pair by the step: two sines and cosines for a whole run instead of
+// one per angle. Quarter turns come out exact as there; every other step adds an error of a
+// few units in the last place, far below anything a drawing or a box can show.
+class TSinCosSteps {
+public:
+  TSinCosSteps(double AStart, double AStep) : FStart(AStart), FStep(AStep) {
+    SinCosQuarterExact(AStart, Eps, FSin, FCos);
+    SinCosQuarterExact(AStep, Eps, FSinD, FCosD);
+  }
+  double Sin() const { return FSin; }
+  double Cos() const { return FCos; }
+  void Next() {
+    ++FIndex;
+    const double A = FStart + FIndex * FStep;
+    if (std::isfinite(A) && QuarterTurnSinCos(A, Eps, FSin, FCos)) return;
+    const double S = FSin * FCosD + FCos * FSinD;
+    FCos = FCos * FCosD - FSin * FSinD;
+    FSin = S;
+  }
+
+private:
+  static constexpr double Eps = 1e-12;
+  double FStart, FStep;
+  int32_t FIndex = 0;
+  double FSin, FCos, FSinD, FCosD;
+};
 
 // Tolerance predicates. An Eps of 0 means 1e-9.
 inline bool IsAlmostZero(double X) {

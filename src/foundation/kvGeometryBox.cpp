@@ -1,15 +1,9 @@
 #include "foundation/kvGeometryBox.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 
 namespace {
-
-int32_t RoundToInt(double V) {
-  if (std::isnan(V)) return 0;
-  if (V >= 2147483647.0) return 2147483647;
-  if (V <= -2147483648.0) return -2147483647 - 1;
-  return int32_t(std::nearbyint(V));
-}
 
 // a <= b, a difference below 1e-9 counting as equal.
 bool LessEq(double A, double B) {

@@ -31,6 +31,12 @@ inline void ExpandTRect(TRect& R, const TPoint& P) {
 }
 void InflateFRect(TFRect& R, double DX, double DY, double DZ);
 bool IsBadFRect(const TFRect& R);
+// Grows R over the box B; a bad (empty) B adds nothing.
+inline void ExpandFRectByBox(TFRect& R, const TFRect& B) {
+  if (IsBadFRect(B)) return;
+  ExpandFRect(R, B.TopLeft());
+  ExpandFRect(R, B.BottomRight());
+}
 inline bool IsBadF2DRect(const TF2DRect& R) {
   return !(R.Right >= R.Left && R.Top >= R.Bottom);
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 TFPoint MapRow(const TFPoint& R, const TFMatrix& B) {
   return {R.X * B.EX.X + R.Y * B.EY.X + R.Z * B.EZ.X, R.X * B.EX.Y + R.Y * B.EY.Y + R.Z * B.EZ.Y,
           R.X * B.EX.Z + R.Y * B.EY.Z + R.Z * B.EZ.Z};
@@ -316,7 +314,7 @@ void DecomposeMatrix(const TFMatrix& M, TFPoint& Offset, TFPoint& Scale, TFPoint
   double Rad = 0;
   if (A <= 1 && 1 - A > 1e-9) {
     Rad = std::acos(W.EX.X);
-    if (W.EX.Y < 0) Rad = kPi - Rad;
+    if (W.EX.Y < 0) Rad = std::numbers::pi - Rad;
   }
   Angle = Rad * RadToDegFactor;
   W = MultiplyMatrices(W, MakeRotationMatrixZ(-Angle));

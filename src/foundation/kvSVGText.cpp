@@ -237,7 +237,7 @@ TColor FromRRGGBB(uint32_t V) {
   return RGB(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
 }
 
-int HexDigit(char C) {
+int SvgHexDigit(char C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'a' && C <= 'f') return C - 'a' + 10;
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
@@ -280,7 +280,7 @@ TColor ParseHexColor(std::string_view Digits) {
   if (Digits.size() != 3 && Digits.size() != 6) return clBlack;
   uint32_t V = 0;
   for (char C : Digits) {
-    int D = HexDigit(C);
+    int D = SvgHexDigit(C);
     if (D < 0) return clBlack;
     V = V * 16 + uint32_t(D);
     if (Digits.size() == 3) V = V * 16 + uint32_t(D);

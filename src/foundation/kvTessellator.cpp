@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kQuality[7] = {1.0, 1e-6, 0.005, 0.1, 1.0, 5.0, 10.0};
 constexpr int kMaxDegree = 9;
 // Smallest step per knot span: bounds the points of one span whatever the caller passes.
@@ -31,8 +30,8 @@ private:
 // Angle of P about C in [0, 2pi).
 double AngleAbout(const TFPoint& C, const TFPoint& P) {
   double A = std::atan2(P.Y - C.Y, P.X - C.X);
-  if (A < 0) A += 2 * kPi;
-  return A >= 2 * kPi ? 0 : A;
+  if (A < 0) A += 2 * std::numbers::pi;
+  return A >= 2 * std::numbers::pi ? 0 : A;
 }
 
 // Recursive Cox-de Boor basis of degree D at T over half-open spans; zero denominators give 0.
@@ -198,46 +197,41 @@ void TkvGeneratorShapeEdge::AddPointToList(const TFPoint& P) {
   }
 }
 
-TkvArcR TkvGeneratorShapeEdge::CreateBulgesArc(const TFPoint& P1, const TFPoint& P2, double Bulge) {
-  TkvArcR Arc{};
+TkvBulgeArc BulgeArcOf(const TFPoint& P1, const TFPoint& P2, double Bulge, int32_t AParts) {
+  TkvBulgeArc A;
   double MX = (P1.X + P2.X) / 2, MY = (P1.Y + P2.Y) / 2;
   double DX = P1.X - MX, DY = P1.Y - MY;
   double B = Bulge;
   if (B == 0 || !std::isfinite(B)) {
     // A straight segment: no arc to describe.
-    Arc.Center = {MX, MY, P1.Z};
-    if (FListType != ltNil) {
-      TLockGuard G(*this);
-      AddPointToList(P1);
-      AddPointToList(P2);
-    }
-    return Arc;
+    A.Arc.Center = {MX, MY, P1.Z};
+    return A;
   }
   // (1 - b^2) / (2b) written so that a huge bulge does not overflow.
   double K = (1 / B - B) / 2;
   TFPoint C{MX + K * DY, MY - K * DX, P1.Z};
   double R = std::hypot(MX - B * DY - C.X, MY + B * DX - C.Y);
   double A1 = AngleAbout(C, P1), A2 = AngleAbout(C, P2);
-  if (B > 0 && A1 > A2) A1 -= 2 * kPi;
-  if (B < 0 && A1 < A2) A2 -= 2 * kPi;
-  Arc.Center = C;
-  Arc.Radius = R;
-  Arc.AngleS = A2 * RadToDegFactor;
-  Arc.AngleE = A1 * RadToDegFactor;
-  if (Arc.AngleS > Arc.AngleE) std::swap(Arc.AngleS, Arc.AngleE);
-  if (FListType == ltNil) return Arc;
+  if (B > 0 && A1 > A2) A1 -= 2 * std::numbers::pi;
+  if (B < 0 && A1 < A2) A2 -= 2 * std::numbers::pi;
+  A.Arc.Center = C;
+  A.Arc.Radius = R;
+  A.Arc.AngleS = A2 * RadToDegFactor;
+  A.Arc.AngleE = A1 * RadToDegFactor;
+  if (A.Arc.AngleS > A.Arc.AngleE) std::swap(A.Arc.AngleS, A.Arc.AngleE);
+  A.A1 = A1;
+  A.Step = (A2 - A1) / AParts;
+  A.Straight = false;
+  return A;
+}
+
+TkvArcR TkvGeneratorShapeEdge::CreateBulgesArc(const TFPoint& P1, const TFPoint& P2, double Bulge) {
+  const int32_t N = int32_t(FNumberCirclePart);
+  const TkvBulgeArc A = BulgeArcOf(P1, P2, Bulge, N);
+  if (FListType == ltNil) return A.Arc;
   TLockGuard G(*this);
-  AddPointToList(P1);
-  int N = int(FNumberCirclePart);
-  double DZ = (P2.Z - P1.Z) / (N - 1);
-  double Step = (A2 - A1) / N;
-  for (int I = 1; I < N; ++I) {
-    double S, Co;
-    SinCosQuarterExact(A1 + I * Step, 1e-12, S, Co);
-    AddPointToList({C.X + R * Co, C.Y + R * S, P1.Z + (I - 1) * DZ});
-  }
-  AddPointToList(P2);
-  return Arc;
+  EmitBulgeArc(A, P1, P2, N, [this](const TFPoint& P) { AddPointToList(P); });
+  return A.Arc;
 }
 
 void TkvGeneratorShapeEdge::GenerateArc(const TFPoint& C, double RX, double RY, double AStart,
@@ -259,12 +253,17 @@ void TkvGeneratorShapeEdge::GenerateArc(const TFPoint& C, double RX, double RY, 
   int N = int(FNumberCirclePart);
   double Step = (E - S) / N;
   TLockGuard G(*this);
-  for (int I = 0; I <= N; ++I) {
-    double Sn, Cs;
-    SinCosQuarterExact(S + I * Step, 1e-12, Sn, Cs);
+  auto Add = [&](double Sn, double Cs) {
     AddPointToList(
         {C.X + RX * Cs * CosR - RY * Sn * SinR, C.Y + RX * Cs * SinR + RY * Sn * CosR, C.Z});
-  }
+  };
+  TSinCosSteps SC(S, Step);
+  for (int I = 0; I < N; ++I, SC.Next())
+    Add(SC.Sin(), SC.Cos());
+  // The end exactly, so that a whole turn closes on its first point.
+  double Sn, Cs;
+  SinCosQuarterExact(S + N * Step, 1e-12, Sn, Cs);
+  Add(Sn, Cs);
 }
 
 void TkvGeneratorShapeEdge::CreateCircularArc(const TFPoint& ACenter, double ARadius,

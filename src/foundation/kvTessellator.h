@@ -2,6 +2,7 @@
 // Turns curves into point sequences: bulge arcs, circular and elliptic arcs, quadratic and cubic
 // Bezier segments, B-splines (optionally rational) and cubic splines given by knots.
 #include "foundation/kvConsts.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvLists.h"
 #include "foundation/kvRecords.h"
 
@@ -13,6 +14,34 @@
 using TkvPPointList = std::vector<TFPoint*>;
 using TkvProcAddPointInList = void (*)(TkvPPointList& AList, const TFPoint& APoint);
 using TkvCreatePPoint = TFPoint* (*)(double X, double Y, double Z);
+
+// The arc of a bulge from P1 to P2 (Arc, angles in degrees, counter-clockwise from AngleS to
+// AngleE) and how its points run: from A1 (radians, at P1) in steps of Step. Straight for a zero
+// or non-finite bulge, whose "arc" is the chord (Center its middle).
+struct TkvBulgeArc {
+  TkvArcR Arc;
+  double A1 = 0, Step = 0;
+  bool Straight = true;
+};
+TkvBulgeArc BulgeArcOf(const TFPoint& P1, const TFPoint& P2, double Bulge, int32_t AParts);
+
+// The points of a bulge arc in AParts steps, each handed to AEmit: P1, the points between and P2
+// (just P1 and P2 for a straight one).
+template <class F>
+void EmitBulgeArc(const TkvBulgeArc& A, const TFPoint& P1, const TFPoint& P2, int32_t AParts,
+                  F&& AEmit) {
+  AEmit(P1);
+  if (!A.Straight) {
+    const TFPoint& C = A.Arc.Center;
+    const double R = A.Arc.Radius;
+    const double DZ = (P2.Z - P1.Z) / (AParts - 1);
+    TSinCosSteps SC(A.A1, A.Step);
+    SC.Next();
+    for (int32_t I = 1; I < AParts; ++I, SC.Next())
+      AEmit(TFPoint{C.X + R * SC.Cos(), C.Y + R * SC.Sin(), P1.Z + (I - 1) * DZ});
+  }
+  AEmit(P2);
+}
 
 class TkvGeneratorShapeEdge {
 public:

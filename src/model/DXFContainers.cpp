@@ -15,12 +15,6 @@ TkvDXFEntity* AsEntity(void* P) {
   return static_cast<TkvDXFEntity*>(P);
 }
 
-void GrowBox(TFRect& ABox, const TFRect& R) {
-  if (IsBadFRect(R)) return;
-  ExpandFRect(ABox, R.TopLeft());
-  ExpandFRect(ABox, R.BottomRight());
-}
-
 } // namespace
 
 // ---- TkvDXFGroup ----
@@ -103,7 +97,7 @@ void TkvDXFGroup::FreeOwnedData() {
 void TkvDXFGroup::UpdateBox() {
   FBox = BadFRect;
   for (TkvDXFEntity* E : *this)
-    if (E->GetVisibility()) GrowBox(FBox, E->GetBox());
+    if (E->GetVisibility()) ExpandFRectByBox(FBox, E->GetBox());
 }
 
 void TkvDXFGroup::Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,

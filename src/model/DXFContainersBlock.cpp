@@ -19,12 +19,6 @@ namespace {
 
 TkvDXFEntityClass XrefClass = nullptr;
 
-void GrowBox(TFRect& ABox, const TFRect& R) {
-  if (IsBadFRect(R)) return;
-  ExpandFRect(ABox, R.TopLeft());
-  ExpandFRect(ABox, R.BottomRight());
-}
-
 // The constant flag of an attribute definition (flag bit $02), read without its class.
 bool IsConstantAttdef(const TkvDXFEntity* E) {
   return (E->GetFlags() & 0x02) != 0;
@@ -185,8 +179,8 @@ void TkvDXFBlock::UpdateBox() {
     const bool InLayout = L && !L->IsExcludedFromBox(E);
     if (!InBlock && !InLayout) continue;
     const TFRect Box = E->GetBox();
-    if (InBlock) GrowBox(FBox, Box);
-    if (InLayout) GrowBox(LayoutBox, Box);
+    if (InBlock) ExpandFRectByBox(FBox, Box);
+    if (InLayout) ExpandFRectByBox(LayoutBox, Box);
   }
   SetVariableAttribs(Variable);
   if (L) L->SetWalkedBox(LoadedBlocks ? std::nullopt : std::optional<TFRect>(LayoutBox));

@@ -707,6 +707,14 @@ void TkvDXFConverter::AssignHandle(TkvDXFEntity* AEntity) {
   if (CheckHandle(H)) AEntity->SetHandle(H);
 }
 
+uint64_t TkvDXFConverter::AssignPlainHandles(int32_t ACount) {
+  if (ACount <= 0) return 0;
+  if (FStatus == stLoading && FMapEntities && FMapEntities->HasGeneratedList()) return 0;
+  const uint64_t First = FMaxHandle + 1;
+  FMaxHandle += uint64_t(ACount);
+  return First;
+}
+
 void TkvDXFConverter::AssignGroupHandles(TkvDXFEntity* AGroup) {
   if (!AGroup) return;
   const int32_t N = AGroup->GetCount();

@@ -167,6 +167,9 @@ public:
   void SetMaxHandle(uint64_t AHandle) { FMaxHandle = AHandle; }
   bool CheckHandle(uint64_t& AHandle);
   void AssignHandle(TkvDXFEntity* AEntity);
+  // What AssignHandle gives ACount objects without a handle that need none, one after the other:
+  // the first of their consecutive handles, or 0 when it gives them none.
+  uint64_t AssignPlainHandles(int32_t ACount);
   void AssignGroupHandles(TkvDXFEntity* AGroup);
   void ClearHandles();
   void EnsureGeneratedList();

@@ -18,6 +18,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
 #include "model/kvEntitySupportObjects.h"
 #include "platform/ScopeExit.h"
@@ -25,9 +26,18 @@
 namespace {
 
 // Children are taken before a walk: loading an entity may add to the list being walked.
+// A polyline whose vertices are still packed: they have no objects to walk, and the load does
+// for them what it would do for vertex objects.
+TkvDXFPolyline* PackedPolyline(TkvDXFEntity* E) {
+  const TkvCADEntities Kind = E ? TkvCADEntities(E->GetEntType() & 0x7F) : ceEntity;
+  if (Kind != ceLWPolyline && Kind != cePolyline) return nullptr;
+  auto* P = EntityCast<TkvDXFPolyline>(E);
+  return P && P->HasPackedVertices() ? P : nullptr;
+}
+
 std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
   std::vector<TkvDXFEntity*> R;
-  if (!E) return R;
+  if (!E || PackedPolyline(const_cast<TkvDXFEntity*>(E))) return R;
   const int32_t N = E->GetCount();
   R.reserve(size_t(N));
   for (int32_t I = 0; I < N; ++I)
@@ -102,6 +112,12 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
   });
   for (TkvDXFEntity* Child : Children)
     LoadPostOrder(Child);
+  if (TkvDXFPolyline* P = PackedPolyline(E)) {
+    // What loading vertex objects does: they take handles as AssignHandle gives them.
+    const int32_t N = P->VertexCount();
+    P->PackedVerticesLoaded(AssignPlainHandles(N));
+    FCount += N;
+  }
   Loads(E);
 }
 

@@ -11,12 +11,6 @@ KV_ENTITY_CLASS_IMPL(TkvDXFLayout, TkvDXFOwneredItem)
 
 namespace {
 
-void GrowBox(TFRect& ABox, const TFRect& R) {
-  if (IsBadFRect(R)) return;
-  ExpandFRect(ABox, R.TopLeft());
-  ExpandFRect(ABox, R.BottomRight());
-}
-
 bool IsShownLayer(const TkvDXFLayer* L) {
   return !L || (L->GetVisible() && !L->GetFrozen());
 }
@@ -221,7 +215,7 @@ void TkvDXFLayout::UpdateBox() {
   GetBadRect(FBox);
   for (int32_t I = 0; I < GetCount(); ++I) {
     const TkvDXFEntity* E = GetEntity(I);
-    if (!IsExcludedFromBox(E)) GrowBox(FBox, E->GetBox());
+    if (!IsExcludedFromBox(E)) ExpandFRectByBox(FBox, E->GetBox());
   }
 }
 

@@ -83,10 +83,11 @@ struct TkvRunPlacement {
   }
   bool Valid = false;
   bool TrueType = false; // the box comes from glyph outlines, else from the shape-font metrics
-  // what the placement depends on besides the points (text and font change only with a load)
+  // what the placement depends on besides the points
   const void* Converter = nullptr;
   const void* Style = nullptr;
-  size_t TextSize = 0, WideTextSize = 0;
+  std::string Text, FontName;
+  size_t WideTextSize = 0;
   float Height = 0, Scale = 0, Oblique = 0, Rotation = 0;
   TFPoint Extrusion;
   uint8_t HAlign = 0, VAlign = 0, GenFlags = 0, FontStyle = 0, Flags = 0;

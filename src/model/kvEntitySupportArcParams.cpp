@@ -10,7 +10,7 @@
 
 namespace {
 
-double AngleIn2Pi(double A) {
+double ArcAngleIn2Pi(double A) {
   A = std::fmod(A, 2 * std::numbers::pi);
   if (A < 0) A += 2 * std::numbers::pi;
   return A;
@@ -37,9 +37,9 @@ void CalcArcDrawParams(const TFPoint& ACenter, const TFPoint (&AExtremes)[4], co
   AParams.Center = TransformFPoint(ACenter, AIterate.Matrix);
   AParams.RadiusX = std::fabs(AParams.Box.Right - AParams.Box.Left) / 2;
   AParams.RadiusY = std::fabs(AParams.Box.Bottom - AParams.Box.Top) / 2;
-  AParams.StartAngle = AngleIn2Pi(
+  AParams.StartAngle = ArcAngleIn2Pi(
       std::atan2(AParams.StartPoint.Y - AParams.Center.Y, AParams.StartPoint.X - AParams.Center.X));
-  AParams.EndAngle = AngleIn2Pi(
+  AParams.EndAngle = ArcAngleIn2Pi(
       std::atan2(AParams.EndPoint.Y - AParams.Center.Y, AParams.EndPoint.X - AParams.Center.X));
   AParams.Valid = true;
 }

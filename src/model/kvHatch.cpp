@@ -10,7 +10,7 @@ namespace {
 
 constexpr double cPointEps = 1e-6;
 
-TFPoint To3D(const TF2DPoint& P) {
+TFPoint PointTo3D(const TF2DPoint& P) {
   return {P.X, P.Y, 0};
 }
 
@@ -32,9 +32,9 @@ void TkvParserLineHatch::FindIntersections() {
       continue;
     const TF2DPoint* Pts = Poly->List();
     const int32_t N = Poly->GetCount();
-    TFPoint Prev = To3D(Pts[0]);
+    TFPoint Prev = PointTo3D(Pts[0]);
     for (int32_t J = 1; J <= N; ++J) {
-      const TFPoint Cur = To3D(Pts[J % N]);
+      const TFPoint Cur = PointTo3D(Pts[J % N]);
       // Repeated points make no zero-length edge.
       if (IsEqualFPoints2D(Cur, Prev, cPointEps)) continue;
       TFPoint X;
@@ -57,7 +57,7 @@ void TkvParserLineHatch::SetBoundaries(TkvHatchBoundaries ABoundaryPolylines) {
     TFRect Box = BadFRect;
     if (Poly && Poly->GetCount() > 0) {
       for (const TF2DPoint& P : *Poly)
-        ExpandFRect2D(Box, To3D(P));
+        ExpandFRect2D(Box, PointTo3D(P));
       Box.Z1 = Box.Z2 = 0;
     }
     FPolygons.push_back(Poly.get());
@@ -66,7 +66,7 @@ void TkvParserLineHatch::SetBoundaries(TkvHatchBoundaries ABoundaryPolylines) {
 }
 
 bool TkvParserLineHatch::ClassifyPoint(const TF2DPoint& P) const {
-  const TFPoint M = To3D(P);
+  const TFPoint M = PointTo3D(P);
   for (const TEdge& E : FBoundaryEdges)
     if (IsPointOnSegmentEx(E.P1, E.P2, M, 1e-9)) return false;
   return IsPointInPolygons(FPolygons, M, &FBoxesBoundary, 1e-15);
@@ -81,8 +81,8 @@ void TkvParserLineHatch::Parse(TkvHatchBoundaries ABoundaryPolylines, const TF2D
 void TkvParserLineHatch::ParseLine(const TF2DPoint& AP1, const TF2DPoint& AP2,
                                    std::vector<TF2DPoint>& AParsedLines) {
   if (FBoundaryPolylines.empty()) return;
-  FPoint1 = To3D(AP1);
-  FPoint2 = To3D(AP2);
+  FPoint1 = PointTo3D(AP1);
+  FPoint2 = PointTo3D(AP2);
   FCrossings.clear();
   FBoundaryEdges.clear();
 

@@ -1,5 +1,5 @@
 #pragma once
-// The platform tick count: monotonic milliseconds, replaceable by tests.
+// The platform tick count (monotonic milliseconds) and the wall clock, both replaceable by tests.
 #include <cstdint>
 #include <functional>
 
@@ -17,3 +17,13 @@ TTickSource SetTickSource(TTickSource Source);
 
 // Installs a tick source for its lifetime and restores the previous one afterwards.
 using TTickSourceScope = TExchangeScope<SetTickSource>;
+
+// The wall clock as a timestamp: days since 1899-12-30 00:00 UTC, the fraction being the time of
+// day.
+double NowDateTime();
+// A replacement wall clock answering such timestamps. An empty function restores the system's.
+using TWallClockSource = std::function<double()>;
+// Installs Source and answers the one installed before (empty for the system clock).
+TWallClockSource SetWallClockSource(TWallClockSource Source);
+// Fixes the wall clock for its lifetime (dates written into files, for instance).
+using TWallClockScope = TExchangeScope<SetWallClockSource>;

@@ -973,18 +973,33 @@ bool TDC::Polygon(const TPoint* P, size_t Count) {
 }
 
 bool TDC::PolyPolygon(const TPoint* P, const int32_t* Counts, size_t PolyCount) {
-  if (FRecorder && P && Counts) {
-    for (size_t k = 0; k < PolyCount; ++k)
-      if (Counts[k] < 2) return false;
+  if (!P || !Counts) return false;
+  // A contour of fewer than two points has no area: it is left out rather than losing the
+  // whole fill (glyph outlines thinned to the pixel often end with such a contour).
+  bool Degenerate = false;
+  for (size_t k = 0; k < PolyCount; ++k) {
+    if (Counts[k] < 0) return false;
+    Degenerate = Degenerate || Counts[k] < 2;
+  }
+  if (Degenerate) {
+    std::vector<TPoint> Kept;
+    std::vector<int32_t> KeptCounts;
+    size_t base = 0;
+    for (size_t k = 0; k < PolyCount; base += size_t(Counts[k]), ++k)
+      if (Counts[k] >= 2) {
+        Kept.insert(Kept.end(), P + base, P + base + size_t(Counts[k]));
+        KeptCounts.push_back(Counts[k]);
+      }
+    return !KeptCounts.empty() && PolyPolygon(Kept.data(), KeptCounts.data(), KeptCounts.size());
+  }
+  if (FRecorder) {
     SyncRecorder();
     FRecorder->PolyPolygon(P, Counts, PolyCount);
     return true;
   }
-  if (!P || !Counts) return false;
   TFigure f;
   size_t base = 0;
   for (size_t k = 0; k < PolyCount; ++k) {
-    if (Counts[k] < 2) return false;
     for (int32_t i = 0; i < Counts[k]; ++i) {
       const TPoint& q = P[base + size_t(i)];
       i == 0 ? f.MoveTo(q.X, q.Y) : f.LineTo(q.X, q.Y);

@@ -396,7 +396,9 @@ std::vector<TPoint2> TDashedReplay::WayRound(TPoint2 X, TPoint2 Y) const {
     if (D < 0) D += Perimeter;
     if (D > 0 && D < Distance) Passed[Count++] = {D, K};
   }
-  std::sort(Passed, Passed + Count);
+  // At most four: sorted by insertion (std::sort's small-array path trips an array-bounds warning).
+  for (int I = 1; I < Count; ++I)
+    std::rotate(std::upper_bound(Passed, Passed + I, Passed[I]), Passed + I, Passed + I + 1);
   for (int I = 0; I < Count; ++I)
     Way.push_back(RingCorner(Passed[I].second));
   Way.push_back(YR);

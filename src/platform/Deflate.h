@@ -29,7 +29,23 @@ struct TInflateOutcome {
 // Inflates In (raw deflate, no header) into Out in 16 KB blocks, writing at most ALimit bytes.
 TInflateOutcome InflateRaw(std::span<const uint8_t> In, int64_t ALimit, TStream& Out);
 
-// The zlib form of AData (best compression). Raises Exception "Compression error" on a failure.
-std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData);
+struct TZlibInflateOutcome {
+  bool Ended = false;           // the zlib data ended cleanly
+  bool TooLarge = false;        // output would have passed the limit
+  bool NeedsDictionary = false; // a preset dictionary was asked for and none (or another) given
+  bool Failed = false;          // corrupt data: the output holds what came before the fault
+  size_t Consumed = 0;          // input bytes used
+};
+
+// Inflates zlib-wrapped In, appending to Out in 64 KB rounds with sync flushes, so that Out
+// keeps everything produced before a fault; Out grows by at most ALimit bytes. A request for a
+// preset dictionary is answered with ADictionary when it is not empty and its checksum matches.
+TZlibInflateOutcome InflateZlib(std::span<const uint8_t> In, int64_t ALimit,
+                                std::span<const uint8_t> ADictionary, std::vector<uint8_t>& Out);
+
+// The zlib form of AData (best compression), against the preset dictionary ADictionary when it
+// is not empty. Raises Exception "Compression error" on a failure.
+std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData,
+                                  std::span<const uint8_t> ADictionary = {});
 // Raw deflate data of AData (best compression, no header), as zip entries hold it.
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> AData);

@@ -10,24 +10,12 @@
 using namespace gpi;
 
 namespace {
-template <class T> Status CreateObj(T** Out, T Value) {
-  if (!Out) return InvalidParameter;
-  *Out = new (std::nothrow) T(std::move(Value));
-  return *Out ? Ok : OutOfMemory;
-}
-
 bool Is(const TNativeBrush* B, BrushType T) {
   return B && B->Type == T;
 }
 bool IsTransformable(const TNativeBrush* B) {
   return B && (B->Type == BrushTypeTextureFill || B->Type == BrushTypeLinearGradient ||
                B->Type == BrushTypePathGradient);
-}
-
-Status Order(TNativeMatrix& M, const TAffine& Op, MatrixOrder O) {
-  TAffine Cur = ToAffine(M);
-  M = FromAffine(O == MatrixOrderPrepend ? Then(Op, Cur) : Then(Cur, Op));
-  return Ok;
 }
 
 TAffine Rotation(float Angle) {

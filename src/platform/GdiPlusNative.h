@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,6 +251,18 @@ TAffine ToAffine(const TNativeMatrix& M);
 TNativeMatrix FromAffine(const TAffine& A);
 // First then Second.
 TAffine Then(const TAffine& First, const TAffine& Second);
+// Op applied to M before (MatrixOrderPrepend) or after its own transform.
+inline Status Order(TNativeMatrix& M, const TAffine& Op, MatrixOrder O) {
+  const TAffine Cur = ToAffine(M);
+  M = FromAffine(O == MatrixOrderPrepend ? Then(Op, Cur) : Then(Cur, Op));
+  return Ok;
+}
+// A new object holding Value in *Out.
+template <class T> Status CreateObj(T** Out, T Value) {
+  if (!Out) return InvalidParameter;
+  *Out = new (std::nothrow) T(std::move(Value));
+  return *Out ? Ok : OutOfMemory;
+}
 bool Invert(const TAffine& M, TAffine& Out);
 void Apply(const TAffine& M, double& X, double& Y);
 // Device from world: world, page unit and scale, pixel offset.

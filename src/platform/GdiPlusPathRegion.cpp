@@ -10,12 +10,6 @@
 using namespace gpi;
 
 namespace {
-template <class T> Status CreateObj(T** Out, T Value) {
-  if (!Out) return InvalidParameter;
-  *Out = new (std::nothrow) T(std::move(Value));
-  return *Out ? Ok : OutOfMemory;
-}
-
 bool ValidTypes(const uint8_t* Types, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) {
     uint8_t K = Types[i] & PathPointTypePathTypeMask;

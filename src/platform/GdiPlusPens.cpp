@@ -34,12 +34,6 @@ Status NewPen(TNativePen** Out, TNativePen&& P) {
   return *Out ? Ok : OutOfMemory;
 }
 
-Status Order(TNativeMatrix& M, const TAffine& Op, MatrixOrder O) {
-  TAffine Cur = ToAffine(M);
-  M = FromAffine(O == MatrixOrderPrepend ? Then(Op, Cur) : Then(Cur, Op));
-  return Ok;
-}
-
 const std::vector<float>& StyleDashes(DashStyle S) {
   static const std::vector<float> Dash{3, 1}, Dot{1, 1}, DashDot{3, 1, 1, 1},
       DashDotDot{3, 1, 1, 1, 1, 1}, None;

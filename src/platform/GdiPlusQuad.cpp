@@ -24,7 +24,7 @@ TInverse Adjugate(const THomography& T) {
            m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]}};
 }
 
-const uint32_t* Row(cairo_surface_t* S, int32_t Y) {
+const uint32_t* PixelRow(cairo_surface_t* S, int32_t Y) {
   return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(S) +
                                            size_t(Y) * size_t(cairo_image_surface_get_stride(S)));
 }
@@ -143,10 +143,10 @@ Status DrawImageQuad(TNativeGraphics& G, const TNativeImage& Image, const TkvGPo
   }
   cairo_surface_flush(Patch);
   auto Pixel = [&](int32_t Px, int32_t Py) {
-    return Row(In, std::clamp(Py, 0, IH - 1))[std::clamp(Px, 0, IW - 1)];
+    return PixelRow(In, std::clamp(Py, 0, IH - 1))[std::clamp(Px, 0, IW - 1)];
   };
   for (int32_t y = T; y < B; ++y) {
-    auto* Dst = const_cast<uint32_t*>(Row(Patch, y - T));
+    auto* Dst = const_cast<uint32_t*>(PixelRow(Patch, y - T));
     for (int32_t x = L; x < R; ++x) {
       const double Dx = x + 0.5, Dy = y + 0.5;
       const double W = m[6] * Dx + m[7] * Dy + m[8];

@@ -11,7 +11,7 @@
 #include "platform/ByteCursor.h"
 
 namespace {
-constexpr uint8_t Signature[4] = {'K', 'V', 'R', 'G'};
+constexpr uint8_t RegionSignature[4] = {'K', 'V', 'R', 'G'};
 constexpr uint32_t Version = 1;
 constexpr int MaxDepth = 64;
 
@@ -86,7 +86,7 @@ void ReadRegion(TByteCursor& C, TNativeRegion& R, int Depth) {
 }
 
 std::vector<uint8_t> Encode(const TNativeRegion& R) {
-  std::vector<uint8_t> Out(Signature, Signature + 4);
+  std::vector<uint8_t> Out(RegionSignature, RegionSignature + 4);
   TWriter W(Out);
   W.U32(Version);
   W.Region(R);
@@ -119,7 +119,7 @@ Status GdipGetRegionData(TNativeRegion* Rgn, uint8_t* Buffer, uint32_t Size, uin
 
 Status GdipCreateRegionRgnData(const uint8_t* Data, int32_t Size, TNativeRegion** Rgn) {
   if (!Data || Size < 8 || !Rgn) return InvalidParameter;
-  if (std::memcmp(Data, Signature, 4) != 0) return InvalidParameter;
+  if (std::memcmp(Data, RegionSignature, 4) != 0) return InvalidParameter;
   TByteCursor C(std::span(Data, size_t(Size)).subspan(4), "region data");
   try {
     TNativeRegion Out;

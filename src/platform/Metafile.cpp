@@ -18,10 +18,6 @@ int32_t MulDivRound(int64_t V, int64_t Mul, int64_t Div) {
   return int32_t(std::llround(double(V) * double(Mul) / double(Div)));
 }
 
-TRect RectAt(std::span<const uint8_t> B, size_t Off) {
-  return {I32(B, Off), I32(B, Off + 4), I32(B, Off + 8), I32(B, Off + 12)};
-}
-
 } // namespace
 
 bool IsEmfSignature(std::span<const uint8_t> Bytes) {

@@ -3,6 +3,7 @@
 // them (TMetafileCanvas) and a player that draws them on a device context.
 #include "platform/DC.h"
 #include "platform/Graphic.h"
+#include "platform/PictureClipboard.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,6 @@
 
 // Largest metafile accepted, in bytes.
 constexpr int64_t MaxMetafileBytes = int64_t(1) << 28;
-constexpr uint16_t CF_ENHMETAFILE = 14;
 
 // Called with each record's type and its bytes (type and size words included); false stops.
 using TEmfEnumProc = std::function<bool(uint32_t Type, std::span<const uint8_t> Record)>;

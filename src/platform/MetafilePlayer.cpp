@@ -12,10 +12,6 @@ using namespace emf;
 
 namespace {
 
-TRect RectAt(std::span<const uint8_t> B, size_t Off) {
-  return {I32(B, Off), I32(B, Off + 4), I32(B, Off + 8), I32(B, Off + 12)};
-}
-
 struct TObject {
   enum TKind { None, Pen, Brush, Font } Kind = None;
   TPenSpec PenSpec;

@@ -125,6 +125,9 @@ inline int32_t I32(std::span<const uint8_t> B, size_t Off) {
 inline int16_t I16(std::span<const uint8_t> B, size_t Off) {
   return FieldAt(B, Off).I16LE();
 }
+inline TRect RectAt(std::span<const uint8_t> B, size_t Off) {
+  return {I32(B, Off), I32(B, Off + 4), I32(B, Off + 8), I32(B, Off + 12)};
+}
 inline float F32(std::span<const uint8_t> B, size_t Off) {
   return FieldAt(B, Off).F32LE();
 }

@@ -24,6 +24,37 @@ int64_t ClampedSeek(int64_t Current, int64_t Size, int64_t Offset, TSeekOrigin O
   return pos < 0 ? 0 : pos;
 }
 
+// Gives the advice for the whole pages inside [AData, AData + ASize): pages that the range shares
+// with other data are left alone.
+void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1);
+  const uintptr_t To = (uintptr_t(AData) + ASize) & ~(Page - 1);
+  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
+}
+
+// From this capacity on a container stream grows into pages taken two megabytes at a time where
+// the system allows: a stream written to tens of megabytes otherwise waits on a fault for every
+// page of every larger copy.
+constexpr size_t LargeStreamCapacity = size_t(4) << 20;
+
+// Room for ASize bytes, growing the capacity at least twofold as the container would.
+template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
+  if (ASize <= AData.capacity()) return;
+  const size_t Capacity = std::max(ASize, std::min(AData.capacity() * 2, AData.max_size()));
+  if (Capacity < LargeStreamCapacity) {
+    AData.reserve(Capacity);
+    return;
+  }
+  TContainer Larger;
+  Larger.reserve(Capacity);
+#ifdef MADV_HUGEPAGE
+  AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
+#endif
+  Larger.assign(AData.begin(), AData.end());
+  AData.swap(Larger);
+}
+
 int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buffer, int64_t Count) {
   if (Count <= 0 || Position >= Size) return 0;
   int64_t n = std::min(Count, Size - Position);
@@ -99,7 +130,10 @@ template <class TContainer, class TBase>
 int64_t TContainerStream<TContainer, TBase>::Write(const void* Buffer, int64_t Count) {
   // A position sought far past the end must not wrap around or ask for more than a container holds.
   if (Count <= 0 || Count > int64_t(FData.max_size()) - FPosition) return 0;
-  if (FPosition + Count > int64_t(FData.size())) FData.resize(size_t(FPosition + Count));
+  if (FPosition + Count > int64_t(FData.size())) {
+    GrowFor(FData, size_t(FPosition + Count));
+    FData.resize(size_t(FPosition + Count));
+  }
   std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
   FPosition += Count;
   return Count;
@@ -125,19 +159,6 @@ void TMemoryStream::Clear() {
   FData.clear();
   FPosition = 0;
 }
-
-namespace {
-
-// Gives the advice for the whole pages inside [AData, AData + ASize): pages that the range shares
-// with other data are left alone.
-void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
-  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1);
-  const uintptr_t To = (uintptr_t(AData) + ASize) & ~(Page - 1);
-  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
-}
-
-} // namespace
 
 void PrefaultPages(void* AData, size_t ASize) {
 #ifdef MADV_POPULATE_WRITE

@@ -441,11 +441,11 @@ private:
   }
 };
 
-void Put16(std::vector<uint8_t>& B, uint16_t V) {
+void AppendU16(std::vector<uint8_t>& B, uint16_t V) {
   B.push_back(uint8_t(V)), B.push_back(uint8_t(V >> 8));
 }
-void Put32(std::vector<uint8_t>& B, uint32_t V) {
-  Put16(B, uint16_t(V)), Put16(B, uint16_t(V >> 16));
+void AppendU32(std::vector<uint8_t>& B, uint32_t V) {
+  AppendU16(B, uint16_t(V)), AppendU16(B, uint16_t(V >> 16));
 }
 
 } // namespace
@@ -514,16 +514,16 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
 
   std::vector<uint8_t> Out;
   if (Placeable) {
-    Put32(Out, WmfPlaceableKey);
-    Put16(Out, 0);
+    AppendU32(Out, WmfPlaceableKey);
+    AppendU16(Out, 0);
     for (int32_t C : {0, 0, Wi, Hi})
-      Put16(Out, uint16_t(C));
-    Put16(Out, 96);
-    Put32(Out, 0);
+      AppendU16(Out, uint16_t(C));
+    AppendU16(Out, 96);
+    AppendU32(Out, 0);
     uint16_t Sum = 0;
     for (size_t I = 0; I < 20; I += 2)
       Sum ^= U16(Out, I);
-    Put16(Out, Sum);
+    AppendU16(Out, Sum);
   }
   const size_t Head = Out.size();
   Out.resize(Head + WmfHeaderSize);
@@ -531,10 +531,10 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
   auto Record = [&](uint16_t Function, std::initializer_list<uint16_t> Words, size_t Extra) {
     const uint32_t Size = uint32_t(3 + Words.size() + Extra / 2);
     MaxRecord = std::max(MaxRecord, Size);
-    Put32(Out, Size);
-    Put16(Out, Function);
+    AppendU32(Out, Size);
+    AppendU16(Out, Function);
     for (uint16_t Wd : Words)
-      Put16(Out, Wd);
+      AppendU16(Out, Wd);
   };
   Record(META_SETMAPMODE, {uint16_t(MapMode)}, 0);
   Record(META_SETWINDOWORG, {0, 0}, 0);
@@ -544,13 +544,13 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
          {uint16_t(SrcCopy), uint16_t(SrcCopy >> 16), 0, uint16_t(Hi), uint16_t(Wi), 0, 0,
           uint16_t(Hi), uint16_t(Wi), 0, 0},
          40 + Bits);
-  Put32(Out, 40);
-  Put32(Out, uint32_t(Wi));
-  Put32(Out, uint32_t(Hi));
-  Put16(Out, 1);
-  Put16(Out, 24);
+  AppendU32(Out, 40);
+  AppendU32(Out, uint32_t(Wi));
+  AppendU32(Out, uint32_t(Hi));
+  AppendU16(Out, 1);
+  AppendU16(Out, 24);
   for (uint32_t F : {0u, Bits, 3780u, 3780u, 0u, 0u})
-    Put32(Out, F);
+    AppendU32(Out, F);
   for (int32_t Y = Hi - 1; Y >= 0; --Y) {
     const auto* P = reinterpret_cast<const uint32_t*>(V.Bits + int64_t(Y) * V.Stride);
     for (int32_t X = 0; X < Wi; ++X)
@@ -561,13 +561,13 @@ std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, boo
   Record(META_EOF, {}, 0);
   // The header: a memory metafile of version 3 without objects.
   std::vector<uint8_t> Hd;
-  Put16(Hd, 1);
-  Put16(Hd, 9);
-  Put16(Hd, 0x0300);
-  Put32(Hd, uint32_t((Out.size() - Head) / 2));
-  Put16(Hd, 0);
-  Put32(Hd, MaxRecord);
-  Put16(Hd, 0);
+  AppendU16(Hd, 1);
+  AppendU16(Hd, 9);
+  AppendU16(Hd, 0x0300);
+  AppendU32(Hd, uint32_t((Out.size() - Head) / 2));
+  AppendU16(Hd, 0);
+  AppendU32(Hd, MaxRecord);
+  AppendU16(Hd, 0);
   std::copy(Hd.begin(), Hd.end(), Out.begin() + ptrdiff_t(Head));
   return Out;
 }

@@ -16,18 +16,10 @@
 #include "model/kvIterate.h"
 #include "model/kvLines.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 #include "render/kvSelection.h"
 
 namespace {
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
-
-void AddPoint(TkvIntegerList& AList, const TPoint& P) {
-  AList.Add(P.X);
-  AList.Add(P.Y);
-}
 
 // Puts the pattern's scale back however the dashing ends.
 struct TScaleBack {

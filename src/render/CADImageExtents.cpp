@@ -8,17 +8,13 @@
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
+#include "platform/Numbers.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
 namespace {
 
 constexpr TFRect UnitFRect{0, 1, 0, 1, 0, 0};
-
-int32_t RoundToInt(double V) {
-  if (std::isnan(V)) return 0;
-  return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
-// Drawing pattern tiles of fills through a temporary picture (the model's fill hook).
+// The model's fill hooks: pattern tiles and whole fills drawn through a temporary picture.
+#include <algorithm>
 #include <memory>
 
 #include "model/DXFContainersBlock.h"
@@ -7,6 +8,8 @@
 #include "model/entities/Fill.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/Metafile.h"
+#include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 
@@ -71,12 +74,52 @@ bool DrawFillTile(const std::vector<TkvDXFEntity*>& AEntities, const TFRect& ABo
   return true;
 }
 
+// The longest side, in screen pixels, of the metafile a fill becomes.
+constexpr double MaxFillMetafileSide = 2048;
+
+std::unique_ptr<TGraphic> ExportFillToMetafile(TkvDXFEntity* AEntity, int32_t AWidth,
+                                               int32_t AHeight) {
+  // The metafile keeps the shape asked for but no more pixels than MaxFillMetafileSide a side:
+  // gradients and patterns record into it as pixels, and a picture holds at most 2^28 of them.
+  // The image entity is stretched over the fill's box whatever the metafile's size.
+  const TDeviceMetrics Screen = GetScreenMetrics();
+  const double Side = std::max(AWidth / (Screen.MmPerPixelX() * 100),
+                               AHeight / (Screen.MmPerPixelY() * 100));
+  if (Side > MaxFillMetafileSide) {
+    const double K = MaxFillMetafileSide / Side;
+    AWidth = std::max(1, RoundToInt(AWidth * K));
+    AHeight = std::max(1, RoundToInt(AHeight * K));
+  }
+  std::unique_ptr<TkvCADImage> P = NewCADImage<TkvCADImage>();
+  TkvDXFConverter* C = P->GetConverter();
+  if (!AEntity || !C) return nullptr;
+  C->InitializeSectionsBegin();
+  C->InitializeSectionsEnd();
+  P->GetExtents();
+  TkvDXFLayout* L = P->GetLayout(0);
+  TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
+  if (!B) return nullptr;
+  P->SetCurrentLayout(L);
+  P->SetTransparent(true);
+  P->SetBorderType(btGlobal);
+  P->SetBorderSize(0);
+  P->SetIsWithoutBorder(true);
+  TLentEntities Lent(*B, {AEntity});
+  const TFRect Box = AEntity->GetBox();
+  L->SetBox(Box);
+  B->SetBox(Box);
+  B->SetIsLoaded(true);
+  P->SetStretch(true);
+  P->GetExtents();
+  P->SetExtents(Box, false);
+  return P->ExportToMetafile(AWidth, AHeight);
+}
+
 } // namespace
 
 void InstallFillPictureHooks() {
   TkvFillPictureHooks H;
   H.DrawTile = &DrawFillTile;
-  // Converting a fill into an image entity records a metafile of the picture, which the
-  // picture cannot export yet: the conversion answers nothing until it can.
+  H.ExportToMetafile = &ExportFillToMetafile;
   SetFillPictureHooks(H);
 }

@@ -14,13 +14,10 @@
 #include "model/kvEntitySupportObjects.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 #include "render/kvSelection.h"
 
 namespace {
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
 
 bool IsInvertedGradient(TkvGradientType T) {
   return T == gtInvCurved || T == gtInvCylinder || T == gtInvHemiSpherical || T == gtInvSpherical;

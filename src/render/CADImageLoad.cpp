@@ -23,7 +23,7 @@ uint8_t Percent(int64_t A, int64_t B, int64_t C) {
   return uint8_t(std::clamp(V, 0.0, 100.0));
 }
 
-int32_t RoundToInt(double V) {
+int32_t RoundFinite(double V) {
   if (!std::isfinite(V)) return 0;
   return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
 }
@@ -126,17 +126,17 @@ std::unique_ptr<TMetafile> TkvCADImage::ExportToMetafile(int32_t AWidth, int32_t
   AWidth = std::max(AWidth, 1);
   AHeight = std::max(AHeight, 1);
   const double Ratio = double(AWidth) / AHeight;
-  const int32_t Limit = RoundToInt(std::min(MX, MY) * 3276500);
+  const int32_t Limit = RoundFinite(std::min(MX, MY) * 3276500);
   if (AWidth > Limit || AHeight > Limit) {
     if (Ratio <= 1) {
       AHeight = Limit;
-      AWidth = std::max(1, RoundToInt(Ratio * Limit));
+      AWidth = std::max(1, RoundFinite(Ratio * Limit));
     } else {
       AWidth = Limit;
-      AHeight = std::max(1, RoundToInt(Limit / Ratio));
+      AHeight = std::max(1, RoundFinite(Limit / Ratio));
     }
   }
-  const TRect R{0, 0, RoundToInt(AWidth / (MX * 100)), RoundToInt(AHeight / (MY * 100))};
+  const TRect R{0, 0, RoundFinite(AWidth / (MX * 100)), RoundFinite(AHeight / (MY * 100))};
   TRecording Rec(AWidth, AHeight, R.Right, R.Bottom, Screen);
   const bool Converting = FConverting;
   FConverting = true;
@@ -154,8 +154,8 @@ std::unique_ptr<TMetafile> TkvCADImage::ExportToMetafile(int32_t MaxDim) {
   MaxDim = std::clamp(MaxDim, 1, 3276700);
   const int32_t W = GetWidth(), H = GetHeight();
   const double Ratio = H != 0 ? double(W) / H : 1;
-  if (Ratio <= 1) return ExportToMetafile(RoundToInt(Ratio * MaxDim), MaxDim);
-  return ExportToMetafile(MaxDim, RoundToInt(MaxDim / Ratio));
+  if (Ratio <= 1) return ExportToMetafile(RoundFinite(Ratio * MaxDim), MaxDim);
+  return ExportToMetafile(MaxDim, RoundFinite(MaxDim / Ratio));
 }
 
 double MetafileUnitSize(double AUnit) {
@@ -200,9 +200,9 @@ std::unique_ptr<TMetafile> TkvCADImage::ExportToMetafile(double& OffsetX, double
   OffsetX = std::nearbyint(K * B.Left);
   OffsetY = std::nearbyint(K * B.Top);
   const TDeviceMetrics Screen = GetScreenMetrics();
-  const TRect R{0, 0, RoundToInt(W), RoundToInt(H)};
-  TRecording Rec(RoundToInt(R.Right * Screen.MmPerPixelX() * 100),
-                 RoundToInt(R.Bottom * Screen.MmPerPixelY() * 100), R.Right, R.Bottom, Screen);
+  const TRect R{0, 0, RoundFinite(W), RoundFinite(H)};
+  TRecording Rec(RoundFinite(R.Right * Screen.MmPerPixelX() * 100),
+                 RoundFinite(R.Bottom * Screen.MmPerPixelY() * 100), R.Right, R.Bottom, Screen);
   FConverting = true;
   Draw(*Rec.Canvas, R);
   FConverting = false;

@@ -13,15 +13,12 @@
 #include "platform/OleObject.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 #include "render/kvSelection.h"
 
 namespace {
 
 static_assert(sizeof(TPoint) == 2 * sizeof(int32_t), "X, Y pairs are read as points");
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
 
 // Ceiling of a width, clamped into the integer range (NaN gives 0).
 int32_t CeilWidth(double AWidth) {

@@ -12,17 +12,9 @@
 #include "model/kvLines.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 
 namespace {
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
-
-void AddPoint(TkvIntegerList& AList, const TPoint& P) {
-  AList.Add(P.X);
-  AList.Add(P.Y);
-}
 
 TPoint LastPoint(const TkvIntegerList& AList) {
   const int32_t N = AList.GetCount();
@@ -102,8 +94,9 @@ void TkvCADImage::OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoint
     // Polylines whose every step is under 1.5 pixels skip dashing altogether.
     double DX, DY;
     PixelsToUnits(DX, DY, !IsCADDrawing(), 1.5);
-    const bool Tiny = !FEntityLines || FEntityLines->IsSolid() ||
-                      FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale() < DX;
+    const double Largest =
+        FEntityLines ? FEntityLines->MaxSizeOfPatterns() * FEntityLines->GetScale() : 0;
+    const bool Tiny = !FEntityLines || FEntityLines->IsSolid() || (Largest < DX && Largest < DY);
     if (Tiny) {
       double SX, SY;
       PixelsToUnits(SX, SY, true, 1.5);

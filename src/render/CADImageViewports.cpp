@@ -13,15 +13,8 @@
 #include "model/entities/Line.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 #include "render/kvSelection.h"
-
-namespace {
-
-const TPoint* PointsOf(const TkvIntegerList& AList) {
-  return reinterpret_cast<const TPoint*>(AList.List());
-}
-
-} // namespace
 
 int32_t TkvCADImage::BeginDimension(TkvDXFEntity* AEntity) {
   auto* D = dynamic_cast<TkvDXFInsert*>(AEntity);

@@ -33,7 +33,7 @@ TCanvasBrushStyle BrushStyleOf(const TBrushSpec& ABrush) {
   case BS_NULL:
     return bsClear;
   case BS_HATCHED:
-    return TCanvasBrushStyle(bsHorizontal + ABrush.Hatch);
+    return TCanvasBrushStyle(int(bsHorizontal) + int(ABrush.Hatch));
   default:
     return bsSolid;
   }

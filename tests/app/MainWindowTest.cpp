@@ -19,6 +19,7 @@
 #include "app/kvDrawingNavigator.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
+#include "model/DXFLayout.h"
 #include "platform/Clock.h"
 
 using namespace kvtest;
@@ -413,8 +414,14 @@ TEST_F(MainWindowTest, BundledSampleDrawing) {
   EXPECT_EQ(Stages.front(), psStarting);
   EXPECT_NE(std::find(Stages.begin(), Stages.end(), psEnding), Stages.end());
   ASSERT_NE(W.GetImg(), nullptr);
-  EXPECT_EQ(W.cbLayouts->count(), W.GetImg()->GetLayoutsCount());
-  EXPECT_GE(W.cbLayouts->count(), 1);
+  // The sample's two layouts, in the file's order, in the picture and in the layout bar.
+  const std::vector<std::string> Layouts{"Model", "Sheet"};
+  ASSERT_EQ(W.GetImg()->GetLayoutsCount(), int32_t(Layouts.size()));
+  ASSERT_EQ(W.cbLayouts->count(), int(Layouts.size()));
+  for (int I = 0; I < int(Layouts.size()); ++I) {
+    EXPECT_EQ(W.GetImg()->GetLayout(I)->GetName(), Layouts[I]);
+    EXPECT_EQ(W.cbLayouts->itemText(I).toStdString(), Layouts[I]);
+  }
   EXPECT_EQ(W.pnlFileName->text(), "SAMPLE.DXF");
   EXPECT_EQ(W.pnlSize->text().split(" x ").size(), 3);
 }

@@ -1,4 +1,4 @@
-// The control over real pictures made by other programs: every PNG of the SVG corpus is loaded
+// The control over real pictures made by other programs: PNGs of the SVG corpus are loaded
 // through the picture registry, fitted, zoomed about a point and rendered.
 #include <QImage>
 
@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "NavigatorTestSupport.h"
 #include "TestSupport.h"
@@ -14,11 +17,29 @@
 
 using namespace kvtest;
 
+namespace {
+
+// One PNG of each size, bit depth, colour type and interlace (their header fields): the
+// control treats two pictures of one kind alike, and the PNG reader's own tests take every file.
+std::vector<std::filesystem::path>
+OnePngOfEachKind(const std::vector<std::filesystem::path>& AFiles) {
+  std::vector<std::filesystem::path> Kept;
+  std::set<std::string> Kinds;
+  for (const std::filesystem::path& P : AFiles) {
+    std::string Head(29, '\0');
+    std::ifstream(P, std::ios::binary).read(Head.data(), std::streamsize(Head.size()));
+    if (Kinds.insert(Head.substr(16)).second) Kept.push_back(P);
+  }
+  return Kept;
+}
+
+} // namespace
+
 TEST(NavigatorCorpus, SvgRenderingsAsRasterPictures) {
   auto N = MakeNavigator(321, 241);
   N->SetColor(clWhite);
   int Count = 0;
-  for (const std::filesystem::path& Path : kvtest::CorpusFiles("svg", {".png"})) {
+  for (const std::filesystem::path& Path : OnePngOfEachKind(CorpusFiles("svg", {".png"}))) {
     const std::filesystem::directory_entry Entry(Path);
     SCOPED_TRACE(Entry.path().string());
     ++Count;
@@ -59,7 +80,7 @@ TEST(NavigatorCorpus, SvgRenderingsAsRasterPictures) {
     N->AlterScale(2, false, {160, 120});
     EXPECT_NEAR(N->GetPictureRectWidth(), 2 * W, 1e-6);
   }
-  EXPECT_GT(Count, 200);
+  EXPECT_GE(Count, 8);
 }
 
 // A real drawing read by the DXF reader, viewed through its own draw matrix: fitted, zoomed

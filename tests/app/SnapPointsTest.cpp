@@ -92,7 +92,9 @@ TEST(SnapPoints, CircleWithinAQuarterOfItsRadius) {
     TFPoint P{};
     const TObjectSnapState S = ProjectOnEntity(C.get(), Q, nullptr, Everywhere, Projections, P);
     EXPECT_EQ(S, Snaps ? TObjectSnapState{osNearest} : TObjectSnapState{}) << Q.X << " " << Q.Y;
-    if (Snaps) EXPECT_NEAR(std::hypot(P.X, P.Y), 10, 1e-9);
+    if (Snaps) {
+      EXPECT_NEAR(std::hypot(P.X, P.Y), 10, 1e-9);
+    }
   }
   // An arc takes only its own angles.
   auto A = MakeEntity<TkvDXFArc>();

@@ -17,9 +17,11 @@
 #include "export/CADtoCGM.h"
 #include "export/CADtoHPGL.h"
 #include "export/CADtoSWF.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/cgm/CGMImage.h"
+#include "readers/plot/hpgl/HPGLImage.h"
 
 using namespace kvtest;
 
@@ -85,6 +87,7 @@ struct TScore {
 struct TFloors {
   const char* Name;
   double Cgm, CgmBack, Swf;
+  double HpglBack = 0.9;
 };
 const TFloors Floors[] = {
     {"3dface", 0.78, 0.96, 0.93},
@@ -111,11 +114,11 @@ const TFloors Floors[] = {
     {"text", 0.83, 0.96, 0.94},
     {"text_alignments", 0.75, 0.77, 0.85},
     {"valid_lineweights", 0.88, 0.91, 0.92},
-    {"wipeout_door", 0.87, 0.85, 0.79},
+    {"wipeout_door", 0.87, 0.85, 0.79, 0.83},
     {"xclip", 0.79, 0.91, 0.90},
     {"2007_Arc", 0.87, 0.98, 0.98},
     {"2007_Line", 0.98, 0.98, 0.98},
-    {"2007_Text", 0.52, 0.56, 0.57},
+    {"2007_Text", 0.52, 0.56, 0.57, 0.57},
     {"example_2000", 0.72, 0.72, 0.82},
     {"example_2004", 0.72, 0.72, 0.82},
     {"example_2007", 0.72, 0.72, 0.82},
@@ -132,7 +135,7 @@ const TFloors Floors[] = {
 };
 
 const TFloors& FloorsOf(const std::string& AName) {
-  static const TFloors Default{"", 0.9, 0.9, 0.9};
+  static const TFloors Default{"", 0.9, 0.9, 0.9, 0.9};
   for (const TFloors& F : Floors)
     if (AName == F.Name) return F;
   return Default;
@@ -202,6 +205,20 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     // every job as written (its pens are several pixels wide, so its picture is not scored).
     auto Hpgl = Writer<TkvCADtoHPGL>(P.get(), Side);
     const TBytes Job = Save(*Hpgl);
+    // Our HP-GL/2 reader puts the page in millimetres at 40 plotter units each, Y upward.
+    auto HpglBack = Reopen<TkvHPGLImage>(Job);
+    TkvDXFConverter* HDoc = HpglBack->GetConverter();
+    ASSERT_EQ(HDoc->GetLayoutsCount(), 2);
+    HpglBack->SetCurrentLayout(HDoc->GetLayout(1));
+    HpglBack->SetBackgroundColor(0xFFFFFF);
+    HpglBack->SetDefaultColor(0);
+    HpglBack->SetIsShowLineWeight(false);
+    HpglBack->SetCustomDraw(false);
+    HpglBack->SetDrawMatrix(
+        MultiplyMatrices(MakeScaleMatrix(40, -40, 40), MakeTranslationMatrix(0, R.Bottom, 0)));
+    auto HpglDrawn = Fresh();
+    HpglBack->Draw(*HpglDrawn, R);
+    Scores.push_back({"hpgl read back", InkIoU(*HpglDrawn, Raster, 1), Floor.HpglBack});
     if (HaveHp2xx) {
       const std::string In = (Out / (Name + ".hpgl")).string();
       const std::string Png = (Out / (Name + "_hp2xx.png")).string();
@@ -226,6 +243,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     EXPECT_TRUE(Walked->SaveToPngFile((Out / (Name + "_cgm.png")).string()));
     EXPECT_TRUE(CgmDrawn->SaveToPngFile((Out / (Name + "_cgm_back.png")).string()));
     EXPECT_TRUE(SwfDrawn->SaveToPngFile((Out / (Name + "_swf.png")).string()));
+    EXPECT_TRUE(HpglDrawn->SaveToPngFile((Out / (Name + "_hpgl_back.png")).string()));
     ++Compared;
   }
   EXPECT_GT(Compared, 30);

@@ -1,3 +1,4 @@
+#include "GDIPlusTestCanvas.h"
 #include "fonts/GDIPLUSFont.h"
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSImage.h"
@@ -9,33 +10,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace {
-uint8_t Chan(uint32_t C, int Shift) {
-  return uint8_t((C >> Shift) & 255);
-}
-
-// A 64x64 opaque white bitmap with a graphics object on it, set up as the renderer does.
-struct TCanvas {
-  TkvGDIPlusBitmap Bitmap{64, 64, 0, PixelFormat32bppARGB, nullptr};
-  std::unique_ptr<TkvGDIPlusGraphics> G;
-  TCanvas() {
-    G = TkvGDIPlusGraphics::FromImage(&Bitmap);
-    G->InitParams();
-    G->Clear(0xFFFFFFFF);
-  }
-  uint32_t At(int X, int Y) {
-    uint32_t C = 0;
-    EXPECT_EQ(Bitmap.GetPixel(X, Y, C), Ok);
-    return C;
-  }
-};
-
-void ExpectNear(uint32_t Got, uint32_t Want, int Tol, const char* What) {
-  for (int S : {0, 8, 16, 24})
-    EXPECT_LE(std::abs(int(Chan(Got, S)) - int(Chan(Want, S))), Tol)
-        << What << ": got " << std::hex << Got << " want " << Want;
-}
-} // namespace
+using namespace gdiptest;
 
 TEST(GDIPlusBase, StickyStatusKeepsFailureUntilRead) {
   TkvGDIPlusMatrix M(0, 0, 0, 0, 0, 0);

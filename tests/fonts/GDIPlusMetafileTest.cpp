@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using gdiptest::DCPixel;
 using gdiptest::TCanvas;
 
 namespace {
@@ -23,14 +24,6 @@ constexpr TColor Magenta = 0xFF00FF;
 
 std::unique_ptr<TMetafile> Scene() {
   return gdiptest::MetafileScene();
-}
-
-// Straight ARGB of a device context's pixel.
-uint32_t DCPixel(const TDC& DC, int X, int Y) {
-  const TPixelView V = DC.GetPixels();
-  uint32_t P;
-  std::memcpy(&P, V.Bits + int64_t(Y) * V.Stride + int64_t(X) * 4, 4);
-  return P | 0xFF000000u;
 }
 
 int CountDifferences(TCanvas& C, const TDC& DC) {

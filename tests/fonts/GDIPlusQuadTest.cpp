@@ -9,7 +9,7 @@ using gdiptest::TCanvas;
 
 namespace {
 constexpr uint32_t Red = 0xFFFF0000, Blue = 0xFF0000FF, Green = 0xFF00FF00, Yellow = 0xFFFFFF00,
-                   White = 0xFFFFFFFF;
+                   OpaqueWhite = 0xFFFFFFFF;
 
 // 20 x 20: red on the left, blue on the right of the upper half; green and yellow below.
 std::vector<uint32_t> Quarters() {
@@ -46,7 +46,7 @@ TEST(GDIPlusQuad, ParallelogramOfFourPointsIsThatOfThree) {
     ASSERT_EQ(Three.G->DrawImage(Image, P, 3), Ok);
     ASSERT_EQ(Four.G->DrawImage(Image, P, 4), Ok);
     EXPECT_EQ(Differences(Three, Four, 64), 0);
-    EXPECT_NE(Four.At(27, 27), White);
+    EXPECT_NE(Four.At(27, 27), OpaqueWhite);
   }
   // Two or five points are refused, as are missing points.
   TCanvas C(16);
@@ -72,10 +72,10 @@ TEST(GDIPlusQuad, TrapezoidIsAPerspectiveView) {
   EXPECT_EQ(C.At(2, 48), Green);
   EXPECT_EQ(C.At(57, 48), Yellow);
   // Outside the edges nothing is drawn.
-  EXPECT_EQ(C.At(15, 12), White);
-  EXPECT_EQ(C.At(45, 12), White);
-  EXPECT_EQ(C.At(30, 8), White);
-  EXPECT_EQ(C.At(30, 52), White);
+  EXPECT_EQ(C.At(15, 12), OpaqueWhite);
+  EXPECT_EQ(C.At(45, 12), OpaqueWhite);
+  EXPECT_EQ(C.At(30, 8), OpaqueWhite);
+  EXPECT_EQ(C.At(30, 52), OpaqueWhite);
 
   // A source rectangle: the right half alone, mirrored by its negative width, fills the shape.
   TCanvas D(64);
@@ -95,9 +95,9 @@ TEST(GDIPlusQuad, MetafileIntoAQuadrilateralAndEnumerated) {
   ASSERT_EQ(C.G->DrawImage(&Meta, P, 4), Ok);
   EXPECT_EQ(C.At(10, 8), Blue);
   EXPECT_EQ(C.At(18, 18), 0xFFFF00FFu);
-  EXPECT_EQ(C.At(2, 2), White);
-  EXPECT_EQ(C.At(50, 10), White);
-  EXPECT_EQ(C.At(60, 60), White);
+  EXPECT_EQ(C.At(2, 2), OpaqueWhite);
+  EXPECT_EQ(C.At(50, 10), OpaqueWhite);
+  EXPECT_EQ(C.At(60, 60), OpaqueWhite);
   // Enumerating with the same four points draws the records played, the same pixels.
   TCanvas E(64);
   E.G->SetCallBackData(&Meta);

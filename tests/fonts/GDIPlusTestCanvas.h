@@ -6,6 +6,7 @@
 #include "platform/Metafile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,6 +47,14 @@ inline std::unique_ptr<TMetafile> MetafileScene() {
   C.LineTo(39, 22);
   C.Finish();
   return M;
+}
+
+// Straight ARGB of a device context's pixel.
+inline uint32_t DCPixel(const TDC& DC, int X, int Y) {
+  const TPixelView V = DC.GetPixels();
+  uint32_t P;
+  std::memcpy(&P, V.Bits + int64_t(Y) * V.Stride + int64_t(X) * 4, 4);
+  return P | 0xFF000000u;
 }
 
 inline void ExpectNear(uint32_t Got, uint32_t Want, int Tol, const char* What) {

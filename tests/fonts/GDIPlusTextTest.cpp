@@ -10,18 +10,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using gdiptest::DCPixel;
 using gdiptest::TCanvas;
 
 namespace {
 
 constexpr char16_t Sans[] = u"Liberation Sans";
-
-uint32_t DCPixel(const TDC& DC, int X, int Y) {
-  const TPixelView V = DC.GetPixels();
-  uint32_t P;
-  std::memcpy(&P, V.Bits + int64_t(Y) * V.Stride + int64_t(X) * 4, 4);
-  return P | 0xFF000000u;
-}
 
 TFontSpec DCFont(int32_t Height, int32_t Weight = 400) {
   TFontSpec F;

@@ -60,7 +60,7 @@ std::vector<uint8_t> Utf16BE(const std::string& Ascii) {
   return b;
 }
 
-std::vector<uint8_t> Bytes(const std::string& S) {
+std::vector<uint8_t> AsciiBytes(const std::string& S) {
   return {S.begin(), S.end()};
 }
 
@@ -85,7 +85,7 @@ TEST(TrueTypeFullName, RealFiles) {
 TEST(TrueTypeFullName, CollectionAnswersForItsFace) {
   // A collection of one face: the header, then the face with its offsets moved along.
   std::vector<uint8_t> ttf = ReadFile(kLiberationBold);
-  std::vector<uint8_t> ttc = Bytes("ttcf");
+  std::vector<uint8_t> ttc = AsciiBytes("ttcf");
   Put32(ttc, 0x00010000);
   Put32(ttc, 1);
   Put32(ttc, 16);
@@ -126,7 +126,7 @@ TEST(TrueTypeFullName, CraftedNameTables) {
       {"empty record skipped",
        CraftFont({{3, 1, 1033, 4, {}}, {3, 1, 1031, 4, Utf16BE("Deutsch")}}), "Deutsch"},
       {"Mac Roman", CraftFont({{1, 0, 0, 4, {'C', 'a', 'f', 0x8E}}}), "Caf\xC3\xA9"},
-      {"ASCII platform", CraftFont({{2, 0, 0, 4, Bytes("Plain")}}), "Plain"},
+      {"ASCII platform", CraftFont({{2, 0, 0, 4, AsciiBytes("Plain")}}), "Plain"},
       {"unknown encoding", CraftFont({{3, 10, 1033, 4, Utf16BE("Wide")}}), ""},
       {"format 1", CraftFont({{3, 1, 1033, 4, Utf16BE("New")}}, 1), ""},
       {"version 2", CraftFont({{3, 1, 1033, 4, Utf16BE("Two")}}, 0, 2), ""},

@@ -6,7 +6,7 @@
 
 namespace {
 
-TMemoryStream StreamOf(const std::string& S) {
+TMemoryStream StreamOfText(const std::string& S) {
   return TMemoryStream(std::vector<uint8_t>(S.begin(), S.end()));
 }
 
@@ -70,7 +70,7 @@ TEST(kvDWFUnzip, CorpusPackageListsItsSheet) {
 TEST(kvDWFUnzip, ManifestSectionsAndResources) {
   for (uint16_t method : {uint16_t(8), uint16_t(0)}) { // the manifest deflated and stored
     SCOPED_TRACE(method);
-    TMemoryStream in = StreamOf(BuildPackage(kManifest, method));
+    TMemoryStream in = StreamOfText(BuildPackage(kManifest, method));
     TkvDWFUnzip dwf;
     dwf.LoadFromStream(in);
     // A section without children ("Empty") adds no title.
@@ -109,13 +109,13 @@ TEST(kvDWFUnzip, ManifestSectionsAndResources) {
 TEST(kvDWFUnzip, EveryLoadStartsAfresh) {
   TkvDWFUnzip dwf;
   for (int i = 0; i < 2; ++i) {
-    TMemoryStream in = StreamOf(BuildPackage(kManifest));
+    TMemoryStream in = StreamOfText(BuildPackage(kManifest));
     dwf.LoadFromStream(in);
     EXPECT_EQ(dwf.GetLayouts().Count(), 1);
     EXPECT_EQ(dwf.GetEPlotSections().size(), 3u);
   }
   const int32_t total = dwf.GetTotalSize();
-  TMemoryStream in = StreamOf(BuildPackage(kManifest));
+  TMemoryStream in = StreamOfText(BuildPackage(kManifest));
   dwf.LoadFromStream(in);
   EXPECT_EQ(dwf.GetTotalSize(), total);
 }
@@ -131,14 +131,14 @@ TEST(kvDWFUnzip, PackagesWithoutSections) {
   };
   for (const std::string& manifest : cases) {
     SCOPED_TRACE(manifest);
-    TMemoryStream in = StreamOf(BuildPackage(manifest));
+    TMemoryStream in = StreamOfText(BuildPackage(manifest));
     TkvDWFUnzip dwf;
     dwf.LoadFromStream(in);
     EXPECT_TRUE(dwf.GetEPlotSections().empty());
     EXPECT_EQ(dwf.GetTotalSize(), 0);
   }
   // No manifest at all: a plain archive.
-  TMemoryStream in = StreamOf(BuildTestZip({{.Name = "a.w2d", .Data = "w"}}));
+  TMemoryStream in = StreamOfText(BuildTestZip({{.Name = "a.w2d", .Data = "w"}}));
   TkvDWFUnzip dwf;
   dwf.LoadFromStream(in);
   EXPECT_EQ(dwf.GetContents().size(), 1u);
@@ -153,7 +153,7 @@ TEST(kvDWFUnzip, TruncatedPackageRaises) {
   size_t third = dir;
   for (int i = 0; i < 3; ++i)
     third = whole.find("PK\x01\x02", third + 1);
-  TMemoryStream in = StreamOf(whole.substr(0, third + 20) + whole.substr(end));
+  TMemoryStream in = StreamOfText(whole.substr(0, third + 20) + whole.substr(end));
   TkvDWFUnzip dwf;
   try {
     dwf.LoadFromStream(in);
@@ -168,7 +168,7 @@ TEST(kvDWFUnzip, TruncatedPackageRaises) {
   EXPECT_FALSE(dwf.ExtractFile(dwf.GetEPlotSections()[0]->IndInZip, out));
 
   for (size_t len = 0; len < whole.size(); len += 11) {
-    TMemoryStream part = StreamOf(whole.substr(0, len));
+    TMemoryStream part = StreamOfText(whole.substr(0, len));
     TkvDWFUnzip d;
     try {
       d.LoadFromStream(part);

@@ -77,6 +77,33 @@ TEST(Geometry, QuarterTurnsAreExact) {
   EXPECT_EQ(MakeAxisRotationMatrix(axisZ, std::numeric_limits<double>::quiet_NaN()), TFMatrix{});
 }
 
+// Turning by the step gives what a sine and cosine per angle give: exactly at whole quarter
+// turns (which curves hit when they start or run through one), within a few units elsewhere.
+TEST(Geometry, SinCosStepsFollowTheAngles) {
+  struct {
+    double Start, Step;
+    int32_t Count;
+  } Rows[] = {{0, kPi / 8, 64},          {-kPi, kPi / 36, 144},    {kPi / 2, -kPi / 6, 48},
+              {0.3, 2 * kPi / 360, 720}, {1e3 * kPi, kPi / 4, 40}, {-2.5, 0.017, 1000}};
+  for (auto& R : Rows) {
+    TSinCosSteps SC(R.Start, R.Step);
+    int32_t Quarter = 0;
+    for (int32_t I = 0; I < R.Count; ++I, SC.Next()) {
+      double S, C;
+      SinCosQuarterExact(R.Start + I * R.Step, 1e-12, S, C);
+      if (S == 0 || C == 0) {
+        ++Quarter;
+        EXPECT_EQ(SC.Sin(), S) << R.Start << " " << R.Step << " " << I;
+        EXPECT_EQ(SC.Cos(), C) << R.Start << " " << R.Step << " " << I;
+      }
+      EXPECT_NEAR(SC.Sin(), S, 1e-12) << R.Start << " " << R.Step << " " << I;
+      EXPECT_NEAR(SC.Cos(), C, 1e-12) << R.Start << " " << R.Step << " " << I;
+    }
+    // The rows of whole fractions of a turn pass through quarter turns.
+    if (R.Step == kPi / 8 || R.Step == kPi / 36) EXPECT_GT(Quarter, 4);
+  }
+}
+
 TEST(Geometry, CompositionOrder) {
   TFMatrix T = MakeTranslationMatrix(1, 0, 0), R = MakeRotationMatrixZ(90);
   ExpectNear(TransformFPoint({}, MultiplyMatrices(T, R)), {0, 1, 0}, 0);

@@ -9,12 +9,12 @@
 
 namespace {
 
-void Fill(TFPointList& L, std::initializer_list<TFPoint> Points) {
+void FillList(TFPointList& L, std::initializer_list<TFPoint> Points) {
   for (auto& P : Points)
     L.Add(P);
 }
 
-void Fill(TkvSingleList& L, std::initializer_list<float> Values) {
+void FillList(TkvSingleList& L, std::initializer_list<float> Values) {
   for (float V : Values)
     L.Add(V);
 }
@@ -197,11 +197,11 @@ TEST(Tessellator, RationalQuarterCircleStaysOnTheCircle) {
   TkvGeneratorShapeEdge G;
   TFPointList L, C;
   G.SetBaseList(&L);
-  Fill(C, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  FillList(C, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   TkvSingleList K, W;
-  Fill(K, {0, 0, 0, 1, 1, 1});
+  FillList(K, {0, 0, 0, 1, 1, 1});
   // 470832 / 665857 is sqrt(2)/2 within 2e-12, and both are exact single-precision values.
-  Fill(W, {665857, 470832, 665857});
+  FillList(W, {665857, 470832, 665857});
   G.CreateBSpline(C, K, &W, 2);
   ASSERT_EQ(L.GetCount(), 25);
   ExpectNear(L[0], {1, 0, 0});
@@ -225,9 +225,9 @@ TEST(Tessellator, BSplineOfHigherDegreeAndBadInput) {
   G.SetBaseList(&L);
   G.SetNumberSplinePart(8);
   // Degree 4 on a clamped knot vector is the Bezier curve of its five points.
-  Fill(C, {{0, 0, 0}, {1, 2, 0}, {2, -1, 0}, {3, 2, 0}, {4, 0, 0}});
+  FillList(C, {{0, 0, 0}, {1, 2, 0}, {2, -1, 0}, {3, 2, 0}, {4, 0, 0}});
   TkvSingleList K;
-  Fill(K, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1});
+  FillList(K, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1});
   G.CreateBSpline(C, K, nullptr, 4);
   ASSERT_EQ(L.GetCount(), 9);
   ExpectNear(L[0], C[0]);
@@ -240,11 +240,11 @@ TEST(Tessellator, BSplineOfHigherDegreeAndBadInput) {
   // nothing is read past either list.
   L.Clear(false);
   TFPointList Short;
-  Fill(Short, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+  FillList(Short, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
   G.CreateBSpline(Short, K, nullptr, 4);
   EXPECT_EQ(L.GetCount(), 0);
   TkvSingleList FewKnots;
-  Fill(FewKnots, {0, 1});
+  FillList(FewKnots, {0, 1});
   G.CreateBSpline(C, FewKnots, nullptr, 4);
   EXPECT_EQ(L.GetCount(), 0);
 }
@@ -254,9 +254,9 @@ TEST(Tessellator, UnclampedSplinesStayInTheirDomain) {
   TkvGeneratorShapeEdge G;
   TFPointList L, C;
   G.SetBaseList(&L);
-  Fill(C, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+  FillList(C, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
   TkvSingleList K;
-  Fill(K, {0, 1, 2, 3, 4, 5});
+  FillList(K, {0, 1, 2, 3, 4, 5});
   G.CreateBSpline(C, K, nullptr, 2);
   ASSERT_EQ(L.GetCount(), 25);
   ExpectNear(L[0], {0.5, 0.5, 0});
@@ -271,9 +271,9 @@ TEST(Tessellator, UnclampedSplinesStayInTheirDomain) {
   // The cubic through CreateSplineByKnots runs from its real start to its real end.
   L.Clear(false);
   TFPointList C3;
-  Fill(C3, {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}});
+  FillList(C3, {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}});
   TkvSingleList K3;
-  Fill(K3, {0, 1, 2, 3, 4, 5, 6, 7});
+  FillList(K3, {0, 1, 2, 3, 4, 5, 6, 7});
   G.CreateSplineByKnots(C3, K3, 0.25);
   ASSERT_GE(L.GetCount(), 3);
   ExpectNear(L[0], {1, 5.0 / 6, 0});
@@ -291,10 +291,10 @@ TEST(Tessellator, RationalCubicKeepsItsWeights) {
   G.SetBaseList(&L);
   const double W1 = std::sqrt(0.5), Q = 1.0 / 3 + 2.0 / 3 * W1;
   const double A = 2.0 / 3 * W1 / Q; // (1, A) and (A, 1) are the inner control points
-  Fill(C, {{1, 0, 0}, {1, A, 0}, {A, 1, 0}, {0, 1, 0}});
+  FillList(C, {{1, 0, 0}, {1, A, 0}, {A, 1, 0}, {0, 1, 0}});
   TkvSingleList K, W;
-  Fill(K, {0, 0, 0, 0, 1, 1, 1, 1});
-  Fill(W, {1, float(Q), float(Q), 1});
+  FillList(K, {0, 0, 0, 0, 1, 1, 1, 1});
+  FillList(W, {1, float(Q), float(Q), 1});
   G.CreateSplineByKnots(C, K, 0.125, &W);
   ASSERT_EQ(L.GetCount(), 10);
   for (int i = 0; i < L.GetCount(); ++i)
@@ -358,9 +358,9 @@ TEST(Tessellator, SplineByKnots) {
   TkvGeneratorShapeEdge G;
   TFPointList L, C;
   G.SetBaseList(&L);
-  Fill(C, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+  FillList(C, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
   TkvSingleList K;
-  Fill(K, {0, 0, 0, 0, 1, 1, 1, 1});
+  FillList(K, {0, 0, 0, 0, 1, 1, 1, 1});
   G.CreateSplineByKnots(C, K, 0.25);
   ASSERT_EQ(L.GetCount(), 6);
   EXPECT_EQ(L[0], C[0]);
@@ -371,7 +371,7 @@ TEST(Tessellator, SplineByKnots) {
   // A short knot list is extended in place by its last knot.
   L.Clear(false);
   TkvSingleList Short;
-  Fill(Short, {0, 0, 0, 0, 1});
+  FillList(Short, {0, 0, 0, 0, 1});
   G.CreateSplineByKnots(C, Short, 0.25);
   EXPECT_EQ(Short.GetCount(), 8);
   EXPECT_EQ(Short[7], 1);
@@ -389,7 +389,7 @@ TEST(Tessellator, SplineByKnots) {
   EXPECT_EQ(L.GetCount(), 2);
   L.Clear(false);
   TFPointList Three;
-  Fill(Three, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
+  FillList(Three, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
   G.CreateSplineByKnots(Three, K, 0.25);
   ASSERT_EQ(L.GetCount(), 2);
   EXPECT_EQ(L[1], (TFPoint{2, 0, 0}));

@@ -1,26 +1,25 @@
 #pragma once
-// The DXF entries' load: a fresh document that checks its handles; read errors are fine.
-#include "model/DXFConv.h"
+// The DXF entries' load and draw: the DXF picture (its document checks its handles) reads the
+// input, and whatever it holds then, also after a read error, is drawn into a small bitmap, so
+// that the renderer meets every document the reader makes. Read errors are fine.
+#include "platform/DC.h"
 #include "platform/Streams.h"
-#include "readers/cad/dxf/DXFReader.h"
+#include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 
 #include <exception>
-#include <string>
 
 namespace kvfuzz {
 
-inline void LoadDXFInput(TMemoryStream& S) {
+inline void LoadAndDrawDXF(TMemoryStream& S) {
   kvReadersInitialize();
-  TkvConverterParams Params;
-  Params.CheckHandles = true;
-  TkvDXFConverter* Doc = TkvDXFConverter::NewEx(Params);
-  std::string Info;
+  auto Picture = NewCADImage<TkvCADdxfImage>();
   try {
-    LoadDXFDocument(Doc, S, Info);
+    Picture->LoadFromStream(S);
   } catch (const std::exception&) {
   }
-  Doc->Release();
+  TDC DC(16, 16);
+  Picture->Draw(DC, TRect{0, 0, 16, 16});
 }
 
 } // namespace kvfuzz

@@ -1,10 +1,10 @@
-// A DXF file, ASCII or binary, loaded into a fresh document that checks its handles.
+// A DXF file, ASCII or binary, loaded by the DXF picture and drawn.
 #include "fuzz/FuzzDXF.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 
 KV_FUZZ_ENTRY(fuzz_dxf) {
   TMemoryStream S = kvfuzz::StreamOf(Data, Size);
-  kvfuzz::LoadDXFInput(S);
+  kvfuzz::LoadAndDrawDXF(S);
   return 0;
 }

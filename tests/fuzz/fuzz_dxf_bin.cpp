@@ -3,6 +3,7 @@
 #include "fuzz/FuzzDXF.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
+#include "readers/cad/dxf/DXFReader.h"
 
 #include <string_view>
 #include <utility>
@@ -14,6 +15,6 @@ KV_FUZZ_ENTRY(fuzz_dxf_bin) {
     Bytes.assign(DXFBinarySentinel.begin(), DXFBinarySentinel.end());
   Bytes.insert(Bytes.end(), Data, Data + Size);
   TMemoryStream S(std::move(Bytes));
-  kvfuzz::LoadDXFInput(S);
+  kvfuzz::LoadAndDrawDXF(S);
   return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-TkvDXFDimensionStyle* DocStyle(TkvDXFConverter* C, const std::string& AName) {
+TkvDXFDimensionStyle* DocDimStyle(TkvDXFConverter* C, const std::string& AName) {
   return dynamic_cast<TkvDXFDimensionStyle*>(C->DimensionStyleByName(AName));
 }
 
@@ -22,7 +22,7 @@ TkvEntityPtr<TkvDXFDimensionProperties> OverridesOf(TkvDXFDimensionStyle* AOwner
 
 TEST(DimStyleProperties, OwnerShowsThroughUntilOverridden) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "STANDARD");
   S->SetArrowSize(0.3);
   auto P = OverridesOf(S);
   EXPECT_DOUBLE_EQ(P->GetArrowSize(), 0.3);
@@ -39,7 +39,7 @@ TEST(DimStyleProperties, OwnerShowsThroughUntilOverridden) {
   EXPECT_EQ(P->GetOwnerStyle(), S);
   EXPECT_EQ(P->GetConverter(), Doc.get()); // through the owner
   // A new owner is copied and every override forgotten.
-  TkvDXFDimensionStyle* Iso = DocStyle(Doc.get(), "ISO");
+  TkvDXFDimensionStyle* Iso = DocDimStyle(Doc.get(), "ISO");
   Iso->SetArrowSize(2.5);
   P->SetOwnerStyle(Iso);
   EXPECT_TRUE(P->GetPropertiesInit().Empty());
@@ -49,7 +49,7 @@ TEST(DimStyleProperties, OwnerShowsThroughUntilOverridden) {
 
 TEST(DimStyleProperties, TextStyleAndArrowSlotsGoThroughTheHolder) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "STANDARD");
   TkvDXFEntity* Standard = Doc->StyleByName("STANDARD");
   S->SetTextStyle(Standard);
   S->ApplyArrowType(3);
@@ -66,7 +66,7 @@ TEST(DimStyleProperties, TextStyleAndArrowSlotsGoThroughTheHolder) {
 
 TEST(DimStyleProperties, ExtendedDataHoldsOnlyTheOverrides) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "STANDARD");
   auto P = OverridesOf(S);
   TkvCADExtendedData D;
   EXPECT_FALSE(P->GetExtData(&D));
@@ -99,7 +99,7 @@ TEST(DimStyleProperties, ExtendedDataHoldsOnlyTheOverrides) {
 
 TEST(DimStyleProperties, AssignCopiesOwnerAndOverrides) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "STANDARD");
   auto P = OverridesOf(S);
   P->SetDIMDEC(2);
   auto Q = MakeEntity<TkvDXFDimensionProperties>();
@@ -116,7 +116,7 @@ TEST(DimStyleProperties, AssignCopiesOwnerAndOverrides) {
 
 TEST(DimStyleProperties, PlaceholderOwnerResolvesKeepingOverrides) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* Iso = DocStyle(Doc.get(), "ISO");
+  TkvDXFDimensionStyle* Iso = DocDimStyle(Doc.get(), "ISO");
   Iso->SetExtLineOffset(0.5);
   TkvEntityPtr<TkvLinkObject> Link(new TkvLinkObject(std::string("ISO")));
   auto P = MakeEntity<TkvDXFDimensionProperties>();
@@ -131,7 +131,7 @@ TEST(DimStyleProperties, PlaceholderOwnerResolvesKeepingOverrides) {
 
 TEST(DimStyleProperties, LoadedStyleGetsBlocksForEmptySlots) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "ARROWS");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "ARROWS");
   for (TkvDimNameVal V : {vnDIMBLK, vnDIMBLK1, vnDIMBLK2, vnDIMLRBLK})
     S->SetArrowBlock(V, nullptr);
   TkvDimStyle D = S->GetDimProps();
@@ -151,7 +151,7 @@ TEST(DimStyleProperties, LoadedStyleGetsBlocksForEmptySlots) {
 
 TEST(DimStyleProperties, DecimalSeparatorDefaultsToComma) {
   TDocPtr Doc = NewDoc();
-  TkvDXFDimensionStyle* S = DocStyle(Doc.get(), "STANDARD");
+  TkvDXFDimensionStyle* S = DocDimStyle(Doc.get(), "STANDARD");
   EXPECT_EQ(S->GetDIMDSEP(), ',');
   auto P = OverridesOf(S);
   P->SetDIMDSEP('.');

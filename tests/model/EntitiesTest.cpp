@@ -259,7 +259,9 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
     First.Assign(E->GetPolyPoints());
     EXPECT_FALSE(E->PointsDropped());
     ASSERT_GT(First.GetCount(), 1) << EntityClassName(E);
-    if (C.Points) EXPECT_EQ(First.GetCount(), C.Points) << EntityClassName(E);
+    if (C.Points) {
+      EXPECT_EQ(First.GetCount(), C.Points) << EntityClassName(E);
+    }
     TFRect Around = BadFRect;
     for (const TFPoint& P : First)
       ExpandFRect(Around, P);

@@ -17,7 +17,7 @@ namespace {
 
 const std::string cGreenKeyPng = std::string(KV_TEST_DATA_DIR) + "/model/green_key.png";
 
-std::string FileBytes(const std::string& APath) {
+std::string FileText(const std::string& APath) {
   std::ifstream F(APath, std::ios::binary);
   return {std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>()};
 }
@@ -63,7 +63,7 @@ TEST(ImageEntCaches, WebAddressesGoThroughTheURLLoader) {
   std::string Asked;
   TURLLoaderScope Served([&](const TURLRequest& R, std::string& AData, std::string&) {
     Asked = R.URL;
-    AData = FileBytes(cGreenKeyPng);
+    AData = FileText(cGreenKeyPng);
     return true;
   });
   D->Loaded(nullptr);

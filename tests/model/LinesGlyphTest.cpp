@@ -19,17 +19,17 @@ namespace {
 
 // Fixture fonts: a shape file (a tick up one unit, a half circle to (2, 0)) and a text font of
 // above 4 whose "A" is a stroke up four units.
-struct TFixtureFonts {
+struct TGlyphFonts {
   std::string Shapes, Text;
-  TFixtureFonts() {
+  TGlyphFonts() {
     Shapes = WriteFont("lgshapes.shx",
                        NormSHX({{1, "TICK", {0x14, 0}}, {2, "HALF", {0x0C, 2, 0, 127, 0}}}));
     Text = WriteFont("lgtext.shx", NormSHX({{0, "LG", {4, 1, 0}}, {65, "", {0x44, 0}}}));
   }
 };
 
-const TFixtureFonts& Fonts() {
-  static TFixtureFonts F;
+const TGlyphFonts& GlyphFonts() {
+  static TGlyphFonts F;
   return F;
 }
 
@@ -86,7 +86,7 @@ TEST(LinesGlyph, RegisteredAtStartUp) {
 // On a line of 8 under the pattern (2, glyph, -2) the glyph sits at 1 and at 5 along the line.
 TEST(LinesGlyph, ShapeStrokesAtEachRepetitionTurnWithTheSegment) {
   TGlyphDoc D;
-  TkvDXFStyle* S = D.Style(Fonts().Shapes, true);
+  TkvDXFStyle* S = D.Style(GlyphFonts().Shapes, true);
   D.Load(S);
   struct TCase {
     uint8_t Type;
@@ -125,7 +125,7 @@ TEST(LinesGlyph, ShapeStrokesAtEachRepetitionTurnWithTheSegment) {
 
 TEST(LinesGlyph, BulgedShapeStrokesBecomeArcs) {
   TGlyphDoc D;
-  TkvDXFStyle* S = D.Style(Fonts().Shapes, true);
+  TkvDXFStyle* S = D.Style(GlyphFonts().Shapes, true);
   D.Load(S);
   TkvLines L;
   auto E = Glyph(4, S, 1);
@@ -189,7 +189,7 @@ TEST(LinesGlyph, SHXTextInTheStyleFont) {
   };
   for (const TCase& C : Cases) {
     TGlyphDoc D;
-    TkvDXFStyle* S = D.Style(Fonts().Text, false);
+    TkvDXFStyle* S = D.Style(GlyphFonts().Text, false);
     S->SetFixedHeight(C.FixedHeight);
     S->SetUpsideDown(C.UpsideDown);
     D.Load(S);
@@ -206,7 +206,7 @@ TEST(LinesGlyph, SHXTextInTheStyleFont) {
   }
   // On a line along +Y the stroke lies along -X.
   TGlyphDoc D;
-  TkvDXFStyle* S = D.Style(Fonts().Text, false);
+  TkvDXFStyle* S = D.Style(GlyphFonts().Text, false);
   D.Load(S);
   TkvLines L;
   auto E = Glyph(2, S, 2);
@@ -255,7 +255,7 @@ TEST(LinesGlyph, MissingFontsLeaveTheDash) {
   TGlyphDoc D;
   D.Doc->GetSHXFonts()->SetDefaultFontPath("");
   TkvDXFStyle* NoFile = D.Style(OutputDir() + "/no-such-shapes.shx", true);
-  TkvDXFStyle* Shapes = D.Style(Fonts().Shapes, true);
+  TkvDXFStyle* Shapes = D.Style(GlyphFonts().Shapes, true);
   TkvDXFStyle* NoText = D.Style("no-such-text-font", false);
   for (TkvDXFStyle* S : {NoFile, Shapes, NoText})
     D.Load(S);

@@ -14,7 +14,7 @@ TkvLines* MakePattern(std::initializer_list<double> Parts, bool AUniform = false
   return L;
 }
 
-std::vector<double> Xs(const TFPointList& L) {
+std::vector<double> XsOf(const TFPointList& L) {
   std::vector<double> R;
   for (const TFPoint& P : L)
     R.push_back(P.X);
@@ -37,7 +37,7 @@ TEST(Lines, ScaleAndSolidity) {
   EXPECT_TRUE(L.SimpleElements().empty());
   TFPointList Out;
   L.Line({0, 0, 0}, {5, 0, 0}, Out);
-  EXPECT_EQ(Xs(Out), (std::vector<double>{0, 5}));
+  EXPECT_EQ(XsOf(Out), (std::vector<double>{0, 5}));
 }
 
 TEST(Lines, LineCuttingTable) {
@@ -58,7 +58,7 @@ TEST(Lines, LineCuttingTable) {
     std::unique_ptr<TkvLines> L(MakePattern(C.Pattern));
     TFPointList Out;
     L->Line({0, 0, 0}, {C.Length, 0, 0}, Out);
-    std::vector<double> Got = Xs(Out);
+    std::vector<double> Got = XsOf(Out);
     ASSERT_EQ(Got.size(), C.Expected.size()) << C.Length;
     for (size_t I = 0; I < Got.size(); ++I)
       EXPECT_NEAR(Got[I], C.Expected[I], 1e-12) << C.Length << " #" << I;
@@ -69,7 +69,7 @@ TEST(Lines, TooManyRepetitionsDrawSolid) {
   std::unique_ptr<TkvLines> L(MakePattern({1, -1}));
   TFPointList Out;
   L->Line({0, 0, 0}, {16000, 0, 0}, Out);
-  EXPECT_EQ(Xs(Out), (std::vector<double>{0, 16000}));
+  EXPECT_EQ(XsOf(Out), (std::vector<double>{0, 16000}));
   Out.Clear();
   L->SetScale(1e-3);
   L->Line({0, 0, 0}, {100, 0, 0}, Out);

@@ -287,6 +287,9 @@ TEST(MTextLayout, MovedRunsPlacedAsAFullLoadPlacesThem) {
        [](TkvDXFText* R) {
          R->Font().SetStyle(R->GetFont().GetStyle() + TmvFontStyles{fmUnderline});
        }},
+      // Another text or font of the same length is measured anew.
+      {"text truetype", true, [](TkvDXFText* R) { R->SetRawText("WW W"); }},
+      {"font truetype", true, [](TkvDXFText* R) { R->Font().SetName("Liberation Mono"); }},
   };
   for (const TCase& C : Cases) {
     auto Make = [&] {

@@ -23,7 +23,7 @@ using namespace texttest;
 
 namespace {
 
-TkvColorCAD Index(uint32_t I) {
+TkvColorCAD IndexColor(uint32_t I) {
   TkvColorCAD C;
   C.Color = I;
   return C;
@@ -141,7 +141,7 @@ TEST(Tolerance, FramesOfSeveralLinesWithSymbols) {
   auto T = MakeEntity<TkvDXFTolerance>();
   T->SetStyle(D.Box);
   T->SetHeight(1);
-  T->SetDimlineColor(Index(2));
+  T->SetDimlineColor(IndexColor(2));
   T->SetText("{\\Fgdt;j}%%v{\\Fgdt;n}0.5{\\Fgdt;m}%%vA^J{\\Fgdt;u}%%v0.1");
   D.Doc->Loads(T.get());
   const TkvDXFBlock* B = T->GetTextBlock();
@@ -158,7 +158,7 @@ TEST(Tolerance, ExtendedDataNamesTheOverrides) {
   TTableDoc D;
   auto T = MakeEntity<TkvDXFTolerance>();
   T->SetHeight(1.25);
-  T->SetDimlineColor(Index(3));
+  T->SetDimlineColor(IndexColor(3));
   TkvCADExtendedData X;
   ASSERT_TRUE(T->GetExtData(&X));
   ASSERT_GE(X.GetDataCount(), 9);
@@ -283,25 +283,25 @@ TEST(AcadTable, CellsSizesMergesAndOverrides) {
   // With a table style the type follows the row, and overrides against it.
   auto* Style = dynamic_cast<TkvDXFAcadTableStyle*>(D.Doc->TableStyleByName("S"));
   ASSERT_NE(Style, nullptr);
-  Style->GetCellStyle(cttData)->SetTextColor(Index(5));
-  Style->GetCellStyle(cttData)->SetBorderColor(5, Index(2));
+  Style->GetCellStyle(cttData)->SetTextColor(IndexColor(5));
+  Style->GetCellStyle(cttData)->SetBorderColor(5, IndexColor(2));
   T->SetStyle(Style);
   TkvAcadTableCell* C = T->GetCell(0, 3);
   C->SetCellType(cttTitle);
   EXPECT_EQ(C->GetCellType(), cttData);
-  C->SetTextColor(Index(5));
+  C->SetTextColor(IndexColor(5));
   EXPECT_FALSE(C->GetCellProps().HasInitProp(cpTextColor));
-  C->SetTextColor(Index(1));
+  C->SetTextColor(IndexColor(1));
   EXPECT_TRUE(C->GetCellProps().HasInitProp(cpTextColor));
   EXPECT_EQ(C->GetTextColor().Color, 1u);
-  C->SetFillColor(Index(3));
+  C->SetFillColor(IndexColor(3));
   EXPECT_TRUE(C->GetBkColorOn());
-  C->SetFillColor(Index(7));
+  C->SetFillColor(IndexColor(7));
   EXPECT_FALSE(C->GetBkColorOn());
-  C->SetBorderColor(5, Index(4));
+  C->SetBorderColor(5, IndexColor(4));
   EXPECT_TRUE(C->GetOverrideFlag() & 0x40);
   EXPECT_TRUE(C->GetFlags() & 1);
-  C->SetBorderColor(5, Index(2));
+  C->SetBorderColor(5, IndexColor(2));
   EXPECT_FALSE(C->GetOverrideFlag() & 0x40);
   EXPECT_FALSE(C->GetFlags() & 1);
   EXPECT_THROW(C->GetBorderColor(6), EListError);
@@ -364,7 +364,7 @@ TEST(AcadTableGenerator, BorderLinesMergeAndSplit) {
   // Three top borders of three colours split the top line in three.
   auto C3 = D.Table(3, 1);
   for (int32_t C = 0; C < 3; ++C)
-    C3->GetCell(C, 0)->SetBorderColor(5, Index(uint32_t(C + 1)));
+    C3->GetCell(C, 0)->SetBorderColor(5, IndexColor(uint32_t(C + 1)));
   int32_t Top = 0;
   for (const TSeg& S : Segments(D.Generate(C3.get())))
     if (S.Y1 == 0 && S.Y2 == 0) ++Top;
@@ -379,7 +379,7 @@ TEST(AcadTableGenerator, FillsTextsAndFields) {
   A->SetTextStyle(D.Box);
   A->SetTextHeight(1);
   A->SetCellAlignment(1);
-  A->SetFillColor(Index(3));
+  A->SetFillColor(IndexColor(3));
 
   auto List = MakeEntity<TkvDXFFieldList>();
   auto* F = AddChild(List.get(), MakeEntity<TkvDXFField>());

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<uint8_t> Bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+const std::vector<uint8_t> Sample{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
 
 struct TReadRow {
   const char* Name;
@@ -33,10 +33,10 @@ TEST(ByteCursor, EveryWidthInBothOrders) {
   };
   for (const TReadRow& R : Rows) {
     SCOPED_TRACE(R.Name);
-    TByteCursor C(Bytes);
+    TByteCursor C(Sample);
     EXPECT_EQ(R.Read(C), R.Want);
     EXPECT_EQ(C.Position(), R.Width);
-    EXPECT_EQ(C.Remaining(), Bytes.size() - R.Width);
+    EXPECT_EQ(C.Remaining(), Sample.size() - R.Width);
   }
 }
 
@@ -78,7 +78,7 @@ TEST(ByteCursor, ShortReadsRaiseAndNameTheOffset) {
       [](TByteCursor& C) { C.Skip(2); },
   };
   for (const auto& Read : Reads) {
-    TByteCursor C(Bytes, "test file");
+    TByteCursor C(Sample, "test file");
     C.Seek(8);
     try {
       Read(C);
@@ -97,10 +97,10 @@ TEST(ByteCursor, ShortReadsRaiseAndNameTheOffset) {
 }
 
 TEST(ByteCursor, SeekTakeAndHas) {
-  TByteCursor C(Bytes);
-  C.Seek(Bytes.size()); // the end is a position
+  TByteCursor C(Sample);
+  C.Seek(Sample.size()); // the end is a position
   EXPECT_TRUE(C.AtEnd());
-  EXPECT_THROW(C.Seek(Bytes.size() + 1), EReadError);
+  EXPECT_THROW(C.Seek(Sample.size() + 1), EReadError);
   C.Seek(2);
   const auto T = C.Take(3);
   ASSERT_EQ(T.size(), 3u);
@@ -114,7 +114,7 @@ TEST(ByteCursor, SeekTakeAndHas) {
 }
 
 TEST(ByteCursor, CountLargerThanTheBytesLeftIsRefused) {
-  TByteCursor C(Bytes);
+  TByteCursor C(Sample);
   C.Seek(1); // 8 bytes left
   const struct {
     uint64_t Count;

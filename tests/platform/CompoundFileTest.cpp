@@ -23,7 +23,7 @@ void PutU32(std::vector<uint8_t>& D, size_t At, uint32_t V) {
     D[At + I] = uint8_t(V >> (8 * I));
 }
 
-std::vector<uint8_t> Bytes(std::string_view S) {
+std::vector<uint8_t> BytesOf(std::string_view S) {
   return {S.begin(), S.end()};
 }
 
@@ -50,9 +50,9 @@ TEST(CompoundFile, ReadsAStorageWrittenElsewhere) {
 TEST(CompoundFile, WritesWhatItReads) {
   TCompoundFileWriter W;
   const std::vector<uint8_t> Big(10000, 0x5A); // beyond the small-stream cutoff
-  W.AddStream("CONTENTS", Bytes("hello"));
+  W.AddStream("CONTENTS", BytesOf("hello"));
   W.AddStream("Pool/_1/Data", Big);
-  W.AddStream("CONTENTS", Bytes("second")); // the first stays
+  W.AddStream("CONTENTS", BytesOf("second")); // the first stays
   W.AddStorage("Empty");
   TCompoundClassID Id{};
   for (int I = 0; I < 16; ++I)
@@ -67,7 +67,7 @@ TEST(CompoundFile, WritesWhatItReads) {
   EXPECT_EQ(F->GetClassID(), Id);
   std::vector<uint8_t> S;
   ASSERT_TRUE(F->ReadStream("CONTENTS", S));
-  EXPECT_EQ(S, Bytes("hello"));
+  EXPECT_EQ(S, BytesOf("hello"));
   ASSERT_TRUE(F->ReadStream("Pool/_1/Data", S));
   EXPECT_EQ(S, Big);
   EXPECT_TRUE(F->IsStorage("Pool/_1"));
@@ -137,7 +137,7 @@ TEST(OleObject, StoragesWithoutAPictureHoldNoObject) {
   Pixels.SaveToClipboardFormat(Fmt, Dib);
   ASSERT_EQ(Fmt, CF_DIB);
   TCompoundFileWriter W;
-  W.AddStream("\x02OlePres000", MakeOlePresentation(3, 1, {100, 100}, Bytes("not a picture")));
+  W.AddStream("\x02OlePres000", MakeOlePresentation(3, 1, {100, 100}, BytesOf("not a picture")));
   W.AddStream("\x02OlePres001", MakeOlePresentation(8, 4, {50, 60}, Dib));
   std::vector<uint8_t> File;
   ASSERT_TRUE(W.Save(File));
@@ -150,7 +150,7 @@ TEST(OleObject, StoragesWithoutAPictureHoldNoObject) {
   EXPECT_TRUE(O->GetExtent(DVASPECT_ICON, E));
 
   TCompoundFileWriter Bare;
-  Bare.AddStream("\x01Ole", Bytes("12345678901234567890"));
+  Bare.AddStream("\x01Ole", BytesOf("12345678901234567890"));
   ASSERT_TRUE(Bare.Save(File));
   F = TCompoundFile::Open(File);
   ASSERT_NE(F, nullptr);

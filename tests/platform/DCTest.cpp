@@ -76,6 +76,20 @@ TEST(DC, Drawing200x200) {
   EXPECT_EQ(dc.GetPixel(80, 60), clWhite);
   EXPECT_EQ(dc.GetPixel(62, 42), clGreen);
 
+  // A contour of one point (a glyph part thinned to the pixel) leaves the other contours filled;
+  // a negative count is corrupt and draws nothing.
+  {
+    TPoint pts[] = {{110, 90}, {112, 92}, {112, 100}, {102, 100}};
+    int32_t counts[] = {1, 3};
+    EXPECT_TRUE(dc.PolyPolygon(pts, counts, 2));
+    EXPECT_EQ(dc.GetPixel(109, 98), clGreen);
+    int32_t bad[] = {-1, 4};
+    dc.SetBrush(TBrushSpec::Solid(clRed));
+    EXPECT_FALSE(dc.PolyPolygon(pts, bad, 2));
+    EXPECT_EQ(dc.GetPixel(109, 98), clGreen);
+    dc.SetBrush(TBrushSpec::Solid(clGreen));
+  }
+
   // Hatched rectangle over an opaque background.
   dc.SetBkMode(OPAQUE);
   dc.SetBkColor(clYellow);

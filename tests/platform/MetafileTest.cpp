@@ -109,7 +109,7 @@ void ExpectSamePixels(const TDC& A, const TDC& B) {
   EXPECT_EQ(Diff, 0) << "rows differ";
 }
 
-void PutU32(std::vector<uint8_t>& B, size_t Off, uint32_t V) {
+void PokeU32(std::vector<uint8_t>& B, size_t Off, uint32_t V) {
   std::memcpy(B.data() + Off, &V, 4);
 }
 uint32_t GetU32(const std::vector<uint8_t>& B, size_t Off) {
@@ -122,17 +122,17 @@ uint32_t GetU32(const std::vector<uint8_t>& B, size_t Off) {
 std::vector<uint8_t> WithRecordBeforeEof(std::vector<uint8_t> B, std::vector<uint8_t> Record) {
   const size_t EofAt = B.size() - 20;
   B.insert(B.begin() + EofAt, Record.begin(), Record.end());
-  PutU32(B, 48, uint32_t(B.size()));
-  PutU32(B, 52, GetU32(B, 52) + 1);
+  PokeU32(B, 48, uint32_t(B.size()));
+  PokeU32(B, 52, GetU32(B, 52) + 1);
   return B;
 }
 
 std::vector<uint8_t> RecordOf(uint32_t Type, std::vector<uint32_t> Words) {
   std::vector<uint8_t> R(8 + 4 * Words.size());
-  PutU32(R, 0, Type);
-  PutU32(R, 4, uint32_t(R.size()));
+  PokeU32(R, 0, Type);
+  PokeU32(R, 4, uint32_t(R.size()));
   for (size_t I = 0; I < Words.size(); ++I)
-    PutU32(R, 8 + 4 * I, Words[I]);
+    PokeU32(R, 8 + 4 * I, Words[I]);
   return R;
 }
 
@@ -244,11 +244,11 @@ TEST(Metafile, DamagedBytesAreRefusedOnLoad) {
       {"cut in a record", [](auto& B) { B.resize(B.size() - 30); }},
       {"no end record", [](auto& B) { B.resize(B.size() - 20); }},
       {"bad signature", [](auto& B) { B[40] = 'X'; }},
-      {"not a header first", [](auto& B) { PutU32(B, 0, 2); }},
-      {"record size zero", [](auto& B) { PutU32(B, 108 + 4, 0); }},
-      {"record size not a multiple of 4", [](auto& B) { PutU32(B, 108 + 4, 13); }},
-      {"record runs past the end", [](auto& B) { PutU32(B, 108 + 4, 0x7FFFFFF0); }},
-      {"header shorter than its fields", [](auto& B) { PutU32(B, 4, 40); }},
+      {"not a header first", [](auto& B) { PokeU32(B, 0, 2); }},
+      {"record size zero", [](auto& B) { PokeU32(B, 108 + 4, 0); }},
+      {"record size not a multiple of 4", [](auto& B) { PokeU32(B, 108 + 4, 13); }},
+      {"record runs past the end", [](auto& B) { PokeU32(B, 108 + 4, 0x7FFFFFF0); }},
+      {"header shorter than its fields", [](auto& B) { PokeU32(B, 4, 40); }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -264,7 +264,7 @@ TEST(Metafile, DamagedBytesAreRefusedOnLoad) {
     EXPECT_THROW(EnumerateEmfRecords(B, [](uint32_t, auto) { return true; }), EInvalidGraphic);
   }
   std::vector<uint8_t> Flipped = Good;
-  PutU32(Flipped, 24 + 8, uint32_t(-5)); // frame right of its left
+  PokeU32(Flipped, 24 + 8, uint32_t(-5)); // frame right of its left
   TMetafile M;
   EXPECT_THROW(M.SetData(Flipped), EInvalidGraphic);
   EXPECT_TRUE(M.GetEmpty());
@@ -294,7 +294,7 @@ TEST(Metafile, MalformedAndUnknownRecordsAreSkipped) {
     B = WithRecordBeforeEof(B, R);
   B = WithRecordBeforeEof(B, RecordOf(39, {1, 0, 0x00FF00, 0})); // green brush into slot 1
   B = WithRecordBeforeEof(B, RecordOf(37, {1}));
-  PutU32(B, 56, 2); // two handle slots
+  PokeU32(B, 56, 2); // two handle slots
   B = WithRecordBeforeEof(B, Fill);
   TMetafile M;
   M.SetData(B);

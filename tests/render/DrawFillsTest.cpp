@@ -6,7 +6,9 @@
 #include "model/DXFConv.h"
 #include "model/entities/Fill.h"
 #include "model/entities/Hatch.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/PolyPolygonWipeout.h"
+#include "platform/Picture.h"
 
 namespace {
 
@@ -341,4 +343,36 @@ TEST(DrawFills, APatternHoldingAFillOfItselfEnds) {
     F.Draw();
     EXPECT_GT(CountInked(*F.C), 0) << Buffered;
   }
+}
+
+// With the renderer started, a fill becomes an image entity over its box: a metafile the
+// picture records of the fill alone, which shows the fill where the fill is.
+TEST(DrawFills, FillsBecomeImageEntitiesOfTheirBox) {
+  TFixture F;
+  auto Solid = MakeEntity<TkvCADFill>();
+  AddSquarePath(*Solid, 0, 100);
+  Solid->SetSolidFill(true);
+  Solid->SetColorCAD(Index(1)); // red
+  TkvCADFill* Fill = AddLoaded(*F.P, std::move(Solid));
+  const auto Check = [&](TkvDXFEntity* AEntity) {
+    auto* E = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+    ASSERT_NE(E, nullptr);
+    const TFRect B = E->GetBox();
+    EXPECT_NEAR(B.Left, 0, 1e-6);
+    EXPECT_NEAR(B.Bottom, 0, 1e-6);
+    EXPECT_NEAR(B.Right, 100, 1e-6);
+    EXPECT_NEAR(B.Top, 100, 1e-6);
+    ASSERT_NE(E->GetPicture(), nullptr);
+    ASSERT_NE(E->GetPicture()->GetGraphic(), nullptr);
+    auto C = NewCanvas(40, 40);
+    E->GetPicture()->GetGraphic()->Draw(*C, {0, 0, 40, 40});
+    for (const TPoint P : {TPoint{3, 3}, TPoint{20, 20}, TPoint{36, 36}})
+      EXPECT_EQ(C->GetPixel(P.X, P.Y) & 0xFFFFFF, 0x0000FFu) << P.X << "," << P.Y;
+  };
+  TkvEntityPtr<TkvDXFImageEnt> E = Fill->ConvertToImageEnt(F.P->GetConverter());
+  Check(E.get());
+  // Exporters take the fill through its substitute group, which holds that image entity.
+  ASSERT_TRUE(Fill->CreateGroup(F.P->GetConverter()));
+  ASSERT_EQ(Fill->GetGroup()->GetCount(), 1);
+  Check(Fill->GetGroup()->GetEntity(0));
 }

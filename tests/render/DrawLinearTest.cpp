@@ -26,40 +26,6 @@
 
 namespace {
 
-using TPoints = std::vector<TPoint>;
-
-// A picture whose drawing point (x, y) is the device point (x + 10, 50 - y), with every sink
-// recording what it receives.
-struct TSinks {
-  TPicturePtr P = NewPicture();
-  std::vector<TPoints> Polylines, Polygons, Pairs;
-  std::vector<std::pair<TPoint, TColor>> Pixels;
-
-  TSinks() {
-    P->SetCustomDraw(false);
-    P->SetIsWithoutBorder(true);
-    P->SetIsIterator(true);
-    P->SetExpPolyline([this](const TPoint* A, int32_t N) { Polylines.emplace_back(A, A + N); });
-    P->SetExpPolygon([this](const TPoint* A, int32_t N) { Polygons.emplace_back(A, A + N); });
-    P->SetExpPolyPolyline([this](const TPoint* A, const int32_t* Counts, int32_t N) {
-      for (int32_t I = 0; I < N; ++I) {
-        Pairs.emplace_back(A, A + Counts[I]);
-        A += Counts[I];
-      }
-    });
-    P->SetExpPixel([this](const TPoint& At, TColor C) { Pixels.emplace_back(At, C); });
-  }
-  // Taking the extents fits the picture: the matrix is set once the entities are there.
-  template <class T> T* Add(TkvEntityPtr<T> E) {
-    T* Raw = AddLoaded(*P, std::move(E));
-    P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(1, -1, 1), MakeTranslationMatrix(10, 50, 0)));
-    return Raw;
-  }
-  // The walk of an export over the whole picture.
-  void Walk() { P->DrawRectInt({0, 0, 200, 100}, -1); }
-  size_t Sent() const { return Polylines.size() + Polygons.size() + Pairs.size() + Pixels.size(); }
-};
-
 TkvDXFVertex* AddVertex(TkvDXFPolyline& P, const TFPoint& At) {
   auto* V = NewEntity<TkvDXFVertex>();
   V->SetPoint(At);
@@ -413,7 +379,9 @@ TEST(DrawLinear, WidthBandsBuiltWhenDrawnMatchKeptOnes) {
     Doc->Loads(Bands[1]);
     for (TkvDXFLWPolyline* B : Bands) {
       EXPECT_FALSE(B->KeepsArrows());
-      if (AKeep) EXPECT_NE(B->GetArrows(), nullptr);
+      if (AKeep) {
+        EXPECT_NE(B->GetArrows(), nullptr);
+      }
     }
     return std::make_pair(std::move(S), Bands);
   };

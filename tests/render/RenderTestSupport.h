@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"
@@ -54,6 +57,45 @@ template <class T> T* AddLoaded(TkvCADImage& P, TkvEntityPtr<T> E) {
   P.GetExtents();
   return Raw;
 }
+
+// Device points as a sink receives them.
+using TPoints = std::vector<TPoint>;
+
+// A picture whose drawing point (x, y) is the device point (x + 10, 50 - y), with every sink
+// recording what it receives.
+struct TSinks {
+  TPicturePtr P = NewPicture();
+  std::vector<TPoints> Polylines, Polygons, Pairs;
+  std::vector<std::pair<TPoint, TColor>> Pixels;
+
+  TSinks() {
+    P->SetCustomDraw(false);
+    P->SetIsWithoutBorder(true);
+    P->SetIsIterator(true);
+    P->SetExpPolyline([this](const TPoint* A, int32_t N) { Polylines.emplace_back(A, A + N); });
+    P->SetExpPolygon([this](const TPoint* A, int32_t N) { Polygons.emplace_back(A, A + N); });
+    P->SetExpPolyPolyline([this](const TPoint* A, const int32_t* Counts, int32_t N) {
+      for (int32_t I = 0; I < N; ++I) {
+        Pairs.emplace_back(A, A + Counts[I]);
+        A += Counts[I];
+      }
+    });
+    P->SetExpPixel([this](const TPoint& At, TColor C) { Pixels.emplace_back(At, C); });
+  }
+  // Taking the extents fits the picture: the matrix is set once the entities are there.
+  template <class T> T* Add(TkvEntityPtr<T> E) {
+    T* Raw = AddLoaded(*P, std::move(E));
+    P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(1, -1, 1), MakeTranslationMatrix(10, 50, 0)));
+    return Raw;
+  }
+  // A draw onto a canvas of 200 x 100 pixels (the sinks take what is drawn).
+  void Draw() {
+    TDC Canvas(200, 100);
+    P->SetIsIterator(false);
+    P->Draw(Canvas, {0, 0, 200, 100});
+  }
+  size_t Sent() const { return Polylines.size() + Polygons.size() + Pairs.size() + Pixels.size(); }
+};
 
 // Writes the canvas to the test output folder (render/NAME.png) for people to look at.
 inline void SaveForLooking(const TDC& C, const std::string& AName) {

@@ -66,7 +66,10 @@ void TkvCADBasePolyline::CalcPolyBox() {
 }
 
 bool TkvCADBasePolyline::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const {
-  if (AFull && FBox.Right >= FBox.Left && PointCount() < 9 && AProc) {
+  if (AFull && FBox.Right >= FBox.Left && AProc) {
+    int32_t Count = CountPointsToMake();
+    if (Count < 0) Count = PointCount();
+    if (Count >= 9) return TkvDXFPenLine::GetBoxPoints(AProc, AFull);
     for (const TFPoint& P : GetPolyPoints())
       AProc(P);
     return true;

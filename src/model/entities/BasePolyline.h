@@ -42,6 +42,9 @@ public:
     return FPolyPoints;
   }
   int32_t PointCount() const { return GetPolyPoints().GetCount(); }
+  // PointCount, without making points that were let go where the class can count them; -1
+  // where it cannot.
+  virtual int32_t CountPointsToMake() const { return FPointsDropped ? -1 : PointCount(); }
   TFPoint GetPolyPoint(int32_t Index) const { return GetPolyPoints().List()[Index]; }
   bool PointsDropped() const { return FPointsDropped; }
   // Frees the points when the class can make them again from its data alone; the box stays.

@@ -1,6 +1,7 @@
 #include "model/entities/Circle.h"
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/kvGeometry.h"
 #include "model/entities/Arc.h"
@@ -30,6 +31,11 @@ bool TkvDXFCircle::CanDropPoints() const {
   return T == typeid(TkvDXFCircle) || T == typeid(TkvDXFArc);
 }
 
+int32_t TkvDXFCircle::CountPointsToMake() const {
+  // Points are let go only without a thickness, whose dashes would change their number.
+  return PointsDropped() ? PartsInCircle() + 1 : PointCount();
+}
+
 void TkvDXFCircle::GeneratePoints() {
   MakeArcPoints();
   if (GetZThick() != 0) ApplyDashesToPoints(nullptr);
@@ -40,17 +46,50 @@ void TkvDXFCircle::GeneratePoints() {
 struct TkvDXFCircle::TArcFrame {
   double R1, R2, S, D, SinA, CosA;
   int32_t N;
+  bool Whole;
   TFPoint C;
-  TFPoint At(double T) const {
-    const double X = R1 * std::cos(T), Y = R2 * std::sin(T);
+  TFPoint At(double T) const { return AtSinCos(std::sin(T), std::cos(T)); }
+  TFPoint AtSinCos(double Sin, double Cos) const {
+    const double X = R1 * Cos, Y = R2 * Sin;
     return {C.X + X * CosA - Y * SinA, C.Y + X * SinA + Y * CosA, C.Z};
   }
 };
+
+namespace {
+
+// The sines and cosines of the angles of the last whole circle made on this thread (its start,
+// step and parts): every circle of a drawing shares them, and they are the very values each
+// angle, summed step by step from the start, gives.
+struct TCircleAngles {
+  double S = 0, D = 0;
+  int32_t N = -1;
+  std::vector<double> Sin, Cos;
+};
+
+const TCircleAngles& CircleAngles(double S, double D, int32_t N) {
+  thread_local TCircleAngles A;
+  if (A.N != N || A.S != S || A.D != D) {
+    A.S = S;
+    A.D = D;
+    A.N = N;
+    A.Sin.resize(size_t(N) + 1);
+    A.Cos.resize(size_t(N) + 1);
+    double T = S;
+    for (int32_t K = 0; K <= N; ++K, T += D) {
+      A.Sin[size_t(K)] = std::sin(T);
+      A.Cos[size_t(K)] = std::cos(T);
+    }
+  }
+  return A;
+}
+
+} // namespace
 
 TkvDXFCircle::TArcFrame TkvDXFCircle::ArcFrame() const {
   TArcFrame F;
   double E;
   GetArcParams(F.R1, F.R2, F.S, E, F.SinA, F.CosA);
+  F.Whole = F.S == 0 && E == 360;
   F.S = DegreesToRadians(F.S);
   E = DegreesToRadians(E);
   F.N = PartsInCircle();
@@ -65,9 +104,32 @@ void TkvDXFCircle::MakeArcPoints() {
   const TArcFrame F = ArcFrame();
   TFPointList& Points = PolyPoints();
   Points.SetCapacity(F.N + 1);
+  if (F.N < 2) {
+    double T = F.S;
+    for (int32_t K = 0; K <= F.N; ++K, T += F.D)
+      Points.Add(F.At(T));
+    return;
+  }
+  if (F.Whole) {
+    // The angles of a whole circle are those of every other one.
+    const TCircleAngles& A = CircleAngles(F.S, F.D, F.N);
+    for (int32_t K = 0; K <= F.N; ++K)
+      Points.Add(F.AtSinCos(A.Sin[size_t(K)], A.Cos[size_t(K)]));
+    return;
+  }
+  // The ends exactly as ArcEnds gives them, the points between by turning the first.
   double T = F.S;
-  for (int32_t K = 0; K <= F.N; ++K, T += F.D)
-    Points.Add(F.At(T));
+  Points.Add(F.At(T));
+  double Sn = std::sin(T), Cs = std::cos(T);
+  const double SD = std::sin(F.D), CD = std::cos(F.D);
+  for (int32_t K = 1; K < F.N; ++K) {
+    T += F.D;
+    const double S2 = Sn * CD + Cs * SD;
+    Cs = Cs * CD - Sn * SD;
+    Sn = S2;
+    Points.Add(F.AtSinCos(Sn, Cs));
+  }
+  Points.Add(F.At(T + F.D));
 }
 
 void TkvDXFCircle::ArcEnds(TFPoint& AFirst, TFPoint& ALast) const {

@@ -30,6 +30,7 @@ public:
   void ArcEnds(TFPoint& AFirst, TFPoint& ALast) const;
   void AssignEntity(const TkvDXFEntity* Source) override;
   TkvCADEntities GetEntType() const override { return ceCircle; }
+  int32_t CountPointsToMake() const override;
 
 protected:
   // Each class opts in for itself: a descendant may do more in its Loaded.

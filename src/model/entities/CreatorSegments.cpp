@@ -82,16 +82,14 @@ TFPoint TkvCreatorSegments::ToObject(const TFPoint& P) const {
 
 void TkvCreatorSegments::AdjustGlobalWidth() {
   const int32_t Count = VertexCount(), First = VertexFirst();
-  if (Count == 0 || First >= Count || FPolyLine->GetVertex(First)->GetStartWidth() <= 0) {
+  if (Count == 0 || First >= Count || FPolyLine->VertexStartWidth(First) <= 0) {
     if (FPolyLine->GetGlobalWidth() == 0) FPolyLine->SetGlobalWidth(FPolyLine->GetStartWidth());
     return;
   }
   if (Count - First < 2) return;
-  const double W = FPolyLine->GetVertex(First)->GetStartWidth();
-  for (int32_t I = First; I <= Count - 2; ++I) {
-    const TkvDXFVertex* V = FPolyLine->GetVertex(I);
-    if (V->GetStartWidth() != W || V->GetEndWidth() != W) return;
-  }
+  const double W = FPolyLine->VertexStartWidth(First);
+  for (int32_t I = First; I <= Count - 2; ++I)
+    if (FPolyLine->VertexStartWidth(I) != W || FPolyLine->VertexEndWidth(I) != W) return;
   FPolyLine->SetGlobalWidth(W);
 }
 
@@ -128,19 +126,20 @@ void TkvCreatorSegments::DoLoadSegments() {
   for (int32_t I = First; I <= Last; ++I) {
     const int32_t C = (*FPolyCounts)[I];
     if (C == -1) continue;
-    const TkvDXFVertex* V = FPolyLine->GetVertex(I);
     const int32_t Next = I + 1 >= Count ? First : I + 1;
-    if (GlobalW == 0 && V->GetStartWidth() == 0 && V->GetEndWidth() == 0) {
+    const double SW = FPolyLine->VertexStartWidth(I), EW = FPolyLine->VertexEndWidth(I);
+    if (GlobalW == 0 && SW == 0 && EW == 0) {
       FSegmentLast[0] = -2;
       FPointsIndex += std::max(C, 0);
       continue;
     }
-    FStartWidth = (GlobalW != 0 ? GlobalW : V->GetStartWidth()) / 2;
-    FEndWidth = (GlobalW != 0 ? GlobalW : V->GetEndWidth()) / 2;
+    FStartWidth = (GlobalW != 0 ? GlobalW : SW) / 2;
+    FEndWidth = (GlobalW != 0 ? GlobalW : EW) / 2;
     TFPoint Center;
     const bool IsArc = C > 1;
     if (IsArc) {
-      GetBulgeCenter(V->GetPoint(), FPolyLine->GetVertex(Next)->GetPoint(), Center, V->GetBulge());
+      GetBulgeCenter(FPolyLine->VertexPoint(I), FPolyLine->VertexPoint(Next), Center,
+                     FPolyLine->VertexBulge(I));
       // The vertices carry the elevation, the generated points do not: the centre lies in the
       // plane of the points, or the radial offsets would lean out of it and narrow the band.
       const TFPoint First = ToObject(PolyPointWrapped(FPointsIndex));

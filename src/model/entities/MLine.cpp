@@ -31,7 +31,7 @@ TkvDXFEntity* Resolve(TkvDXFEntity* ALink, TkvDXFGroup* AOwner) {
   }
 }
 
-void CheckIndex(int32_t AIndex, size_t ACount) {
+void CheckLineIndex(int32_t AIndex, size_t ACount) {
   if (AIndex < 0 || size_t(AIndex) >= ACount) ListIndexError(AIndex);
 }
 
@@ -102,7 +102,7 @@ TkvMLineStyle::TkvMLineStyle() = default;
 TkvMLineStyle::~TkvMLineStyle() = default;
 
 TkvMLineEntry* TkvMLineStyle::GetEntry(int32_t AIndex) const {
-  CheckIndex(AIndex, FEntries.size());
+  CheckLineIndex(AIndex, FEntries.size());
   return FEntries[size_t(AIndex)];
 }
 
@@ -161,21 +161,21 @@ void TkvMVertex::Complete() {
 }
 
 int32_t TkvMVertex::GetPCount(int32_t AIndex) const {
-  CheckIndex(AIndex, FParams.size());
+  CheckLineIndex(AIndex, FParams.size());
   return int32_t(FParams[size_t(AIndex)].size());
 }
 
 float TkvMVertex::GetParam(int32_t AList, int32_t AIndex) const {
-  CheckIndex(AList, FParams.size());
+  CheckLineIndex(AList, FParams.size());
   const auto& L = FParams[size_t(AList)];
-  CheckIndex(AIndex, L.size());
+  CheckLineIndex(AIndex, L.size());
   return L[size_t(AIndex)];
 }
 
 void TkvMVertex::SetParam(int32_t AList, int32_t AIndex, float Value) {
-  CheckIndex(AList, FParams.size());
+  CheckLineIndex(AList, FParams.size());
   auto& L = FParams[size_t(AList)];
-  CheckIndex(AIndex, L.size());
+  CheckLineIndex(AIndex, L.size());
   L[size_t(AIndex)] = Value;
 }
 
@@ -234,13 +234,13 @@ void TkvCADMLine::SetBlockRecord(TkvDXFEntity* Value) {
 }
 
 TkvMVertex* TkvCADMLine::GetItem(int32_t AIndex) const {
-  CheckIndex(AIndex, FItems.size());
+  CheckLineIndex(AIndex, FItems.size());
   return FItems[size_t(AIndex)];
 }
 
 void TkvCADMLine::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   auto* V = dynamic_cast<TkvMVertex*>(AEntity);
-  CheckIndex(AIndex, FItems.size());
+  CheckLineIndex(AIndex, FItems.size());
   if (!V || FItems[size_t(AIndex)] == V) return;
   ChildNotify(FItems[size_t(AIndex)], lnDeleted);
   FItems[size_t(AIndex)] = V;

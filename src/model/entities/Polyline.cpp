@@ -17,12 +17,111 @@
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPolyline, TkvCADBasePolyline)
 
-TkvDXFPolyline::TkvDXFPolyline()
-    : FEntities(std::make_unique<TListNotify>(
-          [this](void* P, TListNotification A) { ChildNotify(static_cast<TkvDXFEntity*>(P), A); })),
-      FPointsCounts(std::make_unique<TkvIntegerList>()) {}
+// The vertices as read: points, and the bulges and widths when any is not zero.
+struct TkvDXFPolyline::TPacked {
+  std::vector<TFPoint> Points;
+  std::vector<double> Bulges, StartWidths, EndWidths;
+  // The first vertex's handle from the load pass, the others following; 0: none given.
+  uint64_t FirstHandle = 0;
+  // The load pass went over them: objects made later are loaded as it would have loaded them.
+  bool Loaded = false;
+};
+
+TkvDXFPolyline::TkvDXFPolyline() : FPointsCounts(std::make_unique<TkvIntegerList>()) {}
 
 TkvDXFPolyline::~TkvDXFPolyline() = default;
+
+TListNotify& TkvDXFPolyline::Entities() const {
+  if (!FEntities) {
+    auto* Self = const_cast<TkvDXFPolyline*>(this);
+    FEntities = std::make_unique<TListNotify>([Self](void* P, TListNotification A) {
+      Self->ChildNotify(static_cast<TkvDXFEntity*>(P), A);
+    });
+  }
+  return *FEntities;
+}
+
+void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
+                                       std::span<const double> ABulges,
+                                       std::span<const double> AStartWidths,
+                                       std::span<const double> AEndWidths) {
+  if (VertexCount() > 0 || APoints.empty()) return;
+  auto P = std::make_unique<TPacked>();
+  const size_t N = APoints.size();
+  P->Points.assign(APoints.begin(), APoints.end());
+  // A list of zeros is left out.
+  auto Keep = [N](std::vector<double>& ATo, std::span<const double> AFrom) {
+    if (AFrom.size() == N &&
+        std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; }))
+      ATo.assign(AFrom.begin(), AFrom.end());
+  };
+  Keep(P->Bulges, ABulges);
+  Keep(P->StartWidths, AStartWidths);
+  Keep(P->EndWidths, AEndWidths);
+  FPacked = std::move(P);
+}
+
+void TkvDXFPolyline::UnpackVertices() const {
+  if (!FPacked) return;
+  const TPacked& P = *FPacked;
+  const size_t N = P.Points.size();
+  TkvDXFConverter* Conv = P.Loaded ? GetConverter() : nullptr;
+  // The objects as the reader makes them; the list takes them once all are made.
+  std::vector<TkvEntityPtr<TkvDXFVertex>> Made;
+  Made.reserve(N);
+  for (size_t I = 0; I < N; ++I) {
+    TkvEntityPtr<TkvDXFVertex> V(NewEntity<TkvDXFVertex>());
+    V->SetPoint(P.Points[I]);
+    V->SetStartWidth(P.StartWidths.empty() ? 0 : P.StartWidths[I]);
+    V->SetEndWidth(P.EndWidths.empty() ? 0 : P.EndWidths[I]);
+    V->SetBulge(P.Bulges.empty() ? 0 : P.Bulges[I]);
+    if (P.FirstHandle != 0) V->SetHandle(P.FirstHandle + I);
+    if (Conv) {
+      V->SetConverter(Conv);
+      V->Loaded(Conv);
+    }
+    Made.push_back(std::move(V));
+  }
+  TListNotify& L = Entities();
+  for (auto& V : Made)
+    L.Add(V.release());
+  FPacked.reset();
+}
+
+void TkvDXFPolyline::PackedVerticesLoaded(uint64_t AFirstHandle) {
+  if (!FPacked) return;
+  FPacked->FirstHandle = AFirstHandle;
+  FPacked->Loaded = true;
+}
+
+int32_t TkvDXFPolyline::VertexCount() const {
+  if (FPacked) return int32_t(FPacked->Points.size());
+  return FEntities ? FEntities->GetCount() : 0;
+}
+
+const TFPoint& TkvDXFPolyline::VertexPoint(int32_t I) const {
+  if (FPacked) return FPacked->Points[size_t(I)];
+  return GetVertex(I)->GetPoint();
+}
+
+double TkvDXFPolyline::VertexBulge(int32_t I) const {
+  if (FPacked) return FPacked->Bulges.empty() ? 0 : FPacked->Bulges[size_t(I)];
+  return GetVertex(I)->GetBulge();
+}
+
+double TkvDXFPolyline::VertexStartWidth(int32_t I) const {
+  if (FPacked) return FPacked->StartWidths.empty() ? 0 : FPacked->StartWidths[size_t(I)];
+  return GetVertex(I)->GetStartWidth();
+}
+
+double TkvDXFPolyline::VertexEndWidth(int32_t I) const {
+  if (FPacked) return FPacked->EndWidths.empty() ? 0 : FPacked->EndWidths[size_t(I)];
+  return GetVertex(I)->GetEndWidth();
+}
+
+int32_t TkvDXFPolyline::VertexFlags(int32_t I) const {
+  return FPacked ? 0 : GetVertex(I)->GetFlags();
+}
 
 TFPointList& TkvDXFPolyline::ArrowsNeeded() {
   if (!FArrows) FArrows = std::make_unique<TFPointList>();
@@ -34,7 +133,8 @@ void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> Value) {
 }
 
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int32_t I) const {
-  return static_cast<TkvDXFVertex*>(static_cast<TkvDXFEntity*>(FEntities->GetItem(I)));
+  UnpackVertices();
+  return static_cast<TkvDXFVertex*>(static_cast<TkvDXFEntity*>(Entities().GetItem(I)));
 }
 
 bool TkvDXFPolyline::UsesVertexList() const {
@@ -42,37 +142,44 @@ bool TkvDXFPolyline::UsesVertexList() const {
 }
 
 int32_t TkvDXFPolyline::GetCount() const {
-  return UsesVertexList() ? FEntities->GetCount() : int32_t(FPolyLineEntities.size());
+  return UsesVertexList() ? VertexCount() : int32_t(FPolyLineEntities.size());
 }
 
 TkvDXFEntity* TkvDXFPolyline::GetEntity(int32_t AIndex) const {
-  if (UsesVertexList()) return static_cast<TkvDXFEntity*>(FEntities->GetItem(AIndex));
+  if (UsesVertexList()) {
+    UnpackVertices();
+    return static_cast<TkvDXFEntity*>(Entities().GetItem(AIndex));
+  }
   if (AIndex < 0 || size_t(AIndex) >= FPolyLineEntities.size()) return nullptr;
   return FPolyLineEntities[size_t(AIndex)].get();
 }
 
 void TkvDXFPolyline::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   if (UsesVertexList()) {
-    if (dynamic_cast<TkvDXFVertex*>(AEntity)) FEntities->SetItem(AIndex, AEntity);
+    UnpackVertices();
+    if (dynamic_cast<TkvDXFVertex*>(AEntity)) Entities().SetItem(AIndex, AEntity);
   } else if (AIndex >= 0 && size_t(AIndex) < FPolyLineEntities.size())
     FPolyLineEntities[size_t(AIndex)].reset(AEntity);
 }
 
 int32_t TkvDXFPolyline::IndexOfEntity(const TkvDXFEntity* AEntity) const {
-  return FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity));
+  UnpackVertices();
+  return FEntities ? FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity)) : -1;
 }
 
 bool TkvDXFPolyline::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!AEntity || &AEntity->GetClass() != &TkvDXFVertex::StaticClass()) return false;
+  UnpackVertices();
   auto V = static_cast<TkvDXFVertex*>(AEntity.get());
   if (GetPolyline3D()) V->SetIs3DVertex(true);
-  FEntities->Insert(AIndex, V);
+  Entities().Insert(AIndex, V);
   AEntity.release();
   return true;
 }
 
 TkvDXFEntity* TkvDXFPolyline::DeleteEntity(int32_t AIndex) {
-  if (AIndex < 0 || AIndex >= FEntities->GetCount()) return nullptr;
+  UnpackVertices();
+  if (!FEntities || AIndex < 0 || AIndex >= FEntities->GetCount()) return nullptr;
   auto E = static_cast<TkvDXFEntity*>(FEntities->GetItem(AIndex));
   FEntities->Delete(AIndex);
   return E;
@@ -80,7 +187,9 @@ TkvDXFEntity* TkvDXFPolyline::DeleteEntity(int32_t AIndex) {
 
 void TkvDXFPolyline::Clear(bool ADoFree) {
   TkvCADBasePolyline::Clear(ADoFree);
-  while (FEntities->GetCount() > 0) {
+  // Packed vertices have no objects that anybody could hold.
+  FPacked.reset();
+  while (FEntities && FEntities->GetCount() > 0) {
     TkvDXFEntity* E = DeleteEntity(FEntities->GetCount() - 1);
     if (ADoFree && E) E->Free();
   }
@@ -103,10 +212,8 @@ bool TkvDXFPolyline::HasExtrusion() const {
 bool TkvDXFPolyline::HasWidth(bool AFull) const {
   if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
   if (!AFull) return false;
-  for (int32_t I = 0; I < FEntities->GetCount(); ++I) {
-    const TkvDXFVertex* V = GetVertex(I);
-    if (V->GetStartWidth() != 0 || V->GetEndWidth() != 0) return true;
-  }
+  for (int32_t I = 0, N = VertexCount(); I < N; ++I)
+    if (VertexStartWidth(I) != 0 || VertexEndWidth(I) != 0) return true;
   return false;
 }
 
@@ -224,7 +331,7 @@ void TkvDXFPolyline::GeneratePoints() {
   PolyPoints().Clear();
   FPolyFaceVertexIndexes.reset();
   FPolyLineEntities.clear();
-  if (FEntities->GetCount() == 0) return;
+  if (VertexCount() == 0) return;
   BuildPoints();
   ApplyDashesToPoints(FPointsCounts.get());
   PolyPoints().SetCapacity(PolyPoints().GetCount());
@@ -233,10 +340,60 @@ void TkvDXFPolyline::GeneratePoints() {
   if (KeepsBuiltArrows()) CreateWidthSegments(nullptr, nullptr);
 }
 
+namespace {
+
+// What a vertex gives the points: its point alone (the last of an open polyline, or one that
+// meets the next), its point as the start of a straight segment or of a bulge arc, nothing (a
+// spline frame point) or a face record.
+enum TStep : uint8_t { sPoint, sLine, sArc, sFrame, sFace };
+
+TStep StepOf(const TkvDXFPolyline& P, int32_t I, int32_t Count, bool ClosedLoop) {
+  const int32_t Flags = P.VertexFlags(I);
+  // As TkvDXFVertex::IsSplineFrameControlPoint and IsPolyfaceMeshVertex.
+  if (Flags & 0x10) return sFrame;
+  if (Flags == 128) return sFace;
+  if (I == Count - 1 && !ClosedLoop) return sPoint;
+  const TFPoint& Q = P.VertexPoint(I == Count - 1 ? 0 : I + 1);
+  if (IsEqualFPoints(P.VertexPoint(I), Q, 1e-6)) return sPoint;
+  return P.VertexBulge(I) != 0 ? sArc : sLine;
+}
+
+} // namespace
+
+int64_t TkvDXFPolyline::CountBuiltPoints() const {
+  const int32_t Count = VertexCount();
+  if (int64_t(FMeshM) * FMeshN == Count) return -1;
+  const int32_t N = PartsInCircle();
+  const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
+  int64_t Total = 0;
+  for (int32_t I = 0; I < Count; ++I) {
+    switch (StepOf(*this, I, Count, ClosedLoop)) {
+    case sArc: {
+      const double B = VertexBulge(I);
+      Total += B == 0 || !std::isfinite(B) ? 2 : N + 1;
+      break;
+    }
+    case sPoint:
+    case sLine:
+      ++Total;
+      break;
+    default:
+      break;
+    }
+  }
+  return Total;
+}
+
+int32_t TkvDXFPolyline::CountPointsToMake() const {
+  if (!PointsDropped()) return PointCount();
+  const int64_t N = CountBuiltPoints();
+  return N >= 0 && N <= INT32_MAX ? int32_t(N) : -1;
+}
+
 void TkvDXFPolyline::BuildPoints() {
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
-  const int32_t Count = FEntities->GetCount();
+  const int32_t Count = VertexCount();
   if (int64_t(FMeshM) * FMeshN == Count) {
     for (int32_t I = 0; I < Count; ++I) {
       const TkvDXFVertex* V = GetVertex(I);
@@ -254,74 +411,71 @@ void TkvDXFPolyline::BuildPoints() {
     }
     return;
   }
-  TkvScratchPoints Scratch;
-  TFPointList& Points = Scratch.List();
-  Points.Assign(PolyPoints());
   const int32_t N = PartsInCircle();
   const bool Import = FConverter && kvDoc::GetImportMode(FConverter) == imImport;
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
-  // Room for the points at once: an arc of a bulge up to 1 is at most half a circle.
-  int64_t Room = Points.GetCount();
-  for (int32_t I = 0; I < Count; ++I) {
-    const double B = std::fabs(GetVertex(I)->GetBulge());
-    Room += B == 0 ? 1 : B <= 1 ? N / 2 + 3 : N + 3;
-  }
-  Points.SetCapacity(
-      int32_t(std::max<int64_t>(Points.GetCount(), std::min<int64_t>(Room, 1 << 24))));
+  // The points are counted first and written in place.
+  auto ArcPoints = [N](double B) { return B == 0 || !std::isfinite(B) ? 2 : N + 1; };
+  const int64_t Total = CountBuiltPoints();
+  if (Total > INT32_MAX) throw EListError("Too many polyline points");
+  TFPointList& Points = PolyPoints();
+  Points.Clear();
+  Points.SetCapacity(int32_t(Total));
+  Points.SetCount(int32_t(Total));
+  TFPoint* Out = Points.List();
+  // Lightweight polylines and polylines without elevation keep their points unless extruded.
+  const bool Plain = !HasExtrusion() && (GetEntType() == ceLWPolyline || GetElevation() == 0);
+  auto Put = [&](const TFPoint& P) { *Out++ = Plain ? P : AdjustPoint(P); };
   Counts.SetCapacity(Count + 1);
-  TFPointList Arc;
-  TkvGeneratorShapeEdge Gen;
-  Gen.SetNumberCirclePart(uint32_t(N));
   for (int32_t I = 0; I < Count; ++I) {
-    const TkvDXFVertex* V = GetVertex(I);
-    if (V->IsSplineFrameControlPoint()) {
+    switch (StepOf(*this, I, Count, ClosedLoop)) {
+    case sFrame:
       Counts.Add(-1);
-      continue;
-    }
-    if (V->IsPolyfaceMeshVertex()) {
+      break;
+    case sFace: {
+      const TkvDXFVertex* V = GetVertex(I);
       if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
       for (int32_t K = 1; K <= 4; ++K)
         FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
       Counts.Add(4);
-      continue;
+      break;
     }
-    const TFPoint P = V->GetPoint();
-    if (I == Count - 1 && !ClosedLoop) {
-      Points.Add(AdjustPoint(P));
+    case sPoint:
+      Put(VertexPoint(I));
       Counts.Add(1);
-      continue;
-    }
-    const TFPoint Q = GetVertex(I == Count - 1 ? 0 : I + 1)->GetPoint();
-    if (IsEqualFPoints(P, Q, 1e-6)) {
-      Points.Add(AdjustPoint(P));
-      Counts.Add(1);
-    } else if (V->GetBulge() != 0) {
-      Arc.Clear();
-      Gen.SetBaseList(&Arc);
-      const TkvArcR R = Gen.CreateBulgesArc(P, Q, V->GetBulge());
-      for (const TFPoint& A : Arc)
-        Points.Add(AdjustPoint(A));
-      Counts.Add(Arc.GetCount());
+      break;
+    case sLine: {
+      const TFPoint& P = VertexPoint(I);
       if (Import) {
-        auto E = NewImportEntity<TkvDXFArc>();
-        E->SetPoint(R.Center);
-        E->SetRadius(R.Radius);
-        E->SetStartAngle(R.AngleS);
-        E->SetEndAngle(R.AngleE);
-        FinishImportEntity(E);
-      }
-    } else {
-      if (Import) {
+        const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
         auto E = NewImportEntity<TkvDXFLine>();
         E->SetPoint(HasExtrusion() ? DoExtrusion(P) : P);
         E->SetPoint1(HasExtrusion() ? DoExtrusion(Q) : Q);
         FinishImportEntity(E);
       }
-      Points.Add(AdjustPoint(P));
+      Put(P);
       Counts.Add(1);
+      break;
+    }
+    case sArc: {
+      const TFPoint& P = VertexPoint(I);
+      const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
+      const double B = VertexBulge(I);
+      const TkvBulgeArc A = BulgeArcOf(P, Q, B, N);
+      EmitBulgeArc(A, P, Q, N, Put);
+      Counts.Add(ArcPoints(B));
+      if (Import) {
+        auto E = NewImportEntity<TkvDXFArc>();
+        E->SetPoint(A.Arc.Center);
+        E->SetRadius(A.Arc.Radius);
+        E->SetStartAngle(A.Arc.AngleS);
+        E->SetEndAngle(A.Arc.AngleE);
+        FinishImportEntity(E);
+      }
+      break;
+    }
     }
   }
-  Scratch.CopyTo(PolyPoints());
 }
 
 void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
@@ -330,11 +484,16 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
   if (!S || S == this) return;
   FArrows.reset();
   Clear(true);
-  for (int32_t I = 0; I < S->FEntities->GetCount(); ++I) {
-    auto V = NewEntity<TkvDXFVertex>();
-    V->AssignEntity(S->GetVertex(I));
-    FEntities->Add(V);
-  }
+  if (S->FPacked) {
+    // Copies take no handles.
+    FPacked = std::make_unique<TPacked>(*S->FPacked);
+    FPacked->FirstHandle = 0;
+  } else
+    for (int32_t I = 0; I < S->VertexCount(); ++I) {
+      auto V = NewEntity<TkvDXFVertex>();
+      V->AssignEntity(S->GetVertex(I));
+      Entities().Add(V);
+    }
   FMeshM = S->FMeshM;
   FMeshN = S->FMeshN;
   FStartW = S->FStartW;

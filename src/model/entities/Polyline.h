@@ -2,6 +2,7 @@
 // The POLYLINE entity in all its forms: 2D polyline with bulges and widths, 3D polyline, polygon
 // mesh and polyface mesh, with its vertex children. The elevation is the Z of Point.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/kvListsNotify.h"
@@ -48,8 +49,25 @@ public:
   bool GetIsMeshMClosed() const { return GetClosed(); }
   bool GetIsMeshNClosed() const { return (GetFlags() & cFlagMeshNClosed) != 0; }
   bool GetIsPolyFaceMesh() const;
-  int32_t VertexCount() const { return FEntities->GetCount(); }
+  int32_t VertexCount() const;
+  // The vertex object (made first from the packed vertices, see SetPackedVertices).
   TkvDXFVertex* GetVertex(int32_t I) const;
+  // What the geometry reads of a vertex, without making vertex objects.
+  const TFPoint& VertexPoint(int32_t I) const;
+  double VertexBulge(int32_t I) const;
+  double VertexStartWidth(int32_t I) const;
+  double VertexEndWidth(int32_t I) const;
+  int32_t VertexFlags(int32_t I) const;
+  // The vertices of a light-weight polyline as read, for a polyline without vertices: points,
+  // and bulges and start and end widths when any is not zero (else empty). They stay packed,
+  // a small part of the memory of vertex objects, until something asks for the vertices as
+  // objects (GetVertex, GetEntity, the edits); the geometry reads them as they are.
+  void SetPackedVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
+                         std::span<const double> AStartWidths, std::span<const double> AEndWidths);
+  bool HasPackedVertices() const { return FPacked != nullptr; }
+  // The load pass went over the packed vertices: their handles are AFirstHandle for the first
+  // and the others following (0: none), and vertex objects made from them are loaded.
+  void PackedVerticesLoaded(uint64_t AFirstHandle);
   // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
   void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
   // The outline CreateWidthSegments makes, into AOut (emptied without width); Arrows stays.
@@ -68,6 +86,7 @@ public:
   void CalcPolyBox() override;
   void GeneratePoints() override;
   TkvCADEntities GetEntType() const override { return cePolyline; }
+  int32_t CountPointsToMake() const override;
   int32_t GetCount() const override;
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
@@ -87,7 +106,14 @@ protected:
   bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
 
 private:
+  struct TPacked;
   bool UsesVertexList() const;
+  // The vertex list, made on first use.
+  TListNotify& Entities() const;
+  // Turns the packed vertices into vertex objects.
+  void UnpackVertices() const;
+  // The points BuildPoints makes, or -1 for a mesh's.
+  int64_t CountBuiltPoints() const;
   void BuildPoints();
   TFPoint AdjustPoint(const TFPoint& P) const;
   // The arc and line entities of import mode carry the polyline's properties.
@@ -98,7 +124,8 @@ private:
 
   mutable std::unique_ptr<TFPointList> FArrows;
   TkvLines* FArrowsLines = nullptr;
-  std::unique_ptr<TListNotify> FEntities;
+  mutable std::unique_ptr<TListNotify> FEntities;
+  mutable std::unique_ptr<TPacked> FPacked;
   int32_t FMeshM = 0;
   int32_t FMeshN = 0;
   std::unique_ptr<TkvIntegerList> FPolyFaceVertexIndexes;

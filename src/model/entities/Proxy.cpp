@@ -7,14 +7,14 @@ KV_ENTITY_CLASS_IMPL(TkvDXFProxy, TkvDXFPenLine)
 KV_ENTITY_CLASS_IMPL(TkvDXFSurface, TkvDXFProxy)
 
 namespace {
-TkvDXFEntity* AsEntity(void* P) {
+TkvDXFEntity* AsProxyChild(void* P) {
   return static_cast<TkvDXFEntity*>(P);
 }
 } // namespace
 
 TkvDXFProxy::TkvDXFProxy()
     : FEntities(std::make_unique<TListNotify>(
-          [this](void* P, TListNotification A) { ChildNotify(AsEntity(P), A); })) {}
+          [this](void* P, TListNotification A) { ChildNotify(AsProxyChild(P), A); })) {}
 
 TkvDXFProxy::~TkvDXFProxy() = default;
 
@@ -23,7 +23,7 @@ int32_t TkvDXFProxy::GetCount() const {
 }
 
 TkvDXFEntity* TkvDXFProxy::GetEntity(int32_t AIndex) const {
-  return AsEntity(FEntities->GetItem(AIndex));
+  return AsProxyChild(FEntities->GetItem(AIndex));
 }
 
 void TkvDXFProxy::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
@@ -39,7 +39,7 @@ bool TkvDXFProxy::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
 
 TkvDXFEntity* TkvDXFProxy::DeleteEntity(int32_t AIndex) {
   if (!FEntities || AIndex < 0 || AIndex >= FEntities->GetCount()) return nullptr;
-  TkvDXFEntity* E = AsEntity(FEntities->GetItem(AIndex));
+  TkvDXFEntity* E = AsProxyChild(FEntities->GetItem(AIndex));
   FEntities->Delete(AIndex);
   return E;
 }

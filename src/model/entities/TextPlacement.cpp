@@ -283,7 +283,8 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
   P.TrueType = ATrueType;
   P.Converter = GetConverter();
   P.Style = GetStyleRef();
-  P.TextSize = FText.size();
+  P.Text = FText;
+  P.FontName = FFont.GetName();
   P.WideTextSize = FUnicodeText.size();
   P.Height = FProperties.FixedHeight;
   P.Scale = FProperties.WidthFactor;
@@ -304,7 +305,7 @@ void TkvDXFText::KeepPlacement(bool ATrueType, const TSigns& ASigns) {
 
 bool TkvDXFText::SamePlacement(const TkvRunPlacement& AP, const TkvDXFConverter* AConverter) const {
   return AP.Valid && AP.Converter == AConverter && GetConverter() == AConverter &&
-         AP.Style == GetStyleRef() && AP.TextSize == FText.size() &&
+         AP.Style == GetStyleRef() && AP.Text == FText && AP.FontName == FFont.GetName() &&
          AP.WideTextSize == FUnicodeText.size() && AP.Height == FProperties.FixedHeight &&
          AP.Scale == FProperties.WidthFactor && AP.Oblique == FProperties.ObliqueAngle &&
          AP.Rotation == FRotation && AP.Extrusion.X == Extrusion().X &&

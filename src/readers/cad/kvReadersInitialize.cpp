@@ -11,8 +11,10 @@
 #include "readers/cad/dxf/DXFObjectNames.h"
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
+#include "readers/svg_dwf_stl/DWFImage.h"
 #include "readers/svg_dwf_stl/STLImage.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
+#include "readers/svg_dwf_stl/W2DImage.h"
 #include "render/kvRenderInitialize.h"
 
 void kvReadersInitialize() {
@@ -27,6 +29,8 @@ void kvReadersInitialize() {
     HPGLImageInitialization();
     CGMImageInitialization();
     STLImageInitialization();
+    W2DImageInitialization();
+    DWFImageInitialization();
     SVGImageInitialization();
     std::atexit(kvReadersFinalize);
   });
@@ -37,6 +41,8 @@ void kvReadersFinalize() {
   if (Done.exchange(true)) return;
   // ---- reader module shut-downs: one call per line, last started first ----
   SVGImageFinalization();
+  DWFImageFinalization();
+  W2DImageFinalization();
   STLImageFinalization();
   CGMImageFinalization();
   HPGLImageFinalization();

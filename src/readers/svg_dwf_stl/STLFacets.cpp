@@ -13,31 +13,33 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/STLFace.h"
 #include "platform/Exception.h"
+#include "platform/HeapReserve.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/STLImage.h"
 
 namespace {
 
-constexpr int64_t cHeaderSize = 80;
-constexpr int64_t cPreludeSize = 84; // the header and the facet count
-constexpr int64_t cRecordSize = 50;
-constexpr int64_t cTextProbeEnd = 848;
+constexpr int64_t cStlHeaderSize = 80;
+constexpr int64_t cStlPreludeSize = 84; // the header and the facet count
+constexpr int64_t cStlRecordSize = 50;
+constexpr int64_t cStlTextProbeEnd = 848;
 
-uint32_t LittleUInt32(const uint8_t* P) {
+uint32_t StlLittleUInt32(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
-float LittleFloat(const uint8_t* P) {
-  return std::bit_cast<float>(LittleUInt32(P));
+float StlLittleFloat(const uint8_t* P) {
+  return std::bit_cast<float>(StlLittleUInt32(P));
 }
 
-bool StartsWith(std::string_view S, std::string_view Prefix) {
+bool StlStartsWith(std::string_view S, std::string_view Prefix) {
   return S.substr(0, Prefix.size()) == Prefix;
 }
 
 // The lines of a text as the string list reads them: CR, LF and CR LF end a line.
-std::vector<std::string_view> SplitLines(std::string_view Text) {
+std::vector<std::string_view> StlSplitLines(std::string_view Text) {
   std::vector<std::string_view> Lines;
   size_t Start = 0;
   for (size_t I = 0; I < Text.size(); ++I) {
@@ -52,7 +54,7 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
 }
 
 // Upper case, without the blanks and control characters at both ends.
-void NormalizeLine(std::string_view Line, std::string& Out) {
+void StlNormalizeLine(std::string_view Line, std::string& Out) {
   size_t B = 0, E = Line.size();
   while (B < E && uint8_t(Line[B]) <= ' ')
     ++B;
@@ -64,23 +66,35 @@ void NormalizeLine(std::string_view Line, std::string& Out) {
 }
 
 // A number of an ASCII facet, kept as a 32-bit float as the binary form is.
-float ItemFloat(const std::string& AItem) {
+float StlItemFloat(const std::string& AItem) {
   return float(StrToFloatDef(AItem, 0, '.'));
+}
+
+// A large mesh makes a face object per facet: the heap grows ahead of them, which spares a page
+// fault for every few faces. Meshes below a step make too few objects to gain from it.
+constexpr size_t cStlHeapStep = size_t(8) << 20;
+// Bytes of the heap a face takes with its lists, to size the reserve from the facet count.
+constexpr size_t cStlFaceBytes = 256;
+
+void StartStlReserve(THeapReserve& AReserve, int64_t AFacets) {
+  AReserve.Start(
+      size_t(std::max<int64_t>(AFacets, 0)) * cStlFaceBytes >= cStlHeapStep / 2 ? cStlHeapStep : 0);
 }
 
 } // namespace
 
 bool IsBinarySTL(TStream& S) {
   const int64_t Size = S.GetSize();
-  if (Size < cHeaderSize) return false;
+  if (Size < cStlHeaderSize) return false;
   const int64_t Pos = S.GetPosition();
-  uint8_t Probe[cTextProbeEnd - cHeaderSize];
-  S.SetPosition(cHeaderSize);
-  const int64_t Got = S.Read(Probe, std::min<int64_t>(sizeof Probe, Size - cHeaderSize));
+  uint8_t Probe[cStlTextProbeEnd - cStlHeaderSize];
+  S.SetPosition(cStlHeaderSize);
+  const int64_t Got = S.Read(Probe, std::min<int64_t>(sizeof Probe, Size - cStlHeaderSize));
   S.SetPosition(Pos);
   // A mesh of small or zero coordinates may have no byte above plain text: its stored count
   // telling the size exactly still makes it binary.
-  if (Got >= 4 && cPreludeSize + cRecordSize * int64_t(LittleUInt32(Probe)) == Size) return true;
+  if (Got >= 4 && cStlPreludeSize + cStlRecordSize * int64_t(StlLittleUInt32(Probe)) == Size)
+    return true;
   return std::any_of(Probe, Probe + std::max<int64_t>(Got, 0), [](uint8_t B) { return B > 126; });
 }
 
@@ -93,13 +107,14 @@ void TkvSTLImage::ReadFacets(TStream& S) {
 
 void TkvSTLImage::AddFace(const float (&V)[9]) {
   if (!std::all_of(V, V + 9, [](float F) { return std::isfinite(F); })) return;
+  static const TkvColorCAD ByLayer = IndexToColorCAD(256);
   auto Face = MakeEntity<TkvSTL3dFace>();
   const TFPoint A{V[0], V[1], V[2]}, B{V[3], V[4], V[5]}, C{V[6], V[7], V[8]};
   Face->SetPoint(A);
   Face->SetPoint1(B);
   Face->SetPoint2(C);
   Face->SetPoint3(C);
-  Face->SetColorCAD(IndexToColorCAD(256));
+  Face->SetColorCAD(ByLayer);
   Face->SetLayer(FLayer);
   TkvDXFEntity* E = Face.get();
   TkvDXFConverter* Doc = GetConverter();
@@ -109,29 +124,28 @@ void TkvSTLImage::AddFace(const float (&V)[9]) {
 }
 
 void TkvSTLImage::ReadBinaryFacets(TStream& S) {
-  uint8_t Prelude[cPreludeSize];
-  S.ReadBuffer(Prelude, cPreludeSize);
+  uint8_t Prelude[cStlPreludeSize];
+  S.ReadBuffer(Prelude, cStlPreludeSize);
   // The size decides the count: the stored one is often wrong, and a partial record is dropped.
-  const int64_t Total = std::max<int64_t>(S.GetSize() - S.GetPosition(), 0) / cRecordSize;
+  const int64_t Total = std::max<int64_t>(S.GetSize() - S.GetPosition(), 0) / cStlRecordSize;
   const int32_t N = int32_t(std::min<int64_t>(Total, INT32_MAX));
   DoProgress(psStarting, 1, N);
-  struct TEnd {
-    TkvSTLImage* P;
-    int32_t N;
-    ~TEnd() { P->DoProgress(psEnding, N, N); }
-  } End{this, N};
+  TScopeExit End([this, N] { DoProgress(psEnding, N, N); });
+  THeapReserve Reserve;
+  StartStlReserve(Reserve, N);
   constexpr int32_t cChunk = 4096;
   std::vector<uint8_t> Buffer;
   float V[9];
   for (int32_t Done = 0; Done < N;) {
     const int32_t Count = std::min(cChunk, N - Done);
-    Buffer.resize(size_t(Count) * cRecordSize);
+    Buffer.resize(size_t(Count) * cStlRecordSize);
     S.ReadBuffer(Buffer.data(), int64_t(Buffer.size()));
+    Reserve.Refill();
     for (int32_t I = 0; I < Count; ++I) {
       // The normal (12 bytes) and the attribute word are not used.
-      const uint8_t* R = Buffer.data() + size_t(I) * cRecordSize + 12;
+      const uint8_t* R = Buffer.data() + size_t(I) * cStlRecordSize + 12;
       for (int K = 0; K < 9; ++K)
-        V[K] = LittleFloat(R + 4 * K);
+        V[K] = StlLittleFloat(R + 4 * K);
       AddFace(V);
       DoProgress(psRunning, Done + I + 1, N);
     }
@@ -143,20 +157,20 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
   const int64_t Left = std::max<int64_t>(S.GetSize() - S.GetPosition(), 0);
   std::string Text(size_t(Left), '\0');
   S.ReadBuffer(Text.data(), Left);
-  const std::vector<std::string_view> Lines = SplitLines(Text);
+  const std::vector<std::string_view> Lines = StlSplitLines(Text);
   const int32_t Count = int32_t(std::min<size_t>(Lines.size(), INT32_MAX));
   DoProgress(psStarting, 1, Count);
-  struct TEnd {
-    TkvSTLImage* P;
-    int32_t N;
-    ~TEnd() { P->DoProgress(psEnding, N, N); }
-  } End{this, Count};
+  TScopeExit End([this, Count] { DoProgress(psEnding, Count, Count); });
+  // A facet takes seven lines.
+  THeapReserve Reserve;
+  StartStlReserve(Reserve, Count / 7);
+  uint32_t Faces = 0;
   int32_t Index = 0;
   std::string Line;
   // Past the last line a read gives an empty line: a facet cut short fails on what is missing.
   auto ReadLine = [&] {
     if (Index < Count)
-      NormalizeLine(Lines[size_t(Index)], Line);
+      StlNormalizeLine(Lines[size_t(Index)], Line);
     else
       Line.clear();
     ++Index;
@@ -164,24 +178,25 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
   float V[9];
   while (Index < Count) {
     ReadLine();
-    if (StartsWith(Line, "FACET NORMAL ")) {
+    if (StlStartsWith(Line, "FACET NORMAL ")) {
       FStlFile.SetCommaText(Line);
       if (FStlFile.Count() != 5) throw Exception("Invalid Normal");
       ReadLine();
       // A facet without its loop is skipped, that line with it.
-      if (StartsWith(Line, "OUTER LOOP")) {
+      if (StlStartsWith(Line, "OUTER LOOP")) {
         for (int K = 0; K < 3; ++K) {
           ReadLine();
           FStlFile.SetCommaText(Line);
           if (FStlFile.Count() != 4 || FStlFile[0] != "VERTEX") throw Exception("Invalid Vertex");
           for (int J = 0; J < 3; ++J)
-            V[3 * K + J] = ItemFloat(FStlFile[J + 1]);
+            V[3 * K + J] = StlItemFloat(FStlFile[J + 1]);
         }
         ReadLine();
-        if (!StartsWith(Line, "ENDLOOP")) throw Exception("End of Loop Not Found");
+        if (!StlStartsWith(Line, "ENDLOOP")) throw Exception("End of Loop Not Found");
         AddFace(V);
+        if ((++Faces & 255) == 0) Reserve.Refill();
         ReadLine();
-        if (!StartsWith(Line, "ENDFACET")) throw Exception("End of Facet Not found");
+        if (!StlStartsWith(Line, "ENDFACET")) throw Exception("End of Facet Not found");
         // Reading goes on after ENDSOLID: a file may hold several solids.
       }
     }

@@ -7,6 +7,7 @@
 #include "model/ExtensionRegistry.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
+#include "platform/ScopeExit.h"
 
 KV_CADIMAGE_CLASS_IMPL(TkvSTLImage, Tkv3DSolidImage)
 
@@ -39,10 +40,7 @@ void TkvSTLImage::LoadFromStream(TStream& S) {
   TLoadingPictureSlot::TScope Loading(this);
   TkvDXFConverter* C = GetConverter();
   C->SetLoading(true);
-  struct TLoadingEnd {
-    TkvDXFConverter* C;
-    ~TLoadingEnd() { C->SetLoading(false); }
-  } LoadingEnd{C};
+  TScopeExit LoadingEnd([C] { C->SetLoading(false); });
   TkvDXFLayout* Model = C->GetLayout(0);
   SetCurrentLayout(Model);
   if (Model && Model->GetHandle() == 0) {

@@ -6,8 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "DWGBitWriter.h"
-#include "DWGTestSupport.h"
+#include "DWGRecordBuilder.h"
 #include "foundation/ExtData.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -22,13 +21,8 @@ using namespace kvtest;
 
 namespace {
 
-using TBody = std::function<void(TDWGBitWriter&)>;
-
-struct TRecord {
-  uint64_t Handle;
-  int Type;
-  TBody Body; // everything after the record's own handle: extended data, data, handles
-};
+using TBody = TDWGBody;
+using TRecord = TDWGRecord;
 
 // Every record read, by handle, with how often.
 std::map<uint64_t, int>& Reads() {
@@ -98,18 +92,9 @@ constexpr int ColorType = 89;
 
 // A reader of records laid out one after the other, its map built from them; the test rows give
 // the reader classes above.
-class TObjectsProbe : public TdwgReader {
+class TObjectsProbe : public TDWGRecordsReader {
 public:
-  TObjectsProbe(TkvDXFConverter* AConv, TStream& AStream, TkvDWGVersion AVersion,
-                const std::vector<std::pair<uint64_t, int64_t>>& AMap)
-      : TdwgReader(AConv, AStream) {
-    SetVersion(AVersion);
-    AConv->SetSourceStream(AStream);
-    FStringReader = std::make_unique<TdwgAnsiStringReader>(nullptr, 1252);
-    for (const auto& [Handle, Location] : AMap)
-      FObjMap.AddDwgElement(Handle, Location);
-    FObjMap.Sort();
-  }
+  using TDWGRecordsReader::TDWGRecordsReader;
   const TdwgTypeRow& TypeRow(int32_t AType) const override {
     static const TdwgTypeRow Object{&MakeDWGReader<TTestObject>, &TkvDXFDictionary::StaticClass()};
     static const TdwgTypeRow Entity{&MakeDWGReader<TTestEntity>, &TkvDXFLine::StaticClass()};
@@ -131,45 +116,10 @@ public:
       return TdwgReader::TypeRow(AType);
     }
   }
-  void AddClass(int32_t ANumber, int32_t AType, const std::string& AName = "") {
-    FClasses.resize(size_t(ANumber - 500 + 1), 0);
-    FClasses[size_t(ANumber - 500)] = AType;
-    if (!AName.empty()) FAcDbClasses[AName] = ANumber;
-  }
 };
 
-// The records as a source (each: MS size, the bits, a CRC) with the map of their locations.
-struct TBuilt {
-  std::vector<uint8_t> Bytes;
-  std::vector<std::pair<uint64_t, int64_t>> Map;
-};
-
-TBuilt BuildRecords(TkvDWGVersion AVersion, const std::vector<TRecord>& ARecords) {
-  TBuilt B;
-  B.Bytes.assign(64, 0); // nothing is at location 0
-  for (const TRecord& R : ARecords) {
-    TDWGBitWriter W;
-    W.BS(uint16_t(R.Type));
-    if (AVersion == acR2000 || AVersion == acR2004) W.RL(0);
-    W.H(0, R.Handle);
-    R.Body(W);
-    const std::vector<uint8_t>& Data = W.Bytes();
-    B.Map.push_back({R.Handle, int64_t(B.Bytes.size())});
-    B.Bytes.push_back(uint8_t(Data.size()));
-    B.Bytes.push_back(uint8_t(Data.size() >> 8));
-    B.Bytes.insert(B.Bytes.end(), Data.begin(), Data.end());
-    B.Bytes.push_back(0);
-    B.Bytes.push_back(0);
-  }
-  return B;
-}
-
-// The object common data of AVersion (no reactors, an extension dictionary from R2004 when
-// AXDict).
 void ObjectCommon(TDWGBitWriter& W, TkvDWGVersion V, int AReactors = 0, bool AXDict = false) {
-  if (V <= acR14) W.RL(0);
-  W.BL(uint32_t(AReactors));
-  if (V >= acR2004) W.B(AXDict ? 0 : 1);
+  DWGObjectCommon(W, V, AReactors, AXDict);
 }
 
 // A test object's body: no extended data, the marker, owned objects, owner handles, children.
@@ -192,7 +142,7 @@ TBody Object(TkvDWGVersion V, uint64_t AOwner, std::vector<uint64_t> AChildren =
   };
 }
 
-// The fields of an entity record that the tests vary.
+// The fields of an entity record that the tests vary, and a marker as its own data.
 struct TEntity {
   uint8_t Mode = 0;
   uint64_t Owner = 0;
@@ -208,65 +158,14 @@ struct TEntity {
 };
 
 TBody Entity(TkvDWGVersion V, const TEntity& E) {
-  return [=](TDWGBitWriter& W) {
-    W.BS(0); // no extended data
-    W.B(0);  // no graphics
-    if (V <= acR14) W.RL(0);
-    W.BB(E.Mode);
-    W.BL(0); // reactors
-    if (V <= acR14) W.B(E.LType == 0);
-    W.B(E.Next == 0); // no links
-    W.BS(E.ColorWord);
-    if (V >= acR2004 && (E.ColorWord & 0x8000) && !(E.ColorWord & 0x4000)) W.BL(E.TrueColor);
-    W.BD(1.0); // line-type scale
-    if (V >= acR2000) W.BB(E.LTypeFlags);
-    if (V >= acR2000) W.BB(0); // plot style by layer
-    W.BS(0);                   // visible
-    if (V >= acR2000) W.RC(E.LineWeight);
-    W.BS(uint16_t(E.Marker));
-    if (E.Mode == 0) W.H(4, E.Owner);
-    if (V < acR2004) W.H(3, 0); // the extension dictionary
-    if (V <= acR14) {
-      W.H(5, E.Layer);
-      if (E.LType) W.H(5, E.LType);
-    }
-    if (E.Next) {
-      W.H(4, 0);
-      W.H(4, E.Next);
-    }
-    if (E.ColorWord & 0x4000) W.H(5, E.Book);
-    if (V >= acR2000) {
-      W.H(5, E.Layer);
-      if (E.LTypeFlags == 3) W.H(5, E.LType);
-    }
-  };
+  const TDWGEntity Head{E.Mode, E.Owner,      E.Next,  E.ColorWord, E.TrueColor,
+                        E.Book, E.LTypeFlags, E.LType, E.Layer,     E.LineWeight};
+  return DWGEntityBody(V, Head, [M = E.Marker](TDWGBitWriter& W) { W.BS(uint16_t(M)); });
 }
 
-struct TObjects {
-  std::unique_ptr<TkvDWGImage> Picture = NewCADImage<TkvDWGImage>();
-  TMemoryStream Stream;
-  std::unique_ptr<TObjectsProbe> R;
-  TObjects(TkvDWGVersion V, const std::vector<TRecord>& ARecords) {
-    Reads().clear();
-    Exts().clear();
-    TBuilt B = BuildRecords(V, ARecords);
-    Stream.Data() = B.Bytes;
-    R = std::make_unique<TObjectsProbe>(Picture->GetConverter(), Stream, V, B.Map);
-  }
-  TkvDXFConverter* Conv() const { return Picture->GetConverter(); }
-  TkvDXFEntity* Obj(uint64_t AHandle) const {
-    return R->MapObject(R->ObjectMap().IndexOfHandle(AHandle));
-  }
-  // The object pass of the driver, the failure it keeps raised as the load would.
-  std::string Read() {
-    R->ReadObjects();
-    try {
-      R->RaiseObjectError();
-    } catch (const std::exception& E) {
-      return E.what();
-    }
-    return "";
-  }
+struct TObjects : TDWGRecords<TObjectsProbe> {
+  TObjects(TkvDWGVersion V, const std::vector<TRecord>& ARecords)
+      : TDWGRecords(V, (Reads().clear(), Exts().clear(), ARecords)) {}
 };
 
 } // namespace

@@ -48,6 +48,18 @@ std::unique_ptr<T> LoadDWG(const std::vector<uint8_t>& ABytes, std::string* AErr
   return P;
 }
 
+// The object pass of the driver, the failure it keeps raised as the load would: its message, or
+// "" when none.
+inline std::string ReadObjectsError(TdwgReader& AReader) {
+  AReader.ReadObjects();
+  try {
+    AReader.RaiseObjectError();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "";
+}
+
 inline void PutLE(std::vector<uint8_t>& A, size_t AOffset, uint64_t AValue, int ABytes) {
   for (int I = 0; I < ABytes; ++I)
     A[AOffset + size_t(I)] = uint8_t(AValue >> (8 * I));

@@ -136,13 +136,6 @@ public:
   }
 };
 
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream F(APath, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
 } // namespace
 
 // XRECORD items and DICTIONARYVAR values are those the other reader finds.

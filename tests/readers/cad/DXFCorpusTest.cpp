@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& APath) {
-  std::ifstream F(APath, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
 // ---- a plain scan of the file's groups, without the reader ----
 
 using TGroupList = std::vector<std::pair<int, std::string>>;

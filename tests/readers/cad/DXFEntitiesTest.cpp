@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <vector>
 
 #include "DXFTestSupport.h"
 #include "foundation/ExtData.h"
@@ -127,6 +129,53 @@ TEST(DXFEntities, Polylines) {
   EXPECT_EQ(V->GetPolyFaceVertexIndex(1), 1);
   EXPECT_EQ(V->GetPolyFaceVertexIndex(2), -2);
   EXPECT_NE(M.At<TkvDXFLine>(0), nullptr); // the entity after SEQEND is read as usual
+}
+
+// A light-weight polyline keeps its vertices as read until they are asked for as objects: the
+// same two vertices as a POLYLINE's VERTEX entities draw the same points, and the vertex objects
+// made after the load are loaded as the VERTEX entities are, with handles of their own.
+TEST(DXFEntities, LightWeightVerticesMadeAfterTheLoadAreLoaded) {
+  TModel M({{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"},     {20, "0"},    {40, "0.5"}, {41, "1"},
+            {42, "1"},         {10, "2"}, {20, "0"},     {42, "-0.4"}, {10, "3"},   {20, "1"},
+            {0, "POLYLINE"},   {66, "1"}, {0, "VERTEX"}, {10, "0"},    {20, "0"},   {40, "0.5"},
+            {41, "1"},         {42, "1"}, {0, "VERTEX"}, {10, "2"},    {20, "0"},   {42, "-0.4"},
+            {0, "VERTEX"},     {10, "3"}, {20, "1"},     {0, "SEQEND"}});
+  auto* LW = M.At<TkvDXFLWPolyline>(0);
+  auto* PL = M.At<TkvDXFPolyline>(0);
+  ASSERT_TRUE(LW && PL);
+  auto Points = [](const TkvDXFPolyline* P) {
+    const TFPointList& L = P->GetPolyPoints();
+    return std::vector<TFPoint>(L.List(), L.List() + L.GetCount());
+  };
+  const std::vector<TFPoint> Drawn = Points(LW);
+  EXPECT_GT(Drawn.size(), 10u); // the arcs
+  EXPECT_EQ(Drawn, Points(PL));
+  ASSERT_EQ(LW->GetCount(), 3);
+  ASSERT_EQ(PL->GetCount(), 3);
+  std::set<uint64_t> Handles{LW->GetHandle(), PL->GetHandle()};
+  for (int32_t I = 0; I < 3; ++I) {
+    auto* V = static_cast<TkvDXFVertex*>(LW->GetEntity(I));
+    auto* W = static_cast<TkvDXFVertex*>(PL->GetEntity(I));
+    EXPECT_EQ(V->GetPoint(), W->GetPoint()) << I;
+    EXPECT_EQ(V->GetBulge(), W->GetBulge()) << I;
+    EXPECT_EQ(V->GetStartWidth(), W->GetStartWidth()) << I;
+    EXPECT_EQ(V->GetEndWidth(), W->GetEndWidth()) << I;
+    EXPECT_EQ(V->GetLineType(), W->GetLineType()) << I;
+    EXPECT_EQ(V->GetConverter(), W->GetConverter()) << I;
+    EXPECT_EQ(V->GetHandle() != 0, W->GetHandle() != 0) << I;
+    for (uint64_t H : {V->GetHandle(), W->GetHandle()}) {
+      if (H != 0) {
+        EXPECT_TRUE(Handles.insert(H).second) << "handle " << H << " twice";
+      }
+    }
+  }
+  // The objects are the vertices from now on: an edit shows in the points.
+  LW->DeleteEntity(2)->Free();
+  LW->GeneratePoints();
+  const std::vector<TFPoint> Edited = Points(LW);
+  ASSERT_LT(Edited.size(), Drawn.size());
+  EXPECT_EQ(Edited.back(), (TFPoint{2, 0, 0}));
+  EXPECT_TRUE(std::equal(Edited.begin(), Edited.end() - 1, Drawn.begin())); // the first arc
 }
 
 // A vertex takes the polyline's default widths for the widths it does not give.
@@ -356,11 +405,12 @@ TEST(DXFEntities, InsertExtendedDataKeys) {
 // the file's last comment names the application of the data.
 TEST(DXFEntities, InsertOfARegisteredClass) {
   struct TRegistration {
-    TRegistration() { RegisterEntityClass("SVG", 5, &TkvCADMInsert::StaticClass()); }
-    ~TRegistration() { UnregisterEntityClass("SVG", 5); }
+    // A type code the SVG module does not take: its classes stay registered.
+    TRegistration() { RegisterEntityClass("SVG", 99, &TkvCADMInsert::StaticClass()); }
+    ~TRegistration() { UnregisterEntityClass("SVG", 99); }
   } Registration;
-  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},   {20, "4"},    {1001, "KVAPP"},
-                       {1000, "svg"}, {1070, "70"}, {1070, "5"}, {1070, "61"}, {1070, "2"}};
+  const TGroups Insert{{0, "INSERT"}, {2, "B"},     {10, "3"},    {20, "4"},    {1001, "KVAPP"},
+                       {1000, "svg"}, {1070, "70"}, {1070, "99"}, {1070, "61"}, {1070, "2"}};
   const TGroups Block = BlockSection({{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}});
   for (const char* Comment : {"made by kvapp", "made by another"}) {
     SCOPED_TRACE(Comment);

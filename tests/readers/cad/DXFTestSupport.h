@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -213,6 +216,14 @@ struct TModel {
     return nullptr;
   }
 };
+
+// The whole file as bytes.
+inline std::string ReadFile(const std::filesystem::path& APath) {
+  std::ifstream F(APath, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
 
 inline TGroups BlockSection(const TGroups& ABody) {
   TGroups G{{0, "SECTION"}, {2, "BLOCKS"}};

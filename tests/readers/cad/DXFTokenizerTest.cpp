@@ -21,7 +21,7 @@ struct TTokenCase {
   double Number;     // int, float or handle
   std::string Text;  // text value, or a part of the error message
   int NextCode = -1; // the code of the group after it, when given
-  std::string NextText;
+  std::string NextText{};
 };
 
 std::string Bin(const TBinDxf& B) {
@@ -128,11 +128,15 @@ TEST(DXFTokenizer, GroupsAndValues) {
 }
 
 // Numbers come out correctly rounded whatever their digits, point and exponent: short ones take
-// the quick way, long ones or large scales the general one.
+// the quick way, long ones or large scales the general one. Halfway values round to even.
 TEST(DXFTokenizer, NumbersAreCorrectlyRounded) {
   std::mt19937_64 R(20261212);
-  std::vector<std::string> Values;
+  std::vector<std::string> Values{
+      "9007199254740993",     "9007199254740995",   "4503599627370497.5",    "-4503599627370496.5",
+      "18446744073709551615", "1234.5678901234567", "0.00048828125000000001"};
   std::string Text;
+  for (const std::string& V : Values)
+    Text += " 10\n" + V + "\n";
   for (int I = 0; I < 3000; ++I) {
     std::string V = R() % 3 == 0 ? "-" : "";
     if (R() % 4 == 0) V += "0.000";

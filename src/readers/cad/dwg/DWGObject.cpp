@@ -332,8 +332,11 @@ void TdwgObject::Drop(TdwgObject& AChild, int32_t AMapIndex) {
   TkvObjectsMap& Map = FReader->ObjectMap();
   if (AMapIndex >= 0 && AMapIndex <= Map.Count() && Map.GetMapElement(AMapIndex).Obj == E)
     Map.ClearObject(AMapIndex);
-  // Objects read meanwhile may hold it: it stays alive until the load ends.
-  FReader->Conv()->DeferFree(E);
+  // Objects read meanwhile may hold it: it stays alive until the load ends. A block record and
+  // its block go together, through the block.
+  auto* R = dynamic_cast<TkvDXFBlockRecord*>(E);
+  TkvDXFBlock* B = R ? R->GetBlock() : nullptr;
+  FReader->Conv()->DeferFree(B && !B->GetOwner() && B->GetBlockRecord() == R ? B : E);
 }
 
 TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14Walk) {
@@ -520,6 +523,31 @@ bool TdwgObject::SafeReadData(TdwgObject& AObject, TdwgBitCursor& ACursor) {
     return false;
   }
   return AObject.FCorrectData;
+}
+
+namespace {
+
+// A model object nothing holds; a block record goes with its block.
+void FreeModel(TkvDXFEntity* AEntity) {
+  auto* R = dynamic_cast<TkvDXFBlockRecord*>(AEntity);
+  TkvDXFBlock* B = R ? R->GetBlock() : nullptr;
+  if (B && !B->GetOwner() && B->GetBlockRecord() == R)
+    B->Free();
+  else
+    AEntity->Free();
+}
+
+} // namespace
+
+void TdwgObject::ReplaceModel(TdwgObject& AObject, TkvDXFEntity* AEntity) {
+  TkvDXFEntity* Old = AObject.FEntity;
+  if (Old == AEntity) return;
+  AObject.FEntity = AEntity;
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  const int32_t I = Map.IndexOfHandle(AObject.FHandle);
+  if (I >= 0 && Map.GetMapElement(I).Obj == Old) Map.SetObject(I, AEntity);
+  // Made for this record only and held by nothing else yet.
+  if (Old) FreeModel(Old);
 }
 
 TdwgObjectPtr TdwgObject::CreateByType(int32_t AType, uint64_t AHandle) {

@@ -145,6 +145,9 @@ protected:
   TkvDXFEntity* Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14Walk = false);
   // A model object that will not stay: freed after the load, its map element cleared.
   void Drop(TdwgObject& AChild, int32_t AMapIndex);
+  // AObject reads into AEntity (a document object that exists already) instead of the model
+  // object made for it, which is freed; the object map follows.
+  void ReplaceModel(TdwgObject& AObject, TkvDXFEntity* AEntity);
   // The R2007 proxy type: the class name of the second TU of the string stream.
   int32_t ResolveProxyType(int32_t AType, const TRecordHead& AHead) const;
 

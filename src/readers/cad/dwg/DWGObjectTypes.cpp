@@ -45,7 +45,15 @@
 #include "model/entities/Tolerance.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dwg/DWGDimensions.h"
+#include "readers/cad/dwg/DWGGeometry.h"
+#include "readers/cad/dwg/DWGHatch.h"
+#include "readers/cad/dwg/DWGInserts.h"
 #include "readers/cad/dwg/DWGObject.h"
+#include "readers/cad/dwg/DWGPolylines.h"
+#include "readers/cad/dwg/DWGRaster.h"
+#include "readers/cad/dwg/DWGTables.h"
+#include "readers/cad/dwg/DWGText.h"
 
 namespace {
 
@@ -59,71 +67,78 @@ void Row(TTypeTable& T, int32_t AType, TdwgReaderFactory AReader = nullptr) {
 
 TTypeTable MakeTypeTable() {
   TTypeTable T{};
-  Row<TkvDXFText>(T, 1);
-  Row<TkvDXFAttrib>(T, 2);
-  Row<TkvDXFAttdef>(T, 3);
-  Row<TkvDXFBlock>(T, 4);
-  Row<TkvDXFInsert>(T, 7);
-  Row<TkvCADMInsert>(T, 8);
-  for (int32_t Type = 10; Type <= 14; ++Type)
-    Row<TkvDXFVertex>(T, Type);
-  Row<TkvDXFPolyline>(T, 15);
-  Row<TkvDXFPolyline>(T, 16);
-  Row<TkvDXFArc>(T, 17);
-  Row<TkvDXFCircle>(T, 18);
-  Row<TkvDXFLine>(T, 19);
-  for (int32_t Type = 20; Type <= 26; ++Type)
-    Row<TkvDXFDimension>(T, Type);
-  Row<TkvDXFPoint>(T, 27);
-  Row<TkvDXF3dFace>(T, 28);
-  Row<TkvDXFPolyline>(T, 29);
-  Row<TkvDXFPolyline>(T, 30);
-  Row<TkvDXFSolid>(T, 31);
-  Row<TkvDXFTrace>(T, 32);
-  Row<TkvDXFShape>(T, 33);
+  Row<TkvDXFText>(T, 1, &MakeDWGReader<TdwgText>);
+  Row<TkvDXFAttrib>(T, 2, &MakeDWGReader<TdwgAttrib>);
+  Row<TkvDXFAttdef>(T, 3, &MakeDWGReader<TdwgAttdef>);
+  Row<TkvDXFBlock>(T, 4, &MakeDWGReader<TdwgBlock>);
+  Row<TkvDXFInsert>(T, 7, &MakeDWGReader<TdwgInsert>);
+  Row<TkvCADMInsert>(T, 8, &MakeDWGReader<TdwgMInsert>);
+  Row<TkvDXFVertex>(T, 10, &MakeDWGReader<TdwgVertex2D>);
+  for (int32_t Type = 11; Type <= 13; ++Type)
+    Row<TkvDXFVertex>(T, Type, &MakeDWGReader<TdwgVertex>);
+  Row<TkvDXFVertex>(T, 14, &MakeDWGReader<TdwgVertexFace>);
+  Row<TkvDXFPolyline>(T, 15, &MakeDWGReader<TdwgPolyline>);
+  Row<TkvDXFPolyline>(T, 16, &MakeDWGReader<TdwgPolyline3D>);
+  Row<TkvDXFArc>(T, 17, &MakeDWGReader<TdwgArc>);
+  Row<TkvDXFCircle>(T, 18, &MakeDWGReader<TdwgCircle>);
+  Row<TkvDXFLine>(T, 19, &MakeDWGReader<TdwgLine>);
+  Row<TkvDXFDimension>(T, 20, &MakeDWGReader<TdwgDimOrdinate>);
+  Row<TkvDXFDimension>(T, 21, &MakeDWGReader<TdwgDimLinear>);
+  Row<TkvDXFDimension>(T, 22, &MakeDWGReader<TdwgDimAligned>);
+  Row<TkvDXFDimension>(T, 23, &MakeDWGReader<TdwgDimAngular3P>);
+  Row<TkvDXFDimension>(T, 24, &MakeDWGReader<TdwgDimAngular2L>);
+  Row<TkvDXFDimension>(T, 25, &MakeDWGReader<TdwgDimRadius>);
+  Row<TkvDXFDimension>(T, 26, &MakeDWGReader<TdwgDimDiameter>);
+  Row<TkvDXFPoint>(T, 27, &MakeDWGReader<TdwgPoint>);
+  Row<TkvDXF3dFace>(T, 28, &MakeDWGReader<Tdwg3DFace>);
+  Row<TkvDXFPolyline>(T, 29, &MakeDWGReader<TdwgPFace>);
+  Row<TkvDXFPolyline>(T, 30, &MakeDWGReader<TdwgPolyMesh>);
+  Row<TkvDXFSolid>(T, 31, &MakeDWGReader<TdwgSolid>);
+  Row<TkvDXFTrace>(T, 32, &MakeDWGReader<TdwgTrace>);
+  Row<TkvDXFShape>(T, 33, &MakeDWGReader<TdwgShape>);
   Row<TkvDXFViewport>(T, 34);
-  Row<TkvDXFEllipse>(T, 35);
-  Row<TkvDXFSpline>(T, 36);
+  Row<TkvDXFEllipse>(T, 35, &MakeDWGReader<TdwgEllipse>);
+  Row<TkvDXFSpline>(T, 36, &MakeDWGReader<TdwgSpline>);
   Row<TkvDXFRegion>(T, 37);
   Row<TkvDXF3dSolid>(T, 38);
   Row<TkvDXFBody>(T, 39);
   Row<TkvDXFDictionary>(T, 42);
-  Row<TkvDXFMText>(T, 44);
-  Row<TkvDXFLeader>(T, 45);
-  Row<TkvDXFTolerance>(T, 46);
-  Row<TkvCADMLine>(T, 47);
-  Row<TkvDXFBlockRecords>(T, 48);
-  Row<TkvDXFBlockRecord>(T, 49);
-  Row<TkvDXFTable>(T, 50);
-  Row<TkvDXFLayer>(T, 51);
-  Row<TkvDXFTable>(T, 52);
-  Row<TkvDXFStyle>(T, 53);
-  Row<TkvDXFImageEnt>(T, 54);
-  Row<TkvDXFImageDef>(T, 55);
-  Row<TkvDXFTable>(T, 56);
-  Row<TkvDXFLineType>(T, 57);
+  Row<TkvDXFMText>(T, 44, &MakeDWGReader<TdwgMText>);
+  Row<TkvDXFLeader>(T, 45, &MakeDWGReader<TdwgLeader>);
+  Row<TkvDXFTolerance>(T, 46, &MakeDWGReader<TdwgTolerance>);
+  Row<TkvCADMLine>(T, 47, &MakeDWGReader<TdwgMLine>);
+  Row<TkvDXFBlockRecords>(T, 48, &MakeDWGReader<TdwgBlockControl>);
+  Row<TkvDXFBlockRecord>(T, 49, &MakeDWGReader<TdwgBlockRecord>);
+  Row<TkvDXFTable>(T, 50, &MakeDWGReader<TdwgLayerControl>);
+  Row<TkvDXFLayer>(T, 51, &MakeDWGReader<TdwgLayer>);
+  Row<TkvDXFTable>(T, 52, &MakeDWGReader<TdwgStyleControl>);
+  Row<TkvDXFStyle>(T, 53, &MakeDWGReader<TdwgStyle>);
+  Row<TkvDXFImageEnt>(T, 54, &MakeDWGReader<TdwgImageEnt>);
+  Row<TkvDXFImageDef>(T, 55, &MakeDWGReader<TdwgImageDef>);
+  Row<TkvDXFTable>(T, 56, &MakeDWGReader<TdwgLTControl>);
+  Row<TkvDXFLineType>(T, 57, &MakeDWGReader<TdwgLType>);
   Row<TkvDXFSortEntsTable>(T, 58);
-  Row<TkvDXFTable>(T, 64);
-  Row<TkvDXFVport>(T, 65);
-  Row<TkvDXFTable>(T, 66);
-  Row<TkvDXFPenTableItem>(T, 67);
-  Row<TkvDXFTable>(T, 68);
-  Row<TkvDXFDimensionStyle>(T, 69);
-  Row<TkvMLineStyle>(T, 73);
-  Row<TkvDXFOle2Frame>(T, 74);
-  Row<TkvDXFLWPolyline>(T, 77);
-  Row<TkvCADHatch>(T, 78);
+  Row<TkvDXFTable>(T, 64, &MakeDWGReader<TdwgVPortControl>);
+  Row<TkvDXFVport>(T, 65, &MakeDWGReader<TdwgVPort>);
+  Row<TkvDXFTable>(T, 66, &MakeDWGReader<TdwgAppIDControl>);
+  Row<TkvDXFPenTableItem>(T, 67, &MakeDWGReader<TdwgAppID>);
+  Row<TkvDXFTable>(T, 68, &MakeDWGReader<TdwgDimStyleControl>);
+  Row<TkvDXFDimensionStyle>(T, 69, &MakeDWGReader<TdwgDimStyle>);
+  Row<TkvMLineStyle>(T, 73, &MakeDWGReader<TdwgMLStyle>);
+  Row<TkvDXFOle2Frame>(T, 74, &MakeDWGReader<TdwgOLE2Frame>);
+  Row<TkvDXFLWPolyline>(T, 77, &MakeDWGReader<TdwgLWPline>);
+  Row<TkvCADHatch>(T, 78, &MakeDWGReader<TdwgHatch>);
   Row<TkvDXFXRecord>(T, 79);
   Row<TkvDXFLayout>(T, 82);
   Row<TkvDXFProxy>(T, 83);
   Row<TkvDXFInsert>(T, 84);
-  Row<TkvCADWipeout>(T, 85);
-  Row<TkvCADWipeoutVariables>(T, 86);
-  Row<TkvCADMPolygon>(T, 87);
+  Row<TkvCADWipeout>(T, 85, &MakeDWGReader<TdwgWipeOut>);
+  Row<TkvCADWipeoutVariables>(T, 86, &MakeDWGReader<TdwgWipeoutVar>);
+  Row<TkvCADMPolygon>(T, 87, &MakeDWGReader<TdwgMPolygon>);
   Row<TkvDXFSurface>(T, 88);
   Row<TkvDXFCustomColor>(T, 89);
   Row<TkvDXFAcadTableStyle>(T, 90);
-  Row<TkvCADRasterVariables>(T, 91);
+  Row<TkvCADRasterVariables>(T, 91, &MakeDWGReader<TdwgRasterVariables>);
   Row<TkvDXFPlotSettings>(T, 92);
   Row<TkvDXFDictionaryVar>(T, 93);
   Row<TkvDXFProxy>(T, 94);

@@ -154,7 +154,13 @@ public:
   // The viewport AViewport belongs to the layout of the block record ALayoutRecord.
   void AddViewport(uint64_t ALayoutRecord, uint64_t AViewport);
   // The handle of the active VPORT entry (0: none).
+  uint64_t GetActiveViewport() const { return FActiveViewport; }
   void SetActiveViewport(uint64_t AHandle) { FActiveViewport = AHandle; }
+  // The reader object of the block-record control (nullptr before it is read).
+  TdwgObject* BlockControlReader() const { return FBlockRecords.get(); }
+  // Text styles by font file or face name (case ignored, the first style of a name kept).
+  void AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle);
+  TkvDXFEntity* StyleByFont(const std::string& AFontName) const;
   // The placeholder of an arrow block name met by a dimension (made on first use).
   TkvLinkObject* ArrowLink(const std::string& AName);
   uint64_t GetACADAppID() const { return FACADAppID; }
@@ -266,6 +272,7 @@ protected:
   // Per layout block record, its viewports in the layout's order.
   std::map<uint64_t, std::vector<uint64_t>> FViewports;
   uint64_t FActiveViewport = 0;
+  std::map<std::string, TkvDXFEntity*> FStylesByFont;
   // Upper-cased arrow block names with their placeholders.
   std::map<std::string, TkvEntityPtr<TkvLinkObject>> FArrows;
   TkvEntityPtr<TkvDXFGroupName> FDummy;

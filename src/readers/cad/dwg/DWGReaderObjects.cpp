@@ -227,6 +227,15 @@ TkvDXFDictionary* TdwgReader::GetDictionary(const std::string& AName) {
   return static_cast<TkvDXFDictionary*>(AddChild(Objects, std::move(D)));
 }
 
+void TdwgReader::AddStyleByFont(const std::string& AFontName, TkvDXFEntity* AStyle) {
+  if (!AFontName.empty()) FStylesByFont.emplace(Utf8UpperCase(AFontName), AStyle);
+}
+
+TkvDXFEntity* TdwgReader::StyleByFont(const std::string& AFontName) const {
+  const auto It = FStylesByFont.find(Utf8UpperCase(AFontName));
+  return It == FStylesByFont.end() ? nullptr : It->second;
+}
+
 TkvDXFEntity* TdwgReader::GetStandardLType(int32_t AIndex) const {
   TkvDXFGroup* LTypes = FConverter->GetSection(csLTypes);
   const int32_t I = AIndex + 2;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/kvConstsTexts.h"
+#include "model/DXFConv.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGClassNames.h"
 #include "readers/cad/dwg/DWGErrors.h"
@@ -60,9 +61,11 @@ void TdwgReader::ReadClasses(int64_t AAddress, int64_t ASize) {
     C.ReadRC();
     C.ReadB();
   }
-  FStringReader->SetCursor(&C);
+  // The cursor is this function's, so the reader of its names is too (the reader's own one
+  // would keep the cursor's address).
+  TdwgAnsiStringReader Names(&C, uint16_t(FConverter->GetCodePage()));
   auto Text = [&]() -> std::string {
-    if (!Wide) return FStringReader->ReadText();
+    if (!Wide) return Names.ReadText();
     if (Strings.GetPosition() + 8 >= std::min(SizeEnd, Strings.GetEnd())) return {};
     return Strings.ReadTU();
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "foundation/kvGeometry.h"
 #include "model/DXFConv.h"
@@ -124,16 +125,41 @@ void TdxfPolyLine::Commit(TdxfReader& AReader) {
   ApplyElevation();
 }
 
+namespace {
+
+// The vertices of the light-weight polyline being read on this thread (one at a time), handed
+// to the polyline packed at the commit.
+struct TLWVertices {
+  std::vector<TFPoint> Points;
+  std::vector<double> Bulges, StartWidths, EndWidths;
+  void Clear() {
+    Points.clear();
+    Bulges.clear();
+    StartWidths.clear();
+    EndWidths.clear();
+  }
+};
+
+TLWVertices& LWVertices() {
+  thread_local TLWVertices V;
+  return V;
+}
+
+} // namespace
+
+TdxfLWPline::TdxfLWPline() {
+  LWVertices().Clear();
+}
+
 void TdxfLWPline::CompleteVertex() {
   if (!FNewVertex) return;
   FNewVertex = false;
   if (!FEnt) return;
-  TkvEntityPtr<TkvDXFVertex> V(NewEntity<TkvDXFVertex>());
-  V->SetPoint(FPoints[0]);
-  V->SetStartWidth(FFloats[0]);
-  V->SetEndWidth(FFloats[1]);
-  V->SetBulge(FFloats[2]);
-  FEnt->AddEntity(std::move(V));
+  TLWVertices& V = LWVertices();
+  V.Points.push_back(FPoints[0]);
+  V.StartWidths.push_back(FFloats[0]);
+  V.EndWidths.push_back(FFloats[1]);
+  V.Bulges.push_back(FFloats[2]);
   FFloats[0] = FFloats[1] = FFloats[2] = 0;
 }
 
@@ -151,6 +177,10 @@ void TdxfLWPline::ApplyElevation() {
 
 void TdxfLWPline::Commit(TdxfReader& AReader) {
   CompleteVertex();
+  TLWVertices& V = LWVertices();
+  if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt))
+    P->SetPackedVertices(V.Points, V.Bulges, V.StartWidths, V.EndWidths);
+  V.Clear();
   TdxfPolyLine::Commit(AReader);
   FComplex = false;
 }

@@ -66,6 +66,7 @@ protected:
 
 class TdxfLWPline : public TdxfPolyLine {
 public:
+  TdxfLWPline();
   void Commit(TdxfReader& AReader) override;
   void ReadProperty(TdxfReader& AReader) override;
 

@@ -2,6 +2,7 @@
 // accessors, the text decoding of values, the 999 comments and the hexadecimal helpers.
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -129,10 +130,65 @@ double ParseFloatDigits(const uint8_t*& P) {
   return Neg ? -V : V;
 }
 
-// The common number of at most 15 significant digits and a small scale, in one pass: the same
+const uint64_t Pow10Int[] = {1ull,
+                             10ull,
+                             100ull,
+                             1000ull,
+                             10000ull,
+                             100000ull,
+                             1000000ull,
+                             10000000ull,
+                             100000000ull,
+                             1000000000ull,
+                             10000000000ull,
+                             100000000000ull,
+                             1000000000000ull,
+                             10000000000000ull,
+                             100000000000000ull,
+                             1000000000000000ull,
+                             10000000000000000ull,
+                             100000000000000000ull,
+                             1000000000000000000ull,
+                             10000000000000000000ull};
+
+// M / 2^AShift rounded to the nearest double (ties to even), ASticky telling that the true value
+// lies a little above M / 2^AShift; False when M has too few bits to round that right.
+bool RoundScaled(unsigned __int128 M, int32_t AShift, bool ASticky, double& AValue) {
+  const uint64_t High = uint64_t(M >> 64), Low = uint64_t(M);
+  const int32_t Bits = High ? 128 - __builtin_clzll(High) : Low ? 64 - __builtin_clzll(Low) : 0;
+  if (Bits <= 53) {
+    if (ASticky) return false;
+    AValue = std::ldexp(double(uint64_t(M)), -AShift);
+    return true;
+  }
+  const int32_t Drop = Bits - 53;
+  uint64_t Top = uint64_t(M >> Drop);
+  const unsigned __int128 One = 1;
+  const unsigned __int128 Rest = M & ((One << Drop) - 1);
+  const unsigned __int128 Half = One << (Drop - 1);
+  if (Rest > Half || (Rest == Half && (ASticky || (Top & 1)))) ++Top;
+  AValue = std::ldexp(double(Top), Drop - AShift);
+  return true;
+}
+
+// M x 10^AExp10 correctly rounded, for M of up to 19 digits and a scale within 19 places (the
+// numbers of 16 and 17 digits other programs write); False where it cannot tell.
+bool ScaleDigits(uint64_t M, int64_t AExp10, double& AValue) {
+  if (AExp10 >= 0) {
+    if (AExp10 > 19) return false;
+    return RoundScaled((unsigned __int128)(M)*Pow10Int[AExp10], 0, false, AValue);
+  }
+  if (AExp10 < -19) return false;
+  const uint64_t D = Pow10Int[-AExp10];
+  const unsigned __int128 Num = (unsigned __int128)(M) << 64;
+  const unsigned __int128 Q = Num / D;
+  return RoundScaled(Q, 64, Num % D != 0, AValue);
+}
+
+// The common number of at most 19 significant digits and a small scale, in one pass: the same
 // value as the general reader above, which takes every other number from the start again.
 double ParseFloat(const uint8_t*& P) {
-  constexpr int32_t FastDigits = 15;
+  constexpr int32_t FastDigits = 19;
   const uint8_t* Start = P;
   auto Slow = [&]() {
     P = Start;
@@ -163,8 +219,14 @@ double ParseFloat(const uint8_t*& P) {
   }
   Exp10 += ReadExponent(P);
   if (!EndOfNumber(P)) return 0;
-  if (N > 0 && (Exp10 < -22 || Exp10 > 22)) return Slow();
-  const double V = N == 0 ? 0 : Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
+  double V = 0;
+  if (N == 0)
+    V = 0;
+  else if (N <= 15 && Exp10 >= -22 && Exp10 <= 22)
+    // Digits and scale both exact as doubles: one correctly rounded operation.
+    V = Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
+  else if (!ScaleDigits(M, Exp10, V))
+    return Slow();
   return Neg ? -V : V;
 }
 

@@ -110,7 +110,7 @@ void TkvHPGLReader::Progress(int32_t AStage) {
 
 void TkvHPGLReader::ReadFile() {
   if (!FStream || !FDXFConverter) return;
-  FTerminator = ";";
+  FTerminator.assign(1, ';');
   FDXFConverter->SetSourceStream(*FStream);
   UnpackZip();
   TCustomMemoryStream* Src = FDXFConverter->GetSource();
@@ -234,7 +234,7 @@ void TkvHPGLReader::ResetPens() {
 void TkvHPGLReader::ResetDefaults() {
   FError = false;
   FHPGLCmd = 0;
-  FLblTerm = "\x03";
+  FLblTerm.assign(1, '\x03');
   FPenDown = false;
   FRotation = 0;
   FRelative = false;

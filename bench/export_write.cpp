@@ -1,0 +1,49 @@
+// Writing a large drawing through the drawing-route writers: the generated drawing of 300k
+// entities loaded once, then the SVG and the PDF writer's save of its model into memory timed
+// alone, with the size of the output.
+#include <memory>
+#include <string>
+
+#include "DXFBench.h"
+#include "export/DEVezOZO.h"
+#include "export/PDFExport.h"
+#include "platform/Streams.h"
+
+namespace {
+
+template <class W> void Write(benchmark::State& State, TkvCADImage& APicture) {
+  int64_t Bytes = 0;
+  for (auto _ : State) {
+    auto E = NewExport<W>(&APicture);
+    E->SetLayoutExportMode(lemModel);
+    TMemoryStream S;
+    E->SaveToStream(S);
+    Bytes = S.GetSize();
+  }
+  State.counters["output_MB"] = double(Bytes) / 1e6;
+  State.counters["entities"] = double(dxfbench::ModelEntities(APicture));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const std::filesystem::path F = dxfbench::Generated(kvbench::DefaultGeneratedEntities);
+  if (F.empty()) return 1;
+  // Loaded once, outside every timed write.
+  std::shared_ptr<TkvCADdxfImage> P = dxfbench::Load(F);
+  const std::string Name = "Write/generated/" + std::to_string(kvbench::DefaultGeneratedEntities);
+  benchmark::RegisterBenchmark((Name + "/svg").c_str(),
+                               [P](benchmark::State& S) { Write<TkvDEVezOZO>(S, *P); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(2.0);
+  benchmark::RegisterBenchmark((Name + "/pdf").c_str(),
+                               [P](benchmark::State& S) { Write<TkvPDFExport>(S, *P); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(2.0);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

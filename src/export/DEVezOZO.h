@@ -1,0 +1,64 @@
+#pragma once
+// The SVG 1.1 writer: a fixed prologue, then every primitive of the exported layouts as one
+// element (line, polyline, path, rect, or an embedded JPEG image), the first layout shown and
+// every further one as a hidden group. The viewBox is 0 0 65535 65535 and the first layout's
+// longer side fills it; device Y grows downward. Text arrives as glyph outlines and becomes
+// filled paths; clipping and line styles are not written, and every stroke has one fixed width.
+// The document is written as text, byte for byte, not through the XML writer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "export/CADExportSimple.h"
+
+class TkvDEVezOZO : public TkvSimpleExport {
+  KV_EXPORT_CLASS(TkvDEVezOZO)
+public:
+  void Init(TkvCADImage* ACADImage) override;
+
+  const std::string& GetVersion() const { return FVersion; }
+  void SetVersion(const std::string& AValue) { FVersion = AValue; }
+  double GetPrecision() const { return FPrecision; }
+  // Factor on every written coordinate; 0 or less gives 1.
+  void SetPrecision(double AValue) { FPrecision = AValue > 0 ? AValue : 1.0; }
+  // True leaves the stroke width out of every style. (Hides the inherited null pen width.)
+  bool GetNullWidth() const { return FNullWidth; }
+  void SetNullWidth(bool AValue) { FNullWidth = AValue; }
+
+  void BeginLayout(int32_t AIndex) override;
+  void EndLayout(int32_t AIndex) override;
+
+  void ExpPolyline(const TPoint* Points, int32_t Count) override;
+  void ExpPolygon(const TPoint* Points, int32_t Count) override;
+  void ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
+  void ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
+  void ExpFillRgn(const TRect* P, int32_t Count) override;
+  void ExpImage(const TRect& R, TGraphic& AImage) override;
+  void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
+                  const TPoint& APoint4, TGraphic& AImage) override;
+  void ExpSaveDC() override {}
+  void ExpRestoreDC() override {}
+
+protected:
+  void DoExport(TStream& S) override;
+
+private:
+  void Put(std::string_view AText);
+  void PutNumber(double AValue);
+  void PutPoint(const TPoint& P, char ASep);
+  void PutStyle();
+  void PutLine(const TPoint& A, const TPoint& B);
+  void PutFigure(const TPoint* Points, int32_t Count, bool AClosed);
+  void PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count, bool AClosed);
+  void Flush();
+
+  TStream* FStream = nullptr;
+  std::string FOut; // written to the stream in pieces
+  std::string FVersion = "1.0";
+  bool FHasLine = false;
+  bool FHasFill = false;
+  TColor FLineColor = 0;
+  TColor FFillColor = 0;
+  double FPrecision = 1.0;
+  bool FNullWidth = false;
+};

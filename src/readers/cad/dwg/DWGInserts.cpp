@@ -1,0 +1,211 @@
+// Block references and multilines: INSERT, MINSERT, MLINE and MLINESTYLE records.
+#include "readers/cad/dwg/DWGInserts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/MInsert.h"
+#include "model/entities/MLine.h"
+#include "readers/cad/dwg/DWG12Reader.h"
+#include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+namespace {
+
+constexpr double InsertRadToDeg = 180.0 / std::numbers::pi;
+
+// The multiline-style flags as the model keeps them: the bits of each pair exchanged.
+int32_t SwapMLStyleFlagPairs(int32_t AFlags) {
+  int32_t F = AFlags;
+  for (const auto& [A, B] : {std::pair{1, 2}, std::pair{32, 64}, std::pair{512, 1024}}) {
+    F &= ~(A | B);
+    if (AFlags & A) F |= B;
+    if (AFlags & B) F |= A;
+  }
+  return F;
+}
+
+} // namespace
+
+// ---- owned sequences ----
+
+void TdwgComplexEntity::ReadChildrenLinked() {
+  uint64_t H = FFirstChildHandle;
+  TkvObjectsMap& Map = FReader->ObjectMap();
+  const uint32_t Walk = FReader->NewWalk();
+  while (H != 0 && !FReader->CheckStop()) {
+    const int32_t I = Map.IndexOfHandle(H);
+    if (I < 0 || !FReader->Visit(I, Walk)) break;
+    uint64_t Next = 0;
+    if (!Map.GetMapElement(I).Obj && !Map.GetObjectLoaded(I)) {
+      TdwgReader::TReadDepth Depth(*FReader);
+      if (Depth.TooDeep()) break;
+      const TdwgMapElementList E = Map.GetMapElement(I);
+      if (TdwgObjectPtr C = ReadRecord(E.Location, I, E.Handle)) {
+        Next = C->GetSibling();
+        Place(*C, I);
+      } else
+        Map.ClearObject(I);
+    }
+    if (H == FLastChildHandle) break;
+    H = Next;
+  }
+}
+
+// ---- INSERT, MINSERT ----
+
+void TdwgInsert::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  auto* I = dynamic_cast<TkvDXFInsert*>(FEntity);
+  const TFPoint P = C.Read3BD();
+  TFPoint Scale;
+  if (V <= acR14)
+    Scale = C.Read3BD();
+  else {
+    const uint8_t Flags = C.ReadBB();
+    Scale.X = (Flags & 1) ? 1.0 : C.ReadRD();
+    Scale.Y = Scale.Z = Scale.X;
+    if (Flags < 2) {
+      Scale.Y = C.ReadDD(Scale.X);
+      Scale.Z = C.ReadDD(Scale.X);
+    }
+  }
+  const double Angle = C.ReadBD() * InsertRadToDeg;
+  const TFPoint Extrusion = C.Read3BD();
+  FComplex = C.ReadB() != 0;
+  if (FComplex && V >= acR2004) FSubEnts = C.ReadBL();
+  if (!I) return;
+  I->SetPoint(P);
+  I->SetScale(Scale);
+  I->SetAngle(Angle);
+  I->SetExtrusion(Extrusion);
+}
+
+void TdwgInsert::ReadData(TdwgBitCursor& C) {
+  TdwgEntity::ReadData(C);
+  if (!FCorrectData) return;
+  FBlockRecord = ReadHandle();
+  if (FComplex) ReadChildHandles(Handles(), 0);
+}
+
+void TdwgInsert::ResolveLinks() {
+  TdwgEntity::ResolveLinks();
+  if (auto* I = dynamic_cast<TkvDXFInsert*>(FEntity))
+    I->SetBlockRecord(FReader->FindObject(&TkvDXFBlockRecord::StaticClass(), FBlockRecord));
+}
+
+void TdwgMInsert::ReadEntityData(TdwgBitCursor& C) {
+  TdwgInsert::ReadEntityData(C);
+  const int16_t Cols = C.ReadBS();
+  const int16_t Rows = C.ReadBS();
+  const double ColSpacing = C.ReadBD();
+  const double RowSpacing = C.ReadBD();
+  auto* M = dynamic_cast<TkvCADMInsert*>(FEntity);
+  if (!M) return;
+  M->SetNumCols(uint16_t(Cols));
+  M->SetNumRows(uint16_t(Rows));
+  M->SetColSpacing(ColSpacing);
+  M->SetRowSpacing(RowSpacing);
+  // Every cell is drawn: an array of more cells than any drawing needs keeps its first rows.
+  if (int64_t(M->GetNumCols()) * M->GetNumRows() > DWG12MaxArrayCells)
+    M->SetNumRows(std::max<int32_t>(1, int32_t(DWG12MaxArrayCells / M->GetNumCols())));
+}
+
+// ---- MLINE ----
+
+void TdwgMLine::ReadEntityData(TdwgBitCursor& C) {
+  auto* M = dynamic_cast<TkvCADMLine*>(FEntity);
+  const double Scale = C.ReadBD();
+  const uint8_t Justify = C.ReadRC();
+  const TFPoint Start = C.Read3BD();
+  const TFPoint Extrusion = C.Read3BD();
+  const int16_t Flags = C.ReadBS();
+  if (M) {
+    M->SetScaleFactor(Scale);
+    M->SetJustify(Justify);
+    M->SetStartPoint(Start);
+    M->SetExtrusion(Extrusion);
+    M->SetFlags(Flags);
+  }
+  const uint8_t Lines = C.ReadRC();
+  // A vertex holds at least its three points and a count per line.
+  const size_t N = C.CheckCount(uint16_t(C.ReadBS()), 18 + 2 * uint64_t(Lines));
+  for (size_t I = 0; I < N; ++I) {
+    TkvEntityPtr<TkvMVertex> Vertex(NewEntity<TkvMVertex>());
+    Vertex->SetPoint(C.Read3BD());
+    Vertex->SetDirection(C.Read3BD());
+    Vertex->SetMiter(C.Read3BD());
+    for (uint8_t L = 0; L < Lines; ++L) {
+      const size_t Params = C.CheckCount(uint16_t(C.ReadBS()), 2);
+      Vertex->NewList();
+      for (size_t J = 0; J < Params; ++J)
+        Vertex->Add(float(C.ReadBD()));
+      const size_t Fills = C.CheckCount(uint16_t(C.ReadBS()), 2);
+      for (size_t J = 0; J < Fills; ++J)
+        C.ReadBD();
+    }
+    Vertex->Complete();
+    if (M) M->AddEntity(std::move(Vertex));
+  }
+}
+
+void TdwgMLine::ReadData(TdwgBitCursor& C) {
+  TdwgEntity::ReadData(C);
+  if (FCorrectData) FStyle = ReadHandle();
+}
+
+void TdwgMLine::ResolveLinks() {
+  TdwgEntity::ResolveLinks();
+  if (auto* M = dynamic_cast<TkvCADMLine*>(FEntity))
+    M->SetStyle(FReader->FindObject(&TkvMLineStyle::StaticClass(), FStyle));
+}
+
+// ---- MLINESTYLE ----
+
+void TdwgMLStyle::ReadData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  auto* S = dynamic_cast<TkvMLineStyle*>(FEntity);
+  ReadObjectCommon(C);
+  const std::string Name = Strings().ReadText();
+  Strings().ReadText(); // description
+  const int32_t Flags = SwapMLStyleFlagPairs(uint16_t(C.ReadBS()));
+  TkvColorCAD Fill;
+  ReadCMC(C, V, Strings(), Fill);
+  C.ReadBD(); // start and end angles
+  C.ReadBD();
+  if (S) {
+    S->SetName(Name);
+    S->SetFlags(Flags);
+    S->SetColorCAD(Fill);
+  }
+  const size_t N = C.CheckCount(C.ReadRC(), 2 + 2 + 2);
+  for (size_t I = 0; I < N; ++I) {
+    const double Offset = C.ReadBD();
+    const int32_t Color = ReadCMCAsInt(C, V, Strings());
+    FLTypes.push_back(uint16_t(C.ReadBS()));
+    if (S) S->NewEntry(Offset, {acRGBColor, uint32_t(Color), {}}, nullptr);
+  }
+  ReadOwnerHandles(Handles());
+}
+
+void TdwgMLStyle::ResolveLinks() {
+  TdwgObject::ResolveLinks();
+  auto* S = dynamic_cast<TkvMLineStyle*>(FEntity);
+  if (!S) return;
+  for (int32_t I = 0; I < S->GetCount() && size_t(I) < FLTypes.size(); ++I) {
+    int32_t Index = FLTypes[size_t(I)];
+    if (Index == 32766) Index = -2; // BYBLOCK
+    if (Index == 32767) Index = -1; // BYLAYER
+    S->GetEntry(I)->SetLineType(FReader->GetStandardLType(Index));
+  }
+}
+
+TkvDXFEntity* TdwgMLStyle::GetOwnerGroup() {
+  TkvDXFConverter* Conv = FReader->Conv();
+  if (TkvDXFGroup* G = Conv->GetSection(csMLineStyles)) return G;
+  return FReader->GetDictionary("MLINESTYLES");
+}

@@ -1,0 +1,254 @@
+// IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
+#include "readers/cad/dwg/DWGRaster.h"
+
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/entities/CADVariables.h"
+#include "model/entities/ImageDef.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/Ole2Frame.h"
+#include "model/entities/PolyPolygonWipeout.h"
+#include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+namespace {
+
+constexpr int32_t RasterImageType = 54;
+constexpr int32_t RasterImageDefType = 55;
+// The bits between the class version and the first group code of the group-code forms.
+constexpr uint64_t RasterGroupFormGap = 103;
+
+} // namespace
+
+// ---- WIPEOUT, IMAGE ----
+
+void TdwgWipeOut::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  const int32_t ClassVersion = C.ReadBL();
+  if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageType) {
+    ReadGroupCodes(C);
+    return;
+  }
+  auto* W = dynamic_cast<TkvCADWipeout*>(FEntity);
+  const TFPoint P = C.Read3BD();
+  const TFPoint U = C.Read3BD();
+  const TFPoint Vv = C.Read3BD();
+  const TFPoint Size = C.Read2RD();
+  const int16_t Flags = C.ReadBS();
+  const bool Clipping = C.ReadB();
+  C.Skip(24); // brightness, contrast, fade
+  if (V >= acR2010) C.ReadB();
+  const int16_t Boundary = C.ReadBS();
+  if (W) {
+    W->SetPoint(P);
+    W->SetUVector(U);
+    W->SetVVector(Vv);
+    W->SetSize(Size);
+    W->SetFlags(Flags);
+    if (Clipping) W->SetUseClipping(true);
+    W->SetClippingBoundaryType(uint8_t(Boundary));
+  }
+  size_t N = 0;
+  if (Boundary == 1)
+    N = 2;
+  else if (Boundary == 2)
+    N = C.CheckCount(C.ReadBL(), 128);
+  for (size_t I = 0; I < N; ++I) {
+    const TF2DPoint Q = C.Read2RD2D();
+    if (W) W->AddPoint(Q.X, Q.Y);
+  }
+}
+
+void TdwgWipeOut::ReadGroupCodes(TdwgBitCursor& C) {
+  auto* W = dynamic_cast<TkvCADWipeout*>(FEntity);
+  C.Skip(RasterGroupFormGap);
+  int32_t Vertices = 1;
+  int32_t Code = -1;
+  // The record's end bounds the list; a code of unknown value size ends it, as nothing after
+  // it can be read in step.
+  while (C.GetBitsLeft() > 0 && Vertices > 0 && Code != 0) {
+    Code = C.ReadBS();
+    switch (Code) {
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+      const TFPoint P = C.Read3BD();
+      if (!W) break;
+      if (Code == 10) W->SetPoint(P);
+      if (Code == 11) W->SetUVector(P);
+      if (Code == 12) W->SetVVector(P);
+      if (Code == 13) W->SetSize(P);
+      break;
+    }
+    case 14: {
+      const TFPoint P = C.Read3BD();
+      if (W) W->AddPoint(P.X, P.Y);
+      --Vertices;
+      break;
+    }
+    case 70: {
+      const int16_t F = C.ReadBS();
+      if (W) W->SetFlags(F);
+      break;
+    }
+    case 71: {
+      const int16_t B = C.ReadBS();
+      if (W) W->SetClippingBoundaryType(uint8_t(B));
+      break;
+    }
+    case 91:
+      Vertices = C.ReadBL();
+      break;
+    case 100:
+      Strings().ReadText();
+      Strings().ReadText();
+      break;
+    case 280:
+      if (C.ReadBS() == 1 && W) W->SetUseClipping(true);
+      break;
+    case 281:
+    case 282:
+    case 283:
+      C.ReadBS();
+      break;
+    case 290:
+      if (Version() >= acR2010) C.ReadB();
+      break;
+    case 0:
+      break;
+    default:
+      return;
+    }
+  }
+}
+
+void TdwgImageEnt::ReadData(TdwgBitCursor& C) {
+  TdwgEntity::ReadData(C);
+  if (FCorrectData) FImageDef = ReadHandle();
+}
+
+void TdwgImageEnt::ResolveLinks() {
+  TdwgWipeOut::ResolveLinks();
+  if (auto* I = dynamic_cast<TkvDXFImageEnt*>(FEntity))
+    I->SetImageDef(FReader->FindObject(&TkvDXFImageDef::StaticClass(), FImageDef));
+}
+
+// ---- IMAGEDEF ----
+
+void TdwgImageDef::ReadData(TdwgBitCursor& C) {
+  auto* D = dynamic_cast<TkvDXFImageDef*>(FEntity);
+  ReadObjectCommon(C);
+  const int32_t ClassVersion = C.ReadBL();
+  if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageDefType) {
+    C.Skip(RasterGroupFormGap);
+    int32_t Code = -1;
+    bool Known = true;
+    while (Known && C.GetBitsLeft() > 0 && Code != 0) {
+      Code = C.ReadBS();
+      switch (Code) {
+      case 1: {
+        const std::string Name = Strings().ReadText();
+        if (D) D->SetFileName(Name);
+        break;
+      }
+      case 10:
+      case 11:
+        C.Read3BD();
+        break;
+      case 90:
+        C.ReadBL();
+        break;
+      case 100:
+        Strings().ReadText();
+        Strings().ReadText();
+        break;
+      case 280:
+      case 281:
+        C.ReadBS();
+        break;
+      case 0:
+        break;
+      default:
+        Known = false; // the rest is out of step
+      }
+    }
+  } else {
+    C.Skip(128); // size in pixels
+    const std::string Name = Strings().ReadText();
+    if (D) D->SetFileName(Name);
+    C.ReadB();   // loaded
+    C.ReadRC();  // resolution units
+    C.Skip(128); // pixel size
+  }
+  ReadOwnerHandles(Handles());
+}
+
+void TdwgImageDef::ResolveLinks() {
+  TdwgObject::ResolveLinks();
+  if (FEntity && FEntity->GetName().empty()) FEntity->SetName(FEntity->EntName());
+}
+
+TkvDXFEntity* TdwgImageDef::GetOwnerGroup() {
+  if (TkvDXFGroup* G = FReader->Conv()->GetSection(csImageDefs)) return G;
+  return FReader->GetDictionary("IMAGEDEFS");
+}
+
+// ---- variables ----
+
+void TdwgWipeoutVar::ReadData(TdwgBitCursor& C) {
+  ReadObjectCommon(C);
+  const int32_t Frame = C.ReadBL();
+  if (auto* W = dynamic_cast<TkvCADWipeoutVariables*>(FEntity)) W->SetDisplayImageFrame(Frame != 0);
+  ReadOwnerHandles(Handles());
+}
+
+TkvDXFEntity* TdwgWipeoutVar::GetOwnerGroup() {
+  return FOwnerObject ? FOwnerObject : FReader->Conv()->GetSection(csObjects);
+}
+
+void TdwgRasterVariables::ReadData(TdwgBitCursor& C) {
+  ReadObjectCommon(C);
+  C.ReadBL(); // class version
+  const int16_t Frame = C.ReadBS();
+  const int16_t Quality = C.ReadBS();
+  const int16_t Units = C.ReadBS();
+  if (auto* R = dynamic_cast<TkvCADRasterVariables*>(FEntity)) {
+    R->SetDisplayImageFrame(Frame == 1);
+    R->SetImageDisplayQuality(Quality == 1);
+    R->SetUnitsForInsertingImages(Units);
+  }
+  ReadOwnerHandles(Handles());
+}
+
+// ---- OLE2FRAME ----
+
+void TdwgOLE2Frame::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
+  const int16_t Type = C.ReadBS();
+  if (V >= acR2000) C.ReadBS(); // mode
+  const int32_t Size = C.ReadBL();
+  // The data start with a header of 128 bytes: a frame without data is dropped.
+  if (Size <= 128) {
+    SetIncorrect();
+    return;
+  }
+  C.CheckCount(Size, 8);
+  C.Skip(16);
+  const TFPoint UpperLeft = C.Read3RD();
+  C.Read3RD();
+  const TFPoint LowerRight = C.Read3RD();
+  C.Read3RD();
+  C.Skip(22 * 8);
+  const uint8_t Aspect = C.ReadRC();
+  C.Skip(7 * 8);
+  const std::vector<uint8_t> Data = C.ReadBytes(Size - 128);
+  if (V >= acR2000) C.ReadRC();
+  if (!O) return;
+  O->SetOLEObjectType(uint8_t(Type));
+  O->SetPoint(UpperLeft);
+  O->SetPoint1(LowerRight);
+  O->SetAspect(Aspect);
+  O->SetBinaryData(std::string(Data.begin(), Data.end()));
+}

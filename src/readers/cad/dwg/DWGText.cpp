@@ -1,0 +1,270 @@
+#include "readers/cad/dwg/DWGText.h"
+
+#include <numbers>
+
+#include "foundation/ExtData.h"
+#include "model/DXFConv.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/MText.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Tolerance.h"
+#include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+namespace {
+
+constexpr double TextRadToDeg = 180.0 / std::numbers::pi;
+
+// The plain reader: escapes stay in the text.
+std::unique_ptr<TdwgStringReader> PlainStringReader(TdwgBitCursor& AData, TdwgBitCursor& AStrings,
+                                                    TkvDWGVersion AVersion, uint16_t ACodePage) {
+  if (AVersion >= acR2007) return std::make_unique<TdwgWideStringReader>(&AStrings, ACodePage);
+  return std::make_unique<TdwgAnsiStringReader>(&AData, ACodePage);
+}
+
+} // namespace
+
+// ---- single-line text ----
+
+std::unique_ptr<TdwgStringReader> TdwgText::CreateStringReader(TdwgBitCursor& ACursor,
+                                                               TkvDWGVersion AVersion) {
+  return PlainStringReader(ACursor, FStrs, AVersion, uint16_t(FReader->Conv()->GetCodePage()));
+}
+
+void TdwgText::ReadData(TdwgBitCursor& ACursor) {
+  TdwgEntity::ReadData(ACursor);
+  if (FCorrectData) FStyle = ReadHandle();
+}
+
+void TdwgText::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  if (V <= acR14) {
+    FFlags = 255;
+    const double Elevation = C.ReadBD();
+    FPoint = C.Read2RD(Elevation);
+    FPoint1 = C.Read2RD(Elevation);
+    FExtrusion = C.Read3BD();
+    C.ReadBD(); // thickness
+    FObliqueAngle = float(C.ReadBD() * TextRadToDeg);
+    FRotation = float(C.ReadBD() * TextRadToDeg);
+    FHeight = C.ReadBD();
+    FScale = C.ReadBD();
+    FText = Strings().ReadText();
+    FGeneration = uint8_t(C.ReadBS());
+    FHAlign = uint8_t(C.ReadBS());
+    FVAlign = uint8_t(C.ReadBS());
+    return;
+  }
+  // A set bit of the stored flags means the field is left out.
+  FFlags = ~C.ReadRC() & 0xFF;
+  const double Elevation = FFlags & 1 ? C.ReadRD() : 0.0;
+  FPoint = C.Read2RD(Elevation);
+  FPoint1 = {0, 0, FPoint.Z};
+  if (FFlags & 2) {
+    FPoint1.X = C.ReadDD(FPoint.X);
+    FPoint1.Y = C.ReadDD(FPoint.Y);
+  }
+  FExtrusion = C.ReadBE(V);
+  C.ReadBT(V); // thickness: the model has none for text
+  if (FFlags & 4) FObliqueAngle = float(C.ReadRD() * TextRadToDeg);
+  if (FFlags & 8) FRotation = float(C.ReadRD() * TextRadToDeg);
+  FHeight = C.ReadRD();
+  if (FFlags & 16) FScale = C.ReadRD();
+  FText = Strings().ReadText();
+  if (FFlags & 32) FGeneration = uint8_t(C.ReadBS());
+  if (FFlags & 64) FHAlign = uint8_t(C.ReadBS());
+  if (FFlags & 128) FVAlign = uint8_t(C.ReadBS());
+}
+
+void TdwgText::ResolveLinks() {
+  TdwgEntity::ResolveLinks();
+  auto* T = EntityCast<TkvDXFText>(FEntity);
+  if (!T) return;
+  T->SetStyle(FReader->FindObject(&TkvDXFStyle::StaticClass(), FStyle));
+  T->SetPoint(FPoint);
+  T->SetPoint1(FPoint1);
+  T->SetExtrusion(FExtrusion);
+  T->SetObliqueAngle(FObliqueAngle);
+  T->SetRotation(FRotation);
+  T->SetHeight(FHeight);
+  T->SetScale(FScale);
+  T->SetGeneration(FGeneration);
+  T->SetHAlign(FHAlign);
+  T->SetVAlign(FVAlign);
+  ApplyText();
+}
+
+void TdwgText::ApplyText() {
+  if (auto* T = EntityCast<TkvDXFText>(FEntity)) T->SetText(FText);
+}
+
+// ---- attributes ----
+
+void TdwgAttdef::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  TdwgText::ReadEntityData(C);
+  if (V >= acR2010) C.ReadRC(); // attribute version
+  FTag = Strings().ReadText();
+  C.ReadBS(); // field length
+  FFlags = C.ReadRC();
+  if (V >= acR2007) FLockPosition = C.ReadB();
+  ReadAttdefTail(C);
+}
+
+void TdwgAttdef::ReadAttdefTail(TdwgBitCursor& C) {
+  if (Version() >= acR2010) C.ReadRC();
+  Strings().ReadText(); // prompt
+}
+
+void TdwgAttdef::ApplyText() {
+  auto* A = EntityCast<TkvDXFAttdef>(FEntity);
+  if (!A) return;
+  A->SetTag(FTag);
+  A->SetValue(FText);
+  A->SetFlags(FFlags);
+  A->SetLockPosition(FLockPosition);
+}
+
+// ---- shapes ----
+
+void TdwgShape::ReadEntityData(TdwgBitCursor& C) {
+  FPoint = C.Read3BD();
+  FHeight = C.ReadBD();
+  FRotation = float(C.ReadBD() * TextRadToDeg);
+  FScale = C.ReadBD();
+  FObliqueAngle = float(C.ReadBD() * TextRadToDeg);
+  C.ReadBD(); // thickness
+  FShapeNumber = C.ReadBS();
+  FExtrusion = C.Read3BD();
+}
+
+void TdwgShape::ApplyText() {
+  if (auto* S = EntityCast<TkvDXFShape>(FEntity)) S->SetShapeNumber(uint16_t(FShapeNumber));
+}
+
+// ---- multi-line text ----
+
+std::unique_ptr<TdwgStringReader> TdwgMText::CreateStringReader(TdwgBitCursor& ACursor,
+                                                                TkvDWGVersion AVersion) {
+  return PlainStringReader(ACursor, FStrs, AVersion, uint16_t(FReader->Conv()->GetCodePage()));
+}
+
+void TdwgMText::ReadData(TdwgBitCursor& ACursor) {
+  TdwgEntity::ReadData(ACursor);
+  if (FCorrectData) FStyle = ReadHandle();
+}
+
+void TdwgMText::ReadEntityData(TdwgBitCursor& C) {
+  const TkvDWGVersion V = Version();
+  auto* M = EntityCast<TkvDXFMText>(FEntity);
+  if (!M) {
+    SetIncorrect();
+    return;
+  }
+  M->SetPoint(C.Read3BD());
+  M->SetExtrusion(C.Read3BD());
+  M->SetPoint1(C.Read3BD());
+  M->SetRectWidth(C.ReadBD());
+  if (V >= acR2007) C.ReadBD(); // rectangle height
+  M->SetHeight(C.ReadBD());
+  M->SetAlign(uint8_t(C.ReadBS()));
+  C.ReadBS(); // drawing direction
+  C.ReadBD(); // extents height
+  C.ReadBD(); // extents width
+  M->SetText(ReadText(Strings()));
+  if (V >= acR2000) {
+    M->SetLineSpacingStyle(uint8_t(C.ReadBS()));
+    M->SetLineSpacingFactor(C.ReadBD());
+    C.ReadB();
+  }
+  if (V >= acR2004 && (C.ReadBL() & 1)) {
+    C.ReadBD(); // background scale
+    TkvColorCAD Background;
+    ReadCMC(C, V, Strings(), Background);
+    C.ReadBL(); // transparency
+  }
+}
+
+void TdwgMText::ResolveLinks() {
+  TdwgEntity::ResolveLinks();
+  if (auto* M = EntityCast<TkvDXFMText>(FEntity))
+    M->SetStyle(FReader->FindObject(&TkvDXFStyle::StaticClass(), FStyle));
+}
+
+// ---- tolerances ----
+
+std::unique_ptr<TdwgStringReader> TdwgTolerance::CreateStringReader(TdwgBitCursor& ACursor,
+                                                                    TkvDWGVersion AVersion) {
+  return PlainStringReader(ACursor, FStrs, AVersion, uint16_t(FReader->Conv()->GetCodePage()));
+}
+
+void TdwgTolerance::ReadData(TdwgBitCursor& ACursor) {
+  TdwgEntity::ReadData(ACursor);
+  if (FCorrectData) FDimStyle = ReadHandle();
+}
+
+void TdwgTolerance::ReadEntityData(TdwgBitCursor& C) {
+  auto* T = EntityCast<TkvDXFTolerance>(FEntity);
+  if (!T) {
+    SetIncorrect();
+    return;
+  }
+  if (Version() <= acR14) {
+    C.ReadBS();
+    if (const double H = C.ReadBD(); H != 0) T->SetHeight(H);
+    C.ReadBD();
+  }
+  T->SetPoint(C.Read3BD());
+  T->SetPoint1(C.Read3BD());
+  T->SetExtrusion(C.Read3BD());
+  T->SetText(ReadText(Strings()));
+}
+
+bool TdwgTolerance::AcceptsExtData(uint64_t AAppHandle) {
+  return TdwgEntity::AcceptsExtData(AAppHandle) ||
+         (AAppHandle != 0 && FReader->IsExtDataOwnerApp(AAppHandle));
+}
+
+bool TdwgTolerance::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) {
+  if (TdwgEntity::ApplyExtData(AData, AAppHandle)) return true;
+  auto* T = EntityCast<TkvDXFTolerance>(FEntity);
+  if (!T || !FReader->IsExtDataOwnerApp(AAppHandle)) return false;
+  // Pairs of a 1070 group code and its value, up to the closing brace.
+  int32_t Group = -1;
+  for (int32_t I = 1; I < AData.GetDataCount(); ++I) {
+    const int32_t Code = AData.GetDataCode(I);
+    if (Code == 1002) {
+      if (AData.GetDataByte(I) == 1) break;
+      continue;
+    }
+    if (Code == 1070 && Group < 0) {
+      Group = AData.GetDataInt16(I);
+      continue;
+    }
+    if (Code == 1070 && Group == 176)
+      FDimlineColor = {acIndexColor, uint32_t(AData.GetDataInt16(I)), {}};
+    else if (Code == 1040 && Group == 40)
+      T->SetDimScaleOverall(AData.GetDataDouble(I));
+    else if (Code == 1040 && Group == 140)
+      T->SetHeight(AData.GetDataDouble(I));
+    else if (Code == 1040 && Group == 147) {
+      FGAP = AData.GetDataDouble(I);
+      FHasGAP = true;
+    }
+    Group = -1;
+  }
+  return true;
+}
+
+void TdwgTolerance::ResolveLinks() {
+  TdwgEntity::ResolveLinks();
+  auto* T = EntityCast<TkvDXFTolerance>(FEntity);
+  if (!T) return;
+  T->SetDimStyle(FReader->FindObject(&TkvDXFDimensionStyle::StaticClass(), FDimStyle));
+  T->SetDimlineColor(FDimlineColor);
+  // The gap of the extended data counts in R14 files only.
+  if (Version() == acR14 && FHasGAP) T->SetGAP(FGAP);
+}

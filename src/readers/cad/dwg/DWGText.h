@@ -1,0 +1,92 @@
+#pragma once
+// The text entities of R13 to R2013 files: single-line text and its attribute and shape kin,
+// multi-line text and tolerances. Their strings are read as stored: the escapes stay for the
+// model to interpret.
+#include <cstdint>
+#include <string>
+
+#include "foundation/kvRecords.h"
+#include "readers/cad/dwg/DWGEntity.h"
+
+// Single-line text keeps its values until the links are resolved: its style comes first.
+class TdwgText : public TdwgEntity {
+public:
+  using TdwgEntity::TdwgEntity;
+  // The common data and handles, then the text style.
+  void ReadData(TdwgBitCursor& ACursor) override;
+  void ReadEntityData(TdwgBitCursor& ACursor) override;
+  std::unique_ptr<TdwgStringReader> CreateStringReader(TdwgBitCursor& ACursor,
+                                                       TkvDWGVersion AVersion) override;
+  void ResolveLinks() override;
+  virtual void ApplyText();
+
+protected:
+  TFPoint FPoint, FPoint1, FExtrusion{0, 0, 1};
+  int32_t FFlags = 255;
+  uint8_t FGeneration = 0, FHAlign = 0, FVAlign = 0;
+  double FHeight = 0, FScale = 1.0;
+  float FObliqueAngle = 0, FRotation = 0;
+  uint64_t FStyle = 0;
+  std::string FText;
+};
+
+class TdwgAttdef : public TdwgText {
+public:
+  using TdwgText::TdwgText;
+  void ReadEntityData(TdwgBitCursor& ACursor) override;
+  // The tag and value instead of the text, the attribute flags, the lock.
+  void ApplyText() override;
+  virtual void ReadAttdefTail(TdwgBitCursor& ACursor);
+
+protected:
+  std::string FTag;
+  bool FLockPosition = false;
+};
+
+class TdwgAttrib : public TdwgAttdef {
+public:
+  using TdwgAttdef::TdwgAttdef;
+  void ReadAttdefTail(TdwgBitCursor& ACursor) override {}
+};
+
+class TdwgShape : public TdwgText {
+public:
+  using TdwgText::TdwgText;
+  void ReadEntityData(TdwgBitCursor& ACursor) override;
+  void ApplyText() override;
+
+private:
+  int32_t FShapeNumber = 0;
+};
+
+class TdwgMText : public TdwgEntity {
+public:
+  using TdwgEntity::TdwgEntity;
+  void ReadData(TdwgBitCursor& ACursor) override;
+  void ReadEntityData(TdwgBitCursor& ACursor) override;
+  std::unique_ptr<TdwgStringReader> CreateStringReader(TdwgBitCursor& ACursor,
+                                                       TkvDWGVersion AVersion) override;
+  void ResolveLinks() override;
+
+private:
+  uint64_t FStyle = 0;
+};
+
+class TdwgTolerance : public TdwgEntity {
+public:
+  using TdwgEntity::TdwgEntity;
+  void ReadData(TdwgBitCursor& ACursor) override;
+  void ReadEntityData(TdwgBitCursor& ACursor) override;
+  std::unique_ptr<TdwgStringReader> CreateStringReader(TdwgBitCursor& ACursor,
+                                                       TkvDWGVersion AVersion) override;
+  // The ACAD block's dimension overrides: line colour (176), scale (40), height (140), gap (147).
+  bool AcceptsExtData(uint64_t AAppHandle) override;
+  bool ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) override;
+  void ResolveLinks() override;
+
+private:
+  uint64_t FDimStyle = 0;
+  TkvColorCAD FDimlineColor{acIndexColor, 256, {}};
+  double FGAP = 0;
+  bool FHasGAP = false;
+};

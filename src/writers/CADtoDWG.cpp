@@ -1,0 +1,361 @@
+// The DWG writer's file: the ten section streams, the order they are filled and written, and the
+// sections of fixed layout (file header with its locators, auxiliary header, preview, free space,
+// template, second header).
+#include "writers/CADtoDWG.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/kvDWGHelpers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/Viewport.h"
+#include "platform/Bitmap.h"
+#include "platform/BmpCodec.h"
+#include "platform/Clock.h"
+#include "platform/ScopeExit.h"
+#include "render/CADImage.h"
+
+KV_EXPORT_CLASS_IMPL(TkvCADtoDWG)
+
+namespace {
+
+constexpr uint8_t cFileHeaderEnd[] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                      0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+constexpr uint8_t cPreviewBegin[] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                     0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+constexpr uint8_t cPreviewEnd[] = {0xE0, 0xDA, 0x92, 0xF8, 0x2B, 0xC9, 0xD7, 0xD7,
+                                   0x62, 0xA8, 0x35, 0xC0, 0x62, 0xBB, 0xEF, 0xD4};
+constexpr uint8_t cSecondHeaderBegin[] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                                          0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+constexpr uint8_t cSecondHeaderEnd[] = {0x2B, 0x84, 0xDE, 0x31, 0xD7, 0x6C, 0x60, 0x40,
+                                        0xAC, 0xDB, 0xBF, 0xF6, 0xED, 0xC3, 0x55, 0xFE};
+// The order the streams go into the file.
+constexpr int32_t cStreamOrder[] = {6, 5, 7, 0, 1, 8, 2, 3, 9, 4};
+constexpr int32_t cFileHeaderSize = 97;
+constexpr uint16_t cR2000VersionNumber = 23;
+
+void JulianOf(double ADate, uint32_t& ADay, uint32_t& AMs) {
+  if (std::fabs(ADate) <= 1e-12) {
+    ADay = AMs = 0;
+    return;
+  }
+  int32_t D = 0, M = 0;
+  DateTimeToJulian(ADate, D, M);
+  ADay = uint32_t(D);
+  AMs = uint32_t(M);
+}
+
+} // namespace
+
+TkvCADtoDWG::TkvCADtoDWG() {
+  FObjectsMap.SetFindBeforeAdd(false);
+}
+
+TkvCADtoDWG::~TkvCADtoDWG() {
+  ClearExportData();
+}
+
+void TkvCADtoDWG::Init(TkvCADImage* ACADImage) {
+  TkvCADDirectExport::Init(ACADImage);
+  const int32_t CP = GetConverter() ? GetConverter()->GetCodePage() : 0;
+  FDWGCodePage = uint8_t(CPToDWGCodePageIndex(CP, true));
+  FCodePage = uint32_t(DWGCodePageIndexToCP(FDWGCodePage, 0));
+  if (FCodePage == 0) FCodePage = uint32_t(GetLocaleAnsiCodePage());
+}
+
+ExceptClass TkvCADtoDWG::GetExportExceptionClass() const {
+  return &MakeExportException<EDWGExportError>;
+}
+
+void TkvCADtoDWG::SetVersion(TkvDWGVersion Value) {
+  if (Value != acR2000) throw EDWGUnsupportedExportVersion("Unsuported version");
+  TkvCADDirectExport::SetVersion(Value);
+}
+
+void TkvCADtoDWG::ClearExportData() {
+  // Before the base frees the substitute groups.
+  for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
+    E->SetHandle(0);
+  FEntitiesWithAddedHandles.clear();
+  for (auto It = FReplacedHandles.rbegin(); It != FReplacedHandles.rend(); ++It)
+    It->first->SetHandle(It->second);
+  FReplacedHandles.clear();
+  TkvCADDirectExport::ClearExportData();
+  FOleFrameId = 0;
+  FGroupDepth = 0;
+  for (auto& S : FSections)
+    S.clear();
+  FClasses.clear();
+  FObjectsMap.Clear();
+  FCreatedElements.Clear();
+  FWrittenHandles.clear();
+  FModelSpaceHandle = FPaperSpaceHandle = 0;
+  FACADXDataAppID = FXDataAppID = 0;
+  FCreatedEndBlk.clear();
+  FCreatedSeqEnd.clear();
+  for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
+    E->SetHandle(0);
+  FEntitiesWithAddedHandles.clear();
+  if (FAddedViewPort && FAddedViewPortLayout)
+    if (TkvDXFBlock* B = FAddedViewPortLayout->GetPaperSpaceBlock()) {
+      const int32_t I = B->IndexOfEntity(FAddedViewPort.get());
+      if (I >= 0) B->DeleteEntity(I);
+    }
+  FAddedViewPort.reset();
+  FAddedViewPortLayout = nullptr;
+  FTemporaries.clear();
+}
+
+int32_t TkvCADtoDWG::GetObjectTypeBitCount(uint16_t ADWGObjCode) {
+  TkvDWGBits B;
+  return B.WriteOT(ADWGObjCode);
+}
+
+// ---- sections
+
+void TkvCADtoDWG::WriteSection(int32_t AIndex, const TkvDWGBits& ABits, bool AClear,
+                               std::span<const uint8_t> ABegin, std::span<const uint8_t> AEnd) {
+  RaiseIf(AIndex < 0 || AIndex >= GetSectionStreamCount(), "The section number is invalid");
+  std::vector<uint8_t>& S = FSections[AIndex];
+  if (AClear) S.clear();
+  S.insert(S.end(), ABegin.begin(), ABegin.end());
+  ABits.AppendTo(S);
+  S.insert(S.end(), AEnd.begin(), AEnd.end());
+}
+
+uint32_t TkvCADtoDWG::SectionOffset(int32_t AIndex) const {
+  uint32_t Offset = 0;
+  for (int32_t I : cStreamOrder) {
+    if (I == AIndex) break;
+    Offset += uint32_t(FSections[I].size());
+  }
+  return Offset;
+}
+
+void TkvCADtoDWG::ExportToStream(TStream& S) {
+  // Handles given to entities for this export go back also when it fails.
+  TScopeExit Reset([this] {
+    for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
+      E->SetHandle(0);
+    FEntitiesWithAddedHandles.clear();
+    for (auto It = FReplacedHandles.rbegin(); It != FReplacedHandles.rend(); ++It)
+      It->first->SetHandle(It->second);
+    FReplacedHandles.clear();
+    FTemporaries.clear();
+  });
+  DoProgress(psStarting, 0);
+  RaiseHandleCounter();
+  PrepareCreatedElements();
+  double Now = NowDateTime();
+  // The creation time lies 2 ms before the update time.
+  double Ms = std::round((Now - std::floor(Now)) * 86400000.0);
+  const double MsOfSecond = std::fmod(Ms, 1000.0);
+  if (MsOfSecond < 2) Now += (2 - MsOfSecond) / 86400000.0;
+  const double Updated = Now;
+  const double Created = Now - 2 / 86400000.0;
+  WriteClassesSection(512);
+  DoProgress(psRunning, 10);
+  WriteObjectsSection();
+  const uint64_t HandSeed = GetNextHandle();
+  DoProgress(psRunning, 70);
+  FSections[6].assign(cFileHeaderSize - sizeof cFileHeaderEnd, 0);
+  FSections[6].insert(FSections[6].end(), std::begin(cFileHeaderEnd), std::end(cFileHeaderEnd));
+  DoProgress(psRunning, 80);
+  WriteAuxHeader(Created, Updated, HandSeed);
+  WritePreview();
+  WriteHeaderVariables(Created, Updated, HandSeed);
+  WriteObjectMap();
+  WriteFreeSpace(Updated);
+  WriteTemplate();
+  DoProgress(psRunning, 90);
+  WriteSecondHeader(HandSeed);
+  WriteFileHeader();
+  DoProgress(psRunning, 95);
+  std::vector<uint8_t> File;
+  for (int32_t I : cStreamOrder)
+    File.insert(File.end(), FSections[I].begin(), FSections[I].end());
+  RaiseIf(S.Write(File.data(), int64_t(File.size())) != int64_t(File.size()),
+          "The file could not be written");
+  DoProgress(psEnding, 100);
+}
+
+void TkvCADtoDWG::WriteAuxHeader(double ACreated, double AUpdated, uint64_t AHandSeed) {
+  TkvDWGBits B;
+  B.WriteRC(0xFF);
+  B.WriteRC(0x77);
+  B.WriteRC(0x01);
+  B.WriteRS(cR2000VersionNumber);
+  B.WriteRS(FMaintenanceVersion);
+  B.WriteRL(1);
+  B.WriteRL(0xFFFFFFFF);
+  B.WriteRS(1);
+  B.WriteRS(0);
+  B.WriteRL(0);
+  for (int I = 0; I < 2; ++I) {
+    B.WriteRS(cR2000VersionNumber);
+    B.WriteRS(FMaintenanceVersion);
+  }
+  for (uint16_t V : {5, 2195, 5, 2195, 0, 1})
+    B.WriteRS(V);
+  for (int I = 0; I < 5; ++I)
+    B.WriteRL(0);
+  uint32_t Day = 0, Ms = 0;
+  JulianOf(ACreated, Day, Ms);
+  B.WriteRL(Day);
+  B.WriteRL(Ms);
+  JulianOf(AUpdated, Day, Ms);
+  B.WriteRL(Day);
+  B.WriteRL(Ms);
+  B.WriteRL(AHandSeed >= 0x7FFFFFFF ? 0xFFFFFFFF : uint32_t(AHandSeed));
+  B.WriteRL(0);
+  B.WriteRS(0);
+  B.WriteRS(1);
+  for (int I = 0; I < 3; ++I)
+    B.WriteRL(0);
+  B.WriteRL(1);
+  for (int I = 0; I < 4; ++I)
+    B.WriteRL(0);
+  WriteSection(5, B, true);
+}
+
+void TkvCADtoDWG::WritePreview() {
+  std::vector<uint8_t> Dib;
+  {
+    TBitmap Bitmap;
+    Bitmap.SetPixelFormat(pf8bit);
+    Bitmap.SetSize(180, 85);
+    try {
+      if (GetCADImage()) GetCADImage()->Draw(Bitmap.GetCanvas(), TRect{0, 0, 180, 85});
+      Bitmap.FreeCanvas();
+    } catch (const std::exception&) {
+      // A drawing that cannot be drawn still gets its (blank) preview.
+    }
+    TMemoryStream M;
+    WriteDib(Bitmap, M);
+    Dib.assign(M.GetMemory(), M.GetMemory() + M.GetSize());
+  }
+  const uint32_t Start = cFileHeaderSize + uint32_t(FSections[5].size());
+  TkvDWGBits B;
+  // Offsets after the begin sentinel: RL overall size (4), RC count (1), two entries of 9 bytes.
+  const uint32_t HeaderData = Start + 16 + 4 + 1 + 9 + 9;
+  const uint32_t BmpData = HeaderData + 80;
+  B.WriteRL(0);
+  B.WriteRC(2);
+  B.WriteRC(1);
+  B.WriteRL(HeaderData);
+  B.WriteRL(80);
+  B.WriteRC(2);
+  B.WriteRL(BmpData);
+  B.WriteRL(uint32_t(Dib.size()));
+  B.WriteBytes(uint8_t(0), 80);
+  B.WriteBytes(Dib.data(), uint32_t(Dib.size()));
+  B.UpdateRL(0, B.Size() - 4);
+  WriteSection(7, B, true, cPreviewBegin, cPreviewEnd);
+}
+
+void TkvCADtoDWG::WriteFreeSpace(double AUpdated) {
+  TkvDWGBits B;
+  B.WriteRL(0);
+  B.WriteRL(uint32_t(FObjectsMap.Count() + 4));
+  uint32_t Day = 0, Ms = 0;
+  JulianOf(AUpdated, Day, Ms);
+  B.WriteRL(Day);
+  B.WriteRL(Ms);
+  B.WriteRL(SectionOffset(8));
+  B.WriteRC(4);
+  static const char Name[] = "Quarnelworks";
+  B.WriteBytes(Name, 12);
+  B.WriteBytes(uint8_t(0), 20);
+  WriteSection(3, B, true);
+}
+
+void TkvCADtoDWG::WriteTemplate() {
+  TkvDWGBits B;
+  B.WriteRS(0);
+  B.WriteRS(1);
+  WriteSection(4, B, true);
+}
+
+namespace {
+
+struct TLocator {
+  uint8_t Number;
+  uint32_t Offset;
+  uint32_t Size;
+};
+
+} // namespace
+
+void TkvCADtoDWG::WriteSecondHeader(uint64_t AHandSeed) {
+  FSections[9].clear();
+  const uint32_t Own = SectionOffset(9);
+  TLocator L[6];
+  for (uint8_t I = 0; I < 5; ++I)
+    L[I] = {I, SectionOffset(I), uint32_t(FSections[I].size())};
+  L[1].Size -= 512;
+  L[5] = {5, cFileHeaderSize, uint32_t(FSections[5].size())};
+  TkvDWGBits B;
+  B.WriteRL(0);
+  B.WriteBL(Own);
+  B.WriteBytes("AC1015", 6);
+  B.WriteBytes(uint8_t(0), 5);
+  B.WriteRC(FMaintenanceVersion);
+  B.WriteRC(1);
+  B.WriteBS(0x0617);
+  B.WriteRS(FDWGCodePage);
+  B.WriteBS(6);
+  for (const TLocator& R : L) {
+    B.WriteRC(R.Number);
+    B.WriteBL(R.Number == 4 ? 0 : R.Offset);
+    B.WriteBL(R.Size);
+  }
+  B.WriteBS(14);
+  const uint64_t Handles[14] = {AHandSeed,
+                                TableHandle(csBlocks, 48),
+                                TableHandle(csLayers, 50),
+                                TableHandle(csStyles, 52),
+                                TableHandle(csLTypes, 56),
+                                CreatedHandle(60),
+                                CreatedHandle(62),
+                                TableHandle(csVPorts, 64),
+                                CreatedHandle(66),
+                                TableHandle(csDimStyles, 68),
+                                CreatedHandle(70),
+                                GetDictionaryHandle("DICTIONARY (NAMED OBJECTS)"),
+                                GetDictionaryHandle("ACAD_MLINESTYLE"),
+                                GetDictionaryHandle("ACAD_GROUP")};
+  for (uint8_t I = 0; I < 14; ++I)
+    B.WriteHandleRecord(Handles[I], I);
+  B.UpdateRL(0, B.Size() + 14);
+  B.WriteCRC8(0xC0C1, false);
+  B.WriteBytes(uint8_t(0), 8);
+  WriteSection(9, B, true, cSecondHeaderBegin, cSecondHeaderEnd);
+}
+
+void TkvCADtoDWG::WriteFileHeader() {
+  TkvDWGBits B;
+  B.WriteBytes("AC1015", 6);
+  static const uint8_t Fixed[] = {0, 0, 0, 0, 0, 6, 1};
+  B.WriteBytes(Fixed, 7);
+  B.WriteRL(cFileHeaderSize + uint32_t(FSections[5].size()));
+  B.WriteRS(0x061D);
+  B.WriteRS(FDWGCodePage);
+  B.WriteRL(6);
+  for (uint8_t I = 0; I < 6; ++I) {
+    B.WriteRC(I);
+    if (I == 5) {
+      B.WriteRL(cFileHeaderSize);
+      B.WriteRL(uint32_t(FSections[5].size()));
+      continue;
+    }
+    B.WriteRL(SectionOffset(I));
+    B.WriteRL(uint32_t(FSections[I].size()) - (I == 1 ? 512 : 0));
+  }
+  // The seed 0 and the exclusive-or of six locator records.
+  const uint16_t CRC = CalcCRC16(B.Data(), 0, B.Size()) ^ 0x8461;
+  B.WriteRS(CRC);
+  B.WriteSentinel(cFileHeaderEnd);
+  WriteSection(6, B, true);
+}

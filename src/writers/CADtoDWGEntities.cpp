@@ -1,0 +1,982 @@
+// The DWG writer's entity records: the walk of a layout, the type of each entity and the
+// type-specific data and handles of each record kind, with the records that follow an entity
+// (vertices, attributes, SEQEND).
+#include <cmath>
+
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/Viewport.h"
+#include "model/entities/Arc.h"
+#include "model/entities/Attrib.h"
+#include "model/entities/Circle.h"
+#include "model/entities/CurvePolygon.h"
+#include "model/entities/Dimension.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Face3D.h"
+#include "model/entities/Hatch.h"
+#include "model/entities/HatchPatternData.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Leader.h"
+#include "model/entities/Line.h"
+#include "model/entities/MInsert.h"
+#include "model/entities/MLine.h"
+#include "model/entities/MText.h"
+#include "model/entities/Ole2Frame.h"
+#include "model/entities/Point.h"
+#include "model/entities/PolyPolygon.h"
+#include "model/entities/PolyPolygonWipeout.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Solid.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
+#include "model/entities/Tolerance.h"
+#include "model/entities/Vertex.h"
+#include "model/kv2DCurve.h"
+#include "platform/Text.h"
+#include "writers/CADtoDWG.h"
+#include "writers/kvOle.h"
+
+namespace {
+
+constexpr double cRadPerDeg = M_PI / 180.0;
+
+double ThicknessOf(const TkvDXFEntity* E) {
+  auto* P = dynamic_cast<const TkvDXFPenLine*>(E);
+  return P ? P->GetZThick() : 0.0;
+}
+
+bool IsZero(double V) {
+  return std::fabs(V) <= 1e-12;
+}
+
+bool SameRelative(double A, double B) {
+  return std::fabs(A - B) <= std::max(1e-9, 1e-9 * std::min(std::fabs(A), std::fabs(B)));
+}
+
+bool SamePoint(const TFPoint& A, const TFPoint& B) {
+  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9 &&
+         std::fabs(A.Z - B.Z) <= 1e-9;
+}
+
+// "^I" and "^J" (any case) become a tab and a line feed.
+std::string DecodeCaretControls(const std::string& AText) {
+  std::string R;
+  R.reserve(AText.size());
+  for (size_t I = 0; I < AText.size(); ++I) {
+    if (AText[I] == '^' && I + 1 < AText.size()) {
+      const char C = char(AText[I + 1] & ~0x20);
+      if (C == 'I' || C == 'J') {
+        R += C == 'I' ? '\t' : '\n';
+        ++I;
+        continue;
+      }
+    }
+    R += AText[I];
+  }
+  return R;
+}
+
+// The oblique angle a text record holds, in degrees: slants past 85 degrees fold back.
+double TextOblique(double AAngle) {
+  double A = std::fabs(AAngle);
+  if (A > 85 && A <= 180) A -= 180;
+  if (A > 180 && A < 275) A += 180;
+  return AAngle < 0 ? -A : A;
+}
+
+// The attributes of an insert, in order.
+std::vector<TkvDXFEntity*> AttribsOf(const TkvDXFEntity* AInsert) {
+  std::vector<TkvDXFEntity*> R;
+  for (int32_t I = 0, N = AInsert->GetCount(); I < N; ++I)
+    if (TkvDXFEntity* E = AInsert->GetEntity(I); E && (E->GetEntType() & 0x7F) == ceAttrib)
+      R.push_back(E);
+  return R;
+}
+
+TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
+  return (E->GetEntType() & 0x7F) == cePolyline ? dynamic_cast<TkvDXFPolyline*>(E) : nullptr;
+}
+
+} // namespace
+
+void TkvCADtoDWG::WriteLayoutEntities(TkvDXFLayout* ALayout, uint8_t AEntMode) {
+  TkvDXFBlock* B = ALayout ? ALayout->GetPaperSpaceBlock() : nullptr;
+  if (!B) return;
+  const uint64_t Owner = GetSpaceBlockHandle(AEntMode == 1);
+  for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    TkvDirectExportData D = MakeDirectExportData(Owner, AEntMode, GetPrevGroupHandle(B, I),
+                                                 GetNextGroupHandle(B, I), 0, nullptr, 0);
+    ExportEntity(B->GetEntity(I), &D, false);
+  }
+}
+
+uint64_t TkvCADtoDWG::GetTextStyleHandle(TkvDXFEntity* AStyle, bool AIsDimStyle) {
+  const std::string Name = AStyle ? AStyle->GetName() : std::string();
+  TkvDXFGroup* G = GetConverter()->GetSection(AIsDimStyle ? csDimStyles : csStyles);
+  TkvDXFEntity* S = G && !Name.empty() ? G->FindEntByName(Name) : nullptr;
+  if (!S && !AIsDimStyle)
+    for (TkvDXFEntity* E : FStyleEntries)
+      if (Utf8SameText(E->GetName(), Name.empty() ? std::string("STANDARD") : Name)) S = E;
+  return S ? HandleOf(S, false) : 0;
+}
+
+uint16_t TkvCADtoDWG::RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
+                                       const TkvDirectExportData& AData) {
+  if (AData.UseEntCode) return ACode;
+  const uint8_t Kind = AEntity->GetEntType() & 0x7F;
+  if (auto* V = dynamic_cast<TkvDXFVertex*>(AEntity)) {
+    if (V->HasPolyFaceIndexes()) return 14;
+    switch (AData.OwnerDWGCode) {
+    case 15:
+      return 10;
+    case 16:
+      return 11;
+    case 30:
+      return 12;
+    default:
+      return 13;
+    }
+  }
+  if (TkvDXFPolyline* P = AsPolyline(AEntity)) {
+    if (P->GetIsPolygonMesh()) return 30;
+    if (P->GetIsPolyFaceMesh()) return 29;
+    return P->GetPolyline3D() ? 16 : 15;
+  }
+  if (Kind == ceInsert && dynamic_cast<TkvCADMInsert*>(AEntity)) return 8;
+  if (Kind == ceDimension) return 21;
+  if (dynamic_cast<TkvCADPolyPolygon*>(AEntity) && ACode == 0 && Kind == ceMPolygon) return 3001;
+  return ACode;
+}
+
+bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                                  const TkvDirectExportData& AData,
+                                  std::vector<TkvDWGHandle>& AHandles) {
+  switch (ACode) {
+  case 1:
+  case 2:
+  case 3: {
+    auto* T = dynamic_cast<TkvDXFText*>(AEntity);
+    if (!T) return false;
+    const int64_t FlagsAt = ABits.Position();
+    ABits.WriteRC(0xFF);
+    uint8_t Mask = 0;
+    TFPoint P = T->GetPoint();
+    if (T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0) &&
+        SameRelative(T->GetPoint1().X, P.X) && SameRelative(T->GetPoint1().Y, P.Y))
+      P = T->GetStartPoint();
+    if (!IsZero(P.Z)) {
+      ABits.WriteRD(P.Z);
+      Mask |= 0x01;
+    }
+    ABits.Write2RD(P);
+    if (T->HasPoint1()) {
+      ABits.WriteDD(T->GetPoint1().X, P.X);
+      ABits.WriteDD(T->GetPoint1().Y, P.Y);
+      Mask |= 0x02;
+    }
+    ABits.WriteBE(T->GetExtrusion());
+    ABits.WriteBT(0);
+    const double Oblique = TextOblique(T->GetObliqueAngle()) * cRadPerDeg;
+    if (!IsZero(Oblique)) {
+      ABits.WriteRD(Oblique);
+      Mask |= 0x04;
+    }
+    if (!IsZero(T->GetRotation())) {
+      ABits.WriteRD(T->GetRotation() * cRadPerDeg);
+      Mask |= 0x08;
+    }
+    ABits.WriteRD(T->GetHeight());
+    if (!IsZero(T->GetScale())) {
+      ABits.WriteRD(T->GetScale());
+      Mask |= 0x10;
+    }
+    ABits.WriteTV(GetEntityText(T), FCodePage);
+    if (T->GetGeneration() != 0) {
+      ABits.WriteBS(T->GetGeneration());
+      Mask |= 0x20;
+    }
+    if (T->GetHAlign() != 0) {
+      ABits.WriteBS(T->GetHAlign());
+      Mask |= 0x40;
+    }
+    if (T->GetVAlign() != 0) {
+      ABits.WriteBS(T->GetVAlign());
+      Mask |= 0x80;
+    }
+    ABits.UpdateRC(FlagsAt, uint8_t(~Mask));
+    if (ACode != 1) {
+      auto* A = dynamic_cast<TkvDXFAttdef*>(T);
+      ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);
+      ABits.WriteBS(0);
+      ABits.WriteRC(uint8_t(A ? A->GetFlags() : 0));
+      if (ACode == 3) ABits.WriteTV("", FCodePage);
+    }
+    AHandles.push_back({GetTextStyleHandle(T->GetStyle(), false), 5});
+    return true;
+  }
+  case 33: {
+    auto* S = dynamic_cast<TkvDXFShape*>(AEntity);
+    if (!S) return false;
+    ABits.Write3BD(S->GetPoint());
+    ABits.WriteBD(S->GetHeight());
+    ABits.WriteBD(S->GetRotation() * cRadPerDeg);
+    ABits.WriteBD(S->GetScale());
+    ABits.WriteBD(S->GetObliqueAngle() * cRadPerDeg);
+    ABits.WriteBD(0);
+    ABits.WriteBS(S->GetShapeNumber());
+    ABits.Write3BD(S->GetExtrusion());
+    uint64_t Style = S->GetStyle() ? HandleOf(S->GetStyle(), false) : 0;
+    if (!Style) Style = GetTextStyleHandle(nullptr, false);
+    AHandles.push_back({Style, 5});
+    return true;
+  }
+  case 31:
+  case 32: {
+    auto* S = dynamic_cast<TkvDXFSolid*>(AEntity);
+    if (!S) return false;
+    ABits.WriteBT(ThicknessOf(S));
+    ABits.WriteBD(S->GetPoint().Z);
+    ABits.Write2RD(S->GetPoint());
+    ABits.Write2RD(S->GetPoint1());
+    ABits.Write2RD(S->GetPoint2());
+    ABits.Write2RD(S->GetPoint3());
+    ABits.WriteBE(S->GetExtrusion());
+    return true;
+  }
+  case 28: {
+    auto* F = dynamic_cast<TkvDXFSolid*>(AEntity);
+    if (!F) return false;
+    const int32_t Flags = F->GetFlags();
+    const TFPoint P = F->GetPoint();
+    ABits.WriteBit(Flags == 0);
+    ABits.WriteBit(P.Z == 0);
+    ABits.Write2RD(P);
+    if (P.Z != 0) ABits.WriteRD(P.Z);
+    ABits.Write3DD(F->GetPoint1(), P);
+    ABits.Write3DD(F->GetPoint2(), F->GetPoint1());
+    ABits.Write3DD(F->GetPoint3(), F->GetPoint2());
+    if (Flags != 0) ABits.WriteBS(uint16_t(Flags));
+    return true;
+  }
+  case 17:
+  case 18: {
+    auto* C = dynamic_cast<TkvDXFCircle*>(AEntity);
+    if (!C) return false;
+    ABits.Write3BD(C->GetPoint());
+    ABits.WriteBD(C->GetRadius());
+    ABits.WriteBT(ThicknessOf(C));
+    ABits.WriteBE(C->GetExtrusion());
+    if (ACode == 17) {
+      auto* A = dynamic_cast<TkvDXFArc*>(C);
+      if (!A) return false;
+      ABits.WriteBD(A->GetStartAngle() * cRadPerDeg);
+      ABits.WriteBD(A->GetEndAngle() * cRadPerDeg);
+    }
+    return true;
+  }
+  case 19: {
+    auto* L = dynamic_cast<TkvDXFLine*>(AEntity);
+    if (!L) return false;
+    const TFPoint P = L->GetPoint(), Q = L->GetPoint1();
+    const bool ZeroZ = P.Z == 0 && Q.Z == 0;
+    ABits.WriteBit(ZeroZ);
+    ABits.WriteRD(P.X);
+    ABits.WriteDD(Q.X, P.X);
+    ABits.WriteRD(P.Y);
+    ABits.WriteDD(Q.Y, P.Y);
+    if (!ZeroZ) {
+      ABits.WriteRD(P.Z);
+      ABits.WriteDD(Q.Z, P.Z);
+    }
+    ABits.WriteBT(ThicknessOf(L));
+    ABits.WriteBE(L->GetExtrusion());
+    return true;
+  }
+  case 27: {
+    auto* P = dynamic_cast<TkvDXFCustomVertex*>(AEntity);
+    ABits.Write3BD(P ? P->GetPoint() : TFPoint{0, 0, 0});
+    ABits.WriteBT(ThicknessOf(AEntity));
+    ABits.WriteBE(AEntity->GetExtrusion());
+    ABits.WriteBD(0);
+    return true;
+  }
+  case 35: {
+    auto* E = dynamic_cast<TkvDXFEllipse*>(AEntity);
+    if (!E) return false;
+    const TFPoint N = E->GetExtrusion();
+    ABits.Write3BDPreExtruded(E->GetPoint(), N);
+    ABits.Write3BDPreExtruded(E->GetRadPt(), N);
+    ABits.Write3BD(N);
+    ABits.WriteBD(E->GetRatio());
+    if (std::fabs(E->GetStartAngle() - E->GetEndAngle()) <= 1e-16) {
+      ABits.WriteBD(0);
+      ABits.WriteBD(2 * M_PI);
+    } else {
+      ABits.WriteBD(E->GetStartAngle() * cRadPerDeg);
+      ABits.WriteBD(E->GetEndAngle() * cRadPerDeg);
+    }
+    return true;
+  }
+  case 36: {
+    auto* S = dynamic_cast<TkvDXFSpline*>(AEntity);
+    if (!S) return false;
+    const bool Inconsistent = S->ControlCount() + 4 < S->KnotCount();
+    const bool Fit = Inconsistent || S->IsByAngles();
+    ABits.WriteBS(Fit ? 2 : 1);
+    ABits.WriteBS(S->GetDegree());
+    if (!Fit) {
+      const bool Weighted = S->WeightCount() > 0;
+      ABits.WriteBit(S->GetFlags(), 0x04);
+      ABits.WriteBit(S->GetClosed());
+      ABits.WriteBit(S->GetFlags(), 0x01);
+      ABits.WriteBD(1e-7);
+      ABits.WriteBD(1e-7);
+      ABits.WriteBL(uint32_t(S->KnotCount()));
+      ABits.WriteBL(uint32_t(S->ControlCount()));
+      ABits.WriteBit(Weighted);
+      for (int32_t I = 0; I < S->KnotCount(); ++I)
+        ABits.WriteBD(S->GetKnot(I));
+      for (int32_t I = 0; I < S->ControlCount(); ++I) {
+        ABits.Write3BD(S->GetControlPoint(I));
+        if (Weighted) ABits.WriteBD(S->GetWeight(I));
+      }
+    } else {
+      ABits.WriteBD(1e-10);
+      ABits.Write3BD(S->GetBeginningTangent());
+      ABits.Write3BD(S->GetEndingTangent());
+      if (Inconsistent) {
+        ABits.WriteBL(uint32_t(S->PointCount()));
+        for (int32_t I = 0; I < S->PointCount(); ++I)
+          ABits.Write3BD(S->GetPolyPoint(I));
+      } else {
+        ABits.WriteBL(uint32_t(S->FitCount()));
+        for (int32_t I = 0; I < S->FitCount(); ++I)
+          ABits.Write3BD(S->GetFitPoint(I));
+      }
+    }
+    return true;
+  }
+  case 77:
+    return WriteLWPolylineData(AEntity, ABits);
+  case 15:
+  case 16:
+  case 29:
+  case 30:
+    return WritePolylineData(AEntity, ABits, ACode, AHandles);
+  case 10:
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+    return WriteVertexData(AData.Owner, AEntity, ABits, ACode);
+  case 7:
+  case 8:
+    return WriteInsertData(AEntity, ABits, ACode, AHandles);
+  case 21:
+    return WriteDimensionData(AEntity, ABits, AHandles);
+  case 44: {
+    auto* M = dynamic_cast<TkvDXFMText*>(AEntity);
+    if (!M) return false;
+    ABits.Write3BD(M->GetPoint());
+    ABits.Write3BD(M->GetExtrusion());
+    if (M->HasPoint1())
+      ABits.WriteXDirection(true, M->GetPoint1());
+    else
+      ABits.WriteXDirection(double(M->GetAngle()), M->GetExtrusion());
+    ABits.WriteBD(M->GetRectWidth());
+    ABits.WriteBD(M->GetHeight());
+    ABits.WriteBS(M->GetAlign());
+    ABits.WriteBS(1);
+    ABits.WriteBD(0);
+    ABits.WriteBD(0);
+    ABits.WriteTV(DecodeCaretControls(GetEntityText(M)), FCodePage, true);
+    ABits.WriteBS(M->GetLineSpacingStyle());
+    ABits.WriteBD(M->GetLineSpacingFactor());
+    ABits.WriteBit(false);
+    AHandles.push_back({GetTextStyleHandle(M->GetStyle(), false), 5});
+    return true;
+  }
+  case 34:
+    return WriteViewportData(AEntity, ABits, AHandles);
+  case 45: {
+    auto* L = dynamic_cast<TkvDXFLeader*>(AEntity);
+    if (!L) return false;
+    ABits.WriteBit(false);
+    ABits.WriteBS(3);
+    ABits.WriteBS(L->GetIsSpline() ? 1 : 0);
+    const int32_t N = L->ControlCount();
+    ABits.WriteBL(N > 0 ? uint32_t(N) : 1);
+    for (int32_t I = 0; I < N; ++I)
+      ABits.Write3BD(L->GetControlPoint(I));
+    if (N == 0) ABits.Write3BD(TFPoint{0, 0, 0});
+    ABits.Write3BD(N > 0 ? L->GetControlPoint(0) : TFPoint{0, 0, 0});
+    ABits.Write3BD(L->GetExtrusion());
+    ABits.Write3BD(TFPoint{1, 0, 0});
+    ABits.Write3BD(TFPoint{0, 0, 0});
+    ABits.Write3BD(TFPoint{0, 0, 0});
+    ABits.WriteBD(0);
+    ABits.WriteBD(0);
+    ABits.WriteBit(false);
+    ABits.WriteBit(L->GetArrowhead());
+    ABits.WriteBS(8);
+    ABits.WriteBit(false);
+    ABits.WriteBit(false);
+    AHandles.push_back({0, 5});
+    AHandles.push_back({GetTextStyleHandle(L->GetDimStyle(), true), 5});
+    return true;
+  }
+  case 46: {
+    auto* T = dynamic_cast<TkvDXFTolerance*>(AEntity);
+    if (!T) return false;
+    ABits.Write3BD(T->GetPoint());
+    ABits.WriteXDirection(T->HasPoint1(), T->GetPoint1());
+    ABits.Write3BD(T->GetExtrusion());
+    ABits.WriteTV(DecodeCaretControls(T->GetText()), FCodePage, true);
+    AHandles.push_back({GetTextStyleHandle(T->GetDimStyle(), true), 5});
+    return true;
+  }
+  case 47: {
+    auto* M = dynamic_cast<TkvCADMLine*>(AEntity);
+    if (!M) return false;
+    ABits.WriteBD(M->GetScaleFactor());
+    ABits.WriteRC(M->GetJustify());
+    ABits.Write3BD(M->GetStartPoint());
+    ABits.Write3BD(M->GetExtrusion());
+    ABits.WriteBS(uint16_t(M->GetFlags()));
+    const int32_t N = M->ItemsCount();
+    ABits.WriteRC(uint8_t(N > 0 ? M->GetItem(0)->ParamsCount() : 0));
+    ABits.WriteBS(uint16_t(N));
+    for (int32_t I = 0; I < N; ++I) {
+      TkvMVertex* V = M->GetItem(I);
+      ABits.Write3BD(V->GetPoint());
+      ABits.Write3BD(V->GetDirection());
+      ABits.Write3BD(V->GetMiter());
+      const int32_t Lines = N > 0 ? M->GetItem(0)->ParamsCount() : 0;
+      for (int32_t K = 0; K < Lines; ++K) {
+        const int32_t Count = K < V->ParamsCount() ? V->GetPCount(K) : 0;
+        ABits.WriteBS(uint16_t(Count));
+        for (int32_t J = 0; J < Count; ++J)
+          ABits.WriteBD(V->GetParam(K, J));
+        ABits.WriteBS(0);
+      }
+    }
+    AHandles.push_back({M->GetStyle() ? HandleOf(M->GetStyle(), false) : 0, 5});
+    return true;
+  }
+  case 74:
+    return WriteOle2FrameData(AEntity, ABits);
+  case 78:
+  case 3001:
+    return WriteHatchData(AEntity, ABits, ACode);
+  case 3002:
+  case 3003:
+    return WriteRasterData(AEntity, ABits, ACode, AHandles);
+  default:
+    return false;
+  }
+}
+
+bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
+  auto* P = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  if (!P) return false;
+  std::vector<TkvDXFVertex*> V;
+  for (int32_t I = 0, N = P->GetCount(); I < N; ++I)
+    if (auto* X = dynamic_cast<TkvDXFVertex*>(P->GetEntity(I))) V.push_back(X);
+  bool Bulges = false, Widths = false;
+  for (TkvDXFVertex* X : V) {
+    Bulges = Bulges || X->GetBulge() != 0;
+    Widths = Widths || X->GetStartWidth() != 0 || X->GetEndWidth() != 0;
+  }
+  const TFPoint N = P->GetExtrusion();
+  const bool Normal = !SamePoint(N, TFPoint{0, 0, 1});
+  uint16_t Flags = 0;
+  if (!IsZero(P->GetGlobalWidth())) Flags |= 0x04;
+  if (!IsZero(P->GetElevation())) Flags |= 0x08;
+  if (!IsZero(ThicknessOf(P))) Flags |= 0x02;
+  if (P->GetClosed()) Flags |= 0x200;
+  if (Normal) Flags |= 0x01;
+  if (Bulges) Flags |= 0x10;
+  if (Widths) Flags |= 0x20;
+  ABits.WriteBS(Flags);
+  if (Flags & 0x04) ABits.WriteBD(P->GetGlobalWidth());
+  if (Flags & 0x08) ABits.WriteBD(P->GetElevation());
+  if (Flags & 0x02) ABits.WriteBD(ThicknessOf(P));
+  if (Flags & 0x01) ABits.Write3BD(N);
+  ABits.WriteBL(V.empty() ? 2 : uint32_t(V.size()));
+  if (Bulges) ABits.WriteBL(uint32_t(V.size()));
+  if (Widths) ABits.WriteBL(uint32_t(V.size()));
+  if (V.empty()) {
+    ABits.Write2RD(TF2DPoint{0, 0});
+    ABits.WriteDD(0, 0);
+    ABits.WriteDD(0, 0);
+  } else {
+    ABits.Write2RD(V[0]->GetPoint());
+    for (size_t I = 1; I < V.size(); ++I) {
+      ABits.WriteDD(V[I]->GetPoint().X, V[I - 1]->GetPoint().X);
+      ABits.WriteDD(V[I]->GetPoint().Y, V[I - 1]->GetPoint().Y);
+    }
+  }
+  if (Bulges)
+    for (TkvDXFVertex* X : V)
+      ABits.WriteBD(X->GetBulge());
+  if (Widths)
+    for (TkvDXFVertex* X : V) {
+      ABits.WriteBD(X->GetStartWidth());
+      ABits.WriteBD(X->GetEndWidth());
+    }
+  return true;
+}
+
+bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                                    std::vector<TkvDWGHandle>& AHandles) {
+  auto* P = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  if (!P) return false;
+  const uint16_t Closed = P->GetClosed() ? 1 : 0;
+  switch (ACode) {
+  case 15:
+    ABits.WriteBS(Closed);
+    ABits.WriteBS(0);
+    if (IsZero(P->GetGlobalWidth())) {
+      ABits.WriteBD(P->GetStartWidth());
+      ABits.WriteBD(P->GetEndWidth());
+    } else {
+      ABits.WriteBD(P->GetGlobalWidth());
+      ABits.WriteBD(P->GetGlobalWidth());
+    }
+    ABits.WriteBT(ThicknessOf(P));
+    ABits.WriteBD(P->GetElevation());
+    ABits.WriteBE(P->GetExtrusion());
+    break;
+  case 16:
+    ABits.WriteRC(0);
+    ABits.WriteRC(uint8_t(Closed));
+    break;
+  case 29:
+    ABits.WriteBS(uint16_t(P->GetMeshM()));
+    ABits.WriteBS(uint16_t(P->GetMeshN()));
+    break;
+  default:
+    ABits.WriteBS(uint16_t(P->GetFlags() | Closed));
+    ABits.WriteBS(0);
+    ABits.WriteBS(uint16_t(P->GetMeshM()));
+    ABits.WriteBS(uint16_t(P->GetMeshN()));
+    ABits.WriteBS(0);
+    ABits.WriteBS(0);
+  }
+  uint64_t First = 0, Last = 0;
+  for (int32_t I = 0, N = P->GetCount(); I < N; ++I) {
+    TkvDXFEntity* V = P->GetEntity(I);
+    if (!V) continue;
+    const uint64_t H = HandleOf(V);
+    if (!First) First = H;
+    Last = H;
+  }
+  AHandles.push_back({First, 4});
+  AHandles.push_back({Last, 4});
+  AHandles.push_back({SeqEndHandle(P), 3});
+  return true;
+}
+
+bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                                  uint16_t ACode) {
+  auto* V = dynamic_cast<TkvDXFVertex*>(AEntity);
+  if (!V) return false;
+  if (ACode == 14) {
+    for (int32_t I = 1; I <= 4; ++I)
+      ABits.WriteBS(uint16_t(V->GetPolyFaceVertexIndex(I)));
+    return true;
+  }
+  ABits.WriteRC(uint8_t(V->GetFlags()));
+  if (ACode == 10) {
+    ABits.Write3BD(TFPoint{V->GetPoint().X, V->GetPoint().Y, 0});
+    const double S = V->GetStartWidth(), E = V->GetEndWidth();
+    if (!IsZero(S) && SameRelative(S, E))
+      ABits.WriteBD(-S);
+    else {
+      ABits.WriteBD(S);
+      ABits.WriteBD(E);
+    }
+    ABits.WriteBD(V->GetBulge());
+    ABits.WriteBD(0);
+    return true;
+  }
+  TFPoint P = V->GetPoint();
+  if (AOwner) {
+    const TFPoint N = AOwner->GetExtrusion();
+    if (N.X != 0 || N.Y != 0 || N.Z != 1) OCSToWCS(P, N);
+  }
+  ABits.Write3BD(P);
+  return true;
+}
+
+bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                                  std::vector<TkvDWGHandle>& AHandles) {
+  auto* I = dynamic_cast<TkvDXFInsert*>(AEntity);
+  if (!I) return false;
+  const TFPoint S = I->GetScale();
+  ABits.Write3BD(I->GetPoint());
+  if (SamePoint(S, TFPoint{1, 1, 1}))
+    ABits.WriteBB(3);
+  else if (SameRelative(S.Y, S.X) && SameRelative(S.Z, S.X)) {
+    ABits.WriteBB(2);
+    ABits.WriteRD(S.X);
+  } else if (SameRelative(S.X, 1.0)) {
+    ABits.WriteBB(1);
+    ABits.WriteDD(S.Y, 1.0);
+    ABits.WriteDD(S.Z, 1.0);
+  } else {
+    ABits.WriteBB(0);
+    ABits.WriteRD(S.X);
+    ABits.WriteDD(S.Y, S.X);
+    ABits.WriteDD(S.Z, S.X);
+  }
+  ABits.WriteBD(I->GetAngle() * cRadPerDeg);
+  ABits.Write3BD(I->GetExtrusion());
+  const std::vector<TkvDXFEntity*> List = AttribsOf(I);
+  const bool Attribs = !List.empty();
+  ABits.WriteBit(Attribs);
+  if (ACode == 8) {
+    auto* M = static_cast<TkvCADMInsert*>(I);
+    ABits.WriteBS(uint16_t(M->GetNumCols()));
+    ABits.WriteBS(uint16_t(M->GetNumRows()));
+    ABits.WriteBD(M->GetColSpacing());
+    ABits.WriteBD(M->GetRowSpacing());
+  }
+  TkvDXFBlock* B = I->GetBlock();
+  AHandles.push_back({B ? GetBlockHandleByName(B->GetName()) : 0, 5});
+  if (Attribs) {
+    AHandles.push_back({HandleOf(List.front()), 4});
+    AHandles.push_back({HandleOf(List.back()), 4});
+    AHandles.push_back({SeqEndHandle(I), 3});
+  }
+  return true;
+}
+
+bool TkvCADtoDWG::WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                                     std::vector<TkvDWGHandle>& AHandles) {
+  auto* D = dynamic_cast<TkvDXFDimension*>(AEntity);
+  if (!D) return false;
+  ABits.Write3BD(D->GetExtrusion());
+  ABits.Write2RD(D->GetMiddlePoint());
+  ABits.WriteBD(0);
+  ABits.WriteRC(0x0A);
+  ABits.WriteTV(D->GetTextOverride(), FCodePage);
+  ABits.WriteBD(0);
+  ABits.WriteBD(0);
+  ABits.Write3BD(D->GetScale());
+  ABits.WriteBD(D->GetAngle() * cRadPerDeg);
+  ABits.WriteBS(5);
+  ABits.WriteBS(1);
+  ABits.WriteBD(1.0);
+  ABits.WriteBD(-1.0);
+  ABits.Write2RD(D->GetPoint());
+  ABits.Write3BD(D->GetLinDefPoint1());
+  ABits.Write3BD(D->GetLinDefPoint2());
+  ABits.Write3BD(D->GetDefPoint());
+  ABits.WriteBD(0);
+  ABits.WriteBD(D->GetAngle() * cRadPerDeg);
+  AHandles.push_back({GetTextStyleHandle(D->GetStyle(), true), 5});
+  TkvDXFBlock* B = D->GetBlock();
+  AHandles.push_back({B ? GetBlockHandleByName(B->GetName()) : 0, 5});
+  return true;
+}
+
+bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
+                                    std::vector<TkvDWGHandle>& AHandles) {
+  auto* V = dynamic_cast<TkvDXFViewport*>(AEntity);
+  if (!V) return false;
+  ABits.Write3BD(V->GetPSpaceCenter());
+  ABits.WriteBD(V->GetPSpaceWidth());
+  ABits.WriteBD(V->GetPSpaceHeight());
+  ABits.Write3BD(V->GetViewTarget());
+  ABits.Write3BD(V->GetViewDirection());
+  ABits.WriteBD(V->GetViewTwistAngle() * cRadPerDeg);
+  ABits.WriteBD(V->GetMSpaceHeight());
+  ABits.WriteBD(50);
+  ABits.WriteBD(V->GetFrontClipPlane());
+  ABits.WriteBD(V->GetBackClipPlane());
+  ABits.WriteBD(0);
+  ABits.Write2RD(V->GetMSpaceCenter());
+  ABits.Write2RD(TF2DPoint{0, 0});
+  ABits.Write2RD(TF2DPoint{0.5, 0.5});
+  ABits.Write2RD(TF2DPoint{0, 0});
+  ABits.WriteBS(100);
+  std::vector<uint64_t> Frozen;
+  const TkvInt64List& Layers = V->GetFrozenLayers();
+  for (int32_t I = 0; I < Layers.GetCount(); ++I)
+    Frozen.push_back(uint64_t(Layers.GetItem(I)));
+  ABits.WriteBL(uint32_t(Frozen.size()));
+  ABits.WriteBL(uint32_t(V->GetFlags()));
+  ABits.WriteTV("", FCodePage);
+  ABits.WriteRC(0);
+  ABits.WriteBit(false);
+  ABits.WriteBit(true);
+  ABits.Write3BD(TFPoint{0, 0, 1});
+  ABits.Write3BD(TFPoint{1, 0, 0});
+  ABits.Write3BD(TFPoint{0, 1, 0});
+  ABits.WriteBD(0);
+  ABits.WriteBS(0);
+  for (uint64_t H : Frozen)
+    AHandles.push_back({H, 5});
+  TkvDXFEntity* Clip = V->GetBoundary(GetConverter());
+  AHandles.push_back({Clip ? HandleOf(Clip, false) : 0, 5});
+  const int32_t Header = FCreatedElements.IndexOfOwner(HandleOf(V));
+  AHandles.push_back({Header >= 0 && FCreatedElements.GetElement(Header).DWGObjCode == 71
+                          ? FCreatedElements.GetElement(Header).Handle
+                          : 0,
+                      5});
+  AHandles.push_back({0, 5});
+  AHandles.push_back({0, 5});
+  return true;
+}
+
+uint64_t TkvCADtoDWG::SeqEndHandle(TkvDXFEntity* AOwner) {
+  const uint64_t Owner = HandleOf(AOwner);
+  auto It = FCreatedSeqEnd.find(Owner);
+  if (It == FCreatedSeqEnd.end()) It = FCreatedSeqEnd.emplace(Owner, GetNextHandle()).first;
+  return It->second;
+}
+
+void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
+  if (ACode == 3003 && HasImageDef(AEntity)) {
+    auto* I = static_cast<TkvDXFImageEnt*>(AEntity);
+    WriteImageDefRecord(I->GetImageDefExport() ? I->GetImageDefExport() : I->GetImageDefRef());
+    return;
+  }
+  const bool Polyline = ACode == 15 || ACode == 16 || ACode == 29 || ACode == 30;
+  if (!Polyline && ACode != 7 && ACode != 8) return;
+  std::vector<TkvDXFEntity*> Children;
+  if (Polyline) {
+    for (int32_t I = 0, N = AEntity->GetCount(); I < N; ++I)
+      if (TkvDXFEntity* E = AEntity->GetEntity(I)) Children.push_back(E);
+  } else
+    Children = AttribsOf(AEntity);
+  if (Children.empty() && !Polyline) return;
+  const uint64_t Owner = HandleOf(AEntity);
+  // SEQEND: the owner's common data, no data of its own.
+  {
+    const uint64_t H = SeqEndHandle(AEntity);
+    TkvDirectExportData D = MakeDirectExportData(Owner, 0, 0, 0, 0, nullptr, 0);
+    TkvDWGBits Bits;
+    uint8_t LFlags = 0;
+    WriteObjectCommonData(6, Bits, 0, AEntity, 0, H, LFlags);
+    WriteEntityHandles(Bits, AEntity, D, LFlags, 6, H, {});
+  }
+  const int32_t N = int32_t(Children.size());
+  for (int32_t I = 0; I < N; ++I) {
+    const uint64_t Prev = I > 0 ? HandleOf(Children[I - 1]) : 0;
+    const uint64_t Next = I + 1 < N ? HandleOf(Children[I + 1]) : 0;
+    TkvDirectExportData D = MakeDirectExportData(Owner, 0, Prev, Next, Polyline ? ACode : 0,
+                                                 Polyline ? AEntity : nullptr, 0);
+    ExportEntity(Children[I], &D, false);
+  }
+}
+
+bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode) {
+  auto* P = dynamic_cast<TkvCADPolyPolygon*>(AEntity);
+  if (!P) return false;
+  const bool MPolygon = ACode == 3001;
+  auto* Curve = dynamic_cast<TkvCADCurvePolygon*>(P);
+  auto* Hatch = dynamic_cast<TkvCADHatch*>(P);
+  if (MPolygon) ABits.WriteBL(1);
+  ABits.WriteBD(Curve ? Curve->GetElevation().Z : 0.0);
+  ABits.Write3BD(Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1});
+  ABits.WriteTV(P->GetHatchName(), FCodePage);
+  ABits.WriteBit(P->GetSolidFill());
+  if (!MPolygon) ABits.WriteBit(false);
+  bool Derived = false;
+  auto PointPath = [&](const TF2DPointList& L) {
+    const int32_t N = L.GetCount();
+    if (MPolygon) {
+      ABits.WriteBit(true);
+      ABits.WriteBit(false);
+    } else {
+      ABits.WriteBL(2);
+      ABits.WriteBit(false);
+      ABits.WriteBit(true);
+    }
+    ABits.WriteBL(uint32_t(N));
+    for (int32_t I = 0; I < N; ++I)
+      ABits.Write2RD(L.List()[I]);
+    if (!MPolygon) ABits.WriteBL(0);
+  };
+  if (MPolygon || !Curve) {
+    ABits.WriteBL(uint32_t(P->GetBoundaries().size()));
+    for (const auto& L : P->GetBoundaries())
+      PointPath(*L);
+  } else {
+    const int32_t N = Curve->GetBoundaryDataCount();
+    ABits.WriteBL(uint32_t(N));
+    for (int32_t I = 0; I < N; ++I) {
+      Tkv2DBoundaryList* B = Curve->GetBoundaryData(I);
+      const uint8_t Type = B ? B->GetBoundaryType() : 0;
+      Derived = Derived || (Type & 0x04);
+      const auto* Poly =
+          B && B->GetCount() > 0 ? dynamic_cast<const Tkv2DPolyline*>(B->GetItem(0)) : nullptr;
+      if ((Type & 0x02) && Poly) {
+        ABits.WriteBL(Type);
+        const bool Bulges = Poly->GetBulgeCount() > 0;
+        ABits.WriteBit(Bulges);
+        ABits.WriteBit(Poly->GetClosed());
+        ABits.WriteBL(uint32_t(Poly->GetVertexCount()));
+        for (int32_t K = 0; K < Poly->GetVertexCount(); ++K) {
+          ABits.Write2RD(Poly->GetVertex(K));
+          if (Bulges) ABits.WriteBD(Poly->GetBulge(K));
+        }
+      } else {
+        ABits.WriteBL(Type & ~0x02);
+        // Edges of a kind that has no record are left out, and counted out.
+        std::vector<const Tkv2DCurve*> Edges;
+        for (int32_t K = 0; B && K < B->GetCount(); ++K) {
+          const Tkv2DCurve* E = B->GetItem(K);
+          const uint8_t T = E ? E->GetEdgeType() : 0;
+          if (T >= 1 && T <= 4) Edges.push_back(E);
+        }
+        ABits.WriteBL(uint32_t(Edges.size()));
+        for (const Tkv2DCurve* E : Edges) {
+          ABits.WriteRC(E->GetEdgeType());
+          switch (E->GetEdgeType()) {
+          case 1:
+            ABits.Write2RD(E->GetStartPoint());
+            ABits.Write2RD(E->GetEndPoint());
+            break;
+          case 2: {
+            auto* A = static_cast<const Tkv2DArc*>(E);
+            ABits.Write2RD(A->GetCenterPoint());
+            ABits.WriteBD(A->GetRadius());
+            ABits.WriteBD(A->GetStartParam() * cRadPerDeg);
+            ABits.WriteBD(A->GetEndParam() * cRadPerDeg);
+            ABits.WriteBit(A->GetCounterClockWise());
+            break;
+          }
+          case 3: {
+            auto* A = static_cast<const Tkv2DEllipse*>(E);
+            ABits.Write2RD(A->GetCenterPoint());
+            ABits.Write2RD(A->GetMajorPoint());
+            ABits.WriteBD(A->GetRadius());
+            ABits.WriteBD(A->GetStartParam() * cRadPerDeg);
+            ABits.WriteBD(A->GetEndParam() * cRadPerDeg);
+            ABits.WriteBit(A->GetCounterClockWise());
+            break;
+          }
+          default: {
+            auto* S = static_cast<const Tkv2DSpline*>(E);
+            ABits.WriteBL(S->GetDegree());
+            ABits.WriteBit(false);
+            ABits.WriteBit(false);
+            ABits.WriteBL(uint32_t(S->GetKnotCount()));
+            ABits.WriteBL(uint32_t(S->GetControlCount()));
+            for (int32_t K = 0; K < S->GetKnotCount(); ++K)
+              ABits.WriteBD(S->GetKnot(K));
+            for (int32_t K = 0; K < S->GetControlCount(); ++K)
+              ABits.Write2RD(S->GetControl(K));
+          }
+          }
+        }
+      }
+      ABits.WriteBL(0);
+    }
+  }
+  if (!MPolygon) ABits.WriteBS(0);
+  ABits.WriteBS(1);
+  if (!P->GetSolidFill()) {
+    const double Angle = Hatch ? Hatch->GetPatternAngle() : 0.0;
+    const double Scale = Hatch ? Hatch->GetPatternScale() : 1.0;
+    ABits.WriteBD(Angle * cRadPerDeg);
+    ABits.WriteBD(Scale);
+    ABits.WriteBit(false);
+    static const TkvCADHatchPatternData::TPatterns None;
+    const auto& Lines = Hatch ? Hatch->GetHatchPatternData() : None;
+    ABits.WriteBS(uint16_t(Lines.size()));
+    for (const auto& L : Lines) {
+      ABits.WriteBD(L->LineAngle * cRadPerDeg);
+      ABits.Write2BD(L->BaseP);
+      ABits.Write2BD(L->Offset);
+      ABits.WriteBS(uint16_t(L->Lines.size()));
+      for (double D : L->Lines)
+        ABits.WriteBD(D);
+    }
+  }
+  if (Derived) ABits.WriteBD(1e-6);
+  if (MPolygon) {
+    ABits.WriteCMC(Curve ? Curve->GetFillColor() : P->GetColorCAD());
+    const TFPoint O = Curve ? Curve->GetOffset() : TFPoint{};
+    ABits.Write2RD(O);
+  }
+  ABits.WriteBL(0);
+  return true;
+}
+
+bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
+                                  std::vector<TkvDWGHandle>& AHandles) {
+  auto* W = dynamic_cast<TkvCADWipeout*>(AEntity);
+  if (!W) return false;
+  auto* Image = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  if (ACode == 3003 && (!Image || GetImageExportMode(Image) != 0)) return false;
+  TFPoint U = W->GetUVector(), V = W->GetVVector(), Size = W->GetSize();
+  if (Image) GetImageVectors(Image, U, V, Size);
+  ABits.WriteBL(0);
+  ABits.Write3BD(W->GetPoint());
+  ABits.Write3BD(U);
+  ABits.Write3BD(V);
+  ABits.Write2RD(Size);
+  ABits.WriteBS(uint16_t(W->GetFlags()));
+  ABits.WriteBit(W->GetUseClipping());
+  ABits.WriteRC(50);
+  ABits.WriteRC(50);
+  ABits.WriteRC(0);
+  const uint8_t Type = W->GetClippingBoundaryType();
+  ABits.WriteBS(Type);
+  if (Type == 1) {
+    for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
+      ABits.Write2RD(W->GetClipPoint(I));
+  } else if (Type == 2) {
+    ABits.WriteBL(uint32_t(GetWipeoutPointCount(W)));
+    for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
+      ABits.Write2RD(W->GetClipPoint(I));
+    if (NeedsClosingPoint(W)) ABits.Write2RD(W->GetClipPoint(0));
+  }
+  const uint64_t Def = ACode == 3003 ? GetImageDefHandle(AEntity) : 0;
+  AHandles.push_back({Def, 5});
+  AHandles.push_back({0, 3});
+  return true;
+}
+
+bool TkvCADtoDWG::WriteOle2FrameData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
+  auto* F = dynamic_cast<TkvDXFOle2Frame*>(AEntity);
+  if (!F) return false;
+  const std::string& Data = F->GetBinaryData();
+  ABits.SetAllocBlock(ABits.AllocBlock() + uint32_t(Data.size()));
+  ABits.WriteBS(F->GetOLEObjectType());
+  ABits.WriteBS(0);
+  ABits.WriteBL(uint32_t(Data.size() + 128));
+  TkvOleFrameHeader Header{};
+  FillOleFrameHeader(*F, ++FOleFrameId, Header);
+  ABits.WriteBytes(Header.data(), uint32_t(Header.size()));
+  ABits.WriteBytes(Data.data(), uint32_t(Data.size()));
+  ABits.WriteRC(1);
+  return true;
+}
+
+bool TkvCADtoDWG::WriteImageAsOleFrames(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
+  auto* Image = static_cast<TkvDXFImageEnt*>(AEntity);
+  TkvDWGExportDataClass Context(nullptr, nullptr, nullptr, AData);
+  bool First = true;
+  // The first frame keeps the image's handle (its neighbours point at it), the others get new ones.
+  ExportImageAsOle(Image, &Context, false,
+                   [this, Image, &First](TkvDXFOle2Frame* F, TkvDWGExportDataClass* D) {
+                     F->SetHandle(First ? HandleOf(Image) : GetNextHandle());
+                     First = false;
+                     TkvDirectExportData X = D->GetExportData();
+                     return ExportEntity(F, &X, true);
+                   });
+  if (First) return WritePlaceholderPoint(AEntity, AData);
+  return true;
+}

@@ -1,0 +1,611 @@
+// The DWG writer's record frame: created elements, handles, the common object and entity data,
+// extended data, the handle stream, the end of a record and the object map; the entity dispatch.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/ExtData.h"
+#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvStringListsPointers.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/Viewport.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/Point.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Vertex.h"
+#include "platform/ScopeExit.h"
+#include "platform/Text.h"
+#include "render/CADImage.h"
+#include "writers/CADtoDWG.h"
+
+// ---- created elements
+
+bool TkvDWGCreatedElements::Less(const TkvDWGCreatedElement& A,
+                                 const TkvDWGCreatedElement& B) const {
+  switch (FSortBy) {
+  case seHandle:
+    return A.Handle < B.Handle;
+  case seLocation:
+    return A.Location < B.Location;
+  case seDWGObjCode:
+    return A.DWGObjCode < B.DWGObjCode;
+  case seOwnerHandle:
+    return A.OwnerHandle < B.OwnerHandle;
+  case seName:
+    return Utf8CompareText(A.Name, B.Name) < 0;
+  }
+  return false;
+}
+
+void TkvDWGCreatedElements::Sort() {
+  std::stable_sort(FElements.begin(), FElements.end(),
+                   [this](const auto& A, const auto& B) { return Less(A, B); });
+  FSorted = true;
+}
+
+void TkvDWGCreatedElements::SetSortBy(TkvSortElemBy Value) {
+  if (Value == FSortBy) return;
+  FSortBy = Value;
+  if (FSorted) Sort();
+}
+
+int32_t TkvDWGCreatedElements::LowerBound(const TkvDWGCreatedElement& AKey) const {
+  auto It = std::lower_bound(FElements.begin(), FElements.end(), AKey,
+                             [this](const auto& A, const auto& B) { return Less(A, B); });
+  return int32_t(It - FElements.begin());
+}
+
+int32_t TkvDWGCreatedElements::Find(TkvSortElemBy AKey, const TkvDWGCreatedElement& ATemplate) {
+  SetSortBy(AKey);
+  if (!FSorted) Sort();
+  const int32_t I = LowerBound(ATemplate);
+  if (I >= Count() || Less(ATemplate, FElements[I])) return -1;
+  return I;
+}
+
+int32_t TkvDWGCreatedElements::AddElement(const TkvDWGCreatedElement& AValue) {
+  if (FFindBeforeAdd) {
+    if (const int32_t I = IndexOfHandle(AValue.Handle); I >= 0) return I;
+  } else
+    SetSortBy(seHandle);
+  if (!FSorted) {
+    FElements.push_back(AValue);
+    return Count() - 1;
+  }
+  // Sorted: after the equal ones, so that elements of one handle keep their order.
+  auto It = std::upper_bound(FElements.begin(), FElements.end(), AValue,
+                             [this](const auto& A, const auto& B) { return Less(A, B); });
+  return int32_t(FElements.insert(It, AValue) - FElements.begin());
+}
+
+int32_t TkvDWGCreatedElements::AddElement(uint64_t AHandle, int32_t ALocation, uint16_t ADWGObjCode,
+                                          const std::string& AName, uint64_t AOwnerHandle,
+                                          int32_t ASize) {
+  TkvDWGCreatedElement E;
+  E.Handle = AHandle;
+  E.Location = ALocation;
+  E.DWGObjCode = ADWGObjCode;
+  E.Name = AName;
+  E.OwnerHandle = AOwnerHandle;
+  E.Size = ASize;
+  return AddElement(E);
+}
+
+int32_t TkvDWGCreatedElements::IndexOfHandle(uint64_t AHandle) {
+  TkvDWGCreatedElement T;
+  T.Handle = AHandle;
+  return Find(seHandle, T);
+}
+
+int32_t TkvDWGCreatedElements::IndexOfOwner(uint64_t AOwnerHandle) {
+  TkvDWGCreatedElement T;
+  T.OwnerHandle = AOwnerHandle;
+  return Find(seOwnerHandle, T);
+}
+
+int32_t TkvDWGCreatedElements::IndexOfName(const std::string& AName) {
+  TkvDWGCreatedElement T;
+  T.Name = AName;
+  return Find(seName, T);
+}
+
+int32_t TkvDWGCreatedElements::IndexOfCode(uint16_t ACode) {
+  TkvDWGCreatedElement T;
+  T.DWGObjCode = ACode;
+  return Find(seDWGObjCode, T);
+}
+
+int32_t TkvDWGCreatedElements::CountOfCode(uint16_t ACode, int32_t& AIndex) {
+  AIndex = IndexOfCode(ACode);
+  if (AIndex < 0) return 0;
+  int32_t N = 0;
+  while (AIndex + N < Count() && FElements[AIndex + N].DWGObjCode == ACode)
+    ++N;
+  return N;
+}
+
+int32_t TkvDWGCreatedElements::CountOfName(const std::string& AName, int32_t& AIndex) {
+  AIndex = IndexOfName(AName);
+  if (AIndex < 0) return 0;
+  int32_t N = 0;
+  while (AIndex + N < Count() && Utf8SameText(FElements[AIndex + N].Name, AName))
+    ++N;
+  return N;
+}
+
+// ---- handles
+
+int32_t TkvCADtoDWG::AddCreatedElement(const std::string& AName, uint64_t AOwnerHandle,
+                                       uint64_t AHandle, uint16_t ADWGObjCode) {
+  if (AHandle == 0) AHandle = GetNextHandle();
+  return FCreatedElements.AddElement(AHandle, -1, ADWGObjCode, AName, AOwnerHandle, 0);
+}
+
+uint64_t TkvCADtoDWG::CreatedHandle(uint16_t ACode, const std::string& AName) {
+  int32_t First = -1;
+  const int32_t N = FCreatedElements.CountOfCode(ACode, First);
+  if (N == 1 && AName.empty()) return FCreatedElements.GetElement(First).Handle;
+  for (int32_t I = First; I >= 0 && I < First + N; ++I)
+    if (AName.empty() || Utf8SameText(FCreatedElements.GetElement(I).Name, AName))
+      return FCreatedElements.GetElement(I).Handle;
+  return 0;
+}
+
+uint64_t TkvCADtoDWG::HandleOf(TkvDXFEntity* AEntity, bool AAllocate, bool AFirstRecord) {
+  if (!AEntity) return 0;
+  if (AEntity->IsGroupNeeded() && PrepareGroup(AEntity)) {
+    TkvDXFGroup* G = AEntity->GetGroup();
+    ++FGroupDepth;
+    TScopeExit Back([this] { --FGroupDepth; });
+    return HandleOf(G->GetEntity(AFirstRecord ? 0 : G->GetCount() - 1), AAllocate, AFirstRecord);
+  }
+  uint64_t H = AEntity->GetHandle();
+  if (H == 0 && AAllocate) {
+    H = GetNextHandle();
+    AEntity->SetHandle(H);
+    if (FGroupDepth == 0) FEntitiesWithAddedHandles.push_back(AEntity);
+  }
+  return H;
+}
+
+uint64_t TkvCADtoDWG::TableHandle(int32_t ASection, uint16_t AControlCode) {
+  (void)ASection;
+  return CreatedHandle(AControlCode);
+}
+
+uint64_t TkvCADtoDWG::GetSpaceBlockHandle(bool AIsPaper) {
+  uint64_t& H = AIsPaper ? FPaperSpaceHandle : FModelSpaceHandle;
+  if (H) return H;
+  TkvDXFLayout* L = AIsPaper ? GetPaperSpaceLayout() : GetCADImage()->GetLayout(0);
+  TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
+  H = B ? HandleOf(B) : GetNextHandle();
+  return H;
+}
+
+uint64_t TkvCADtoDWG::GetNextGroupHandle(TkvDXFGroup* AGroup, int32_t AIndex) {
+  if (!AGroup || AIndex + 1 >= AGroup->GetCount() || AIndex + 1 < 0) return 0;
+  return HandleOf(AGroup->GetEntity(AIndex + 1), true, true);
+}
+
+uint64_t TkvCADtoDWG::GetPrevGroupHandle(TkvDXFGroup* AGroup, int32_t AIndex) {
+  if (!AGroup || AIndex - 1 < 0 || AIndex - 1 >= AGroup->GetCount()) return 0;
+  return HandleOf(AGroup->GetEntity(AIndex - 1), true, false);
+}
+
+int32_t TkvCADtoDWG::ConvertLineWeight(double AWidth) const {
+  return LineWeightToDWGIndex(AWidth);
+}
+
+uint16_t TkvCADtoDWG::GetDWGObjectType(uint16_t ACode) const {
+  switch (ACode) {
+  case 3001:
+  case 3006:
+    return ClassNumber("MPOLYGON");
+  case 3002:
+    return ClassNumber("WIPEOUT");
+  case 3003:
+    return ClassNumber("IMAGE");
+  case 3005:
+    return ClassNumber("IMAGEDEF");
+  case 3009:
+    return ClassNumber("RASTERVARIABLES");
+  case 3010:
+    return 27;
+  default:
+    return ACode;
+  }
+}
+
+// ---- created elements at the start of an export
+
+void TkvCADtoDWG::PrepareCreatedElements() {
+  FCreatedElements.Clear();
+  FCreatedElements.SetSortBy(seHandle);
+  TkvDXFConverter* Doc = GetConverter();
+  AddCreatedElement("APPID", 0, 0, 66);
+  AddCreatedElement("UCS", 0, 0, 62);
+  AddCreatedElement("VIEW", 0, 0, 60);
+  AddCreatedElement("VIEWPORT ENTITY CONTROL", 0, 0, 70);
+  // The controls of the tables the document has: the table's own handle when it has one.
+  const std::pair<TConvSection, uint16_t> Tables[] = {{csBlockRecords, 48}, {csLayers, 50},
+                                                      {csStyles, 52},       {csLTypes, 56},
+                                                      {csVPorts, 64},       {csDimStyles, 68}};
+  std::unordered_set<uint64_t> Taken;
+  for (const auto& [Section, Code] : Tables) {
+    TkvDXFGroup* T = Doc->GetSection(Section);
+    uint64_t H = T ? T->GetHandle() : 0;
+    if (H != 0 && !Taken.insert(H).second) H = 0;
+    if (H != 0 && FCreatedElements.IndexOfHandle(H) >= 0) H = 0;
+    AddCreatedElement(T ? T->GetName() : std::string(), 0, H, Code);
+  }
+  static const char* const Dictionaries[] = {
+      "ACAD_GROUP",     "ACAD_MATERIAL",          "ACAD_MLINESTYLE",   "ACAD_LAYOUT",
+      "ACAD_SCALELIST", "AcDbVariableDictionary", "ACAD_MLEADERSTYLE", "ACAD_WIPEOUT_VARS",
+      "DWGPROPS",       "ACAD_IMAGE_DICT"};
+  const int32_t Root = AddCreatedElement("DICTIONARY (NAMED OBJECTS)", 0, 0, 42);
+  const uint64_t RootHandle = FCreatedElements.GetElement(Root).Handle;
+  for (const char* Name : Dictionaries)
+    AddCreatedElement(Name, RootHandle, 0, 42);
+  if (TkvDXFGroup* Objects = Doc->GetSection(csObjects))
+    if (TkvDXFEntity* Raster = Objects->FindEntByName("RASTERVARIABLES"))
+      AddCreatedElement("ACAD_IMAGE_VARS", RootHandle, HandleOf(Raster), 42);
+  TkvDXFLayout* Main = GetPaperSpaceLayout();
+  if (!Main) AddCreatedElement("Layout1", RootHandle, 0, 82);
+  const uint64_t Control = CreatedHandle(70);
+  auto Header = [&](TkvDXFViewport* V) {
+    const uint64_t VH = HandleOf(V);
+    TkvDWGCreatedElement E;
+    E.Handle = GetNextHandle();
+    E.OwnerHandle = VH;
+    E.Location = V->GetThisID() == 1 ? 1 : -1;
+    E.DWGObjCode = 71;
+    E.Name = "*VPORT";
+    E.Handles = {{Control, 4}, {0, 3}, {0, 5}, {VH, 4}, {0, 5}};
+    FCreatedElements.AddElement(E);
+  };
+  for (int32_t I = 1, N = GetCADImage()->GetLayoutsCount(); I < N; ++I) {
+    TkvDXFLayout* L = GetCADImage()->GetLayout(I);
+    TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
+    if (!B) continue;
+    TkvDXFViewport* First = nullptr;
+    for (int32_t K = 0; K < B->GetCount() && !First; ++K)
+      First = dynamic_cast<TkvDXFViewport*>(B->GetEntity(K));
+    if (!First) continue;
+    if (First->GetThisID() == 1)
+      Header(First);
+    else if (L == Main && !FAddedViewPort) {
+      FAddedViewPort = CreatePaperSpaceViewport(L, GetNextHandle());
+      FAddedViewPortLayout = L;
+      TkvDXFViewport* V = FAddedViewPort.get();
+      B->InsertEntity(0, TkvEntityPtr<>(FAddedViewPort.release()));
+      FAddedViewPort.reset(V);
+      Header(V);
+    }
+  }
+}
+
+// ---- the record frame
+
+void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
+  TkvCADExtendedData D;
+  if (!AEntity || (AEntity->GetEntType() & 0x7F) == ceViewport ||
+      AEntity->GetEntClass().EG == gtSVG || !AEntity->GetExtData(&D) || D.GetDataCount() == 0 ||
+      D.GetDataCode(0) != 1001) {
+    ABits.WriteBS(0);
+    return;
+  }
+  // One block per application, each under the APPID record of its name.
+  int32_t I = 0;
+  const int32_t N = D.GetDataCount();
+  while (I < N) {
+    const std::string App = D.GetDataString(I++);
+    uint64_t AppHandle = Utf8SameText(App, "ACAD") ? FACADXDataAppID : 0;
+    if (!AppHandle) {
+      const int32_t K = FCreatedElements.IndexOfName(App);
+      for (int32_t J = K; J >= 0 && J < FCreatedElements.Count() &&
+                          Utf8SameText(FCreatedElements.GetElement(J).Name, App);
+           ++J)
+        if (FCreatedElements.GetElement(J).DWGObjCode == 67) {
+          AppHandle = FCreatedElements.GetElement(J).Handle;
+          break;
+        }
+    }
+    TkvDWGBits Items;
+    for (; I < N && D.GetDataCode(I) != 1001; ++I) {
+      const int32_t Code = D.GetDataCode(I) - 1000;
+      if (Code < 0 || Code > 255) continue;
+      switch (D.GetDataType(I)) {
+      case edtObject:
+      case edtUndefined:
+        continue;
+      case edtString:
+        Items.WriteRC(uint8_t(Code));
+        if (Code == 2)
+          Items.WriteRC(D.GetDataString(I) == "{" ? 0 : 1);
+        else
+          Items.WriteXRecordText(D.GetDataString(I), FCodePage);
+        break;
+      case edtByte:
+        Items.WriteRC(uint8_t(Code));
+        Items.WriteRC(D.GetDataByte(I));
+        break;
+      case edtInt16:
+        Items.WriteRC(uint8_t(Code));
+        Items.WriteRS(uint16_t(D.GetDataInt16(I)));
+        break;
+      case edtInt:
+        Items.WriteRC(uint8_t(Code));
+        Items.WriteRL(uint32_t(D.GetDataInt(I)));
+        break;
+      case edtInt64: {
+        Items.WriteRC(uint8_t(Code));
+        const uint64_t V = uint64_t(D.GetDataInt64(I));
+        for (int B = 7; B >= 0; --B)
+          Items.WriteRC(uint8_t(V >> (B * 8)));
+        break;
+      }
+      case edtSingle:
+        Items.WriteRC(uint8_t(Code));
+        Items.WriteRD(D.GetDataSingle(I));
+        break;
+      case edtDouble:
+        Items.WriteRC(uint8_t(Code));
+        Items.WriteRD(D.GetDataDouble(I));
+        break;
+      case edtF2DPoint: {
+        Items.WriteRC(uint8_t(Code));
+        const TF2DPoint P = D.GetDataPoint2D(I);
+        Items.Write3RD(TFPoint{P.X, P.Y, 0});
+        break;
+      }
+      case edtF3DPoint:
+        Items.WriteRC(uint8_t(Code));
+        Items.Write3RD(D.GetDataPoint(I));
+        break;
+      case edtBinary: {
+        Items.WriteRC(uint8_t(Code));
+        const uint8_t* B = D.GetDataBinary(I);
+        const uint8_t Count = B ? B[0] : 0;
+        Items.WriteRC(Count);
+        if (Count) Items.WriteBytes(B + 1, Count);
+        break;
+      }
+      }
+    }
+    if (AppHandle == 0 || Items.Size() == 0 || Items.Size() > 0x7FFF) continue;
+    ABits.WriteBS(uint16_t(Items.Size()));
+    ABits.WriteHandle(AppHandle, 5);
+    ABits.WriteBytes(Items.Data(), Items.Size());
+  }
+  ABits.WriteBS(0);
+}
+
+namespace {
+
+uint8_t LineTypeFlags(TkvDXFEntity* AEntity) {
+  if (!AEntity) return 0;
+  TkvDXFLineType* T = AEntity->GetLineType();
+  if (!T) return 0;
+  const std::string N = T->GetName();
+  if (Utf8SameText(N, "BYBLOCK")) return 1;
+  if (Utf8SameText(N, "CONTINUOUS")) return 2;
+  if (Utf8SameText(N, "BYLAYER") || N.empty()) return 0;
+  return 3;
+}
+
+} // namespace
+
+int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, uint8_t AEntMode,
+                                           TkvDXFEntity* AEntity, int32_t ANumReactors,
+                                           uint64_t AHandle, uint8_t& ALTypeFlags,
+                                           TkvDXFEntity* ACommon) {
+  ALTypeFlags = 0;
+  if (ACode == 0) return 0;
+  ABits.WriteOT(GetDWGObjectType(ACode));
+  const int64_t RLAt = ABits.Position();
+  ABits.WriteRL(0xFFFFFFFF);
+  ABits.WriteHandle(AHandle, 0);
+  WriteExtendedData(ABits, AEntity);
+  const bool Entity = AEntMode < 3;
+  if (Entity) {
+    ABits.WriteBit(false);
+    ABits.WriteBB(AEntMode);
+  }
+  ABits.WriteBL(uint32_t(ANumReactors));
+  if (!Entity) return RLAt;
+  ABits.WriteBit(false);
+  if (ACommon) AEntity = ACommon;
+  if (AEntity) {
+    ABits.WriteCMC(AEntity->GetColorCAD());
+    ABits.WriteBD(AEntity->GetLineTypeScale());
+    ALTypeFlags = LineTypeFlags(AEntity);
+  } else {
+    ABits.WriteCMC(TkvColorCAD{acIndexColor, 256, {}});
+    ABits.WriteBD(1.0);
+  }
+  ABits.WriteBB(ALTypeFlags);
+  ABits.WriteBB(0);
+  ABits.WriteBS(AEntity && !AEntity->GetVisible() ? 1 : 0);
+  ABits.WriteRC(uint8_t(AEntity ? ConvertLineWeight(AEntity->GetLineWeight()) : 29));
+  return RLAt;
+}
+
+uint64_t TkvCADtoDWG::LayerHandleOf(TkvDXFEntity* AEntity, TkvDXFEntity* AOwner) {
+  TkvDXFEntity* L = AEntity ? AEntity->GetLayer() : nullptr;
+  if (!L && AOwner) L = AOwner->GetLayer();
+  if (!L) {
+    TkvDXFConverter* Doc = GetConverter();
+    TkvDXFGroup* Layers = Doc->GetSection(csLayers);
+    const std::string& Current = Doc->GetHeadVarStruct().CLayer;
+    if (Layers && !Current.empty()) L = Layers->FindEntByName(Current);
+    if (Layers && !L) L = Layers->FindEntByName("0");
+    if (!L) return CreatedHandle(51, "0");
+  }
+  return HandleOf(L);
+}
+
+void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
+                                     const TkvDirectExportData& AData, uint8_t ALTypeFlags,
+                                     uint16_t ACode, uint64_t AHandle,
+                                     const std::vector<TkvDWGHandle>& AExtra) {
+  std::vector<TkvDWGHandle> H;
+  H.reserve(6 + AExtra.size());
+  if (AData.EntMode == 0) H.push_back({AData.OwnerHandle, 4});
+  H.push_back({0, 3});
+  H.push_back({AData.PrevEntHandle, 4});
+  H.push_back({AData.NextEntHandle, 4});
+  H.push_back({LayerHandleOf(AEntity, AData.Owner), 5});
+  if (ALTypeFlags == 3) {
+    TkvDXFEntity* T = AData.Owner ? AData.Owner->GetLineType() : nullptr;
+    if (!T && AEntity) T = AEntity->GetLineType();
+    RaiseIf(!T, "LType is nil");
+    H.push_back({HandleOf(T), 5});
+  }
+  H.insert(H.end(), AExtra.begin(), AExtra.end());
+  FinishObjectRecord(ABits, H, ACode, AHandle);
+}
+
+void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
+                                     uint16_t ACode, uint64_t AHandle) {
+  ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
+  for (const TkvDWGHandle& H : AHandles)
+    ABits.WriteHandle(H);
+  ABits.GotoLastBit();
+  const uint32_t Size = ABits.Size();
+  ABits.InsertMS(0, Size);
+  ABits.WriteCRC8(0xC0C1, false);
+  RaiseIf(AHandle == 0, "Handle is invalid");
+  RaiseIf(!FWrittenHandles.insert(AHandle).second, "Duplicated handle");
+  std::vector<uint8_t>& Objects = FSections[8];
+  FObjectsMap.AddElement(AHandle, int32_t(Objects.size()), ACode, {}, 0, int32_t(ABits.Size()));
+  ABits.AppendTo(Objects);
+}
+
+// ---- the object map
+
+void TkvCADtoDWG::WriteObjectMap() {
+  FSections[2].clear();
+  FObjectsMap.SetSortBy(seHandle);
+  FObjectsMap.Sort();
+  const uint32_t Base = SectionOffset(8);
+  TkvDWGBits Page;
+  uint64_t LastHandle = 0;
+  int64_t LastOffset = 0;
+  auto Open = [&] {
+    Page.Clear();
+    Page.WriteRS(0);
+    LastHandle = 0;
+    LastOffset = 0;
+  };
+  auto Close = [&] {
+    const uint16_t Size = uint16_t(Page.Size());
+    Page.UpdateRC(0, uint8_t(Size >> 8));
+    Page.UpdateRC(8, uint8_t(Size));
+    Page.WriteCRC8(0xC0C1, true);
+    Page.AppendTo(FSections[2]);
+  };
+  Open();
+  for (int32_t I = 0; I < FObjectsMap.Count(); ++I) {
+    if (Page.Size() >= 2032) {
+      Close();
+      Open();
+    }
+    const TkvDWGCreatedElement& E = FObjectsMap.GetElement(I);
+    const int64_t Offset = int64_t(E.Location) + Base;
+    Page.WriteMCHandle(E.Handle - LastHandle);
+    Page.WriteMC(int32_t(Offset - LastOffset));
+    LastHandle = E.Handle;
+    LastOffset = Offset;
+  }
+  Close();
+  Open();
+  Close();
+}
+
+// ---- the entity dispatch
+
+namespace {
+
+constexpr uint16_t cKindCodes[] = {0,  27,   19, 31, 32, 18, 17, 35, 0,  77,   36,   36, 45,
+                                   7,  0,    46, 44, 33, 1,  3,  2,  28, 3003, 34,   37, 39,
+                                   38, 0,    78, 74, 78, 78, 78, 78, 7,  77,   3006, 0,  3007,
+                                   0,  3002, 47, 0,  0,  0,  0,  38, 38, 38,   77};
+
+} // namespace
+
+uint16_t TkvCADtoDWG::EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
+  if (AData.UseEntCode) return AData.EntDWGCode ? AData.EntDWGCode : 3010;
+  const uint8_t Kind = AEntity->GetEntType() & 0x7F;
+  uint16_t Code = Kind < std::size(cKindCodes) ? cKindCodes[Kind] : 0;
+  if (Code == 0 && AData.EntDWGCode) Code = AData.EntDWGCode;
+  return Code;
+}
+
+bool TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
+  auto P = MakeEntity<TkvDXFPoint>();
+  P->AssignEntity(AEntity);
+  P->SetVisible(false);
+  if (auto* V = dynamic_cast<TkvDXFCustomVertex*>(AEntity)) P->SetPoint(V->GetPoint());
+  P->SetHandle(HandleOf(AEntity));
+  TkvDirectExportData D = AData;
+  D.UseEntCode = false;
+  D.EntDWGCode = 0;
+  return ExportEntity(P.get(), &D, true);
+}
+
+bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExportData,
+                               bool AIsTemporary) {
+  if (!AEntity || !AExportData) return false;
+  const TkvDirectExportData& Data = *AExportData;
+  const uint16_t Code = RefineEntityCode(AEntity, EntityCode(AEntity, Data), Data);
+  if (Code == 0) return false;
+  if (Code == 3010) return WritePlaceholderPoint(AEntity, Data);
+  if (Code == 7 || Code == 8)
+    if (TkvDXFEntity* B = AEntity->GetInsertBlock(); B && IsRedlineName(B->GetName()))
+      return WritePlaceholderPoint(AEntity, Data);
+  // Kinds written as the members of their substitute group.
+  if (Code == 37 || Code == 38 || Code == 39 || Code == 3006 || Code == 3007 ||
+      (Code == 77 && (AEntity->GetEntType() & 0x7F) != ceLWPolyline) ||
+      (Code == 78 && AEntity->IsGroupNeeded())) {
+    if (AEntity->IsGroupNeeded() && PrepareGroup(AEntity)) {
+      ++FGroupDepth;
+      TScopeExit Back([this] { --FGroupDepth; });
+      try {
+        if (ExportGroupEntity(AEntity, 16, Data)) return true;
+      } catch (const EDWGExportError&) {
+        throw;
+      } catch (const std::exception&) {
+      }
+    }
+    return WritePlaceholderPoint(AEntity, Data);
+  }
+  if (Code == 3003)
+    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity); I && GetImageExportMode(I) == 1)
+      return WriteImageAsOleFrames(AEntity, Data);
+  uint64_t Handle = HandleOf(AEntity);
+  RaiseIf(Handle == 0, "Handle is invalid");
+  // A document may hold one handle twice: the second holder is written under a new one.
+  if (FWrittenHandles.count(Handle) && !AIsTemporary && FGroupDepth == 0) {
+    FReplacedHandles.emplace_back(AEntity, Handle);
+    Handle = GetNextHandle();
+    AEntity->SetHandle(Handle);
+  }
+  std::vector<TkvDWGHandle> Extra;
+  // Type-specific data go into a stream of their own first: a kind the writer has no record for
+  // becomes a placeholder point before anything is written.
+  TkvDWGBits Body;
+  if (!WriteEntityData(AEntity, Body, Code, Data, Extra))
+    return WritePlaceholderPoint(AEntity, Data);
+  // Vertices take their common data from their polyline.
+  TkvDXFEntity* Common = Code >= 10 && Code <= 14 && Data.Owner ? Data.Owner : AEntity;
+  TkvDWGBits Bits;
+  uint8_t LTypeFlags = 0;
+  WriteObjectCommonData(Code, Bits, Data.EntMode, AEntity, 0, Handle, LTypeFlags, Common);
+  Bits.WriteBitsFrom(Body);
+  WriteEntityHandles(Bits, AEntity, Data, LTypeFlags, Code, Handle, Extra);
+  WriteFollowers(AEntity, Code);
+  return true;
+}

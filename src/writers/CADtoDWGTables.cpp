@@ -1,0 +1,729 @@
+// The DWG writer's tables: application ids, the created controls, block headers with their BLOCK
+// and ENDBLK, text styles, line types, layers, the active viewport and dimension styles, with the
+// standard entries the document lacks; then the order of the objects section.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include "foundation/ExtData.h"
+#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvEscapes.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/DXFVport.h"
+#include "model/Viewport.h"
+#include "model/entities/DimStyle.h"
+#include "model/entities/TextStyle.h"
+#include "model/kvLines.h"
+#include "platform/Text.h"
+#include "render/CADImage.h"
+#include "writers/CADtoDWG.h"
+
+namespace {
+
+constexpr double cDegToRad = M_PI / 180.0;
+
+bool IsXRefDependent(const std::string& AName) {
+  return AName.find('|') != std::string::npos;
+}
+
+TkvDXFEntity* FindIn(TkvDXFConverter* ADoc, TConvSection ASection, const std::string& AName) {
+  TkvDXFGroup* G = ADoc->GetSection(ASection);
+  return G ? G->FindEntByName(AName) : nullptr;
+}
+
+} // namespace
+
+// ---- the objects section
+
+std::vector<std::string> TkvCADtoDWG::CollectAppNames() {
+  std::vector<std::string> Names;
+  TkvCADExtendedData D;
+  auto Note = [&](TkvDXFEntity* E) {
+    D.ClearData();
+    if (!E || !E->GetExtData(&D)) return;
+    for (int32_t I = 0; I < D.GetDataCount(); ++I) {
+      if (D.GetDataCode(I) != 1001) continue;
+      const std::string N = D.GetDataString(I);
+      if (N.empty() || Utf8SameText(N, "ACAD") || Utf8SameText(N, GetXDataAppName())) continue;
+      if (std::none_of(Names.begin(), Names.end(),
+                       [&](const std::string& K) { return Utf8SameText(K, N); }))
+        Names.push_back(N);
+    }
+  };
+  TkvDXFConverter* Doc = GetConverter();
+  if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
+    for (TkvDXFEntity* B : *Blocks)
+      for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        TkvDXFEntity* E = B->GetEntity(I);
+        Note(E);
+        if (E && E->IsInsert())
+          for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
+            Note(E->GetEntity(K));
+      }
+  if (TkvDXFGroup* Styles = Doc->GetSection(csStyles))
+    for (TkvDXFEntity* S : *Styles)
+      Note(S);
+  return Names;
+}
+
+void TkvCADtoDWG::RaiseHandleCounter() {
+  TkvDXFConverter* Doc = GetConverter();
+  uint64_t Max = Doc->GetMaxHandle();
+  auto Note = [&Max](const TkvDXFEntity* E) {
+    if (E && E->GetHandle() > Max) Max = E->GetHandle();
+  };
+  for (int S = 0; S < ConvSectionCount; ++S) {
+    TkvDXFGroup* G = Doc->GetSection(TConvSection(S));
+    if (!G) continue;
+    Note(G);
+    for (int32_t I = 0, N = G->GetCount(); I < N; ++I) {
+      TkvDXFEntity* E = G->GetEntity(I);
+      if (!E) continue;
+      Note(E);
+      if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
+      // Block contents, and their attributes and vertices.
+      for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
+        TkvDXFEntity* C = E->GetEntity(K);
+        if (!C) continue;
+        Note(C);
+        if (C->IsInsert() || (C->GetEntType() & 0x7F) == cePolyline)
+          for (int32_t J = 0, L = C->GetCount(); J < L; ++J)
+            Note(C->GetEntity(J));
+      }
+    }
+  }
+  for (int32_t I = 0, N = GetCADImage()->GetLayoutsCount(); I < N; ++I)
+    Note(GetCADImage()->GetLayout(I));
+  if (Max > Doc->GetMaxHandle()) Doc->SetMaxHandle(Max);
+}
+
+void TkvCADtoDWG::SeparateSharedHandles() {
+  // The controls may have taken the handles of the document's tables.
+  std::unordered_set<uint64_t> Seen;
+  for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
+    Seen.insert(FCreatedElements.GetElement(I).Handle);
+  auto Visit = [&](TkvDXFEntity* E) {
+    if (!E || E->GetHandle() == 0 || Seen.insert(E->GetHandle()).second) return;
+    FReplacedHandles.emplace_back(E, E->GetHandle());
+    E->SetHandle(GetNextHandle());
+    Seen.insert(E->GetHandle());
+  };
+  TkvDXFConverter* Doc = GetConverter();
+  for (TConvSection S : {csLayers, csStyles, csLTypes, csDimStyles, csMLineStyles, csImageDefs})
+    if (TkvDXFGroup* G = Doc->GetSection(S))
+      for (TkvDXFEntity* E : *G)
+        Visit(E);
+  if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
+    for (TkvDXFEntity* B : *Blocks) {
+      Visit(B);
+      for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        TkvDXFEntity* E = B->GetEntity(I);
+        Visit(E);
+        // Attributes and vertices.
+        if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
+          for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
+            Visit(E->GetEntity(K));
+      }
+    }
+}
+
+void TkvCADtoDWG::WriteObjectsSection() {
+  FSections[8].clear();
+  SeparateSharedHandles();
+  PrepareTableEntries();
+  FACADXDataAppID = WriteAppIdRecord("ACAD");
+  if (!GetXDataAppName().empty()) FXDataAppID = WriteAppIdRecord(GetXDataAppName());
+  for (const std::string& N : CollectAppNames())
+    WriteAppIdRecord(N);
+  WriteCreatedControls();
+  WriteBlockTables();
+  WriteStyleTable();
+  WriteLineTypeTable();
+  WriteLayerTable();
+  WriteVPortTable();
+  WriteDimStyleTable();
+  WriteLayoutEntities(GetCADImage()->GetLayout(0), 2);
+  if (TkvDXFLayout* Paper = GetPaperSpaceLayout()) WriteLayoutEntities(Paper, 1);
+  WriteNamedObjects();
+}
+
+void TkvCADtoDWG::PrepareTableEntries() {
+  TkvDXFConverter* Doc = GetConverter();
+  auto Temp = [this](TkvEntityPtr<> E) {
+    E->SetHandle(GetNextHandle());
+    FTemporaries.push_back(std::move(E));
+    return FTemporaries.back().get();
+  };
+  // Text styles.
+  FStyleEntries.clear();
+  if (!FindIn(Doc, csStyles, "STANDARD")) {
+    auto S = MakeEntity<TkvDXFStyle>();
+    S->SetName("STANDARD");
+    S->SetFixedHeight(0);
+    S->SetWidthFactor(1.0);
+    S->SetObliqueAngle(0);
+    S->SetTextGenFlags(0);
+    S->SetLastHeightUsed(10.0);
+    S->SetPrimaryFont("simplex.shx");
+    S->SetBigFont("");
+    FStyleEntries.push_back(Temp(std::move(S)));
+  }
+  if (TkvDXFGroup* G = Doc->GetSection(csStyles))
+    for (TkvDXFEntity* E : *G)
+      if (dynamic_cast<TkvDXFStyle*>(E)) FStyleEntries.push_back(E);
+  // Line types.
+  FLineTypeEntries.clear();
+  FByLayer = FByBlock = nullptr;
+  if (TkvDXFGroup* G = Doc->GetSection(csLTypes))
+    for (TkvDXFEntity* E : *G) {
+      if (!dynamic_cast<TkvDXFLineType*>(E)) continue;
+      const std::string N = E->GetName();
+      if (Utf8SameText(N, "BYLAYER") && !FByLayer)
+        FByLayer = E;
+      else if (Utf8SameText(N, "BYBLOCK") && !FByBlock)
+        FByBlock = E;
+      else
+        FLineTypeEntries.push_back(E);
+    }
+  auto TempLineType = [&](const char* AName) {
+    auto T = MakeEntity<TkvDXFLineType>();
+    T->SetName(AName);
+    return Temp(std::move(T));
+  };
+  if (!FByLayer) FByLayer = TempLineType("BYLAYER");
+  if (!FByBlock) FByBlock = TempLineType("BYBLOCK");
+  if (std::none_of(FLineTypeEntries.begin(), FLineTypeEntries.end(),
+                   [](TkvDXFEntity* E) { return Utf8SameText(E->GetName(), "CONTINUOUS"); }))
+    FLineTypeEntries.insert(FLineTypeEntries.begin(), TempLineType("CONTINUOUS"));
+  // Layers: "0" first, "REDLINE" left out.
+  FLayerEntries.clear();
+  if (TkvDXFGroup* G = Doc->GetSection(csLayers))
+    for (TkvDXFEntity* E : *G)
+      if (dynamic_cast<TkvDXFLayer*>(E) && !IsRedlineName(E->GetName())) FLayerEntries.push_back(E);
+  auto Zero = std::find_if(FLayerEntries.begin(), FLayerEntries.end(),
+                           [](TkvDXFEntity* E) { return E->GetName() == "0"; });
+  if (Zero == FLayerEntries.end()) {
+    auto L = MakeEntity<TkvDXFLayer>();
+    L->DoSetName("0");
+    L->SetColorCAD(TkvColorCAD{acIndexColor, 7, {}});
+    L->SetLineWeight(0);
+    TkvDXFEntity* Made = Temp(std::move(L));
+    FLayerEntries.insert(FLayerEntries.begin(), Made);
+    FCreatedElements.AddElement(Made->GetHandle(), -1, 51, "0", 0, 0);
+  } else
+    std::iter_swap(FLayerEntries.begin(), Zero);
+  // Dimension styles.
+  FDimStyleEntries.clear();
+  if (!FindIn(Doc, csDimStyles, "STANDARD")) {
+    TkvEntityPtr<TkvDXFDimensionStyle> S = CreateDefaultDimStyle(GetNextHandle());
+    S->SetName("STANDARD");
+    FTemporaries.push_back(std::move(S));
+    FDimStyleEntries.push_back(FTemporaries.back().get());
+  }
+  if (TkvDXFGroup* G = Doc->GetSection(csDimStyles))
+    for (TkvDXFEntity* E : *G)
+      if (dynamic_cast<TkvDXFDimensionStyle*>(E)) FDimStyleEntries.push_back(E);
+}
+
+uint64_t TkvCADtoDWG::LineTypeHandleByName(const std::string& AName) {
+  if (Utf8SameText(AName, "BYLAYER")) return HandleOf(FByLayer);
+  if (Utf8SameText(AName, "BYBLOCK")) return HandleOf(FByBlock);
+  for (TkvDXFEntity* E : FLineTypeEntries)
+    if (Utf8SameText(E->GetName(), AName)) return HandleOf(E);
+  return 0;
+}
+
+uint64_t TkvCADtoDWG::GetBlockHandleByName(const std::string& AName) {
+  if (AName.empty()) return 0;
+  TkvDXFEntity* B = FindIn(GetConverter(), csBlocks, AName);
+  return B ? HandleOf(B) : 0;
+}
+
+uint64_t TkvCADtoDWG::GetMainPaperLayoutHandle() {
+  if (TkvDXFLayout* L = GetPaperSpaceLayout()) return HandleOf(L);
+  const uint64_t H = CreatedHandle(82, "Layout1");
+  RaiseIf(H == 0, "*Paper_Space layout is nil");
+  return H;
+}
+
+// ---- common parts
+
+void TkvCADtoDWG::WriteTableEntryCommon(TkvDWGBits& ABits, const std::string& AName, bool AFlag64,
+                                        const std::string& AXrefName) {
+  ABits.WriteTV(AName, FCodePage);
+  ABits.WriteBit(AFlag64);
+  ABits.WriteBS(0);
+  ABits.WriteBit(IsXRefDependent(AXrefName));
+}
+
+void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, uint32_t ACount,
+                                     const std::vector<TkvDWGHandle>& AEntries, bool ADimStyle) {
+  RaiseIfFmt(AHandle == 0, "Table (%d) cannot be found", {std::to_string(ACode)});
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(ACode, B, 3, nullptr, 0, AHandle, Flags);
+  B.WriteBL(ACount);
+  if (ADimStyle) B.WriteRC(0);
+  std::vector<TkvDWGHandle> H{{0, 4}, {0, 3}};
+  H.insert(H.end(), AEntries.begin(), AEntries.end());
+  FinishObjectRecord(B, H, ACode, AHandle);
+}
+
+uint64_t TkvCADtoDWG::WriteAppIdRecord(const std::string& AName) {
+  const uint64_t Control = CreatedHandle(66);
+  RaiseIfFmt(Control == 0, "Table (%s) (%d) cannot be found", {"APPID", "67"});
+  const uint64_t H = GetNextHandle();
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(67, B, 3, nullptr, 0, H, Flags);
+  WriteTableEntryCommon(B, AName, true, AName);
+  B.WriteRC(0);
+  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}}, 67, H);
+  FCreatedElements.AddElement(H, -1, 67, AName, Control, 0);
+  return H;
+}
+
+void TkvCADtoDWG::WriteCreatedControls() {
+  for (uint16_t Code : {60, 62, 66, 70}) {
+    int32_t First = -1;
+    if (FCreatedElements.CountOfCode(Code, First) == 0) continue;
+    const uint64_t H = FCreatedElements.GetElement(First).Handle;
+    int32_t Entry = -1;
+    const int32_t N = FCreatedElements.CountOfCode(uint16_t(Code + 1), Entry);
+    std::vector<TkvDWGHandle> Entries;
+    for (int32_t I = 0; I < N; ++I)
+      Entries.push_back({FCreatedElements.GetElement(Entry + I).Handle, 2});
+    WriteControlObject(Code, H, uint32_t(N), Entries);
+  }
+  int32_t First = -1;
+  const int32_t N = FCreatedElements.CountOfCode(71, First);
+  std::vector<int32_t> Headers;
+  for (int32_t I = 0; I < N; ++I)
+    Headers.push_back(First + I);
+  // Indexes stay valid: writing headers adds no created element.
+  for (int32_t I : Headers)
+    WriteVPEntHeader(I);
+}
+
+void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
+  const TkvDWGCreatedElement E = FCreatedElements.GetElement(AIndex);
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(71, B, 3, nullptr, 0, E.Handle, Flags);
+  B.WriteTV(E.Location == 1 ? "1" : "", FCodePage);
+  B.WriteBit(true);
+  B.WriteBS(0);
+  B.WriteBit(false);
+  B.WriteBit(false);
+  FinishObjectRecord(B, E.Handles, 71, E.Handle);
+}
+
+// ---- blocks
+
+void TkvCADtoDWG::WriteBlockTables() {
+  std::vector<uint64_t> List;
+  WriteBlockHeader(nullptr, GetModelSpaceName(), -1, List);
+  WriteBlockHeader(nullptr, GetPaperSpaceName(), -1, List);
+  EnumBlocks(0, [this, &List](TkvDXFBlock* B, const std::string& N, int32_t L, int32_t) {
+    WriteBlockHeader(B, N, L, List);
+  });
+  std::vector<TkvDWGHandle> Entries;
+  for (size_t I = 2; I < List.size(); ++I)
+    Entries.push_back({List[I], 2});
+  Entries.push_back({List[0], 3});
+  Entries.push_back({List[1], 3});
+  WriteControlObject(48, CreatedHandle(48), uint32_t(List.size() - 2), Entries);
+}
+
+void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName,
+                                   int32_t ALayoutIndex, std::vector<uint64_t>& AList) {
+  TkvDXFBlock* B = ABlock;
+  uint64_t H = 0, L = 0;
+  const bool Model = !ABlock && AName == GetModelSpaceName();
+  const bool Paper = !ABlock && !Model;
+  if (ABlock) {
+    H = HandleOf(ABlock);
+    if (ALayoutIndex >= 0) L = HandleOf(GetCADImage()->GetLayout(ALayoutIndex));
+  } else if (Model) {
+    TkvDXFLayout* M = GetCADImage()->GetLayout(0);
+    B = M ? M->GetPaperSpaceBlock() : nullptr;
+    H = GetSpaceBlockHandle(false);
+    L = HandleOf(M);
+  } else {
+    H = GetSpaceBlockHandle(true);
+    TkvDXFLayout* P = GetPaperSpaceLayout();
+    B = P ? P->GetPaperSpaceBlock() : nullptr;
+    if (!B) {
+      auto T = MakeEntity<TkvDXFBlock>();
+      T->SetName(AName);
+      T->SetHandle(H);
+      T->GetBlockRecord()->SetHandle(GetNextHandle());
+      T->SetLayer(FLayerEntries.front());
+      B = T.get();
+      FTemporaries.push_back(std::move(T));
+    }
+    L = GetMainPaperLayoutHandle();
+  }
+  if (H == 0) H = GetNextHandle();
+  RaiseIf(!B, "Block is nil");
+  const uint64_t EndBlk = GetNextHandle();
+  FCreatedEndBlk[H] = EndBlk;
+  const int32_t F = ABlock ? ABlock->GetFlags() : 64;
+  std::string Name = AName;
+  if (F & 0x01) {
+    std::string Rest = AName.substr(AName.rfind('*', 0) == 0 ? 1 : 0);
+    Name = "*" + Utf8UpperCase(Rest.empty() ? std::string("A") : Rest.substr(0, 1));
+  } else if (Paper || ALayoutIndex > 0)
+    Name = Utf8UpperCase(GetPaperSpaceName());
+  // The entities' handles, in block order; also for the two spaces, whose entities are written
+  // with their layouts: readers walk a block's entities from these two handles.
+  uint64_t FirstEnt = 0, LastEnt = 0;
+  for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    TkvDXFEntity* E = B->GetEntity(I);
+    if (!E) continue;
+    const uint64_t First = HandleOf(E, true, true);
+    if (!FirstEnt) FirstEnt = First;
+    LastEnt = HandleOf(E, true, false);
+  }
+  std::vector<TkvDXFEntity*> Inserts;
+  for (TkvDXFEntity* R : B->GetReferences())
+    if (R && (R->GetEntType() & 0x7F) == ceInsert) Inserts.push_back(R);
+  TkvDWGBits Bits;
+  uint8_t LFlags = 0;
+  WriteObjectCommonData(49, Bits, 3, nullptr, 0, H, LFlags);
+  WriteTableEntryCommon(Bits, Name, F & 0x40, (F & 0x10) ? "|" : "");
+  Bits.WriteBit(F & 0x01);
+  Bits.WriteBit(F & 0x02);
+  Bits.WriteBit(F & 0x04);
+  Bits.WriteBit(F & 0x08);
+  Bits.WriteBit(false);
+  Bits.Write3BD(ABlock ? ABlock->GetOffset() : TFPoint{0, 0, 0});
+  Bits.WriteTV(ABlock ? ABlock->GetXrefPath() : std::string(), FCodePage);
+  for (size_t I = 0; I < Inserts.size(); ++I)
+    Bits.WriteRC(1);
+  Bits.WriteRC(0);
+  Bits.WriteTV("", FCodePage);
+  Bits.WriteBL(0);
+  TkvDXFEntity* Record = B->GetBlockRecord();
+  if (Record && (Record->GetHandle() == 0 || Record->GetHandle() == H)) {
+    Record->SetHandle(GetNextHandle());
+    FEntitiesWithAddedHandles.push_back(Record);
+  }
+  RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
+  std::vector<TkvDWGHandle> Hs{{CreatedHandle(48), 4}, {0, 3}, {0, 5}, {Record->GetHandle(), 3}};
+  if (!B->IsBlockByXRef()) {
+    Hs.push_back({FirstEnt, 4});
+    Hs.push_back({LastEnt, 4});
+  }
+  Hs.push_back({EndBlk, 3});
+  for (TkvDXFEntity* I : Inserts)
+    Hs.push_back({HandleOf(I), 4});
+  Hs.push_back({L, 5});
+  FinishObjectRecord(Bits, Hs, 49, H);
+  WriteBlockEntities(B, AName, H);
+  AList.push_back(H);
+}
+
+void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& AName,
+                                     uint64_t AOwnerHandle) {
+  TkvDXFEntity* Record = ABlock->GetBlockRecord();
+  RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
+  TkvDXFLayout* Main = GetPaperSpaceLayout();
+  uint8_t Mode = 0;
+  if (AName == GetModelSpaceName())
+    Mode = 2;
+  else if (AName == GetPaperSpaceName() && (!Main || Main->GetPaperSpaceBlock() == ABlock))
+    Mode = 1;
+  TkvDirectExportData Data = MakeDirectExportData(AOwnerHandle, Mode, 0, 0, 0, nullptr, 0);
+  // BLOCK.
+  {
+    TkvDWGBits Bits;
+    uint8_t LFlags = 0;
+    WriteObjectCommonData(4, Bits, Mode, ABlock, 0, Record->GetHandle(), LFlags);
+    Bits.WriteTV(AName, FCodePage);
+    WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, 4, Record->GetHandle(), {});
+  }
+  if (Mode == 0)
+    for (int32_t I = 0, N = ABlock->GetCount(); I < N; ++I) {
+      TkvDirectExportData D = Data;
+      D.PrevEntHandle = GetPrevGroupHandle(ABlock, I);
+      D.NextEntHandle = GetNextGroupHandle(ABlock, I);
+      ExportEntity(ABlock->GetEntity(I), &D, false);
+    }
+  // ENDBLK.
+  const uint64_t Self = AOwnerHandle;
+  auto It = FCreatedEndBlk.find(Self);
+  if (It == FCreatedEndBlk.end()) {
+    char Hex[24];
+    std::snprintf(Hex, sizeof Hex, "%llX", static_cast<unsigned long long>(Self));
+    RaiseIfFmt(true, "ENDBLK of block %s cannot be found", {Hex});
+  }
+  TkvDWGBits Bits;
+  uint8_t LFlags = 0;
+  WriteObjectCommonData(5, Bits, Mode, nullptr, 0, It->second, LFlags);
+  WriteEntityHandles(Bits, ABlock, Data, 0, 5, It->second, {});
+}
+
+// ---- text styles
+
+void TkvCADtoDWG::WriteStyleTable() {
+  const uint64_t Control = CreatedHandle(52);
+  std::vector<TkvDWGHandle> Entries;
+  for (TkvDXFEntity* S : FStyleEntries) {
+    WriteStyleRecord(S, Control);
+    Entries.push_back({HandleOf(S), 2});
+  }
+  WriteControlObject(52, Control, uint32_t(Entries.size()), Entries);
+}
+
+void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
+  auto* S = static_cast<TkvDXFStyle*>(AStyle);
+  const uint64_t H = HandleOf(S);
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(53, B, 3, S, 0, H, Flags);
+  const int32_t F = S->GetFlags();
+  const std::string Name = (F & 1) ? std::string() : CorrectName(S->GetName());
+  WriteTableEntryCommon(B, Name, F & 0x40, S->GetName());
+  B.WriteBit(F & 0x01);
+  B.WriteBit(F & 0x04);
+  B.WriteBD(S->GetFixedHeight());
+  B.WriteBD(S->GetWidthFactor());
+  B.WriteBD(S->GetObliqueAngle() * cDegToRad);
+  B.WriteRC(S->GetTextGenFlags());
+  B.WriteBD(S->GetLastHeightUsed());
+  B.WriteTV(S->GetPrimaryFont(), FCodePage);
+  B.WriteTV(S->GetBigFont(), FCodePage);
+  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}}, 53, H);
+}
+
+// ---- line types
+
+void TkvCADtoDWG::WriteLineTypeTable() {
+  const uint64_t Control = CreatedHandle(56);
+  std::vector<TkvDWGHandle> Entries;
+  for (TkvDXFEntity* T : FLineTypeEntries) {
+    WriteLineTypeRecord(static_cast<TkvDXFLineType*>(T), T->GetName(), HandleOf(T), Control);
+    Entries.push_back({HandleOf(T), 2});
+  }
+  const uint32_t Count = uint32_t(Entries.size());
+  WriteLineTypeRecord(static_cast<TkvDXFLineType*>(FByBlock), "BYBLOCK", HandleOf(FByBlock),
+                      Control);
+  WriteLineTypeRecord(static_cast<TkvDXFLineType*>(FByLayer), "BYLAYER", HandleOf(FByLayer),
+                      Control);
+  Entries.push_back({HandleOf(FByBlock), 3});
+  Entries.push_back({HandleOf(FByLayer), 3});
+  WriteControlObject(56, Control, Count, Entries);
+}
+
+void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& AName,
+                                      uint64_t AHandle, uint64_t AControl) {
+  RaiseIf(AHandle == 0, "Handle is invalid");
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(57, B, 3, nullptr, 0, AHandle, Flags);
+  WriteTableEntryCommon(B, CorrectName(AName), false, AName);
+  double Length = 0;
+  B.WriteTV(GetLineTypeDescription(AType, Length), FCodePage);
+  B.WriteBD(Length);
+  B.WriteRC(65);
+  const TkvLines* L = AType ? AType->GetLines() : nullptr;
+  const int32_t N = L ? std::min(L->ElementsCount(), 255) : 0;
+  B.WriteRC(uint8_t(N));
+  std::string Text;
+  std::vector<TkvDWGHandle> Hs{{AControl, 4}, {0, 3}, {0, 5}};
+  for (int32_t I = 0; I < N; ++I) {
+    const TkvLTypeElement* E = L->GetElement(I);
+    B.WriteBD(E->Dash);
+    B.WriteBS(uint16_t(E->ShapeNumber));
+    B.WriteRD(E->XOffset);
+    B.WriteRD(E->YOffset);
+    B.WriteBD(E->Scale);
+    B.WriteBD(E->Rotation * cDegToRad);
+    B.WriteBS(uint8_t(E->ComplexType));
+    if ((E->ComplexType & 2) && E->Text.size() > Text.size()) Text = E->Text;
+    const uint64_t Style =
+        E->Style && !E->Style->IsLinkObject() ? HandleOf(const_cast<TkvDXFEntity*>(E->Style)) : 0;
+    Hs.push_back({Style, 5});
+  }
+  std::string Area(256, '\0');
+  std::string Bytes;
+  WideStringToCodePage(Text, GetACP(), Bytes);
+  std::copy_n(Bytes.begin(), std::min<size_t>(Bytes.size(), 255), Area.begin());
+  B.WriteBytes(Area.data(), 256);
+  FinishObjectRecord(B, Hs, 57, AHandle);
+}
+
+// ---- layers
+
+void TkvCADtoDWG::WriteLayerTable() {
+  const uint64_t Control = CreatedHandle(50);
+  std::vector<TkvDWGHandle> Entries;
+  for (TkvDXFEntity* E : FLayerEntries) {
+    const uint64_t H = HandleOf(E);
+    WriteLayerRecord(static_cast<TkvDXFLayer*>(E), H, Control);
+    Entries.push_back({H, 2});
+  }
+  WriteControlObject(50, Control, uint32_t(Entries.size()), Entries);
+}
+
+void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64_t AControl) {
+  RaiseIf(AHandle == 0, "Handle is invalid");
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(51, B, 3, nullptr, 0, AHandle, Flags);
+  const std::string Name = ALayer->GetName();
+  WriteTableEntryCommon(B, CorrectName(Name), ALayer->GetFlags() & 0x40, Name);
+  uint16_t W = 0;
+  if (ALayer->GetFrozen()) W |= 0x01;
+  if (!ALayer->GetVisible()) W |= 0x02;
+  if (ALayer->GetIsFrozenByNewViewPort()) W |= 0x04;
+  if (ALayer->GetLocked()) W |= 0x08;
+  if (ALayer->GetIsPlotting() && !Utf8SameText(Name, "DEFPOINTS")) W |= 0x10;
+  W |= uint16_t((ConvertLineWeight(ALayer->GetLineWeight()) & 0x1F) << 5);
+  B.WriteBS(W);
+  TkvColorCAD C = ALayer->GetColorCAD();
+  if (C.Active == acIndexColor && (C.Color == 0 || C.Color > 256)) C.Color = 7;
+  B.WriteCMC(C);
+  const TkvDXFLineType* T = ALayer->GetLineType();
+  uint64_t LType = LineTypeHandleByName(T ? T->GetName() : std::string("CONTINUOUS"));
+  if (!LType) LType = LineTypeHandleByName("CONTINUOUS");
+  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}, {0, 5}, {LType, 5}}, 51, AHandle);
+}
+
+// ---- the active viewport
+
+void TkvCADtoDWG::WriteVPortTable() {
+  const uint64_t Control = CreatedHandle(64);
+  TkvEntityPtr<TkvDXFVport> Active = CreateActiveVPort(GetNextHandle());
+  TkvEntityPtr<TkvDXFViewport> View = CreateViewportOfView(0);
+  const uint64_t H = Active->GetHandle();
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(65, B, 3, nullptr, 0, H, Flags);
+  WriteTableEntryCommon(B, Active->GetName(), false, Active->GetName());
+  B.WriteBD(View->GetPSpaceHeight());
+  B.WriteBD(View->GetPSpaceWidth());
+  B.Write2RD(View->GetMSpaceCenter());
+  B.Write3BD(View->GetViewTarget());
+  B.Write3BD(View->GetViewDirection());
+  B.WriteBD(View->GetViewTwistAngle() * cDegToRad);
+  B.WriteBD(50);
+  B.WriteBD(View->GetFrontClipPlane());
+  B.WriteBD(View->GetBackClipPlane());
+  B.WriteBB(0);
+  B.WriteBB(0);
+  B.WriteRC(0);
+  B.Write2RD(TF2DPoint{0, 0});
+  B.Write2RD(TF2DPoint{1, 1});
+  B.WriteBit(false);
+  B.WriteBS(100);
+  B.WriteBit(true);
+  B.WriteBB(2);
+  B.WriteBit(false);
+  B.Write2RD(TF2DPoint{1, 1});
+  B.WriteBit(false);
+  B.WriteBit(false);
+  B.WriteBS(0);
+  B.WriteBD(0);
+  B.Write2RD(TF2DPoint{0, 0});
+  B.Write2RD(TF2DPoint{1, 1});
+  B.WriteBit(false);
+  B.WriteBit(Active->GetUCSVP());
+  B.Write3BD(Active->GetUCSOrigin());
+  B.Write3BD(Active->GetUCSXDir());
+  B.Write3BD(Active->GetUCSYDir());
+  B.WriteBD(0);
+  B.WriteBS(0);
+  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, 65, H);
+  WriteControlObject(64, Control, 1, {{H, 2}});
+}
+
+// ---- dimension styles
+
+void TkvCADtoDWG::WriteDimStyleTable() {
+  const uint64_t Control = CreatedHandle(68);
+  std::vector<TkvDWGHandle> Entries;
+  for (TkvDXFEntity* S : FDimStyleEntries) {
+    WriteDimStyleRecord(S, Control);
+    Entries.push_back({HandleOf(S), 2});
+  }
+  WriteControlObject(68, Control, uint32_t(Entries.size()), Entries, true);
+}
+
+void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
+  auto* S = static_cast<TkvDXFDimensionStyle*>(AStyle);
+  const uint64_t H = HandleOf(S);
+  TkvDWGBits B;
+  uint8_t Flags = 0;
+  WriteObjectCommonData(69, B, 3, nullptr, 0, H, Flags);
+  WriteTableEntryCommon(B, S->GetName(), true, S->GetName());
+  B.WriteTV("", FCodePage);
+  B.WriteTV("", FCodePage);
+  B.WriteBD(S->GetScale());
+  B.WriteBD(S->GetArrowSize());
+  B.WriteBD(S->GetExtLineOffset());
+  B.WriteBD(0.38);
+  B.WriteBD(S->GetExtLineExt());
+  for (int I = 0; I < 4; ++I)
+    B.WriteBD(0);
+  B.WriteBit(false);
+  B.WriteBit(false);
+  B.WriteBit(S->GetDIMTIH());
+  B.WriteBit(S->GetDIMTOH());
+  B.WriteBit(S->GetDIMSE1());
+  B.WriteBit(S->GetDIMSE2());
+  B.WriteBS(uint16_t(S->GetTextPosVert()));
+  B.WriteBS(0);
+  B.WriteBS(0);
+  B.WriteBD(std::fabs(S->GetTextHeight()) <= 1e-12 ? 2.5 : S->GetTextHeight());
+  B.WriteBD(S->GetSizeCenterMark());
+  B.WriteBD(0);
+  // Millimetres per inch.
+  B.WriteBD(25.4);
+  B.WriteBD(std::fabs(S->GetDimLFac()) <= 1e-12 ? 1.0 : S->GetDimLFac());
+  B.WriteBD(0);
+  B.WriteBD(1.0);
+  B.WriteBD(S->GetTextOffset());
+  B.WriteBD(0);
+  B.WriteBit(false);
+  B.WriteBS(2);
+  B.WriteBit(false);
+  B.WriteBit(false);
+  B.WriteBit(S->GetDIMTIX() != 0);
+  B.WriteBit(false);
+  B.WriteCMC(S->GetDIMCLRD());
+  B.WriteCMC(S->GetDIMCLRE());
+  B.WriteCMC(S->GetDIMCLRT());
+  B.WriteBS(0);
+  B.WriteBS(uint16_t(S->GetDIMDEC()));
+  for (int32_t V : {4, 2, 2, 0, 0, 2, 46, 0, 0})
+    B.WriteBS(uint16_t(V));
+  B.WriteBit(S->GetDIMSD1());
+  B.WriteBit(S->GetDIMSD2());
+  for (int32_t V : {1, 0, 0, 0})
+    B.WriteBS(uint16_t(V));
+  B.WriteBit(false);
+  B.WriteBS(3);
+  B.WriteBS(uint16_t(MMToLineWeight(S->GetDIMLWD())));
+  B.WriteBS(uint16_t(MMToLineWeight(S->GetDIMLWE())));
+  B.WriteBit(false);
+  auto Arrow = [this](TkvDXFEntity* A) {
+    return A && !A->IsLinkObject() ? GetBlockHandleByName(A->GetName()) : 0;
+  };
+  FinishObjectRecord(B,
+                     {{AControl, 4},
+                      {0, 3},
+                      {0, 5},
+                      {GetTextStyleHandle(S->GetTextStyle(), false), 5},
+                      {Arrow(S->GetDIMLDRBLK()), 5},
+                      {Arrow(S->GetDIMBLK()), 5},
+                      {Arrow(S->GetDimBlk1()), 5},
+                      {Arrow(S->GetDimBlk2()), 5}},
+                     69, H);
+}

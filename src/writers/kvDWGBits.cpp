@@ -1,0 +1,649 @@
+#include "writers/kvDWGBits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/kvColors.h"
+#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvEscapes.h"
+#include "foundation/kvGeometryMatrix.h"
+
+namespace {
+
+uint64_t DoubleBits(double AValue) {
+  uint64_t U;
+  std::memcpy(&U, &AValue, 8);
+  return U;
+}
+
+double BitsDouble(uint64_t AValue) {
+  double D;
+  std::memcpy(&D, &AValue, 8);
+  return D;
+}
+
+// A NaN or a magnitude beyond 1e101 reads 0.0, as the reader's RD does.
+double SaneDouble(double D) {
+  return std::isnan(D) || std::fabs(D) > 1e101 ? 0.0 : D;
+}
+
+int SignificantBytes(uint64_t AValue) {
+  int N = 0;
+  while (AValue) {
+    ++N;
+    AValue >>= 8;
+  }
+  return N;
+}
+
+} // namespace
+
+TkvDWGBits::TkvDWGBits(uint32_t ASize, bool ASizeInByte) {
+  FData.assign(size_t(ASize) + FAllocBlock, 0);
+  FBitSize = ASizeInByte ? int64_t(ASize) * 8 : int64_t(ASize);
+}
+
+TkvDWGBits TkvDWGBits::CreateFromMemory(std::span<const uint8_t> AData) {
+  TkvDWGBits B(uint32_t(AData.size()), true);
+  if (!AData.empty()) std::memcpy(B.FData.data(), AData.data(), AData.size());
+  return B;
+}
+
+TkvDWGBits TkvDWGBits::CreateFromDWGObjectData(std::span<const uint8_t> AData) {
+  TkvDWGBits Probe = CreateFromMemory(AData.first(std::min<size_t>(AData.size(), 8)));
+  const uint32_t Size = Probe.ReadMS();
+  const uint32_t MSBytes = Probe.CurByte();
+  const uint64_t Total = uint64_t(MSBytes) + Size + 2;
+  if (Total > AData.size()) throw EDWGBitsError("CRC does not match");
+  TkvDWGBits B = CreateFromMemory(AData.first(size_t(Total)));
+  const uint16_t Stored = uint16_t(AData[Total - 2] | (AData[Total - 1] << 8));
+  if (CalcCRC16(AData.data(), 0xC0C1, size_t(Total - 2)) != Stored)
+    throw EDWGBitsError("CRC does not match");
+  B.SetPosition(int64_t(MSBytes) * 8);
+  return B;
+}
+
+TkvDWGBits TkvDWGBits::CreateFromMemoryAndSentinel(std::span<const uint8_t> AData, size_t AMaxSize,
+                                                   std::span<const uint8_t> ABegin,
+                                                   std::span<const uint8_t> AEnd) {
+  if (ABegin.empty()) throw EDWGBitsError("Begin sentinel cannot be empty");
+  size_t At = 0;
+  if (!FindBytePattern(AData.data(), ABegin.data(), std::min(AMaxSize, AData.size()), ABegin.size(),
+                       At))
+    throw EDWGBitsError("Begin sentinel cannot be found");
+  const size_t Start = At + ABegin.size();
+  size_t Length = AData.size() - Start;
+  if (!AEnd.empty()) {
+    size_t End = 0;
+    if (!FindBytePattern(AData.data() + Start, AEnd.data(), AData.size() - Start, AEnd.size(), End))
+      throw EDWGBitsError("End sentinel cannot be found");
+    Length = End;
+  }
+  return CreateFromMemory(AData.subspan(Start, Length));
+}
+
+void TkvDWGBits::Clear() {
+  FAllocBlock = 250;
+  FData.assign(FAllocBlock, 0);
+  FByte = 0;
+  FBit = 0;
+  FBitSize = 0;
+}
+
+void TkvDWGBits::SetPosition(int64_t ABit) {
+  FByte = uint32_t(ABit / 8);
+  FBit = uint8_t(ABit % 8);
+}
+
+void TkvDWGBits::Seek(int64_t ABitOffset, TSeekOrigin AOrigin) {
+  if (FBitSize == 0) return;
+  switch (AOrigin) {
+  case TSeekOrigin::soBeginning:
+    if (ABitOffset >= 0 && ABitOffset <= FBitSize) SetPosition(ABitOffset);
+    break;
+  case TSeekOrigin::soCurrent:
+    SetPosition(std::clamp<int64_t>(Position() + ABitOffset, 0, FBitSize));
+    break;
+  case TSeekOrigin::soEnd:
+    if (ABitOffset <= 0 && -ABitOffset <= FBitSize) SetPosition(FBitSize + ABitOffset);
+    break;
+  }
+}
+
+const uint8_t* TkvDWGBits::Data() const {
+  if (FData.empty()) throw EDWGBitsError("Byte array access error");
+  return FData.data();
+}
+
+int64_t TkvDWGBits::SaveToStream(TStream& S) const {
+  return Size() ? S.Write(FData.data(), Size()) : 0;
+}
+
+void TkvDWGBits::AppendTo(std::vector<uint8_t>& AOut) const {
+  AOut.insert(AOut.end(), FData.begin(), FData.begin() + Size());
+}
+
+void TkvDWGBits::InsertBytes(uint32_t ABytePos, const void* ABytes, uint32_t ACount) {
+  const uint32_t Old = Size();
+  if (ABytePos > Old) return;
+  std::vector<uint8_t> D(size_t(Old) + ACount + FAllocBlock, 0);
+  std::memcpy(D.data(), FData.data(), ABytePos);
+  if (ACount) std::memcpy(D.data() + ABytePos, ABytes, ACount);
+  std::memcpy(D.data() + ABytePos + ACount, FData.data() + ABytePos, Old - ABytePos);
+  FData = std::move(D);
+  FBitSize = (int64_t(Old) + ACount) * 8;
+  GotoLastBit();
+}
+
+void TkvDWGBits::InsertMS(uint32_t ABytePos, uint32_t AValue) {
+  TkvDWGBits M;
+  M.WriteMS(AValue);
+  InsertBytes(ABytePos, M.FData.data(), M.Size());
+}
+
+void TkvDWGBits::UpdateRC(int64_t AOffset, uint8_t AValue) {
+  const int64_t Keep = Position(), Bits = FBitSize;
+  SetPosition(AOffset);
+  WriteRC(AValue);
+  SetPosition(Keep);
+  FBitSize = Bits;
+}
+
+void TkvDWGBits::UpdateRS(int64_t AOffset, uint16_t AValue) {
+  UpdateRC(AOffset, uint8_t(AValue));
+  UpdateRC(AOffset + 8, uint8_t(AValue >> 8));
+}
+
+void TkvDWGBits::UpdateRL(int64_t AOffset, uint32_t AValue) {
+  UpdateRS(AOffset, uint16_t(AValue));
+  UpdateRS(AOffset + 16, uint16_t(AValue >> 16));
+}
+
+// ---- writing
+
+int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
+  const int64_t End = Position() + AWidth;
+  const size_t Need = size_t((End + 7) / 8) + 1;
+  if (Need > FData.size()) FData.resize(Need + FAllocBlock, 0);
+  for (int I = AWidth - 1; I >= 0; --I) {
+    const uint8_t Mask = uint8_t(0x80 >> FBit);
+    if ((AValue >> I) & 1)
+      FData[FByte] |= Mask;
+    else
+      FData[FByte] &= uint8_t(~Mask);
+    if (++FBit == 8) {
+      FBit = 0;
+      ++FByte;
+    }
+  }
+  if (End > FBitSize) FBitSize = End;
+  return AWidth;
+}
+
+int TkvDWGBits::WriteRS(uint16_t AValue) {
+  return WriteRC(uint8_t(AValue)) + WriteRC(uint8_t(AValue >> 8));
+}
+
+int TkvDWGBits::WriteRL(uint32_t AValue) {
+  return WriteRS(uint16_t(AValue)) + WriteRS(uint16_t(AValue >> 16));
+}
+
+int TkvDWGBits::WriteRD(double AValue) {
+  return WriteUInt64(DoubleBits(AValue));
+}
+
+int TkvDWGBits::WriteL(uint32_t AValue) {
+  int N = 0;
+  for (int I = 3; I >= 0; --I)
+    N += WriteRC(uint8_t(AValue >> (I * 8)));
+  return N;
+}
+
+int TkvDWGBits::WriteUInt64(uint64_t AValue) {
+  int N = 0;
+  for (int I = 0; I < 8; ++I)
+    N += WriteRC(uint8_t(AValue >> (I * 8)));
+  return N;
+}
+
+int TkvDWGBits::WriteBytes(uint8_t AByte, uint32_t ACount) {
+  int N = 0;
+  for (uint32_t I = 0; I < ACount; ++I)
+    N += WriteRC(AByte);
+  return N;
+}
+
+int TkvDWGBits::WriteBytes(const void* ABytes, uint32_t ACount, bool AFromBack) {
+  const auto* P = static_cast<const uint8_t*>(ABytes);
+  int N = 0;
+  for (uint32_t I = 0; I < ACount; ++I)
+    N += WriteRC(AFromBack ? P[ACount - 1 - I] : P[I]);
+  return N;
+}
+
+int TkvDWGBits::WriteBS(uint16_t AValue) {
+  if (AValue == 0) return WriteBB(2);
+  if (AValue == 256) return WriteBB(3);
+  if (AValue < 256) return WriteBB(1) + WriteRC(uint8_t(AValue));
+  return WriteBB(0) + WriteRS(AValue);
+}
+
+int TkvDWGBits::WriteBL(uint32_t AValue) {
+  if (AValue == 0) return WriteBB(2);
+  if (AValue < 256) return WriteBB(1) + WriteRC(uint8_t(AValue));
+  return WriteBB(0) + WriteRL(AValue);
+}
+
+int TkvDWGBits::WriteBD(double AValue) {
+  if (AValue == 0.0) return WriteBB(2);
+  if (AValue == 1.0) return WriteBB(1);
+  return WriteBB(0) + WriteRD(AValue);
+}
+
+int TkvDWGBits::WriteDD(double AValue, double ADefault) {
+  const double Diff = AValue - ADefault;
+  if (Diff > -1e-9 && Diff < 1e-9) return WriteBB(0);
+  const uint64_t V = DoubleBits(AValue), D = DoubleBits(ADefault);
+  if ((V >> 48) != (D >> 48)) return WriteBB(3) + WriteRD(AValue);
+  if (((V >> 32) & 0xFFFF) == ((D >> 32) & 0xFFFF)) return WriteBB(1) + WriteRL(uint32_t(V));
+  return WriteBB(2) + WriteRS(uint16_t(V >> 32)) + WriteRL(uint32_t(V));
+}
+
+int TkvDWGBits::WriteBT(double AValue) {
+  if (std::fabs(AValue) <= 1e-12) return WriteBit(true);
+  return WriteBit(false) + WriteBD(AValue);
+}
+
+int TkvDWGBits::WriteBE(const TFPoint& AValue) {
+  if (std::fabs(AValue.X) <= 1e-9 && std::fabs(AValue.Y) <= 1e-9 && std::fabs(AValue.Z - 1) <= 1e-9)
+    return WriteBit(true);
+  return WriteBit(false) + Write3BD(AValue);
+}
+
+int TkvDWGBits::WriteMC(int32_t AValue) {
+  if (AValue == 0) {
+    static const uint8_t Zero[] = {0x80, 0x80, 0x80, 0x80, 0x00};
+    return WriteBytes(Zero, 5);
+  }
+  const bool Negative = AValue < 0;
+  uint32_t Mag = Negative ? uint32_t(-int64_t(AValue)) : uint32_t(AValue);
+  uint8_t Groups[6];
+  int N = 0;
+  while (Mag) {
+    Groups[N++] = uint8_t(Mag & 0x7F);
+    Mag >>= 7;
+  }
+  // The sign takes bit 6 of the last byte: a top group that uses it needs one more byte.
+  if (Groups[N - 1] & 0x40) Groups[N++] = 0;
+  if (Negative) Groups[N - 1] |= 0x40;
+  int Bits = 0;
+  for (int I = 0; I < N; ++I)
+    Bits += WriteRC(uint8_t(Groups[I] | (I < N - 1 ? 0x80 : 0)));
+  return Bits;
+}
+
+int TkvDWGBits::WriteMCHandle(uint64_t AValue) {
+  int Bits = 0;
+  do {
+    const uint8_t G = uint8_t(AValue & 0x7F);
+    AValue >>= 7;
+    Bits += WriteRC(uint8_t(G | (AValue ? 0x80 : 0)));
+  } while (AValue);
+  return Bits;
+}
+
+int TkvDWGBits::WriteMS(uint32_t AValue) {
+  int Bits = 0;
+  do {
+    const uint16_t W = uint16_t(AValue & 0x7FFF);
+    AValue >>= 15;
+    Bits += WriteRS(uint16_t(W | (AValue ? 0x8000 : 0)));
+  } while (AValue);
+  return Bits;
+}
+
+int TkvDWGBits::WriteCMC(const TkvColorCAD& AValue) {
+  const int32_t Index =
+      AValue.Active == acIndexColor ? int32_t(AValue.Color) : ColorCADToIndexEx(AValue, true);
+  return WriteBS(uint16_t(Index));
+}
+
+int TkvDWGBits::WriteHandle(uint64_t AHandle, uint8_t ACode) {
+  const int N = SignificantBytes(AHandle);
+  int Bits = WriteRC(uint8_t((ACode << 4) | N));
+  for (int I = N - 1; I >= 0; --I)
+    Bits += WriteRC(uint8_t(AHandle >> (I * 8)));
+  return Bits;
+}
+
+int TkvDWGBits::WriteHandleRecord(uint64_t AHandle, uint8_t ACode) {
+  const int N = SignificantBytes(AHandle);
+  if (N == 0) return WriteRC(0);
+  int Bits = WriteRC(uint8_t(N)) + WriteRC(ACode);
+  for (int I = N - 1; I >= 0; --I)
+    Bits += WriteRC(uint8_t(AHandle >> (I * 8)));
+  return Bits;
+}
+
+namespace {
+
+std::string EncodedText(std::string_view AText, uint32_t ACodePage) {
+  std::string Bytes;
+  if (std::all_of(AText.begin(), AText.end(), [](char C) { return uint8_t(C) < 0x80; }))
+    Bytes.assign(AText);
+  else
+    EncodeUnicodeEscapes(AText, ACodePage, Bytes);
+  return Bytes;
+}
+
+} // namespace
+
+int TkvDWGBits::WriteT(std::string_view AText, uint32_t ACodePage, bool ANullTerminator) {
+  std::string Bytes = EncodedText(AText, ACodePage);
+  if (ANullTerminator && !Bytes.empty()) Bytes.push_back('\0');
+  const uint16_t N = uint16_t(std::min<size_t>(Bytes.size(), 0xFFFF));
+  return WriteBS(N) + WriteBytes(Bytes.data(), N);
+}
+
+int TkvDWGBits::WriteXRecordText(std::string_view AText, uint32_t ACodePage, bool ANullTerminator) {
+  std::string Bytes = EncodedText(AText, ACodePage);
+  if (ANullTerminator && !Bytes.empty()) Bytes.push_back('\0');
+  const uint16_t N = uint16_t(std::min<size_t>(Bytes.size(), 0xFFFF));
+  return WriteRS(N) + WriteRC(uint8_t(CPToDWGCodePageIndex(int32_t(ACodePage), true))) +
+         WriteBytes(Bytes.data(), N);
+}
+
+int TkvDWGBits::WriteSentinel(std::span<const uint8_t> AValue) {
+  return WriteBytes(AValue.data(), uint32_t(AValue.size()));
+}
+
+int TkvDWGBits::WriteBitsFrom(const TkvDWGBits& ASource) {
+  const int64_t Whole = ASource.FBitSize / 8;
+  for (int64_t I = 0; I < Whole; ++I)
+    WriteRC(ASource.FData[size_t(I)]);
+  if (const int Rest = int(ASource.FBitSize % 8))
+    WriteBits(uint64_t(ASource.FData[size_t(Whole)] >> (8 - Rest)), Rest);
+  return int(ASource.FBitSize);
+}
+
+int TkvDWGBits::WriteCRC8(uint16_t AInit, bool ASwapBytes) {
+  int Bits = 0;
+  if (FBit != 0) Bits += WriteBits(0, 8 - FBit);
+  const uint16_t CRC = CalcCRC16(FData.data(), AInit, FByte);
+  if (ASwapBytes) return Bits + WriteRC(uint8_t(CRC >> 8)) + WriteRC(uint8_t(CRC));
+  return Bits + WriteRS(CRC);
+}
+
+int TkvDWGBits::Write3DD(const TFPoint& AValue, const TFPoint& ADefault) {
+  return WriteDD(AValue.X, ADefault.X) + WriteDD(AValue.Y, ADefault.Y) +
+         WriteDD(AValue.Z, ADefault.Z);
+}
+
+int TkvDWGBits::Write3BDPreExtruded(const TFPoint& AValue, const TFPoint& AExtrusion) {
+  TFPoint P = AValue;
+  if (AExtrusion.X != 0 || AExtrusion.Y != 0 || AExtrusion.Z != 1) OCSToWCS(P, AExtrusion);
+  return Write3BD(P);
+}
+
+int TkvDWGBits::WriteXDirection(bool AHasXDirection, const TFPoint& APoint) {
+  return Write3BD(AHasXDirection ? APoint : TFPoint{1, 0, 0});
+}
+
+int TkvDWGBits::WriteXDirection(double AAngle, const TFPoint& AExtrusion) {
+  if (std::fabs(AAngle) <= 1e-12) return Write3BD(TFPoint{1, 0, 0});
+  const double R = AAngle * M_PI / 180.0;
+  TFPoint P{std::cos(R), std::sin(R), 0};
+  OCSToWCS(P, AExtrusion);
+  return Write3BD(P);
+}
+
+// ---- reading
+
+uint64_t TkvDWGBits::ReadBits(int AWidth) {
+  uint64_t V = 0;
+  const uint32_t Last = Size() ? Size() - 1 : 0;
+  for (int I = 0; I < AWidth; ++I) {
+    if (Position() >= FBitSize) {
+      // Past the end: zeros, the cursor parked on the last byte's bit 7.
+      V <<= (AWidth - I);
+      FByte = Last;
+      FBit = 7;
+      return V;
+    }
+    V = (V << 1) | ((FData[FByte] >> (7 - FBit)) & 1);
+    if (++FBit == 8) {
+      FBit = 0;
+      ++FByte;
+    }
+  }
+  return V;
+}
+
+uint16_t TkvDWGBits::ReadRS() {
+  const uint16_t Lo = ReadRC();
+  return uint16_t(Lo | (ReadRC() << 8));
+}
+
+uint32_t TkvDWGBits::ReadRL() {
+  const uint32_t Lo = ReadRS();
+  return Lo | (uint32_t(ReadRS()) << 16);
+}
+
+double TkvDWGBits::ReadRD() {
+  uint64_t V = 0;
+  for (int I = 0; I < 8; ++I)
+    V |= uint64_t(ReadRC()) << (I * 8);
+  return SaneDouble(BitsDouble(V));
+}
+
+uint32_t TkvDWGBits::ReadL() {
+  uint32_t V = 0;
+  for (int I = 0; I < 4; ++I)
+    V = (V << 8) | ReadRC();
+  return V;
+}
+
+uint16_t TkvDWGBits::ReadBS() {
+  switch (ReadBB()) {
+  case 0:
+    return ReadRS();
+  case 1:
+    return ReadRC();
+  case 2:
+    return 0;
+  default:
+    return 256;
+  }
+}
+
+uint32_t TkvDWGBits::ReadBL() {
+  switch (ReadBB()) {
+  case 0:
+    return ReadRL();
+  case 1:
+    return ReadRC();
+  default:
+    return 0;
+  }
+}
+
+double TkvDWGBits::ReadBD() {
+  switch (ReadBB()) {
+  case 0:
+    return ReadRD();
+  case 1:
+    return 1.0;
+  default:
+    return 0.0;
+  }
+}
+
+double TkvDWGBits::ReadDD(double ADefault) {
+  uint64_t V = DoubleBits(ADefault);
+  switch (ReadBB()) {
+  case 0:
+    return ADefault;
+  case 3:
+    return ReadRD();
+  case 1:
+    V = (V & 0xFFFFFFFF00000000ull) | ReadRL();
+    break;
+  default: {
+    const uint64_t Mid = ReadRS();
+    const uint64_t Low = ReadRL();
+    V = (V & 0xFFFF000000000000ull) | (Mid << 32) | Low;
+  }
+  }
+  return SaneDouble(BitsDouble(V));
+}
+
+double TkvDWGBits::ReadBT() {
+  if (FVersion >= acR2000 && ReadBit()) return 0.0;
+  return ReadBD();
+}
+
+TFPoint TkvDWGBits::ReadBE() {
+  if (FVersion >= acR2000 && ReadBit()) return {0, 0, 1};
+  return Read3BD();
+}
+
+int32_t TkvDWGBits::ReadMC() {
+  uint32_t V = 0;
+  for (int Shift = 0; Shift < 35; Shift += 7) {
+    const uint8_t B = ReadRC();
+    if (B & 0x80) {
+      V |= uint32_t(B & 0x7F) << Shift;
+      continue;
+    }
+    V |= uint32_t(B & 0x3F) << Shift;
+    return (B & 0x40) ? -int32_t(V) : int32_t(V);
+  }
+  return int32_t(V);
+}
+
+uint64_t TkvDWGBits::ReadMCHandle() {
+  uint64_t V = 0;
+  for (int Shift = 0;; Shift += 7) {
+    const uint8_t B = ReadRC();
+    if (Shift < 64) V |= uint64_t(B & 0x7F) << Shift;
+    if (!(B & 0x80) || Eof()) return V;
+  }
+}
+
+uint32_t TkvDWGBits::ReadMS() {
+  uint32_t V = 0;
+  for (int Shift = 0; Shift < 32; Shift += 15) {
+    const uint16_t W = ReadRS();
+    V |= uint32_t(W & 0x7FFF) << Shift;
+    if (!(W & 0x8000)) break;
+  }
+  return V;
+}
+
+TkvColorCAD TkvDWGBits::ReadCMC() {
+  TkvColorCAD C;
+  C.Active = acIndexColor;
+  C.Color = ReadBS();
+  return C;
+}
+
+uint64_t TkvDWGBits::ReadBytesHandle(uint32_t ACount) {
+  uint64_t V = 0;
+  for (uint32_t I = 0; I < ACount; ++I)
+    V = (V << 8) | ReadRC();
+  return V;
+}
+
+uint64_t TkvDWGBits::ReadHandle(uint8_t& ACode, uint64_t ARef) {
+  const uint8_t B = ReadRC();
+  ACode = uint8_t(B >> 4);
+  const uint64_t V = ReadBytesHandle(B & 0x0F);
+  switch (ACode) {
+  case 6:
+    return ARef + 1;
+  case 8:
+    return ARef - 1;
+  case 10:
+    return ARef + V;
+  case 12:
+    return ARef - V;
+  default:
+    return V;
+  }
+}
+
+void TkvDWGBits::ReadBytes(void* ABytes, uint32_t ACount) {
+  auto* P = static_cast<uint8_t*>(ABytes);
+  for (uint32_t I = 0; I < ACount; ++I)
+    P[I] = ReadRC();
+}
+
+std::string TkvDWGBits::Decode(std::string_view ABytes, uint32_t ACodePage,
+                               bool AParseUnicode) const {
+  if (!ABytes.empty() && ABytes.back() == '\0') ABytes.remove_suffix(1);
+  std::string W;
+  CodePageToWideString(ABytes, ACodePage, W);
+  if (!AParseUnicode) return W;
+  std::string R;
+  DecodeUnicodeEscapes(W, 3, R);
+  return R;
+}
+
+std::string TkvDWGBits::ReadT(uint32_t ACodePage, bool AParseUnicode) {
+  std::string Bytes(ReadBS(), '\0');
+  ReadBytes(Bytes.data(), uint32_t(Bytes.size()));
+  return Decode(Bytes, ACodePage, AParseUnicode);
+}
+
+std::string TkvDWGBits::ReadXRecordText(bool AXRecordStringConv, bool AParseUnicode) {
+  uint32_t Count = 0;
+  int32_t Index = 0;
+  if (AXRecordStringConv) {
+    Count = ReadRC();
+    Index = ReadRS();
+  } else {
+    Count = ReadRS();
+    Index = ReadRC();
+  }
+  std::string Bytes(Count, '\0');
+  ReadBytes(Bytes.data(), Count);
+  return Decode(Bytes, uint32_t(DWGCodePageIndexToCP(Index, 0)), AParseUnicode);
+}
+
+uint16_t TkvDWGBits::ReadCRC8(bool AReadFromEndPos, bool ASwapByte) {
+  if (AReadFromEndPos)
+    SetPosition(std::max<int64_t>(0, FBitSize - 16));
+  else if (FBit != 0)
+    SetPosition(int64_t(FByte + 1) * 8);
+  const uint16_t V = ReadRS();
+  return ASwapByte ? uint16_t((V >> 8) | (V << 8)) : V;
+}
+
+TFPoint TkvDWGBits::Read2RD() {
+  const double X = ReadRD();
+  return {X, ReadRD(), 0};
+}
+
+TFPoint TkvDWGBits::Read2BD() {
+  const double X = ReadBD();
+  return {X, ReadBD(), 0};
+}
+
+TFPoint TkvDWGBits::Read3RD() {
+  const double X = ReadRD();
+  const double Y = ReadRD();
+  return {X, Y, ReadRD()};
+}
+
+TFPoint TkvDWGBits::Read3BD() {
+  const double X = ReadBD();
+  const double Y = ReadBD();
+  return {X, Y, ReadBD()};
+}
+
+TFPoint TkvDWGBits::Read3DD(const TFPoint& ADefault) {
+  const double X = ReadDD(ADefault.X);
+  const double Y = ReadDD(ADefault.Y);
+  return {X, Y, ReadDD(ADefault.Z)};
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Reads DWG files with the peer DWG tools (../shared/tools/peers): dwgread gives every object,
+dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JSON line per file:
+{"file": name, "rc": exit status of dwgread, "errors": [error lines of dwgread],
+ "entities": {kind: count of entities owned by model or paper space},
+ "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
+ reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
+ "dxf_same": the converted DXF's layouts hold as many entities as dwgread found}.
+Usage: dwg_peer_check.py PEERS_FOLDER FILE.dwg..."""
+import collections
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import ezdxf
+from ezdxf import recover
+
+
+def check(peers, path):
+    result = {"file": path, "errors": [], "entities": {}, "dxf_errors": [], "dxf_entities": {}}
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.json")
+        run = subprocess.run([os.path.join(peers, "dwgread"), "-O", "JSON", "-o", out, path],
+                             capture_output=True, text=True, timeout=120)
+        result["rc"] = run.returncode
+        result["errors"] = [l[:300] for l in run.stderr.splitlines() if "ERROR" in l][:20]
+        try:
+            with open(out, encoding="utf-8", errors="replace") as f:
+                data = json.load(f)
+        except Exception as error:
+            result["errors"].append(f"JSON: {error}"[:300])
+            return result
+        objects = data.get("OBJECTS", [])
+        by_handle = {}
+        for o in objects:
+            h = o.get("handle")
+            if isinstance(h, list) and len(h) >= 3:
+                by_handle[h[2]] = o
+        spaces = set()
+        for o in objects:
+            if o.get("object") == "BLOCK_HEADER" and o.get("name", "").upper() in (
+                    "*MODEL_SPACE", "*PAPER_SPACE"):
+                spaces.add(o["handle"][2])
+        counts = collections.Counter()
+        without_block = 0
+        for o in objects:
+            kind = o.get("entity")
+            if not kind or kind in ("BLOCK", "ENDBLK", "SEQEND") or kind.startswith("VERTEX"):
+                continue
+            if kind == "ATTRIB":
+                continue
+            owner = o.get("ownerhandle")
+            mode = o.get("entmode")
+            if mode in (1, 2) or (isinstance(owner, list) and owner and owner[-1] in spaces):
+                counts[kind] += 1
+                block = o.get("block")
+                if kind.startswith("DIMENSION") and isinstance(block, list) and block[-1] == 0:
+                    without_block += 1
+        result["entities"] = dict(counts)
+        conv = subprocess.run([os.path.join(peers, "dwg2dxf"), "-y", path], cwd=tmp,
+                              capture_output=True, text=True, timeout=120)
+        dxf = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".dxf")
+        if not os.path.exists(dxf):
+            result["dxf_errors"].append("dwg2dxf wrote nothing: " + conv.stderr[-300:])
+            return result
+        try:
+            doc = ezdxf.readfile(dxf)
+        except Exception:
+            try:
+                doc, _ = recover.readfile(dxf)
+                result["dxf_errors"].append("recovered")
+            except Exception as error:
+                result["dxf_errors"].append(f"{type(error).__name__}: {error}"[:300])
+                return result
+        auditor = doc.audit()
+        result["dxf_errors"] += [str(e.message)[:300] for e in auditor.errors]
+        dxf_counts = collections.Counter()
+        for layout in doc.layouts:
+            for e in layout:
+                dxf_counts[e.dxftype()] += 1
+        result["dxf_entities"] = dict(dxf_counts)
+        # Some kinds have other names in DXF (DIMENSION_LINEAR is a DIMENSION): totals compare.
+        # The converter leaves out a dimension without a block (our writer writes no block for
+        # a dimension whose block the document lacks).
+        result["dims_without_block"] = without_block
+        result["dxf_same"] = sum(dxf_counts.values()) + without_block == sum(counts.values())
+    return result
+
+
+def main():
+    peers = sys.argv[1]
+    for path in sys.argv[2:]:
+        try:
+            print(json.dumps(check(peers, path)), flush=True)
+        except Exception as error:
+            print(json.dumps({"file": path, "errors": [f"{type(error).__name__}: {error}"[:300]],
+                              "entities": {}, "dxf_errors": [], "dxf_entities": {}}), flush=True)
+
+
+if __name__ == "__main__":
+    main()
