@@ -542,3 +542,64 @@ TEST(DWGRecords, ReferencesToRedlineAndAnonymousBlockNames) {
   ASSERT_NE(Ref->GetInsertBlock(), nullptr);
   EXPECT_EQ(Ref->GetInsertBlock()->GetCount(), 1);
 }
+
+TEST(DWGRecords, FullEllipsesAndEmptyLightWeightPolylines) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES", {"0", "ELLIPSE",    "8", "0",  "10", "1",  "20",  "2",  "30",  "0",  "11",
+                     "4", "21",         "0", "31", "0",  "40", "0.5", "41", "1.5", "42", "1.5",
+                     "0", "ELLIPSE",    "8", "0",  "10", "0",  "20",  "0",  "30",  "0",  "11",
+                     "2", "21",         "0", "31", "0",  "40", "0.5", "41", "0",   "42", "1",
+                     "0", "LWPOLYLINE", "8", "0",  "90", "0",  "70",  "0"}}}));
+  // Equal start and end angles make a full ellipse; others keep their angles.
+  std::vector<TRecord> Ellipses = RecordsOf(F, 35, true);
+  ASSERT_EQ(Ellipses.size(), 2u);
+  for (size_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    TkvDWGBits& B = Ellipses[I].Data;
+    B.Read3BD();
+    B.Read3BD();
+    B.Read3BD();
+    EXPECT_EQ(B.ReadBD(), 0.5);
+    const double Start = B.ReadBD(), End = B.ReadBD();
+    EXPECT_EQ(Start, 0.0);
+    if (I == 0) EXPECT_NEAR(End, 2 * M_PI, 1e-12);
+    if (I == 1) EXPECT_LT(End, 2.0); // a part: one radian of parameter, as an angle
+  }
+  // A light-weight polyline without vertices writes two points at the origin.
+  std::vector<TRecord> Polylines = RecordsOf(F, 77, true);
+  ASSERT_EQ(Polylines.size(), 1u);
+  TkvDWGBits& B = Polylines[0].Data;
+  EXPECT_EQ(B.ReadBS(), 0);
+  EXPECT_EQ(B.ReadBL(), 2u);
+  EXPECT_EQ(B.Read2RD().X, 0.0);
+  EXPECT_EQ(B.ReadDD(0), 0.0);
+  EXPECT_EQ(B.ReadDD(0), 0.0);
+}
+
+TEST(DWGRecords, AnOpenClipBoundaryRepeatsItsFirstPoint) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES", {"0",  "WIPEOUT", "8",  "0",   "90", "0",    "10", "0",  "20",  "0",  "30",
+                     "0",  "11",      "1",  "21",  "0",  "31",   "0",  "12", "0",   "22", "1",
+                     "32", "0",       "13", "1",   "23", "1",    "70", "7",  "280", "1",  "281",
+                     "50", "282",     "50", "283", "0",  "71",   "2",  "91", "3",   "14", "-0.5",
+                     "24", "-0.5",    "14", "0.5", "24", "-0.5", "14", "0",  "24",  "0.5"}}}));
+  std::vector<TRecord> W = RecordsOf(F, F.Writer->ClassNumber("WIPEOUT"), true);
+  ASSERT_EQ(W.size(), 1u);
+  TkvDWGBits& B = W[0].Data;
+  B.ReadBL();
+  for (int I = 0; I < 3; ++I)
+    B.Read3BD();
+  B.Read2RD();
+  B.ReadBS();
+  B.ReadBit();
+  for (int I = 0; I < 3; ++I)
+    B.ReadRC();
+  ASSERT_EQ(B.ReadBS(), 2);
+  ASSERT_EQ(B.ReadBL(), 4u);
+  std::vector<TFPoint> P;
+  for (int I = 0; I < 4; ++I)
+    P.push_back(B.Read2RD());
+  EXPECT_EQ(P[3].X, P[0].X);
+  EXPECT_EQ(P[3].Y, P[0].Y);
+  EXPECT_NE(P[2].X, P[0].X);
+}
