@@ -98,7 +98,7 @@ std::unique_ptr<TW3DParsed> ParseW3D(const std::string& AStream) {
 }
 
 // "v1,v2,v3,v4;" per face record, "x,y,z;" per point vertex.
-std::string DescribeMesh(const TkvDXFPolyline* P) {
+std::string DescribeW3DMesh(const TkvDXFPolyline* P) {
   std::string S;
   if (!P) return "no mesh";
   for (int32_t I = 0; I < P->VertexCount(); ++I) {
@@ -131,9 +131,9 @@ std::string EbBlock(const std::vector<uint8_t>& AOps, int32_t APoints,
   return B.B;
 }
 
-using TTriangles = std::vector<std::array<int32_t, 3>>;
+using TEbTriangles = std::vector<std::array<int32_t, 3>>;
 
-TTriangles Decode(const std::string& ABlock) {
+TEbTriangles EbDecode(const std::string& ABlock) {
   return DecodeW3DEdgebreaker({reinterpret_cast<const uint8_t*>(ABlock.data()), ABlock.size()})
       .Triangles;
 }
@@ -147,7 +147,7 @@ TW3D& PlainShell(TW3D& S, const std::vector<std::array<float, 2>>& APoints,
   return S.Byte(0).Int(int32_t(AFaces.size())).Raw(AFaces);
 }
 
-const std::vector<std::array<float, 2>> cSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+const std::vector<std::array<float, 2>> cW3DSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 } // namespace
 
@@ -179,7 +179,7 @@ TEST(W3DEdgebreaker, OperationsDecodeIntoTriangles) {
   struct TCase {
     const char* Name;
     std::string Block;
-    TTriangles Expected;
+    TEbTriangles Expected;
   } Cases[] = {
       {"E alone: a loop of three", EbBlock({2}, 3), {{0, 1, 2}}},
       {"C R E", EbBlock({0, 3, 2}, 4), {{0, 1, 3}, {3, 1, 2}, {3, 2, 0}}},
@@ -207,7 +207,7 @@ TEST(W3DEdgebreaker, OperationsDecodeIntoTriangles) {
       {"operations past the block", EbBlock({2}, 3).substr(0, 24), {}},
   };
   for (const TCase& C : Cases)
-    EXPECT_EQ(Decode(C.Block), C.Expected) << C.Name;
+    EXPECT_EQ(EbDecode(C.Block), C.Expected) << C.Name;
   EXPECT_EQ(DecodeW3DEdgebreaker({}).PointCount, 0);
 }
 
@@ -542,20 +542,20 @@ TEST(W3DParser, PlainShellsBecomePolyfaceMeshes) {
     std::string Faces;
     const char* Mesh;
   } Cases[] = {
-      {"width 8", cSquare, W8, "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,3;1,3,4,4;"},
-      {"width 16", cSquare, W16, "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,3;"},
-      {"a quad", cSquare, std::string("\x08\x04\x00\x01\x02\x03", 6),
+      {"width 8", cW3DSquare, W8, "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,3;1,3,4,4;"},
+      {"width 16", cW3DSquare, W16, "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,3;"},
+      {"a quad", cW3DSquare, std::string("\x08\x04\x00\x01\x02\x03", 6),
        "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,4;"},
       {"a pentagon becomes a fan",
        {{0, 0}, {2, 0}, {3, 1}, {1, 2}, {-1, 1}},
        std::string("\x08\x05\x00\x01\x02\x03\x04", 7),
        "(0,0,0)(2,0,0)(3,1,0)(1,2,0)(-1,1,0)1,2,3,3;1,3,4,4;1,4,5,5;"},
-      {"an index outside the points drops its face", cSquare,
+      {"an index outside the points drops its face", cW3DSquare,
        std::string("\x08\x03\x00\x01\x09\x03\x00\x02\x03", 9),
        "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,3,4,4;"},
-      {"a list ending inside a face", cSquare, std::string("\x08\x03\x00\x01\x02\x03\x00", 7),
+      {"a list ending inside a face", cW3DSquare, std::string("\x08\x03\x00\x01\x02\x03\x00", 7),
        "(0,0,0)(1,0,0)(1,1,0)(0,1,0)1,2,3,3;"},
-      {"width 12 gives no faces", cSquare, std::string("\x0C\x03\x00\x01\x02", 5),
+      {"width 12 gives no faces", cW3DSquare, std::string("\x0C\x03\x00\x01\x02", 5),
        "(0,0,0)(1,0,0)(1,1,0)(0,1,0)"},
   };
   for (const TCase& C : Cases) {
@@ -564,13 +564,13 @@ TEST(W3DParser, PlainShellsBecomePolyfaceMeshes) {
     auto P = ParseW3D(S.B);
     EXPECT_EQ(P->Error, "") << C.Name;
     auto* Mesh = P->At<TkvDXFPolyline>(0);
-    EXPECT_EQ(DescribeMesh(Mesh), C.Mesh) << C.Name;
+    EXPECT_EQ(DescribeW3DMesh(Mesh), C.Mesh) << C.Name;
     EXPECT_TRUE(Mesh && Mesh->GetFlags() == 64) << C.Name;
     EXPECT_NE(P->At<TkvDXFLine>(1), nullptr) << C.Name;
   }
   // The mesh loads as a polyface mesh of its two faces.
   TW3D S;
-  auto P = ParseW3D(PlainShell(S, cSquare, W8).B);
+  auto P = ParseW3D(PlainShell(S, cW3DSquare, W8).B);
   auto* Mesh = P->At<TkvDXFPolyline>(0);
   ASSERT_NE(Mesh, nullptr);
   P->Conv()->Loads(Mesh);
@@ -646,7 +646,7 @@ TEST(W3DParser, CompressedShells) {
     EXPECT_EQ(P->Error, "") << C.Name;
     ASSERT_EQ(P->Entities().size(), C.Mesh ? 2u : 1u) << C.Name;
     if (C.Mesh) {
-      EXPECT_EQ(DescribeMesh(P->At<TkvDXFPolyline>(0)), C.Mesh) << C.Name;
+      EXPECT_EQ(DescribeW3DMesh(P->At<TkvDXFPolyline>(0)), C.Mesh) << C.Name;
     }
     EXPECT_NE(P->At<TkvDXFLine>(C.Mesh ? 1 : 0), nullptr) << C.Name;
   }
