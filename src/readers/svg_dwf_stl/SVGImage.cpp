@@ -1,5 +1,6 @@
 #include "readers/svg_dwf_stl/SVGImage.h"
 
+#include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvZip.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -9,6 +10,7 @@
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
+#include "render/kvSelection.h"
 
 KV_CADIMAGE_CLASS_IMPL(TkvSVGImage, TkvVectorImage)
 
@@ -80,4 +82,69 @@ void TkvSVGImage::ApplyLineWeight(TkvDXFEntity* AEntity) {
   }
   if (!Svg) return;
   ApplyScaledLineWeight(AEntity, Svg->GetVectorEffect() == 0, 1.0);
+}
+
+namespace {
+
+TkvSVGGroup* ClippedSVGGroup(TkvDXFEntity* AEntity) {
+  auto* G = dynamic_cast<TkvSVGGroup*>(AEntity);
+  return G && G->HasClip() ? G : nullptr;
+}
+
+} // namespace
+
+Region TkvSVGImage::GroupClipRegion(const TkvSVGGroup& AGroup) {
+  const TFMatrix Saved = FDraw.Matrix;
+  TScopeExit Back([this, Saved] { FDraw.Matrix = Saved; });
+  auto PolygonRegion = [this](const std::vector<TFPoint>& APolygon) {
+    std::vector<TPoint> Pts;
+    Pts.reserve(APolygon.size());
+    for (const TFPoint& P : APolygon)
+      Pts.push_back(GetPoint(P));
+    return Region::FromPolygon(Pts.data(), Pts.size(), WINDING);
+  };
+  if (AGroup.HasViewBox()) {
+    const TkvViewBox V = AGroup.GetViewBox();
+    return PolygonRegion({{0, 0, 0}, {V.Width, 0, 0}, {V.Width, V.Height, 0}, {0, V.Height, 0}});
+  }
+  // The outlines are in the group's own units.
+  FDraw.Matrix = MultiplyMatrices(AGroup.GetMatrix(), Saved);
+  Region R;
+  for (const std::vector<TFPoint>& P : AGroup.GetClipPoints())
+    R = R ^ PolygonRegion(P);
+  return R;
+}
+
+int32_t TkvSVGImage::DoDraw(TkvDXFEntity* AEntity) {
+  TkvSVGGroup* G = ClippedSVGGroup(AEntity);
+  if (!G) return TkvVectorImage::DoDraw(AEntity);
+  const int32_t R = TkvVectorImage::DoDraw(AEntity);
+  TSVGClipState S;
+  S.SavedDC = SaveOutputState(AEntity);
+  if (FIsIterator)
+    ClipByRegion(AEntity, GroupClipRegion(*G));
+  else if (CanUseSelectionMatrix() || DrawCanvas()) {
+    S.Previous = ApplyClipRegion(AEntity, GroupClipRegion(*G), false);
+    S.Applied = true;
+  }
+  FRegions.push_back(std::move(S));
+  return R;
+}
+
+int32_t TkvSVGImage::DoFinish(TkvDXFEntity* AEntity) {
+  if (!ClippedSVGGroup(AEntity)) return TkvVectorImage::DoFinish(AEntity);
+  const int32_t R = TkvVectorImage::DoFinish(AEntity);
+  if (FRegions.empty()) return R;
+  TSVGClipState S = std::move(FRegions.back());
+  FRegions.pop_back();
+  RestoreOutputState(AEntity, S.SavedDC);
+  if (S.Applied && !FIsIterator) {
+    const Region* Previous = S.Previous ? &*S.Previous : nullptr;
+    if (TkvSelectionMatrix* Sel = UsableMatrix()) {
+      Sel->GetHandle().SelectClipRgn(Previous);
+      Sel->GetHandle().GetClipBox(FDrawRect);
+    }
+    if (DrawCanvas()) SelectCanvasClipRegion(Previous);
+  }
+  return R;
 }
