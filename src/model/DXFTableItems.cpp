@@ -5,7 +5,6 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
-#include "model/kvEntitySupportObjects.h"
 #include "platform/Text.h"
 
 TkvLinesHooks LinesHooks;
@@ -37,9 +36,6 @@ TkvTableItem::~TkvTableItem() {
 void TkvTableItem::ReleaseItem() {
   TkvDXFEntity* Old = FItem;
   FItem = nullptr;
-  // An owned target may be freed by its owner first (a scale of one dictionary held by a
-  // context object of another, as the objects section is emptied): nothing is left to release.
-  if (Old && !IsDXFEntityObject(Old)) return;
   if (TkvOwneredItem* H = GetOwneredItem(Old))
     if (H->ObjRelease() <= 0 && !H->GetOwner()) Old->Free();
 }

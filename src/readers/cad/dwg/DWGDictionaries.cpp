@@ -197,7 +197,7 @@ TkvDXFEntity* TdwgDictionary::GetOwnerGroup() {
   TkvDXFGroup* Objects = FReader->Conv()->GetSection(csObjects);
   if (FOwnerObject) {
     if (FOwner != FReader->GetNamedObjects()) {
-      FOwnerObject->SetDictionary(FEntity);
+      FExtensionOf = FOwnerObject;
       FOwnerObject = Objects;
     }
     return FOwnerObject;
@@ -210,7 +210,10 @@ TkvDXFEntity* TdwgDictionary::GetOwnerGroup() {
 int32_t TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup) {
   if (!dynamic_cast<TkvDXFTable*>(AGroup)) AGroup = FReader->Conv()->GetSection(csObjects);
   if (!AGroup) return -1;
-  return TdwgObject::AddToOwner(AGroup);
+  const int32_t I = TdwgObject::AddToOwner(AGroup);
+  // Its owner may not be in the document yet: the dictionary is, and tells the document.
+  if (I >= 0 && FExtensionOf && FEntity) FExtensionOf->SetDictionary(FEntity);
+  return I;
 }
 
 // ---- DICTIONARYVAR ----

@@ -34,6 +34,8 @@ private:
   void NameStandard();
 
   std::vector<std::string> FNames;
+  // The object whose extension dictionary this is, told once the dictionary is in the document.
+  TkvDXFEntity* FExtensionOf = nullptr;
 };
 
 class TdwgDictionaryVar : public TdwgObject {

@@ -178,7 +178,7 @@ void TdwgLayout::ReadData(TdwgBitCursor& C) {
                                             sk3BD, sk3BD, skBD,  skBS,  sk3BD, sk3BD};
   SkipFields(C, Fields);
   int32_t Viewports = 0;
-  if (V >= acR2004) Viewports = C.ReadBL();
+  if (V >= acR2004) Viewports = C.ReadBS();
   ReadOwnerHandles(Handles());
   if (V >= acR2004) ReadHandle(); // the plot view
   if (V >= acR2007) ReadHandle(); // the visual style
@@ -204,15 +204,17 @@ void TdwgLayout::ResolveLinks() {
   TkvDXFBlockRecord* R = nullptr;
   if (Paper && FPaperSpaceHandle == Paper->GetHandle())
     R = Paper;
-  else if (Model && FPaperSpaceHandle == Model->GetHandle()) {
+  else if (Model && FPaperSpaceHandle == Model->GetHandle())
     R = Model;
-    if (FActiveViewport != 0) FReader->SetActiveViewport(FActiveViewport);
-  } else
+  else
     R = dynamic_cast<TkvDXFBlockRecord*>(
         FReader->FindObject(&TkvDXFBlockRecord::StaticClass(), FPaperSpaceHandle));
   // Without a block record there is nothing to bind, and its viewports belong to no layout.
   TkvDXFBlock* B = R ? R->GetBlock() : nullptr;
   if (!B || B->GetLayout()) return;
+  // Only the layout that binds the model's block sets the active viewport: a second one changes
+  // nothing.
+  if (R == Model && FActiveViewport != 0) FReader->SetActiveViewport(FActiveViewport);
   L->SetPaperSpaceBlock(B);
   for (uint64_t H : FViewports)
     FReader->AddViewport(FPaperSpaceHandle, H);
