@@ -17,6 +17,36 @@ enum TkvHatchBoundaryType : uint8_t { hbtPolyPolyline, hbtSpline, hbtCircle, hbt
 
 using TkvExpPointList = std::vector<TFPoint>;
 
+enum TkvHatchIslandDetectionStyle : uint8_t { hidsNormal, hidsOuter, hidsIgnore };
+enum TkvHatchPatternType : uint8_t { hptUserDefined, hptPredefined, hptCustom };
+
+// One line of a hatch pattern: angle in degrees, base point, offset and the dash lengths.
+struct TkvExpHatchPatternLine {
+  float Angle = 0;
+  float BaseX = 0, BaseY = 0, OffsetX = 0, OffsetY = 0;
+  std::vector<float> Dashes;
+};
+
+// The dimension kinds a caller may give in SelfType; every dimension is written aligned.
+enum TkvExpDimensionType : uint8_t {
+  dtRotated,
+  dtAligned,
+  dtAngular,
+  dtDiameter,
+  dtRadius,
+  dtAngular3Point,
+  dtOrdinate
+};
+
+// The look of a dimension: arrow kinds (indexes of the arrow block names), the arrow blocks'
+// record handles and the sizes.
+struct TkvDimensionStyle {
+  uint8_t Arrow1 = 0, Arrow2 = 0;
+  int32_t ArrowBlock1 = 0, ArrowBlock2 = 0;
+  float ArrowSize = 0.18f, ExtLineExt = 0.18f, ExtLineOffset = 0.0625f, TextHeight = 0.18f,
+        TextOffset = 0.09f;
+};
+
 // One drawing record. The variant part of the record's layout is kept as separate fields: each
 // operation reads those it names.
 struct TdxfExportData {
@@ -26,6 +56,7 @@ struct TdxfExportData {
   uint8_t Style = 0;  // TkvHatchStyle
   uint8_t SelfType = 0;
   uint32_t Color = 0; // COLORREF or a special value of ColorToDXF
+  // a TkvExpDXFTextStyle of a text, a TkvDimensionStyle of a dimension
   void* StyleObject = nullptr;
   float Thickness = 0;
   float Rotation = 0;

@@ -20,15 +20,29 @@ void TkvExpDXFLine::AddBoundaryPoints(TkvExpPointList& AList) const {
 
 void TkvExpDXFArc::AddBoundaryPoints(TkvExpPointList& AList) const {
   if (FData.Count != 0) return TkvExpDXFFigure::AddBoundaryPoints(AList);
-  // An elliptic arc too gives a circular arc: its ratio as radius, its radian angles as degrees.
+  const int32_t Parts = std::max(GetDefaultNumberOfPartsInCircle(), 4);
+  const TFPoint C = FData.Point;
+  if (FType == atEllipse) {
+    // The ellipse's own points: parameter angles in radians on its major axis.
+    const TFPoint M = FData.Point1;
+    const double Ratio = FData.Radius;
+    double A0 = FData.StartAngle, A1 = FData.EndAngle;
+    if (A1 <= A0) A1 += 2 * std::numbers::pi;
+    const int32_t N = std::max(1, int32_t(std::ceil((A1 - A0) / (2 * std::numbers::pi) * Parts)));
+    for (int32_t I = 0; I <= N; ++I) {
+      const double T = A0 + (A1 - A0) * I / N;
+      AList.push_back({C.X + M.X * std::cos(T) - Ratio * M.Y * std::sin(T),
+                       C.Y + M.Y * std::cos(T) + Ratio * M.X * std::sin(T), 0});
+    }
+    return;
+  }
   const double R = FData.Radius;
   double A0 = FData.StartAngle, A1 = FData.EndAngle;
   if (A1 <= A0) A1 += 360;
-  const int32_t Parts = std::max(GetDefaultNumberOfPartsInCircle(), 4);
   const int32_t N = std::max(1, int32_t(std::ceil((A1 - A0) / 360.0 * Parts)));
   for (int32_t I = 0; I <= N; ++I) {
     const double A = (A0 + (A1 - A0) * I / N) * std::numbers::pi / 180;
-    AList.push_back({FData.Point.X + R * std::cos(A), FData.Point.Y + R * std::sin(A), 0});
+    AList.push_back({C.X + R * std::cos(A), C.Y + R * std::sin(A), 0});
   }
 }
 
@@ -38,7 +52,9 @@ TkvExpDXFPolyline::TkvExpDXFPolyline(const TdxfExportData& AData, int32_t AIndex
   if (AData.Count == 0 || AIndex < 0 || size_t(AIndex) >= AData.Points.size()) return;
   FPoints = AData.Points[size_t(AIndex)];
   FData.Count = uint16_t(AData.Points.size());
-  TFPoint Min, Max;
+  if (FPoints.empty()) return;
+  TFPoint Min = FPoints.front(), Max = FPoints.front();
+  Min.Z = Max.Z = 0;
   for (const TFPoint& P : FPoints) {
     Min = {std::min(Min.X, P.X), std::min(Min.Y, P.Y), 0};
     Max = {std::max(Max.X, P.X), std::max(Max.Y, P.Y), 0};

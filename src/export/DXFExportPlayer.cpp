@@ -1015,14 +1015,19 @@ void TkvMetafile::Text(std::span<const uint8_t> R) {
   }
   const double S = ExtentSign();
   const bool R14 = FOwner->GetAutoCADVer() == TkvAutoCADVersion::R14;
+  // Every text sets its own alignment point: none is left over from the text before.
+  FData.VAlign = 0;
   if (FAlign == 0 && R14) {
     FData.VAlign = 3;
     FData.Point.Y -= S * OY;
     FData.Point1 = FData.Point;
     FData.Point.Y -= S * FData.FHeight;
-  } else if (FAlign == 24 || !(FAlign & 8)) {
-    FData.Point.X += OX;
-    FData.Point.Y -= S * OY;
+  } else {
+    if (FAlign == 24 || !(FAlign & 8)) {
+      FData.Point.X += OX;
+      FData.Point.Y -= S * OY;
+    }
+    FData.Point1 = FData.Point;
   }
   const std::u16string W = UTF16At(R, Off, Chars);
   std::string Str;

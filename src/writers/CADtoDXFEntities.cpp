@@ -524,15 +524,17 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
     WriteInt(90, Vertices);
     WriteInt(70, Poly->GetFlags());
     if (Poly->GetGlobalWidth() != 0) WriteFloat(43, Poly->GetGlobalWidth());
+    // Vertices kept packed as read are written from there: no vertex objects for a save.
+    const bool Packed = Poly->HasPackedVertices();
     for (int32_t I = 0; I < Vertices; ++I) {
-      const TkvDXFVertex* V = Poly->GetVertex(I);
-      if (!V) continue;
-      Write2DPoint(10, V->GetPoint());
-      if (V->GetStartWidth() != 0 || V->GetEndWidth() != 0) {
-        WriteFloat(40, V->GetStartWidth());
-        WriteFloat(41, V->GetEndWidth());
+      if (!Packed && !Poly->GetVertex(I)) continue;
+      Write2DPoint(10, Poly->VertexPoint(I));
+      const double StartWidth = Poly->VertexStartWidth(I), EndWidth = Poly->VertexEndWidth(I);
+      if (StartWidth != 0 || EndWidth != 0) {
+        WriteFloat(40, StartWidth);
+        WriteFloat(41, EndWidth);
       }
-      if (V->GetBulge() != 0) WriteFloat(42, V->GetBulge());
+      if (const double Bulge = Poly->VertexBulge(I); Bulge != 0) WriteFloat(42, Bulge);
     }
     WriteExtrusion(Poly->GetExtrusion());
     return true;

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "WritersTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Circle.h"
+#include "model/entities/LWPolyline.h"
 #include "model/entities/Line.h"
 #include "model/entities/Text.h"
 #include "platform/Numbers.h"
@@ -206,4 +210,149 @@ TEST(DXFWriter, AShortWriteIsAnError) {
   EXPECT_EQ(Small.GetSize(), 0);
   EXPECT_THROW(B.Flush(), EWriteError);
   EXPECT_EQ(TBufferedStream(Small, 5000).GetBufSize(), 8192);
+}
+
+namespace {
+
+// Light-weight polylines as a file holds them: per vertex x, y, start and end width, bulge.
+struct TLWVertex {
+  double X, Y, StartWidth, EndWidth, Bulge;
+};
+struct TLWRow {
+  const char* What;
+  int Flags;
+  double GlobalWidth;
+  std::vector<TLWVertex> Vertices;
+};
+const TLWRow LWRows[] = {
+    {"open, no bulge, no width",
+     0,
+     0,
+     {{0, 0, 0, 0, 0}, {12.345678901234, -1e-7, 0, 0, 0}, {3, 4, 0, 0, 0}}},
+    {"closed with bulges both ways",
+     1,
+     0,
+     {{0, 0, 0, 0, 1}, {2, 0, 0, 0, -0.4142135623731}, {2, 2, 0, 0, 0}}},
+    {"widths on some vertices, global width",
+     0,
+     0.25,
+     {{0, 0, 0.5, 0, 0}, {1, 0, 0, 0.75, 0.5}, {1, 1, 0, 0, 0}, {0, 1, 1, 1, 0}}},
+    {"one vertex", 0, 0, {{7, 8, 0, 0, 0}}},
+};
+
+std::string LWDrawingText() {
+  std::ostringstream S;
+  S.precision(15);
+  S << "  0\nSECTION\n  2\nENTITIES\n";
+  for (const TLWRow& R : LWRows) {
+    S << "  0\nLWPOLYLINE\n 90\n" << R.Vertices.size() << "\n 70\n" << R.Flags << "\n";
+    if (R.GlobalWidth != 0) S << " 43\n" << R.GlobalWidth << "\n";
+    for (const TLWVertex& V : R.Vertices) {
+      S << " 10\n" << V.X << "\n 20\n" << V.Y << "\n";
+      if (V.StartWidth != 0) S << " 40\n" << V.StartWidth << "\n";
+      if (V.EndWidth != 0) S << " 41\n" << V.EndWidth << "\n";
+      if (V.Bulge != 0) S << " 42\n" << V.Bulge << "\n";
+    }
+  }
+  S << "  0\nENDSEC\n  0\nEOF\n";
+  return S.str();
+}
+
+std::vector<TkvDXFPolyline*> LWPolylines(TkvCADImage& P) {
+  std::vector<TkvDXFPolyline*> L;
+  for (TkvDXFEntity* E : *P.GetConverter()->GetModelSpaceBlock())
+    if (auto* Poly = dynamic_cast<TkvDXFLWPolyline*>(E)) L.push_back(Poly);
+  return L;
+}
+
+} // namespace
+
+// The writer takes the vertices of a light-weight polyline from where the reader keeps them,
+// without making vertex objects; the file reads back, by our reader and by python3-ezdxf, with
+// the vertices, widths and bulges read, and says the same as when the vertices are objects.
+TEST(DXFWriter, LightWeightPolylinesKeepTheirVerticesAsRead) {
+  const auto P = kvtest::ReadDrawing(LWDrawingText());
+  const std::vector<TkvDXFPolyline*> Read = LWPolylines(*P);
+  ASSERT_EQ(Read.size(), std::size(LWRows));
+  for (TkvDXFPolyline* Poly : Read)
+    ASSERT_TRUE(Poly->HasPackedVertices());
+  const std::string Text = kvtest::SaveDXF(P.get());
+  for (TkvDXFPolyline* Poly : Read)
+    EXPECT_TRUE(Poly->HasPackedVertices()) << "the save made vertex objects";
+
+  // Our reader.
+  const auto Back = kvtest::ReadDrawing(Text);
+  const std::vector<TkvDXFPolyline*> Again = LWPolylines(*Back);
+  ASSERT_EQ(Again.size(), std::size(LWRows));
+  for (size_t K = 0; K < Again.size(); ++K) {
+    const TLWRow& R = LWRows[K];
+    SCOPED_TRACE(R.What);
+    const TkvDXFPolyline* Poly = Again[K];
+    EXPECT_EQ(Poly->GetFlags() & 1, R.Flags);
+    EXPECT_EQ(Poly->GetGlobalWidth(), R.GlobalWidth);
+    ASSERT_EQ(Poly->VertexCount(), int32_t(R.Vertices.size()));
+    for (int32_t I = 0; I < Poly->VertexCount(); ++I) {
+      const TLWVertex& V = R.Vertices[size_t(I)];
+      EXPECT_EQ(Poly->VertexPoint(I), (TFPoint{V.X, V.Y, 0})) << I;
+      EXPECT_EQ(Poly->VertexStartWidth(I), V.StartWidth) << I;
+      EXPECT_EQ(Poly->VertexEndWidth(I), V.EndWidth) << I;
+      EXPECT_EQ(Poly->VertexBulge(I), V.Bulge) << I;
+    }
+  }
+
+  // The same file when the vertices were made objects first.
+  const auto Unpacked = kvtest::ReadDrawing(LWDrawingText());
+  for (TkvDXFPolyline* Poly : LWPolylines(*Unpacked))
+    ASSERT_NE(Poly->GetVertex(0), nullptr);
+  const std::vector<kvtest::TGroups> Written =
+      kvtest::Records(kvtest::ParseGroups(Text), "ENTITIES");
+  EXPECT_EQ(kvtest::Records(kvtest::ParseGroups(kvtest::SaveDXF(Unpacked.get())), "ENTITIES"),
+            Written);
+
+  // The peer: one line per polyline, "flags width: x y start end bulge; ..." as it reads them.
+  const std::filesystem::path Out =
+      std::filesystem::path(KV_TEST_OUTPUT_DIR) / "dxf_lwpolylines.dxf";
+  std::filesystem::create_directories(Out.parent_path());
+  std::ofstream(Out, std::ios::binary) << Text;
+  const std::string Command =
+      "/usr/bin/python3 -c \"import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "print(len(doc.audit().errors))\n"
+      "for e in doc.modelspace().query('LWPOLYLINE'):\n"
+      "  print(e.dxf.flags & 1, repr(e.dxf.const_width), '; '.join(' '.join(repr(v) for v in p)"
+      " for p in e.get_points('xyseb')))\n\" '" +
+      Out.string() + "'";
+  FILE* Pipe = popen(Command.c_str(), "r");
+  ASSERT_NE(Pipe, nullptr);
+  std::string Report;
+  char Buf[4096];
+  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
+    Report.append(Buf, N);
+  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
+  std::istringstream Lines(Report);
+  std::string Line;
+  ASSERT_TRUE(std::getline(Lines, Line));
+  EXPECT_EQ(Line, "0") << "the auditor's errors";
+  for (const TLWRow& R : LWRows) {
+    SCOPED_TRACE(R.What);
+    ASSERT_TRUE(std::getline(Lines, Line));
+    std::istringstream Fields(Line);
+    int Flags = -1;
+    double Width = -1;
+    Fields >> Flags >> Width;
+    EXPECT_EQ(Flags, R.Flags);
+    EXPECT_EQ(Width, R.GlobalWidth);
+    for (const TLWVertex& V : R.Vertices) {
+      TLWVertex Peer{};
+      std::string Separator;
+      Fields >> Peer.X >> Peer.Y >> Peer.StartWidth >> Peer.EndWidth >> Peer.Bulge;
+      ASSERT_TRUE(Fields) << Line;
+      EXPECT_EQ(Peer.X, V.X);
+      EXPECT_EQ(Peer.Y, V.Y);
+      EXPECT_EQ(Peer.StartWidth, V.StartWidth);
+      EXPECT_EQ(Peer.EndWidth, V.EndWidth);
+      EXPECT_EQ(Peer.Bulge, V.Bulge);
+      Fields >> Separator;
+    }
+  }
 }

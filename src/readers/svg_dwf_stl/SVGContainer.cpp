@@ -440,6 +440,14 @@ double TkvSVGContainer::ItemNumber(const TkvCADExtendedData* AData, int32_t AInd
   return Number(AData, AIndex);
 }
 
+TFPoint TkvSVGContainer::ItemPoint(const TkvCADExtendedData* AData, int32_t AIndex) {
+  if (AData->GetDataType(AIndex) == edtF2DPoint) {
+    const TF2DPoint P = AData->GetDataPoint2D(AIndex);
+    return {P.X, P.Y, 0};
+  }
+  return AData->GetDataPoint(AIndex);
+}
+
 bool TkvSVGContainer::BeginExtData(TkvCADExtendedData* AData) {
   if (!AData) return false;
   std::string App;
@@ -535,7 +543,7 @@ void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
     case 12:
     case 13: {
       TFPoint* Rows[] = {&Matrix.EX, &Matrix.EY, &Matrix.EZ, &Matrix.E0};
-      *Rows[Code - 10] = AData->GetDataPoint(I);
+      *Rows[Code - 10] = ItemPoint(AData, I);
       break;
     }
     case 61:

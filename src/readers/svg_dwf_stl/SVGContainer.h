@@ -145,6 +145,8 @@ public:
   // numeric item read as a number.
   static void WriteKey(TkvCADExtendedData* AData, int16_t AKey);
   static double ItemNumber(const TkvCADExtendedData* AData, int32_t AIndex);
+  // A 2D or 3D point item (Z 0 for a 2D one).
+  static TFPoint ItemPoint(const TkvCADExtendedData* AData, int32_t AIndex);
 
 protected:
   // The private block of an element that has none (a copy, an element read back).

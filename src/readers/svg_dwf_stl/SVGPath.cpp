@@ -157,7 +157,7 @@ void TkvSVGPath::SetExtData(TkvCADExtendedData* AData) {
     case 17:
     case 18:
       if (Args.size() + 2 <= 8) {
-        const TFPoint P = AData->GetDataPoint(I);
+        const TFPoint P = ItemPoint(AData, I);
         Args.push_back(float(P.X));
         Args.push_back(float(P.Y));
       }

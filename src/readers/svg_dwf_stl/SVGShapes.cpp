@@ -51,7 +51,7 @@ void PutDouble(TkvCADExtendedData* D, int16_t AKey, double V) {
 }
 
 TF2DPoint ItemPoint2D(const TkvCADExtendedData* D, int32_t I) {
-  const TFPoint P = D->GetDataPoint(I);
+  const TFPoint P = TkvSVGContainer::ItemPoint(D, I);
   return {P.X, P.Y};
 }
 
@@ -288,7 +288,7 @@ void TkvSVGGroup::ReadExtData(int32_t ACode, TkvCADExtendedData* AData, int32_t 
     break;
   case 14:
     if (FClipPoints.empty()) FClipPoints.emplace_back();
-    FClipPoints.back().push_back(AData->GetDataPoint(AIndex));
+    FClipPoints.back().push_back(ItemPoint(AData, AIndex));
     break;
   default:
     TkvSVGContainer::ReadExtData(ACode, AData, AIndex);

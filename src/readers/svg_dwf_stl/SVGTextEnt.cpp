@@ -277,7 +277,7 @@ void TkvSVGText::ReadExtData(int32_t ACode, TkvCADExtendedData* AData, int32_t A
     FText = AData->GetDataString(AIndex);
     break;
   case 17: {
-    const TFPoint P = AData->GetDataPoint(AIndex);
+    const TFPoint P = ItemPoint(AData, AIndex);
     FDPoint = {P.X, P.Y};
     break;
   }
@@ -285,10 +285,10 @@ void TkvSVGText::ReadExtData(int32_t ACode, TkvCADExtendedData* AData, int32_t A
   case 446:
     break; // capacity hints
   case 14:
-    FPoints1.push_back(AData->GetDataPoint(AIndex));
+    FPoints1.push_back(ItemPoint(AData, AIndex));
     break;
   case 15:
-    FPointsD.push_back(AData->GetDataPoint(AIndex));
+    FPointsD.push_back(ItemPoint(AData, AIndex));
     break;
   default:
     TkvSVGPoint::ReadExtData(ACode, AData, AIndex);

@@ -352,7 +352,14 @@ TEST(DXFEntities, ArrayInserts) {
   struct TCase {
     const char *Cols, *Rows;
     bool Array;
-  } Cases[] = {{"1", "1", false}, {"3", "1", true}, {"0", "5", false}, {"2", "2", true}};
+    int32_t KeptRows;
+  } Cases[] = {{"1", "1", false, 1},
+               {"3", "1", true, 1},
+               {"0", "5", false, 1},
+               {"2", "2", true, 2},
+               // Every cell is drawn: a hostile grid keeps no more cells than the limit.
+               {"65535", "65535", true, 1},
+               {"256", "1000", true, 256}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Cols) + " x " + C.Rows);
     TModel M({{0, "INSERT"}, {2, "X"}, {70, C.Cols}, {71, C.Rows}, {44, "2.5"}});
@@ -361,6 +368,7 @@ TEST(DXFEntities, ArrayInserts) {
     EXPECT_EQ(A != nullptr, C.Array);
     if (A) {
       EXPECT_EQ(A->GetNumCols(), std::stoi(C.Cols));
+      EXPECT_EQ(A->GetNumRows(), C.KeptRows);
       EXPECT_DOUBLE_EQ(A->GetColSpacing(), 2.5);
     }
   }

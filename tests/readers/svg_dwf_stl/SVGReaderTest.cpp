@@ -22,6 +22,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "model/DXFLinks.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
@@ -315,4 +316,95 @@ TEST(SVGReader, DeepNesting) {
   TDC DC(32, 32);
   P->Draw(DC, {0, 0, 32, 32});
   EXPECT_NE(Root(*P), nullptr);
+}
+
+namespace {
+
+// The items as the DXF reader hands them back: a value after a key item carries the key as its
+// code; list items keep their own codes. The header and the closing brace are left out.
+std::unique_ptr<TkvCADExtendedData> ReadBackWithLists(const TkvCADExtendedData& W) {
+  auto R = std::make_unique<TkvCADExtendedData>();
+  for (int32_t I = 5; I < W.GetDataCount(); ++I) {
+    int32_t Code = W.GetDataCode(I);
+    if (W.GetDataType(I) == edtInt16 && Code == 1070 && I + 1 < W.GetDataCount()) {
+      Code = W.GetDataInt16(I);
+      ++I;
+    }
+    switch (W.GetDataType(I)) {
+    case edtByte:
+      R->AddByte(int16_t(Code), W.GetDataByte(I), Code);
+      break;
+    case edtInt:
+      R->AddInt(int16_t(Code), W.GetDataInt(I), Code);
+      break;
+    case edtSingle:
+      R->AddSingle(int16_t(Code), W.GetDataSingle(I), Code);
+      break;
+    case edtDouble:
+      R->AddDouble(int16_t(Code), W.GetDataDouble(I), Code);
+      break;
+    case edtF2DPoint:
+      R->AddPoint2D(int16_t(Code), W.GetDataPoint2D(I), Code);
+      break;
+    case edtF3DPoint:
+      R->AddPoint(int16_t(Code), W.GetDataPoint(I), Code);
+      break;
+    case edtString:
+      if (W.GetDataString(I) != "}") R->AddString(int16_t(Code), W.GetDataString(I), Code);
+      break;
+    default:
+      break;
+    }
+  }
+  return R;
+}
+
+std::string ItemText(const TkvCADExtendedData& D) {
+  std::string S;
+  for (int32_t I = 0; I < D.GetDataCount(); ++I) {
+    const TFPoint P = TkvSVGContainer::ItemPoint(&D, I);
+    S += std::to_string(D.GetDataCode(I)) + ":" + D.GetDataString(I) +
+         std::to_string(D.GetDataDouble(I) + D.GetDataSingle(I) + D.GetDataInt(I) +
+                        D.GetDataInt16(I) + D.GetDataByte(I)) +
+         "," + std::to_string(P.X) + "," + std::to_string(P.Y) + " ";
+  }
+  return S;
+}
+
+} // namespace
+
+TEST(SVGElements, ExtendedDataRebuildsEveryClass) {
+  auto P = LoadSVG(Svg(
+      "<g id=\"g\" transform=\"translate(3 4)\"><circle r=\"2\"/></g>"
+      "<svg x=\"1\" y=\"2\" width=\"30\" height=\"40\"><rect width=\"1\" height=\"1\"/></svg>"
+      "<circle cx=\"1\" cy=\"2\" r=\"3\" fill=\"red\" stroke=\"blue\" stroke-dasharray=\"2 1\"/>"
+      "<ellipse rx=\"4\" ry=\"2\"/><line x1=\"1\" x2=\"5\" stroke=\"green\"/>"
+      "<rect x=\"1\" y=\"1\" width=\"8\" height=\"6\" rx=\"2\" ry=\"1\" fill-opacity=\"0.5\"/>"
+      "<polygon points=\"0 0 5 0 5 5\"/>"
+      "<path id=\"p\" d=\"M0 0 C1 2 3 4 5 6 Q 1 1 2 2 A 3 4 10 1 0 9 9 H 3 V 2 S 1 1 2 2 T 5 5 "
+      "z\"/>"
+      "<text x=\"1 2\" y=\"3\" dx=\"1 1\" font-weight=\"bold\">ab</text>"
+      "<use href=\"#g\" x=\"5\"/><textPath href=\"#p\">t</textPath>"
+      "<image width=\"2\" height=\"2\" href=\"data:image/png;base64,AAAA\"/>"));
+  TkvDXFConverter* C = P->GetConverter();
+  int32_t Checked = 0;
+  for (int32_t I = 0; TkvSVGContainer* E = Child(*P, I); ++I) {
+    TkvCADExtendedData Written;
+    ASSERT_TRUE(E->GetExtData(&Written));
+    auto Back = ReadBackWithLists(Written);
+    TkvEntityPtr<> Fresh(CreateRegisteredEntity("SVG", E->GetSVGType(), C, Back.get()));
+    auto* F = dynamic_cast<TkvSVGContainer*>(Fresh.get());
+    ASSERT_NE(F, nullptr) << int(E->GetSVGType());
+    EXPECT_EQ(&F->GetClass(), &E->GetClass());
+    TkvCADExtendedData Again;
+    F->GetExtData(&Again);
+    EXPECT_EQ(ItemText(Again), ItemText(Written)) << int(E->GetSVGType());
+    if (E->GetSVGType() != svgGroup && E->GetSVGType() != svgGroupDim) {
+      // The same attributes generate the same entities.
+      C->Loads(F);
+      EXPECT_EQ(Kinds(F), Kinds(E)) << int(E->GetSVGType());
+    }
+    ++Checked;
+  }
+  EXPECT_EQ(Checked, 12);
 }

@@ -449,9 +449,6 @@ void Tdwg12Insert::ReadData(Tdwg11Reader& R) {
     if (M) M->SetRowSpacing(V);
   }
   if (I) I->SetScale(Scale);
-  // Every cell is drawn: an array of more cells than any drawing needs keeps its first rows.
-  if (M && int64_t(M->GetNumCols()) * M->GetNumRows() > DWG12MaxArrayCells)
-    M->SetNumRows(std::max<int32_t>(1, int32_t(DWG12MaxArrayCells / M->GetNumCols())));
 }
 
 void Tdwg12Dim::ReadData(Tdwg11Reader& R) {

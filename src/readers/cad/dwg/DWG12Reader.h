@@ -45,8 +45,6 @@ inline constexpr int32_t DWG12ElevationCount = 5;
 // blocks linked inside blocks through their inserts, at most.
 inline constexpr int32_t DWG12MaxReadDepth = 64;
 inline constexpr int32_t DWG12MaxLinkDepth = 256;
-// Cells of a multiple insert, at most.
-inline constexpr int64_t DWG12MaxArrayCells = int64_t(1) << 16;
 // Paper layouts a viewport may ask for.
 inline constexpr int32_t DWG12MaxLayout = 1024;
 

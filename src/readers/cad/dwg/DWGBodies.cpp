@@ -9,6 +9,7 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/BrepEntity.h"
 #include "model/entities/Insert.h"
+#include "readers/cad/dwg/DWGDataStore.h"
 #include "readers/cad/dwg/DWGReader.h"
 
 namespace {
@@ -92,8 +93,18 @@ void TdwgACISEntity::ReadACIS(TdwgBitCursor& ACursor) {
   C.SetEnd(OwnDataEnd(ACursor));
   const bool Text = C.ReadBB() != 0;
   Body->SetEncoded(Text);
-  // An R2013 body kept in the file's data store has nothing more here; without a store it is
-  // read as in earlier releases.
+  // An R2013 body of a file with a data store is kept there; nothing more is read here. An entry
+  // of another kind, or none, leaves the body empty.
+  if (TkvSegmentedFile* Store = Version() >= acR2013 ? FReader->SegmentedFile() : nullptr) {
+    const TkvDataSegmentEntry E = Store->GetDataEntry(Store->IndexOf(FHandle));
+    if (E.EntryType == etACISBin && E.Data && E.DataSize > 0) {
+      Body->SetDelimiter(' ');
+      Body->LoadFromMemory(E.Data, int32_t(E.DataSize), false);
+      Body->SetIncorrectAttribsChecked(true);
+    }
+    ACursor.SetPosition(C.GetPosition());
+    return;
+  }
   if (C.ReadRC() != 64) {
     ACursor.SetPosition(C.GetPosition());
     return;

@@ -110,9 +110,6 @@ void TdwgMInsert::ReadEntityData(TdwgBitCursor& C) {
   M->SetNumRows(uint16_t(Rows));
   M->SetColSpacing(ColSpacing);
   M->SetRowSpacing(RowSpacing);
-  // Every cell is drawn: an array of more cells than any drawing needs keeps its first rows.
-  if (int64_t(M->GetNumCols()) * M->GetNumRows() > DWG12MaxArrayCells)
-    M->SetNumRows(std::max<int32_t>(1, int32_t(DWG12MaxArrayCells / M->GetNumCols())));
 }
 
 // ---- MLINE ----
