@@ -41,6 +41,8 @@ std::string Joined(const std::vector<std::string>& A) {
 // - Entities of classes neither reader knows (an arc-length dimension 399, a multileader 640, a
 //   light 75E): the DWG gives proxies with their graphics, the DXF reader drops them (R2000 and
 //   later twins) or reads the insert of their graphics (R13/R14 twins).
+// - example_2013 keeps its ACIS bodies in the data store: the DWG's bodies have their edges (as
+//   example_2010's), the DXF reader drops the twin's ACDSDATA section and leaves them empty.
 // - R13/R14 twins keep the layouts as proxy objects: the DXF reader makes one paper layout
 //   "Layout1" of the header's paper block without paper, where the DWG's layouts name that block
 //   "Layout2" and give "Layout1" the second paper block (viewport 84).
@@ -72,6 +74,8 @@ const std::map<std::string, std::set<std::string>>& KnownTwinDifferences() {
     for (const char* N :
          {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013"})
       M[N] = Proxies;
+    for (const char* Body : {"176 children: dwg 5", "2E1 children: dwg 28", "37D children: dwg 5"})
+      M["example_2013"].insert(std::string("layout MODEL entity ") + Body + ", dxf 0");
     for (const char* N : {"example_r13", "example_r14"})
       M[N] = R14;
     return M;
