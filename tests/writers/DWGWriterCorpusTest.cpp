@@ -18,8 +18,10 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/BrepEntity.h"
 #include "model/entities/Insert.h"
 #include "model/entities/MText.h"
+#include "model/entities/Proxy.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Clock.h"
@@ -55,11 +57,20 @@ std::map<std::string, int> SourceCounts(TkvCADImage& P) {
   for (TkvDXFLayout* L : {P.GetLayout(0), Paper}) {
     TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
     if (!B) continue;
+    auto Count = [&C](TkvDXFEntity* E) {
+      auto It = RecordNames().find(E->GetEntType() & 0x7F);
+      if (It != RecordNames().end()) ++C[It->second];
+    };
     for (int32_t I = 0; I < B->GetCount(); ++I) {
       TkvDXFEntity* E = B->GetEntity(I);
       if (!E) continue;
-      auto It = RecordNames().find(E->GetEntType() & 0x7F);
-      if (It != RecordNames().end()) ++C[It->second];
+      // Proxies and ACIS bodies go out as the entities they hold.
+      if (EntityCast<TkvDXFProxy>(E) || EntityCast<TkvDXFACISEntity>(E)) {
+        for (int32_t J = 0; J < E->GetCount(); ++J)
+          if (TkvDXFEntity* Member = E->GetEntity(J)) Count(Member);
+        continue;
+      }
+      Count(E);
     }
   }
   return C;

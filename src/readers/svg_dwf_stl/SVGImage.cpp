@@ -1,5 +1,7 @@
 #include "readers/svg_dwf_stl/SVGImage.h"
 
+#include <algorithm>
+
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvZip.h"
 #include "model/DXFConv.h"
@@ -81,7 +83,13 @@ void TkvSVGImage::ApplyLineWeight(TkvDXFEntity* AEntity) {
     if (I->GetOwnerInsert() == I) break;
   }
   if (!Svg) return;
-  ApplyScaledLineWeight(AEntity, Svg->GetVectorEffect() == 0, 1.0);
+  if (ApplyScaledLineWeight(AEntity, Svg->GetVectorEffect() == 0, 1.0) <= 1) return;
+  // Wide strokes end and join as the element says: butt, round, square; miter, round, bevel.
+  static constexpr uint32_t cCaps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE};
+  static constexpr uint32_t cJoins[] = {PS_JOIN_MITER, PS_JOIN_ROUND, PS_JOIN_BEVEL};
+  ApplyPenStyle(cCaps[std::min<uint8_t>(Svg->GetStrokeLineCap(), 2)] |
+                    cJoins[std::min<uint8_t>(Svg->GetStrokeLineJoin(), 2)],
+                Svg->GetStrokeMiterlimit());
 }
 
 namespace {

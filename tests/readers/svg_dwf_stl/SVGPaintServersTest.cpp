@@ -136,7 +136,9 @@ TEST(SVGPaintServers, GradientGeometry) {
     EXPECT_DOUBLE_EQ(G->GetY1(), C.Y1) << C.Element;
     EXPECT_DOUBLE_EQ(G->GetX2(), C.X2) << C.Element;
     EXPECT_DOUBLE_EQ(G->GetY2(), C.Y2) << C.Element;
-    if (!Linear) EXPECT_DOUBLE_EQ(G->GetR(), C.R) << C.Element;
+    if (!Linear) {
+      EXPECT_DOUBLE_EQ(G->GetR(), C.R) << C.Element;
+    }
   }
 }
 
@@ -335,4 +337,22 @@ TEST(SVGPaintServers, DrawnPictures) {
   EXPECT_GT(White, 38 * 8 / 4);
   EXPECT_EQ(C->GetPixel(2, 32), TColor(0xFFFFFF));
   EXPECT_LT(GetRValue(C->GetPixel(0, 31)), 128);
+}
+
+TEST(SVGPaintServers, WideStrokeCaps) {
+  // A stroke 8 wide from x 10 to 30: butt ends at 10, square and round reach 4 further.
+  struct TCase {
+    const char* Cap;
+    bool InkBeforeStart;
+  };
+  const TCase Cases[] = {{"butt", false}, {"square", true}, {"round", true}};
+  for (const TCase& C : Cases) {
+    auto P = PaintLoad(std::string("<line x1=\"10\" y1=\"20\" x2=\"30\" y2=\"20\" stroke=\"black\" "
+                                   "stroke-width=\"8\" stroke-linecap=\"") +
+                       C.Cap + "\"/>");
+    auto D = PaintDraw(*P);
+    EXPECT_EQ(D->GetPixel(20, 20), TColor(0)) << C.Cap;
+    EXPECT_EQ(D->GetPixel(7, 20) != TColor(0xFFFFFF), C.InkBeforeStart) << C.Cap;
+    EXPECT_EQ(D->GetPixel(32, 20) != TColor(0xFFFFFF), C.InkBeforeStart) << C.Cap;
+  }
 }
