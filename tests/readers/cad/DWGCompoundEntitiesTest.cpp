@@ -280,6 +280,37 @@ TEST(DWGEntities, LightWeightPolyline) {
   EXPECT_EQ(L->GetVertex(0)->GetEndWidth(), 2);
 }
 
+// A converter wrote per-vertex widths without their flag and count: the reader stops before
+// them, and the handles are still found where the record's size field says.
+TEST(DWGEntities, HandlesStartAtTheRecordsBitSizePastUnreadData) {
+  for (const TkvDWGVersion V : {acR14, acR2000, acR2004}) {
+    SCOPED_TRACE(int(V));
+    TRecords O(V,
+               {{0x20, 77, DWGEntityBody(V, {.Mode = 2, .Next = 0x21, .Layer = 0x10}, [V](TW& W) {
+                   W.BS(512 | 16 | 4).BD(0);
+                   W.BL(2).BL(2);
+                   Write2RD(W, 593.66, 1.19);
+                   if (V <= acR14) {
+                     Write2RD(W, 592.07, 1.56);
+                   } else {
+                     WriteDD(W, 592.07, 593.66);
+                     WriteDD(W, 1.56, 1.19);
+                   }
+                   W.BD(0.49).BD(0);
+                   for (const double Wd : {0.01, 0.32, 0.53, 0.5})
+                     W.RD(Wd);
+                 })}});
+    EXPECT_EQ(O.Read(), "");
+    auto* L = EntityCast<TkvDXFLWPolyline>(O.Obj(0x20));
+    ASSERT_NE(L, nullptr);
+    EXPECT_TRUE(L->GetClosed());
+    ASSERT_EQ(L->VertexCount(), 2);
+    EXPECT_EQ(L->GetVertex(1)->GetPoint(), (TFPoint{592.07, 1.56, 0}));
+    EXPECT_EQ(L->GetVertex(0)->GetBulge(), 0.49);
+    EXPECT_EQ(L->GetVertex(0)->GetStartWidth(), 0);
+  }
+}
+
 TEST(DWGEntities, MultilineStyleColoursAndLineTypes) {
   const TkvDWGVersion V = acR2000;
   TDWGBody Style = [V](TW& W) {

@@ -16,7 +16,11 @@ void TdwgEntity::SkipGraphics(TdwgBitCursor& ACursor) {
 void TdwgEntity::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   if (C.ReadB()) SkipGraphics(C);
-  if (V <= acR14) SetBitSize(uint32_t(C.ReadRL()));
+  if (V <= acR14) {
+    const uint32_t Bits = C.ReadRL();
+    SetBitSize(Bits);
+    StartHandlesAt(Bits);
+  }
   FMode = C.ReadBB();
   FReactorsCount = C.ReadBL();
   const bool ByLayerLType = V <= acR14 && C.ReadB();

@@ -134,7 +134,7 @@ TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t
 
 void TdwgObject::ReadObjectCommon(TdwgBitCursor& ACursor) {
   const TkvDWGVersion V = Version();
-  if (V <= acR14) ACursor.ReadRL();
+  if (V <= acR14) StartHandlesAt(ACursor.ReadRL());
   FReactorsCount = ACursor.ReadBL();
   if (V >= acR2004) FXDicHandlePresent = ACursor.ReadB() == 0;
   if (V >= acR2013) ACursor.ReadB();
@@ -445,6 +445,13 @@ int32_t TdwgObject::ResolveProxyType(int32_t AType, const TRecordHead& AHead) co
   return AType;
 }
 
+// Data a reader leaves unread, or a writer left behind its fields, must not shift the handles.
+void TdwgObject::StartHandlesAt(uint64_t ABits) {
+  if (Version() >= acR2007 || ABits < FData.GetPosition() || ABits > FRecord.size() * 8) return;
+  FHnds = TdwgBitCursor(FRecord, ABits);
+  FPHnds = &FHnds;
+}
+
 void TdwgObject::PrepareCursors(TdwgObject& AObject, const TRecordHead& AHead) {
   const TkvDWGVersion V = Version();
   AObject.FRecord = AHead.Record;
@@ -477,7 +484,11 @@ TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint6
     PrepareCursors(*O, Head);
     O->FStringReader = O->CreateStringReader(O->FData, V);
     O->SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) O->SetBitSize(O->FData.ReadRL());
+    if (V == acR2000 || V == acR2004) {
+      const uint32_t Bits = O->FData.ReadRL();
+      O->SetBitSize(Bits);
+      O->StartHandlesAt(Bits);
+    }
     O->FData.ReadH();
     O->FEntity->SetHandle(AHandle);
     O->ReadExtData(O->FData);
@@ -505,7 +516,11 @@ bool TdwgObject::ReadRecordInto(int64_t ALocation, TdwgObject& AObject, int32_t 
     PrepareCursors(AObject, Head);
     AObject.FStringReader = AObject.CreateStringReader(AObject.FData, V);
     AObject.SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) AObject.SetBitSize(AObject.FData.ReadRL());
+    if (V == acR2000 || V == acR2004) {
+      const uint32_t Bits = AObject.FData.ReadRL();
+      AObject.SetBitSize(Bits);
+      AObject.StartHandlesAt(Bits);
+    }
     AObject.FData.ReadH();
     AObject.FEntity->SetHandle(AObject.FHandle);
     AObject.ReadExtData(AObject.FData);

@@ -123,9 +123,12 @@ public:
   double GetLineWeight() const { return FLineWeight; }
   int32_t GetAnnotativeFlags() const { return FAnnotativeFlags; }
   TdwgStringReader& Strings() const { return *FStringReader; }
-  // The cursor handle references come from: the record cursor before R2007, the handle stream
-  // from R2007.
+  // The cursor handle references come from: the handle stream, which before R2007 follows the
+  // data in the record (at its bit size once read).
   TdwgBitCursor& Handles() const { return *FPHnds; }
+  // Before R2007: the handles start ABits into the record (its size field); ignored when that
+  // lies behind what was read or outside the record.
+  void StartHandlesAt(uint64_t ABits);
 
 protected:
   friend class TdwgReader;
