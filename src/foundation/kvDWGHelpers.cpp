@@ -31,14 +31,19 @@ constexpr std::array<int32_t, 61> DWGCodePages = [] {
   return t;
 }();
 
-constexpr std::array<uint16_t, 256> CRC16Table = [] {
-  std::array<uint16_t, 256> t{};
+// Row 0 is the byte-wise table; row k advances a byte's remainder through k more zero bytes,
+// so that eight bytes are taken per step.
+constexpr std::array<std::array<uint16_t, 256>, 8> CRC16Tables = [] {
+  std::array<std::array<uint16_t, 256>, 8> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k)
       c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
-    t[i] = static_cast<uint16_t>(c);
+    t[0][i] = static_cast<uint16_t>(c);
   }
+  for (size_t k = 1; k < 8; ++k)
+    for (uint32_t i = 0; i < 256; ++i)
+      t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
   return t;
 }();
 
@@ -80,10 +85,16 @@ std::string DWGVersionToStr(TkvDWGVersion AVersion) {
 
 uint16_t CalcCRC16(const void* AData, uint16_t ASeed, size_t ALength) {
   const auto* p = static_cast<const uint8_t*>(AData);
-  uint16_t crc = ASeed;
+  const auto& T = CRC16Tables;
+  uint32_t crc = ASeed;
+  for (; ALength >= 8; ALength -= 8, p += 8) {
+    crc ^= uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+    crc = T[7][crc & 0xFF] ^ T[6][crc >> 8] ^ T[5][p[2]] ^ T[4][p[3]] ^ T[3][p[4]] ^ T[2][p[5]] ^
+          T[1][p[6]] ^ T[0][p[7]];
+  }
   for (size_t i = 0; i < ALength; ++i)
-    crc = static_cast<uint16_t>((crc >> 8) ^ CRC16Table[(crc ^ p[i]) & 0xFF]);
-  return crc;
+    crc = (crc >> 8) ^ T[0][(crc ^ p[i]) & 0xFF];
+  return static_cast<uint16_t>(crc);
 }
 
 void MakeDWGHandle(uint8_t ACode, TkvDWGHandle& AH, uint64_t AHandle) {

@@ -485,6 +485,16 @@ std::string Utf8UpperCase(std::string_view S) {
 int Utf8CompareText(std::string_view A, std::string_view B) {
   size_t i = 0, j = 0;
   while (i < A.size() && j < B.size()) {
+    // ASCII on both sides (names mostly are) folds by itself.
+    const uint8_t ca = uint8_t(A[i]), cb = uint8_t(B[j]);
+    if ((ca | cb) < 0x80) {
+      const char32_t a = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+      const char32_t b = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+      if (a != b) return a < b ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t a = UnicodeFoldCase(Utf8Next(A, i));
     const char32_t b = UnicodeFoldCase(Utf8Next(B, j));
     if (a != b) return a < b ? -1 : 1;

@@ -3,6 +3,7 @@
 // template, second header).
 #include "writers/CADtoDWG.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,9 +50,7 @@ void JulianOf(double ADate, uint32_t& ADay, uint32_t& AMs) {
 
 } // namespace
 
-TkvCADtoDWG::TkvCADtoDWG() {
-  FObjectsMap.SetFindBeforeAdd(false);
-}
+TkvCADtoDWG::TkvCADtoDWG() = default;
 
 TkvCADtoDWG::~TkvCADtoDWG() {
   ClearExportData();
@@ -90,11 +89,12 @@ void TkvCADtoDWG::ClearExportData() {
   FClasses.clear();
   FObjectsMap.Clear();
   FCreatedElements.Clear();
-  FWrittenHandles.clear();
+  FWrittenHandles.Clear();
   FModelSpaceHandle = FPaperSpaceHandle = 0;
   FACADXDataAppID = FXDataAppID = 0;
   FCreatedEndBlk.clear();
   FCreatedSeqEnd.clear();
+  FLineTypeFlags.clear();
   for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
     E->SetHandle(0);
   FEntitiesWithAddedHandles.clear();
@@ -109,8 +109,15 @@ void TkvCADtoDWG::ClearExportData() {
 }
 
 int32_t TkvCADtoDWG::GetObjectTypeBitCount(uint16_t ADWGObjCode) {
-  TkvDWGBits B;
-  return B.WriteOT(ADWGObjCode);
+  // An OT is a BS: two bits for 0 and 256, then a byte or a short.
+  if (ADWGObjCode == 0 || ADWGObjCode == 256) return 2;
+  return ADWGObjCode < 256 ? 10 : 18;
+}
+
+void TkvDWGHandleSet::SetDense(uint64_t AMaxHandle) {
+  // Room for the handles the export adds; beyond 2^27 (16 MB of bits) the hash set takes over.
+  const uint64_t Limit = std::min<uint64_t>(AMaxHandle + AMaxHandle / 2 + 65536, uint64_t(1) << 27);
+  FDense.assign(size_t(Limit), false);
 }
 
 // ---- sections
@@ -173,11 +180,12 @@ void TkvCADtoDWG::ExportToStream(TStream& S) {
   WriteSecondHeader(HandSeed);
   WriteFileHeader();
   DoProgress(psRunning, 95);
-  std::vector<uint8_t> File;
-  for (int32_t I : cStreamOrder)
-    File.insert(File.end(), FSections[I].begin(), FSections[I].end());
-  RaiseIf(S.Write(File.data(), int64_t(File.size())) != int64_t(File.size()),
-          "The file could not be written");
+  for (int32_t I : cStreamOrder) {
+    const std::vector<uint8_t>& Section = FSections[I];
+    if (Section.empty()) continue;
+    RaiseIf(S.Write(Section.data(), int64_t(Section.size())) != int64_t(Section.size()),
+            "The file could not be written");
+  }
   DoProgress(psEnding, 100);
 }
 

@@ -3,12 +3,13 @@
 // variables, classes, tables, blocks, entities and dictionaries as object records, each built in
 // its own bit stream and appended to the objects section, then the object map that points at
 // them and the fixed sections around them. Every section is built in memory; the target receives
-// the whole file in one go at the end, or nothing when the export fails.
+// the sections one after another at the end, or nothing when the export fails.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,65 @@ struct TkvDWGCreatedElement {
   std::vector<TkvDWGHandle> Handles; // references prepared for the element's record
 };
 
+// A set of handles: a bitmap over the range the document's handles lie in (fixed by SetDense
+// while empty), a hash set above it.
+class TkvDWGHandleSet {
+public:
+  void SetDense(uint64_t AMaxHandle);
+  void Clear() {
+    FDense.clear();
+    FSparse.clear();
+  }
+  // False when the handle is in already.
+  bool Insert(uint64_t AHandle) {
+    if (AHandle < FDense.size()) {
+      if (FDense[AHandle]) return false;
+      FDense[AHandle] = true;
+      return true;
+    }
+    return FSparse.insert(AHandle).second;
+  }
+  bool Contains(uint64_t AHandle) const {
+    return AHandle < FDense.size() ? bool(FDense[AHandle]) : FSparse.count(AHandle) != 0;
+  }
+
+private:
+  std::vector<bool> FDense;
+  std::unordered_set<uint64_t> FSparse;
+};
+
+// One record of the objects section: its byte position there and its bytes (size and CRC
+// included), as the object map lists it.
+struct TkvDWGMapEntry {
+  uint64_t Handle = 0;
+  int32_t Location = 0;
+  int32_t Size = 0;
+  uint16_t DWGObjCode = 0;
+};
+
+// The records written, in writing order until the first sort (by handle, stably).
+class TkvDWGObjectMap {
+public:
+  void Clear() {
+    FEntries.clear();
+    FSorted = false;
+  }
+  void Reserve(size_t ACount) { FEntries.reserve(ACount); }
+  void Add(const TkvDWGMapEntry& AEntry) {
+    FEntries.push_back(AEntry);
+    FSorted = false;
+  }
+  int32_t Count() const { return int32_t(FEntries.size()); }
+  const TkvDWGMapEntry& GetElement(int32_t AIndex) const { return FEntries[size_t(AIndex)]; }
+  void SortByHandle();
+  // Sorts first; -1 when absent.
+  int32_t IndexOfHandle(uint64_t AHandle);
+
+private:
+  std::vector<TkvDWGMapEntry> FEntries;
+  bool FSorted = false;
+};
+
 enum TkvSortElemBy : uint8_t { seHandle, seLocation, seDWGObjCode, seOwnerHandle, seName };
 
 // Elements in the order they were added until the first search; from then on sorted by the key
@@ -53,10 +113,11 @@ class TkvDWGCreatedElements {
 public:
   // With FindBeforeAdd, an element whose handle is present already is not added again: its index
   // is answered.
-  int32_t AddElement(const TkvDWGCreatedElement& AValue);
+  int32_t AddElement(TkvDWGCreatedElement AValue);
   int32_t AddElement(uint64_t AHandle, int32_t ALocation, uint16_t ADWGObjCode,
                      const std::string& AName, uint64_t AOwnerHandle, int32_t ASize);
   void Clear() { FElements.clear(); }
+  void Reserve(size_t ACount) { FElements.reserve(ACount); }
   int32_t Count() const { return int32_t(FElements.size()); }
   const TkvDWGCreatedElement& GetElement(int32_t AIndex) const { return FElements[AIndex]; }
   TkvDWGCreatedElement& Element(int32_t AIndex) { return FElements[AIndex]; }
@@ -120,7 +181,7 @@ public:
 
   // ---- what the last export made (tests look at them)
   const std::vector<uint8_t>& GetSection(int32_t AIndex) const { return FSections.at(AIndex); }
-  TkvDWGCreatedElements& GetObjectsMap() { return FObjectsMap; }
+  TkvDWGObjectMap& GetObjectsMap() { return FObjectsMap; }
   TkvDWGCreatedElements& GetCreatedElements() { return FCreatedElements; }
   const std::vector<std::pair<std::string, std::string>>& GetScalesDictionary() const {
     return FScalesDictionary;
@@ -173,6 +234,8 @@ private:
   void WriteObjectMap();
   void WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity);
   uint64_t LayerHandleOf(TkvDXFEntity* AEntity, TkvDXFEntity* AOwner);
+  // The common data's line-type flags: 0 by layer, 1 by block, 2 continuous, 3 by handle.
+  uint8_t LineTypeFlags(TkvDXFEntity* AEntity);
   bool WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
   uint16_t EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
   // ---- tables (CADtoDWGTables.cpp)
@@ -250,11 +313,12 @@ private:
   std::array<std::vector<uint8_t>, 10> FSections;
   uint8_t FMaintenanceVersion = 6;
   std::map<std::string, uint16_t> FClasses; // DXF name -> class number
-  TkvDWGCreatedElements FObjectsMap;
+  TkvDWGObjectMap FObjectsMap;
   TkvDWGCreatedElements FCreatedElements;
-  std::unordered_set<uint64_t> FWrittenHandles;
+  TkvDWGHandleSet FWrittenHandles;
   std::map<uint64_t, uint64_t> FCreatedEndBlk; // block handle -> ENDBLK handle
   std::map<uint64_t, uint64_t> FCreatedSeqEnd; // entity handle -> SEQEND handle
+  std::unordered_map<const TkvDXFLineType*, uint8_t> FLineTypeFlags;
   uint8_t FDWGCodePage = 30;
   uint32_t FCodePage = 1252;
   uint64_t FModelSpaceHandle = 0;

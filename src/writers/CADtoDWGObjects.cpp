@@ -400,7 +400,7 @@ void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
   auto* Def = dynamic_cast<TkvDXFImageDef*>(AImageDef);
   if (!Def) return;
   const uint64_t H = HandleOf(Def);
-  if (FWrittenHandles.count(H)) return;
+  if (FWrittenHandles.Contains(H)) return;
   double W = 0, Ht = 0;
   if (TPicture* P = Def->GetPicture())
     if (TGraphic* G = P->GetGraphic()) {

@@ -66,19 +66,19 @@ int32_t TkvDWGCreatedElements::Find(TkvSortElemBy AKey, const TkvDWGCreatedEleme
   return I;
 }
 
-int32_t TkvDWGCreatedElements::AddElement(const TkvDWGCreatedElement& AValue) {
+int32_t TkvDWGCreatedElements::AddElement(TkvDWGCreatedElement AValue) {
   if (FFindBeforeAdd) {
     if (const int32_t I = IndexOfHandle(AValue.Handle); I >= 0) return I;
   } else
     SetSortBy(seHandle);
   if (!FSorted) {
-    FElements.push_back(AValue);
+    FElements.push_back(std::move(AValue));
     return Count() - 1;
   }
   // Sorted: after the equal ones, so that elements of one handle keep their order.
   auto It = std::upper_bound(FElements.begin(), FElements.end(), AValue,
                              [this](const auto& A, const auto& B) { return Less(A, B); });
-  return int32_t(FElements.insert(It, AValue) - FElements.begin());
+  return int32_t(FElements.insert(It, std::move(AValue)) - FElements.begin());
 }
 
 int32_t TkvDWGCreatedElements::AddElement(uint64_t AHandle, int32_t ALocation, uint16_t ADWGObjCode,
@@ -91,7 +91,7 @@ int32_t TkvDWGCreatedElements::AddElement(uint64_t AHandle, int32_t ALocation, u
   E.Name = AName;
   E.OwnerHandle = AOwnerHandle;
   E.Size = ASize;
-  return AddElement(E);
+  return AddElement(std::move(E));
 }
 
 int32_t TkvDWGCreatedElements::IndexOfHandle(uint64_t AHandle) {
@@ -134,6 +134,22 @@ int32_t TkvDWGCreatedElements::CountOfName(const std::string& AName, int32_t& AI
   while (AIndex + N < Count() && Utf8SameText(FElements[AIndex + N].Name, AName))
     ++N;
   return N;
+}
+
+// ---- the records written
+
+void TkvDWGObjectMap::SortByHandle() {
+  if (FSorted) return;
+  std::stable_sort(FEntries.begin(), FEntries.end(),
+                   [](const auto& A, const auto& B) { return A.Handle < B.Handle; });
+  FSorted = true;
+}
+
+int32_t TkvDWGObjectMap::IndexOfHandle(uint64_t AHandle) {
+  SortByHandle();
+  auto It = std::lower_bound(FEntries.begin(), FEntries.end(), AHandle,
+                             [](const auto& E, uint64_t H) { return E.Handle < H; });
+  return It != FEntries.end() && It->Handle == AHandle ? int32_t(It - FEntries.begin()) : -1;
 }
 
 // ---- handles
@@ -385,11 +401,7 @@ void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
 
 namespace {
 
-uint8_t LineTypeFlags(TkvDXFEntity* AEntity) {
-  if (!AEntity) return 0;
-  TkvDXFLineType* T = AEntity->GetLineType();
-  if (!T) return 0;
-  const std::string N = T->GetName();
+uint8_t LineTypeFlagsOfName(const std::string& N) {
   if (Utf8SameText(N, "BYBLOCK")) return 1;
   if (Utf8SameText(N, "CONTINUOUS")) return 2;
   if (Utf8SameText(N, "BYLAYER") || N.empty()) return 0;
@@ -397,6 +409,15 @@ uint8_t LineTypeFlags(TkvDXFEntity* AEntity) {
 }
 
 } // namespace
+
+uint8_t TkvCADtoDWG::LineTypeFlags(TkvDXFEntity* AEntity) {
+  TkvDXFLineType* T = AEntity ? AEntity->GetLineType() : nullptr;
+  if (!T) return 0;
+  // A few line types serve every entity: their names are compared once.
+  auto [It, New] = FLineTypeFlags.try_emplace(T, uint8_t(0));
+  if (New) It->second = LineTypeFlagsOfName(T->GetName());
+  return It->second;
+}
 
 int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, uint8_t AEntMode,
                                            TkvDXFEntity* AEntity, int32_t ANumReactors,
@@ -473,22 +494,33 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWG
   for (const TkvDWGHandle& H : AHandles)
     ABits.WriteHandle(H);
   ABits.GotoLastBit();
-  const uint32_t Size = ABits.Size();
-  ABits.InsertMS(0, Size);
-  ABits.WriteCRC8(0xC0C1, false);
   RaiseIf(AHandle == 0, "Handle is invalid");
-  RaiseIf(!FWrittenHandles.insert(AHandle).second, "Duplicated handle");
+  RaiseIf(!FWrittenHandles.Insert(AHandle), "Duplicated handle");
+  // MS size, the record, and the CRC-16 of both, straight into the objects section.
+  uint32_t Size = ABits.Size();
+  uint8_t MS[6];
+  size_t MSBytes = 0;
+  do {
+    const uint16_t W = uint16_t((Size & 0x7FFF) | (Size >> 15 ? 0x8000 : 0));
+    MS[MSBytes++] = uint8_t(W);
+    MS[MSBytes++] = uint8_t(W >> 8);
+    Size >>= 15;
+  } while (Size);
   std::vector<uint8_t>& Objects = FSections[8];
-  FObjectsMap.AddElement(AHandle, int32_t(Objects.size()), ACode, {}, 0, int32_t(ABits.Size()));
+  const size_t At = Objects.size();
+  Objects.insert(Objects.end(), MS, MS + MSBytes);
   ABits.AppendTo(Objects);
+  const uint16_t CRC = CalcCRC16(Objects.data() + At, 0xC0C1, Objects.size() - At);
+  Objects.push_back(uint8_t(CRC));
+  Objects.push_back(uint8_t(CRC >> 8));
+  FObjectsMap.Add({AHandle, int32_t(At), int32_t(Objects.size() - At), ACode});
 }
 
 // ---- the object map
 
 void TkvCADtoDWG::WriteObjectMap() {
   FSections[2].clear();
-  FObjectsMap.SetSortBy(seHandle);
-  FObjectsMap.Sort();
+  FObjectsMap.SortByHandle();
   const uint32_t Base = SectionOffset(8);
   TkvDWGBits Page;
   uint64_t LastHandle = 0;
@@ -512,7 +544,7 @@ void TkvCADtoDWG::WriteObjectMap() {
       Close();
       Open();
     }
-    const TkvDWGCreatedElement& E = FObjectsMap.GetElement(I);
+    const TkvDWGMapEntry& E = FObjectsMap.GetElement(I);
     const int64_t Offset = int64_t(E.Location) + Base;
     Page.WriteMCHandle(E.Handle - LastHandle);
     Page.WriteMC(int32_t(Offset - LastOffset));
@@ -587,7 +619,7 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
   uint64_t Handle = HandleOf(AEntity);
   RaiseIf(Handle == 0, "Handle is invalid");
   // A document may hold one handle twice: the second holder is written under a new one.
-  if (FWrittenHandles.count(Handle) && !AIsTemporary && FGroupDepth == 0) {
+  if (FWrittenHandles.Contains(Handle) && !AIsTemporary && FGroupDepth == 0) {
     FReplacedHandles.emplace_back(AEntity, Handle);
     Handle = GetNextHandle();
     AEntity->SetHandle(Handle);

@@ -103,17 +103,21 @@ void TkvCADtoDWG::RaiseHandleCounter() {
 }
 
 void TkvCADtoDWG::SeparateSharedHandles() {
+  TkvDXFConverter* Doc = GetConverter();
   // The controls may have taken the handles of the document's tables.
-  std::unordered_set<uint64_t> Seen;
+  TkvDWGHandleSet Seen;
+  Seen.SetDense(Doc->GetMaxHandle());
   for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
-    Seen.insert(FCreatedElements.GetElement(I).Handle);
+    Seen.Insert(FCreatedElements.GetElement(I).Handle);
+  size_t Objects = 0;
   auto Visit = [&](TkvDXFEntity* E) {
-    if (!E || E->GetHandle() == 0 || Seen.insert(E->GetHandle()).second) return;
+    if (!E || E->GetHandle() == 0) return;
+    ++Objects;
+    if (Seen.Insert(E->GetHandle())) return;
     FReplacedHandles.emplace_back(E, E->GetHandle());
     E->SetHandle(GetNextHandle());
-    Seen.insert(E->GetHandle());
+    Seen.Insert(E->GetHandle());
   };
-  TkvDXFConverter* Doc = GetConverter();
   for (TConvSection S : {csLayers, csStyles, csLTypes, csDimStyles, csMLineStyles, csImageDefs})
     if (TkvDXFGroup* G = Doc->GetSection(S))
       for (TkvDXFEntity* E : *G)
@@ -130,6 +134,10 @@ void TkvCADtoDWG::SeparateSharedHandles() {
             Visit(E->GetEntity(K));
       }
     }
+  // Every one of them is a record; the writer adds a few of its own.
+  FWrittenHandles.SetDense(Doc->GetMaxHandle());
+  FObjectsMap.Reserve(Objects + size_t(FCreatedElements.Count()) + 1024);
+  FSections[8].reserve(Objects * 96 + 65536);
 }
 
 void TkvCADtoDWG::WriteObjectsSection() {

@@ -152,17 +152,25 @@ void TkvDWGBits::UpdateRL(int64_t AOffset, uint32_t AValue) {
 
 // ---- writing
 
+void TkvDWGBits::Grow(size_t ABytes) {
+  if (ABytes > FData.size()) FData.resize(std::max(ABytes + FAllocBlock, FData.size() * 2), 0);
+}
+
 int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
   const int64_t End = Position() + AWidth;
-  const size_t Need = size_t((End + 7) / 8) + 1;
-  if (Need > FData.size()) FData.resize(Need + FAllocBlock, 0);
-  for (int I = AWidth - 1; I >= 0; --I) {
-    const uint8_t Mask = uint8_t(0x80 >> FBit);
-    if ((AValue >> I) & 1)
-      FData[FByte] |= Mask;
-    else
-      FData[FByte] &= uint8_t(~Mask);
-    if (++FBit == 8) {
+  Grow(size_t((End + 7) / 8) + 1);
+  // A byte's worth at most per step: the bits left in the current byte, or what remains.
+  for (int Left = AWidth; Left > 0;) {
+    const int Room = 8 - FBit;
+    const int N = Left < Room ? Left : Room;
+    const unsigned Ones = (1u << N) - 1;
+    const unsigned Bits = unsigned(AValue >> (Left - N)) & Ones;
+    const int Shift = Room - N;
+    uint8_t& D = FData[FByte];
+    D = uint8_t((D & ~(Ones << Shift)) | (Bits << Shift));
+    Left -= N;
+    FBit = uint8_t(FBit + N);
+    if (FBit == 8) {
       FBit = 0;
       ++FByte;
     }
@@ -171,12 +179,37 @@ int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
   return AWidth;
 }
 
+int TkvDWGBits::WriteByteRun(const uint8_t* ABytes, size_t ACount) {
+  if (ACount == 0) return 0;
+  const int64_t End = Position() + int64_t(ACount) * 8;
+  Grow(size_t((End + 7) / 8) + 1);
+  uint8_t* D = FData.data() + FByte;
+  if (FBit == 0) {
+    std::memcpy(D, ABytes, ACount);
+  } else {
+    // Each byte straddles two: its high bits end the current byte, its low bits start the next.
+    const int S = FBit;
+    uint8_t Carry = uint8_t(D[0] & (0xFF00 >> S));
+    for (size_t I = 0; I < ACount; ++I) {
+      D[I] = uint8_t(Carry | (ABytes[I] >> S));
+      Carry = uint8_t(ABytes[I] << (8 - S));
+    }
+    D[ACount] = uint8_t((D[ACount] & (0xFF >> S)) | Carry);
+  }
+  FByte += uint32_t(ACount);
+  if (End > FBitSize) FBitSize = End;
+  return int(ACount * 8);
+}
+
 int TkvDWGBits::WriteRS(uint16_t AValue) {
-  return WriteRC(uint8_t(AValue)) + WriteRC(uint8_t(AValue >> 8));
+  const uint8_t B[2] = {uint8_t(AValue), uint8_t(AValue >> 8)};
+  return WriteByteRun(B, 2);
 }
 
 int TkvDWGBits::WriteRL(uint32_t AValue) {
-  return WriteRS(uint16_t(AValue)) + WriteRS(uint16_t(AValue >> 16));
+  const uint8_t B[4] = {uint8_t(AValue), uint8_t(AValue >> 8), uint8_t(AValue >> 16),
+                        uint8_t(AValue >> 24)};
+  return WriteByteRun(B, 4);
 }
 
 int TkvDWGBits::WriteRD(double AValue) {
@@ -184,17 +217,16 @@ int TkvDWGBits::WriteRD(double AValue) {
 }
 
 int TkvDWGBits::WriteL(uint32_t AValue) {
-  int N = 0;
-  for (int I = 3; I >= 0; --I)
-    N += WriteRC(uint8_t(AValue >> (I * 8)));
-  return N;
+  const uint8_t B[4] = {uint8_t(AValue >> 24), uint8_t(AValue >> 16), uint8_t(AValue >> 8),
+                        uint8_t(AValue)};
+  return WriteByteRun(B, 4);
 }
 
 int TkvDWGBits::WriteUInt64(uint64_t AValue) {
-  int N = 0;
+  uint8_t B[8];
   for (int I = 0; I < 8; ++I)
-    N += WriteRC(uint8_t(AValue >> (I * 8)));
-  return N;
+    B[I] = uint8_t(AValue >> (I * 8));
+  return WriteByteRun(B, 8);
 }
 
 int TkvDWGBits::WriteBytes(uint8_t AByte, uint32_t ACount) {
@@ -206,9 +238,10 @@ int TkvDWGBits::WriteBytes(uint8_t AByte, uint32_t ACount) {
 
 int TkvDWGBits::WriteBytes(const void* ABytes, uint32_t ACount, bool AFromBack) {
   const auto* P = static_cast<const uint8_t*>(ABytes);
+  if (!AFromBack) return WriteByteRun(P, ACount);
   int N = 0;
   for (uint32_t I = 0; I < ACount; ++I)
-    N += WriteRC(AFromBack ? P[ACount - 1 - I] : P[I]);
+    N += WriteRC(P[ACount - 1 - I]);
   return N;
 }
 
@@ -301,10 +334,11 @@ int TkvDWGBits::WriteCMC(const TkvColorCAD& AValue) {
 
 int TkvDWGBits::WriteHandle(uint64_t AHandle, uint8_t ACode) {
   const int N = SignificantBytes(AHandle);
-  int Bits = WriteRC(uint8_t((ACode << 4) | N));
-  for (int I = N - 1; I >= 0; --I)
-    Bits += WriteRC(uint8_t(AHandle >> (I * 8)));
-  return Bits;
+  uint8_t B[9];
+  B[0] = uint8_t((ACode << 4) | N);
+  for (int I = 0; I < N; ++I)
+    B[1 + I] = uint8_t(AHandle >> ((N - 1 - I) * 8));
+  return WriteByteRun(B, size_t(N) + 1);
 }
 
 int TkvDWGBits::WriteHandleRecord(uint64_t AHandle, uint8_t ACode) {
@@ -350,8 +384,7 @@ int TkvDWGBits::WriteSentinel(std::span<const uint8_t> AValue) {
 
 int TkvDWGBits::WriteBitsFrom(const TkvDWGBits& ASource) {
   const int64_t Whole = ASource.FBitSize / 8;
-  for (int64_t I = 0; I < Whole; ++I)
-    WriteRC(ASource.FData[size_t(I)]);
+  WriteByteRun(ASource.FData.data(), size_t(Whole));
   if (const int Rest = int(ASource.FBitSize % 8))
     WriteBits(uint64_t(ASource.FData[size_t(Whole)] >> (8 - Rest)), Rest);
   return int(ASource.FBitSize);

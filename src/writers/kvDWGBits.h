@@ -176,6 +176,10 @@ public:
 private:
   // AWidth (at most 64) low bits of AValue, the highest first.
   int WriteBits(uint64_t AValue, int AWidth);
+  // Whole bytes from the cursor on, at any bit offset.
+  int WriteByteRun(const uint8_t* ABytes, size_t ACount);
+  // Room for ABytes bytes at least (grown geometrically, new bytes zero).
+  void Grow(size_t ABytes);
   // One read through a cursor over the stream's bits, with the stream's past-the-end rule.
   template <class TRead>
   auto ReadWith(TRead ARead) -> decltype(ARead(std::declval<TdwgBitCursor&>()));

@@ -36,6 +36,22 @@ TEST(DWGHelpers, VersionsCrcAndHandles) {
   EXPECT_EQ(CalcCRC16("", 0xC0C1, 0), 0xC0C1);
   // Continuing from a seed is the same as one pass.
   EXPECT_EQ(CalcCRC16("6789", CalcCRC16("12345", 0, 5), 4), 0xBB3D);
+  // Long runs (taken eight bytes a step) against the bit-by-bit definition, split anywhere.
+  {
+    uint8_t Data[77];
+    for (size_t I = 0; I < sizeof Data; ++I)
+      Data[I] = uint8_t(I * 37 + (I >> 2) * 101);
+    uint16_t Bitwise = 0xC0C1;
+    for (uint8_t B : Data) {
+      Bitwise ^= B;
+      for (int K = 0; K < 8; ++K)
+        Bitwise = (Bitwise & 1) ? uint16_t((Bitwise >> 1) ^ 0xA001) : uint16_t(Bitwise >> 1);
+    }
+    for (size_t Split = 0; Split <= sizeof Data; ++Split)
+      EXPECT_EQ(CalcCRC16(Data + Split, CalcCRC16(Data, 0xC0C1, Split), sizeof Data - Split),
+                Bitwise)
+          << Split;
+  }
 
   struct {
     uint64_t Handle, Reference, Expected;

@@ -112,6 +112,12 @@ TEST(Text, CaseMapping) {
   EXPECT_FALSE(Utf8SameText("a", "ab"));
   EXPECT_LT(Utf8CompareText("apple", "Banana"), 0);
   EXPECT_GT(Utf8CompareText("b", "A"), 0);
+  // ASCII compares as its folded code points, also beside other letters ("K" Kelvin sign).
+  for (char32_t C = 0; C < 0x80; ++C)
+    EXPECT_EQ(UnicodeFoldCase(C), C >= 'A' && C <= 'Z' ? C + 32 : C) << int(C);
+  EXPECT_TRUE(Utf8SameText("\xE2\x84\xAAm", "km"));
+  EXPECT_LT(Utf8CompareText("_", "a"), 0); // '_' sorts after 'A' but before 'a'
+  EXPECT_GT(Utf8CompareText("\xC3\xA9", "z"), 0);
   // The fold key is equal exactly when the texts are the same text.
   for (auto [A, B] : {std::pair<std::string_view, std::string_view>{"Fonts", "FONTS"},
                       {"\xD0\x96", "\xD0\xB6"},

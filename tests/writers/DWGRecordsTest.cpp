@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -16,6 +17,8 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Dimension.h"
+#include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
@@ -77,14 +80,14 @@ struct TRecord {
 // The records of a type in writing order; entities are read past their common entity data.
 std::vector<TRecord> RecordsOf(TDWGFile& F, uint16_t AType, bool AEntity) {
   std::vector<TRecord> R;
-  TkvDWGCreatedElements& Map = F.Writer->GetObjectsMap();
+  TkvDWGObjectMap& Map = F.Writer->GetObjectsMap();
   const std::vector<uint8_t>& Objects = F.Writer->GetSection(8);
-  std::vector<TkvDWGCreatedElement> Elements;
+  std::vector<TkvDWGMapEntry> Elements;
   for (int32_t I = 0; I < Map.Count(); ++I)
     Elements.push_back(Map.GetElement(I));
   std::sort(Elements.begin(), Elements.end(),
             [](const auto& A, const auto& B) { return A.Location < B.Location; });
-  for (const TkvDWGCreatedElement& E : Elements) {
+  for (const TkvDWGMapEntry& E : Elements) {
     TkvDWGBits B = TkvDWGBits::CreateFromDWGObjectData(
         std::span<const uint8_t>(Objects).subspan(size_t(E.Location), size_t(E.Size)));
     const int64_t Start = B.Position();
@@ -602,4 +605,171 @@ TEST(DWGRecords, AnOpenClipBoundaryRepeatsItsFirstPoint) {
   EXPECT_EQ(P[3].X, P[0].X);
   EXPECT_EQ(P[3].Y, P[0].Y);
   EXPECT_NE(P[2].X, P[0].X);
+}
+
+TEST(DWGRecords, OnlyTheActiveViewportAndEmptyViewAndUcsControls) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"TABLES", {"0",  "TABLE",  "2",  "VPORT",  "0",  "VPORT", "2",  "*ACTIVE", "70", "0",
+                   "12", "5",      "22", "5",      "40", "10",    "41", "2",       "42", "35",
+                   "0",  "VPORT",  "2",  "Second", "70", "0",     "40", "3",       "0",  "ENDTAB",
+                   "0",  "TABLE",  "2",  "VIEW",   "0",  "VIEW",  "2",  "Front",   "70", "0",
+                   "0",  "ENDTAB", "0",  "TABLE",  "2",  "UCS",   "0",  "UCS",     "2",  "Mine",
+                   "70", "0",      "10", "1",      "20", "2",     "30", "0",       "0",  "ENDTAB"}},
+       {"ENTITIES", {"0", "LINE", "8", "0", "10", "0", "20", "0", "11", "10", "21", "10"}}}));
+  std::vector<TRecord> Ports = RecordsOf(F, 65, false);
+  ASSERT_EQ(Ports.size(), 1u);
+  TkvDWGBits& B = Ports[0].Data;
+  EXPECT_EQ(ReadName(B), "*ACTIVE");
+  B.ReadBit();
+  B.ReadBS();
+  B.ReadBit();
+  EXPECT_GT(B.ReadBD(), 0.0); // view height
+  B.ReadBD();
+  B.Read2RD();
+  B.Read3BD();
+  B.Read3BD();
+  B.ReadBD();
+  EXPECT_EQ(B.ReadBD(), 50.0); // lens length
+  B.ReadBD();
+  B.ReadBD();
+  B.ReadBB();
+  B.ReadBB();
+  B.ReadRC();
+  EXPECT_EQ(B.Read2RD().X, 0.0); // lower left
+  EXPECT_EQ(B.Read2RD().Y, 1.0); // upper right
+  EXPECT_FALSE(B.ReadBit());
+  EXPECT_EQ(B.ReadBS(), 100); // circle zoom
+  EXPECT_TRUE(B.ReadBit());   // fast zoom
+  EXPECT_EQ(B.ReadBB(), 2);   // UCS icon
+  EXPECT_FALSE(B.ReadBit());  // grid off
+  EXPECT_EQ(B.Read2RD().X, 1.0);
+  EXPECT_FALSE(B.ReadBit()); // snap off
+  B.ReadBit();
+  B.ReadBS();
+  B.ReadBD();
+  B.Read2RD();
+  const TFPoint Snap = B.Read2RD();
+  EXPECT_EQ(Snap.X, 1.0);
+  EXPECT_EQ(Snap.Y, 1.0);
+  std::vector<TRecord> PortControl = RecordsOf(F, 64, false);
+  ASSERT_EQ(PortControl.size(), 1u);
+  EXPECT_EQ(PortControl[0].Data.ReadBL(), 1u);
+  ASSERT_EQ(PortControl[0].Handles.size(), 3u);
+  EXPECT_EQ(PortControl[0].Handles[2].Handle, Ports[0].Handle);
+  // The document's views and coordinate systems are not written: their controls are empty.
+  for (uint16_t Control : {60, 62}) {
+    SCOPED_TRACE(Control);
+    std::vector<TRecord> C = RecordsOf(F, Control, false);
+    ASSERT_EQ(C.size(), 1u);
+    EXPECT_EQ(C[0].Data.ReadBL(), 0u);
+    ASSERT_EQ(C[0].Handles.size(), 2u);
+    EXPECT_EQ(C[0].Handles[0].Handle, 0u);
+    EXPECT_EQ(C[0].Handles[1].Handle, 0u);
+    EXPECT_TRUE(RecordsOf(F, uint16_t(Control + 1), false).empty());
+  }
+  // Our reader takes the file with the one viewport entry.
+  auto Back = ReopenDWG(F);
+  TkvDXFGroup* Read = Back->GetConverter()->GetSection(csVPorts);
+  ASSERT_NE(Read, nullptr);
+  ASSERT_EQ(Read->GetCount(), 1);
+  EXPECT_EQ(Read->GetEntity(0)->GetName(), "*ACTIVE");
+}
+
+TEST(DWGRecords, ImageDefinitionSizeAndPixelSize) {
+  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "dwg_imagedef";
+  std::filesystem::create_directories(Out);
+  const std::string Picture = (Out / "picture.bmp").string();
+  TBitmap(200, 100, pf24bit).SaveToFile(Picture);
+  TDWGFile F = WriteDXFAsDWG(
+      DXFOf({{"ENTITIES", {"0",  "IMAGE", "5",  "A0", "8",  "0",   "10", "0",   "20",  "0",
+                           "30", "0",     "11", "1",  "21", "0",   "31", "0",   "12",  "0",
+                           "22", "1",     "32", "0",  "13", "200", "23", "100", "340", "B0"}},
+             {"OBJECTS",
+              {"0", "IMAGEDEF", "5", "B0", "1", Picture, "10", "200", "20", "100", "11", "1", "21",
+               "1", "280", "1", "281", "0"}}}));
+  std::vector<TRecord> Defs = RecordsOf(F, F.Writer->ClassNumber("IMAGEDEF"), false);
+  ASSERT_EQ(Defs.size(), 1u);
+  EXPECT_EQ(Defs[0].Handle, 0xB0u);
+  TkvDWGBits& B = Defs[0].Data;
+  EXPECT_EQ(B.ReadBL(), 0u);
+  const TFPoint Size = B.Read2RD();
+  EXPECT_EQ(Size.X, 200.0);
+  EXPECT_EQ(Size.Y, 100.0);
+  EXPECT_EQ(ReadName(B), Picture);
+  EXPECT_TRUE(B.ReadBit());
+  EXPECT_EQ(B.ReadRC(), 0);
+  const TFPoint Pixel = B.Read2RD();
+  EXPECT_EQ(Pixel.X, 0.005);
+  EXPECT_EQ(Pixel.Y, 0.01);
+  // Owned by the image dictionary (reactor and owner).
+  ASSERT_GE(Defs[0].Handles.size(), 2u);
+  EXPECT_EQ(Defs[0].Handles[0].Handle, F.Writer->GetDictionaryHandle("ACAD_IMAGE_DICT"));
+  EXPECT_EQ(Defs[0].Handles[1].Handle, F.Writer->GetDictionaryHandle("ACAD_IMAGE_DICT"));
+  EXPECT_NO_THROW(ReopenDWG(F));
+}
+
+TEST(DWGRecords, RadialAngularAndOrdinateDimensionsAreLinearWithTheirBlocks) {
+  std::vector<std::string> Blocks, Entities;
+  // Dimension type, definition point, first and second extension points.
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> Dims = {
+      {"4", "3", "7", "0"}, {"2", "5", "8", "1"}, {"6", "9", "6", "2"}};
+  for (size_t I = 0; I < Dims.size(); ++I) {
+    const auto& [Type, X, X1, X2] = Dims[I];
+    const std::string Name = "DIMBLOCK" + std::to_string(I);
+    Blocks.insert(Blocks.end(),
+                  {"0",  "BLOCK", "8",  "0", "2",  Name,   "70", "0",      "10", "0",
+                   "20", "0",     "30", "0", "0",  "LINE", "8",  "0",      "10", "0",
+                   "20", "0",     "11", X,   "21", "1",    "0",  "ENDBLK", "8",  "0"});
+    Entities.insert(Entities.end(),
+                    {"0",  "DIMENSION", "8",  "0",  "2",  Name, "10", X,    "20", "1",  "30",
+                     "0",  "11",        "1",  "21", "2",  "31", "0",  "70", Type, "13", X1,
+                     "23", "3",         "33", "0",  "14", X2,   "24", "4",  "34", "0"});
+  }
+  TDWGFile F = WriteDXFAsDWG(DXFOf({{"BLOCKS", Blocks}, {"ENTITIES", Entities}}));
+  for (uint16_t Other : {20, 22, 23, 24, 25, 26})
+    EXPECT_TRUE(RecordsOf(F, Other, true).empty()) << Other;
+  std::map<std::string, uint64_t> BlockHandles;
+  for (TRecord& R : RecordsOf(F, 49, false))
+    BlockHandles[ReadName(R.Data)] = R.Handle;
+  std::vector<TRecord> Written = RecordsOf(F, 21, true);
+  ASSERT_EQ(Written.size(), 3u);
+  for (size_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    const auto& [Type, X, X1, X2] = Dims[I];
+    TkvDWGBits& B = Written[I].Data;
+    B.Read3BD();
+    B.Read2RD();
+    B.ReadBD();
+    EXPECT_EQ(B.ReadRC(), 0x0A);
+    ReadName(B);
+    B.ReadBD();
+    B.ReadBD();
+    B.Read3BD();
+    B.ReadBD();
+    EXPECT_EQ(B.ReadBS(), 5);
+    B.ReadBS();
+    B.ReadBD();
+    EXPECT_EQ(B.ReadBD(), -1.0);
+    B.Read2RD();
+    const TFPoint P1 = B.Read3BD(), P2 = B.Read3BD(), D = B.Read3BD();
+    EXPECT_EQ(P1.X, std::stod(X1));
+    EXPECT_EQ(P1.Y, 3.0);
+    EXPECT_EQ(P2.X, std::stod(X2));
+    EXPECT_EQ(P2.Y, 4.0);
+    EXPECT_EQ(D.X, std::stod(X));
+    EXPECT_EQ(D.Y, 1.0);
+    ASSERT_FALSE(Written[I].Handles.empty());
+    EXPECT_EQ(Written[I].Handles.back().Handle, BlockHandles["DIMBLOCK" + std::to_string(I)]);
+    EXPECT_NE(Written[I].Handles.back().Handle, 0u);
+  }
+  // Our reader takes them back as dimensions drawn by those blocks.
+  auto Back = ReopenDWG(F);
+  TkvDXFBlock* Model = Back->GetConverter()->GetModelSpaceBlock();
+  ASSERT_EQ(Model->GetCount(), 3);
+  for (int32_t I = 0; I < 3; ++I) {
+    auto* D = dynamic_cast<TkvDXFDimension*>(Model->GetEntity(I));
+    ASSERT_NE(D, nullptr);
+    ASSERT_NE(D->GetBlock(), nullptr);
+    EXPECT_EQ(D->GetBlock()->GetName(), "DIMBLOCK" + std::to_string(I));
+  }
 }

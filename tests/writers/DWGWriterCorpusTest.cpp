@@ -287,34 +287,6 @@ TReadBack Compare(TkvCADImage& AOriginal, TkvCADImage& ABack) {
   return R;
 }
 
-// What our DWG reader does not read yet of files the peer reads whole (dwgread lists the layouts
-// and their entities): paper layouts whose block records share the name "*PAPER_SPACE", which
-// the writer gives every extra paper space.
-const std::map<std::string, std::set<std::string>>& KnownReaderGaps() {
-  static const std::map<std::string, std::set<std::string>> K = {
-      {"text.dxf", {"layout Layout1 not read back", "layout Layout2 not read back"}},
-      {"xclip.dxf", {"layout Layout1 not read back", "layout Layout2 not read back"}}};
-  return K;
-}
-
-// The model space in the frame of a reference picture (at a quarter of its size: both pictures
-// compared are ours), colour 7 black on white, lines one pixel wide.
-std::unique_ptr<TDC> DrawModelIn(TkvCADImage& P, const kvtest::TFrame& F) {
-  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
-  P.SetBackgroundColor(0xFFFFFF);
-  P.SetDefaultColor(0);
-  P.SetIsShowLineWeight(false);
-  const double S = F.Width / (F.XMax - F.XMin);
-  TFMatrix M = MakeScaleMatrix(S, -S, S);
-  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P.SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(F.Width, F.Height);
-  C->SetAntialias(false);
-  P.Draw(*C, {0, 0, F.Width, F.Height});
-  return C;
-}
-
 } // namespace dwgback
 
 TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
@@ -366,22 +338,16 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
     const dwgback::TReadBack Back = dwgback::Compare(*P, *R);
     ReadBackUsed.insert(Back.Used.begin(), Back.Used.end());
     std::string Diffs;
-    const auto Gaps = dwgback::KnownReaderGaps().find(File.filename().string());
     for (size_t I = 0; I < Back.Diffs.size() && I < 20; ++I)
-      if (Gaps == dwgback::KnownReaderGaps().end() || !Gaps->second.count(Back.Diffs[I]))
-        Diffs += Back.Diffs[I] + "\n";
+      Diffs += Back.Diffs[I] + "\n";
     EXPECT_EQ(Diffs, "") << Back.Diffs.size() << " differences, " << Back.Compared
                          << " entities alike";
     // Drawn in the frame of the corpus reference, the reopened drawing looks like the original.
     kvtest::TFrame Frame;
     const fs::path Json = kvtest::CorpusRoot() / "ref" / "dxf" / (File.stem().string() + ".json");
-    if (File.extension() != ".dxf" || !fs::exists(Json) || !kvtest::ReadFrame(Json, Frame))
-      continue;
-    Frame.Width /= 4;
-    Frame.Height /= 4;
-    if (Frame.Width <= 0 || Frame.Height <= 0) continue;
-    const std::unique_ptr<TDC> Original = dwgback::DrawModelIn(*P, Frame);
-    const std::unique_ptr<TDC> Drawn = dwgback::DrawModelIn(*R, Frame);
+    if (File.extension() != ".dxf" || !kvtest::ReadQuarterFrame(Json, Frame)) continue;
+    const std::unique_ptr<TDC> Original = kvtest::DrawModelInFrame(*P, Frame);
+    const std::unique_ptr<TDC> Drawn = kvtest::DrawModelInFrame(*R, Frame);
     const kvtest::TInkScore Score = kvtest::InkIoU(*Drawn, *Original, 1);
     ++Framed;
     if (Score.IoU < 0.9) {

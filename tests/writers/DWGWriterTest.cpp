@@ -77,7 +77,7 @@ public:
 
 // Where the objects map says a record starts, as a stream over that record.
 TkvDWGBits RecordOf(const TWritten& W, uint64_t AHandle) {
-  TkvDWGCreatedElements& Map = W.Writer->GetObjectsMap();
+  TkvDWGObjectMap& Map = W.Writer->GetObjectsMap();
   const int32_t I = Map.IndexOfHandle(AHandle);
   EXPECT_GE(I, 0) << std::hex << AHandle;
   if (I < 0) return TkvDWGBits();
@@ -126,7 +126,7 @@ public:
 // The APPID records written, name to handle.
 std::map<std::string, uint64_t> AppIDsOf(const TWritten& W) {
   std::map<std::string, uint64_t> R;
-  TkvDWGCreatedElements& Map = W.Writer->GetObjectsMap();
+  TkvDWGObjectMap& Map = W.Writer->GetObjectsMap();
   for (int32_t I = 0; I < Map.Count(); ++I) {
     TkvDWGBits B = RecordOf(W, Map.GetElement(I).Handle);
     if (B.ReadBS() != 67) continue;

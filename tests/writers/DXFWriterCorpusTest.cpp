@@ -30,6 +30,7 @@
 #include "platform/DC.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "writers/CADtoDXF.h"
 
 namespace {
@@ -258,50 +259,6 @@ void CompareHeader(const TkvDXFConverter& A, const TkvDXFConverter& B, const Tkv
   }
 }
 
-struct TFrame {
-  double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
-  int32_t Width = 0, Height = 0;
-};
-
-bool ReadFrame(const std::string& AName, TFrame& AFrame) {
-  std::ifstream In(kvtest::CorpusRoot() / "ref" / "dxf" / (AName + ".json"));
-  if (!In) return false;
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
-  if (!std::regex_search(
-          T, M,
-          std::regex("\"box\"\\s*:\\s*\\[" + Num + "," + Num + "," + Num + "," + Num + "\\]")))
-    return false;
-  AFrame = {std::stod(M[1]), std::stod(M[2]), std::stod(M[3]), std::stod(M[4])};
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Width = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Height = std::stoi(M[1]);
-  // A quarter of the reference size: the two pictures compared are both ours.
-  AFrame.Width /= 4;
-  AFrame.Height /= 4;
-  return AFrame.Width > 0 && AFrame.Height > 0 && AFrame.XMax > AFrame.XMin;
-}
-
-std::unique_ptr<TDC> DrawModel(TkvCADImage& P, const TFrame& F) {
-  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
-  P.SetBackgroundColor(0xFFFFFF);
-  P.SetDefaultColor(0);
-  P.SetIsShowLineWeight(false);
-  const double S = F.Width / (F.XMax - F.XMin);
-  TFMatrix M = MakeScaleMatrix(S, -S, S);
-  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P.SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(F.Width, F.Height);
-  C->SetAntialias(false);
-  P.Draw(*C, {0, 0, F.Width, F.Height});
-  return C;
-}
-
 // Corpus files whose original the peer's normal reader refuses already (ref/README.md).
 const std::set<std::string> PeerRecovers = {"AC1003_LINE_Example", "ASCII_R12", "empty_handles"};
 
@@ -357,16 +314,17 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
         }
       Back.push_back(std::move(Q));
     }
-    TFrame F;
+    kvtest::TFrame F;
     if (File == Generated) {
       // No reference picture: the frame of its extents.
       const TFRect E = P->Extents();
       F = {E.Left, E.Bottom, E.Right,
            E.Top,  400,      int32_t(400 * (E.Top - E.Bottom) / (E.Right - E.Left))};
-    } else if (!ReadFrame(Name, F)) {
+    } else if (!kvtest::ReadQuarterFrame(kvtest::CorpusRoot() / "ref" / "dxf" / (Name + ".json"),
+                                         F)) {
       continue;
     }
-    const std::unique_ptr<TDC> Original = DrawModel(*P, F);
+    const std::unique_ptr<TDC> Original = kvtest::DrawModelInFrame(*P, F);
     for (size_t K = 0; K < Back.size(); ++K) {
       bool Lossy = false;
       if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
@@ -375,7 +333,7 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
             if (const TByDesign* D = ByDesignOf(B->GetEntity(I), Versions[K].Version))
               Lossy = D->What[0] == 'R';
       if (Lossy) continue;
-      const std::unique_ptr<TDC> Drawn = DrawModel(*Back[K], F);
+      const std::unique_ptr<TDC> Drawn = kvtest::DrawModelInFrame(*Back[K], F);
       const kvtest::TInkScore Score = kvtest::InkIoU(*Drawn, *Original, 1);
       if (Score.IoU < 0.9) {
         Original->SaveToPngFile((Out / (Name + ".png")).string());

@@ -53,8 +53,34 @@ inline std::unique_ptr<TDC> LoadReference(const std::filesystem::path& APath) {
   return C;
 }
 
-// Model space of the file drawn into the frame of its reference: white background, colour 7
-// black, lines one pixel wide.
+// The model space of a loaded drawing in frame F: white background, colour 7 black, lines one
+// pixel wide, no anti-aliasing.
+inline std::unique_ptr<TDC> DrawModelInFrame(TkvCADImage& P, const TFrame& F) {
+  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
+  P.SetBackgroundColor(0xFFFFFF);
+  P.SetDefaultColor(0);
+  P.SetIsShowLineWeight(false);
+  // Pixel column i covers x from XMin + i / s; rounding takes the nearest pixel centre.
+  const double S = F.Width / (F.XMax - F.XMin);
+  TFMatrix M = MakeScaleMatrix(S, -S, S);
+  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
+  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
+  P.SetDrawMatrix(M);
+  auto C = std::make_unique<TDC>(F.Width, F.Height);
+  C->SetAntialias(false);
+  P.Draw(*C, {0, 0, F.Width, F.Height});
+  return C;
+}
+
+// The frame of a reference at a quarter of its size, for comparing two pictures of ours.
+inline bool ReadQuarterFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
+  if (!ReadFrame(AJson, AFrame)) return false;
+  AFrame.Width /= 4;
+  AFrame.Height /= 4;
+  return AFrame.Width > 0 && AFrame.Height > 0;
+}
+
+// Model space of the file drawn into the frame of its reference.
 template <class TImage>
 std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFrame& F) {
   auto P = NewCADImage<TImage>();
@@ -63,22 +89,8 @@ std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFr
   } catch (const std::exception&) {
     // broken files keep what was read
   }
-  TkvDXFConverter* Doc = P->GetConverter();
-  P->SetCurrentLayout(Doc->GetModelLayout());
-  P->SetBackgroundColor(0xFFFFFF);
-  P->SetDefaultColor(0);
-  P->SetIsShowLineWeight(false);
   P->SetCustomDraw(false);
-  // Pixel column i covers x from XMin + i / s; rounding takes the nearest pixel centre.
-  const double S = F.Width / (F.XMax - F.XMin);
-  TFMatrix M = MakeScaleMatrix(S, -S, S);
-  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P->SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(F.Width, F.Height);
-  C->SetAntialias(false);
-  P->Draw(*C, {0, 0, F.Width, F.Height});
-  return C;
+  return DrawModelInFrame(*P, F);
 }
 
 } // namespace kvtest
