@@ -4,6 +4,7 @@
 // what such a load mostly waits for on virtual machines. Where the allocator is not the system's
 // own (other C libraries, sanitizer builds) it does nothing.
 #include <cstddef>
+#include <string_view>
 
 class THeapReserve {
 public:
@@ -25,3 +26,12 @@ private:
   // The heap's end after the last step.
   const char* FEnd = nullptr;
 };
+
+// The 2 MB pages the system can hand out at once, without moving other pages first, counted in
+// a /proc/buddyinfo text: a free block of 2 MB and above counts for every 2 MB it holds (blocks of
+// the DMA zone are not for programs). APageSize: the system's page size.
+size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize);
+// Asking for ABytes as large pages finds them free: where the free memory is split into small
+// blocks, the advice makes the system move pages around to build large ones, which costs more
+// than faulting the small pages in.
+bool LargePagesAtHand(size_t ABytes);

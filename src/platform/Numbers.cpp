@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -317,8 +318,97 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
   return FloatToStrF(Value, Format, Precision, Digits, GDecimalSeparator);
 }
 
+namespace {
+
+// The 15 significant digits of ffGeneral for a positive finite value, trailing zeros trimmed,
+// into ADigits; the decimal exponent of the first digit. The same digits as FormatGeneral's, but
+// from the shortest text that reads back as the value where it has 15 digits or fewer: a normal
+// value lies so near that text that its 17 digits round back to it (a subnormal one need not).
+int FloatDigits15(double AValue, char (&ADigits)[20], int& AE10) {
+  char Text[40];
+  auto R = std::to_chars(Text, Text + sizeof Text, AValue, std::chars_format::scientific);
+  int N = 0;
+  const char* P = Text;
+  for (; *P != 'e' && N < 16; ++P)
+    if (*P != '.') ADigits[N++] = *P;
+  int Carry = 0;
+  if (N > 15 || AValue < std::numeric_limits<double>::min()) {
+    R = std::to_chars(Text, Text + sizeof Text, AValue, std::chars_format::scientific, 16);
+    N = 0;
+    for (P = Text; *P != 'e'; ++P)
+      if (*P != '.') ADigits[N++] = *P;
+    N = 15;
+    if (ADigits[15] >= '5') {
+      int I = 14;
+      while (I >= 0 && ADigits[I] == '9')
+        ADigits[I--] = '0';
+      if (I >= 0) {
+        ++ADigits[I];
+      } else {
+        ADigits[0] = '1';
+        Carry = 1;
+      }
+    }
+  }
+  while (*P != 'e')
+    ++P;
+  int E = 0;
+  std::from_chars(P + 2, R.ptr, E);
+  AE10 = (P[1] == '-' ? -E : E) + Carry;
+  while (N > 1 && ADigits[N - 1] == '0')
+    --N;
+  return N;
+}
+
+} // namespace
+
+size_t FloatToChars(double Value, char Sep, char (&ABuf)[FloatTextMax]) {
+  auto Put = [&ABuf](std::string_view S) {
+    std::memcpy(ABuf, S.data(), S.size());
+    return S.size();
+  };
+  if (!std::isfinite(Value)) return Put(SpecialValueText(Value));
+  if (Value == 0) return Put("0");
+  char D[20];
+  int E10 = 0;
+  const int N = FloatDigits15(std::fabs(Value), D, E10);
+  size_t At = 0;
+  if (Value < 0) ABuf[At++] = '-';
+  const int E = E10 + 1;
+  if (E > 15 || E < -3) {
+    ABuf[At++] = D[0];
+    if (N > 1) {
+      ABuf[At++] = Sep;
+      std::memcpy(ABuf + At, D + 1, size_t(N - 1));
+      At += size_t(N - 1);
+    }
+    ABuf[At++] = 'E';
+    At = size_t(std::to_chars(ABuf + At, ABuf + FloatTextMax, E10).ptr - ABuf);
+  } else if (E <= 0) {
+    ABuf[At++] = '0';
+    ABuf[At++] = Sep;
+    for (int K = E; K < 0; ++K)
+      ABuf[At++] = '0';
+    std::memcpy(ABuf + At, D, size_t(N));
+    At += size_t(N);
+  } else if (N <= E) {
+    std::memcpy(ABuf + At, D, size_t(N));
+    At += size_t(N);
+    for (int K = N; K < E; ++K)
+      ABuf[At++] = '0';
+  } else {
+    std::memcpy(ABuf + At, D, size_t(E));
+    At += size_t(E);
+    ABuf[At++] = Sep;
+    std::memcpy(ABuf + At, D + E, size_t(N - E));
+    At += size_t(N - E);
+  }
+  return At;
+}
+
 std::string FloatToStr(double Value, char Sep) {
-  return FloatToStrF(Value, ffGeneral, 15, 0, Sep);
+  char Buf[FloatTextMax];
+  return std::string(Buf, FloatToChars(Value, Sep, Buf));
 }
 
 std::string FloatToStr(double Value) {

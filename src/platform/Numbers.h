@@ -52,6 +52,10 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
 // ffGeneral with 15 significant digits: "1E20", "1.5E-7", "0.1", "-3", "0.333333333333333".
 std::string FloatToStr(double Value);
 std::string FloatToStr(double Value, char Sep);
+// FloatToStr's text written into ABuf without a string (at most FloatTextMax bytes, no
+// terminator): the length.
+constexpr size_t FloatTextMax = 32;
+size_t FloatToChars(double Value, char Sep, char (&ABuf)[FloatTextMax]);
 // The toolkit's Format("%.*f"): Decimals (clamped to 0..40) decimals, rounded like ffFixed but
 // with no precision limit and no exponent fallback (1E20 gives all its integer digits).
 std::string FormatFixed(double Value, int Decimals, char Sep = '.');

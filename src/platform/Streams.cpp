@@ -1,6 +1,7 @@
 #include "platform/Streams.h"
 
 #include "platform/Exception.h"
+#include "platform/HeapReserve.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +50,7 @@ template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
   TContainer Larger;
   Larger.reserve(Capacity);
 #ifdef MADV_HUGEPAGE
-  AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
+  if (LargePagesAtHand(Capacity)) AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
 #endif
   Larger.assign(AData.begin(), AData.end());
   AData.swap(Larger);

@@ -110,7 +110,8 @@ void TkvCADtoDXF::WriteCode(int32_t ACode) {
 }
 
 void TkvCADtoDXF::WriteFloat(int32_t ACode, double AValue) {
-  WriteGroup(ACode, FloatToStr(AValue, '.'));
+  char Buf[FloatTextMax];
+  WriteGroup(ACode, std::string_view(Buf, FloatToChars(AValue, '.', Buf)));
 }
 
 void TkvCADtoDXF::WriteInt(int32_t ACode, int32_t AValue) {

@@ -36,3 +36,25 @@ TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
     std::free(B);
   EXPECT_LT(Faults, 64);
 }
+
+// Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.
+TEST(HeapReserve, FreeLargePagesCountsBlocksOfTwoMegabytesAndAbove) {
+  const char* Info = "Node 0, zone      DMA      0      0      0      0      0      0      0      "
+                     "0      1      1      3 \n"
+                     "Node 0, zone    DMA32   9608   7247   3475   1680    744    452    261    "
+                     "148     72     15     23 \n"
+                     "Node 0, zone   Normal  64032  13624   2738    976    179     16      1     "
+                     "41     50      0      0 \n";
+  struct {
+    const char* Text;
+    size_t PageSize, Pages;
+  } Cases[] = {
+      {Info, 4096, 15 + 23 * 2},               // orders 9 and 10 of DMA32; Normal has none
+      {Info, 8192, 72 + 15 * 2 + 23 * 4 + 50}, // order 8 of 8 KB pages is 2 MB
+      {"", 4096, 0},
+      {"Node 0, zone Normal 1 2 x 4\n", 4096, 0},           // counts cut short by a bad word
+      {"Node 0, zone Normal 0 0 0 0 0 0 0 0 0 2", 4096, 2}, // no line end
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(FreeLargePages(C.Text, C.PageSize), C.Pages) << C.Text << " " << C.PageSize;
+}

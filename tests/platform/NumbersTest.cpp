@@ -8,10 +8,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <locale>
 #include <thread>
+#include <vector>
 
 // glibc keeps the locale path list it builds from LOCPATH for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -58,6 +60,34 @@ TEST(Numbers, FloatToStrGeneralTable) {
   };
   for (const auto& row : rows)
     EXPECT_EQ(FloatToStr(row.Value, '.'), row.Text) << row.Value;
+}
+
+// FloatToStr takes a shortcut through the shortest digits: it must give ffGeneral's very text.
+TEST(Numbers, FloatToStrAgreesWithTheGeneralFormat) {
+  std::vector<double> Values = {1e15 - 0.5,
+                                999999999999999.5,
+                                9.999999999999995e-5,
+                                0.00099999999999999995,
+                                2.2250738585072014e-308,
+                                2.2250738585072009e-308,
+                                1e-320,
+                                4503599627370497.5};
+  uint64_t Bits = 0x9E3779B97F4A7C15u;
+  for (int I = 0; I < 20000; ++I) {
+    Bits ^= Bits << 13, Bits ^= Bits >> 7, Bits ^= Bits << 17;
+    double V;
+    std::memcpy(&V, &Bits, sizeof V);
+    Values.push_back(V);
+    // Drawing coordinates: few decimals, and sums that miss them by an ulp or two.
+    const double D = double(int64_t(Bits % 2000000001) - 1000000000) / 1000;
+    Values.push_back(D);
+    Values.push_back(std::nextafter(D, 1e300));
+    Values.push_back(std::nextafter(D, -1e300));
+    Values.push_back(D * 1e-6 + 0.1);
+  }
+  for (double V : Values)
+    for (char Sep : {'.', ','})
+      ASSERT_EQ(FloatToStr(V, Sep), FloatToStrF(V, ffGeneral, 15, 0, Sep)) << std::hexfloat << V;
 }
 
 TEST(Numbers, FloatToStrSpecialValues) {
