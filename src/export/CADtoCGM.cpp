@@ -57,6 +57,7 @@ constexpr uint16_t hVDCExtent = Header(2, 6, 8);
 constexpr uint16_t hBackgroundColour = Header(2, 7, 3);
 constexpr uint16_t hPolyline = Header(4, 1, 31);
 constexpr uint16_t hPolygon = Header(4, 7, 31);
+constexpr uint16_t hPolygonSet = Header(4, 8, 31);
 constexpr uint16_t hCellArray = Header(4, 9, 31);
 constexpr uint16_t hRectangle = Header(4, 11, 8);
 constexpr uint16_t hLineType = Header(5, 2, 2);
@@ -70,6 +71,12 @@ constexpr uint16_t hColourTable = Header(5, 34, 31);
 // A partition holds at most this many bytes (8176 points); bit 15 of its length word says that
 // another follows.
 constexpr int32_t PartitionBytes = 32704;
+// A polygon set's point is x, y and its edge flag; its partitions hold whole points.
+constexpr int32_t SetPointBytes = 6;
+constexpr int32_t SetPartitionBytes = PartitionBytes / SetPointBytes * SetPointBytes;
+// Edge flags: an invisible edge to the next point; the last point of a part, closing it.
+constexpr uint16_t EdgeInvisible = 0;
+constexpr uint16_t EdgeCloseInvisible = 2;
 constexpr uint16_t MorePartitions = 0x8000;
 constexpr int32_t CellArrayParameterBytes = 20;
 constexpr double VDCSide = 16352;
@@ -93,11 +100,12 @@ void AddColour(TkvCgmWords& B, TColor C) {
 
 // Partition length words of a long-form element of ATotal parameter bytes, the first partition
 // already holding AFirst of them: calls AEmit(offset, count) for each partition's data after its
-// length word.
-template <class F> void Partitions(int64_t ATotal, TkvCgmWords& B, F AEmit) {
+// length word. A partition holds at most AMax bytes.
+template <class F>
+void Partitions(int64_t ATotal, TkvCgmWords& B, F AEmit, int64_t AMax = PartitionBytes) {
   int64_t At = 0;
   do {
-    const int64_t N = std::min<int64_t>(ATotal - At, PartitionBytes);
+    const int64_t N = std::min<int64_t>(ATotal - At, AMax);
     const bool More = At + N < ATotal;
     B.AddWord(uint16_t(N | (More ? MorePartitions : 0)));
     AEmit(At, N);
@@ -257,8 +265,41 @@ void TkvCADtoCGM::ExpPolygon(const TPoint* Points, int32_t Count) {
 
 void TkvCADtoCGM::ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   if (!FIsModel) return;
-  for (int32_t I = 0; I < Count; Points += std::max(Counts[I], 0), ++I)
-    ExpPolygon(Points, Counts[I]);
+  int32_t Parts = 0;
+  int64_t Total = 0;
+  for (int32_t I = 0; I < Count; ++I)
+    if (Counts[I] > 0) {
+      ++Parts;
+      Total += Counts[I];
+    }
+  if (Parts <= 1) {
+    for (int32_t I = 0; I < Count; Points += std::max(Counts[I], 0), ++I)
+      ExpPolygon(Points, Counts[I]);
+    return;
+  }
+  // One POLYGON SET: its interior is taken by the odd-even rule, so that the holes of a glyph
+  // or a hatch stay open.
+  FHasFill = true;
+  FHasLine = false;
+  FFillColor = FLineColor = GetFillColor();
+  WriteFillAttributes();
+  FSetFlags.clear();
+  FSetFlags.reserve(size_t(Total));
+  for (int32_t I = 0; I < Count; ++I)
+    for (int32_t K = 0; K < Counts[I]; ++K)
+      FSetFlags.push_back(K + 1 == Counts[I] ? EdgeCloseInvisible : EdgeInvisible);
+  TkvCgmWords& B = *FBuffer;
+  B.AddWord(hPolygonSet);
+  Partitions(
+      Total * SetPointBytes, B,
+      [&](int64_t At, int64_t N) {
+        for (int64_t I = At / SetPointBytes; I < (At + N) / SetPointBytes; ++I) {
+          AddPoint(B, Points[I]);
+          B.AddWord(FSetFlags[size_t(I)]);
+        }
+      },
+      SetPartitionBytes);
+  FlushBuffer();
 }
 
 void TkvCADtoCGM::ExpFillRgn(const TRect* P, int32_t Count) {

@@ -1,12 +1,14 @@
 #pragma once
 // The binary Computer Graphics Metafile writer (metafile version 1): one picture of the first
 // exported layout, scaled so that its longer side spans 16352 integer VDC units, Y up. Polylines,
-// polygons and filled rectangles in direct 8-bit RGB colour, raster images as cell arrays (indexed
-// images with a colour table); text arrives as glyph outlines drawn as polylines. Clipping, line
-// widths and line styles are not written.
+// polygons (a polygon of several parts as one polygon set, so that its holes stay open) and
+// filled rectangles in direct 8-bit RGB colour, raster images as cell arrays (indexed images with
+// a colour table); text arrives as glyph outlines drawn as polylines. Clipping, line widths and
+// line styles are not written.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/CADExportSimple.h"
 
@@ -56,4 +58,5 @@ private:
   TColor FFillColor = 0;
   bool FIsModel = false;
   uint16_t OldColourSelectionMode = 3;
+  std::vector<uint16_t> FSetFlags; // edge flags of the polygon set being written
 };

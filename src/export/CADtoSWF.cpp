@@ -347,7 +347,10 @@ void TkvCADtoSWF::ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, in
 }
 
 void TkvCADtoSWF::ExpFillRgn(const TRect* P, int32_t Count) {
-  if (!FInShape) return;
+  if (!FInShape || Count <= 0) return;
+  // A fill of its own: with the style of whatever came before, a region after a polyline would
+  // be outlined in the pen's colour and not filled.
+  SetShapeStyle(false, true, GetFillColor());
   for (int32_t I = 0; I < Count; ++I) {
     MoveTo(P[I].Left, P[I].Top);
     LineTo(P[I].Left, P[I].Bottom);

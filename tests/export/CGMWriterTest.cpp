@@ -210,10 +210,11 @@ TEST(CGMWriter, FillsAndCoordinatesOutsideSixteenBits) {
   };
   const TCgmFile F = WalkCgm(Save(*E));
   ASSERT_TRUE(F.EndsExactly);
-  EXPECT_EQ(F.Count(4, 7), 3u);  // one polygon, then one per part
+  EXPECT_EQ(F.Count(4, 7), 1u);  // the polygon
+  EXPECT_EQ(F.Count(4, 8), 1u);  // the parts as one polygon set
   EXPECT_EQ(F.Count(4, 11), 2u); // a rectangle per region rectangle
-  EXPECT_EQ(F.Count(5, 22), 5u); // each with its interior style ...
-  EXPECT_EQ(F.Count(5, 30), 5u); // ... and invisible edge
+  EXPECT_EQ(F.Count(5, 22), 4u); // each with its interior style ...
+  EXPECT_EQ(F.Count(5, 30), 4u); // ... and invisible edge
   for (const TCgmElement& El : F.Elements) {
     if (El.Class == 5 && El.Id == 23) EXPECT_EQ(El.Data, (TBytes{0, 0, 255}));
     if (El.Class == 5 && El.Id == 22) EXPECT_EQ(El.I16(0), 1);
@@ -225,4 +226,68 @@ TEST(CGMWriter, FillsAndCoordinatesOutsideSixteenBits) {
   ASSERT_NE(Polygon, F.Elements.end());
   EXPECT_EQ(Polygon->I16(4), 32767);
   EXPECT_EQ(Polygon->I16(8), -32768);
+  // Polygon set: x, y and the edge flag of each point; 2 closes a part (edges invisible).
+  const auto Set = std::find_if(F.Elements.begin(), F.Elements.end(),
+                                [](const TCgmElement& El) { return El.Class == 4 && El.Id == 8; });
+  ASSERT_NE(Set, F.Elements.end());
+  ASSERT_EQ(Set->Data.size(), 18u);
+  const int16_t Want[9] = {0, 0, 0, 32767, 0, 2, -32768, 10, 2};
+  for (size_t I = 0; I < 9; ++I)
+    EXPECT_EQ(Set->I16(2 * I), Want[I]) << I;
+}
+
+TEST(CGMWriter, PolygonSetHolesAndPartitions) {
+  // A ring of two parts keeps its hole, in the walker's drawing and read back by our reader; a
+  // set of 6000 points is split into partitions of whole points.
+  auto P = NewDiagonal();
+  auto E = NewExport<TFedCGM>(P.get());
+  const TPoint Ring[8] = {{0, 0},       {8000, 0},    {8000, 8000}, {0, 8000},
+                          {2000, 2000}, {6000, 2000}, {6000, 6000}, {2000, 6000}};
+  const int32_t RingCounts[2] = {4, 4};
+  std::vector<TPoint> Many(6000);
+  for (size_t I = 0; I < Many.size(); ++I)
+    Many[I] = {int32_t(I % 100), int32_t(I / 100)};
+  const int32_t ManyCounts[2] = {3000, 3000};
+  bool WithMany = false;
+  E->Body = [&](TFedCGM& W, int32_t) {
+    W.ExpSetColor(RGB(0, 0, 255), ctBrush);
+    W.ExpPolyPolygon(Ring, RingCounts, 2);
+    if (WithMany) W.ExpPolyPolygon(Many.data(), ManyCounts, 2);
+  };
+  const TBytes B = Save(*E);
+  const TCgmFile F = WalkCgm(B);
+  ASSERT_TRUE(F.EndsExactly);
+  // The picture at one pixel per 1 / XScale VDC units, VDC Y upward from 0 to the extent's top.
+  const double K = 1 / E->GetXScale();
+  const auto Extent = std::find_if(F.Elements.begin(), F.Elements.end(), [](const TCgmElement& El) {
+    return El.Class == 2 && El.Id == 6;
+  });
+  ASSERT_NE(Extent, F.Elements.end());
+  const int32_t Top = Extent->I16(6);
+  const TRect R{0, 0, int32_t(std::lround(Extent->I16(4) * K)), int32_t(std::lround(Top * K))};
+  const auto Px = [K, Top](int32_t X, int32_t Y) {
+    return TPoint{int32_t(std::lround(X * K)), int32_t(std::lround((Top - Y) * K))};
+  };
+  TDC Walked(R.Right, R.Bottom);
+  Walked.SetAntialias(false);
+  DrawCgm(F, Walked, K);
+  auto Back = ReadBack(B);
+  Back->SetIsWithoutBorder(true);
+  TDC Read(R.Right, R.Bottom);
+  Read.SetAntialias(false);
+  Back->Draw(Read, R);
+  for (TDC* C : {&Walked, &Read}) {
+    const TPoint Ink = Px(1000, 1000), Hole = Px(4000, 4000);
+    EXPECT_EQ(C->GetPixel(Ink.X, Ink.Y) & 0xFFFFFF, RGB(0, 0, 255));
+    EXPECT_EQ(C->GetPixel(Hole.X, Hole.Y) & 0xFFFFFF, RGB(255, 255, 255));
+  }
+
+  WithMany = true;
+  const TCgmFile G = WalkCgm(Save(*E));
+  ASSERT_TRUE(G.EndsExactly);
+  const auto Last = std::find_if(G.Elements.rbegin(), G.Elements.rend(),
+                                 [](const TCgmElement& El) { return El.Class == 4 && El.Id == 8; });
+  ASSERT_NE(Last, G.Elements.rend());
+  EXPECT_EQ(Last->Partitions, (std::vector<uint16_t>{0x8000 | 32700, 36000 - 32700}));
+  EXPECT_EQ(Last->Data.size(), 36000u);
 }

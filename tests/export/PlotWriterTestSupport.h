@@ -5,6 +5,7 @@
 // shape-record decoder, each able to draw what it found into a device context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -133,21 +134,44 @@ inline TCgmFile WalkCgm(const TBytes& B) {
   return F;
 }
 
-// The polylines, polygons and rectangles of a walked CGM drawn into C, VDC scaled by AScale and
-// Y turned downward (VDC Y grows upward from 0).
+// The polylines, polygons, polygon sets and rectangles of a walked CGM drawn into C, VDC scaled
+// by AScale and Y turned downward: VDC Y grows upward from 0 to the top of the VDC extent.
 inline void DrawCgm(const TCgmFile& F, TDC& C, double AScale) {
   TColor Line = 0, Fill = 0;
-  const int32_t H = C.GetHeight();
+  double Top = C.GetHeight() / AScale;
   const auto Colour = [](const TCgmElement& E) {
     return TColor(RGB(E.Data[0], E.Data[1], E.Data[2]));
   };
   const auto Pt = [&](const TCgmElement& E, size_t At) {
     return TPoint{int32_t(std::lround(E.I16(At) * AScale)),
-                  H - 1 - int32_t(std::lround(E.I16(At + 2) * AScale))};
+                  int32_t(std::lround((Top - E.I16(At + 2)) * AScale))};
   };
   for (const TCgmElement& E : F.Elements) {
+    if (E.Class == 2 && E.Id == 6) Top = std::max(E.I16(2), E.I16(6));
     if (E.Class == 5 && E.Id == 4) Line = Colour(E);
     if (E.Class == 5 && E.Id == 23) Fill = Colour(E);
+    if (E.Class == 4 && E.Id == 8) {
+      // POLYGON SET: x, y and an edge flag per point; flags 2 and 3 close a part. The interior
+      // is taken by the odd-even rule.
+      std::vector<TPoint> P;
+      std::vector<int32_t> Counts;
+      int32_t Open = 0;
+      for (size_t At = 0; At + 6 <= E.Data.size(); At += 6) {
+        P.push_back(Pt(E, At));
+        ++Open;
+        if (E.I16(At + 4) & 2) {
+          Counts.push_back(Open);
+          Open = 0;
+        }
+      }
+      if (Open > 0) Counts.push_back(Open);
+      TPenSpec Pen;
+      Pen.Color = Fill;
+      C.SetPen(Pen);
+      C.SetBrush(TBrushSpec::Solid(Fill));
+      C.PolyPolygon(P.data(), Counts.data(), int32_t(Counts.size()));
+      continue;
+    }
     if (E.Class != 4 || (E.Id != 1 && E.Id != 7 && E.Id != 11)) continue;
     std::vector<TPoint> P;
     for (size_t At = 0; At + 4 <= E.Data.size(); At += 4)
@@ -213,6 +237,7 @@ private:
 struct TSwfFigure {
   bool Fill = false;
   TColor Color = 0;
+  int32_t Run = 0;            // figures of one style run fill one area together
   std::vector<TPoint> Points; // from its move on
 };
 
@@ -273,6 +298,7 @@ inline void ReadSwfShape(TSwfBits& R, std::vector<TSwfFigure>& AOut) {
   ReadSwfStyles(R, Fills, Lines);
   int FillBits = int(R.U(4)), LineBits = int(R.U(4));
   uint32_t Fill0 = 0, Line = 0;
+  int32_t Run = AOut.empty() ? 0 : AOut.back().Run + 1;
   TPoint Pen{0, 0};
   TSwfFigure* Cur = nullptr;
   const auto Start = [&] {
@@ -281,6 +307,7 @@ inline void ReadSwfShape(TSwfBits& R, std::vector<TSwfFigure>& AOut) {
     const std::vector<TColor>& T = F.Fill ? Fills : Lines;
     const uint32_t Index = F.Fill ? Fill0 : Line;
     F.Color = Index >= 1 && Index <= T.size() ? T[Index - 1] : 0;
+    F.Run = Run;
     F.Points.push_back(Pen);
     AOut.push_back(std::move(F));
     Cur = &AOut.back();
@@ -297,6 +324,7 @@ inline void ReadSwfShape(TSwfBits& R, std::vector<TSwfFigure>& AOut) {
         Pen.X = R.S(N);
         Pen.Y = R.S(N);
       }
+      if (Flags & 30) ++Run; // a new style: what follows fills an area of its own
       if (Flags & 2) Fill0 = R.U(FillBits);
       if (Flags & 4) R.U(FillBits);
       if (Flags & 8) Line = R.U(LineBits);
@@ -378,20 +406,34 @@ inline TSwfMovie ReadSwf(const TBytes& AFile) {
 }
 
 // The figures of a movie drawn into C, twips scaled by AScale (device Y downward as in SWF).
+// The filled figures of one style run are one area, filled by the odd-even rule (edges with a
+// fill on one side only): the holes of a glyph stay open.
 inline void DrawSwf(const TSwfMovie& M, TDC& C, double AScale) {
-  for (const TSwfFigure& F : M.Figures) {
-    std::vector<TPoint> P;
-    for (const TPoint& Q : F.Points)
-      P.push_back({int32_t(std::lround(Q.X * AScale)), int32_t(std::lround(Q.Y * AScale))});
+  const auto Device = [&](const TPoint& Q) {
+    return TPoint{int32_t(std::lround(Q.X * AScale)), int32_t(std::lround(Q.Y * AScale))};
+  };
+  for (size_t I = 0; I < M.Figures.size();) {
+    const TSwfFigure& F = M.Figures[I];
     TPenSpec Pen;
     Pen.Color = F.Color;
     C.SetPen(Pen);
-    if (F.Fill && P.size() >= 3) {
-      C.SetBrush(TBrushSpec::Solid(F.Color));
-      C.Polygon(P.data(), P.size());
-    } else if (P.size() >= 2) {
-      C.Polyline(P.data(), P.size());
+    if (!F.Fill) {
+      std::vector<TPoint> P;
+      for (const TPoint& Q : F.Points)
+        P.push_back(Device(Q));
+      if (P.size() >= 2) C.Polyline(P.data(), P.size());
+      ++I;
+      continue;
     }
+    std::vector<TPoint> P;
+    std::vector<int32_t> Counts;
+    for (; I < M.Figures.size() && M.Figures[I].Fill && M.Figures[I].Run == F.Run; ++I) {
+      for (const TPoint& Q : M.Figures[I].Points)
+        P.push_back(Device(Q));
+      Counts.push_back(int32_t(M.Figures[I].Points.size()));
+    }
+    C.SetBrush(TBrushSpec::Solid(F.Color));
+    C.PolyPolygon(P.data(), Counts.data(), int32_t(Counts.size()));
   }
 }
 

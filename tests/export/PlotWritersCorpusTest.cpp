@@ -80,62 +80,21 @@ struct TScore {
   double Floor;
 };
 
-// The ink scores each file reaches today, less 0.02: a file that draws worse fails. Files not
-// listed must reach 0.9. Scores under 0.9 come from text (the CGM writer draws glyphs as
-// outlines, where our raster fills them) and from filled areas with holes (both writers fill
-// every part of a polygon on its own, as their formats' elements are used).
+// Every file's pictures reach at least DefaultFloor (the goal is 0.9) against our raster drawn
+// with text as the writer receives it. The one file below it: 2007_Text read back by our CGM
+// reader, whose strokes of the glyph outlines of one line of small text (the frame is 23 pixels
+// high) land apart from the raster's; the walker's drawing of the same file scores 1.0.
+constexpr double DefaultFloor = 0.95;
 struct TFloors {
   const char* Name;
-  double Cgm, CgmBack, Swf;
-  double HpglBack = 0.9;
+  double Cgm = DefaultFloor, CgmBack = DefaultFloor, Swf = DefaultFloor, HpglBack = DefaultFloor;
 };
 const TFloors Floors[] = {
-    {"3dface", 0.78, 0.96, 0.93},
-    {"AC1003_LINE_Example", 0.98, 0.98, 0.98},
-    {"ASCII_R12", 0.89, 0.90, 0.82},
-    {"POLI-ALL210_12", 0.97, 0.98, 0.97},
-    {"R12_with_trash_beyond_EOF", 0.98, 0.98, 0.98},
-    {"VP4", 0.55, 0.57, 0.90},
-    {"acad_table_simple", 0.97, 0.97, 0.97},
-    {"bin_dxf_r12", 0.64, 0.98, 0.98},
-    {"bin_dxf_r13", 0.64, 0.98, 0.98},
-    {"bin_dxf_r14", 0.64, 0.98, 0.98},
-    {"bin_dxf_r2000", 0.10, 0.11, 0.76},
-    {"caret_encoding", 0.85, 0.89, 0.81},
-    {"colors", 0.90, 0.92, 0.90},
-    {"dimension_in_block", 0.71, 0.70, 0.79},
-    {"duplicate_handles", 0.91, 0.95, 0.94},
-    {"empty_handles", 0.73, 0.98, 0.98},
-    {"hatches_1", 0.96, 0.94, 0.62},
-    {"mtext_complex_inline_codes", 0.91, 0.97, 0.96},
-    {"multi_insert_with_attribs", 0.94, 0.95, 0.93},
-    {"no_layouts", 0.89, 0.98, 0.98},
-    {"small_r13", 0.98, 0.98, 0.98},
-    {"text", 0.83, 0.96, 0.94},
-    {"text_alignments", 0.75, 0.77, 0.85},
-    {"valid_lineweights", 0.88, 0.91, 0.92},
-    {"wipeout_door", 0.87, 0.85, 0.79, 0.83},
-    {"xclip", 0.79, 0.91, 0.90},
-    {"2007_Arc", 0.87, 0.98, 0.98},
-    {"2007_Line", 0.98, 0.98, 0.98},
-    {"2007_Text", 0.52, 0.56, 0.57, 0.57},
-    {"example_2000", 0.72, 0.72, 0.82},
-    {"example_2004", 0.72, 0.72, 0.82},
-    {"example_2007", 0.72, 0.72, 0.82},
-    {"example_2010", 0.72, 0.72, 0.82},
-    {"example_2013", 0.72, 0.72, 0.82},
-    {"example_2018", 0.72, 0.72, 0.82},
-    {"example_r12", 0.76, 0.75, 0.84},
-    {"example_r13", 0.72, 0.72, 0.82},
-    {"example_r14", 0.72, 0.72, 0.82},
-    {"r11_entities-2d", 0.91, 0.91, 0.88},
-    {"r9_entities", 0.90, 0.90, 0.87},
-    {"sample_2000", 0.96, 0.94, 0.93},
-    {"sample_2018", 0.96, 0.94, 0.93},
+    {"2007_Text", DefaultFloor, 0.68},
 };
 
 const TFloors& FloorsOf(const std::string& AName) {
-  static const TFloors Default{"", 0.9, 0.9, 0.9, 0.9};
+  static const TFloors Default{""};
   for (const TFloors& F : Floors)
     if (AName == F.Name) return F;
   return Default;
@@ -165,14 +124,23 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     Cgm->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     ASSERT_GT(R.Bottom, 0);
-    TDC Raster(R.Right, R.Bottom);
-    Raster.SetAntialias(false);
-    P->Draw(Raster, R);
     const auto Fresh = [&] {
       auto C = std::make_unique<TDC>(R.Right, R.Bottom);
       C->SetAntialias(false);
       return C;
     };
+    // Our raster drawing with text as the writer receives it: glyph outlines (CGM) or filled
+    // glyphs (the others), not the screen's font text, whose glyph layout drifts from the
+    // outlines' along long lines.
+    const auto RasterAs = [&](TkvTTFMode AMode) {
+      auto C = Fresh();
+      P->SetTTFMode(AMode);
+      P->Draw(*C, R);
+      return C;
+    };
+    const auto CgmRaster = RasterAs(Cgm->GetTTFMode());
+    const auto RasterPtr = RasterAs(ttfPolyPolygon);
+    TDC& Raster = *RasterPtr;
     std::vector<TScore> Scores;
     const TFloors& Floor = FloorsOf(Name);
 
@@ -185,16 +153,17 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     EXPECT_EQ(F.Elements.back().Id, 2);
     auto Walked = Fresh();
     DrawCgm(F, *Walked, 1 / Cgm->GetXScale());
-    Scores.push_back({"cgm", InkIoU(*Walked, Raster, 1), Floor.Cgm});
+    Scores.push_back({"cgm", InkIoU(*Walked, *CgmRaster, 1), Floor.Cgm});
     auto CgmBack = Reopen<TkvCGMImage>(CgmBytes);
     EXPECT_FALSE(CgmBack->GetError()) << CgmBack->GetErrorMessage();
     auto CgmDrawn = Fresh();
     CgmBack->SetIsWithoutBorder(true);
     CgmBack->Draw(*CgmDrawn, R);
-    Scores.push_back({"cgm read back", InkIoU(*CgmDrawn, Raster, 1), Floor.CgmBack});
+    Scores.push_back({"cgm read back", InkIoU(*CgmDrawn, *CgmRaster, 1), Floor.CgmBack});
 
     // SWF: the decoder's figures (twips, Y downward).
     auto Swf = Writer<TkvCADtoSWF>(P.get(), Side);
+    ASSERT_EQ(Swf->GetTTFMode(), ttfPolyPolygon);
     const TSwfMovie M = ReadSwf(Save(*Swf));
     EXPECT_TRUE(M.Good);
     auto SwfDrawn = Fresh();
@@ -245,6 +214,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     // of the writers).
     if (Below) {
       EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
+      EXPECT_TRUE(CgmRaster->SaveToPngFile((Out / (Name + "_raster_cgm.png")).string()));
       EXPECT_TRUE(Walked->SaveToPngFile((Out / (Name + "_cgm.png")).string()));
       EXPECT_TRUE(CgmDrawn->SaveToPngFile((Out / (Name + "_cgm_back.png")).string()));
       EXPECT_TRUE(SwfDrawn->SaveToPngFile((Out / (Name + "_swf.png")).string()));

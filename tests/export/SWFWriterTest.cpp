@@ -104,6 +104,44 @@ TEST(SWFWriter, ShapeRecordsReplayTheHooks) {
   }
 }
 
+TEST(SWFWriter, HolesStayOpenAndRegionsFill) {
+  auto P = NewDiagonal();
+  auto E = NewExport<TFedSWF>(P.get());
+  E->SetVersion(5);
+  // A square ring (outer and inner part), and a region after a polyline: the region is filled in
+  // the brush colour, not outlined with the polyline's style.
+  const TPoint Ring[8] = {{0, 0},   {100, 0}, {100, 100}, {0, 100},
+                          {30, 30}, {70, 30}, {70, 70},   {30, 70}};
+  const int32_t Counts[2] = {4, 4};
+  const TPoint Line[2] = {{0, 110}, {300, 110}};
+  const TRect Region[1] = {{200, 0, 260, 60}};
+  E->Body = [&](TFedSWF& W, int32_t) {
+    W.ExpSetColor(RGB(0, 0, 255), ctBrush);
+    W.ExpPolyPolygon(Ring, Counts, 2);
+    W.ExpSetColor(RGB(255, 0, 0), ctPen);
+    W.ExpPolyline(Line, 2);
+    W.ExpFillRgn(Region, 1);
+  };
+  const TSwfMovie M = ReadSwf(Save(*E));
+  ASSERT_TRUE(M.Good);
+  ASSERT_EQ(M.Figures.size(), 4u);
+  EXPECT_EQ(M.Figures[0].Run, M.Figures[1].Run); // one area of two parts
+  EXPECT_TRUE(M.Figures[3].Fill);
+  EXPECT_EQ(M.Figures[3].Color, RGB(0, 0, 255));
+  TDC C(320, 130);
+  C.SetAntialias(false);
+  DrawSwf(M, C, 1.0);
+  const struct {
+    int32_t X, Y;
+    TColor Want;
+  } Pixels[] = {{10, 10, RGB(0, 0, 255)},
+                {50, 50, RGB(255, 255, 255)},
+                {230, 30, RGB(0, 0, 255)},
+                {150, 110, RGB(255, 0, 0)}};
+  for (const auto& Px : Pixels)
+    EXPECT_EQ(C.GetPixel(Px.X, Px.Y) & 0xFFFFFF, Px.Want) << Px.X << "," << Px.Y;
+}
+
 TEST(SWFWriter, ShortAndLongShapeHeaders) {
   // Shapes of n two-point polylines; their records grow by a fixed count of bytes each, so that
   // some n gives exactly 63 bytes or crosses it.
