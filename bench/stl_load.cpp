@@ -1,18 +1,16 @@
 // Loading large STL meshes: a binary file of 1,000,000 facets and an ASCII file of 100,000,
 // written into the build folder once (bench-data/stl_*.stl). `admesh -c` may be timed on the
 // same files for comparison.
-#include <benchmark/benchmark.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <string>
+#include <utility>
 
+#include "LoadBench.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
-#include "readers/cad/kvReadersInitialize.h"
 #include "readers/svg_dwf_stl/STLImage.h"
 
 namespace {
@@ -30,18 +28,11 @@ void FacetCorners(int64_t I, int64_t ASide, float (&V)[9]) {
   }
 }
 
-std::filesystem::path Generate(bool ABinary, int64_t AFacets) {
-  const std::filesystem::path Dir(KV_BENCH_DATA_DIR);
-  std::filesystem::create_directories(Dir);
-  const std::filesystem::path File =
-      Dir / (ABinary ? "stl_binary_" + std::to_string(AFacets) + ".stl"
-                     : "stl_ascii_" + std::to_string(AFacets) + ".stl");
-  if (std::filesystem::exists(File)) return File;
+void WriteMesh(std::ostream& Out, bool ABinary, int64_t AFacets) {
   const int64_t Side = int64_t(std::ceil(std::sqrt(double(AFacets) / 2)));
-  std::ofstream Out(File.string() + ".part", std::ios::binary);
   float V[9];
   if (ABinary) {
-    std::string Header(80, ' ');
+    const std::string Header(80, ' ');
     Out.write(Header.data(), 80);
     auto Put32 = [&Out](uint32_t U) {
       const char B[4] = {char(U), char(U >> 8), char(U >> 16), char(U >> 24)};
@@ -56,49 +47,33 @@ std::filesystem::path Generate(bool ABinary, int64_t AFacets) {
         Put32(std::bit_cast<uint32_t>(F));
       Out.write("\0\0", 2);
     }
-  } else {
-    Out << "solid bench\n";
-    for (int64_t I = 0; I < AFacets; ++I) {
-      FacetCorners(I, Side, V);
-      Out << "  facet normal 0 0 1\n    outer loop\n";
-      for (int K = 0; K < 3; ++K)
-        Out << "      vertex " << V[3 * K] << ' ' << V[3 * K + 1] << ' ' << V[3 * K + 2] << '\n';
-      Out << "    endloop\n  endfacet\n";
-    }
-    Out << "endsolid bench\n";
+    return;
   }
-  Out.close();
-  std::filesystem::rename(File.string() + ".part", File);
-  return File;
+  Out << "solid bench\n";
+  for (int64_t I = 0; I < AFacets; ++I) {
+    FacetCorners(I, Side, V);
+    Out << "  facet normal 0 0 1\n    outer loop\n";
+    for (int K = 0; K < 3; ++K)
+      Out << "      vertex " << V[3 * K] << ' ' << V[3 * K + 1] << ' ' << V[3 * K + 2] << '\n';
+    Out << "    endloop\n  endfacet\n";
+  }
+  Out << "endsolid bench\n";
 }
 
-void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
-  int32_t Faces = 0;
-  for (auto _ : State) {
-    auto P = NewCADImage<TkvSTLImage>();
-    P->LoadFromFile(AFile.string());
-    State.PauseTiming();
-    Faces = P->GetConverter()->GetLayout(0)->GetCount();
-    P.reset();
-    State.ResumeTiming();
-  }
-  State.counters["faces"] = double(Faces);
+double Faces(TkvSTLImage& P) {
+  return P.GetConverter()->GetLayout(0)->GetCount();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kvReadersInitialize();
-  for (const auto& [Binary, Facets] :
-       {std::pair{true, int64_t(1000000)}, {false, int64_t(100000)}}) {
-    const std::filesystem::path F = Generate(Binary, Facets);
-    benchmark::RegisterBenchmark(F.stem().string().c_str(),
-                                 [F](benchmark::State& S) { LoadFile(S, F); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return loadbench::Main(argc, argv, [] {
+    for (const auto& [Binary, Facets] :
+         {std::pair{true, int64_t(1000000)}, {false, int64_t(100000)}})
+      loadbench::RegisterLoad<TkvSTLImage>(
+          loadbench::WriteOnce(
+              (Binary ? "stl_binary_" : "stl_ascii_") + std::to_string(Facets) + ".stl",
+              [Binary, Facets](std::ostream& Out) { WriteMesh(Out, Binary, Facets); }),
+          "faces", Faces);
+  });
 }

@@ -1,17 +1,14 @@
 // Loading large SVG files: 200,000 path elements with solid fills, and the same paths filled
 // with 1,000 linear and radial gradients, written into the build folder once
 // (bench-data/svg_*.svg). `rsvg-convert -o /dev/null FILE` may be timed on the same files.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <ostream>
 
+#include "LoadBench.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
-#include "readers/cad/kvReadersInitialize.h"
+#include "readers/svg_dwf_stl/SVGContainer.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
 
 namespace {
@@ -19,13 +16,7 @@ namespace {
 constexpr int32_t cPaths = 200000;
 constexpr int32_t cGradients = 1000;
 
-std::filesystem::path Generate(bool AGradients) {
-  const std::filesystem::path Dir(KV_BENCH_DATA_DIR);
-  std::filesystem::create_directories(Dir);
-  const std::filesystem::path File =
-      Dir / (AGradients ? "svg_gradient_paths.svg" : "svg_solid_paths.svg");
-  if (std::filesystem::exists(File)) return File;
-  std::ofstream Out(File.string() + ".part", std::ios::binary);
+void WritePaths(std::ostream& Out, bool AGradients) {
   Out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"5000\">\n";
   if (AGradients) {
     Out << "<defs>\n";
@@ -49,38 +40,24 @@ std::filesystem::path Generate(bool AGradients) {
     Out << " stroke=\"black\" stroke-width=\"0.5\"/>\n";
   }
   Out << "</svg>\n";
-  Out.close();
-  std::filesystem::rename(File.string() + ".part", File);
-  return File;
 }
 
-void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
-  int32_t Elements = 0;
-  for (auto _ : State) {
-    auto P = NewCADImage<TkvSVGImage>();
-    P->LoadFromFile(AFile.string());
-    State.PauseTiming();
-    if (TkvDXFBlock* B = P->GetConverter()->GetLayout(0)->GetPaperSpaceBlock())
-      Elements = B->GetCount() > 0 ? B->GetEntity(0)->GetCount() : 0;
-    P.reset();
-    State.ResumeTiming();
-  }
-  State.counters["elements"] = double(Elements);
+// The elements inside the outermost svg element.
+double Elements(TkvSVGImage& P) {
+  TkvDXFBlock* B = P.GetConverter()->GetLayout(0)->GetPaperSpaceBlock();
+  auto* Root = B && B->GetCount() > 0 ? dynamic_cast<TkvSVGContainer*>(B->GetEntity(0)) : nullptr;
+  TkvDXFBlock* Inside = Root ? Root->GetBlock() : nullptr;
+  return Inside ? Inside->GetCount() : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kvReadersInitialize();
-  for (bool Gradients : {false, true}) {
-    const std::filesystem::path F = Generate(Gradients);
-    benchmark::RegisterBenchmark(F.stem().string().c_str(),
-                                 [F](benchmark::State& S) { LoadFile(S, F); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return loadbench::Main(argc, argv, [] {
+    for (bool Gradients : {false, true})
+      loadbench::RegisterLoad<TkvSVGImage>(
+          loadbench::WriteOnce(Gradients ? "svg_gradient_paths.svg" : "svg_solid_paths.svg",
+                               [Gradients](std::ostream& Out) { WritePaths(Out, Gradients); }),
+          "elements", Elements);
+  });
 }
