@@ -813,7 +813,11 @@ TkvEntityPtr<> TsvgNodeText::CreateEntity(TkvSVGContainer* AOwner) {
       if (E > P) Items.push_back(Text.substr(P, E - P));
       P = E + 1;
     }
-    if (HasChildNodes() && Items.size() > 1) {
+    // A text holding only a child element (a text path, say) still reads that child.
+    const bool Marker = std::any_of(Items.begin(), Items.end(), [](const std::string& I) {
+      return IsXMLNodeRefPlaceholder(I);
+    });
+    if (HasChildNodes() && (Items.size() > 1 || Marker)) {
       if (!IsSpan())
         R = CreateTextGroup(AOwner, Items);
       else {
