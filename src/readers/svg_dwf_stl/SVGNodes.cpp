@@ -19,6 +19,8 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/StyleFill.h"
+#include "model/kvEntitySupportPictures.h"
+#include "model/kvEntitySupportText.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -667,8 +669,14 @@ bool TsvgNodeImage::Finish(TkvSVGImageEnt* AEntity) {
         }
       }
     }
+  } else if (const std::string Name(TrimView(Ref)); !IsWebPath(Name) &&
+                                                    Name.find("://") == std::string::npos &&
+                                                    !Name.starts_with("data:")) {
+    // A file: as named (relative to the folder of the file being read), else its bare name
+    // there. Nothing is fetched from the web.
+    TPicture Picture;
+    if (LoadPictureFile(Picture, Name)) AEntity->SetImage(Picture.GetGraphic());
   }
-  // File references are not opened: a drawing names no files outside it.
   FReader->AddImage(AEntity);
   return true;
 }
