@@ -883,7 +883,21 @@ class TsvgNodeTextPath : public TsvgNodeShape<TkvSVGTextPath> {
     if (AID == idHref) static_cast<TkvSVGTextPath*>(AEntity)->SetHref(HRefToID(AValue));
   }
   bool Finish(TkvSVGTextPath* AEntity) override {
-    AEntity->SetText(std::string(TrimView(GetText())));
+    // Child elements (tspan) give their text in place.
+    const std::string Own = GetText();
+    std::string Text;
+    size_t P = 0;
+    while (P <= Own.size()) {
+      const size_t E = std::min(Own.find('\x01', P), Own.size());
+      const std::string_view Item = std::string_view(Own).substr(P, E - P);
+      TkvNodeSample* N = IsXMLNodeRefPlaceholder(Item) ? FindXMLNodeByRef(Item) : nullptr;
+      if (N)
+        Text += N->GetText();
+      else if (!IsXMLNodeRefPlaceholder(Item))
+        Text += Item;
+      P = E + 1;
+    }
+    AEntity->SetText(std::string(TrimView(Text)));
     const TkvFillColor F = AEntity->GetFillColor();
     if (AEntity->GetStrokeColor() == svgDefaults::cNone && !F.IsStyle &&
         F.Color != svgDefaults::cNone)

@@ -227,6 +227,9 @@ TEST(SVGTextDraw, TextOnAPath) {
     ASSERT_EQ(B.size(), 2u);
     EXPECT_GT(BoundaryBox(A[1]).Left, BoundaryBox(B[1]).Left + 5);
   }
+  // A child element's text takes its place.
+  EXPECT_EQ(GlyphFills(FirstElement<TkvSVGTextPath>(*OnPath("line", "H<tspan>I</tspan>H"))).size(),
+            3u);
   // A target that is not a path draws nothing; one defined later is found after the walk.
   EXPECT_TRUE(Generated<TkvDXFEntity>(FirstElement<TkvSVGTextPath>(*OnPath("box", "H"))).empty());
   auto Later = Load(Doc("<text font-size=\"20\"><textPath xlink:href=\"#p\">H</textPath></text>"
