@@ -3,6 +3,7 @@
 // canvas, painted into the picking bitmap, or handed to the export sinks.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSPenBrush.h"
@@ -68,17 +69,28 @@ void TkvCADImage::DrawPolyPolygon(TkvDXFEntity* AEntity) {
     SetOutputColor(FDraw.Color, ctBrushClear);
   });
 
-  // Nested boundaries combine by exclusive or, so that they make holes.
+  // Nested boundaries combine by exclusive or, so that they make holes. Under the winding rule
+  // they make one region instead: a hole is wound against its outline.
   Region R;
   int32_t Boundaries = 0;
+  const TPolyFillMode Mode = GetPolyFillMode();
+  std::vector<TPoint> Winding;
+  std::vector<int32_t> WindingCounts;
   for (const auto& B : PP->GetBoundaries()) {
     if (!B || B->GetCount() == 0) continue;
     FPoly.Clear();
     AddF2DPointsToPoly(*B);
-    R = R ^ Region::FromPolygon(PointsOf(FPoly), size_t(FPoly.GetCount() / 2), GetPolyFillMode());
+    const size_t N = size_t(FPoly.GetCount() / 2);
+    if (Mode == WINDING) {
+      Winding.insert(Winding.end(), PointsOf(FPoly), PointsOf(FPoly) + N);
+      WindingCounts.push_back(int32_t(N));
+    } else
+      R = R ^ Region::FromPolygon(PointsOf(FPoly), N, Mode);
     ++Boundaries;
   }
   if (Boundaries == 0) return;
+  if (Mode == WINDING)
+    R = Region::FromPolyPolygon(Winding.data(), WindingCounts.data(), WindingCounts.size(), Mode);
   if (FCanvas && FCanvas->IsRecording() && FCanvas->GetClipRgn() &&
       !FCanvas->GetClipRgn()->IsEmpty())
     R = R & *FCanvas->GetClipRgn();

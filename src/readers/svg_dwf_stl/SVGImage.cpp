@@ -75,6 +75,15 @@ void TkvSVGImage::LoadFromStream(TStream& S) {
   Reader->ReadFile();
 }
 
+TPolyFillMode TkvSVGImage::GetPolyFillMode() const {
+  for (const TkvDXFInsert* I = FDraw.Insert; I; I = I->GetOwnerInsert()) {
+    if (auto* Svg = dynamic_cast<const TkvSVGContainer*>(I))
+      return Svg->GetFillRule() == 1 ? ALTERNATE : WINDING;
+    if (I->GetOwnerInsert() == I) break;
+  }
+  return WINDING;
+}
+
 void TkvSVGImage::ApplyLineWeight(TkvDXFEntity* AEntity) {
   TkvVectorImage::ApplyLineWeight(AEntity);
   const TkvSVGContainer* Svg = dynamic_cast<const TkvSVGContainer*>(AEntity);

@@ -17,7 +17,8 @@ public:
   TkvDXFConverter* CreateConverter() override;
   // Raises EsvgParsedError or EsvgLoadError; what was built stays.
   void LoadFromStream(TStream& S) override;
-  TPolyFillMode GetPolyFillMode() const override { return WINDING; }
+  // The fill rule of the nearest SVG element of what is drawn: winding unless it says evenodd.
+  TPolyFillMode GetPolyFillMode() const override;
   // The stroke's own width, scaled with the drawing unless it is a non-scaling stroke.
   void ApplyLineWeight(TkvDXFEntity* AEntity) override;
   // A group with a view box or clip outlines clips what it holds; the clip before it comes back

@@ -19,6 +19,8 @@
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/StyleFill.h"
+#include "model/kvEntitySupportPictures.h"
+#include "model/kvEntitySupportText.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -667,8 +669,14 @@ bool TsvgNodeImage::Finish(TkvSVGImageEnt* AEntity) {
         }
       }
     }
+  } else if (const std::string Name(TrimView(Ref)); !IsWebPath(Name) &&
+                                                    Name.find("://") == std::string::npos &&
+                                                    !Name.starts_with("data:")) {
+    // A file: as named (relative to the folder of the file being read), else its bare name
+    // there. Nothing is fetched from the web.
+    TPicture Picture;
+    if (LoadPictureFile(Picture, Name)) AEntity->SetImage(Picture.GetGraphic());
   }
-  // File references are not opened: a drawing names no files outside it.
   FReader->AddImage(AEntity);
   return true;
 }
@@ -813,7 +821,11 @@ TkvEntityPtr<> TsvgNodeText::CreateEntity(TkvSVGContainer* AOwner) {
       if (E > P) Items.push_back(Text.substr(P, E - P));
       P = E + 1;
     }
-    if (HasChildNodes() && Items.size() > 1) {
+    // A text holding only a child element (a text path, say) still reads that child.
+    const bool Marker = std::any_of(Items.begin(), Items.end(), [](const std::string& I) {
+      return IsXMLNodeRefPlaceholder(I);
+    });
+    if (HasChildNodes() && (Items.size() > 1 || Marker)) {
       if (!IsSpan())
         R = CreateTextGroup(AOwner, Items);
       else {
@@ -871,7 +883,21 @@ class TsvgNodeTextPath : public TsvgNodeShape<TkvSVGTextPath> {
     if (AID == idHref) static_cast<TkvSVGTextPath*>(AEntity)->SetHref(HRefToID(AValue));
   }
   bool Finish(TkvSVGTextPath* AEntity) override {
-    AEntity->SetText(std::string(TrimView(GetText())));
+    // Child elements (tspan) give their text in place.
+    const std::string Own = GetText();
+    std::string Text;
+    size_t P = 0;
+    while (P <= Own.size()) {
+      const size_t E = std::min(Own.find('\x01', P), Own.size());
+      const std::string_view Item = std::string_view(Own).substr(P, E - P);
+      TkvNodeSample* N = IsXMLNodeRefPlaceholder(Item) ? FindXMLNodeByRef(Item) : nullptr;
+      if (N)
+        Text += N->GetText();
+      else if (!IsXMLNodeRefPlaceholder(Item))
+        Text += Item;
+      P = E + 1;
+    }
+    AEntity->SetText(std::string(TrimView(Text)));
     const TkvFillColor F = AEntity->GetFillColor();
     if (AEntity->GetStrokeColor() == svgDefaults::cNone && !F.IsStyle &&
         F.Color != svgDefaults::cNone)

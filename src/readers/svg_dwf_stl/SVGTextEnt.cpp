@@ -1,17 +1,25 @@
 #include "readers/svg_dwf_stl/SVGTextEnt.h"
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
+#include "fonts/TTFGlyphCache.h"
 #include "fonts/TTFTable.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
+#include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvXMLData.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/LWPolyline.h"
 #include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "model/entities/Vertex.h"
+#include "model/kvEntitySupportEntities.h"
 #include "platform/Text.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
 
@@ -55,6 +63,30 @@ std::string PrepareText(std::string S) {
   ReplaceCharRefs(S);
   ReplaceXMLEntities(true, S);
   return S;
+}
+
+// The glyph set of a text's font, made when missing so that outlines do not depend on what was
+// drawn before. The caller holds the cache's lock.
+TkvTextGlyph* SvgTextGlyphSet(const TkvDXFText& AText) {
+  const TmvExtFont& F = AText.GetFont();
+  if (F.GetName().empty()) return nullptr;
+  return GetTextGlyphs().FindOrAdd(F.GetName(), F.GetStyleByte(), 1);
+}
+
+std::u32string SvgTextCodes(const TkvDXFText& AText) {
+  return AText.GetUnicodeText().empty() ? Utf8ToUtf32(AText.GetText())
+                                        : Utf8ToUtf32(Utf16ToUtf8(AText.GetUnicodeText()));
+}
+
+// One lightweight polyline per outline that has points.
+void SvgOutlinePolylines(const TkvPolyPolyline& AOutlines, std::vector<TkvEntityPtr<>>& AOut) {
+  for (const std::vector<TFPoint>& Outline : AOutlines) {
+    if (Outline.empty()) continue;
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    for (const TFPoint& Q : Outline)
+      AddPolylineVertex(P.get(), Q, 0);
+    AOut.push_back(TkvEntityPtr<>(P.release()));
+  }
 }
 
 } // namespace
@@ -170,7 +202,8 @@ void TkvSVGText::SetFontHeight(double Value) {
 }
 
 TkvDXFText* TkvSVGText::AddTextRun(const std::string& AText, const TFPoint& APos,
-                                   std::vector<TkvEntityPtr<>>& AOut) {
+                                   std::vector<TkvEntityPtr<>>& AOut,
+                                   std::vector<std::vector<TkvEntityPtr<>>>& AOutlines) {
   TkvFillColor F = GetFillColor();
   // Glyphs are drawn in one colour: a gradient's first stop stands for it.
   if (F.IsStyle)
@@ -202,10 +235,27 @@ TkvDXFText* TkvSVGText::AddTextRun(const std::string& AText, const TFPoint& APos
     ExpandFRect(FRunsBox, R.TopLeft());
     ExpandFRect(FRunsBox, R.BottomRight());
   }
-  // A fill of none: nothing to draw.
-  if (F.IsStyle || F.Color == svgDefaults::cNone) return nullptr;
-  TkvDXFText* Raw = T.get();
-  AOut.push_back(TkvEntityPtr<>(T.release()));
+  // Glyph outlines where the stroke differs from the fill.
+  TkvPolyPolyline Outlines;
+  const TColor S = GetStrokeColor();
+  if (!F.IsStyle && F.Color != S && S != svgDefaults::cNone && S != svgDefaults::cByBlock) {
+    TkvTextGlyphsLock Lock;
+    if (TkvTextGlyph* Glyphs = SvgTextGlyphSet(*T))
+      Glyphs->GetPolyPolylineW(T->GetText(), T->GetUnicodeText(), T->GetFont().GetStyleByte(),
+                               &T->GetMatrix(), Outlines, false, nullptr);
+  }
+  for (const std::vector<TFPoint>& Outline : Outlines)
+    for (const TFPoint& Q : Outline)
+      ExpandFRect(FRunsBox, Q);
+  // A fill of none draws no text, only its outlines.
+  TkvDXFText* Raw = nullptr;
+  if (!F.IsStyle && F.Color != svgDefaults::cNone) {
+    Raw = T.get();
+    AOut.push_back(TkvEntityPtr<>(T.release()));
+  }
+  std::vector<TkvEntityPtr<>> Polylines;
+  SvgOutlinePolylines(Outlines, Polylines);
+  if (!Polylines.empty()) AOutlines.push_back(std::move(Polylines));
   return Raw;
 }
 
@@ -215,10 +265,11 @@ void TkvSVGText::BuildEntities() {
   const std::string Text = PrepareText(FText);
   if (Text.empty()) return;
   std::vector<TkvEntityPtr<>> Runs;
+  std::vector<std::vector<TkvEntityPtr<>>> Outlines;
   const TFPoint P1{GetX1(), GetY1(), 0};
   const TFPoint PD = GetPointD();
   if (FPoints1.empty() && FPointsD.empty()) {
-    AddTextRun(Text, {P1.X + PD.X, P1.Y + PD.Y, 0}, Runs);
+    AddTextRun(Text, {P1.X + PD.X, P1.Y + PD.Y, 0}, Runs, Outlines);
   } else {
     const std::vector<std::string> Chars = SplitCodePoints(Text);
     const size_t NPos = FPoints1.empty() ? FPointsD.size() : FPoints1.size();
@@ -233,7 +284,7 @@ void TkvSVGText::BuildEntities() {
           Run += Chars[K];
       else
         Run = Chars[I];
-      AddTextRun(Run, {Pos.X + D.X, Pos.Y + D.Y, 0}, Runs);
+      AddTextRun(Run, {Pos.X + D.X, Pos.Y + D.Y, 0}, Runs, Outlines);
       if (Last) break;
     }
   }
@@ -248,11 +299,22 @@ void TkvSVGText::BuildEntities() {
       T->SetPoint(P);
       if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
     }
+    for (auto& List : Outlines)
+      for (auto& E : List) {
+        auto* P = static_cast<TkvDXFLWPolyline*>(E.get());
+        for (int32_t I = 0; I < P->VertexCount(); ++I) {
+          TkvDXFVertex* V = P->GetVertex(I);
+          V->SetPoint({V->GetPoint().X - Shift, V->GetPoint().Y, V->GetPoint().Z});
+        }
+      }
     FRunsBox.Left -= Shift;
     FRunsBox.Right -= Shift;
   }
   for (auto& E : Runs)
     EnsureBlock()->AddEntity(std::move(E));
+  // The outlines take the stroke; a text never gets a fill of its own.
+  for (auto& List : Outlines)
+    AddStrokeEntities(std::move(List));
 }
 
 void TkvSVGText::AssignEntity(const TkvDXFEntity* Source) {
@@ -311,9 +373,119 @@ double TkvSVGTextPath::GetFontHeight() const {
   return FontSizeToHeight(GetFontSize());
 }
 
+namespace {
+
+// The target's polyline vertices in the text path's units, in order through all subpaths, a
+// repeated vertex left out.
+std::vector<TFPoint> SvgTextPathPoints(TkvDXFConverter* AConverter, const TkvSVGPath& ATarget) {
+  std::vector<TFPoint> R;
+  std::vector<TkvEntityPtr<>> List;
+  TkvPathLoader Loader;
+  if (!Loader.LoadEntities(AConverter, ATarget.GetData(), List)) return R;
+  const TFMatrix M = ATarget.GetTransformMatrix();
+  for (const auto& E : List) {
+    auto* P = dynamic_cast<const TkvDXFLWPolyline*>(E.get());
+    for (int32_t I = 0; P && I < P->VertexCount(); ++I) {
+      const TFPoint Q = TransformFPoint(P->GetVertex(I)->GetPoint(), M);
+      if (!R.empty() && std::fabs(R.back().X - Q.X) <= 1e-9 && std::fabs(R.back().Y - Q.Y) <= 1e-9)
+        continue;
+      R.push_back(Q);
+    }
+  }
+  return R;
+}
+
+} // namespace
+
+std::vector<TkvSVGTextPath::TPathGlyph> TkvSVGTextPath::GetGlyphs() {
+  std::vector<TPathGlyph> R;
+  const std::string Text = PrepareText(GetText());
+  if (Text.empty()) return R;
+  // A text at the origin, only for its font and matrix.
+  auto T = MakeEntity<TkvDXFText>();
+  T->SetStyle(GetSVGTextStyle(GetConverter(), GetFontName(), GetFontStyles(), " ", false));
+  T->SetPoint({0, 0, 0});
+  T->SetText(Text);
+  T->SetHeight(GetFontHeight());
+  ApplyStroke(T.get());
+  T->SetBackward(true);
+  T->SetRotation(-180);
+  if (TkvDXFConverter* C = GetConverter()) C->Loads(T.get());
+  TkvTextGlyphsLock Lock;
+  TkvTextGlyph* Glyphs = SvgTextGlyphSet(*T);
+  if (!Glyphs) return R;
+  for (char32_t Code : SvgTextCodes(*T)) {
+    TPathGlyph G;
+    TFRect Box{};
+    if (Glyphs->GetGlyphParams(Code, T->GetFont().GetStyleByte(), &T->GetMatrix(), &G.Outlines,
+                               &Box))
+      G.Advance = std::fabs(Box.Right - Box.Left);
+    R.push_back(std::move(G));
+  }
+  return R;
+}
+
+void TkvSVGTextPath::PlaceGlyph(const TkvPolyPolyline& AOutlines, const TFPoint& AStart,
+                                const TFPoint& ANext) {
+  const double Angle = GetAngleOfVector(AStart, ANext) * std::numbers::pi / 180;
+  const double C = std::cos(Angle), S = std::sin(Angle);
+  TkvPolyPolyline Placed = AOutlines;
+  for (std::vector<TFPoint>& Outline : Placed)
+    for (TFPoint& P : Outline)
+      P = {AStart.X + P.X * C - P.Y * S, AStart.Y + P.X * S + P.Y * C, 0};
+  std::vector<TkvEntityPtr<>> Polylines;
+  SvgOutlinePolylines(Placed, Polylines);
+  if (!Polylines.empty()) AddStrokeEntities(std::move(Polylines));
+}
+
 void TkvSVGTextPath::BuildEntities() {
   TkvSVGLink::BuildEntities();
-  // Glyphs laid along the path are not drawn yet: a target that is not a path draws nothing.
+  auto* Target = dynamic_cast<TkvSVGPath*>(GetEref());
+  if (!Target || PrepareText(GetText()).empty()) return;
+  const std::vector<TPathGlyph> Glyphs = GetGlyphs();
+  std::vector<TFPoint> Pts = SvgTextPathPoints(GetConverter(), *Target);
+  if (Glyphs.empty() || Pts.size() < 2) return;
+  const size_t NSeg = Pts.size() - 1;
+  std::vector<double> Len(NSeg);
+  double Total = 0;
+  for (size_t J = 0; J < NSeg; ++J) {
+    const double DX = Pts[J + 1].X - Pts[J].X, DY = Pts[J + 1].Y - Pts[J].Y;
+    const double L2 = DX * DX + DY * DY;
+    Len[J] = L2 <= 1e-9 ? 0 : std::sqrt(L2);
+    Total += Len[J];
+  }
+  // The direction at point A: towards the next point, or past a segment used up to its end.
+  auto Next = [&](size_t A) {
+    for (size_t K = A; K < NSeg; ++K)
+      if (std::fabs(Pts[K + 1].X - Pts[A].X) > 1e-9 || std::fabs(Pts[K + 1].Y - Pts[A].Y) > 1e-9)
+        return Pts[K + 1];
+    return Pts[A + 1];
+  };
+  // A glyph that crosses a vertex keeps the earlier segment's direction; the next one starts on
+  // the later segment where this one ended.
+  size_t J = 0, K = 0, A = 0;
+  double W = Glyphs[0].Advance, D = 0;
+  do {
+    if (J >= NSeg || A >= NSeg || K >= Glyphs.size()) break;
+    const double R = Len[J] - W;
+    if (R < 0) {
+      D += Len[J];
+      W = -R;
+      ++J;
+      continue;
+    }
+    D += W;
+    PlaceGlyph(Glyphs[K].Outlines, Pts[A], Next(A));
+    if (Len[J] > 0) {
+      const double T = W / Len[J];
+      Pts[J] = {Pts[J].X + (Pts[J + 1].X - Pts[J].X) * T, Pts[J].Y + (Pts[J + 1].Y - Pts[J].Y) * T,
+                0};
+    }
+    Len[J] = R;
+    A = J;
+    ++K;
+    if (K < Glyphs.size()) W = Glyphs[K].Advance;
+  } while (D < Total);
 }
 
 void TkvSVGTextPath::AssignEntity(const TkvDXFEntity* Source) {

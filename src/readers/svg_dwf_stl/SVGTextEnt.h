@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/TTFGlyph.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
 
 class TkvDXFStyle;
@@ -39,8 +40,11 @@ public:
   const TFRect& GetRunsBox() const { return FRunsBox; }
 
 private:
+  // The run's text goes to AOut (unless its fill is none), its glyph outlines, when the stroke
+  // differs from the fill, to AOutlines as one list.
   TkvDXFText* AddTextRun(const std::string& AText, const TFPoint& APos,
-                         std::vector<TkvEntityPtr<>>& AOut);
+                         std::vector<TkvEntityPtr<>>& AOut,
+                         std::vector<std::vector<TkvEntityPtr<>>>& AOutlines);
 
   TF2DPoint FDPoint{};
   std::string FText;
@@ -65,6 +69,16 @@ public:
   double GetFontHeight() const;
 
 private:
+  struct TPathGlyph {
+    TkvPolyPolyline Outlines;
+    double Advance = 0;
+  };
+  // Each character's outlines and advance under the text's matrix (none without a glyph).
+  std::vector<TPathGlyph> GetGlyphs();
+  // The outlines turned to the direction AStart -> ANext and moved to AStart, as polylines with
+  // the stroke and one fill.
+  void PlaceGlyph(const TkvPolyPolyline& AOutlines, const TFPoint& AStart, const TFPoint& ANext);
+
   std::string FText;
 };
 
