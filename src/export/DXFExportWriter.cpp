@@ -370,8 +370,24 @@ uint32_t TkvDXFExport::ColorToDXF(uint32_t AValue) const {
   case 0x3FFFFFFF:
     return 0;
   default:
-    return uint32_t(RGBToColorIndex(AValue & 0xFFFFFF, false, FAutoCADPalette.data()));
+    break;
   }
+  // The nearest palette entry, leaving out 0 (by block) and 7 (black or white by background):
+  // a near-white colour must not come out black on paper. The true colour says the rest.
+  const TColor C = AValue & 0xFFFFFF;
+  uint32_t Best = 1;
+  int64_t BestDist = INT64_MAX;
+  for (uint32_t I = 1; I < 256 && BestDist != 0; ++I) {
+    if (I == 7) continue;
+    const int64_t DR = int64_t(GetRValue(FAutoCADPalette[I])) - GetRValue(C);
+    const int64_t DG = int64_t(GetGValue(FAutoCADPalette[I])) - GetGValue(C);
+    const int64_t DB = int64_t(GetBValue(FAutoCADPalette[I])) - GetBValue(C);
+    if (const int64_t D = DR * DR + DG * DG + DB * DB; D < BestDist) {
+      BestDist = D;
+      Best = I;
+    }
+  }
+  return Best;
 }
 
 void TkvDXFExport::WriteColor(const TdxfExportData& AData) {
