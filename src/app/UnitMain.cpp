@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -73,6 +74,15 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
     FLastPump = Now;
     QCoreApplication::processEvents();
   });
+  // The save dialog's filter: the designed entries, then the exporters' formats.
+  FSaveFilter = "Bitmaps (*.bmp)|*.bmp|JPEG images (*.jpg)|*.jpg|Metafiles (*.emf)|*.emf|"
+                "Metafiles (*.wmf)|*.wmf";
+  for (const char* Entry :
+       {"|PNG (*.png)|*.png", "|SVG (*.svg)|*.svg", "|CGM (*.cgm)|*.cgm", "|PDF (*.pdf)|*.pdf",
+        "|HPGL (*.plt)|*.plt", "|SWF (*.swf)|*.swf", "|DXF (*.dxf)|*.dxf", "|DWG (*.dwg)|*.dwg"})
+    FSaveFilter += Entry;
+  // Split before anything can fail, so that the save command never meets a missing entry.
+  ParseFilterToExtLists(FSaveFilter, FSaveDialogFilter);
   SHXSearchPaths = QDir::cleanPath(QDir::current().absoluteFilePath("../../../SHX")).toStdString();
   ShowLayoutControls(false);
 
@@ -162,6 +172,14 @@ void TFormMain::CreateCommands() {
   MIOpen->setShortcut(QKeySequence("Ctrl+O"));
   MIOpen->setIcon(MakeToolIcon(TkvToolIcon::Open));
   mmiRecent = File->addMenu("Recent files");
+  mmiSaveAs = File->addAction("Save As...");
+  mmiSaveAsJpg = File->addAction("Save As JPG");
+  mmiSaveAsJpg->setVisible(false);
+  mmiSavePDF = File->addAction("Save As PDF");
+  mmiSavePDF->setVisible(false);
+  mmiSaveAsBigEMF = File->addAction("Save as Big EMF");
+  MIPrint = File->addAction("Print...");
+  MIPrint->setIcon(MakeToolIcon(TkvToolIcon::Print));
   MIClose = File->addAction("Close");
   File->addSeparator();
   MIExit = File->addAction("Exit");
@@ -207,6 +225,9 @@ void TFormMain::CreateCommands() {
   Panel4->toggleViewAction()->setVisible(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   Panel4->addAction(MIOpen);
+  BtnSave = Panel4->addAction(MakeToolIcon(TkvToolIcon::Save), "Save As...");
+  BtnPrint1 = Panel4->addAction(MakeToolIcon(TkvToolIcon::Print1), "Print 1:1");
+  BtnPrint = Panel4->addAction(MakeToolIcon(TkvToolIcon::Print), "Print...");
   BtnPlus = Panel4->addAction(MakeToolIcon(TkvToolIcon::ZoomIn), "Zoom in");
   BtnMinus = Panel4->addAction(MakeToolIcon(TkvToolIcon::ZoomOut), "Zoom out");
   BtnReal = Panel4->addAction(MakeToolIcon(TkvToolIcon::RealSize), "1:1");
@@ -247,6 +268,14 @@ void TFormMain::CreateCommands() {
 
   Bind(MIOpen, &TFormMain::MIOpenClick);
   Bind(MIClose, &TFormMain::MICloseClick);
+  Bind(mmiSaveAs, &TFormMain::BtnSaveClick);
+  Bind(BtnSave, &TFormMain::BtnSaveClick);
+  Bind(mmiSaveAsJpg, &TFormMain::mmiSaveAsJpgClick);
+  Bind(mmiSavePDF, &TFormMain::mmiSavePDFClick);
+  Bind(mmiSaveAsBigEMF, &TFormMain::mmiSaveAsBigEMFClick);
+  Bind(MIPrint, &TFormMain::MIPrintClick);
+  Bind(BtnPrint, &TFormMain::MIPrintClick);
+  Bind(BtnPrint1, &TFormMain::BtnPrint1Click);
   // Exit is never refused: during a load it stops the load and closes once the load is over.
   connect(MIExit, &QAction::triggered, this, [this] { MIExitClick(); });
   Bind(MIAuto, &TFormMain::MIAutoClick);
@@ -389,6 +418,9 @@ void TFormMain::UpdateCommands() {
   MIOpen->setEnabled(!Busy);
   mmiRecent->setEnabled(!Busy && !mmiRecent->actions().isEmpty());
   MIClose->setEnabled(Picture);
+  for (QAction* A : {mmiSaveAs, BtnSave, mmiSaveAsJpg, mmiSavePDF, mmiSaveAsBigEMF, MIPrint,
+                     BtnPrint, BtnPrint1})
+    A->setEnabled(Picture);
   MIExit->setEnabled(true);
   MIAuto->setEnabled(Picture);
   MIPrev->setEnabled(Picture);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "model/kvIterate.h"
@@ -30,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
@@ -90,6 +92,38 @@ public:
   std::string GetOpenFilter() const { return FOpenFilter; }
   // Recent files, newest first.
   std::vector<std::string> GetRecentFiles() const;
+
+  // --- Save and export ---
+  void BtnSaveClick();
+  void mmiSaveAsBigEMFClick();
+  void mmiSaveAsJpgClick();
+  void mmiSavePDFClick();
+  // Writes AGraphic (when it is a drawing picture) under AFileName, whose extension becomes
+  // ACode's when it names another format. Always false.
+  bool ExportToFile(TGraphic* AGraphic, std::string AFileName, int32_t ACode);
+  // True when a file was written.
+  bool ExportToRasterFormat(TGraphic* AGraphic, int32_t ACode, const std::string& AFileName);
+  // True when an exporter ran.
+  bool ExportToCADFormat(TGraphic* AGraphic, int32_t ACode, const std::string& AFileName);
+  // The save dialog's filter and its entries.
+  const std::string& GetSaveDialogFilterText() const { return FSaveFilter; }
+  const std::vector<TkvFilterItem>& GetSaveDialogFilter() const { return FSaveDialogFilter; }
+
+  // --- Printing ---
+  void MIPrintClick();
+  void BtnPrint1Click();
+  // Orientation, the print dialog, the job title and the zero-width line width; True when the
+  // user confirmed.
+  bool PrintPrologue(const std::string& ATitle);
+  void SetPrintNullWidth(TGraphic* AGraphic, double AValue);
+  void RestoreNullWidth(TGraphic* AGraphic);
+  void EndPrinting();
+  // The printer the print commands use (made on first use).
+  QPrinter& GetPrinter();
+  // The rectangle "Print..." fills on a page of APageWidth x APageHeight device pixels: the
+  // picture as large as the page allows, centred.
+  static TRect PrintFitRect(int32_t APageWidth, int32_t APageHeight, int32_t AWidth,
+                            int32_t AHeight);
 
   // --- View commands ---
   void MIAutoClick();
@@ -187,6 +221,9 @@ public:
 
   // --- Commands ---
   QAction *MIOpen = nullptr, *MIClose = nullptr, *MIExit = nullptr;
+  QAction *mmiSaveAs = nullptr, *mmiSaveAsJpg = nullptr, *mmiSavePDF = nullptr,
+          *mmiSaveAsBigEMF = nullptr, *MIPrint = nullptr;
+  QAction *BtnSave = nullptr, *BtnPrint = nullptr, *BtnPrint1 = nullptr;
   QMenu* mmiRecent = nullptr;
   QAction *MIAuto = nullptr, *MIPrev = nullptr;
   std::vector<QAction*> mmiScales;
@@ -254,6 +291,13 @@ private:
   std::vector<std::string> LesExts;
   std::string AListe;
   std::vector<int32_t> FIntPoints;
+  // The save dialog: its filter, the filter's entries, the entry chosen last (1-based).
+  std::string FSaveFilter;
+  std::vector<TkvFilterItem> FSaveDialogFilter;
+  int FSaveFilterIndex = 1;
+  // The picture's zero-width line width while a print job runs.
+  double FStoredNullWidth = 0;
+  std::unique_ptr<QPrinter> FPrinter;
   bool FLoading = false;
   bool FCloseRequested = false;
   bool FFillingTree = false;

@@ -3,7 +3,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
+
+#include <utility>
 
 namespace {
 
@@ -14,6 +18,16 @@ TkvMessageBoxHook& MessageBoxHook() {
 
 TkvOpenDialogHook& OpenDialogHook() {
   static TkvOpenDialogHook Hook;
+  return Hook;
+}
+
+TkvSaveDialogHook& SaveDialogHook() {
+  static TkvSaveDialogHook Hook;
+  return Hook;
+}
+
+TkvPrintDialogHook& PrintDialogHook() {
+  static TkvPrintDialogHook Hook;
   return Hook;
 }
 
@@ -60,6 +74,33 @@ bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string
   if (Chosen.isEmpty()) return false;
   AFileName = Chosen.toStdString();
   return true;
+}
+
+TkvSaveDialogHook SetSaveDialogHook(TkvSaveDialogHook AHook) {
+  return std::exchange(SaveDialogHook(), std::move(AHook));
+}
+
+bool ExecuteSaveDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName,
+                       int& AFilterIndex) {
+  if (SaveDialogHook()) return SaveDialogHook()(AParent, AFilter, AFileName, AFilterIndex);
+  const QStringList Filters = ToQtFileFilter(AFilter).split(";;");
+  QString Selected = Filters.value(AFilterIndex - 1);
+  const QString Chosen = QFileDialog::getSaveFileName(
+      AParent, {}, QString::fromStdString(AFileName), Filters.join(";;"), &Selected);
+  if (Chosen.isEmpty()) return false;
+  AFileName = Chosen.toStdString();
+  AFilterIndex = int(Filters.indexOf(Selected)) + 1;
+  return true;
+}
+
+TkvPrintDialogHook SetPrintDialogHook(TkvPrintDialogHook AHook) {
+  return std::exchange(PrintDialogHook(), std::move(AHook));
+}
+
+bool ExecutePrintDialog(QWidget* AParent, QPrinter& APrinter) {
+  if (PrintDialogHook()) return PrintDialogHook()(AParent, APrinter);
+  QPrintDialog D(&APrinter, AParent);
+  return D.exec() == QDialog::Accepted;
 }
 
 QString ToQtFileFilter(const std::string& AFilter) {

@@ -8,13 +8,14 @@
 
 #include "platform/SettingScope.h"
 
+class QPrinter;
 class QWidget;
 
 enum class TkvMessageKind { Information, Warning, Error };
 
 // Shows a message; Caption empty means the program's title.
-using TkvMessageBoxHook = std::function<void(QWidget* AParent, TkvMessageKind AKind,
-                                             const std::string& ACaption, const std::string& AText)>;
+using TkvMessageBoxHook = std::function<void(
+    QWidget* AParent, TkvMessageKind AKind, const std::string& ACaption, const std::string& AText)>;
 // Installs AHook (empty: the toolkit's message box) and answers the one before.
 TkvMessageBoxHook SetMessageBoxHook(TkvMessageBoxHook AHook);
 using TkvMessageBoxHookScope = TExchangeScope<SetMessageBoxHook>;
@@ -31,6 +32,22 @@ using TkvOpenDialogHook =
 TkvOpenDialogHook SetOpenDialogHook(TkvOpenDialogHook AHook);
 using TkvOpenDialogHookScope = TExchangeScope<SetOpenDialogHook>;
 bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName);
+
+// Asks for a file name to save under. AFilter is in the toolkit's form; AFilterIndex brings the
+// proposed entry and takes the chosen one (1-based); AFileName brings the proposed name and
+// takes the chosen one. Answers whether the user confirmed.
+using TkvSaveDialogHook = std::function<bool(QWidget* AParent, const std::string& AFilter,
+                                             std::string& AFileName, int& AFilterIndex)>;
+TkvSaveDialogHook SetSaveDialogHook(TkvSaveDialogHook AHook);
+using TkvSaveDialogHookScope = TExchangeScope<SetSaveDialogHook>;
+bool ExecuteSaveDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName,
+                       int& AFilterIndex);
+
+// The print dialog over APrinter; answers whether the user confirmed.
+using TkvPrintDialogHook = std::function<bool(QWidget* AParent, QPrinter& APrinter)>;
+TkvPrintDialogHook SetPrintDialogHook(TkvPrintDialogHook AHook);
+using TkvPrintDialogHookScope = TExchangeScope<SetPrintDialogHook>;
+bool ExecutePrintDialog(QWidget* AParent, QPrinter& APrinter);
 
 // The toolkit's filter "Text (*.a;*.b)|*.a;*.b|..." as the Qt file dialog writes it
 // ("Text (*.a *.b);;...").

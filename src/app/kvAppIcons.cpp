@@ -63,6 +63,32 @@ QIcon MakeToolIcon(TkvToolIcon AIcon) {
     P.setBrush(QColor(255, 225, 130));
     P.drawPolygon(QPolygonF({{4, 11}, {23, 11}, {20, 20}, {2, 20}}));
     break;
+  case TkvToolIcon::Save:
+    P.setPen(QPen(QColor(30, 40, 90), 1.5));
+    P.setBrush(QColor(70, 100, 180));
+    P.drawRect(QRectF(3.5, 3.5, 17, 17));
+    P.setBrush(QColor(235, 235, 235));
+    P.drawRect(QRectF(7.5, 3.5, 9, 6));
+    P.drawRect(QRectF(6.5, 13.5, 11, 7));
+    break;
+  case TkvToolIcon::Print:
+  case TkvToolIcon::Print1:
+    P.setPen(QPen(QColor(60, 60, 60), 1.5));
+    P.setBrush(Qt::white);
+    P.drawRect(QRectF(6.5, 2.5, 11, 8));
+    P.setBrush(QColor(170, 170, 170));
+    P.drawRect(QRectF(2.5, 9.5, 19, 9));
+    P.setBrush(Qt::white);
+    P.drawRect(QRectF(6.5, 15.5, 11, 6));
+    if (AIcon == TkvToolIcon::Print1) {
+      QFont F = P.font();
+      F.setPixelSize(7);
+      F.setBold(true);
+      P.setFont(F);
+      P.setPen(QColor(20, 20, 120));
+      P.drawText(QRectF(6.5, 15.5, 11, 6), Qt::AlignCenter, "1:1");
+    }
+    break;
   case TkvToolIcon::ZoomIn:
   case TkvToolIcon::ZoomOut:
     DrawMagnifier(P, AIcon == TkvToolIcon::ZoomIn);

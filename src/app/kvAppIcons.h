@@ -4,6 +4,9 @@
 
 enum class TkvToolIcon {
   Open,
+  Save,
+  Print,
+  Print1,
   ZoomIn,
   ZoomOut,
   RealSize,

@@ -133,8 +133,10 @@ void TMetafile::SetData(std::vector<uint8_t> Bytes) {
   const int64_t W = int64_t(Frame.Right) - Frame.Left, H = int64_t(Frame.Bottom) - Frame.Top;
   if (W < 0 || H < 0 || W > INT32_MAX || H > INT32_MAX)
     throw EInvalidGraphic("Invalid metafile frame");
-  CheckGraphicSize(MulDivRound(W, PixelsPerInch, HundredthsPerInch),
-                   MulDivRound(H, PixelsPerInch, HundredthsPerInch));
+  // A vector picture allocates nothing of its nominal size: only each side is bounded (a big
+  // metafile of a drawing spans tens of metres).
+  CheckGraphicSize(MulDivRound(W, PixelsPerInch, HundredthsPerInch), 0);
+  CheckGraphicSize(0, MulDivRound(H, PixelsPerInch, HundredthsPerInch));
   FData = std::move(Bytes);
   FMMWidth = int32_t(W);
   FMMHeight = int32_t(H);

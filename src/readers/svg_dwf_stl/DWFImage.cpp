@@ -15,6 +15,7 @@
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/W2DParser.h"
+#include "readers/svg_dwf_stl/W3DParser.h"
 
 KV_CADIMAGE_CLASS_IMPL(TkvDWFImage, TkvVectorImage)
 
@@ -139,14 +140,13 @@ void TkvDWFImage::LoadFromStream(TStream& S) {
         L = New.get();
         if (C->AddLayout(std::move(New)) < 0) continue;
       }
-      if (Sec.FileExt == feW3D) {
-        L->SetCADSpace(cs3D);
-        Attempt([] { throw ECmndError("W3D sections are not read yet"); });
-        continue;
-      }
-      L->SetCADSpace(cs2D);
-      Tw2dParser Parser;
-      Attempt([&] { ParseIntoLayout(Parser, L, Data); });
+      L->SetCADSpace(Sec.FileExt == feW3D ? cs3D : cs2D);
+      std::unique_ptr<TwxdParser> Parser;
+      if (Sec.FileExt == feW3D)
+        Parser = std::make_unique<Tw3dParser>();
+      else
+        Parser = std::make_unique<Tw2dParser>();
+      Attempt([&] { ParseIntoLayout(*Parser, L, Data); });
     }
   }
   ApplyViewTwist(C);

@@ -14,8 +14,8 @@ class TkvDWFImage : public TkvVectorImage {
   KV_CADIMAGE_CLASS(TkvDWFImage)
 public:
   void Init() override;
-  // Every section is read; the first error (a parser's, an entry that cannot be extracted, a
-  // 3D section) propagates after the others were read and the extents computed.
+  // Every section is read; the first error (a parser's, an entry that cannot be extracted)
+  // propagates after the others were read and the extents computed.
   void LoadFromStream(TStream& S) override;
   void ScaleLineWeight(double& AWidth) override { AWidth *= 0.25; }
 

@@ -3,6 +3,8 @@
 // entity cap of bare W2D files, and cut or damaged copies.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,13 +16,18 @@
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "foundation/kvDWFUnzip.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "model/DXFVport.h"
 #include "model/ExtensionRegistry.h"
+#include "model/entities/Insert.h"
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Text.h"
 #include "model/entities/Vertex.h"
 #include "platform/Deflate.h"
 #include "platform/Exception.h"
@@ -184,7 +191,7 @@ TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
       {"Sheet", "a/two.w2d", "application/x-w2d", LineStream(2)},
       {"Sheet", "a/three.w2d", "application/x-w2d", "(W2D V06.00)L3,0 4,1 (Color 1,2 3)  "},
       {"", "a\\four.w2d", "application/x-w2d", LineStream(4)},
-      {"Solid", "a/five.w3d", "application/x-w3d", "; HSF V"},
+      {"Solid", "a/five.w3d", "application/x-w3d", ";; HSF V16.50\n"},
   });
   auto P = NewCADImage<TkvDWFImage>();
   for (int Round = 0; Round < 2; ++Round) {
@@ -207,11 +214,105 @@ TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
     EXPECT_EQ(LayoutContents(*P, 2), "LINE 805306367 3,0 4,1\n");
     EXPECT_EQ(LayoutContents(*P, 3), "LINE 805306367 4,0 5,1\n");
   }
+}
+
+// A W3D stream looking from ACamera at the origin with the up vector AUp.
+std::string W3DView(const TFPoint& ACamera, const TFPoint& AUp) {
+  std::string S = ";; HSF V16.50 \n}";
+  S.push_back('\0');
+  for (const double V :
+       {ACamera.X, ACamera.Y, ACamera.Z, 0.0, 0.0, 0.0, AUp.X, AUp.Y, AUp.Z, 1.0, 1.0}) {
+    const float F = float(V);
+    char Bytes[4];
+    std::memcpy(Bytes, &F, 4);
+    S.append(Bytes, 4);
+  }
+  S.push_back('\0');
+  return S;
+}
+
+// The view of a W3D stream: the first section's goes to the document's own active viewport
+// (one owner: the viewport table), a later section's to its layout's rotation.
+TEST(DWFImage, W3DViewSetsTheActiveViewportOrTheLayoutRotation) {
   std::string Error;
-  auto Solid = LoadDWFPicture<TkvDWFImage>(
-      DWFPackage({{"Solid", "s.w3d", "application/x-w3d", "; HSF V"}}), &Error);
-  EXPECT_EQ(Error, "W3D sections are not read yet");
-  EXPECT_EQ(Solid->GetConverter()->GetLayout(0)->GetCADSpace(), cs3D);
+  auto First = LoadDWFPicture<TkvDWFImage>(
+      DWFPackage({{"Solid", "s.w3d", "application/x-w3d",
+                   W3DView({0, 0, 10}, {0, 1, 0}) + W3DView({10, 0, 0}, {0, 0, -1}).substr(15)}}),
+      &Error);
+  EXPECT_EQ(Error, "");
+  TkvDXFConverter* C = First->GetConverter();
+  ASSERT_EQ(C->GetLayoutsCount(), 1);
+  EXPECT_EQ(C->GetLayout(0)->GetCADSpace(), cs3D);
+  TkvDXFVport* V = C->GetActiveVPort();
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->GetViewDirection(), (TFPoint{1, 0, 0}));
+  EXPECT_EQ(V->GetViewTwistAngle(), 180);
+  EXPECT_EQ(C->GetSection(csVPorts)->GetCount(), 1);
+  EXPECT_EQ(C->GetLayout(0)->GetPaperSpaceBlock()->GetCount(), 0);
+
+  auto Later = LoadDWFPicture<TkvDWFImage>(
+      DWFPackage({{"Sheet", "a.w2d", "application/x-w2d", LineStream(1)},
+                  {"Solid", "s.w3d", "application/x-w3d", W3DView({0, -10, 0}, {1, 0, 0})}}),
+      &Error);
+  EXPECT_EQ(Error, "");
+  C = Later->GetConverter();
+  ASSERT_EQ(C->GetLayoutsCount(), 2);
+  EXPECT_EQ(C->GetLayout(1)->GetCADSpace(), cs3D);
+  const TFMatrix Expected = MakeViewMatrix({0, -1, 0}, 90);
+  const TFMatrix Got = C->GetLayout(1)->RotMatrix();
+  for (int32_t Row = 0; Row < 4; ++Row)
+    EXPECT_EQ(Got.V(Row), Expected.V(Row)) << Row;
+  EXPECT_EQ(C->GetActiveVPort()->GetViewDirection(), (TFPoint{0, 0, 1}));
+}
+
+// The fixture package: the sheet's W2D stream as the 2D model, and a W3D section (segment with
+// a modelling matrix, shells plain and compressed, circle, box, text, view; half of it in a
+// compressed tail) as a 3D layout.
+TEST(DWFImage, PackageWithA2DAndA3DSection) {
+  std::string Error;
+  auto P = LoadDWFPicture<TkvDWFImage>(DWFFixture("model3d.dwf"), &Error);
+  EXPECT_EQ(Error, "");
+  TkvDXFConverter* C = P->GetConverter();
+  ASSERT_EQ(C->GetLayoutsCount(), 2);
+  EXPECT_EQ(C->GetLayout(0)->GetCADSpace(), cs2D);
+  EXPECT_EQ(LayoutContents(*P, 0),
+            DescribeBlock(LoadDWFPicture<TkvW2DImage>(DWFFixture("sheet.w2d"), nullptr)
+                              ->GetConverter()
+                              ->GetSection(csEntities)));
+  TkvDXFLayout* L = C->GetLayout(1);
+  EXPECT_EQ(L->GetName(), "Model3D");
+  EXPECT_EQ(L->GetCADSpace(), cs3D);
+  std::string Kinds;
+  TFRect Box = BadFRect;
+  for (TkvDXFEntity* E : *L->GetPaperSpaceBlock()) {
+    Kinds += EntityCast<TkvDXFInsert>(E)     ? "INSERT "
+             : EntityCast<TkvDXFPolyline>(E) ? "POLYLINE "
+             : EntityCast<TkvDXFLine>(E)     ? "LINE "
+             : EntityCast<TkvDXFText>(E)     ? "TEXT "
+                                             : "? ";
+    ExpandFRectByBox(Box, E->GetBox());
+  }
+  EXPECT_EQ(Kinds, "INSERT POLYLINE POLYLINE LINE LINE TEXT ");
+  auto* Part = EntityCast<TkvDXFInsert>(L->GetPaperSpaceBlock()->GetEntity(0));
+  ASSERT_NE(Part, nullptr);
+  ASSERT_NE(Part->GetBlock(), nullptr);
+  EXPECT_EQ(Part->GetBlock()->GetName(), "part$201");
+  EXPECT_EQ(Part->GetPoint(), (TFPoint{10, 0, 0}));
+  EXPECT_EQ(Part->GetBlock()->GetCount(), 2);
+  auto* Mesh = EntityCast<TkvDXFPolyline>(Part->GetBlock()->GetEntity(1));
+  ASSERT_NE(Mesh, nullptr);
+  EXPECT_TRUE(Mesh->GetIsPolyFaceMesh());
+  EXPECT_EQ(Part->GetColor(), TColor(255));
+  const TFMatrix View =
+      MakeViewMatrix({1 / std::sqrt(3.0), -1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}, 0);
+  for (int32_t Row = 0; Row < 3; ++Row) {
+    EXPECT_NEAR(L->RotMatrix().V(Row).X, View.V(Row).X, 1e-6) << Row;
+    EXPECT_NEAR(L->RotMatrix().V(Row).Y, View.V(Row).Y, 1e-6) << Row;
+    EXPECT_NEAR(L->RotMatrix().V(Row).Z, View.V(Row).Z, 1e-6) << Row;
+  }
+  // The extents hold the box's cube (0,-0.5,-0.5)-(2,1.5,1.5) and the moved segment.
+  EXPECT_NEAR(Box.Right, 11, 1e-6);
+  EXPECT_NEAR(Box.Z2, 1.5, 1e-6);
 }
 
 TEST(DWFImage, HeadersVersionsAndEmptyPackages) {
@@ -282,7 +383,8 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
   } Sources[] = {{ReadAllBytes(File), false, 12},
                  {DWFFixture("sheet.w2d"), true, 64},
                  {DWFFixture("classic.dwf"), false, 48},
-                 {DWFFixture("sheet.dwfx"), false, 48}};
+                 {DWFFixture("sheet.dwfx"), false, 48},
+                 {DWFFixture("model3d.dwf"), false, 48}};
   int32_t Loads = 0;
   for (const TSource& S : Sources) {
     const size_t Step = std::max<size_t>(1, S.Bytes.size() / S.Copies);

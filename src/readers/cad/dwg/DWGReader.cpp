@@ -18,6 +18,7 @@
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGContainers.h"
 #include "readers/cad/dwg/DWGConverter.h"
+#include "readers/cad/dwg/DWGDataStore.h"
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGStrings.h"
@@ -185,6 +186,13 @@ void TdwgReader::ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize) {
     break;
   case 5:
     if (FVersion >= acR2007) ReadTemplate(AAddress, ASize);
+    break;
+  case 6:
+    // Only R2013 files keep a data store (the container gives no other version this section).
+    if (FVersion >= acR2013) {
+      FSegmentedFile = std::make_unique<TkvSegmentedFile>(FConverter, SourceBytes(AAddress, ASize));
+      FSegmentedFile->ReadFile();
+    }
     break;
   default:
     break;

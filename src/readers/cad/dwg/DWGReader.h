@@ -31,6 +31,7 @@ class TdwgBitCursor;
 class TdwgObject;
 class TdwgDataBase;
 class TkvDXFDictionary;
+class TkvSegmentedFile;
 struct TkvPlotSettingsData;
 
 // Handles the header variables name; turned into names and arrow types after the objects are read.
@@ -119,6 +120,8 @@ public:
   void ReadHeaderVariables(int64_t AAddress, int64_t ASize);
   void ReadClasses(int64_t AAddress, int64_t ASize);
   void ReadObjectMap(int64_t AAddress, int64_t ASize);
+  // The data store of an R2013 file (nullptr when it has none).
+  TkvSegmentedFile* SegmentedFile() const { return FSegmentedFile.get(); }
   // The header's handles as names and arrow types (after every object is read).
   void ApplyHeaderHandles();
 
@@ -277,6 +280,7 @@ protected:
   std::map<std::string, TkvEntityPtr<TkvLinkObject>> FArrows;
   TkvEntityPtr<TkvDXFGroupName> FDummy;
   std::unique_ptr<TdwgStringReader> FStringReader;
+  std::unique_ptr<TkvSegmentedFile> FSegmentedFile;
   bool FPreviewMade = false;
   std::unique_ptr<TdwgDataBase> FDataBase;
   // The block-record control's reader object, when its family is read.

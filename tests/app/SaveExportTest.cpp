@@ -1,0 +1,308 @@
+// "Save As...", "Save as Big EMF" and the hidden JPEG and PDF items: the filter's export codes,
+// the names written, the raster sizes, the PDF dialog's say, pictures that are not drawings, and
+// one corpus drawing saved through every entry and read back by an independent reader.
+#include <QDialog>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "MainWindowTestSupport.h"
+#include "TestSupportInk.h"
+#include "app/fExportOptions.h"
+#include "app/kvDrawGraphic.h"
+#include "app/kvDrawingNavigator.h"
+#include "export/DXFExport.h"
+#include "export/PlotWriterTestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+#include "platform/Metafile.h"
+#include "platform/Picture.h"
+#include "platform/Streams.h"
+#include "platform/WindowsMetafile.h"
+
+using namespace kvtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunSaveTool(const std::string& ACmd) {
+  return std::system((ACmd + " >/dev/null 2>&1").c_str());
+}
+
+TBytes SavedBytes(const fs::path& APath) {
+  std::ifstream In(APath, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(In), {});
+}
+
+class SaveExportTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    FSave = std::make_unique<TkvSaveDialogHookScope>(
+        [this](QWidget*, const std::string& AFilter, std::string& AName, int& AIndex) {
+          ++SaveRuns;
+          SaveFilter = AFilter;
+          Proposed = AName;
+          if (!SaveAnswer) return false;
+          AName = SaveAnswer->first;
+          AIndex = SaveAnswer->second;
+          return true;
+        });
+    FModal = std::make_unique<TkvModalDialogHookScope>([this](QDialog& D) {
+      ++PdfRuns;
+      auto* P = dynamic_cast<TfmPDFExport*>(&D);
+      if (!P) return int(QDialog::Rejected);
+      (PdfOk ? P->FbtnOk : P->FbtnCancel)->click();
+      return D.result();
+    });
+  }
+  void TearDown() override {
+    FModal.reset();
+    FSave.reset();
+    MainWindowTest::TearDown();
+  }
+  // "Save As..." answered with AName and the 1-based filter entry AIndex.
+  void SaveAs(const fs::path& AName, int AIndex) {
+    SaveAnswer = {AName.string(), AIndex};
+    Window().BtnSaveClick();
+  }
+
+  std::optional<std::pair<std::string, int>> SaveAnswer;
+  std::string SaveFilter, Proposed;
+  int SaveRuns = 0, PdfRuns = 0;
+  bool PdfOk = true;
+  TScreenMetricsScope Screen{TDeviceMetrics{{1920, 1080}, {508, 286}}};
+
+private:
+  std::unique_ptr<TkvSaveDialogHookScope> FSave;
+  std::unique_ptr<TkvModalDialogHookScope> FModal;
+};
+
+} // namespace
+
+TEST_F(SaveExportTest, FilterEntriesLeadToTheirExportCodes) {
+  const std::vector<std::pair<std::string, int32_t>> Expected = {
+      {".bmp", 3},  {".jpg", 4},  {".emf", 2},  {".wmf", 1},  {".png", 9},  {".svg", 31},
+      {".cgm", 30}, {".pdf", 33}, {".plt", 12}, {".swf", 32}, {".dxf", 10}, {".dwg", 34}};
+  const auto& Entries = Window().GetSaveDialogFilter();
+  ASSERT_EQ(Entries.size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) {
+    ASSERT_FALSE(Entries[I].Exts.empty()) << I;
+    EXPECT_EQ(Entries[I].Exts.front(), Expected[I].first) << I;
+    EXPECT_EQ(GetFormatCodeByExt(Entries[I].Exts.front()), Expected[I].second) << I;
+  }
+}
+
+TEST_F(SaveExportTest, PdfEntryAsksTheOptionsAndCancelWritesNothing) {
+  DialogAnswer = WriteDrawing("plan");
+  Window().MIOpenClick();
+  ASSERT_NE(Window().GetImg(), nullptr);
+
+  PdfOk = false;
+  SaveAs(Folder / "plan", 8);
+  EXPECT_EQ(Proposed, "plan");
+  EXPECT_EQ(PdfRuns, 1);
+  EXPECT_FALSE(fs::exists(Folder / "plan.pdf"));
+
+  PdfOk = true;
+  SaveAs(Folder / "plan", 8);
+  EXPECT_EQ(PdfRuns, 2);
+  ASSERT_TRUE(fs::exists(Folder / "plan.pdf"));
+  EXPECT_EQ(RunSaveTool("qpdf --check '" + (Folder / "plan.pdf").string() + "'"), 0);
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(SaveExportTest, ANameOfAnotherFormatGetsTheEntrysExtension) {
+  Open(WriteDrawing("plan"));
+  SaveAs(Folder / "plan.png", 12);
+  EXPECT_FALSE(fs::exists(Folder / "plan.png"));
+  ASSERT_TRUE(fs::exists(Folder / "plan.png.dwg"));
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(SavedBytes(Folder / "plan.png.dwg").data()), 4),
+      "AC10");
+  // A name of the entry's own format stays as it is, in any letter case.
+  SaveAs(Folder / "Plan.BMP", 1);
+  EXPECT_TRUE(fs::exists(Folder / "Plan.BMP"));
+  // The hidden JPEG item writes beside the opened file under its full name.
+  DestroyWindow();
+  DialogAnswer = WriteDrawing("beside");
+  Window().MIOpenClick();
+  Window().mmiSaveAsJpgClick();
+  EXPECT_TRUE(fs::exists(Folder / "beside.kvtest.jpg"));
+}
+
+TEST_F(SaveExportTest, RasterSizeFollowsTheScreensLongerSide) {
+  struct TCase {
+    const char* Spec;
+    int32_t W, H;
+  };
+  for (const TCase& C : {TCase{"size 400 200", 1920, 960}, TCase{"size 200 400", 540, 1080}}) {
+    SCOPED_TRACE(C.Spec);
+    DestroyWindow();
+    Open(WriteDrawing("ratio", C.Spec));
+    ASSERT_NE(Window().GetImg(), nullptr);
+    const TGraphic* G = Window().GetGraphic();
+    ASSERT_NEAR(double(G->GetWidth()) / G->GetHeight(), double(C.W) / C.H, 0.01);
+    const fs::path Out = Folder / "ratio.bmp";
+    fs::remove(Out);
+    SaveAs(Out, 1);
+    TBitmap B;
+    B.LoadFromFile(Out.string());
+    EXPECT_NEAR(B.GetWidth(), C.W, 1);
+    EXPECT_NEAR(B.GetHeight(), C.H, 1);
+  }
+}
+
+TEST_F(SaveExportTest, BigEmfTakesTheMetafileExtension) {
+  DialogAnswer = WriteDrawing("plan");
+  Window().MIOpenClick();
+  SaveAnswer = {(Folder / "plan.wmf").string(), 1};
+  Window().mmiSaveAsBigEMFClick();
+  EXPECT_EQ(Proposed, (Folder / "plan.emf").string());
+  EXPECT_EQ(SaveFilter, "Metafiles (*.emf)|*.emf");
+  EXPECT_FALSE(fs::exists(Folder / "plan.wmf"));
+  ASSERT_TRUE(fs::exists(Folder / "plan.emf"));
+  TMetafile M;
+  M.LoadFromFile((Folder / "plan.emf").string());
+  // A big picture (metres across, as far as the engine's metafile limit goes) of the drawing's
+  // proportions.
+  EXPECT_GT(std::max(M.GetMMWidth(), M.GetMMHeight()), 500000);
+  EXPECT_NEAR(double(M.GetMMWidth()) / M.GetMMHeight(), 4.0 / 3.0, 0.01);
+}
+
+TEST_F(SaveExportTest, PicturesThatAreNoDrawingsAreNotSaved) {
+  Open(WritePng("photo.png", 40, 30));
+  ASSERT_EQ(Window().GetImg(), nullptr);
+  ASSERT_NE(Window().GetGraphic(), nullptr);
+  for (int Index = 1; Index <= 12; ++Index) {
+    SCOPED_TRACE(Index);
+    Messages.clear();
+    SaveAs(Folder / "out", Index);
+    ASSERT_EQ(Messages.size(), 1u);
+    const bool Raster = Index <= 5;
+    EXPECT_EQ(Messages[0].Text,
+              Raster ? "Unknown format" : "Raster drawings can not be saved to CAD format");
+  }
+  EXPECT_EQ(PdfRuns, 0);
+  for (const auto& E : fs::directory_iterator(Folder))
+    EXPECT_NE(E.path().stem(), "out") << E.path();
+  // "Save as Big EMF" asks nothing without a drawing.
+  Window().mmiSaveAsBigEMFClick();
+  EXPECT_EQ(SaveRuns, 12);
+}
+
+TEST_F(SaveExportTest, ExporterErrorsReachTheMessageBoxWithTheCursorBack) {
+  Open(WriteDrawing("plan"));
+  Window().setCursor(Qt::CrossCursor);
+  SaveAnswer = {(Folder / "missing" / "plan.dxf").string(), 11};
+  Window().mmiSaveAs->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Kind, TkvMessageKind::Error);
+  EXPECT_EQ(Window().cursor().shape(), Qt::CrossCursor);
+  EXPECT_FALSE(fs::exists(Folder / "missing"));
+}
+
+TEST_F(SaveExportTest, SaveAndPrintCommandsFollowThePicture) {
+  TFormMain& W = Window();
+  const auto Commands = {W.mmiSaveAs,       W.BtnSave, W.mmiSaveAsJpg, W.mmiSavePDF,
+                         W.mmiSaveAsBigEMF, W.MIPrint, W.BtnPrint,     W.BtnPrint1};
+  W.UpdateCommands();
+  for (QAction* A : Commands)
+    EXPECT_FALSE(A->isEnabled()) << A->text().toStdString();
+  EXPECT_FALSE(W.mmiSaveAsJpg->isVisible());
+  EXPECT_FALSE(W.mmiSavePDF->isVisible());
+  Open(WriteDrawing("plan"));
+  W.UpdateCommands();
+  // Hidden actions answer disabled whatever they are set to.
+  for (QAction* A : Commands)
+    if (A->isVisible()) EXPECT_TRUE(A->isEnabled()) << A->text().toStdString();
+}
+
+// One real drawing through every entry of the save dialog; each file is read by a reader that
+// is not the writer: python3-pil for the pictures, our metafile player (against the drawing's
+// own ink) for EMF and WMF, rsvg-convert, qpdf, python3-ezdxf, our DWG reader, hp2xx, and the
+// format walkers of the plot-writer tests for CGM and SWF.
+TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
+  const fs::path Source = CorpusFile("dxf/POLI-ALL210_12.DXF");
+  ASSERT_FALSE(Source.empty());
+  ASSERT_EQ(RunSaveTool("command -v rsvg-convert && command -v qpdf && command -v hp2xx"), 0);
+  // A smaller screen keeps the raster files small; the sizes' rule has its own test.
+  TScreenMetricsScope Small(TDeviceMetrics{{800, 450}, {212, 119}});
+  Open(Source.string());
+  TGraphic* Drawing = Window().GetImg();
+  ASSERT_NE(Drawing, nullptr);
+  const std::string Pil =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "im.load(); sys.exit(0 if (im.format, im.size) == (sys.argv[2], (int(sys.argv[3]), "
+      "int(sys.argv[4]))) else 1)\" ";
+  const std::string Ezdxf =
+      "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
+      "a = d.audit(); sys.exit(1 if a.has_errors or len(d.modelspace()) == 0 else 0)\" ";
+  const TGraphic* G = Drawing;
+  const double Ratio = double(G->GetWidth()) / G->GetHeight();
+  const int32_t W = Ratio <= 1 ? int32_t(std::lround(450 * Ratio)) : 800;
+  const int32_t H = Ratio <= 1 ? 450 : int32_t(std::lround(800 / Ratio));
+  const std::string Size = " " + std::to_string(W) + " " + std::to_string(H);
+  // The drawing's own ink at the raster size, for the metafiles.
+  TDC Direct(W, H);
+  Drawing->Draw(Direct, {0, 0, W, H});
+
+  const auto& Entries = Window().GetSaveDialogFilter();
+  for (int Index = 1; Index <= int(Entries.size()); ++Index) {
+    const std::string Ext = Entries[size_t(Index - 1)].Exts.front();
+    SCOPED_TRACE(Ext);
+    const fs::path Out = Folder / ("poli" + Ext);
+    SaveAs(Folder / "poli", Index);
+    ASSERT_TRUE(fs::exists(Out));
+    const std::string Q = " '" + Out.string() + "'";
+    if (Ext == ".bmp" || Ext == ".png" || Ext == ".jpg") {
+      const std::string Format = Ext == ".bmp" ? "BMP" : Ext == ".png" ? "PNG" : "JPEG";
+      EXPECT_EQ(RunSaveTool(Pil + Q + " " + Format + Size), 0);
+    } else if (Ext == ".emf" || Ext == ".wmf") {
+      TMetafile Read;
+      if (Ext == ".wmf") {
+        // The classic records, turned into enhanced ones over the placeable header's box.
+        const TBytes B = SavedBytes(Out);
+        ASSERT_TRUE(IsWmfPlaceable(B));
+        const std::span<const uint8_t> Records(B.data() + WmfPlaceableSize,
+                                               B.size() - WmfPlaceableSize);
+        Read.SetData(WmfToEmf(Records, ReadWmfPlaceable(B)));
+      } else {
+        Read.LoadFromFile(Out.string());
+      }
+      TDC Played(W, H);
+      Read.Draw(Played, {0, 0, W, H});
+      EXPECT_GE(InkIoU(Played, Direct, 1).IoU, 0.9);
+    } else if (Ext == ".svg") {
+      EXPECT_EQ(
+          RunSaveTool("rsvg-convert -w 800 -o '" + (Folder / "poli_svg.png").string() + "'" + Q),
+          0);
+    } else if (Ext == ".pdf") {
+      EXPECT_EQ(RunSaveTool("qpdf --check" + Q), 0);
+    } else if (Ext == ".dxf") {
+      EXPECT_EQ(RunSaveTool(Ezdxf + Q), 0);
+    } else if (Ext == ".plt") {
+      EXPECT_EQ(RunSaveTool("cd '" + Folder.string() + "' && hp2xx -q -m png -f poli_plt.png" + Q),
+                0);
+      EXPECT_TRUE(fs::exists(Folder / "poli_plt.png"));
+    } else if (Ext == ".cgm") {
+      const TCgmFile F = WalkCgm(SavedBytes(Out));
+      EXPECT_TRUE(F.EndsExactly);
+      EXPECT_EQ(F.Count(0, 1), 1u); // BEGIN METAFILE
+      EXPECT_EQ(F.Count(0, 2), 1u); // END METAFILE
+      EXPECT_GT(F.Elements.size(), 20u);
+    } else if (Ext == ".swf") {
+      const TSwfMovie M = ReadSwf(SavedBytes(Out));
+      EXPECT_TRUE(M.Good);
+      EXPECT_FALSE(M.Figures.empty());
+    }
+  }
+  EXPECT_TRUE(Messages.empty());
+  // The DWG goes back through our reader.
+  DestroyWindow();
+  Open((Folder / "poli.dwg").string());
+  ASSERT_NE(Window().GetImg(), nullptr);
+  EXPECT_GT(Window().GetImg()->GetWidth(), 0);
+}
