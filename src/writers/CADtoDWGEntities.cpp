@@ -100,6 +100,21 @@ std::vector<TkvDXFEntity*> AttribsOf(const TkvDXFEntity* AInsert) {
   return R;
 }
 
+// The elevation of a 2D polyline; readers of R12 files leave it in the vertices' Z (the same
+// for all), which a 2D vertex record does not keep.
+double ElevationOf(const TkvDXFPolyline* P) {
+  if (!IsZero(P->GetElevation())) return P->GetElevation();
+  double Z = 0;
+  bool First = true;
+  for (int32_t I = 0, N = P->GetCount(); I < N; ++I)
+    if (auto* V = dynamic_cast<const TkvDXFVertex*>(P->GetEntity(I))) {
+      if (!First && V->GetPoint().Z != Z) return 0;
+      Z = V->GetPoint().Z;
+      First = false;
+    }
+  return Z;
+}
+
 TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
   return (E->GetEntType() & 0x7F) == cePolyline ? dynamic_cast<TkvDXFPolyline*>(E) : nullptr;
 }
@@ -498,7 +513,8 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
   const bool Normal = !SamePoint(N, TFPoint{0, 0, 1});
   uint16_t Flags = 0;
   if (!IsZero(P->GetGlobalWidth())) Flags |= 0x04;
-  if (!IsZero(P->GetElevation())) Flags |= 0x08;
+  const double Elevation = ElevationOf(P);
+  if (!IsZero(Elevation)) Flags |= 0x08;
   if (!IsZero(ThicknessOf(P))) Flags |= 0x02;
   if (P->GetClosed()) Flags |= 0x200;
   if (Normal) Flags |= 0x01;
@@ -506,7 +522,7 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
   if (Widths) Flags |= 0x20;
   ABits.WriteBS(Flags);
   if (Flags & 0x04) ABits.WriteBD(P->GetGlobalWidth());
-  if (Flags & 0x08) ABits.WriteBD(P->GetElevation());
+  if (Flags & 0x08) ABits.WriteBD(Elevation);
   if (Flags & 0x02) ABits.WriteBD(ThicknessOf(P));
   if (Flags & 0x01) ABits.Write3BD(N);
   ABits.WriteBL(V.empty() ? 2 : uint32_t(V.size()));
@@ -551,7 +567,7 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
       ABits.WriteBD(P->GetGlobalWidth());
     }
     ABits.WriteBT(ThicknessOf(P));
-    ABits.WriteBD(P->GetElevation());
+    ABits.WriteBD(ElevationOf(P));
     ABits.WriteBE(P->GetExtrusion());
     break;
   case 16:

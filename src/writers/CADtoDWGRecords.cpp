@@ -428,7 +428,7 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
   }
   ABits.WriteBB(ALTypeFlags);
   ABits.WriteBB(0);
-  ABits.WriteBS(AEntity && !AEntity->GetVisible() ? 1 : 0);
+  ABits.WriteBS(AEntity && !AEntity->GetVisibility() ? 1 : 0);
   ABits.WriteRC(uint8_t(AEntity ? ConvertLineWeight(AEntity->GetLineWeight()) : 29));
   return RLAt;
 }
@@ -436,12 +436,11 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
 uint64_t TkvCADtoDWG::LayerHandleOf(TkvDXFEntity* AEntity, TkvDXFEntity* AOwner) {
   TkvDXFEntity* L = AEntity ? AEntity->GetLayer() : nullptr;
   if (!L && AOwner) L = AOwner->GetLayer();
+  // Without a layer an entity is drawn as on layer "0" (in a block: as its insert), never on the
+  // current layer, whose colour and state it would take.
   if (!L) {
-    TkvDXFConverter* Doc = GetConverter();
-    TkvDXFGroup* Layers = Doc->GetSection(csLayers);
-    const std::string& Current = Doc->GetHeadVarStruct().CLayer;
-    if (Layers && !Current.empty()) L = Layers->FindEntByName(Current);
-    if (Layers && !L) L = Layers->FindEntByName("0");
+    TkvDXFGroup* Layers = GetConverter()->GetSection(csLayers);
+    if (Layers) L = Layers->FindEntByName("0");
     if (!L) return CreatedHandle(51, "0");
   }
   return HandleOf(L);
@@ -547,7 +546,7 @@ uint16_t TkvCADtoDWG::EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportDat
 bool TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
   auto P = MakeEntity<TkvDXFPoint>();
   P->AssignEntity(AEntity);
-  P->SetVisible(false);
+  P->SetVisibility(false);
   if (auto* V = dynamic_cast<TkvDXFCustomVertex*>(AEntity)) P->SetPoint(V->GetPoint());
   P->SetHandle(HandleOf(AEntity));
   TkvDirectExportData D = AData;
@@ -561,8 +560,8 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
   if (!AEntity || !AExportData) return false;
   const TkvDirectExportData& Data = *AExportData;
   const uint16_t Code = RefineEntityCode(AEntity, EntityCode(AEntity, Data), Data);
-  if (Code == 0) return false;
-  if (Code == 3010) return WritePlaceholderPoint(AEntity, Data);
+  // A kind without a record keeps its place: its neighbours link to its handle.
+  if (Code == 0 || Code == 3010) return WritePlaceholderPoint(AEntity, Data);
   if (Code == 7 || Code == 8)
     if (TkvDXFEntity* B = AEntity->GetInsertBlock(); B && IsRedlineName(B->GetName()))
       return WritePlaceholderPoint(AEntity, Data);

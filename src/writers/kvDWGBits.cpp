@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/kvColors.h"
+#include "foundation/kvDWGBitCursor.h"
 #include "foundation/kvDWGHelpers.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -15,17 +16,6 @@ uint64_t DoubleBits(double AValue) {
   uint64_t U;
   std::memcpy(&U, &AValue, 8);
   return U;
-}
-
-double BitsDouble(uint64_t AValue) {
-  double D;
-  std::memcpy(&D, &AValue, 8);
-  return D;
-}
-
-// A NaN or a magnitude beyond 1e101 reads 0.0, as the reader's RD does.
-double SaneDouble(double D) {
-  return std::isnan(D) || std::fabs(D) > 1e101 ? 0.0 : D;
 }
 
 int SignificantBytes(uint64_t AValue) {
@@ -398,147 +388,104 @@ int TkvDWGBits::WriteXDirection(double AAngle, const TFPoint& AExtrusion) {
   return Write3BD(P);
 }
 
-// ---- reading
+// ---- reading: the foundation's cursor reads every code; this stream only adds its own rule that
+// bits past the end read as zeros.
 
-uint64_t TkvDWGBits::ReadBits(int AWidth) {
-  uint64_t V = 0;
-  const uint32_t Last = Size() ? Size() - 1 : 0;
-  for (int I = 0; I < AWidth; ++I) {
-    if (Position() >= FBitSize) {
-      // Past the end: zeros, the cursor parked on the last byte's bit 7.
-      V <<= (AWidth - I);
-      FByte = Last;
-      FBit = 7;
+template <class TRead>
+auto TkvDWGBits::ReadWith(TRead ARead) -> decltype(ARead(std::declval<TdwgBitCursor&>())) {
+  using TValue = decltype(ARead(std::declval<TdwgBitCursor&>()));
+  const std::span<const uint8_t> Bytes(FData.data(), Size());
+  const uint64_t End = uint64_t(FBitSize), At = uint64_t(Position());
+  if (At <= End) {
+    try {
+      TdwgBitCursor C(Bytes);
+      C.SetEnd(End);
+      C.SetPosition(At);
+      TValue V = ARead(C);
+      SetPosition(int64_t(C.GetPosition()));
       return V;
-    }
-    V = (V << 1) | ((FData[FByte] >> (7 - FBit)) & 1);
-    if (++FBit == 8) {
-      FBit = 0;
-      ++FByte;
+    } catch (const EReadError&) {
+      // Read again below over zeros.
     }
   }
+  // Past the end: the bits there read as zeros, and the cursor parks on the last byte's bit 7.
+  std::vector<uint8_t> Padded(Bytes.begin(), Bytes.end());
+  if (End % 8) Padded.back() &= uint8_t(0xFF00 >> (End % 8));
+  Padded.resize(Padded.size() + 16, 0);
+  TValue V{};
+  try {
+    TdwgBitCursor C(Padded, At);
+    V = ARead(C);
+  } catch (const EReadError&) {
+    // A count larger than the padding: the value stays empty.
+  }
+  FByte = Size() ? Size() - 1 : 0;
+  FBit = 7;
   return V;
+}
+
+bool TkvDWGBits::ReadBit() {
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadB() != 0; });
+}
+
+uint8_t TkvDWGBits::ReadBB() {
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadBB(); });
+}
+
+uint8_t TkvDWGBits::ReadRC() {
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadRC(); });
 }
 
 uint16_t TkvDWGBits::ReadRS() {
-  const uint16_t Lo = ReadRC();
-  return uint16_t(Lo | (ReadRC() << 8));
+  return ReadWith([](TdwgBitCursor& C) { return uint16_t(C.ReadRS()); });
 }
 
 uint32_t TkvDWGBits::ReadRL() {
-  const uint32_t Lo = ReadRS();
-  return Lo | (uint32_t(ReadRS()) << 16);
+  return ReadWith([](TdwgBitCursor& C) { return uint32_t(C.ReadRL()); });
 }
 
 double TkvDWGBits::ReadRD() {
-  uint64_t V = 0;
-  for (int I = 0; I < 8; ++I)
-    V |= uint64_t(ReadRC()) << (I * 8);
-  return SaneDouble(BitsDouble(V));
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadRD(); });
 }
 
 uint32_t TkvDWGBits::ReadL() {
-  uint32_t V = 0;
-  for (int I = 0; I < 4; ++I)
-    V = (V << 8) | ReadRC();
-  return V;
+  return uint32_t(ReadBytesHandle(4));
 }
 
 uint16_t TkvDWGBits::ReadBS() {
-  switch (ReadBB()) {
-  case 0:
-    return ReadRS();
-  case 1:
-    return ReadRC();
-  case 2:
-    return 0;
-  default:
-    return 256;
-  }
+  return ReadWith([](TdwgBitCursor& C) { return uint16_t(C.ReadBS()); });
 }
 
 uint32_t TkvDWGBits::ReadBL() {
-  switch (ReadBB()) {
-  case 0:
-    return ReadRL();
-  case 1:
-    return ReadRC();
-  default:
-    return 0;
-  }
+  return ReadWith([](TdwgBitCursor& C) { return uint32_t(C.ReadBL()); });
 }
 
 double TkvDWGBits::ReadBD() {
-  switch (ReadBB()) {
-  case 0:
-    return ReadRD();
-  case 1:
-    return 1.0;
-  default:
-    return 0.0;
-  }
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadBD(); });
 }
 
 double TkvDWGBits::ReadDD(double ADefault) {
-  uint64_t V = DoubleBits(ADefault);
-  switch (ReadBB()) {
-  case 0:
-    return ADefault;
-  case 3:
-    return ReadRD();
-  case 1:
-    V = (V & 0xFFFFFFFF00000000ull) | ReadRL();
-    break;
-  default: {
-    const uint64_t Mid = ReadRS();
-    const uint64_t Low = ReadRL();
-    V = (V & 0xFFFF000000000000ull) | (Mid << 32) | Low;
-  }
-  }
-  return SaneDouble(BitsDouble(V));
+  return ReadWith([ADefault](TdwgBitCursor& C) { return C.ReadDD(ADefault); });
 }
 
 double TkvDWGBits::ReadBT() {
-  if (FVersion >= acR2000 && ReadBit()) return 0.0;
-  return ReadBD();
+  return ReadWith([this](TdwgBitCursor& C) { return C.ReadBT(FVersion); });
 }
 
 TFPoint TkvDWGBits::ReadBE() {
-  if (FVersion >= acR2000 && ReadBit()) return {0, 0, 1};
-  return Read3BD();
+  return ReadWith([this](TdwgBitCursor& C) { return C.ReadBE(FVersion); });
 }
 
 int32_t TkvDWGBits::ReadMC() {
-  uint32_t V = 0;
-  for (int Shift = 0; Shift < 35; Shift += 7) {
-    const uint8_t B = ReadRC();
-    if (B & 0x80) {
-      V |= uint32_t(B & 0x7F) << Shift;
-      continue;
-    }
-    V |= uint32_t(B & 0x3F) << Shift;
-    return (B & 0x40) ? -int32_t(V) : int32_t(V);
-  }
-  return int32_t(V);
+  return ReadWith([](TdwgBitCursor& C) { return int32_t(C.ReadMC()); });
 }
 
 uint64_t TkvDWGBits::ReadMCHandle() {
-  uint64_t V = 0;
-  for (int Shift = 0;; Shift += 7) {
-    const uint8_t B = ReadRC();
-    if (Shift < 64) V |= uint64_t(B & 0x7F) << Shift;
-    if (!(B & 0x80) || Eof()) return V;
-  }
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadUMC(); });
 }
 
 uint32_t TkvDWGBits::ReadMS() {
-  uint32_t V = 0;
-  for (int Shift = 0; Shift < 32; Shift += 15) {
-    const uint16_t W = ReadRS();
-    V |= uint32_t(W & 0x7FFF) << Shift;
-    if (!(W & 0x8000)) break;
-  }
-  return V;
+  return ReadWith([](TdwgBitCursor& C) { return C.ReadMS(); });
 }
 
 TkvColorCAD TkvDWGBits::ReadCMC() {
@@ -549,34 +496,24 @@ TkvColorCAD TkvDWGBits::ReadCMC() {
 }
 
 uint64_t TkvDWGBits::ReadBytesHandle(uint32_t ACount) {
-  uint64_t V = 0;
-  for (uint32_t I = 0; I < ACount; ++I)
-    V = (V << 8) | ReadRC();
-  return V;
+  return ReadWith([ACount](TdwgBitCursor& C) {
+    uint64_t V = 0;
+    for (uint32_t I = 0; I < ACount; ++I)
+      V = (V << 8) | C.ReadRC();
+    return V;
+  });
 }
 
 uint64_t TkvDWGBits::ReadHandle(uint8_t& ACode, uint64_t ARef) {
-  const uint8_t B = ReadRC();
-  ACode = uint8_t(B >> 4);
-  const uint64_t V = ReadBytesHandle(B & 0x0F);
-  switch (ACode) {
-  case 6:
-    return ARef + 1;
-  case 8:
-    return ARef - 1;
-  case 10:
-    return ARef + V;
-  case 12:
-    return ARef - V;
-  default:
-    return V;
-  }
+  ACode = 0;
+  return ReadWith([&ACode, ARef](TdwgBitCursor& C) { return ReadHandleRefCode(C, ARef, ACode); });
 }
 
 void TkvDWGBits::ReadBytes(void* ABytes, uint32_t ACount) {
-  auto* P = static_cast<uint8_t*>(ABytes);
-  for (uint32_t I = 0; I < ACount; ++I)
-    P[I] = ReadRC();
+  const std::vector<uint8_t> V =
+      ReadWith([ACount](TdwgBitCursor& C) { return C.ReadBytes(ACount); });
+  std::memset(ABytes, 0, ACount);
+  if (!V.empty()) std::memcpy(ABytes, V.data(), V.size());
 }
 
 std::string TkvDWGBits::Decode(std::string_view ABytes, uint32_t ACodePage,
@@ -621,29 +558,25 @@ uint16_t TkvDWGBits::ReadCRC8(bool AReadFromEndPos, bool ASwapByte) {
 }
 
 TFPoint TkvDWGBits::Read2RD() {
-  const double X = ReadRD();
-  return {X, ReadRD(), 0};
+  return ReadWith([](TdwgBitCursor& C) { return C.Read2RD(); });
 }
 
 TFPoint TkvDWGBits::Read2BD() {
-  const double X = ReadBD();
-  return {X, ReadBD(), 0};
+  return ReadWith([](TdwgBitCursor& C) { return C.Read2BD(); });
 }
 
 TFPoint TkvDWGBits::Read3RD() {
-  const double X = ReadRD();
-  const double Y = ReadRD();
-  return {X, Y, ReadRD()};
+  return ReadWith([](TdwgBitCursor& C) { return C.Read3RD(); });
 }
 
 TFPoint TkvDWGBits::Read3BD() {
-  const double X = ReadBD();
-  const double Y = ReadBD();
-  return {X, Y, ReadBD()};
+  return ReadWith([](TdwgBitCursor& C) { return C.Read3BD(); });
 }
 
 TFPoint TkvDWGBits::Read3DD(const TFPoint& ADefault) {
-  const double X = ReadDD(ADefault.X);
-  const double Y = ReadDD(ADefault.Y);
-  return {X, Y, ReadDD(ADefault.Z)};
+  return ReadWith([&ADefault](TdwgBitCursor& C) {
+    const double X = C.ReadDD(ADefault.X);
+    const double Y = C.ReadDD(ADefault.Y);
+    return TFPoint{X, Y, C.ReadDD(ADefault.Z)};
+  });
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
@@ -22,6 +23,8 @@
 #include "foundation/kvRecords.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
+
+class TdwgBitCursor;
 
 class EDWGBitsError : public Exception {
 public:
@@ -135,10 +138,10 @@ public:
   // An angle in degrees as the direction (cos, sin, 0) in world coordinates of AExtrusion.
   int WriteXDirection(double AAngle, const TFPoint& AExtrusion);
 
-  // ---- reading (zero bits past the end)
-  bool ReadBit() { return ReadBits(1) != 0; }
-  uint8_t ReadBB() { return uint8_t(ReadBits(2)); }
-  uint8_t ReadRC() { return uint8_t(ReadBits(8)); }
+  // ---- reading, through the DWG bit cursor of foundation (zero bits past the end)
+  bool ReadBit();
+  uint8_t ReadBB();
+  uint8_t ReadRC();
   uint16_t ReadRS();
   uint32_t ReadRL();
   double ReadRD();
@@ -173,7 +176,9 @@ public:
 private:
   // AWidth (at most 64) low bits of AValue, the highest first.
   int WriteBits(uint64_t AValue, int AWidth);
-  uint64_t ReadBits(int AWidth);
+  // One read through a cursor over the stream's bits, with the stream's past-the-end rule.
+  template <class TRead>
+  auto ReadWith(TRead ARead) -> decltype(ARead(std::declval<TdwgBitCursor&>()));
   std::string Decode(std::string_view ABytes, uint32_t ACodePage, bool AParseUnicode) const;
 
   std::vector<uint8_t> FData;

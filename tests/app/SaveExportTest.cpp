@@ -306,3 +306,23 @@ TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
   ASSERT_NE(Window().GetImg(), nullptr);
   EXPECT_GT(Window().GetImg()->GetWidth(), 0);
 }
+
+// The picture drawn into the metafile-to-DXF converter comes out as a DXF that an independent
+// reader audits clean.
+TEST_F(SaveExportTest, DrawingIntoTheConverterGivesAnAuditedDxf) {
+  const fs::path Source = CorpusFile("dxf/POLI-ALL210_12.DXF");
+  ASSERT_FALSE(Source.empty());
+  Open(Source.string());
+  ASSERT_NE(Window().GetImg(), nullptr);
+  TkvDXFExport Converter;
+  DrawGraphicOn(&Converter, {0, 0, 800, 600}, Window().GetGraphic());
+  EXPECT_GT(Converter.Figures().size(), 10u);
+  const fs::path Out = Folder / "converted.dxf";
+  Converter.SaveToFile(Out.string());
+  ASSERT_TRUE(fs::exists(Out));
+  EXPECT_EQ(RunSaveTool("/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
+                        "a = d.audit(); sys.exit(1 if a.has_errors or len(d.modelspace()) == 0 "
+                        "else 0)\" '" +
+                        Out.string() + "'"),
+            0);
+}

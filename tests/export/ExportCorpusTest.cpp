@@ -106,9 +106,11 @@ TEST(ExportCorpus, EveryLayoutBeginsAndEndsAndTheHooksCarryTheModel) {
     TDC Raster(R.Right, R.Bottom);
     Raster.SetAntialias(false);
     P->Draw(Raster, R);
-    EXPECT_TRUE(Back.SaveToPngFile((Out / (Name + "_hooks.png")).string()));
-    EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
     const kvtest::TInkScore Score = kvtest::InkIoU(Back, Raster, 1);
+    if (Score.IoU < 0.9) {
+      EXPECT_TRUE(Back.SaveToPngFile((Out / (Name + "_hooks.png")).string()));
+      EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
+    }
     EXPECT_GE(Score.IoU, 0.9) << "precision " << Score.Precision << " recall " << Score.Recall
                               << " ink " << Score.OursInk << "/" << Score.RefInk;
     ++Compared;

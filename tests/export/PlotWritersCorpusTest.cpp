@@ -232,18 +232,24 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     }
 
     std::string Line = Name;
+    bool Below = false;
     for (const TScore& S : Scores) {
       EXPECT_GE(S.Ink.IoU, S.Floor)
           << S.Name << ": precision " << S.Ink.Precision << " recall " << S.Ink.Recall << " ink "
           << S.Ink.OursInk << "/" << S.Ink.RefInk;
+      Below = Below || S.Ink.IoU < S.Floor;
       Line += std::string(" ") + S.Name + " " + std::to_string(S.Ink.IoU);
     }
     std::printf("%s\n", Line.c_str());
-    EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
-    EXPECT_TRUE(Walked->SaveToPngFile((Out / (Name + "_cgm.png")).string()));
-    EXPECT_TRUE(CgmDrawn->SaveToPngFile((Out / (Name + "_cgm_back.png")).string()));
-    EXPECT_TRUE(SwfDrawn->SaveToPngFile((Out / (Name + "_swf.png")).string()));
-    EXPECT_TRUE(HpglDrawn->SaveToPngFile((Out / (Name + "_hpgl_back.png")).string()));
+    // The pictures to look at when a file draws worse (encoding them all costs more than some
+    // of the writers).
+    if (Below) {
+      EXPECT_TRUE(Raster.SaveToPngFile((Out / (Name + "_raster.png")).string()));
+      EXPECT_TRUE(Walked->SaveToPngFile((Out / (Name + "_cgm.png")).string()));
+      EXPECT_TRUE(CgmDrawn->SaveToPngFile((Out / (Name + "_cgm_back.png")).string()));
+      EXPECT_TRUE(SwfDrawn->SaveToPngFile((Out / (Name + "_swf.png")).string()));
+      EXPECT_TRUE(HpglDrawn->SaveToPngFile((Out / (Name + "_hpgl_back.png")).string()));
+    }
     ++Compared;
   }
   EXPECT_GT(Compared, 30);

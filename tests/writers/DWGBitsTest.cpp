@@ -308,4 +308,6 @@ TEST(DWGBits, RecordsAndSentinelsAreChecked) {
   // Reads past the end give zero bits.
   TkvDWGBits Short = TkvDWGBits::CreateFromMemory(std::vector<uint8_t>{0xFF});
   EXPECT_EQ(Short.ReadRS(), 0x00FF);
+  EXPECT_EQ(Short.Position(), 7);          // parked on the last byte's bit 7
+  EXPECT_EQ(Short.ReadT(1252, false), ""); // a count past the end reads nothing
 }

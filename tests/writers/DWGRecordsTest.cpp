@@ -2,15 +2,23 @@
 // the entity records, each read back field by field from the objects section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "WritersTestSupport.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "writers/CADtoDWG.h"
 
 namespace {
@@ -18,6 +26,7 @@ namespace {
 struct TDWGFile {
   std::unique_ptr<TkvCADImage> Picture;
   std::unique_ptr<TkvCADtoDWG> Writer;
+  std::vector<uint8_t> Bytes;
 };
 
 // A drawing of DXF group lines ("code", "value", ...) written as DWG.
@@ -31,12 +40,35 @@ TDWGFile WriteDXFAsDWG(const std::vector<std::string>& AGroups) {
   F.Writer = NewExport<TkvCADtoDWG>(F.Picture.get());
   TMemoryStream S;
   F.Writer->SaveToStream(S);
+  F.Bytes.assign(S.GetMemory(), S.GetMemory() + S.GetSize());
   return F;
+}
+
+// The groups of a DXF file with the sections given (each a list of groups without SECTION and
+// ENDSEC), as one list.
+std::vector<std::string>
+DXFOf(const std::vector<std::pair<std::string, std::vector<std::string>>>& ASections) {
+  std::vector<std::string> G;
+  for (const auto& [Name, Groups] : ASections) {
+    G.insert(G.end(), {"0", "SECTION", "2", Name});
+    G.insert(G.end(), Groups.begin(), Groups.end());
+    G.insert(G.end(), {"0", "ENDSEC"});
+  }
+  G.insert(G.end(), {"0", "EOF"});
+  return G;
+}
+
+std::unique_ptr<TkvDWGImage> ReopenDWG(const TDWGFile& F) {
+  auto P = NewCADImage<TkvDWGImage>();
+  TMemoryStream S(F.Bytes);
+  P->LoadFromStream(S);
+  return P;
 }
 
 // One record as written: its type, its data from after the common part, and its handles.
 struct TRecord {
   uint16_t Type = 0;
+  uint8_t EntMode = 0; // entities: 0 owner in the handles, 1 paper space, 2 model space
   uint64_t Handle = 0;
   TkvDWGBits Data;
   std::vector<TkvDWGHandle> Handles;
@@ -69,7 +101,7 @@ std::vector<TRecord> RecordsOf(TDWGFile& F, uint16_t AType, bool AEntity) {
     }
     if (AEntity) {
       B.ReadBit();
-      B.ReadBB();
+      Rec.EntMode = B.ReadBB();
     }
     B.ReadBL();
     if (AEntity) {
@@ -266,4 +298,308 @@ TEST(DWGRecords, DrawingPropertiesHoldTenCustomSlots) {
   EXPECT_EQ(Strings[0].second, "DWGPROPS COOKIE");
   EXPECT_EQ(Strings[8], (std::pair<uint16_t, std::string>{300, "Key0=V0"}));
   EXPECT_EQ(Strings[17], (std::pair<uint16_t, std::string>{309, "Key9=V9"}));
+}
+
+TEST(DWGRecords, SequencesAndBlocksEndInRecordsOfTheirOwner) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"BLOCKS",
+        {"0",  "BLOCK", "8", "0",      "2",  "B1",  "70", "2", "10", "0",      "20", "0", "30", "0",
+         "0",  "LINE",  "8", "0",      "10", "0",   "20", "0", "30", "0",      "11", "1", "21", "1",
+         "31", "0",     "0", "ATTDEF", "8",  "0",   "10", "0", "20", "0",      "30", "0", "40", "1",
+         "1",  "",      "3", "Tag?",   "2",  "TAG", "70", "0", "0",  "ENDBLK", "8",  "0"}},
+       {"ENTITIES", {"0",  "INSERT", "8",  "0",      "66", "1",        "2",  "B1",   "10", "5",
+                     "20", "5",      "30", "0",      "0",  "ATTRIB",   "8",  "0",    "10", "5",
+                     "20", "5",      "30", "0",      "40", "1",        "1",  "one",  "2",  "TAG",
+                     "70", "0",      "0",  "ATTRIB", "8",  "0",        "10", "5",    "20", "6",
+                     "30", "0",      "40", "1",      "1",  "two",      "2",  "TAG2", "70", "0",
+                     "0",  "SEQEND", "8",  "0",      "0",  "POLYLINE", "8",  "0",    "66", "1",
+                     "10", "0",      "20", "0",      "30", "0",        "70", "0",    "0",  "VERTEX",
+                     "8",  "0",      "10", "0",      "20", "0",        "30", "0",    "0",  "VERTEX",
+                     "8",  "0",      "10", "4",      "20", "0",        "30", "0",    "0",  "VERTEX",
+                     "8",  "0",      "10", "4",      "20", "3",        "30", "0",    "0",  "SEQEND",
+                     "8",  "0"}}}));
+  // Every block header has its BLOCK and its ENDBLK; those of a block name it as their owner,
+  // those of the model and paper space stand in their space.
+  std::set<uint64_t> Headers, Named;
+  for (const TRecord& H : RecordsOf(F, 49, false)) {
+    Headers.insert(H.Handle);
+    for (const TkvDWGHandle& X : H.Handles)
+      Named.insert(X.Handle);
+  }
+  ASSERT_GE(Headers.size(), 3u); // model, paper, B1
+  for (uint16_t Type : {4, 5}) {
+    SCOPED_TRACE(Type);
+    const std::vector<TRecord> Ends = RecordsOf(F, Type, true);
+    EXPECT_EQ(Ends.size(), Headers.size());
+    std::set<uint64_t> Owners;
+    std::multiset<uint8_t> Spaces;
+    for (const TRecord& E : Ends) {
+      EXPECT_TRUE(Named.count(E.Handle));
+      if (E.EntMode != 0) {
+        Spaces.insert(E.EntMode);
+        continue;
+      }
+      ASSERT_FALSE(E.Handles.empty());
+      EXPECT_TRUE(Headers.count(E.Handles[0].Handle));
+      Owners.insert(E.Handles[0].Handle);
+    }
+    EXPECT_EQ(Spaces, (std::multiset<uint8_t>{1, 2}));
+    EXPECT_EQ(Owners.size() + 2, Headers.size());
+  }
+  // The polyline and the insert each end in a SEQEND they own and name last; their vertices and
+  // attributes are theirs too.
+  const std::vector<TRecord> Ends = RecordsOf(F, 6, true);
+  ASSERT_EQ(Ends.size(), 2u);
+  std::map<uint64_t, uint64_t> EndOf; // owner -> SEQEND
+  for (const TRecord& E : Ends)
+    EndOf[E.Handles.at(0).Handle] = E.Handle;
+  for (auto [Type, Part, Parts] : {std::tuple{15, 10, 3}, std::tuple{7, 2, 2}}) {
+    SCOPED_TRACE(Type);
+    const std::vector<TRecord> Owners = RecordsOf(F, uint16_t(Type), true);
+    ASSERT_EQ(Owners.size(), 1u);
+    ASSERT_TRUE(EndOf.count(Owners[0].Handle));
+    EXPECT_EQ(Owners[0].Handles.back().Handle, EndOf[Owners[0].Handle]);
+    const std::vector<TRecord> Children = RecordsOf(F, uint16_t(Part), true);
+    ASSERT_EQ(int(Children.size()), Parts);
+    for (const TRecord& C : Children)
+      EXPECT_EQ(C.Handles.at(0).Handle, Owners[0].Handle);
+  }
+  // Our reader finds the vertices, the attributes and the block's entities.
+  auto Back = ReopenDWG(F);
+  TkvDXFBlock* Model = Back->GetConverter()->GetModelLayout()->GetPaperSpaceBlock();
+  std::map<int, int> Children;
+  for (int32_t I = 0; I < Model->GetCount(); ++I)
+    Children[Model->GetEntity(I)->GetEntType() & 0x7F] = Model->GetEntity(I)->GetCount();
+  EXPECT_EQ(Children[cePolyline], 3);
+  EXPECT_EQ(Children[ceInsert], 2);
+  TkvDXFBlock* B1 = Back->GetConverter()->BlockByName("B1");
+  ASSERT_NE(B1, nullptr);
+  EXPECT_EQ(B1->GetCount(), 2);
+}
+
+namespace {
+
+// An INSERT of ABlock at X scaled (SX, SY, SZ).
+std::vector<std::string> InsertGroups(const std::string& ABlock, const std::string& AX,
+                                      const std::string& SX, const std::string& SY,
+                                      const std::string& SZ) {
+  return {"0", "INSERT", "8", "0",  "2", ABlock, "10", AX,   "20",
+          "0", "30",     "0", "41", SX,  "42",   SY,   "43", SZ};
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> AParts) {
+  std::vector<std::string> R;
+  for (const auto& P : AParts)
+    R.insert(R.end(), P.begin(), P.end());
+  return R;
+}
+
+} // namespace
+
+TEST(DWGRecords, InsertScalesAndTheBlockHeaderListingItsInserts) {
+  const std::vector<std::string> Block = {
+      "0",  "BLOCK", "8",  "0",    "2",  "",  "70", "0",      "10", "0", "20", "0",
+      "30", "0",     "0",  "LINE", "8",  "0", "10", "0",      "20", "0", "30", "0",
+      "11", "1",     "21", "1",    "31", "0", "0",  "ENDBLK", "8",  "0"};
+  std::vector<std::string> B1 = Block, B2 = Block;
+  B1[5] = "B1";
+  B2[5] = "B2";
+  TDWGFile F =
+      WriteDXFAsDWG(DXFOf({{"BLOCKS", Joined({B1, B2})},
+                           {"ENTITIES", Joined({InsertGroups("B1", "0", "1", "1", "1"),
+                                                InsertGroups("B1", "10", "2", "2", "2"),
+                                                InsertGroups("B1", "20", "1", "2", "3"),
+                                                InsertGroups("B2", "30", "2", "3", "4")})}}));
+  std::vector<TRecord> Inserts = RecordsOf(F, 7, true);
+  ASSERT_EQ(Inserts.size(), 4u);
+  struct TScaleCase {
+    uint8_t BB;
+    std::vector<double> Values; // RD or DD as the form has them
+  };
+  const TScaleCase Cases[] = {{3, {}}, {2, {2}}, {1, {2, 3}}, {0, {2, 3, 4}}};
+  for (size_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    TkvDWGBits& B = Inserts[I].Data;
+    B.Read3BD();
+    ASSERT_EQ(B.ReadBB(), Cases[I].BB);
+    const std::vector<double>& V = Cases[I].Values;
+    if (Cases[I].BB == 2) EXPECT_EQ(B.ReadRD(), V[0]);
+    if (Cases[I].BB == 1) {
+      EXPECT_EQ(B.ReadDD(1.0), V[0]);
+      EXPECT_EQ(B.ReadDD(1.0), V[1]);
+    }
+    if (Cases[I].BB == 0) {
+      const double X = B.ReadRD();
+      EXPECT_EQ(X, V[0]);
+      EXPECT_EQ(B.ReadDD(X), V[1]);
+      EXPECT_EQ(B.ReadDD(X), V[2]);
+    }
+  }
+  // B1's header: three RC 1 before the RC 0, and the three inserts among its handles.
+  std::set<uint64_t> OfB1 = {Inserts[0].Handle, Inserts[1].Handle, Inserts[2].Handle};
+  bool Seen = false;
+  for (TRecord& H : RecordsOf(F, 49, false)) {
+    if (ReadName(H.Data) != "B1") continue;
+    Seen = true;
+    H.Data.ReadBit();
+    H.Data.ReadBS();
+    for (int I = 0; I < 6; ++I)
+      H.Data.ReadBit();
+    H.Data.Read3BD();
+    ReadName(H.Data);
+    int Ones = 0;
+    for (uint8_t R = H.Data.ReadRC(); R == 1 && Ones < 10; R = H.Data.ReadRC())
+      ++Ones;
+    EXPECT_EQ(Ones, 3);
+    int Listed = 0;
+    for (const TkvDWGHandle& X : H.Handles)
+      Listed += int(OfB1.count(X.Handle));
+    EXPECT_EQ(Listed, 3);
+  }
+  EXPECT_TRUE(Seen);
+}
+
+TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
+  auto Text = [](const std::string& AOblique) {
+    return std::vector<std::string>{"0",  "TEXT", "8",  "0", "10", "0", "20", "0",
+                                    "30", "0",    "40", "1", "1",  "x", "51", AOblique};
+  };
+  auto Vertex = [](const std::string& X, const std::string& S, const std::string& E) {
+    return std::vector<std::string>{"0", "VERTEX", "8", "0",  "10", X,    "20",
+                                    "0", "30",     "0", "40", S,    "41", E};
+  };
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES",
+        Joined({Text("100"),
+                Text("-100"),
+                Text("0"),
+                {"0", "POLYLINE", "8", "0", "66", "1", "10", "0", "20", "0", "30", "0", "70", "0"},
+                Vertex("0", "2", "2"),
+                Vertex("1", "2", "3"),
+                Vertex("2", "0", "3"),
+                {"0", "SEQEND", "8", "0"}})}}));
+  // Oblique angles fold into -85..85 degrees: 100 is -80, -100 is 80; none leaves the flag set.
+  std::vector<TRecord> Texts = RecordsOf(F, 1, true);
+  ASSERT_EQ(Texts.size(), 3u);
+  const double Expected[] = {-80, 80};
+  for (size_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    TkvDWGBits& B = Texts[I].Data;
+    const uint8_t Flags = B.ReadRC();
+    EXPECT_EQ(Flags & 0x03, 0x03); // elevation 0, no alignment point
+    EXPECT_EQ((Flags & 0x04) == 0, I < 2);
+    B.Read2RD();
+    B.ReadBE();
+    B.ReadBT();
+    if (I < 2) EXPECT_NEAR(B.ReadRD(), Expected[I] * M_PI / 180, 1e-12);
+  }
+  // Equal widths go as one negative BD, others as two.
+  std::vector<TRecord> Vertices = RecordsOf(F, 10, true);
+  ASSERT_EQ(Vertices.size(), 3u);
+  const std::vector<double> Widths[] = {{-2}, {2, 3}, {0, 3}};
+  for (size_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    TkvDWGBits& B = Vertices[I].Data;
+    B.ReadRC();
+    B.Read3BD();
+    std::vector<double> W{B.ReadBD()};
+    if (W[0] >= 0) W.push_back(B.ReadBD());
+    EXPECT_EQ(W, Widths[I]);
+  }
+}
+
+TEST(DWGRecords, ReferencesToRedlineAndAnonymousBlockNames) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"BLOCKS",
+        {"0",    "BLOCK", "8",  "0",  "2",      "REDLINE", "70", "0",  "10",    "0",  "20",
+         "0",    "30",    "0",  "0",  "ENDBLK", "8",       "0",  "0",  "BLOCK", "8",  "0",
+         "2",    "*U7",   "70", "1",  "10",     "0",       "20", "0",  "30",    "0",  "0",
+         "LINE", "8",     "0",  "10", "0",      "20",      "0",  "30", "0",     "11", "1",
+         "21",   "1",     "31", "0",  "0",      "ENDBLK",  "8",  "0"}},
+       {"ENTITIES", {"0",  "INSERT", "5",  "A0",  "8",  "Marks", "62", "3",      "2",  "REDLINE",
+                     "10", "4",      "20", "5",   "30", "0",     "0",  "INSERT", "5",  "A1",
+                     "8",  "0",      "2",  "*U7", "10", "0",     "20", "0",      "30", "0"}}}));
+  // The reference to REDLINE is an invisible point with its handle, layer and colour; the block
+  // itself is not written.
+  std::vector<TRecord> Points = RecordsOf(F, 27, true);
+  ASSERT_EQ(Points.size(), 1u);
+  EXPECT_EQ(Points[0].Handle, 0xA0u);
+  std::vector<std::string> Names;
+  for (TRecord& H : RecordsOf(F, 49, false))
+    Names.push_back(ReadName(H.Data));
+  EXPECT_EQ(std::count(Names.begin(), Names.end(), "REDLINE"), 0);
+  EXPECT_EQ(std::count(Names.begin(), Names.end(), "*U"), 1);
+  auto Back = ReopenDWG(F);
+  TkvDXFEntity* Mark = Back->GetConverter()->FindEntityByHandle(0xA0);
+  ASSERT_NE(Mark, nullptr);
+  EXPECT_EQ(Mark->GetEntType(), cePoint);
+  EXPECT_FALSE(Mark->GetVisible());
+  EXPECT_EQ(Mark->GetLayer()->GetName(), "Marks");
+  EXPECT_EQ(Mark->GetColorCAD().Color, 3u);
+  // The anonymous block is still referenced by its insert.
+  TkvDXFEntity* Ref = Back->GetConverter()->FindEntityByHandle(0xA1);
+  ASSERT_NE(Ref, nullptr);
+  ASSERT_NE(Ref->GetInsertBlock(), nullptr);
+  EXPECT_EQ(Ref->GetInsertBlock()->GetCount(), 1);
+}
+
+TEST(DWGRecords, FullEllipsesAndEmptyLightWeightPolylines) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES", {"0", "ELLIPSE",    "8", "0",  "10", "1",  "20",  "2",  "30",  "0",  "11",
+                     "4", "21",         "0", "31", "0",  "40", "0.5", "41", "1.5", "42", "1.5",
+                     "0", "ELLIPSE",    "8", "0",  "10", "0",  "20",  "0",  "30",  "0",  "11",
+                     "2", "21",         "0", "31", "0",  "40", "0.5", "41", "0",   "42", "1",
+                     "0", "LWPOLYLINE", "8", "0",  "90", "0",  "70",  "0"}}}));
+  // Equal start and end angles make a full ellipse; others keep their angles.
+  std::vector<TRecord> Ellipses = RecordsOf(F, 35, true);
+  ASSERT_EQ(Ellipses.size(), 2u);
+  for (size_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    TkvDWGBits& B = Ellipses[I].Data;
+    B.Read3BD();
+    B.Read3BD();
+    B.Read3BD();
+    EXPECT_EQ(B.ReadBD(), 0.5);
+    const double Start = B.ReadBD(), End = B.ReadBD();
+    EXPECT_EQ(Start, 0.0);
+    if (I == 0) EXPECT_NEAR(End, 2 * M_PI, 1e-12);
+    if (I == 1) EXPECT_LT(End, 2.0); // a part: one radian of parameter, as an angle
+  }
+  // A light-weight polyline without vertices writes two points at the origin.
+  std::vector<TRecord> Polylines = RecordsOf(F, 77, true);
+  ASSERT_EQ(Polylines.size(), 1u);
+  TkvDWGBits& B = Polylines[0].Data;
+  EXPECT_EQ(B.ReadBS(), 0);
+  EXPECT_EQ(B.ReadBL(), 2u);
+  EXPECT_EQ(B.Read2RD().X, 0.0);
+  EXPECT_EQ(B.ReadDD(0), 0.0);
+  EXPECT_EQ(B.ReadDD(0), 0.0);
+}
+
+TEST(DWGRecords, AnOpenClipBoundaryRepeatsItsFirstPoint) {
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES", {"0",  "WIPEOUT", "8",  "0",   "90", "0",    "10", "0",  "20",  "0",  "30",
+                     "0",  "11",      "1",  "21",  "0",  "31",   "0",  "12", "0",   "22", "1",
+                     "32", "0",       "13", "1",   "23", "1",    "70", "7",  "280", "1",  "281",
+                     "50", "282",     "50", "283", "0",  "71",   "2",  "91", "3",   "14", "-0.5",
+                     "24", "-0.5",    "14", "0.5", "24", "-0.5", "14", "0",  "24",  "0.5"}}}));
+  std::vector<TRecord> W = RecordsOf(F, F.Writer->ClassNumber("WIPEOUT"), true);
+  ASSERT_EQ(W.size(), 1u);
+  TkvDWGBits& B = W[0].Data;
+  B.ReadBL();
+  for (int I = 0; I < 3; ++I)
+    B.Read3BD();
+  B.Read2RD();
+  B.ReadBS();
+  B.ReadBit();
+  for (int I = 0; I < 3; ++I)
+    B.ReadRC();
+  ASSERT_EQ(B.ReadBS(), 2);
+  ASSERT_EQ(B.ReadBL(), 4u);
+  std::vector<TFPoint> P;
+  for (int I = 0; I < 4; ++I)
+    P.push_back(B.Read2RD());
+  EXPECT_EQ(P[3].X, P[0].X);
+  EXPECT_EQ(P[3].Y, P[0].Y);
+  EXPECT_NE(P[2].X, P[0].X);
 }

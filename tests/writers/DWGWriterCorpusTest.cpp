@@ -10,14 +10,27 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestSupportInk.h"
 #include "WritersTestSupport.h"
+#include "foundation/kvColors.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/BrepEntity.h"
+#include "model/entities/Insert.h"
+#include "model/entities/MText.h"
+#include "model/entities/Proxy.h"
+#include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
 #include "platform/Clock.h"
+#include "platform/DC.h"
 #include "platform/Streams.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/kvDirectExport.h"
 
 namespace {
 
@@ -44,11 +57,20 @@ std::map<std::string, int> SourceCounts(TkvCADImage& P) {
   for (TkvDXFLayout* L : {P.GetLayout(0), Paper}) {
     TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
     if (!B) continue;
+    auto Count = [&C](TkvDXFEntity* E) {
+      auto It = RecordNames().find(E->GetEntType() & 0x7F);
+      if (It != RecordNames().end()) ++C[It->second];
+    };
     for (int32_t I = 0; I < B->GetCount(); ++I) {
       TkvDXFEntity* E = B->GetEntity(I);
       if (!E) continue;
-      auto It = RecordNames().find(E->GetEntType() & 0x7F);
-      if (It != RecordNames().end()) ++C[It->second];
+      // Proxies and ACIS bodies go out as the entities they hold.
+      if (EntityCast<TkvDXFProxy>(E) || EntityCast<TkvDXFACISEntity>(E)) {
+        for (int32_t J = 0; J < E->GetCount(); ++J)
+          if (TkvDXFEntity* Member = E->GetEntity(J)) Count(Member);
+        continue;
+      }
+      Count(E);
     }
   }
   return C;
@@ -67,6 +89,234 @@ std::string CommandOutput(const std::string& ACommand) {
 
 } // namespace
 
+// Entity by entity: the drawing our reader reopens against the one written.
+namespace dwgback {
+
+int KindOf(const TkvDXFEntity* E) {
+  return E->GetEntType() & 0x7F;
+}
+
+bool Near(double A, double B) {
+  if (std::fabs(A) > 1e300 && std::fabs(B) > 1e300) return true;
+  return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::fabs(A));
+}
+
+bool NearPoint(const TFPoint& A, const TFPoint& B) {
+  return Near(A.X, B.X) && Near(A.Y, B.Y) && Near(A.Z, B.Z);
+}
+
+std::string Upper(std::string S) {
+  for (char& C : S)
+    C = char(std::toupper(static_cast<unsigned char>(C)));
+  return S;
+}
+
+std::string LayerOf(const TkvDXFEntity* E) {
+  const TkvDXFLayer* L = E->GetLayer();
+  return L ? Upper(L->GetName()) : "0";
+}
+
+// A colour as the file holds it: a palette index (RGB colours take the nearest one).
+int32_t ColorIndexOf(const TkvDXFEntity* E) {
+  const TkvColorCAD& C = E->GetColorCAD();
+  return C.Active == acIndexColor ? int32_t(C.Color) : ColorCADToIndexEx(C, true);
+}
+
+// The point that places the entity. An aligned text is placed by its alignment point: the record
+// takes the start point that alignment gives as its insertion point.
+TFPoint PointOf(const TkvDXFEntity* E) {
+  if (auto* T = dynamic_cast<const TkvDXFText*>(E);
+      T && T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0))
+    return T->GetPoint1();
+  auto* V = dynamic_cast<const TkvDXFCustomVertex*>(E);
+  return V ? V->GetPoint() : TFPoint{};
+}
+
+// The text as the record holds it: "^I" and "^J", in either case, are a tab and a line feed.
+std::string TextOf(const TkvDXFEntity* E) {
+  std::string S = TkvCADDirectExport::GetEntityText(E);
+  for (size_t I = 0; I + 1 < S.size(); ++I)
+    if (S[I] == '^' && (S[I + 1] == 'i' || S[I + 1] == 'j')) S[I + 1] = char(S[I + 1] - 32);
+  return S;
+}
+
+// A multi-line text in columns: R2000 has no columns, so its box is the column layout's.
+bool InColumns(const TkvDXFEntity* E) {
+  auto* M = dynamic_cast<const TkvDXFMText*>(E);
+  return M && KindOf(E) == ceMText && M->GetColumns() && M->GetColumns()->Type != 0;
+}
+
+std::string Text(const char* AFormat, double A, double B) {
+  char S[128];
+  std::snprintf(S, sizeof S, AFormat, A, B);
+  return S;
+}
+
+// What the writer writes in another form on purpose; such an entity of the original stands for
+// any entities read back (none included).
+const char* ChangedByDesign(const TkvDXFEntity* E) {
+  const int K = KindOf(E);
+  if (K == ceRegion || K == ceBody || K == ce3DSolid || K == ceIges || K == ceStep || K == ceBrep ||
+      K == ceFlatPoly || K == ceFlatPoly3D || K == ceProxy || K == ceFlatHatch || K == ceSurface ||
+      K == ceSolidObject)
+    return "complex entities are written as the members of their substitute groups";
+  if (K == ceACADTable) return "tables are written as inserts of their block";
+  // Not the writer's: the DWG reader has no reader of VIEWPORT entities yet.
+  if (K == ceViewport) return "viewport entities (not read by our DWG reader yet)";
+  if (auto* I = dynamic_cast<const TkvDXFInsert*>(E)) {
+    TkvDXFBlock* B = I->GetBlock();
+    if ((K == ceInsert || K == ceDimension) && !B) return "references without a block";
+    if (B && TkvCADDirectExport::IsRedlineName(B->GetName()))
+      return "references to REDLINE are invisible points";
+  }
+  return nullptr;
+}
+
+// Why the entity read back does not stand for the original, or "" when it does.
+std::string Mismatch(const TkvDXFEntity* A, const TkvDXFEntity* B) {
+  if (KindOf(A) != KindOf(B))
+    return "kind " + std::to_string(KindOf(A)) + " read back as " + std::to_string(KindOf(B));
+  if (LayerOf(A) != LayerOf(B)) return "layer " + LayerOf(A) + " / " + LayerOf(B);
+  if (ColorIndexOf(A) != ColorIndexOf(B))
+    return "colour " + std::to_string(ColorIndexOf(A)) + " / " + std::to_string(ColorIndexOf(B));
+  if (TextOf(A) != TextOf(B)) return "text " + TextOf(A) + " / " + TextOf(B);
+  // A 2D polyline's point holds its elevation, which files of R12 leave in the vertices: the
+  // box says where it is.
+  if (KindOf(A) != cePolyline && !NearPoint(PointOf(A), PointOf(B)))
+    return Text("point x %.17g / %.17g", PointOf(A).X, PointOf(B).X) +
+           Text(", y %.17g / %.17g", PointOf(A).Y, PointOf(B).Y);
+  if (InColumns(A)) return {};
+  const TFRect R = A->GetBox(), T = B->GetBox();
+  if (!NearPoint(R.TopLeft(), T.TopLeft()) || !NearPoint(R.BottomRight(), T.BottomRight())) {
+    std::string S = "box";
+    for (int I = 0; I < 6; ++I)
+      S += Text(" %.17g/%.17g", R[I], T[I]);
+    return S;
+  }
+  return {};
+}
+
+struct TReadBack {
+  std::vector<std::string> Diffs;
+  std::set<std::string> Used; // the reasons met of ChangedByDesign
+  int32_t Compared = 0;
+  std::set<const TkvDXFEntity*> Blocks; // anonymous blocks compared through their references
+};
+
+// The entities of two blocks (or layouts), matched by handle (the writer keeps them), else by
+// what they are; their children (vertices, attributes) in order.
+void CompareEntities(const std::string& AWhere, const TkvDXFEntity* A, const TkvDXFEntity* B,
+                     TReadBack& R) {
+  const int32_t N = A ? A->GetCount() : 0, M = B ? B->GetCount() : 0;
+  std::map<uint64_t, int32_t> ByHandle;
+  for (int32_t J = 0; J < M; ++J)
+    ByHandle.emplace(B->GetEntity(J)->GetHandle(), J);
+  std::vector<bool> Taken(size_t(M), false);
+  bool Changed = false;
+  for (int32_t I = 0; I < N; ++I) {
+    const TkvDXFEntity* E = A->GetEntity(I);
+    if (const char* Why = ChangedByDesign(E)) {
+      R.Used.insert(Why);
+      Changed = true;
+      if (auto It = ByHandle.find(E->GetHandle()); It != ByHandle.end())
+        Taken[size_t(It->second)] = true;
+      continue;
+    }
+    int32_t Found = -1;
+    std::string Why = "not read back";
+    if (auto It = ByHandle.find(E->GetHandle());
+        It != ByHandle.end() && !Taken[size_t(It->second)]) {
+      Why = Mismatch(E, B->GetEntity(It->second));
+      if (Why.empty()) Found = It->second;
+    }
+    for (int32_t J = 0; J < M && Found < 0; ++J)
+      if (!Taken[size_t(J)] && Mismatch(E, B->GetEntity(J)).empty()) Found = J;
+    char H[24];
+    std::snprintf(H, sizeof H, "%llX", static_cast<unsigned long long>(E->GetHandle()));
+    if (Found < 0) {
+      R.Diffs.push_back(AWhere + " entity " + H + " (kind " + std::to_string(KindOf(E)) +
+                        "): " + Why);
+      continue;
+    }
+    Taken[size_t(Found)] = true;
+    ++R.Compared;
+    const TkvDXFEntity* F = B->GetEntity(Found);
+    // The reader names anonymous blocks anew: they are compared where they are referenced.
+    TkvDXFEntity *BA = E->GetInsertBlock(), *BB = F->GetInsertBlock();
+    if (BA && BB && BA->GetName().starts_with("*") && R.Blocks.insert(BA).second)
+      CompareEntities(AWhere + " > block " + BA->GetName(), BA, BB, R);
+    if (KindOf(E) == ceInsert || KindOf(E) == cePolyline || KindOf(E) == ceDimension) continue;
+    if (E->GetCount() != F->GetCount())
+      R.Diffs.push_back(AWhere + " entity " + H + ": " + std::to_string(E->GetCount()) +
+                        " children, " + std::to_string(F->GetCount()) + " read back");
+  }
+  for (int32_t J = 0; J < M; ++J)
+    if (!Taken[size_t(J)] && !Changed)
+      R.Diffs.push_back(AWhere + " extra entity, kind " + std::to_string(KindOf(B->GetEntity(J))));
+}
+
+TReadBack Compare(TkvCADImage& AOriginal, TkvCADImage& ABack) {
+  TReadBack R;
+  std::map<std::string, TkvDXFLayout*> Layouts;
+  for (int32_t I = 0; I < ABack.GetLayoutsCount(); ++I)
+    Layouts.emplace(Upper(ABack.GetLayout(I)->GetName()), ABack.GetLayout(I));
+  for (int32_t I = 0; I < AOriginal.GetLayoutsCount(); ++I) {
+    TkvDXFLayout* L = AOriginal.GetLayout(I);
+    const auto It = Layouts.find(Upper(L->GetName()));
+    if (It == Layouts.end()) {
+      R.Diffs.push_back("layout " + L->GetName() + " not read back");
+      continue;
+    }
+    CompareEntities("layout " + L->GetName(), L->GetPaperSpaceBlock(),
+                    It->second->GetPaperSpaceBlock(), R);
+  }
+  TkvDXFConverter* Back = ABack.GetConverter();
+  if (TkvDXFGroup* Blocks = AOriginal.GetConverter()->GetSection(csBlocks))
+    for (TkvDXFEntity* E : *Blocks) {
+      auto* B = dynamic_cast<TkvDXFBlock*>(E);
+      if (!B || B->GetLayout() || TkvCADDirectExport::IsRedlineName(B->GetName())) continue;
+      // Spaces are compared through their layouts, anonymous blocks through their references.
+      if (B->GetName().starts_with("*") || B->GetName().starts_with("$")) continue;
+      TkvDXFBlock* C = Back->BlockByName(B->GetName());
+      if (!C) {
+        R.Diffs.push_back("block " + B->GetName() + " not read back");
+        continue;
+      }
+      CompareEntities("block " + B->GetName(), B, C, R);
+    }
+  return R;
+}
+
+// What our DWG reader does not read yet of files the peer reads whole (dwgread lists the layouts
+// and their entities): paper layouts whose block records share the name "*PAPER_SPACE", which
+// the writer gives every extra paper space.
+const std::map<std::string, std::set<std::string>>& KnownReaderGaps() {
+  static const std::map<std::string, std::set<std::string>> K = {
+      {"text.dxf", {"layout Layout1 not read back", "layout Layout2 not read back"}},
+      {"xclip.dxf", {"layout Layout1 not read back", "layout Layout2 not read back"}}};
+  return K;
+}
+
+// The model space in the frame of a reference picture (at a quarter of its size: both pictures
+// compared are ours), colour 7 black on white, lines one pixel wide.
+std::unique_ptr<TDC> DrawModelIn(TkvCADImage& P, const kvtest::TFrame& F) {
+  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
+  P.SetBackgroundColor(0xFFFFFF);
+  P.SetDefaultColor(0);
+  P.SetIsShowLineWeight(false);
+  const double S = F.Width / (F.XMax - F.XMin);
+  TFMatrix M = MakeScaleMatrix(S, -S, S);
+  M = MultiplyMatrices(MakeTranslationMatrix(-F.XMin, -F.YMax, 0), M);
+  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
+  P.SetDrawMatrix(M);
+  auto C = std::make_unique<TDC>(F.Width, F.Height);
+  C->SetAntialias(false);
+  P.Draw(*C, {0, 0, F.Width, F.Height});
+  return C;
+}
+
+} // namespace dwgback
+
 TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
   const fs::path Out = fs::path(KV_TEST_OUTPUT_DIR) / "dwg_writer";
   fs::remove_all(Out);
@@ -76,6 +326,8 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
     Files.push_back(F);
   std::map<std::string, std::map<std::string, int>> Expected;
   int Written = 0;
+  std::set<std::string> ReadBackUsed;
+  int Framed = 0;
   for (const fs::path& File : Files) {
     SCOPED_TRACE(File.filename().string());
     std::unique_ptr<TkvCADImage> P;
@@ -111,8 +363,37 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
     auto R = NewCADImage<TkvDWGImage>();
     S.SetPosition(0);
     EXPECT_NO_THROW(R->LoadFromStream(S));
+    const dwgback::TReadBack Back = dwgback::Compare(*P, *R);
+    ReadBackUsed.insert(Back.Used.begin(), Back.Used.end());
+    std::string Diffs;
+    const auto Gaps = dwgback::KnownReaderGaps().find(File.filename().string());
+    for (size_t I = 0; I < Back.Diffs.size() && I < 20; ++I)
+      if (Gaps == dwgback::KnownReaderGaps().end() || !Gaps->second.count(Back.Diffs[I]))
+        Diffs += Back.Diffs[I] + "\n";
+    EXPECT_EQ(Diffs, "") << Back.Diffs.size() << " differences, " << Back.Compared
+                         << " entities alike";
+    // Drawn in the frame of the corpus reference, the reopened drawing looks like the original.
+    kvtest::TFrame Frame;
+    const fs::path Json = kvtest::CorpusRoot() / "ref" / "dxf" / (File.stem().string() + ".json");
+    if (File.extension() != ".dxf" || !fs::exists(Json) || !kvtest::ReadFrame(Json, Frame))
+      continue;
+    Frame.Width /= 4;
+    Frame.Height /= 4;
+    if (Frame.Width <= 0 || Frame.Height <= 0) continue;
+    const std::unique_ptr<TDC> Original = dwgback::DrawModelIn(*P, Frame);
+    const std::unique_ptr<TDC> Drawn = dwgback::DrawModelIn(*R, Frame);
+    const kvtest::TInkScore Score = kvtest::InkIoU(*Drawn, *Original, 1);
+    ++Framed;
+    if (Score.IoU < 0.9) {
+      Original->SaveToPngFile((Out / (Name + "_original.png")).string());
+      Drawn->SaveToPngFile((Out / (Name + "_reopened.png")).string());
+    }
+    EXPECT_GE(Score.IoU, 0.9) << "precision " << Score.Precision << " recall " << Score.Recall;
   }
   EXPECT_GT(Written, 40);
+  EXPECT_GT(Framed, 20);
+  for (const std::string& Why : ReadBackUsed)
+    std::printf("written in another form by design: %s\n", Why.c_str());
   // The peer tools, over every written file at once.
   std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dwg_peer_check.py " +
                         kvtest::CorpusRoot().parent_path().string() + "/tools/peers";

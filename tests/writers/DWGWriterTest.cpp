@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "WritersTestSupport.h"
 #include "foundation/ExtData.h"
@@ -16,6 +17,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Proxy.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
@@ -106,6 +108,37 @@ protected:
     return std::make_unique<TKeepingReader>(GetConverter(), AStream);
   }
 };
+
+// A line carrying extended data of two applications, one of them not "ACAD".
+class TXDataLine : public TkvDXFLine {
+public:
+  bool GetExtData(TkvCADExtendedData* AData) override {
+    if (!AData) return false;
+    AData->AddString(1001, "KVTEST", 1001);
+    AData->AddString(1000, "hi", 1000);
+    AData->AddInt16(1070, 7, 1070);
+    AData->AddString(1001, "ACAD", 1001);
+    AData->AddDouble(1040, 2.5, 1040);
+    return true;
+  }
+};
+
+// The APPID records written, name to handle.
+std::map<std::string, uint64_t> AppIDsOf(const TWritten& W) {
+  std::map<std::string, uint64_t> R;
+  TkvDWGCreatedElements& Map = W.Writer->GetObjectsMap();
+  for (int32_t I = 0; I < Map.Count(); ++I) {
+    TkvDWGBits B = RecordOf(W, Map.GetElement(I).Handle);
+    if (B.ReadBS() != 67) continue;
+    B.ReadRL();
+    uint8_t Code = 0;
+    const uint64_t H = B.ReadHandle(Code, 0);
+    EXPECT_EQ(B.ReadBS(), 0); // no extended data of its own
+    B.ReadBL();               // reactors
+    R[B.ReadT(1252, false)] = H;
+  }
+  return R;
+}
 
 } // namespace
 
@@ -330,4 +363,78 @@ TEST(DWGWriter, TheLineRecordBitByBit) {
       EXPECT_EQ(H, E.Handle);
     }
   }
+}
+
+TEST(DWGWriter, ExtendedDataGoesUnderTheAPPIDOfItsApplication) {
+  auto P = kvtest::NewDrawing();
+  auto L = MakeEntity<TXDataLine>();
+  L->SetPoint1({1, 1, 0});
+  TkvDXFLine* Line = AddToModel(*P, std::move(L));
+  const TWritten W = SaveDWG(P.get());
+  ASSERT_EQ(W.Writer->GetXDataAppName(), "");
+  const std::map<std::string, uint64_t> Apps = AppIDsOf(W);
+  ASSERT_TRUE(Apps.count("KVTEST"));
+  ASSERT_TRUE(Apps.count("ACAD"));
+  TkvDWGBits R = RecordOf(W, Line->GetHandle());
+  EXPECT_EQ(R.ReadBS(), 19);
+  R.ReadRL();
+  uint8_t Code = 0;
+  R.ReadHandle(Code, 0);
+  // One block per application: BS size, the APPID handle (hard pointer), the items.
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> Blocks;
+  for (uint16_t Size = R.ReadBS(); Size != 0 && Blocks.size() < 4; Size = R.ReadBS()) {
+    const uint64_t App = R.ReadHandle(Code, 0);
+    EXPECT_EQ(Code, 5);
+    std::vector<uint8_t> Items(Size);
+    R.ReadBytes(Items.data(), Size);
+    Blocks.emplace_back(App, std::move(Items));
+  }
+  ASSERT_EQ(Blocks.size(), 2u);
+  EXPECT_EQ(Blocks[0].first, Apps.at("KVTEST"));
+  // 1000 "hi" (RS length, RC code page, bytes), then 1070 7.
+  const std::vector<uint8_t> First = {0, 2, 0, Blocks[0].second.at(3), 'h', 'i', 70, 7, 0};
+  EXPECT_EQ(Blocks[0].second, First);
+  EXPECT_EQ(Blocks[1].first, Apps.at("ACAD"));
+  TkvDWGBits Acad = TkvDWGBits::CreateFromMemory(Blocks[1].second);
+  EXPECT_EQ(Acad.ReadRC(), 40);
+  EXPECT_EQ(Acad.ReadRD(), 2.5);
+  // Our reader steps over both blocks to the line.
+  auto Back = Reopen(W.Bytes);
+  TkvDXFEntity* Read = Back->GetConverter()->FindEntityByHandle(Line->GetHandle());
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Read->GetEntType(), ceLine);
+}
+
+TEST(DWGWriter, EntitiesWithoutARecordBecomeInvisiblePointsKeepingTheirHandles) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFLayer* Walls = P->GetConverter()->LayerByName("Walls");
+  // A proxy with nothing to stand in for it, and a kind without a record (a surface) between two
+  // lines: its neighbours link to its handle, so it must be there.
+  std::vector<TkvDXFEntity*> Made;
+  auto First = MakeEntity<TkvDXFLine>();
+  First->SetPoint1({1, 0, 0});
+  AddToModel(*P, std::move(First));
+  auto X = MakeEntity<TkvDXFProxy>();
+  X->SetLayer(Walls);
+  Made.push_back(AddToModel(*P, std::move(X)));
+  auto S = MakeEntity<TkvDXFSurface>();
+  S->SetLayer(Walls);
+  Made.push_back(AddToModel(*P, std::move(S)));
+  auto Last = MakeEntity<TkvDXFLine>();
+  Last->SetPoint1({2, 0, 0});
+  AddToModel(*P, std::move(Last));
+  const TWritten W = SaveDWG(P.get());
+  auto Back = Reopen(W.Bytes);
+  for (TkvDXFEntity* E : Made) {
+    SCOPED_TRACE(E->GetEntType());
+    TkvDWGBits R = RecordOf(W, E->GetHandle());
+    EXPECT_EQ(R.ReadBS(), 27);
+    TkvDXFEntity* Read = Back->GetConverter()->FindEntityByHandle(E->GetHandle());
+    ASSERT_NE(Read, nullptr);
+    EXPECT_EQ(Read->GetEntType(), cePoint);
+    EXPECT_FALSE(Read->GetVisible());
+    ASSERT_NE(Read->GetLayer(), nullptr);
+    EXPECT_EQ(Read->GetLayer()->GetName(), "Walls");
+  }
+  EXPECT_EQ(Back->GetConverter()->GetModelLayout()->GetPaperSpaceBlock()->GetCount(), 4);
 }

@@ -4,6 +4,7 @@
 #include "foundation/Properties.h"
 #include "model/DXFEntityDocument.h"
 #include "model/entities/Material.h"
+#include "model/kvEntitySupportObjects.h"
 
 // ---- TkvDXFXRecord ----
 
@@ -105,7 +106,24 @@ KV_ENTITY_CLASS_IMPL(TkvDXFScale, TkvDXFOwneredItem)
 
 KV_ENTITY_CLASS_IMPL(TkvDXFObjectContextData, TkvDXFOwneredItem)
 
-TkvDXFObjectContextData::TkvDXFObjectContextData() : FScaleItem(std::make_unique<TkvTableItem>()) {}
+namespace {
+
+// The link to the scale: the scale belongs to another dictionary, which may free it first (as
+// the objects section is emptied); a link to a freed scale is dropped without touching it.
+class TContextScaleLink : public TkvTableItem {
+public:
+  void Drop() {
+    if (FItem && !IsDXFEntityObject(FItem))
+      FItem = nullptr;
+    else
+      SetItem(nullptr);
+  }
+};
+
+} // namespace
+
+TkvDXFObjectContextData::TkvDXFObjectContextData()
+    : FScaleItem(std::make_unique<TContextScaleLink>()) {}
 
 TkvDXFObjectContextData::~TkvDXFObjectContextData() = default;
 
@@ -119,7 +137,7 @@ void TkvDXFObjectContextData::SetScale(TkvDXFScale* Value) {
 
 void TkvDXFObjectContextData::ReleaseLinks() {
   TkvDXFOwneredItem::ReleaseLinks();
-  if (FScaleItem) FScaleItem->SetItem(nullptr);
+  if (FScaleItem) static_cast<TContextScaleLink&>(*FScaleItem).Drop();
 }
 
 void TkvDXFObjectContextData::FreeOwnedData() {

@@ -11,7 +11,9 @@
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/Fill.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/kv2DCurve.h"
 
 #include "platform/Text.h"
 
@@ -205,6 +207,30 @@ bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
   return true;
 }
 
+// The entity's outline as one boundary path of a style fill (generated points, repeats left out).
+bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
+  auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
+  if (!P) return false;
+  const TFPointList& Points = P->GetPolyPoints();
+  if (Points.GetCount() == 0) return false;
+  Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
+  if (!Path) return false;
+  auto* Edge = Path->AddNew<Tkv2DPolyline>();
+  TF2DPoint First{}, Last{};
+  int32_t N = 0;
+  for (int32_t I = 0; I < Points.GetCount(); ++I) {
+    const TFPoint& Q = Points.List()[I];
+    const TF2DPoint V{Q.X, Q.Y};
+    if (N > 0 && std::fabs(Last.X - V.X) <= 1e-9 && std::fabs(Last.Y - V.Y) <= 1e-9) continue;
+    if (N == 0) First = V;
+    Edge->AddVertex(V);
+    Last = V;
+    ++N;
+  }
+  Edge->SetClosed(std::fabs(First.X - Last.X) > 1e-9 || std::fabs(First.Y - Last.Y) > 1e-9);
+  return true;
+}
+
 } // namespace
 
 void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
@@ -226,8 +252,21 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
 void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
   if (!IsVisible() || GetOpacity() == 0) return;
   const TkvFillColor F = GetFillColor();
-  // Gradient and pattern styles are not read yet: such a fill draws nothing.
-  if (F.IsStyle || F.Color == svgDefaults::cNone) return;
+  if (F.IsStyle) {
+    // A gradient or pattern: one fill bounded by every outline of the list.
+    if (!F.Style) return;
+    auto Fill = MakeEntity<TkvCADFill>();
+    Fill->SetSolidFill(true);
+    Fill->SetStyleFill(F.Style);
+    bool Any = false;
+    for (TkvDXFEntity* E : AList)
+      Any = AddStyleFillBoundary(*Fill, E) || Any;
+    if (!Any) return;
+    Fill->SetLayer(GetLayer());
+    AddGenerated(std::move(Fill), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+    return;
+  }
+  if (F.Color == svgDefaults::cNone) return;
   auto P = MakeEntity<TkvCADPolyPolygon>();
   bool Any = false;
   for (TkvDXFEntity* E : AList)

@@ -1,5 +1,8 @@
 #include "readers/svg_dwf_stl/SVGImage.h"
 
+#include <algorithm>
+
+#include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvZip.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -9,6 +12,7 @@
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
+#include "render/kvSelection.h"
 
 KV_CADIMAGE_CLASS_IMPL(TkvSVGImage, TkvVectorImage)
 
@@ -79,5 +83,76 @@ void TkvSVGImage::ApplyLineWeight(TkvDXFEntity* AEntity) {
     if (I->GetOwnerInsert() == I) break;
   }
   if (!Svg) return;
-  ApplyScaledLineWeight(AEntity, Svg->GetVectorEffect() == 0, 1.0);
+  if (ApplyScaledLineWeight(AEntity, Svg->GetVectorEffect() == 0, 1.0) <= 1) return;
+  // Wide strokes end and join as the element says: butt, round, square; miter, round, bevel.
+  static constexpr uint32_t cCaps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE};
+  static constexpr uint32_t cJoins[] = {PS_JOIN_MITER, PS_JOIN_ROUND, PS_JOIN_BEVEL};
+  ApplyPenStyle(cCaps[std::min<uint8_t>(Svg->GetStrokeLineCap(), 2)] |
+                    cJoins[std::min<uint8_t>(Svg->GetStrokeLineJoin(), 2)],
+                Svg->GetStrokeMiterlimit());
+}
+
+namespace {
+
+TkvSVGGroup* ClippedSVGGroup(TkvDXFEntity* AEntity) {
+  auto* G = dynamic_cast<TkvSVGGroup*>(AEntity);
+  return G && G->HasClip() ? G : nullptr;
+}
+
+} // namespace
+
+Region TkvSVGImage::GroupClipRegion(const TkvSVGGroup& AGroup) {
+  const TFMatrix Saved = FDraw.Matrix;
+  TScopeExit Back([this, Saved] { FDraw.Matrix = Saved; });
+  auto PolygonRegion = [this](const std::vector<TFPoint>& APolygon) {
+    std::vector<TPoint> Pts;
+    Pts.reserve(APolygon.size());
+    for (const TFPoint& P : APolygon)
+      Pts.push_back(GetPoint(P));
+    return Region::FromPolygon(Pts.data(), Pts.size(), WINDING);
+  };
+  if (AGroup.HasViewBox()) {
+    const TkvViewBox V = AGroup.GetViewBox();
+    return PolygonRegion({{0, 0, 0}, {V.Width, 0, 0}, {V.Width, V.Height, 0}, {0, V.Height, 0}});
+  }
+  // The outlines are in the group's own units.
+  FDraw.Matrix = MultiplyMatrices(AGroup.GetMatrix(), Saved);
+  Region R;
+  for (const std::vector<TFPoint>& P : AGroup.GetClipPoints())
+    R = R ^ PolygonRegion(P);
+  return R;
+}
+
+int32_t TkvSVGImage::DoDraw(TkvDXFEntity* AEntity) {
+  TkvSVGGroup* G = ClippedSVGGroup(AEntity);
+  if (!G) return TkvVectorImage::DoDraw(AEntity);
+  const int32_t R = TkvVectorImage::DoDraw(AEntity);
+  TSVGClipState S;
+  S.SavedDC = SaveOutputState(AEntity);
+  if (FIsIterator)
+    ClipByRegion(AEntity, GroupClipRegion(*G));
+  else if (CanUseSelectionMatrix() || DrawCanvas()) {
+    S.Previous = ApplyClipRegion(AEntity, GroupClipRegion(*G), false);
+    S.Applied = true;
+  }
+  FRegions.push_back(std::move(S));
+  return R;
+}
+
+int32_t TkvSVGImage::DoFinish(TkvDXFEntity* AEntity) {
+  if (!ClippedSVGGroup(AEntity)) return TkvVectorImage::DoFinish(AEntity);
+  const int32_t R = TkvVectorImage::DoFinish(AEntity);
+  if (FRegions.empty()) return R;
+  TSVGClipState S = std::move(FRegions.back());
+  FRegions.pop_back();
+  RestoreOutputState(AEntity, S.SavedDC);
+  if (S.Applied && !FIsIterator) {
+    const Region* Previous = S.Previous ? &*S.Previous : nullptr;
+    if (TkvSelectionMatrix* Sel = UsableMatrix()) {
+      Sel->GetHandle().SelectClipRgn(Previous);
+      Sel->GetHandle().GetClipBox(FDrawRect);
+    }
+    if (DrawCanvas()) SelectCanvasClipRegion(Previous);
+  }
+  return R;
 }

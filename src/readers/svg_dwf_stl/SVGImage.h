@@ -2,8 +2,13 @@
 // The SVG picture: opens SVG and gzip-packed SVGZ files (a stream that starts with the gzip
 // magic is unpacked whatever its name) into a document of SVG pixels, Y up.
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "platform/Region.h"
 #include "render/CADImageBases.h"
+
+class TkvSVGGroup;
 
 class TkvSVGImage : public TkvVectorImage {
   KV_CADIMAGE_CLASS(TkvSVGImage)
@@ -15,6 +20,21 @@ public:
   TPolyFillMode GetPolyFillMode() const override { return WINDING; }
   // The stroke's own width, scaled with the drawing unless it is a non-scaling stroke.
   void ApplyLineWeight(TkvDXFEntity* AEntity) override;
+  // A group with a view box or clip outlines clips what it holds; the clip before it comes back
+  // when it is finished.
+  int32_t DoDraw(TkvDXFEntity* AEntity) override;
+  int32_t DoFinish(TkvDXFEntity* AEntity) override;
+
+private:
+  struct TSVGClipState {
+    int32_t SavedDC = 0;
+    bool Applied = false;
+    std::optional<Region> Previous;
+  };
+  // The device region of the group's view box or outlines (exclusive or of several).
+  Region GroupClipRegion(const TkvSVGGroup& AGroup);
+
+  std::vector<TSVGClipState> FRegions;
 };
 
 // The process's SVG clipboard format ("Brenmoor SVG Image").

@@ -1,7 +1,10 @@
 // The element nodes of the SVG reader: the parser builds the tree from these classes, and each
 // node makes the SVG element of its tag, styled by its attributes and the style sheets.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +17,14 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/BasePolyline.h"
+#include "model/entities/StyleFill.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGShapes.h"
 #include "readers/svg_dwf_stl/SVGTextEnt.h"
 #include "readers/svg_dwf_stl/SVGValues.h"
 
@@ -249,11 +255,14 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
     E.SetVectorEffect(ParseVectorEffect(AValue));
     break;
   case idFill: {
-    // Gradients and patterns are not read yet: a url() fill is black.
-    if (!ParseURL(AValue).empty())
-      E.SetFillColor(TkvFillColor::OfColor(0));
-    else
+    // A reference to no gradient or pattern is black.
+    const std::string Ref = ParseURL(AValue);
+    if (Ref.empty())
       E.SetFillColor(TkvFillColor::OfColor(ParseSVGColor(TrimView(AValue))));
+    else if (TkvCADStyleFill* S = FReader->FindFillStyle(Ref))
+      E.SetFillColor(TkvFillColor::OfStyle(S));
+    else
+      E.SetFillColor(TkvFillColor::OfColor(0));
     break;
   }
   case idFillOpacity:
@@ -305,11 +314,44 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
 
 // ---- containers ----
 
+// The values the whole drawing inherits (also the pieces built apart from it: pattern tiles and
+// clip outlines).
+void SetRootProperties(TkvSVGContainer& R) {
+  R.SetFillColor(TkvFillColor::OfColor(0));
+  R.SetFillRule(0);
+  R.SetFillOpacity(1);
+  R.SetFontVariant(0);
+  R.SetFontWeight(0);
+  R.SetFontStretch(0);
+  R.SetFontName(svgDefaults::FontFamily);
+  R.SetFontSize(svgDefaults::FontSize);
+  R.SetFontStyles({});
+  R.SetTextAnchor(0);
+  R.SetTextDecoration(0);
+  R.SetStrokeColor(svgDefaults::cNone);
+  R.SetStrokeWidth(1);
+  R.SetStrokeLineCap(0);
+  R.SetStrokeLineJoin(0);
+  R.SetStrokeMiterlimit(4);
+  R.SetStrokeDashArray(nullptr);
+  R.SetStrokeDashOffset(0);
+  R.SetStrokeOpacity(1);
+  R.SetDisplay(0);
+  R.SetEntVis(0);
+  R.SetOpacity(1);
+}
+
 class TsvgNodeContainer : public TsvgNode {
 public:
   TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
 
 protected:
+  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                             std::string_view AValue) override {
+    if (AID == idClipPath) FClipPath = ParseURL(AValue);
+  }
+  std::string FClipPath;
+
   virtual TkvEntityPtr<TkvSVGGroup> NewGroup(TkvSVGContainer* AOwner) {
     return TkvEntityPtr<TkvSVGGroup>(NewElement<TkvSVGGroup>(AOwner).release());
   }
@@ -323,6 +365,12 @@ TkvEntityPtr<> TsvgNodeContainer::CreateEntity(TkvSVGContainer* AOwner) {
   BeforeChildren(G.get());
   FReader->ReadChildNodes(G.get(), this);
   FinishGroup(G.get());
+  // A clip path defined later is built now.
+  const std::string Clip = std::move(FClipPath);
+  FClipPath.clear();
+  if (!Clip.empty())
+    if (const TkvSVGConverter::TClipOutlines* L = FReader->FindClipPath(Clip))
+      G->CreateClipPoints(true, L);
   Load(G.get());
   return TkvEntityPtr<>(G.release());
 }
@@ -336,36 +384,15 @@ protected:
     if (!AOwner) {
       // The root: SVG's downward Y becomes the drawing's upward Y; the whole drawing inherits
       // these values.
-      TkvSVGGroupDim& R = *G;
       TFMatrix M = IdentityMatrix;
       M.EY = {0, -1, 0};
-      R.SetTransformMatrix(M);
-      R.SetFillColor(TkvFillColor::OfColor(0));
-      R.SetFillRule(0);
-      R.SetFillOpacity(1);
-      R.SetFontVariant(0);
-      R.SetFontWeight(0);
-      R.SetFontStretch(0);
-      R.SetFontName(svgDefaults::FontFamily);
-      R.SetFontSize(svgDefaults::FontSize);
-      R.SetFontStyles({});
-      R.SetTextAnchor(0);
-      R.SetTextDecoration(0);
-      R.SetStrokeColor(svgDefaults::cNone);
-      R.SetStrokeWidth(1);
-      R.SetStrokeLineCap(0);
-      R.SetStrokeLineJoin(0);
-      R.SetStrokeMiterlimit(4);
-      R.SetStrokeDashArray(nullptr);
-      R.SetStrokeDashOffset(0);
-      R.SetStrokeOpacity(1);
-      R.SetDisplay(0);
-      R.SetEntVis(0);
-      R.SetOpacity(1);
+      G->SetTransformMatrix(M);
+      SetRootProperties(*G);
     }
     FIsRoot = !AOwner;
     return TkvEntityPtr<TkvSVGGroup>(G.release());
   }
+
   void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
                              std::string_view AValue) override {
     switch (AID) {
@@ -408,6 +435,7 @@ class TsvgNodeSymbol : public TsvgNodeContainer {
 protected:
   void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
                              std::string_view AValue) override {
+    TsvgNodeContainer::ApplyElementAttribute(AEntity, AID, AValue);
     if (AID == idViewBox) {
       const uint8_t Mode = FViewBox.Mode;
       FViewBox = ParseViewBox(AValue);
@@ -855,7 +883,322 @@ class TsvgNodeTextPath : public TsvgNodeShape<TkvSVGTextPath> {
   }
 };
 
-// Elements whose content is read elsewhere or not yet: style, gradients, patterns, clip paths.
+// ---- gradients, patterns and clip paths ----
+
+// A coordinate of a gradient or pattern: box units are held in percent of the box (0.5 and 50%
+// are both 50), user-space numbers as written (a unit suffix is ignored).
+double GradientValue(TkvStyleFillUnits AUnits, std::string_view AValue) {
+  const std::string_view T = TrimView(AValue);
+  const double V = StrToDoubleDot(T);
+  if (AUnits == sfObjectBoundingBox && !T.empty() && T.find('%') == std::string_view::npos)
+    return V * 100;
+  return V;
+}
+
+TkvStyleFillUnits ParseStyleFillUnits(std::string_view AValue) {
+  return AsciiLowerCase(TrimView(AValue)) == "objectboundingbox" ? sfObjectBoundingBox
+                                                                 : sfUserSpaceOnUse;
+}
+
+// The style the reference names, or nullptr; one leading "#" is dropped.
+TkvCADStyleFill* ReferencedStyle(TsvgReader& AReader, std::string_view ARef) {
+  std::string_view R = TrimView(ARef);
+  if (!R.empty() && R.front() == '#') R.remove_prefix(1);
+  return R.empty() ? nullptr : AReader.FindFillStyle(std::string(R));
+}
+
+class TsvgNodeGradient : public TsvgNode {
+public:
+  virtual bool IsLinear() const { return true; }
+  // Builds and registers the style; no entity.
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
+  // The attributes of a stop (also those its style and class rules name).
+  bool ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::string_view AValue) override;
+
+private:
+  int32_t FStopColor = 0;
+  double FStopOffset = 0;
+  double FStopOpasity = 1;
+};
+
+class TsvgNodeRadialGradient : public TsvgNodeGradient {
+public:
+  bool IsLinear() const override { return false; }
+};
+
+bool TsvgNodeGradient::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
+                                      std::string_view AValue) {
+  switch (AID) {
+  case idStyle:
+    ApplyStyleDeclarations(nullptr, AValue);
+    break;
+  case idClass:
+    ApplyClassStyles(nullptr, AValue, false);
+    break;
+  case idStopColor:
+    FStopColor = int32_t(ParseSVGColor(TrimView(AValue)));
+    break;
+  case idStopOpacity:
+    FStopOpasity = StrToDoubleDot(TrimView(AValue));
+    break;
+  case idOffset: {
+    const std::string_view T = TrimView(AValue);
+    const double V = StrToDoubleDot(T);
+    // Held as a fraction of the gradient's length.
+    FStopOffset = T.find('%') != std::string_view::npos ? V / 100 : V;
+    break;
+  }
+  default:
+    break;
+  }
+  return true;
+}
+
+TkvEntityPtr<> TsvgNodeGradient::CreateEntity(TkvSVGContainer* AOwner) {
+  if (!HasAttributeNodes() || !FReader->BeginDefinition(this)) return nullptr;
+  auto G = std::make_unique<TkvCADStyleGradient>();
+  G->SetUnits(sfObjectBoundingBox);
+  G->SetLinear(IsLinear());
+  if (IsLinear()) {
+    G->SetX2(100); // left to right across the box
+  } else {
+    G->SetX1(50);
+    G->SetY1(50);
+    G->SetR(50);
+    G->SetX2(std::numeric_limits<double>::max()); // no focus given
+    G->SetY2(std::numeric_limits<double>::max());
+  }
+  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I)
+    if (TkvNodeSample* A = GetAttribNode(I); A && GetSVGTagID(A->GetName()) == idGradientUnits)
+      G->SetUnits(ParseStyleFillUnits(A->GetValue()));
+  std::string Name, Ref;
+  bool Geometry = false;
+  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
+    TkvNodeSample* A = GetAttribNode(I);
+    if (!A) continue;
+    const std::string V = A->GetValue();
+    const TkvTagID ID = GetSVGTagID(A->GetName());
+    switch (ID) {
+    case idCX:
+    case idX1:
+      G->SetX1(GradientValue(G->GetUnits(), V));
+      break;
+    case idCY:
+    case idY1:
+      G->SetY1(GradientValue(G->GetUnits(), V));
+      break;
+    case idR:
+      G->SetR(GradientValue(G->GetUnits(), V));
+      break;
+    case idX2:
+    case idFX:
+      G->SetX2(GradientValue(G->GetUnits(), V));
+      break;
+    case idY2:
+    case idFY:
+      G->SetY2(GradientValue(G->GetUnits(), V));
+      break;
+    case idID:
+      Name = TrimView(V);
+      break;
+    case idHref:
+      Ref = V;
+      break;
+    case idGradientTransform:
+      G->SetTransform(ParseTransform(V));
+      break;
+    default:
+      break;
+    }
+    Geometry = Geometry || ID == idCX || ID == idX1 || ID == idCY || ID == idY1 || ID == idR ||
+               ID == idX2 || ID == idFX || ID == idY2 || ID == idFY;
+  }
+  // Without geometry the defaults are box percentages whatever the units said.
+  if (!Geometry) G->SetUnits(sfObjectBoundingBox);
+  if (!IsLinear()) {
+    if (G->GetX2() == std::numeric_limits<double>::max()) G->SetX2(G->GetX1());
+    if (G->GetY2() == std::numeric_limits<double>::max()) G->SetY2(G->GetY1());
+  }
+  FStopOffset = 0;
+  for (int32_t I = 0; I < GetChildNodesCount(); ++I) {
+    TkvNodeSample* C = GetChildNode(I);
+    FStopOpasity = 1;
+    FStopColor = 0;
+    if (!C || C->GetNodeType() != ntElement || AsciiLowerCase(C->GetName()) != "stop") continue;
+    // A stop without offset repeats the one before it; an offset below it is raised to it.
+    const double Previous = FStopOffset;
+    for (int32_t J = 0; J < C->GetAttributeNodesCount(); ++J)
+      if (TkvNodeSample* A = C->GetAttribNode(J))
+        if (const TkvTagID ID = GetSVGTagID(A->GetName()); ID != idUndefined)
+          ApplyAttribute(nullptr, ID, A->GetValue());
+    FStopOffset = std::clamp(std::isfinite(FStopOffset) ? FStopOffset : 0.0, Previous, 1.0);
+    G->AddStops(int32_t(TkvSVGContainer::ApplyColorOpacity(TColor(FStopColor), FStopOpasity)),
+                FStopOffset);
+  }
+  if (HasChildNodes()) G->CheckParams();
+  // Nothing can refer to a gradient without id.
+  if (Name.empty()) return nullptr;
+  TkvCADStyleGradient* Own = G.get();
+  TkvCADStyleFill* Kept = FReader->AddFillStyle(Name, std::move(G));
+  // A second definition of the id was freed: the first one keeps its own reference.
+  if (Kept == Own)
+    if (TkvCADStyleFill* R = ReferencedStyle(*FReader, Ref); R && R != Own) Own->SetHRef(R);
+  return nullptr;
+}
+
+class TsvgNodePattern : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
+};
+
+TkvEntityPtr<> TsvgNodePattern::CreateEntity(TkvSVGContainer* AOwner) {
+  if (!FReader->BeginDefinition(this)) return nullptr;
+  auto P = std::make_unique<TkvCADStylePattern>();
+  P->SetUnits(sfObjectBoundingBox);
+  P->SetContentUnits(sfUserSpaceOnUse);
+  std::string Name, Ref;
+  std::optional<TkvViewBox> Box;
+  if (HasAttributeNodes()) {
+    for (int32_t I = 0; I < GetAttributeNodesCount(); ++I)
+      if (TkvNodeSample* A = GetAttribNode(I); A && GetSVGTagID(A->GetName()) == idPatternUnits)
+        P->SetUnits(ParseStyleFillUnits(A->GetValue()));
+    bool Geometry = false;
+    for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
+      TkvNodeSample* A = GetAttribNode(I);
+      if (!A) continue;
+      const std::string V = A->GetValue();
+      const TkvTagID ID = GetSVGTagID(A->GetName());
+      switch (ID) {
+      case idX:
+        P->SetX1(GradientValue(P->GetUnits(), V));
+        break;
+      case idY:
+        P->SetY1(GradientValue(P->GetUnits(), V));
+        break;
+      case idWidth:
+        P->SetWidth(GradientValue(P->GetUnits(), V));
+        break;
+      case idHeight:
+        P->SetHeight(GradientValue(P->GetUnits(), V));
+        break;
+      case idID:
+        Name = TrimView(V);
+        break;
+      case idHref:
+        Ref = V;
+        break;
+      case idViewBox: {
+        const uint8_t Mode = Box ? Box->Mode : 5;
+        Box = ParseViewBox(V);
+        Box->Mode = Mode;
+        break;
+      }
+      case idPreserveAspectRatio:
+        if (!Box) Box = TkvViewBox{5, 0, 0, 0, 0};
+        Box->Mode = ParsePreserveAspectRatio(V);
+        break;
+      case idGradientTransform:
+        P->SetTransform(ParseTransform(V));
+        break;
+      case idPatternContentUnits:
+        P->SetContentUnits(ParseStyleFillUnits(V));
+        break;
+      default:
+        break;
+      }
+      Geometry = Geometry || ID == idX || ID == idY || ID == idWidth || ID == idHeight;
+    }
+    if (!Geometry) P->SetUnits(sfObjectBoundingBox);
+  }
+  // The tile: built apart from the drawing, with the values the drawing's root gives.
+  auto Tile = NewElement<TkvSVGGroup>(nullptr);
+  SetRootProperties(*Tile);
+  FReader->ReadChildNodes(Tile.get(), this);
+  if (P->GetUnits() == sfObjectBoundingBox) {
+    if (TkvDXFBlock* B = Tile->GetBlock())
+      while (B->GetCount() > 0) {
+        TkvEntityPtr<> E(B->DeleteEntity(0));
+        if (!E) break;
+        // What the child inherited becomes its own before it leaves the tile group.
+        if (auto* S = dynamic_cast<TkvSVGContainer*>(E.get())) {
+          S->CopyProps(*S);
+          S->SetOwnerContainer(nullptr);
+        }
+        E->SetOwner(nullptr);
+        P->AddEntity(std::move(E));
+      }
+    Tile.reset();
+  } else {
+    Tile->CreateClipPoints(false);
+    Tile->AddClipPoint(0, 0, 0);
+    Tile->AddClipPoint(P->GetWidth(), 0, 0);
+    Tile->AddClipPoint(P->GetWidth(), P->GetHeight(), 0);
+    Tile->AddClipPoint(0, P->GetHeight(), 0);
+    Load(Tile.get());
+    P->AddEntity(TkvEntityPtr<>(Tile.release()));
+  }
+  P->Loaded(FReader->GetConv());
+  if (Box) P->SetViewBox(*Box);
+  P->CheckParams();
+  if (TkvCADStyleFill* R = ReferencedStyle(*FReader, Ref); R && R != P.get()) P->SetHRef(R);
+  // An empty tile paints nothing.
+  if (!Name.empty() && !IsBadFRect(P->GetBox())) FReader->AddFillStyle(Name, std::move(P));
+  return nullptr;
+}
+
+class TsvgNodeClipPath : public TsvgNode {
+public:
+  TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
+};
+
+bool IsClipOutlineKind(TsvgEntity AKind) {
+  return AKind == svgCircle || AKind == svgEllipse || AKind == svgPolyline || AKind == svgRect ||
+         AKind == svgPath;
+}
+
+TkvEntityPtr<> TsvgNodeClipPath::CreateEntity(TkvSVGContainer* AOwner) {
+  if (!FReader->BeginDefinition(this)) return nullptr;
+  auto G = NewElement<TkvSVGGroup>(AOwner);
+  SetRootProperties(*G);
+  ApplyAttributes(G.get());
+  // Outlines only: no fill, a stroke that every child draws.
+  G->SetFillColor(TkvFillColor::OfColor(svgDefaults::cNone));
+  G->SetStrokeColor(0);
+  if (G->GetID().empty()) return nullptr;
+  FReader->ReadChildNodes(G.get(), this);
+  TkvSVGConverter::TClipOutlines Outlines;
+  size_t Points = 0;
+  const TFMatrix Own = G->GetTransformMatrix();
+  TkvDXFBlock* B = G->GetBlock();
+  for (int32_t I = 0; B && I < B->GetCount(); ++I) {
+    auto* C = dynamic_cast<TkvSVGContainer*>(B->GetEntity(I));
+    if (!C || !IsClipOutlineKind(C->GetSVGType())) continue;
+    // The clip follows the shape whatever the shape's own paint says.
+    C->SetStrokeColor(0);
+    C->SetStrokeWidth(1);
+    C->SetStrokeDashArray(nullptr);
+    C->SetOpacity(1);
+    Load(C);
+    const TFMatrix M = C->GetTransform();
+    TkvDXFBlock* CB = C->GetBlock();
+    for (int32_t J = 0; CB && J < CB->GetCount(); ++J) {
+      auto* P = dynamic_cast<TkvCADBasePolyline*>(CB->GetEntity(J));
+      if (!P) continue;
+      const TFPointList& L = P->GetPolyPoints();
+      std::vector<TFPoint> Outline;
+      Outline.reserve(size_t(L.GetCount()));
+      // Where the shape draws: its own transform, then the clip path's.
+      for (int32_t K = 0; K < L.GetCount(); ++K)
+        Outline.push_back(TransformFPoint(TransformFPoint(L.List()[K], M), Own));
+      Points += Outline.size();
+      Outlines.push_back(std::move(Outline));
+    }
+  }
+  if (Points > 0) FReader->AddClipPolyPolyline(G->GetID(), std::move(Outlines));
+  return nullptr;
+}
+
+// Elements whose content is read elsewhere: style.
 class TsvgNodeInert : public TsvgNode {};
 
 template <class T> std::unique_ptr<TkvNodeSample> MakeNode() {
@@ -867,6 +1210,21 @@ std::unique_ptr<TkvNodeSample> MakeHTMLNode() {
 }
 
 } // namespace
+
+int32_t SVGDefinitionKind(const TkvNodeSample* ANode) {
+  auto* N = dynamic_cast<const TsvgNode*>(ANode);
+  if (!N) return 0;
+  switch (N->GetSVGNodeID()) {
+  case niLGRADIENT:
+  case niRGRADIENT:
+  case niPATTERN:
+    return 1;
+  case niClipPath:
+    return 2;
+  default:
+    return 0;
+  }
+}
 
 // The style element's node is asked for by the reader's style pass.
 bool IsSVGStyleNode(const TkvNodeSample* ANode) {
@@ -901,12 +1259,13 @@ void RegisterSVGNodeClasses(TkvParser& AParser) {
   AParser.RegisterClass("defs", &MakeNode<TsvgNodeOf<niDEFS, TsvgNodeDefs>>);
   AParser.RegisterClass("symbol", &MakeNode<TsvgNodeOf<niSYMBOL, TsvgNodeSymbol>>);
   AParser.RegisterClass("style", &MakeNode<TsvgNodeOf<niSTYLE, TsvgNodeInert>>);
-  AParser.RegisterClass("lineargradient", &MakeNode<TsvgNodeOf<niLGRADIENT, TsvgNodeInert>>);
-  AParser.RegisterClass("radialgradient", &MakeNode<TsvgNodeOf<niRGRADIENT, TsvgNodeInert>>);
-  AParser.RegisterClass("pattern", &MakeNode<TsvgNodeOf<niPATTERN, TsvgNodeInert>>);
+  AParser.RegisterClass("lineargradient", &MakeNode<TsvgNodeOf<niLGRADIENT, TsvgNodeGradient>>);
+  AParser.RegisterClass("radialgradient",
+                        &MakeNode<TsvgNodeOf<niRGRADIENT, TsvgNodeRadialGradient>>);
+  AParser.RegisterClass("pattern", &MakeNode<TsvgNodeOf<niPATTERN, TsvgNodePattern>>);
   AParser.RegisterClass("image", &MakeNode<TsvgNodeOf<niIMAGE, TsvgNodeImage>>);
   AParser.RegisterClass("switch", &MakeNode<TsvgNodeOf<niSWITCH, TsvgNodeSwitch>>);
-  AParser.RegisterClass("clippath", &MakeNode<TsvgNodeOf<niClipPath, TsvgNodeInert>>);
+  AParser.RegisterClass("clippath", &MakeNode<TsvgNodeOf<niClipPath, TsvgNodeClipPath>>);
   AParser.RegisterClass("html", &MakeHTMLNode);
   AParser.RegisterClass("head", &MakeHTMLNode);
   AParser.RegisterClass("body", &MakeHTMLNode);

@@ -1,5 +1,6 @@
 #include "readers/svg_dwf_stl/SVGReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/kvCodePages.h"
@@ -7,6 +8,7 @@
 #include "foundation/kvZip.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLayout.h"
+#include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/ScopeExit.h"
@@ -21,6 +23,8 @@ KV_OBJECT_CLASS_IMPL_FACTORY(TkvSVGConverter, TkvDXFConverter, []() -> TkvObject
 
 // Of the node classes (SVGNodes.cpp).
 bool IsSVGStyleNode(const TkvNodeSample* ANode);
+// 1 for a gradient or pattern element, 2 for a clip path, 0 for any other node.
+int32_t SVGDefinitionKind(const TkvNodeSample* ANode);
 TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
                                    TkvSVGContainer* AOwner);
 
@@ -74,6 +78,49 @@ TkvSVGGroup* TkvSVGConverter::CreateDefs() {
   Def->SetIsLoaded(false);
   if (TkvDXFBlock* Own = Group->GetBlock()) Own->SetIsLoaded(false);
   return Group;
+}
+
+int32_t TkvSVGConverter::FindFillStyle(const std::string& AName) const {
+  auto It =
+      std::lower_bound(FGradientStyles.begin(), FGradientStyles.end(), AName,
+                       [](const TNamedFillStyle& A, const std::string& B) { return A.Name < B; });
+  return It != FGradientStyles.end() && It->Name == AName ? int32_t(It - FGradientStyles.begin())
+                                                          : -1;
+}
+
+TkvCADStyleFill* TkvSVGConverter::AddFillStyle(const std::string& AName,
+                                               std::unique_ptr<TkvCADStyleFill> AStyle) {
+  auto It =
+      std::lower_bound(FGradientStyles.begin(), FGradientStyles.end(), AName,
+                       [](const TNamedFillStyle& A, const std::string& B) { return A.Name < B; });
+  if (It != FGradientStyles.end() && It->Name == AName) {
+    if (!It->Style) It->Style = std::move(AStyle); // the placeholder is filled
+    return It->Style.get();
+  }
+  It = FGradientStyles.insert(It, {AName, std::move(AStyle)});
+  return It->Style.get();
+}
+
+const TkvSVGConverter::TClipOutlines*
+TkvSVGConverter::FindClipPolyPolyline(const std::string& AID) const {
+  auto It = std::lower_bound(
+      FClipPolyPolylines.begin(), FClipPolyPolylines.end(), AID,
+      [](const TNamedClipOutlines& A, const std::string& B) { return A.first < B; });
+  return It != FClipPolyPolylines.end() && It->first == AID ? &It->second : nullptr;
+}
+
+void TkvSVGConverter::AddClipPolyPolyline(const std::string& AID, TClipOutlines AOutlines) {
+  auto It = std::upper_bound(
+      FClipPolyPolylines.begin(), FClipPolyPolylines.end(), AID,
+      [](const std::string& A, const TNamedClipOutlines& B) { return A < B.first; });
+  FClipPolyPolylines.insert(It, {AID, std::move(AOutlines)});
+}
+
+void TkvSVGConverter::FreeFormatData() {
+  TkvDXFConverter::FreeFormatData();
+  // Pattern tiles hold elements: they go while the document still exists.
+  FGradientStyles.clear();
+  FClipPolyPolylines.clear();
 }
 
 // ---- reader ----
@@ -152,6 +199,67 @@ TkvNodeSample* TsvgReader::FindNodeByID(const std::string& AID) const {
   return FParser ? TkvParser::FindNodeByAttrib("id", AID, FParser->GetROOT(), nullptr) : nullptr;
 }
 
+TkvNodeSample* TsvgReader::FindElementByID(const std::string& AID) {
+  if (!FParser || !FParser->GetROOT()) return nullptr;
+  if (!FElementIDsMade) {
+    FElementIDsMade = true;
+    std::vector<TkvNodeSample*> Stack;
+    for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT()))
+      Stack.push_back(N);
+    std::reverse(Stack.begin(), Stack.end());
+    // Document order: the first element of an id is kept.
+    while (!Stack.empty()) {
+      TkvNodeSample* N = Stack.back();
+      Stack.pop_back();
+      if (!N || N->GetNodeType() != ntElement) continue;
+      if (TkvNodeSample* A = N->GetAttributeByName("id")) FElementIDs.emplace(A->GetValue(), N);
+      for (int32_t I = N->GetChildNodesCount() - 1; I >= 0; --I)
+        Stack.push_back(N->GetChildNode(I));
+    }
+  }
+  auto It = FElementIDs.find(AID);
+  return It == FElementIDs.end() ? nullptr : It->second;
+}
+
+TkvCADStyleFill* TsvgReader::AddFillStyle(const std::string& AName,
+                                          std::unique_ptr<TkvCADStyleFill> AStyle) {
+  return FConv->AddFillStyle(AName, std::move(AStyle));
+}
+
+int32_t TsvgReader::IndexOfFillStyle(const std::string& AName) {
+  int32_t I = FConv->FindFillStyle(AName);
+  if (I < 0) {
+    TkvNodeSample* N = FindElementByID(AName);
+    if (N && SVGDefinitionKind(N) == 1) {
+      CreateSVGNodeEntity(N, this, nullptr);
+      I = FConv->FindFillStyle(AName);
+    }
+    if (I < 0) {
+      FConv->AddFillStyle(AName, nullptr);
+      return -1;
+    }
+  }
+  return FConv->GetFillStyles()[size_t(I)].Style ? I : -1;
+}
+
+TkvCADStyleFill* TsvgReader::FindFillStyle(const std::string& AName) {
+  const int32_t I = IndexOfFillStyle(AName);
+  return I < 0 ? nullptr : FConv->GetFillStyles()[size_t(I)].Style.get();
+}
+
+void TsvgReader::AddClipPolyPolyline(const std::string& AID,
+                                     TkvSVGConverter::TClipOutlines AOutlines) {
+  FConv->AddClipPolyPolyline(AID, std::move(AOutlines));
+}
+
+const TkvSVGConverter::TClipOutlines* TsvgReader::FindClipPath(const std::string& AID) {
+  if (const auto* L = FConv->FindClipPolyPolyline(AID)) return L;
+  TkvNodeSample* N = FindElementByID(AID);
+  if (!N || SVGDefinitionKind(N) != 2) return nullptr;
+  CreateSVGNodeEntity(N, this, nullptr);
+  return FConv->FindClipPolyPolyline(AID);
+}
+
 TkvSVGContainer* TsvgReader::FindLinkTarget(TkvSVGContainer* AGroup, const std::string& AID) {
   if (FDefs)
     if (TkvSVGContainer* C = FindSVGEntityByID(AID, FDefs->GetBlock())) return C;
@@ -199,7 +307,12 @@ void TsvgReader::StepProgress() {
 void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
   FParser = std::make_unique<TkvParser>();
-  TScopeExit FreeParser([this] { FParser.reset(); });
+  TScopeExit FreeParser([this] {
+    FElementIDs.clear();
+    FElementIDsMade = false;
+    FDefinitions.clear();
+    FParser.reset();
+  });
   FParser->SetStopRead([this] { return IsStopped(); });
   RegisterSVGNodeClasses(*FParser);
   bool Parsed = false;

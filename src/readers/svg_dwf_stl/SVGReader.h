@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
@@ -14,6 +16,7 @@
 #include "platform/Exception.h"
 
 class TStream;
+class TkvCADStyleFill;
 class TkvNodeSample;
 class TkvSVGContainer;
 class TkvSVGGroup;
@@ -37,7 +40,33 @@ public:
   // The definitions group ("*DEFS") in its block "*BLOCK_DEF", made on first use.
   TkvSVGGroup* CreateDefs();
 
+  // A gradient or pattern by its id; a null style stands for an id asked before its definition.
+  struct TNamedFillStyle {
+    std::string Name;
+    std::unique_ptr<TkvCADStyleFill> Style;
+  };
+  // The outlines of one clip path, in the coordinates of the group they clip.
+  using TClipOutlines = std::vector<std::vector<TFPoint>>;
+  using TNamedClipOutlines = std::pair<std::string, TClipOutlines>;
+
+  // Sorted by name.
+  const std::vector<TNamedFillStyle>& GetFillStyles() const { return FGradientStyles; }
+  // The index of the name, placeholder or not; -1 when it is not there.
+  int32_t FindFillStyle(const std::string& AName) const;
+  // The first definition of a name stays: the style that is registered under it afterwards
+  // (AStyle, or the earlier one while AStyle is freed). A null AStyle registers a placeholder.
+  TkvCADStyleFill* AddFillStyle(const std::string& AName, std::unique_ptr<TkvCADStyleFill> AStyle);
+  // Sorted by id; the first of an id is the one groups take.
+  const std::vector<TNamedClipOutlines>& GetClipPolyPolylines() const { return FClipPolyPolylines; }
+  const TClipOutlines* FindClipPolyPolyline(const std::string& AID) const;
+  void AddClipPolyPolyline(const std::string& AID, TClipOutlines AOutlines);
+
+protected:
+  void FreeFormatData() override;
+
 private:
+  std::vector<TNamedClipOutlines> FClipPolyPolylines;
+  std::vector<TNamedFillStyle> FGradientStyles;
   bool FStopped = false;
   std::string FMsg;
 };
@@ -72,6 +101,26 @@ public:
   // the flag that resolves links again after the walk.
   TkvSVGContainer* FindLinkTarget(TkvSVGContainer* AGroup, const std::string& AID);
   TkvNodeSample* FindNodeByID(const std::string& AID) const;
+  // The first element of the document with that id (an index made on first use).
+  TkvNodeSample* FindElementByID(const std::string& AID);
+  // ---- gradients, patterns and clip paths ----
+  TkvCADStyleFill* AddFillStyle(const std::string& AName, std::unique_ptr<TkvCADStyleFill> AStyle);
+  // The index of a usable style in GetFillStyles, or -1. A gradient, pattern or clip path
+  // defined later is built at its first use; a name without definition gets a placeholder.
+  int32_t IndexOfFillStyle(const std::string& AName);
+  const std::vector<TkvSVGConverter::TNamedFillStyle>& GetFillStyles() const {
+    return FConv->GetFillStyles();
+  }
+  TkvCADStyleFill* FindFillStyle(const std::string& AName);
+  void AddClipPolyPolyline(const std::string& AID, TkvSVGConverter::TClipOutlines AOutlines);
+  const std::vector<TkvSVGConverter::TNamedClipOutlines>& GetClipPolyPolylines() const {
+    return FConv->GetClipPolyPolylines();
+  }
+  // The outlines of the clip path (built now when it is defined later), or nullptr.
+  const TkvSVGConverter::TClipOutlines* FindClipPath(const std::string& AID);
+  // False when the definition node was built already or is being built (a reference cycle):
+  // each one is built once.
+  bool BeginDefinition(const TkvNodeSample* ANode) { return FDefinitions.insert(ANode).second; }
   void AddStyleRule(const std::string& ASelector, const std::string& ADeclarations);
   // Every rule of the selector, in sheet order.
   const std::vector<std::string>* FindStyleRules(const std::string& ASelector) const;
@@ -107,6 +156,9 @@ private:
   int32_t FNodesStep = 0;
   TkvProgressEvent FOnProgress;
   std::unique_ptr<TkvParser> FParser;
+  std::unordered_map<std::string, TkvNodeSample*> FElementIDs;
+  bool FElementIDsMade = false;
+  std::unordered_set<const TkvNodeSample*> FDefinitions;
   std::map<std::string, std::vector<std::string>> FStyles;
   bool FSVGReload = false;
   bool FHasSVGSize = false;

@@ -9,6 +9,7 @@
 #include "foundation/kvXMLData.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Text.h"
@@ -170,7 +171,12 @@ void TkvSVGText::SetFontHeight(double Value) {
 
 TkvDXFText* TkvSVGText::AddTextRun(const std::string& AText, const TFPoint& APos,
                                    std::vector<TkvEntityPtr<>>& AOut) {
-  const TkvFillColor F = GetFillColor();
+  TkvFillColor F = GetFillColor();
+  // Glyphs are drawn in one colour: a gradient's first stop stands for it.
+  if (F.IsStyle)
+    if (auto* G = dynamic_cast<const TkvCADStyleGradient*>(F.Style))
+      if (const auto* Stops = G->GetEffectiveStops(); Stops && !Stops->empty())
+        F = TkvFillColor::OfColor(TColor(Stops->front().Color & 0xFFFFFF));
   auto T = MakeEntity<TkvDXFText>();
   TmvFontStyles Styles = GetFontStyles();
   const uint8_t Deco = GetTextDecoration();

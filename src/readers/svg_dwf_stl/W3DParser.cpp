@@ -43,15 +43,18 @@ bool Tw3dParser::CheckHeader() {
 
 void Tw3dParser::Parse() {
   if (FCnt < 0) FCnt = 0;
-  // The top level finishes the segments a cut stream leaves open.
+  // The top level finishes the segments a cut or broken stream leaves open.
   const bool Top = FCompressedDepth == 0;
-  TScopeExit Finish([&] {
+  try {
+    while (FCnt < FDataLength) {
+      if ((FOpcodes++ & 0xFFF) == 0) DoProgress();
+      Opcode(ReadByte());
+    }
+  } catch (const Exception&) {
     if (Top) LoadOpenBlocks();
-  });
-  while (FCnt < FDataLength) {
-    if ((FOpcodes++ & 0xFFF) == 0) DoProgress();
-    Opcode(ReadByte());
+    throw;
   }
+  if (Top) LoadOpenBlocks();
 }
 
 // ---- stream elements ----
@@ -150,10 +153,6 @@ TkvDXFEntity* Tw3dParser::Place(TkvEntityPtr<> AEntity) {
   Render(E);
   if (!FCurrentBlock) return Keep(std::move(AEntity));
   return FCurrentBlock->AddEntity(std::move(AEntity)) >= 0 ? E : nullptr;
-}
-
-template <class T> T* Tw3dParser::NewEntity(TkvEntityPtr<T> AEntity) {
-  return static_cast<T*>(Place(TkvEntityPtr<>(AEntity.release())));
 }
 
 // ---- opcodes ----

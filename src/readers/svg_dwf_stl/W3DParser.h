@@ -103,7 +103,9 @@ private:
   // ---- entities ----
   // The entity gets the current colour and weight and goes to the open segment's block or to
   // Entities.
-  template <class T> T* NewEntity(TkvEntityPtr<T> AEntity);
+  template <class T> T* NewEntity(TkvEntityPtr<T> AEntity) {
+    return static_cast<T*>(Place(TkvEntityPtr<>(AEntity.release())));
+  }
   void Render(TkvDXFEntity* E) const;
   TkvDXFEntity* Place(TkvEntityPtr<> AEntity);
 

@@ -74,12 +74,37 @@ public:
     return *this;
   }
 
+  // Where the record's handles start; the size fields (RL) get that bit count at PatchSizes.
+  TDWGBitWriter& MarkHandles() {
+    FHandlesAt = FBits;
+    return *this;
+  }
+  TDWGBitWriter& SizeField() {
+    FSizeFields.push_back(FBits);
+    return RL(0);
+  }
+  void PatchSizes() {
+    for (const uint64_t At : FSizeFields)
+      for (unsigned K = 0; K < 32; ++K) {
+        // Byte K / 8 of the little-endian value, its bits most significant first.
+        const uint64_t Bit = At + K;
+        const unsigned Shift = 8 * (K / 8) + 7 - K % 8;
+        const uint8_t Mask = uint8_t(0x80 >> (Bit % 8));
+        if ((FHandlesAt >> Shift) & 1)
+          FBytes[Bit / 8] |= Mask;
+        else
+          FBytes[Bit / 8] &= uint8_t(~Mask);
+      }
+  }
+
   uint64_t BitCount() const { return FBits; }
   const std::vector<uint8_t>& Bytes() const { return FBytes; }
 
 private:
   std::vector<uint8_t> FBytes;
   uint64_t FBits = 0;
+  uint64_t FHandlesAt = 0;
+  std::vector<uint64_t> FSizeFields;
 };
 
 } // namespace kvtest

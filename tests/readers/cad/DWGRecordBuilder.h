@@ -35,9 +35,10 @@ inline TDWGBuiltRecords BuildDWGRecords(TkvDWGVersion AVersion,
   for (const TDWGRecord& R : ARecords) {
     TDWGBitWriter W;
     W.BS(uint16_t(R.Type));
-    if (AVersion == acR2000 || AVersion == acR2004) W.RL(0);
+    if (AVersion == acR2000 || AVersion == acR2004) W.SizeField();
     W.H(0, R.Handle);
     R.Body(W);
+    W.PatchSizes();
     const std::vector<uint8_t>& Data = W.Bytes();
     B.Map.push_back({R.Handle, int64_t(B.Bytes.size())});
     B.Bytes.push_back(uint8_t(Data.size()));
@@ -70,16 +71,21 @@ struct TDWGEntity {
   uint64_t LType = 0;
   uint64_t Layer = 0;
   uint8_t LineWeight = 29;
+  TDWGBody EED = nullptr; // the extended data, ending with its size 0 (none when empty)
 };
 
-// An entity record: no extended data, the common data, AData (the entity's own fields), the
-// common handles, then AHandles (the entity's own handles).
+// An entity record: its extended data, the common data, AData (the entity's own fields), the
+// common handles, then AHandles (the entity's own handles). The size fields say where the
+// handles start.
 inline TDWGBody DWGEntityBody(TkvDWGVersion V, const TDWGEntity& E, TDWGBody AData,
                               TDWGBody AHandles = nullptr) {
   return [=](TDWGBitWriter& W) {
-    W.BS(0); // no extended data
-    W.B(0);  // no graphics
-    if (V <= acR14) W.RL(0);
+    if (E.EED)
+      E.EED(W);
+    else
+      W.BS(0); // no extended data
+    W.B(0);    // no graphics
+    if (V <= acR14) W.SizeField();
     W.BB(E.Mode);
     W.BL(0); // reactors
     if (V <= acR14) W.B(E.LType == 0);
@@ -92,6 +98,7 @@ inline TDWGBody DWGEntityBody(TkvDWGVersion V, const TDWGEntity& E, TDWGBody ADa
     W.BS(0);                   // visible
     if (V >= acR2000) W.RC(E.LineWeight);
     if (AData) AData(W);
+    W.MarkHandles();
     if (E.Mode == 0) W.H(4, E.Owner);
     if (V < acR2004) W.H(3, 0); // the extension dictionary
     if (V <= acR14) {

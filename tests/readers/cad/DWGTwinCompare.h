@@ -1,7 +1,8 @@
 #pragma once
 // The comparer of a DWG drawing with its DXF twin (the same drawing saved as DXF by the program
-// that made it): the tables (layers, line types, text and dimension styles) and, per block and
-// layout, the entities of the kinds asked for, matched by handle. Each difference is one line.
+// that made it): the tables (layers, line types, text and dimension styles), the layouts (names,
+// blocks, paper) and, per block and layout, the entities of the kinds asked for, matched by
+// handle. Each difference is one line.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,20 +15,34 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
+#include "model/PlotSettings.h"
+#include "model/Viewport.h"
+#include "model/entities/AcadTable.h"
 #include "model/entities/Arc.h"
 #include "model/entities/Attrib.h"
+#include "model/entities/BrepEntity.h"
 #include "model/entities/Circle.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/Dimension.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Face3D.h"
+#include "model/entities/Hatch.h"
+#include "model/entities/ImageEnt.h"
+#include "model/entities/Insert.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
+#include "model/entities/MLine.h"
 #include "model/entities/MText.h"
 #include "model/entities/Point.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Proxy.h"
 #include "model/entities/Shape.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "model/entities/Vertex.h"
+#include "model/kv2DCurve.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
 
@@ -42,6 +57,26 @@ inline const std::set<std::string>& TwinGeometryKinds() {
 inline const std::set<std::string>& TwinTextKinds() {
   static const std::set<std::string> K = {"TEXT",  "ATTDEF", "ATTRIB",
                                           "SHAPE", "MTEXT",  "TOLERANCE"};
+  return K;
+}
+
+inline const std::set<std::string>& TwinCompoundKinds() {
+  // A solid or gradient hatch is a curve polygon.
+  static const std::set<std::string> K = {"INSERT", "POLYLINE", "LWPOLYLINE",   "HATCH",
+                                          "MLINE",  "LEADER",   "CURVEPOLYGON", "DIMENSION",
+                                          "IMAGE",  "WIPEOUT"};
+  return K;
+}
+// Viewports, bodies, tables (compared as the inserts they are shown as) and proxies.
+inline const std::set<std::string>& TwinObjectKinds() {
+  static const std::set<std::string> K = {"VIEWPORT", "REGION", "3DSOLID", "BODY", "PROXY"};
+  return K;
+}
+// Every kind the comparer knows.
+inline std::set<std::string> TwinAllKinds() {
+  std::set<std::string> K = TwinGeometryKinds();
+  for (const auto* S : {&TwinTextKinds(), &TwinCompoundKinds(), &TwinObjectKinds()})
+    K.insert(S->begin(), S->end());
   return K;
 }
 
@@ -61,8 +96,15 @@ public:
       CompareTable("text style", ADWG, ADXF, csStyles, &TTwinComparer::StyleFacts);
       CompareTable("dimension style", ADWG, ADXF, csDimStyles, &TTwinComparer::DimStyleFacts);
     }
+    if (AOptions.Tables) CompareLayouts(ADWG, ADXF);
     if (!AOptions.Kinds.empty()) CompareBlocks(ADWG, ADXF, AOptions.Kinds);
     return FDiffs;
+  }
+
+  // The kind of an entity as the comparer names it: a table is the insert it is shown as.
+  static std::string KindOf(const TkvDXFEntity* E) {
+    const std::string K = TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName());
+    return K == "ACADTABLE" ? "INSERT" : K;
   }
 
   static std::string Num(double A) {
@@ -167,15 +209,112 @@ private:
         {"text style", NameOf(S->GetTextStyleItem() ? S->GetTextStyleItem()->GetItem() : nullptr)}};
   }
 
+  void CompareLayouts(TkvDXFConverter& ADWG, TkvDXFConverter& ADXF) {
+    auto Index = [](TkvDXFConverter& C) {
+      std::map<std::string, TkvDXFLayout*> M;
+      for (int32_t I = 0; I < C.GetLayoutsCount(); ++I)
+        if (TkvDXFLayout* L = C.GetLayout(I)) M.emplace(Utf8UpperCase(L->GetName()), L);
+      return M;
+    };
+    auto Facts = [](TkvDXFLayout* L) {
+      TFacts F{{"block", Utf8UpperCase(L->GetBlockName())}};
+      if (const TkvDXFPlotSettings* P = L->GetPlotSettings()) {
+        F.push_back({"paper", P->GetPaperSize()});
+        F.push_back(
+            {"paper size", Num(P->GetPlotPaperSize().X) + "," + Num(P->GetPlotPaperSize().Y)});
+      }
+      return F;
+    };
+    const auto A = Index(ADWG), B = Index(ADXF);
+    for (const auto& [Name, L] : A)
+      if (const auto It = B.find(Name); It != B.end())
+        CompareFacts("layout " + Name, Facts(L), Facts(It->second));
+  }
+
+  // Block names of inserts: the twin numbers anonymous blocks anew, so their kind letter is
+  // compared.
+  static std::string BlockNameOf(const TkvDXFInsert& I) {
+    const TkvDXFEntity* R = I.GetBlockRecord();
+    const std::string N = R ? Utf8UpperCase(R->GetName()) : "-";
+    return N.starts_with("*") ? N.substr(0, 2) : N;
+  }
+
   // What the comparer knows of an entity: its kind, common properties and geometry.
   static TFacts EntityFacts(TkvDXFEntity* E) {
-    TFacts F{{"kind", TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName())},
+    TFacts F{{"kind", KindOf(E)},
              {"layer", NameOf(E->GetLayer())},
              {"line type", NameOf(E->GetLineType())},
              {"colour", Color(E->GetColorCAD())}};
     auto P = [&F](const char* AName, const TFPoint& AP) { F.push_back({AName, Pt(AP)}); };
     auto D = [&F](const char* AName, double AV) { F.push_back({AName, Num(AV)}); };
-    if (auto* S = EntityCast<TkvDXFSolid>(E)) {
+    auto N = [&F](const char* AName, int64_t AV) { F.push_back({AName, std::to_string(AV)}); };
+    if (auto* X = EntityCast<TkvDXFDimension>(E)) {
+      N("type", X->GetFlags() & 7);
+      P("definition", X->GetDefPoint());
+      P("linear 1", X->GetLinDefPoint1());
+      P("linear 2", X->GetLinDefPoint2());
+      P("radial", X->GetRadDefPoint());
+      F.push_back({"block", BlockNameOf(*X)});
+    } else if (auto* X = EntityCast<TkvCADMLine>(E)) {
+      N("vertices", X->ItemsCount());
+      for (int32_t I = 0; I < X->ItemsCount(); ++I)
+        F.push_back({"vertex " + std::to_string(I), Pt(X->GetItem(I)->GetPoint())});
+    } else if (EntityCast<TkvDXFMText>(E) == nullptr && EntityCast<TkvDXFInsert>(E)) {
+      auto* X = EntityCast<TkvDXFInsert>(E);
+      P("point", X->GetPoint());
+      F.push_back({"block", BlockNameOf(*X)});
+      // A table keeps no scale nor angle of its own.
+      if (!EntityCast<TkvDXFAcadTable>(E)) {
+        P("scale", X->GetScale());
+        D("angle", X->GetAngle());
+      }
+    } else if (auto* X = EntityCast<TkvDXFPolyline>(E)) {
+      N("closed", X->GetClosed());
+      N("vertices", X->VertexCount());
+      for (int32_t I = 0; I < X->VertexCount(); ++I) {
+        const TkvDXFVertex* V = X->GetVertex(I);
+        F.push_back({"vertex " + std::to_string(I), Pt(V->GetPoint()) + " " + Num(V->GetBulge()) +
+                                                        " " + Num(V->GetStartWidth()) + " " +
+                                                        Num(V->GetEndWidth())});
+      }
+    } else if (auto* X = EntityCast<TkvDXFLeader>(E)) {
+      N("vertices", X->Controls().GetCount());
+      for (int32_t I = 0; I < X->Controls().GetCount(); ++I)
+        F.push_back({"vertex " + std::to_string(I), Pt(X->Controls().GetItem(I))});
+    } else if (auto* X = EntityCast<TkvCADCurvePolygon>(E)) {
+      N("paths", X->GetBoundaryDataCount());
+      for (int32_t I = 0; I < X->GetBoundaryDataCount(); ++I) {
+        const Tkv2DBoundaryList* B = X->GetBoundaryData(I);
+        std::string S = std::to_string(B->GetCount());
+        for (int32_t J = 0; J < B->GetCount(); ++J)
+          S += ":" + B->GetItem(J)->ClassInfo().GetClassName();
+        F.push_back({"path " + std::to_string(I), S});
+      }
+    } else if (auto* X = EntityCast<TkvCADWipeout>(E)) {
+      P("point", X->GetPoint());
+      P("size", X->GetSize());
+      // The twin repeats the first clip vertex at the end; the drawing does not.
+      int32_t Count = X->GetClipPointsCount();
+      if (Count > 2 && X->GetClipPoint(0).X == X->GetClipPoint(Count - 1).X &&
+          X->GetClipPoint(0).Y == X->GetClipPoint(Count - 1).Y)
+        --Count;
+      N("clip vertices", Count);
+      for (int32_t I = 0; I < Count; ++I)
+        F.push_back(
+            {"clip " + std::to_string(I), Pt({X->GetClipPoint(I).X, X->GetClipPoint(I).Y, 0})});
+    } else if (auto* X = EntityCast<TkvDXFViewport>(E)) {
+      P("paper centre", X->GetPSpaceCenter());
+      D("width", X->GetPSpaceWidth());
+      D("height", X->GetPSpaceHeight());
+      P("view centre", X->GetMSpaceCenter());
+      D("view height", X->GetMSpaceHeight());
+      P("target", X->GetViewTarget());
+      P("direction", X->GetViewDirection());
+      D("twist", X->GetViewTwistAngle());
+    } else if (EntityCast<TkvDXFACISEntity>(E) || EntityCast<TkvDXFProxy>(E)) {
+      // What the body's data or the proxy's graphics made.
+      N("children", E->GetCount());
+    } else if (auto* S = EntityCast<TkvDXFSolid>(E)) {
       P("point", S->GetPoint());
       P("point1", S->GetPoint1());
       P("point2", S->GetPoint2());
@@ -245,8 +384,7 @@ private:
       std::map<uint64_t, TkvDXFEntity*> M;
       if (ABlock)
         for (int32_t I = 0; I < ABlock->GetCount(); ++I)
-          if (TkvDXFEntity* E = ABlock->GetEntity(I);
-              E && AKinds.count(TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName())))
+          if (TkvDXFEntity* E = ABlock->GetEntity(I); E && AKinds.count(KindOf(E)))
             M.emplace(E->GetHandle(), E);
       return M;
     };
@@ -262,9 +400,9 @@ private:
         // Arrow blocks the document makes itself: their handles are its own.
         std::multiset<std::string> KA, KB;
         for (const auto& [Handle, E] : EA)
-          KA.insert(TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName()));
+          KA.insert(KindOf(E));
         for (const auto& [Handle, E] : EB)
-          KB.insert(TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName()));
+          KB.insert(KindOf(E));
         if (KA != KB) Diff(Name + " holds other kinds");
         continue;
       }
@@ -273,15 +411,14 @@ private:
         std::snprintf(H, sizeof(H), "%llX", static_cast<unsigned long long>(Handle));
         const auto J = EB.find(Handle);
         if (J == EB.end())
-          Diff(Name + " entity " + H + " only in the DWG");
+          Diff(Name + " entity " + H + " (" + KindOf(E) + ") only in the DWG");
         else
           CompareFacts(Name + " entity " + H, EntityFacts(E), EntityFacts(J->second));
       }
       for (const auto& [Handle, E] : EB)
         if (!EA.count(Handle)) {
           std::snprintf(H, sizeof(H), "%llX", static_cast<unsigned long long>(Handle));
-          Diff(Name + " entity " + H + " (" +
-               TkvDXFEntity::EntNameOfClass(E->GetClass().GetClassName()) + ") only in the DXF");
+          Diff(Name + " entity " + H + " (" + KindOf(E) + ") only in the DXF");
         }
     }
     for (const auto& [Name, Block] : B)

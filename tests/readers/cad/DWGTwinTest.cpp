@@ -1,5 +1,5 @@
-// DWG drawings of R13 to R2013 against their DXF twins: the tables, the entities of the kinds
-// read so far, and the entity each single-kind drawing is named after.
+// DWG drawings of R13 to R2013 against their DXF twins: the tables, the layouts, the entities of
+// every block and layout, and the entity each single-kind drawing is named after.
 #include <gtest/gtest.h>
 
 #include "DWGTestSupport.h"
@@ -38,7 +38,14 @@ std::string Joined(const std::vector<std::string>& A) {
 // DWG shows what it holds:
 // - The dimension styles that the twin lists without values: the DXF reader gives them its own
 //   defaults (DIMGAP 0.0625, DIMLWD and DIMLWE -1), the DWG holds 0.09 and -2.
-// - The paper-space layouts, which the DWG reader does not read yet.
+// - Entities of classes neither reader knows (an arc-length dimension 399, a multileader 640, a
+//   light 75E): the DWG gives proxies with their graphics, the DXF reader drops them (R2000 and
+//   later twins) or reads the insert of their graphics (R13/R14 twins).
+// - example_2013 keeps its ACIS bodies in the data store: the DWG's bodies have their edges (as
+//   example_2010's), the DXF reader drops the twin's ACDSDATA section and leaves them empty.
+// - R13/R14 twins keep the layouts as proxy objects: the DXF reader makes one paper layout
+//   "Layout1" of the header's paper block without paper, where the DWG's layouts name that block
+//   "Layout2" and give "Layout1" the second paper block (viewport 84).
 const std::map<std::string, std::set<std::string>>& KnownTwinDifferences() {
   static const std::map<std::string, std::set<std::string>> K = [] {
     auto Defaults = [](const std::string& AStyle) {
@@ -47,15 +54,30 @@ const std::map<std::string, std::set<std::string>>& KnownTwinDifferences() {
           "dimension style " + AStyle + " DIMLWD: dwg -2.000000, dxf -1.000000",
           "dimension style " + AStyle + " DIMLWE: dwg -2.000000, dxf -1.000000"};
     };
-    const std::set<std::string> Layouts = {"layout LAYOUT1 only in the DXF",
-                                           "layout LAYOUT2 only in the DXF"};
+    const std::set<std::string> Proxies = {"layout MODEL entity 399 (PROXY) only in the DWG",
+                                           "layout MODEL entity 640 (PROXY) only in the DWG",
+                                           "layout MODEL entity 75E (PROXY) only in the DWG"};
+    const std::set<std::string> R14 = {
+        "layout LAYOUT1 paper: dwg Letter_(8.50_x_11.00_Inches), dxf ",
+        "layout LAYOUT1 paper size: dwg 215.899994,279.399994, dxf 0.000000,0.000000",
+        "layout MODEL paper: dwg ANSI_A_(8.50_x_11.00_Inches), dxf ",
+        "layout MODEL paper size: dwg 215.899994,279.399994, dxf 0.000000,0.000000",
+        "layout LAYOUT1 entity 84 (VIEWPORT) only in the DWG",
+        "layout LAYOUT1 entity 88 (VIEWPORT) only in the DXF",
+        "layout LAYOUT2 only in the DWG",
+        "layout MODEL entity 399 kind: dwg PROXY, dxf INSERT",
+        "layout MODEL entity 75E (PROXY) only in the DWG"};
     std::map<std::string, std::set<std::string>> M;
     for (const char* N : {"2007_Line", "2007_Arc", "2007_Text"})
       M[N] = Defaults("ANNOTATIVE");
     M["sample_2000"] = Defaults("STANDARD");
-    for (const char* N : {"example_2000", "example_2004", "example_2007", "example_2010",
-                          "example_2013", "example_r13", "example_r14"})
-      M[N] = Layouts;
+    for (const char* N :
+         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013"})
+      M[N] = Proxies;
+    for (const char* Body : {"176 children: dwg 5", "2E1 children: dwg 28", "37D children: dwg 5"})
+      M["example_2013"].insert(std::string("layout MODEL entity ") + Body + ", dxf 0");
+    for (const char* N : {"example_r13", "example_r14"})
+      M[N] = R14;
     return M;
   }();
   return K;
@@ -63,9 +85,8 @@ const std::map<std::string, std::set<std::string>>& KnownTwinDifferences() {
 
 } // namespace
 
-TEST(DWGTwins, TablesAndEntitiesAgreeWithTheDXF) {
-  std::set<std::string> Kinds = TwinGeometryKinds();
-  Kinds.insert(TwinTextKinds().begin(), TwinTextKinds().end());
+TEST(DWGTwins, TablesLayoutsAndEntitiesAgreeWithTheDXF) {
+  const std::set<std::string> Kinds = TwinAllKinds();
   for (const auto& [Name, Known] : KnownTwinDifferences()) {
     SCOPED_TRACE(Name);
     TTwins T = LoadTwins(Name);

@@ -336,6 +336,10 @@ void TdwgObject::Drop(TdwgObject& AChild, int32_t AMapIndex) {
   // its block go together, through the block.
   auto* R = dynamic_cast<TkvDXFBlockRecord*>(E);
   TkvDXFBlock* B = R ? R->GetBlock() : nullptr;
+  // The document's model and paper blocks stay: the reader gives them their layouts later, or
+  // frees them itself.
+  if (B && B->GetBlockRecord() == R && (B == FReader->ModelBlock() || B == FReader->PaperBlock()))
+    return;
   FReader->Conv()->DeferFree(B && !B->GetOwner() && B->GetBlockRecord() == R ? B : E);
 }
 

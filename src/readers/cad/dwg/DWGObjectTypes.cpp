@@ -45,10 +45,13 @@
 #include "model/entities/Tolerance.h"
 #include "model/entities/Trace.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dwg/DWGBodies.h"
+#include "readers/cad/dwg/DWGDictionaries.h"
 #include "readers/cad/dwg/DWGDimensions.h"
 #include "readers/cad/dwg/DWGGeometry.h"
 #include "readers/cad/dwg/DWGHatch.h"
 #include "readers/cad/dwg/DWGInserts.h"
+#include "readers/cad/dwg/DWGLayouts.h"
 #include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGPolylines.h"
 #include "readers/cad/dwg/DWGRaster.h"
@@ -96,13 +99,13 @@ TTypeTable MakeTypeTable() {
   Row<TkvDXFSolid>(T, 31, &MakeDWGReader<TdwgSolid>);
   Row<TkvDXFTrace>(T, 32, &MakeDWGReader<TdwgTrace>);
   Row<TkvDXFShape>(T, 33, &MakeDWGReader<TdwgShape>);
-  Row<TkvDXFViewport>(T, 34);
+  Row<TkvDXFViewport>(T, 34, &MakeDWGReader<TdwgViewport>);
   Row<TkvDXFEllipse>(T, 35, &MakeDWGReader<TdwgEllipse>);
   Row<TkvDXFSpline>(T, 36, &MakeDWGReader<TdwgSpline>);
-  Row<TkvDXFRegion>(T, 37);
-  Row<TkvDXF3dSolid>(T, 38);
-  Row<TkvDXFBody>(T, 39);
-  Row<TkvDXFDictionary>(T, 42);
+  Row<TkvDXFRegion>(T, 37, &MakeDWGReader<TdwgRegion>);
+  Row<TkvDXF3dSolid>(T, 38, &MakeDWGReader<Tdwg3dSolid>);
+  Row<TkvDXFBody>(T, 39, &MakeDWGReader<TdwgBody>);
+  Row<TkvDXFDictionary>(T, 42, &MakeDWGReader<TdwgDictionary>);
   Row<TkvDXFMText>(T, 44, &MakeDWGReader<TdwgMText>);
   Row<TkvDXFLeader>(T, 45, &MakeDWGReader<TdwgLeader>);
   Row<TkvDXFTolerance>(T, 46, &MakeDWGReader<TdwgTolerance>);
@@ -117,7 +120,7 @@ TTypeTable MakeTypeTable() {
   Row<TkvDXFImageDef>(T, 55, &MakeDWGReader<TdwgImageDef>);
   Row<TkvDXFTable>(T, 56, &MakeDWGReader<TdwgLTControl>);
   Row<TkvDXFLineType>(T, 57, &MakeDWGReader<TdwgLType>);
-  Row<TkvDXFSortEntsTable>(T, 58);
+  Row<TkvDXFSortEntsTable>(T, 58, &MakeDWGReader<TdwgSortEntsTable>);
   Row<TkvDXFTable>(T, 64, &MakeDWGReader<TdwgVPortControl>);
   Row<TkvDXFVport>(T, 65, &MakeDWGReader<TdwgVPort>);
   Row<TkvDXFTable>(T, 66, &MakeDWGReader<TdwgAppIDControl>);
@@ -128,23 +131,23 @@ TTypeTable MakeTypeTable() {
   Row<TkvDXFOle2Frame>(T, 74, &MakeDWGReader<TdwgOLE2Frame>);
   Row<TkvDXFLWPolyline>(T, 77, &MakeDWGReader<TdwgLWPline>);
   Row<TkvCADHatch>(T, 78, &MakeDWGReader<TdwgHatch>);
-  Row<TkvDXFXRecord>(T, 79);
-  Row<TkvDXFLayout>(T, 82);
-  Row<TkvDXFProxy>(T, 83);
-  Row<TkvDXFInsert>(T, 84);
+  Row<TkvDXFXRecord>(T, 79, &MakeDWGReader<TdwgXRecord>);
+  Row<TkvDXFLayout>(T, 82, &MakeDWGReader<TdwgLayout>);
+  Row<TkvDXFProxy>(T, 83, &MakeDWGReader<TdwgProxy>);
+  Row<TkvDXFInsert>(T, 84, &MakeDWGReader<TdwgAcadTable>);
   Row<TkvCADWipeout>(T, 85, &MakeDWGReader<TdwgWipeOut>);
   Row<TkvCADWipeoutVariables>(T, 86, &MakeDWGReader<TdwgWipeoutVar>);
   Row<TkvCADMPolygon>(T, 87, &MakeDWGReader<TdwgMPolygon>);
-  Row<TkvDXFSurface>(T, 88);
-  Row<TkvDXFCustomColor>(T, 89);
-  Row<TkvDXFAcadTableStyle>(T, 90);
+  Row<TkvDXFSurface>(T, 88, &MakeDWGReader<TdwgProxy>);
+  Row<TkvDXFCustomColor>(T, 89, &MakeDWGReader<TdwgDbColor>);
+  Row<TkvDXFAcadTableStyle>(T, 90, &MakeDWGReader<TdwgAcadTableStyle>);
   Row<TkvCADRasterVariables>(T, 91, &MakeDWGReader<TdwgRasterVariables>);
-  Row<TkvDXFPlotSettings>(T, 92);
-  Row<TkvDXFDictionaryVar>(T, 93);
-  Row<TkvDXFProxy>(T, 94);
-  Row<TkvDXFScale>(T, 95);
-  Row<TkvDXFMaterial>(T, 96);
-  Row<TkvDXFObjectContextData>(T, 97);
+  Row<TkvDXFPlotSettings>(T, 92, &MakeDWGReader<TdwgPlotSettings>);
+  Row<TkvDXFDictionaryVar>(T, 93, &MakeDWGReader<TdwgDictionaryVar>);
+  Row<TkvDXFProxy>(T, 94, &MakeDWGReader<TdwgMesh>);
+  Row<TkvDXFScale>(T, 95, &MakeDWGReader<TdwgScale>);
+  Row<TkvDXFMaterial>(T, 96, &MakeDWGReader<TdwgMaterial>);
+  Row<TkvDXFObjectContextData>(T, 97, &MakeDWGReader<TdwgObjectContextData>);
   return T;
 }
 

@@ -149,6 +149,15 @@ public:
   uint64_t GetMLStylesDict() const { return FMLStylesDict; }
   uint64_t GetMaterialDict() const { return FMaterialDict; }
   uint64_t GetColorsDict() const { return FColors; }
+  uint64_t GetImageDefDict() const { return FImageDefDict; }
+  uint64_t GetVariableDict() const { return FVariableDict; }
+  // The named-object dictionary gives the handles the header leaves unknown.
+  void SetLayoutsDict(uint64_t AValue) { FLayoutsDict = AValue; }
+  void SetMLStylesDict(uint64_t AValue) { FMLStylesDict = AValue; }
+  void SetImageDefDict(uint64_t AValue) { FImageDefDict = AValue; }
+  void SetVariableDict(uint64_t AValue) { FVariableDict = AValue; }
+  void SetColorsDict(uint64_t AValue) { FColors = AValue; }
+  void SetMaterialDict(uint64_t AValue) { FMaterialDict = AValue; }
   uint64_t GetLTByLayer() const { return FLTByLayer; }
   uint64_t GetLTByBlock() const { return FLTByBlock; }
   uint64_t GetLTContinious() const { return FLTContinious; }

@@ -1,0 +1,109 @@
+// Loading DWG files: the generated drawing of DXFGenerator.h at 30k and 300k entities as DWG
+// R2000 (converted from the generated DXF by the peer's converter, made once into the data
+// folder) and five corpus files; read, passes and extents, with the peak resident memory of the
+// first load.
+//
+//   bench_dwg_load [benchmark options]
+//   bench_dwg_load --probe FILE       one load in this fresh process: "load S s, peak M MiB ..."
+//   bench_dwg_load --inputs           makes the generated DWGs and prints every input's path
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "DXFBench.h"
+#include "readers/cad/dwg/DWGImage.h"
+
+namespace {
+
+std::filesystem::path Peers() {
+  return std::filesystem::path(KV_CORPUS_DIR).parent_path() / "tools" / "peers";
+}
+
+// The generated drawing of about AEntities entities as DWG R2000; empty when it cannot be made.
+std::filesystem::path GeneratedDWG(int64_t AEntities) {
+  std::error_code Ec;
+  const std::filesystem::path Folder = KV_BENCH_DATA_DIR;
+  const std::string Stem = "generated_" + std::to_string(AEntities);
+  const std::filesystem::path P = Folder / (Stem + ".dwg");
+  if (std::filesystem::is_regular_file(P, Ec)) return P;
+  const std::filesystem::path Dxf = kvbench::EnsureGeneratedDXF(Folder, AEntities);
+  if (Dxf.empty()) return {};
+  // The converter writes beside the input's name in the current folder.
+  const std::string Cmd = "cd '" + Folder.string() + "' && '" + (Peers() / "dxf2dwg").string() +
+                          "' -y --as r2000 '" + Dxf.filename().string() + "' > /dev/null 2>&1";
+  if (std::system(Cmd.c_str()) != 0 && !std::filesystem::is_regular_file(P, Ec)) return {};
+  return std::filesystem::is_regular_file(P, Ec) ? P : std::filesystem::path();
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> Inputs() {
+  std::vector<std::pair<std::string, std::filesystem::path>> R;
+  for (const int64_t N : {int64_t(30000), kvbench::DefaultGeneratedEntities})
+    R.emplace_back("generated/" + std::to_string(N), GeneratedDWG(N));
+  for (const char* Name :
+       {"example_2000", "example_2004", "example_2007", "example_2013", "example_r14"})
+    R.emplace_back(std::string("corpus/") + Name,
+                   std::filesystem::path(KV_CORPUS_DIR) / "dwg" / (std::string(Name) + ".dwg"));
+  return R;
+}
+
+std::unique_ptr<TkvDWGImage> LoadDWG(const std::filesystem::path& AFile) {
+  auto P = NewCADImage<TkvDWGImage>();
+  P->LoadFromFile(AFile.string());
+  return P;
+}
+
+void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, double& AFirstPeak) {
+  if (AFile.empty()) {
+    State.SkipWithError("no input file");
+    return;
+  }
+  int64_t Entities = 0;
+  dxfbench::ResetPeakResident();
+  for (auto _ : State) {
+    auto P = LoadDWG(AFile);
+    Entities = dxfbench::ModelEntities(*P);
+    State.PauseTiming();
+    if (AFirstPeak == 0) AFirstPeak = dxfbench::PeakResidentMiB();
+    P.reset();
+    dxfbench::ResetPeakResident();
+    State.ResumeTiming();
+  }
+  State.counters["entities"] = double(Entities);
+  State.counters["bytes"] = double(std::filesystem::file_size(AFile));
+  State.counters["peak_MiB"] = AFirstPeak;
+}
+
+int Probe(const char* AFile) {
+  const auto T0 = std::chrono::steady_clock::now();
+  auto P = LoadDWG(AFile);
+  const auto T1 = std::chrono::steady_clock::now();
+  std::printf("load %.4f s, peak %.1f MiB, entities %lld\n",
+              std::chrono::duration<double>(T1 - T0).count(), dxfbench::PeakResidentMiB(),
+              static_cast<long long>(dxfbench::ModelEntities(*P)));
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  kvReadersInitialize(); // once, outside every timed load
+  if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) return Probe(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--inputs") == 0) {
+    for (const auto& [Name, F] : Inputs())
+      std::printf("%s %s\n", Name.c_str(), F.string().c_str());
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  for (const auto& [Name, F] : Inputs())
+    benchmark::RegisterBenchmark(
+        ("Load/" + Name).c_str(),
+        [F = F, Peak = std::make_shared<double>(0)](benchmark::State& S) { LoadFile(S, F, *Peak); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
