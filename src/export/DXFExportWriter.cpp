@@ -395,7 +395,9 @@ void TkvDXFExport::WriteColor(const TdxfExportData& AData) {
   const uint32_t Index = ColorToDXF(AData.Color);
   WriteInt(62, Index);
   if (Index == 0 || Index == 7 || Index == 256) return;
-  if (FAutoCADPalette[Index] == (AData.Color & 0xFFFFFF)) return;
+  // Viewers draw the greys 250..255 in a contrast colour where they match the background (a
+  // white fill would come out as a grey box on white paper): those keep their true colour.
+  if (FAutoCADPalette[Index] == (AData.Color & 0xFFFFFF) && Index < 250) return;
   WriteInt(420, SwapRedBlue(AData.Color & 0xFFFFFF));
 }
 

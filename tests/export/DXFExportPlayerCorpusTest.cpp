@@ -74,9 +74,6 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     TDC Ours(W, H);
     Ours.SetAntialias(false);
     kvtest::DrawFigures(X, Ours);
-    EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
-    EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
-    M->SaveToFile((Out / (Name + ".emf")).string());
     const kvtest::TInkScore Score = kvtest::InkIoU(Ours, Ref, 1);
     // Glyphs filled in their pen's colour keep the fill alone, without the pen's one-pixel edge:
     // a page of small texts loses that much ink.
@@ -98,12 +95,19 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     Frame.Height = H;
     std::unique_ptr<TDC> Back = kvtest::DrawInFrame<TkvCADdxfImage>(Dxf, Frame);
     const kvtest::TInkScore BackScore = kvtest::InkIoU(*Back, Ref, 1);
-    if (BackScore.IoU < Floor) Back->SaveToPngFile((Out / (Name + "_dxf.png")).string());
     // Glyphs come as region fills whose outlines run one pixel wide; the renderer's fill of such
     // a hatch leaves out pixels a device fills, so text-heavy drawings lose ink on read-back,
     // never gain it.
-    EXPECT_TRUE(BackScore.IoU >= Floor || (BackScore.Precision >= 0.98 && BackScore.Recall >= 0.55))
-        << "read back: precision " << BackScore.Precision << " recall " << BackScore.Recall;
+    const bool BackMatches =
+        BackScore.IoU >= Floor || (BackScore.Precision >= 0.98 && BackScore.Recall >= 0.55);
+    EXPECT_TRUE(BackMatches) << "read back: precision " << BackScore.Precision << " recall "
+                             << BackScore.Recall;
+    if (Score.IoU < Floor || !BackMatches) {
+      EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
+      EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
+      EXPECT_TRUE(Back->SaveToPngFile((Out / (Name + "_dxf.png")).string()));
+      M->SaveToFile((Out / (Name + ".emf")).string());
+    }
     ++Compared;
   }
   EXPECT_GT(Compared, 30);

@@ -196,7 +196,10 @@ TEST(DXFExportWriter, Colours) {
       {0x1FFFFFFF, "7", nullptr},
       {0x2FFFFFFF, "256", nullptr},
       {0x3FFFFFFF, "0", nullptr},
-      {0xFFFFFF, "255", nullptr},
+      // White and the other greys a viewer may swap for a contrast colour carry their true
+      // colour.
+      {0xFFFFFF, "255", "16777215"},
+      {0xADADAD, "253", "11382189"},
       {0x00FF00, "3", nullptr},
       // Near white and near black keep clear of 7 (foreground) and 0 (by block).
       {0xFEFEFE, "255", "16711422"},
