@@ -255,7 +255,24 @@ void TkvExpDXFMText::ExportAsDXF(TkvDXFExport& E) const {
 
 // ---- hatches ----
 
-void TkvExpDXFHatch::WriteBoundaries(TkvDXFExport& E) const {
+std::vector<TkvExpPointList> TkvExpDXFHatch::Loops() const {
+  if (FBoundaryType != hbtPolyPolyline) return FBoundaries;
+  // Edges of no length (a point repeated, a closing point equal to the first) are left out:
+  // readers that fill the outline stumble over them.
+  std::vector<TkvExpPointList> R;
+  for (const TkvExpPointList& B : FBoundaries) {
+    TkvExpPointList L;
+    for (const TFPoint& P : B)
+      if (L.empty() || P.X != L.back().X || P.Y != L.back().Y) L.push_back(P);
+    while (L.size() > 1 && L.back().X == L.front().X && L.back().Y == L.front().Y)
+      L.pop_back();
+    if (L.size() >= 3) R.push_back(std::move(L));
+  }
+  return R;
+}
+
+void TkvExpDXFHatch::WriteBoundaries(TkvDXFExport& E,
+                                     const std::vector<TkvExpPointList>& Loops) const {
   switch (FBoundaryType) {
   case hbtCircle:
   case hbtEllipse:
@@ -280,8 +297,8 @@ void TkvExpDXFHatch::WriteBoundaries(TkvDXFExport& E) const {
   case hbtSpline:
     break;
   }
-  E.WriteInt(91, int64_t(FBoundaries.size()));
-  for (const TkvExpPointList& B : FBoundaries) {
+  E.WriteInt(91, int64_t(Loops.size()));
+  for (const TkvExpPointList& B : Loops) {
     E.WriteInt(92, 1);
     TkvExpBezierSpline S;
     if (FBoundaryType == hbtSpline && BezierChainToSpline(B, S)) {
@@ -373,8 +390,8 @@ void TkvExpDXFHatch::WritePattern(TkvDXFExport& E) const {
 }
 
 void TkvExpDXFHatch::ExportAsDXF(TkvDXFExport& E) const {
-  if ((FBoundaryType == hbtPolyPolyline || FBoundaryType == hbtSpline) && FBoundaries.empty())
-    return;
+  const std::vector<TkvExpPointList> Outlines = Loops();
+  if ((FBoundaryType == hbtPolyPolyline || FBoundaryType == hbtSpline) && Outlines.empty()) return;
   E.WriteEntityHeader("HATCH", "AcDbHatch");
   E.WriteColor(FData);
   E.WriteReal(10, 0);
@@ -386,7 +403,7 @@ void TkvExpDXFHatch::ExportAsDXF(TkvDXFExport& E) const {
   E.WriteString(2, FPatternName);
   E.WriteInt(70, FData.Flags);
   E.WriteInt(71, 0);
-  WriteBoundaries(E);
+  WriteBoundaries(E, Outlines);
   E.WriteInt(75, FIslandDetectionStyle);
   if (FData.Flags == 1)
     E.WriteInt(76, 1);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "foundation/kvConsts.h"
+#include "platform/Exception.h"
 
 void TkvExpDXFFigure::AddBoundaryPoints(TkvExpPointList& AList) const {
   if (FData.Count == 0) return;
@@ -52,6 +53,10 @@ TkvExpDXFPolyline::TkvExpDXFPolyline(const TdxfExportData& AData, int32_t AIndex
   if (AData.Count == 0 || AIndex < 0 || size_t(AIndex) >= AData.Points.size()) return;
   FPoints = AData.Points[size_t(AIndex)];
   FData.Count = uint16_t(AData.Points.size());
+  UpdateBox();
+}
+
+void TkvExpDXFPolyline::UpdateBox() {
   if (FPoints.empty()) return;
   TFPoint Min = FPoints.front(), Max = FPoints.front();
   Min.Z = Max.Z = 0;
@@ -61,6 +66,61 @@ TkvExpDXFPolyline::TkvExpDXFPolyline(const TdxfExportData& AData, int32_t AIndex
   }
   FData.Point = Min;
   FData.Point1 = Max;
+}
+
+// ---- outlines from rectangles ----
+
+void TkvExpDXFPolyline::BeginPolygonFromRect() {
+  FList = std::make_unique<std::vector<TRect>>();
+}
+
+bool TkvExpDXFPolyline::MergeRect(const TRect& R) {
+  const double L = std::min(R.Left, R.Right), Rt = std::max(R.Left, R.Right),
+               T = std::min(R.Top, R.Bottom), B = std::max(R.Top, R.Bottom);
+  for (size_t I = 0; I + 1 < FPoints.size(); ++I) {
+    const TFPoint P = FPoints[I], Q = FPoints[I + 1];
+    // The edge on a line through one of the rectangle's sides, sharing a stretch of it: the
+    // outline goes from the edge round the rectangle's far sides and back, in the edge's
+    // direction.
+    const bool Vertical = P.X == Q.X && (P.X == L || P.X == Rt) && P.Y != Q.Y;
+    const bool Horizontal = P.Y == Q.Y && (P.Y == T || P.Y == B) && P.X != Q.X;
+    if (!Vertical && !Horizontal) continue;
+    const double E0 = Vertical ? P.Y : P.X, E1 = Vertical ? Q.Y : Q.X;
+    const double S0 = Vertical ? T : L, S1 = Vertical ? B : Rt;
+    if (std::min(std::max(E0, E1), S1) <= std::max(std::min(E0, E1), S0)) continue;
+    const bool Up = E1 > E0;
+    const double A = Up ? S0 : S1, Z = Up ? S1 : S0;
+    TkvExpPointList Ins;
+    if (Vertical) {
+      const double Far = P.X == L ? Rt : L;
+      Ins = {{P.X, A, 0}, {Far, A, 0}, {Far, Z, 0}, {P.X, Z, 0}};
+    } else {
+      const double Far = P.Y == T ? B : T;
+      Ins = {{A, P.Y, 0}, {A, Far, 0}, {Z, Far, 0}, {Z, P.Y, 0}};
+    }
+    FPoints.insert(FPoints.begin() + ptrdiff_t(I) + 1, Ins.begin(), Ins.end());
+    return true;
+  }
+  return false;
+}
+
+void TkvExpDXFPolyline::AddRect(const TRect& R) {
+  if (!FList) throw Exception("BeginPolygonFromRect method has not called before");
+  if (FPoints.empty()) {
+    const double L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
+    FPoints = {{L, T, 0}, {Rt, T, 0}, {Rt, B, 0}, {L, B, 0}};
+  } else if (!MergeRect(R)) {
+    FList->push_back(R);
+  }
+  UpdateBox();
+}
+
+void TkvExpDXFPolyline::EndPolygonFromRect() {
+  if (!FList) throw Exception("BeginPolygonFromRect method has not called before");
+  const std::unique_ptr<std::vector<TRect>> Pending = std::move(FList);
+  for (auto It = Pending->rbegin(); It != Pending->rend(); ++It)
+    MergeRect(*It);
+  UpdateBox();
 }
 
 void TkvExpDXFPolyline::AppendFirstPoint() {

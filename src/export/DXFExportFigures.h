@@ -112,7 +112,8 @@ public:
   void ExportAsDXF(TkvDXFExport& AExport) const override;
   void Clear() { FPoints.clear(); }
   // An outline made of rectangles that share sides: BeginPolygonFromRect, AddRect for each,
-  // EndPolygonFromRect (which retries the rectangles that found no side).
+  // EndPolygonFromRect (which retries the rectangles that found no side, last first). AddRect
+  // and EndPolygonFromRect raise Exception without BeginPolygonFromRect.
   void BeginPolygonFromRect();
   void AddRect(const TRect& ARect);
   void EndPolygonFromRect();
@@ -121,7 +122,9 @@ protected:
   TkvExpPointList FPoints;
 
 private:
+  // Inserts the rectangle after the first edge that lies on one of its sides.
   bool MergeRect(const TRect& ARect);
+  void UpdateBox();
   std::unique_ptr<std::vector<TRect>> FList;
 };
 
@@ -198,7 +201,9 @@ public:
   void ExportAsDXF(TkvDXFExport& AExport) const override;
 
 private:
-  void WriteBoundaries(TkvDXFExport& AExport) const;
+  // The boundaries as written: polyline outlines without edges of no length.
+  std::vector<TkvExpPointList> Loops() const;
+  void WriteBoundaries(TkvDXFExport& AExport, const std::vector<TkvExpPointList>& ALoops) const;
   void WritePattern(TkvDXFExport& AExport) const;
   TkvHatchIslandDetectionStyle FIslandDetectionStyle = hidsNormal;
   TkvHatchPatternType FPatternType = hptPredefined;

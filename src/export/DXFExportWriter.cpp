@@ -370,8 +370,24 @@ uint32_t TkvDXFExport::ColorToDXF(uint32_t AValue) const {
   case 0x3FFFFFFF:
     return 0;
   default:
-    return uint32_t(RGBToColorIndex(AValue & 0xFFFFFF, false, FAutoCADPalette.data()));
+    break;
   }
+  // The nearest palette entry, leaving out 0 (by block) and 7 (black or white by background):
+  // a near-white colour must not come out black on paper. The true colour says the rest.
+  const TColor C = AValue & 0xFFFFFF;
+  uint32_t Best = 1;
+  int64_t BestDist = INT64_MAX;
+  for (uint32_t I = 1; I < 256 && BestDist != 0; ++I) {
+    if (I == 7) continue;
+    const int64_t DR = int64_t(GetRValue(FAutoCADPalette[I])) - GetRValue(C);
+    const int64_t DG = int64_t(GetGValue(FAutoCADPalette[I])) - GetGValue(C);
+    const int64_t DB = int64_t(GetBValue(FAutoCADPalette[I])) - GetBValue(C);
+    if (const int64_t D = DR * DR + DG * DG + DB * DB; D < BestDist) {
+      BestDist = D;
+      Best = I;
+    }
+  }
+  return Best;
 }
 
 void TkvDXFExport::WriteColor(const TdxfExportData& AData) {
@@ -379,7 +395,9 @@ void TkvDXFExport::WriteColor(const TdxfExportData& AData) {
   const uint32_t Index = ColorToDXF(AData.Color);
   WriteInt(62, Index);
   if (Index == 0 || Index == 7 || Index == 256) return;
-  if (FAutoCADPalette[Index] == (AData.Color & 0xFFFFFF)) return;
+  // Viewers draw the greys 250..255 in a contrast colour where they match the background (a
+  // white fill would come out as a grey box on white paper): those keep their true colour.
+  if (FAutoCADPalette[Index] == (AData.Color & 0xFFFFFF) && Index < 250) return;
   WriteInt(420, SwapRedBlue(AData.Color & 0xFFFFFF));
 }
 

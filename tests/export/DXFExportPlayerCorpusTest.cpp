@@ -1,9 +1,11 @@
 // Every corpus drawing with a reference frame, drawn by the renderer into a metafile and played
 // by the converter's player: the figures, drawn back, show what the platform's metafile player
-// draws of the same metafile.
+// draws of the same metafile, and so does the DXF file the converter writes of them, read back by
+// our reader; python3-ezdxf reads and audits every such file.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <regex>
@@ -17,6 +19,7 @@
 #include "model/DXFLayout.h"
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"
 
 namespace {
@@ -43,6 +46,7 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
   for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
     Files.push_back(P);
   int Compared = 0;
+  std::vector<std::string> Written;
   const TDeviceMetrics Screen = GetScreenMetrics();
   for (const auto& File : Files) {
     const std::string Name = File.stem().string();
@@ -70,9 +74,6 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     TDC Ours(W, H);
     Ours.SetAntialias(false);
     kvtest::DrawFigures(X, Ours);
-    EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
-    EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
-    M->SaveToFile((Out / (Name + ".emf")).string());
     const kvtest::TInkScore Score = kvtest::InkIoU(Ours, Ref, 1);
     // Glyphs filled in their pen's colour keep the fill alone, without the pen's one-pixel edge:
     // a page of small texts loses that much ink.
@@ -80,7 +81,55 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     EXPECT_GE(Score.IoU, Floor) << "precision " << Score.Precision << " recall " << Score.Recall
                                 << " ink " << Score.OursInk << "/" << Score.RefInk << " figures "
                                 << X.Figures().size();
+    // The figures saved as a DXF file, read back by our reader and drawn in the same frame (the
+    // figures' Y runs up from the top edge), show what the metafile shows.
+    const std::filesystem::path Dxf = Out / (Name + ".dxf");
+    X.SaveToFile(Dxf.string());
+    Written.push_back(Dxf.string());
+    kvtest::TFrame Frame;
+    Frame.XMin = 0;
+    Frame.XMax = W;
+    Frame.YMin = -H;
+    Frame.YMax = 0;
+    Frame.Width = W;
+    Frame.Height = H;
+    std::unique_ptr<TDC> Back = kvtest::DrawInFrame<TkvCADdxfImage>(Dxf, Frame);
+    const kvtest::TInkScore BackScore = kvtest::InkIoU(*Back, Ref, 1);
+    // Glyphs come as region fills whose outlines run one pixel wide; the renderer's fill of such
+    // a hatch leaves out pixels a device fills, so text-heavy drawings lose ink on read-back,
+    // never gain it.
+    const bool BackMatches =
+        BackScore.IoU >= Floor || (BackScore.Precision >= 0.98 && BackScore.Recall >= 0.55);
+    EXPECT_TRUE(BackMatches) << "read back: precision " << BackScore.Precision << " recall "
+                             << BackScore.Recall;
+    if (Score.IoU < Floor || !BackMatches) {
+      EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
+      EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
+      EXPECT_TRUE(Back->SaveToPngFile((Out / (Name + "_dxf.png")).string()));
+      M->SaveToFile((Out / (Name + ".emf")).string());
+    }
     ++Compared;
   }
   EXPECT_GT(Compared, 30);
+
+  // The peer reads every written file and its auditor finds no error.
+  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py";
+  for (const std::string& F : Written)
+    Command += " '" + F + "'";
+  FILE* Pipe = popen(Command.c_str(), "r");
+  ASSERT_NE(Pipe, nullptr);
+  std::string Report;
+  char Buf[4096];
+  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
+    Report.append(Buf, N);
+  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
+  std::istringstream Lines(Report);
+  std::string Line;
+  size_t Checked = 0;
+  while (std::getline(Lines, Line)) {
+    ++Checked;
+    EXPECT_NE(Line.find("\"mode\": \"readfile\""), std::string::npos) << Line;
+    EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line;
+  }
+  EXPECT_EQ(Checked, Written.size());
 }

@@ -48,7 +48,9 @@ inline void DrawFigures(const TkvDXFExport& X, TDC& DC) {
     std::vector<TPoint> L;
     if (auto* H = dynamic_cast<const TkvExpDXFHatch*>(F.get())) {
       DC.SetBrush(TBrushSpec::Solid(TColor(D.Color)));
-      DC.SetPen(TPenSpec{PS_NULL});
+      TPenSpec NoPen;
+      NoPen.Style = PS_NULL;
+      DC.SetPen(NoPen);
       std::vector<TPoint> All;
       std::vector<int32_t> Counts;
       if (H->GetBoundaryType() == hbtCircle || H->GetBoundaryType() == hbtEllipse) {

@@ -250,10 +250,8 @@ TEST(DXFExportWriterProof, ReadBackDrawingMatchesTheFiguresDrawnDirectly) {
     F.Height = ProofH;
     std::unique_ptr<TDC> Read = kvtest::DrawInFrame<TkvCADdxfImage>(File, F);
     const kvtest::TInkScore Score = kvtest::InkIoU(*Read, Direct, 1);
-    if (Score.IoU < 0.9) {
-      Read->SaveToPngFile((Out / ("geometry_" + Tag + "_read.png")).string());
-      Direct.SaveToPngFile((Out / "geometry_direct.png").string());
-    }
+    Read->SaveToPngFile((Out / ("geometry_" + Tag + "_read.png")).string());
+    Direct.SaveToPngFile((Out / "geometry_direct.png").string());
     EXPECT_GE(Score.IoU, 0.9) << "precision " << Score.Precision << " recall " << Score.Recall;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/DXFExport.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -188,9 +189,21 @@ TEST(DXFExportWriter, Colours) {
     const char* TrueColor;
   };
   const TCase Cases[] = {
-      {0x0000FF, "1", nullptr},   {0x0000FE, "1", "16646144"}, {256, nullptr, nullptr},
-      {0, "7", nullptr},          {0x1FFFFFFF, "7", nullptr},  {0x2FFFFFFF, "256", nullptr},
-      {0x3FFFFFFF, "0", nullptr}, {0xFFFFFF, "255", nullptr},  {0x00FF00, "3", nullptr},
+      {0x0000FF, "1", nullptr},
+      {0x0000FE, "1", "16646144"},
+      {256, nullptr, nullptr},
+      {0, "7", nullptr},
+      {0x1FFFFFFF, "7", nullptr},
+      {0x2FFFFFFF, "256", nullptr},
+      {0x3FFFFFFF, "0", nullptr},
+      // White and the other greys a viewer may swap for a contrast colour carry their true
+      // colour.
+      {0xFFFFFF, "255", "16777215"},
+      {0xADADAD, "253", "11382189"},
+      {0x00FF00, "3", nullptr},
+      // Near white and near black keep clear of 7 (foreground) and 0 (by block).
+      {0xFEFEFE, "255", "16711422"},
+      {0x010101, "18", "65793"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Color);
@@ -604,4 +617,26 @@ TEST(DXFExportWriter, MultiLineTextUnderAWhiteRectangleKeepsItsEnds) {
   EXPECT_EQ(ValuesOf(G, 1),
             (std::vector<std::string>{"{\\fArial|b0|i0;ab}", "{\\fArial|b0|i0;ghij}"}));
   EXPECT_EQ(ValuesOf(G, 10), (std::vector<std::string>{"0", "60"}));
+}
+
+TEST(DXFExportWriter, OutlineFromRectangles) {
+  TdxfExportData D;
+  TkvExpDXFPolyline P(D, 0);
+  EXPECT_THROW(P.AddRect({0, 0, 10, 10}), Exception);
+  P.BeginPolygonFromRect();
+  P.AddRect({0, 0, 10, 10});
+  P.AddRect({20, 4, 25, 6});   // no side yet: retried at the end
+  P.AddRect({10, 2, 20, 8});   // on the first one's right side
+  P.AddRect({50, 50, 60, 60}); // never touches: dropped
+  P.EndPolygonFromRect();
+  const TkvExpPointList Expected{{0, 0, 0},  {10, 0, 0}, {10, 2, 0},  {20, 2, 0},
+                                 {20, 4, 0}, {25, 4, 0}, {25, 6, 0},  {20, 6, 0},
+                                 {20, 8, 0}, {10, 8, 0}, {10, 10, 0}, {0, 10, 0}};
+  ASSERT_EQ(P.PointCount(), int32_t(Expected.size()));
+  for (size_t I = 0; I < Expected.size(); ++I) {
+    EXPECT_EQ(P.GetPoint(int32_t(I)).X, Expected[I].X) << I;
+    EXPECT_EQ(P.GetPoint(int32_t(I)).Y, Expected[I].Y) << I;
+  }
+  EXPECT_EQ(P.Data().Point1.X, 25) << "the box follows the outline";
+  EXPECT_THROW(P.EndPolygonFromRect(), Exception) << "the pending list went with the end";
 }
