@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "export/CADExportSimple.h"
+#include "export/ElementExport.h"
 
 class TkvCgmWords;
 
-class TkvCADtoCGM : public TkvSimpleExport {
+class TkvCADtoCGM : public TkvElementExport {
   KV_EXPORT_CLASS(TkvCADtoCGM)
 public:
   TkvCADtoCGM();
   ~TkvCADtoCGM() override;
   void Init(TkvCADImage* ACADImage) override;
-
-  const std::string& GetVersion() const { return FVersion; }
-  void SetVersion(const std::string& AValue) { FVersion = AValue; }
 
   bool IsFlipY() const override { return true; }
   void BeginLayout(int32_t AIndex) override;
@@ -36,8 +33,6 @@ public:
   void ExpImage(const TRect& R, TGraphic& AImage) override;
   void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
                   const TPoint& APoint4, TGraphic& AImage) override;
-  void ExpSaveDC() override {}
-  void ExpRestoreDC() override {}
 
 protected:
   void DoExport(TStream& S) override;
@@ -50,12 +45,6 @@ private:
   void WritePoints(uint16_t AHeader, const TPoint* Points, int32_t Count);
 
   std::unique_ptr<TkvCgmWords> FBuffer;
-  TStream* FStream = nullptr;
-  std::string FVersion = "1.0";
-  bool FHasLine = false;
-  bool FHasFill = false;
-  TColor FLineColor = 0;
-  TColor FFillColor = 0;
   bool FIsModel = false;
   uint16_t OldColourSelectionMode = 3;
   std::vector<uint16_t> FSetFlags; // edge flags of the polygon set being written

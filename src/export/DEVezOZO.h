@@ -9,15 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "export/CADExportSimple.h"
+#include "export/ElementExport.h"
 
-class TkvDEVezOZO : public TkvSimpleExport {
+class TkvDEVezOZO : public TkvElementExport {
   KV_EXPORT_CLASS(TkvDEVezOZO)
 public:
   void Init(TkvCADImage* ACADImage) override;
 
-  const std::string& GetVersion() const { return FVersion; }
-  void SetVersion(const std::string& AValue) { FVersion = AValue; }
   double GetPrecision() const { return FPrecision; }
   // Factor on every written coordinate; 0 or less gives 1.
   void SetPrecision(double AValue) { FPrecision = AValue > 0 ? AValue : 1.0; }
@@ -36,8 +34,6 @@ public:
   void ExpImage(const TRect& R, TGraphic& AImage) override;
   void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
                   const TPoint& APoint4, TGraphic& AImage) override;
-  void ExpSaveDC() override {}
-  void ExpRestoreDC() override {}
 
 protected:
   void DoExport(TStream& S) override;
@@ -52,13 +48,7 @@ private:
   void PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count, bool AClosed);
   void Flush();
 
-  TStream* FStream = nullptr;
   std::string FOut; // written to the stream in pieces
-  std::string FVersion = "1.0";
-  bool FHasLine = false;
-  bool FHasFill = false;
-  TColor FLineColor = 0;
-  TColor FFillColor = 0;
   double FPrecision = 1.0;
   bool FNullWidth = false;
 };

@@ -1,7 +1,7 @@
 // Every corpus DXF (and DWG twin) with a reference frame through the CGM, HP-GL/2 and SWF
 // writers: what each file holds, drawn back in that frame, shows what our raster drawing shows.
 // CGM is drawn by the test's element walker and read back through our CGM reader, SWF by the
-// test's decoder; HP-GL/2 jobs are rendered by hp2xx.
+// test's decoder; HP-GL/2 jobs are read back through our reader and rendered by hp2xx.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "export/CADtoHPGL.h"
 #include "export/CADtoSWF.h"
 #include "foundation/kvGeometryMatrix.h"
+#include "platform/PngImage.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/cgm/CGMImage.h"
@@ -81,20 +82,43 @@ struct TScore {
 };
 
 // Every file's pictures reach at least DefaultFloor (the goal is 0.9) against our raster drawn
-// with text as the writer receives it. The one file below it: 2007_Text read back by our CGM
-// reader, whose strokes of the glyph outlines of one line of small text (the frame is 23 pixels
-// high) land apart from the raster's; the walker's drawing of the same file scores 1.0.
+// with text as the writer receives it, hp2xx's at least 0.9. Below:
+// - 2007_Text read back by our CGM reader, whose strokes of the glyph outlines of one line of
+//   small text (the frame is 23 pixels high) land apart from the raster's; the walker's drawing
+//   of the same file scores 1.0;
+// - hp2xx's pictures of polygons of several parts (filled glyphs, hatches with holes): it joins
+//   the parts of a polygon-mode fill by their pen-up moves, so that its fill covers holes and
+//   the space between the parts (our HP-GL/2 reader fills the same jobs right). Held at the
+//   score less 0.05.
 constexpr double DefaultFloor = 0.95;
 struct TFloors {
   const char* Name;
-  double Cgm = DefaultFloor, CgmBack = DefaultFloor, Swf = DefaultFloor, HpglBack = DefaultFloor;
+  double Cgm = DefaultFloor, CgmBack = DefaultFloor, Swf = DefaultFloor, HpglBack = DefaultFloor,
+         Hp2xx = 0.9;
 };
 const TFloors Floors[] = {
-    {"2007_Text", DefaultFloor, 0.68},
+    {.Name = "2007_Text", .CgmBack = 0.68, .Hp2xx = 0.73},
+    {.Name = "ASCII_R12", .Hp2xx = 0.76},
+    {.Name = "bin_dxf_r2000", .Hp2xx = 0.78},
+    {.Name = "caret_encoding", .Hp2xx = 0.76},
+    {.Name = "example_2000", .Hp2xx = 0.86},
+    {.Name = "example_2004", .Hp2xx = 0.86},
+    {.Name = "example_2007", .Hp2xx = 0.86},
+    {.Name = "example_2010", .Hp2xx = 0.86},
+    {.Name = "example_2013", .Hp2xx = 0.86},
+    {.Name = "example_2018", .Hp2xx = 0.86},
+    {.Name = "example_r12", .Hp2xx = 0.86},
+    {.Name = "example_r13", .Hp2xx = 0.86},
+    {.Name = "example_r14", .Hp2xx = 0.86},
+    {.Name = "hatches_1", .Hp2xx = 0.58},
+    {.Name = "sample_2000", .Hp2xx = 0.84},
+    {.Name = "sample_2018", .Hp2xx = 0.84},
+    {.Name = "text_alignments", .Hp2xx = 0.64},
+    {.Name = "wipeout_door", .Hp2xx = 0.58},
 };
 
 const TFloors& FloorsOf(const std::string& AName) {
-  static const TFloors Default{""};
+  static const TFloors Default{.Name = ""};
   for (const TFloors& F : Floors)
     if (AName == F.Name) return F;
   return Default;
@@ -170,8 +194,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     DrawSwf(M, *SwfDrawn, 1 / Swf->GetXScale());
     Scores.push_back({"swf", InkIoU(*SwfDrawn, Raster, 1), Floor.Swf});
 
-    // HP-GL/2 in plotter units of one frame pixel each, rendered by hp2xx, which must take
-    // every job as written (its pens are several pixels wide, so its picture is not scored).
+    // HP-GL/2 in plotter units of one frame pixel each.
     auto Hpgl = Writer<TkvCADtoHPGL>(P.get(), Side);
     const TBytes Job = Save(*Hpgl);
     // Our HP-GL/2 reader puts the page in millimetres at 40 plotter units each, Y upward.
@@ -189,15 +212,30 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     HpglBack->Draw(*HpglDrawn, R);
     Scores.push_back({"hpgl read back", InkIoU(*HpglDrawn, Raster, 1), Floor.HpglBack});
     if (HaveHp2xx) {
+      // hp2xx takes the job as written, saved at four plotter units a frame pixel: its thinnest
+      // pen (-p 1: 0.1 mm, 4 units) is then one pixel wide. Its window (-x/-X, -y/-Y) is the
+      // page in plotter units, its picture (-w/-h in millimetres at -d 75 dots an inch) the
+      // frame, and -N ignores the job's page size. The picture has a pixel of margin around the
+      // page: the page's top row is its row 1.
+      auto Hpgl4 = Writer<TkvCADtoHPGL>(P.get(), 4 * Side);
+      const TBytes Job4 = Save(*Hpgl4);
       const std::string In = (Out / (Name + ".hpgl")).string();
       const std::string Png = (Out / (Name + "_hp2xx.png")).string();
+      std::filesystem::remove(Png);
       std::ofstream(In, std::ios::binary)
-          .write(reinterpret_cast<const char*>(Job.data()), std::streamsize(Job.size()));
-      const std::string Cmd = "hp2xx -q -N -m png -f '" + Png + "' -x 0 -X " +
-                              std::to_string(R.Right) + " -y 0 -Y " + std::to_string(R.Bottom) +
-                              " '" + In + "' >/dev/null 2>&1";
+          .write(reinterpret_cast<const char*>(Job4.data()), std::streamsize(Job4.size()));
+      const auto Mm = [](int32_t APixels) { return std::to_string(APixels / 75.0 * 25.4); };
+      const std::string Cmd = "hp2xx -q -N -m png -p 1 -d 75 -w " + Mm(R.Right) + " -h " +
+                              Mm(R.Bottom) + " -x 0 -X " + std::to_string(4 * R.Right) +
+                              " -y 0 -Y " + std::to_string(4 * R.Bottom) + " -f '" + Png + "' '" +
+                              In + "' >/dev/null 2>&1";
       EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
-      EXPECT_TRUE(std::filesystem::exists(Png));
+      ASSERT_TRUE(std::filesystem::exists(Png)) << Cmd;
+      TPngImage Picture;
+      Picture.LoadFromFile(Png);
+      auto Hp2xx = Fresh();
+      Picture.Draw(*Hp2xx, {0, -1, Picture.GetWidth(), Picture.GetHeight() - 1});
+      Scores.push_back({"hp2xx", InkIoU(*Hp2xx, Raster, 1), Floor.Hp2xx});
     }
 
     std::string Line = Name;
