@@ -16,5 +16,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-# Each test executable runs in shares side by side, each twice in a fresh random order (see CMakeLists.txt).
+# Each test executable runs in shares side by side, each in a fresh random order (see CMakeLists.txt).
 ctest --output-on-failure -j "$(nproc)"

@@ -8,11 +8,10 @@
 #include "model/kvHeaderFields.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDXF.h"
+#include "writers/DXFWriterShared.h"
 #include "writers/kvBufferedStream.h"
 
 namespace {
-
-constexpr char ProducerComment[] = "Created by Brenmoor Ltd.";
 
 // The order of the section. Rows of the field table but for the extents and limits, which come
 // from the picture and its layouts.
@@ -27,11 +26,6 @@ constexpr std::string_view HeaderOrder[] = {
     "$HANDSEED",    "$FILLETRAD",   "$INSUNITS", "$LIMMIN",   "$LIMMAX",   "$LTSCALE",
     "$MEASUREMENT", "$ATTMODE",     "$PDMODE",   "$PDSIZE",   "$PLIMMIN",  "$PLIMMAX",
     "$TILEMODE",    "$UCSORG",      "$UCSXDIR",  "$UCSYDIR",  "$INSBASE"};
-
-bool IsGoodBox(const TFRect& B) {
-  return B.Left <= B.Right && B.Bottom <= B.Top && std::fabs(B.Left) < 1e300 &&
-         std::fabs(B.Right) < 1e300 && std::fabs(B.Top) < 1e300 && std::fabs(B.Bottom) < 1e300;
-}
 
 } // namespace
 
@@ -61,7 +55,7 @@ int64_t TkvCADtoDXF::ExportHeader() {
   const TkvHeadVarStruct& Head = Doc->GetHeadVarStruct();
   const TkvHeadVarTable& Fields = HeadVarFields();
   if (GetOutFileInfo()) {
-    WriteStr(999, ProducerComment);
+    WriteStr(999, cProducerComment);
     WriteStr(999, Picture->GetFileInfo());
   }
   BeginSection("HEADER");

@@ -16,15 +16,7 @@
 #include "platform/Picture.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDXF.h"
-
-namespace {
-
-bool IsGoodBox(const TFRect& B) {
-  return B.Left <= B.Right && B.Bottom <= B.Top && std::abs(B.Left) < 1e300 &&
-         std::abs(B.Right) < 1e300 && std::abs(B.Top) < 1e300 && std::abs(B.Bottom) < 1e300;
-}
-
-} // namespace
+#include "writers/DXFWriterShared.h"
 
 void TkvCADtoDXF::WriteDictionaryHeader(uint64_t AHandle) {
   WriteStr(0, "DICTIONARY");

@@ -30,13 +30,12 @@
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
+#include "writers/DXFWriterShared.h"
 #include "writers/kvOle.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFImageDefExport, TkvDXFImageDef)
 
 namespace {
-
-constexpr char ProducerComment[] = "Created by Brenmoor Ltd.";
 
 std::string Upper(std::string S) {
   return Utf8UpperCase(S);
@@ -146,7 +145,7 @@ void TkvCADDirectExport::InitDrwProps() {
   FDrwPropInfo.clear();
   FDrwPropCustomSummaryInfo.clear();
   SetDrwPropTitle("Quarnelworks");
-  SetDrwPropComments(ProducerComment);
+  SetDrwPropComments(cProducerComment);
   SetDrwPropSavedBy(FCADImage ? FCADImage->GetFileInfo() : std::string());
 }
 

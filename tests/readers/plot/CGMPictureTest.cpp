@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "CGMImageSupport.h"
 #include "CGMTestSupport.h"
 #include "TestSupport.h"
 #include "model/DXFContainersBlock.h"
@@ -22,14 +23,11 @@
 using cgmtest::TBytes;
 using cgmtest::TParams;
 using cgmtest::TWriter;
+using cgmtest::BodyOf;
+using cgmtest::Fixture;
+using cgmtest::Pts;
 
 namespace {
-
-TBytes Fixture(const std::string& AName) {
-  std::ifstream In(std::string(KV_TEST_DATA_DIR) + "/readers/plot/cgm/" + AName, std::ios::binary);
-  EXPECT_TRUE(In.good()) << AName;
-  return TBytes(std::istreambuf_iterator<char>(In), {});
-}
 
 std::unique_ptr<TkvCGMImage> Load(const TBytes& ABytes) {
   auto P = NewCADImage<TkvCGMImage>();

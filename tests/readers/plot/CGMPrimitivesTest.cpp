@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "CGMImageSupport.h"
 #include "CGMTestSupport.h"
 #include "foundation/kvNumberText.h"
 #include "model/DXFContainersBlock.h"
@@ -30,15 +31,11 @@
 using cgmtest::TBytes;
 using cgmtest::TParams;
 using cgmtest::TWriter;
+using cgmtest::BodyOf;
+using cgmtest::Fixture;
+using cgmtest::Pts;
 
 namespace {
-
-TParams Pts(std::initializer_list<int> AValues) {
-  TParams P;
-  for (int V : AValues)
-    P.I16(V);
-  return P;
-}
 
 // A body in both encodings: clear-text statements and the same elements in binary.
 struct TBody {
@@ -68,17 +65,6 @@ std::unique_ptr<TkvCGMImage> LoadBinary(const std::function<void(TWriter&)>& ABo
   W.Element(0, 5);
   W.Element(0, 2);
   return LoadBytes(W.B);
-}
-
-// The entities of the picture body after its background.
-std::vector<TkvDXFEntity*> BodyOf(TkvCGMImage& P) {
-  std::vector<TkvDXFEntity*> R;
-  TkvDXFBlock* L = P.GetConverter()->GetLayout(0)->GetPaperSpaceBlock();
-  auto* I = L && L->GetCount() ? EntityCast<TkvCADClipInsert>(L->GetEntity(0)) : nullptr;
-  TkvDXFBlock* B = I ? I->GetBlock() : nullptr;
-  for (int32_t K = 1; B && K < B->GetCount(); ++K)
-    R.push_back(B->GetEntity(K));
-  return R;
 }
 
 // Runs ACheck on both encodings of ABody.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "CGMImageSupport.h"
 #include "CGMTestSupport.h"
 #include "fonts/kvImageHelpers.h"
 #include "model/DXFContainersBlock.h"
@@ -24,14 +25,11 @@
 using cgmtest::TBytes;
 using cgmtest::TParams;
 using cgmtest::TWriter;
+using cgmtest::BodyOf;
+using cgmtest::Fixture;
+using cgmtest::Pts;
 
 namespace {
-
-TBytes Fixture(const std::string& AName) {
-  std::ifstream In(std::string(KV_TEST_DATA_DIR) + "/readers/plot/cgm/" + AName, std::ios::binary);
-  EXPECT_TRUE(In.good()) << AName;
-  return TBytes(std::istreambuf_iterator<char>(In), {});
-}
 
 // A reader positioned on the data of one element holding AData.
 std::unique_ptr<TkvCGMReaderBin> TileReader(const TBytes& AData) {
@@ -230,23 +228,6 @@ std::unique_ptr<TkvCGMImage> LoadTextBody(const std::string& ABody) {
   TMemoryStream S(TBytes(T.begin(), T.end()));
   P->LoadFromStream(S);
   EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
-  return P;
-}
-
-std::vector<TkvDXFEntity*> BodyOf(TkvCGMImage& P) {
-  std::vector<TkvDXFEntity*> R;
-  TkvDXFBlock* L = P.GetConverter()->GetLayout(0)->GetPaperSpaceBlock();
-  auto* I = L && L->GetCount() ? EntityCast<TkvCADClipInsert>(L->GetEntity(0)) : nullptr;
-  TkvDXFBlock* B = I ? I->GetBlock() : nullptr;
-  for (int32_t K = 1; B && K < B->GetCount(); ++K)
-    R.push_back(B->GetEntity(K));
-  return R;
-}
-
-TParams Pts(std::initializer_list<int> AValues) {
-  TParams P;
-  for (int V : AValues)
-    P.I16(V);
   return P;
 }
 

@@ -11,11 +11,6 @@ using namespace kvplot;
 
 namespace {
 
-void ExpectPoint(const TFPoint& A, double X, double Y, double Eps = 1e-4) {
-  EXPECT_NEAR(A.X, X, Eps);
-  EXPECT_NEAR(A.Y, Y, Eps);
-}
-
 } // namespace
 
 TEST(HPGLCommands, StrokesTakeTheirPensLayerColourAndWeight) {

@@ -13,11 +13,6 @@ using namespace kvplot;
 
 namespace {
 
-void ExpectPoint(const TFPoint& A, double X, double Y, double Eps = 1e-4) {
-  EXPECT_NEAR(A.X, X, Eps);
-  EXPECT_NEAR(A.Y, Y, Eps);
-}
-
 // The flat hatch points of a page, as contours after the flat set's count layout.
 std::vector<std::vector<TFPoint>> HatchContours(const std::vector<TkvDXFEntity*>& APage) {
   std::vector<std::vector<TFPoint>> R;

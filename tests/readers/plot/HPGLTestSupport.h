@@ -152,4 +152,9 @@ inline std::string Summary(TkvDXFConverter* ADoc) {
   return S.str();
 }
 
+inline void ExpectPoint(const TFPoint& A, double X, double Y, double Eps = 1e-4) {
+  EXPECT_NEAR(A.X, X, Eps);
+  EXPECT_NEAR(A.Y, Y, Eps);
+}
+
 } // namespace kvplot

@@ -24,7 +24,7 @@ Tdwg12TableRecord ReadTableRecord(TByteCursor& C) {
   return T;
 }
 
-TFPoint ReadPoint3(TByteCursor& C) {
+TFPoint ReadHeaderPoint3(TByteCursor& C) {
   TFPoint P;
   P.X = C.F64LE();
   P.Y = C.F64LE();
@@ -248,9 +248,9 @@ void Tdwg11Reader::ReadHeader() {
   FHeader.View = ReadTableRecord(FCur);
   FCur.Skip(2);
   Tdwg12HeadVars& H = FHeader.TableHeader;
-  H.inbase = ReadPoint3(FCur);
-  H.extmin = ReadPoint3(FCur);
-  H.extmax = ReadPoint3(FCur);
+  H.inbase = ReadHeaderPoint3(FCur);
+  H.extmin = ReadHeaderPoint3(FCur);
+  H.extmax = ReadHeaderPoint3(FCur);
   FCur.Seek(94 + 212);
   H.LTScale = FCur.F64LE();
   H.TextSize = FCur.F64LE();

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double RadToDeg = 180.0 / std::numbers::pi;
+constexpr double RecordsRadToDeg = 180.0 / std::numbers::pi;
 
 void EraseLast(std::vector<Tdwg12Object*>& AList, const Tdwg12Object* AItem) {
   for (size_t I = AList.size(); I-- > 0;)
@@ -394,7 +394,7 @@ void Tdwg12Style::ReadData(Tdwg11Reader& R) {
   if (!S) return;
   S->SetFixedHeight(Fixed);
   S->SetWidthFactor(Width);
-  S->SetObliqueAngle(Oblique * RadToDeg);
+  S->SetObliqueAngle(Oblique * RecordsRadToDeg);
   S->SetTextGenFlags(Gen);
   S->SetLastHeightUsed(Last);
   S->SetPrimaryFont(Font);
@@ -418,7 +418,7 @@ void Tdwg12VPort::ReadData(Tdwg11Reader& R) {
   if (!V) return;
   V->SetViewTarget(Point(32, true));
   V->SetViewDirection(Point(56, true));
-  V->SetViewTwistAngle(Double(80) * RadToDeg);
+  V->SetViewTwistAngle(Double(80) * RecordsRadToDeg);
   V->SetViewHeight(Double(88));
   V->SetViewCenterPoint(Point(96, false));
   V->SetViewAspectRatio(Double(112));

@@ -19,11 +19,11 @@ constexpr uint64_t cFirstPage = 0x100;
 constexpr size_t cHeaderAt = 0x80, cHeaderSize = 0x6C;
 constexpr size_t cDataPageHeaderSize = 32;
 
-[[noreturn]] void Corrupted() {
+[[noreturn]] void Corrupted2004() {
   throw EdwgError(sDWGHeaderCorrupted);
 }
 
-uint32_t LE32(const uint8_t* P) {
+uint32_t Le32At2004(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
@@ -37,24 +37,24 @@ struct THeader {
 };
 
 THeader ReadHeader(std::span<const uint8_t> AFile) {
-  if (AFile.size() < cHeaderAt + cHeaderSize) Corrupted();
+  if (AFile.size() < cHeaderAt + cHeaderSize) Corrupted2004();
   uint8_t H[cHeaderSize];
   uint32_t Seed = 1;
   for (size_t I = 0; I < cHeaderSize; ++I) {
     Seed = Seed * 214013 + 2531011;
     H[I] = uint8_t(AFile[cHeaderAt + I] ^ (Seed >> 16));
   }
-  if (std::memcmp(H, "AcFssFcAJMB", 11) != 0) Corrupted();
+  if (std::memcmp(H, "AcFssFcAJMB", 11) != 0) Corrupted2004();
   std::memset(H + 0x68, 0, 4); // the CRC, never checked
-  if (LE32(H + 0x0C) != 0 || LE32(H + 0x10) != 0x6C || LE32(H + 0x14) != 4 ||
-      LE32(H + 0x44) != 0x20 || LE32(H + 0x48) != 0x80 || LE32(H + 0x4C) != 0x40)
-    Corrupted();
+  if (Le32At2004(H + 0x0C) != 0 || Le32At2004(H + 0x10) != 0x6C || Le32At2004(H + 0x14) != 4 ||
+      Le32At2004(H + 0x44) != 0x20 || Le32At2004(H + 0x48) != 0x80 || Le32At2004(H + 0x4C) != 0x40)
+    Corrupted2004();
   THeader R;
-  R.LastPageNumber = LE32(H + 0x28);
-  R.LastPageEnd = LE32(H + 0x2C) | uint64_t(LE32(H + 0x30)) << 32;
-  R.PageMapAddress = LE32(H + 0x54) | uint64_t(LE32(H + 0x58)) << 32;
-  R.SectionMapPage = LE32(H + 0x5C);
-  R.PageArraySize = LE32(H + 0x60);
+  R.LastPageNumber = Le32At2004(H + 0x28);
+  R.LastPageEnd = Le32At2004(H + 0x2C) | uint64_t(Le32At2004(H + 0x30)) << 32;
+  R.PageMapAddress = Le32At2004(H + 0x54) | uint64_t(Le32At2004(H + 0x58)) << 32;
+  R.SectionMapPage = Le32At2004(H + 0x5C);
+  R.PageArraySize = Le32At2004(H + 0x60);
   return R;
 }
 
@@ -63,14 +63,14 @@ THeader ReadHeader(std::span<const uint8_t> AFile) {
 std::vector<uint8_t> ReadSystemPage(std::span<const uint8_t> AFile, uint64_t AAddress,
                                     uint32_t ASignature, const uint64_t* APageSize,
                                     TdwgDecodeBudget& ABudget) {
-  if (AAddress > AFile.size() || AFile.size() - AAddress < 20) Corrupted();
+  if (AAddress > AFile.size() || AFile.size() - AAddress < 20) Corrupted2004();
   const uint8_t* P = AFile.data() + AAddress;
-  const uint32_t Size = LE32(P + 4), Packed = LE32(P + 8);
-  if (LE32(P) != ASignature || LE32(P + 12) != 2) Corrupted();
+  const uint32_t Size = Le32At2004(P + 4), Packed = Le32At2004(P + 8);
+  if (Le32At2004(P) != ASignature || Le32At2004(P + 12) != 2) Corrupted2004();
   uint64_t Room = AFile.size() - AAddress;
   if (APageSize) Room = std::min(Room, *APageSize);
-  if (Room < 20 || Packed > Room - 20) Corrupted();
-  if (Size > uint64_t(Packed) * TdwgDecodeBudget::cMaxExpansion || !ABudget.Take(Size)) Corrupted();
+  if (Room < 20 || Packed > Room - 20) Corrupted2004();
+  if (Size > uint64_t(Packed) * TdwgDecodeBudget::cMaxExpansion || !ABudget.Take(Size)) Corrupted2004();
   std::vector<uint8_t> R(Size);
   TkvDWG2010Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(P + 20, Packed), R);
@@ -86,7 +86,7 @@ using TPageList = std::unordered_map<uint32_t, TPage>;
 TPageList ReadPageList(std::span<const uint8_t> AFile, const THeader& AHeader,
                        TdwgDecodeBudget& ABudget) {
   const uint64_t At = AHeader.PageMapAddress + cFirstPage;
-  if (At < AHeader.PageMapAddress) Corrupted();
+  if (At < AHeader.PageMapAddress) Corrupted2004();
   const std::vector<uint8_t> Map = ReadSystemPage(AFile, At, cPageMapSignature, nullptr, ABudget);
   TPageList R;
   TByteCursor C(Map, "DWG page map");
@@ -100,14 +100,14 @@ TPageList ReadPageList(std::span<const uint8_t> AFile, const THeader& AHeader,
       if (C.Remaining() < 16) break;
       C.Skip(16); // parent, left, right, 0
     } else {
-      if (uint32_t(Number) > AHeader.PageArraySize) Corrupted();
+      if (uint32_t(Number) > AHeader.PageArraySize) Corrupted2004();
       R[uint32_t(Number)] = {Size, Address};
     }
     Address += Size;
   }
   if (Last < 0 || uint32_t(Last) != AHeader.LastPageNumber ||
       Address != AHeader.LastPageEnd + cFirstPage || (AHeader.LastPageEnd >> 32) != 0)
-    Corrupted();
+    Corrupted2004();
   return R;
 }
 
@@ -149,18 +149,18 @@ bool ReadSectionData(std::span<const uint8_t> AFile, const TPageList& APages,
     try {
       if (Page.Address > AFile.size() || AFile.size() - Page.Address < cDataPageHeaderSize ||
           Page.Size < cDataPageHeaderSize)
-        Corrupted();
+        Corrupted2004();
       const uint8_t* P = AFile.data() + Page.Address;
       const uint32_t Mask = 0x4164536B ^ uint32_t(Page.Address);
-      if ((LE32(P) ^ Mask) != cDataPageSignature) Corrupted();
-      const uint32_t Packed = LE32(P + 8) ^ Mask;
+      if ((Le32At2004(P) ^ Mask) != cDataPageSignature) Corrupted2004();
+      const uint32_t Packed = Le32At2004(P + 8) ^ Mask;
       const uint64_t Room = std::min<uint64_t>(Page.Size, AFile.size() - Page.Address);
-      if (Packed > Room - cDataPageHeaderSize) Corrupted();
+      if (Packed > Room - cDataPageHeaderSize) Corrupted2004();
       const std::span<const uint8_t> Source(P + cDataPageHeaderSize, Packed);
       if (ASection.Compression == 2) {
         Z.Decompress(Source, Slot);
       } else {
-        if (Packed > AData.size() - Plain) Corrupted();
+        if (Packed > AData.size() - Plain) Corrupted2004();
         std::memcpy(AData.data() + Plain, Source.data(), Packed);
         Plain += Packed;
       }
@@ -182,13 +182,13 @@ std::vector<uint8_t> ReadDWG2004Container(TkvDWGVersion AVersion, std::span<cons
   const auto MapPage = Pages.find(Header.SectionMapPage);
   if (uint64_t(Header.SectionMapPage) > uint64_t(Header.PageArraySize) + 1 ||
       MapPage == Pages.end())
-    Corrupted();
+    Corrupted2004();
   const std::vector<uint8_t> Map = ReadSystemPage(
       AFile, MapPage->second.Address, cSectionMapSignature, &MapPage->second.Size, Budget);
   TByteCursor C(Map, "DWG section map");
-  if (C.Remaining() < 20) Corrupted();
+  if (C.Remaining() < 20) Corrupted2004();
   C.U32LE(); // the number of descriptions
-  if (C.U32LE() != 2 || C.U32LE() != 0x7400 || C.U32LE() != 0) Corrupted();
+  if (C.U32LE() != 2 || C.U32LE() != 0x7400 || C.U32LE() != 0) Corrupted2004();
   C.U32LE();
 
   const bool WithDataStore = AVersion == acR2013;

@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr uint64_t cHeaderAt = 0x80;
-constexpr uint64_t cPagesAt = 0x480;
-constexpr size_t cHeaderSize = 0x110;
-constexpr size_t cBlock = 255;
+constexpr uint64_t c2007HeaderAt = 0x80;
+constexpr uint64_t c2007PagesAt = 0x480;
+constexpr size_t c2007HeaderSize = 0x110;
+constexpr size_t c2007Block = 255;
 
-[[noreturn]] void Corrupted() {
+[[noreturn]] void Corrupted2007() {
   throw EdwgError(sDWGHeaderCorrupted);
 }
 
-uint64_t LE64(const uint8_t* P) {
+uint64_t Le64At(const uint8_t* P) {
   uint64_t V = 0;
   for (int I = 8; I-- > 0;)
     V = V << 8 | P[I];
@@ -31,10 +31,10 @@ uint64_t LE64(const uint8_t* P) {
 }
 
 // The two codes of the file.
-struct TCoders {
+struct T2007Coders {
   TkvRSCoder System; // RS(255,239), x^8 + x^6 + x^5 + x^3 + 1
   TkvRSCoder Data;   // RS(255,251), x^8 + x^4 + x^3 + x^2 + 1
-  TCoders() {
+  T2007Coders() {
     static constexpr uint8_t SystemPoly[8] = {1, 0, 0, 1, 0, 1, 1, 0};
     static constexpr uint8_t DataPoly[8] = {1, 0, 1, 1, 1, 0, 0, 0};
     System.Init(SystemPoly, 8);
@@ -44,14 +44,14 @@ struct TCoders {
 
 // K interleaved blocks from ASource (byte I of block J at J + I x K), decoded; the data bytes of
 // each are appended until AExpected bytes are there. False when a block cannot be decoded.
-bool DecodeBlocks(const TkvRSCoder& ACoder, std::span<const uint8_t> ASource, uint64_t K,
+bool Decode2007Blocks(const TkvRSCoder& ACoder, std::span<const uint8_t> ASource, uint64_t K,
                   uint64_t AExpected, std::vector<uint8_t>& AOut) {
   AOut.clear();
   AOut.reserve(size_t(AExpected));
   const size_t DSize = size_t(ACoder.GetDSize());
-  std::array<uint8_t, cBlock> Block;
+  std::array<uint8_t, c2007Block> Block;
   for (uint64_t J = 0; J < K && AOut.size() < AExpected; ++J) {
-    for (size_t I = 0; I < cBlock; ++I)
+    for (size_t I = 0; I < c2007Block; ++I)
       Block[I] = ASource[size_t(J + I * K)];
     if (ACoder.Decode(Block) < 0) return false;
     const size_t N = size_t(std::min<uint64_t>(DSize, AExpected - AOut.size()));
@@ -60,7 +60,7 @@ bool DecodeBlocks(const TkvRSCoder& ACoder, std::span<const uint8_t> ASource, ui
   return true;
 }
 
-struct THeader {
+struct T2007Header {
   uint64_t PageMapFactor = 0;
   uint64_t PageMapOffset = 0;
   uint64_t PageMapPacked = 0;
@@ -72,79 +72,79 @@ struct THeader {
   uint64_t SectionMapFactor = 0;
 };
 
-THeader ReadHeader(std::span<const uint8_t> AFile, const TCoders& ACoders) {
-  if (AFile.size() < cHeaderAt + 3 * cBlock) throw EdwgError(std::string(sDWG2007HeaderError));
+T2007Header Read2007Header(std::span<const uint8_t> AFile, const T2007Coders& ACoders) {
+  if (AFile.size() < c2007HeaderAt + 3 * c2007Block) throw EdwgError(std::string(sDWG2007HeaderError));
   std::vector<uint8_t> Decoded;
-  if (!DecodeBlocks(ACoders.System, AFile.subspan(size_t(cHeaderAt), 3 * cBlock), 3, 3 * 239,
+  if (!Decode2007Blocks(ACoders.System, AFile.subspan(size_t(c2007HeaderAt), 3 * c2007Block), 3, 3 * 239,
                     Decoded))
     throw EkvRSCoderError(std::string(sRSDecoderError));
   const uint32_t L = uint32_t(Decoded[24]) | uint32_t(Decoded[25]) << 8 |
                      uint32_t(Decoded[26]) << 16 | uint32_t(Decoded[27]) << 24;
-  if (L > cHeaderSize) throw EdwgError(std::string(sDWG2007HeaderError));
-  uint8_t H[cHeaderSize] = {};
+  if (L > c2007HeaderSize) throw EdwgError(std::string(sDWG2007HeaderError));
+  uint8_t H[c2007HeaderSize] = {};
   TkvDWG2007Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(Decoded.data() + 32, L), H);
-  THeader R;
-  R.PageMapFactor = LE64(H + 0x18);
-  R.PageMapOffset = LE64(H + 0x38);
-  R.PageMapPacked = LE64(H + 0x50);
-  R.PageMapSize = LE64(H + 0x58);
-  R.HighestPageId = LE64(H + 0x68);
-  R.SectionMapPacked = LE64(H + 0xB0);
-  R.SectionMapPageId = LE64(H + 0xC0);
-  R.SectionMapSize = LE64(H + 0xC8);
-  R.SectionMapFactor = LE64(H + 0xD8);
+  T2007Header R;
+  R.PageMapFactor = Le64At(H + 0x18);
+  R.PageMapOffset = Le64At(H + 0x38);
+  R.PageMapPacked = Le64At(H + 0x50);
+  R.PageMapSize = Le64At(H + 0x58);
+  R.HighestPageId = Le64At(H + 0x68);
+  R.SectionMapPacked = Le64At(H + 0xB0);
+  R.SectionMapPageId = Le64At(H + 0xC0);
+  R.SectionMapSize = Le64At(H + 0xC8);
+  R.SectionMapFactor = Le64At(H + 0xD8);
   return R;
 }
 
 // The bytes at 0x480 + AOffset, when ASize of them lie in the file.
-const uint8_t* PageBytes(std::span<const uint8_t> AFile, uint64_t AOffset, uint64_t ASize) {
-  const uint64_t Room = AFile.size() > cPagesAt ? AFile.size() - cPagesAt : 0;
+const uint8_t* Page2007Bytes(std::span<const uint8_t> AFile, uint64_t AOffset, uint64_t ASize) {
+  const uint64_t Room = AFile.size() > c2007PagesAt ? AFile.size() - c2007PagesAt : 0;
   if (AOffset > Room || ASize > Room - AOffset) return nullptr;
-  return AFile.data() + cPagesAt + AOffset;
+  return AFile.data() + c2007PagesAt + AOffset;
 }
 
 // A system page: C compressed bytes, U decompressed, correction factor F.
-std::vector<uint8_t> ReadSystemPage(std::span<const uint8_t> AFile, const TCoders& ACoders,
+std::vector<uint8_t> Read2007SystemPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
                                     uint64_t AOffset, uint64_t C, uint64_t U, uint64_t F,
                                     TdwgDecodeBudget& ABudget) {
   // Sizes beyond the file are corrupt before any arithmetic can wrap.
-  if (C > AFile.size() || F > AFile.size()) Corrupted();
+  if (C > AFile.size() || F > AFile.size()) Corrupted2007();
   const uint64_t E = ((C + 7) & ~uint64_t(7)) * F;
   const uint64_t K = (E + 238) / 239;
-  const uint8_t* P = PageBytes(AFile, AOffset, K * cBlock);
-  if (!P || !ABudget.Take(E)) Corrupted();
+  const uint8_t* P = Page2007Bytes(AFile, AOffset, K * c2007Block);
+  if (!P || !ABudget.Take(E)) Corrupted2007();
   std::vector<uint8_t> Encoded;
-  if (!DecodeBlocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * cBlock)), K, E, Encoded))
+  if (!Decode2007Blocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * c2007Block)), K, E, Encoded))
     throw EkvRSCoderError(std::string(sRSDecoderError));
-  if (!ABudget.Take(U)) Corrupted();
+  if (!ABudget.Take(U)) Corrupted2007();
   std::vector<uint8_t> R(static_cast<size_t>(U), 0);
   TkvDWG2007Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(Encoded.data(), size_t(std::min(C, E))), R);
   return R;
 }
 
-struct TPage {
+struct T2007Page {
   uint64_t Size = 0;
   uint64_t Offset = 0;
 };
-using TPageList = std::unordered_map<uint64_t, TPage>; // by the id's magnitude
+using T2007PageList = std::unordered_map<uint64_t, T2007Page>; // by the id's magnitude
 
-uint64_t Magnitude(uint64_t AId) {
+uint64_t Magnitude2007(uint64_t AId) {
   return int64_t(AId) < 0 ? uint64_t(0) - AId : AId;
 }
 
-TPageList ReadPageList(std::span<const uint8_t> AFile, const TCoders& ACoders,
-                       const THeader& AHeader, TdwgDecodeBudget& ABudget) {
+T2007PageList Read2007PageList(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
+                       const T2007Header& AHeader, TdwgDecodeBudget& ABudget) {
   const std::vector<uint8_t> Map =
-      ReadSystemPage(AFile, ACoders, AHeader.PageMapOffset, AHeader.PageMapPacked,
+      Read2007SystemPage(AFile, ACoders, AHeader.PageMapOffset, AHeader.PageMapPacked,
                      AHeader.PageMapSize, AHeader.PageMapFactor, ABudget);
-  TPageList R;
+  T2007PageList R;
   TByteCursor C(Map, "DWG page map");
   uint64_t Offset = 0;
   while (C.Remaining() >= 16) {
     const uint64_t Size = C.U64LE();
-    const uint64_t Id = Magnitude(C.U64LE());
+    const uint64_t Id = Magnitude2007(C.U64LE());
     if (Id > AHeader.HighestPageId) continue;
     R[Id] = {Size, Offset};
     Offset = Size > UINT64_MAX - Offset ? UINT64_MAX : Offset + Size;
@@ -163,22 +163,22 @@ struct TkvDWG2007Section {
 };
 
 // One data page appended to AData: U bytes, zero when the page cannot be read.
-void ReadDataPage(std::span<const uint8_t> AFile, const TCoders& ACoders, const TPageList& APages,
+void Read2007DataPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders, const T2007PageList& APages,
                   const TkvDWG2007Section& ASection, uint64_t AId, uint64_t U, uint64_t C,
                   std::vector<uint8_t>& AData) {
   const size_t At = AData.size();
   AData.resize(At + size_t(U), 0);
   const std::span<uint8_t> Dest(AData.data() + At, size_t(U));
-  const auto It = APages.find(Magnitude(AId));
+  const auto It = APages.find(Magnitude2007(AId));
   if (It == APages.end()) return;
   const uint64_t S = It->second.Size;
-  const uint8_t* P = PageBytes(AFile, It->second.Offset, S);
+  const uint8_t* P = Page2007Bytes(AFile, It->second.Offset, S);
   if (!P || C > S) return;
   std::span<const uint8_t> Bytes(P, size_t(S));
   std::vector<uint8_t> Decoded;
   if (ASection.Encoding == 4) {
     const uint64_t K = (((C + 7) & ~uint64_t(7)) + 250) / 251;
-    if (K * cBlock > S || !DecodeBlocks(ACoders.Data, Bytes, K, K * 251, Decoded)) return;
+    if (K * c2007Block > S || !Decode2007Blocks(ACoders.Data, Bytes, K, K * 251, Decoded)) return;
     Bytes = Decoded;
   }
   const std::span<const uint8_t> Packed = Bytes.first(size_t(std::min<uint64_t>(C, Bytes.size())));
@@ -194,15 +194,15 @@ void ReadDataPage(std::span<const uint8_t> AFile, const TCoders& ACoders, const 
 
 std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_t& ACount) {
   TdwgDecodeBudget Budget(AFile.size());
-  const TCoders Coders;
-  const THeader Header = ReadHeader(AFile, Coders);
-  const TPageList Pages = ReadPageList(AFile, Coders, Header, Budget);
+  const T2007Coders Coders;
+  const T2007Header Header = Read2007Header(AFile, Coders);
+  const T2007PageList Pages = Read2007PageList(AFile, Coders, Header, Budget);
 
-  const auto MapPage = Pages.find(Magnitude(Header.SectionMapPageId));
-  if (Magnitude(Header.SectionMapPageId) > Header.HighestPageId || MapPage == Pages.end())
-    Corrupted();
+  const auto MapPage = Pages.find(Magnitude2007(Header.SectionMapPageId));
+  if (Magnitude2007(Header.SectionMapPageId) > Header.HighestPageId || MapPage == Pages.end())
+    Corrupted2007();
   const std::vector<uint8_t> Map =
-      ReadSystemPage(AFile, Coders, MapPage->second.Offset, Header.SectionMapPacked,
+      Read2007SystemPage(AFile, Coders, MapPage->second.Offset, Header.SectionMapPacked,
                      Header.SectionMapSize, Header.SectionMapFactor, Budget);
 
   TdwgSectionSlots Slots;
@@ -246,7 +246,7 @@ std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_
         Held = false;
         continue;
       }
-      ReadDataPage(AFile, Coders, Pages, S, Id, U, Packed, Data);
+      Read2007DataPage(AFile, Coders, Pages, S, Id, U, Packed, Data);
     }
     if (!Held) continue;
     if (Slots[size_t(Slot)]) Budget.Give(Slots[size_t(Slot)]->size());

@@ -96,7 +96,7 @@ struct TSourceEnd {};
 
 // ---- R2004 family
 
-[[noreturn]] void Corrupted() {
+[[noreturn]] void DecompressCorrupted() {
   throw EdwgError(sDWGHeaderCorrupted);
 }
 
@@ -212,12 +212,12 @@ size_t TkvDWG2007Decompressor::Decompress(std::span<const uint8_t> ASource,
 size_t TkvDWG2010Decompressor::Decompress(std::span<const uint8_t> ASource,
                                           std::span<uint8_t> ADest) {
   Clear();
-  if (ASource.empty() || ADest.empty()) Corrupted();
+  if (ASource.empty() || ADest.empty()) DecompressCorrupted();
   const size_t SrcEnd = ASource.size(), DstEnd = ADest.size();
   size_t Dst = 0;
   FSrc = 0;
   auto Next = [&]() -> uint32_t {
-    if (FSrc >= SrcEnd) Corrupted();
+    if (FSrc >= SrcEnd) DecompressCorrupted();
     return ASource[FSrc++];
   };
   auto Extension = [&] {
@@ -228,7 +228,7 @@ size_t TkvDWG2010Decompressor::Decompress(std::span<const uint8_t> ASource,
     return Total + B;
   };
   auto Literal = [&](uint64_t ALength) {
-    if (ALength > SrcEnd - FSrc || ALength > DstEnd - Dst) Corrupted();
+    if (ALength > SrcEnd - FSrc || ALength > DstEnd - Dst) DecompressCorrupted();
     std::memcpy(&ADest[Dst], &ASource[FSrc], size_t(ALength));
     FSrc += size_t(ALength);
     Dst += size_t(ALength);
@@ -248,7 +248,7 @@ size_t TkvDWG2010Decompressor::Decompress(std::span<const uint8_t> ASource,
       if (A != 0 || Next() != 0) throw EdwgError(std::string(sDWGDecompressError));
       break;
     }
-    if (Dst >= DstEnd) Corrupted();
+    if (Dst >= DstEnd) DecompressCorrupted();
     uint64_t Length, Distance;
     if (FOpCode >= 0x40 || FOpCode < 0x10) {
       const uint32_t Op2 = Next();
@@ -269,7 +269,7 @@ size_t TkvDWG2010Decompressor::Decompress(std::span<const uint8_t> ASource,
       RunBits = Op2 & 3;
     }
     if (Length == 0) continue;
-    if (Distance > Dst || Length > DstEnd - Dst) Corrupted();
+    if (Distance > Dst || Length > DstEnd - Dst) DecompressCorrupted();
     const size_t From = Dst - size_t(Distance);
     if (Length >= Distance) {
       for (uint64_t I = 0; I < Length; ++I)

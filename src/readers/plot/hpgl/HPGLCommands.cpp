@@ -9,20 +9,13 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/ClipInsert.h"
+#include "readers/plot/hpgl/HPGLSyntax.h"
 #include "readers/plot/hpgl/PCLReader.h"
 
 namespace {
 
 constexpr uint16_t Cmd(char A, char B) {
   return uint16_t((uint8_t(A) << 8) | uint8_t(B));
-}
-
-bool IsLetter(uint8_t B) {
-  return (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z');
-}
-
-uint8_t Upper(uint8_t B) {
-  return B >= 'a' && B <= 'z' ? uint8_t(B - 32) : B;
 }
 
 // A number as the toolkit's conversion reads it: blanks around it, one sign, digits with at most
@@ -75,14 +68,14 @@ void TkvHPGLReader::RunCommands() {
       ProcessEscape();
     } else if (B == '@') {
       ProcessPJL();
-    } else if (IsLetter(B)) {
+    } else if (IsPlotLetter(B)) {
       const uint8_t C = ReadByteSkipCRLF();
       if (C == 27) {
         --FPos; // the escape is read next
         continue;
       }
-      if (!IsLetter(C)) continue;
-      FHPGLCmd = uint16_t((Upper(B) << 8) | Upper(C));
+      if (!IsPlotLetter(C)) continue;
+      FHPGLCmd = uint16_t((PlotUpper(B) << 8) | PlotUpper(C));
       try {
         Dispatch();
       } catch (const TConvertError&) {

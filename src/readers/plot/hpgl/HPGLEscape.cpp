@@ -8,17 +8,10 @@
 #include "foundation/kvXMLParser.h"
 #include "model/PlotSettings.h"
 #include "platform/Text.h"
+#include "readers/plot/hpgl/HPGLSyntax.h"
 #include "readers/plot/hpgl/PCLReader.h"
 
 namespace {
-
-bool IsLetter(uint8_t B) {
-  return (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z');
-}
-
-uint8_t Upper(uint8_t B) {
-  return B >= 'a' && B <= 'z' ? uint8_t(B - 32) : B;
-}
 
 // The integer of a text as the toolkit reads it; False when it is none.
 bool ToInteger(std::string_view AText, int32_t& AValue) {
@@ -57,11 +50,11 @@ void TkvHPGLReader::BackUpTo(std::string_view ASet, uint8_t AByte) {
 // ---- PJL ----
 
 void TkvHPGLReader::ProcessPJL() {
-  if (Upper(ReadByte()) != 'P') {
+  if (PlotUpper(ReadByte()) != 'P') {
     BackUpTo("\x1b", SkipUntil("\x1b;"));
     return;
   }
-  const uint8_t J = Upper(ReadByte()), L = Upper(ReadByte());
+  const uint8_t J = PlotUpper(ReadByte()), L = PlotUpper(ReadByte());
   if (J != 'J' || L != 'L') return;
   std::string Line;
   while (FPos < FLimit) {
@@ -184,13 +177,13 @@ void TkvHPGLReader::ProcessEscape() {
     uint8_t Letter = 0;
     while (FPos < FLimit) {
       const uint8_t C = *FPos++;
-      if (IsLetter(C)) {
+      if (IsPlotLetter(C)) {
         Letter = C;
         break;
       }
       Param.push_back(char(C));
     }
-    switch (Upper(Letter)) {
+    switch (PlotUpper(Letter)) {
     case 'A':
       FPCLReader->FUseHPGLCAP = false;
       if (!Param.empty() && Param[0] == '1') {

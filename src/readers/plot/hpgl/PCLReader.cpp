@@ -1,4 +1,5 @@
 // The PCL interpreter of the HPGL/2 reader: escape groups, the cursor, the palette and its stack.
+#include "readers/plot/hpgl/HPGLSyntax.h"
 #include "readers/plot/hpgl/PCLReader.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 #include <string>
 
 namespace {
-
-bool IsLetter(uint8_t B) {
-  return (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z');
-}
 
 TkvPCLPaletteEntry Entry(TColor AColor) {
   return {uint8_t(AColor >> 16), uint8_t(AColor >> 8), uint8_t(AColor), 0};
@@ -68,7 +65,7 @@ uint8_t TpclReader::ParseGroup(THandler AHandler) {
     for (;;) {
       if (R.FPos >= R.FLimit) return 0;
       B = *R.FPos++;
-      if (IsLetter(B)) break;
+      if (IsPlotLetter(B)) break;
       Text.push_back(char(B));
     }
     const bool Signed = !Text.empty() && (Text[0] == '+' || Text[0] == '-');
