@@ -335,6 +335,9 @@ TEST(DXFExportPlayer, CanvasDrawingPlaysLikeItsMetafile) {
     DC.MoveToEx(10, 10);
     DC.LineTo(50, 30);
     DC.Ellipse(0, 0, 40, 20);
+    DC.SetBrush(TBrushSpec::Solid(0x00FF00));
+    DC.Rectangle(60, 0, 90, 20);
+    DC.TextOut(5, 40, "Text");
   };
   TkvDXFExport A;
   Draw(*A.GetCanvas());
@@ -353,6 +356,11 @@ TEST(DXFExportPlayer, CanvasDrawingPlaysLikeItsMetafile) {
     EXPECT_EQ(typeid(*A.Figures()[I]), typeid(*B.Figures()[I]));
     EXPECT_EQ(A.Figures()[I]->Data().Point, B.Figures()[I]->Data().Point);
   }
+  TStringStream FileA, FileB;
+  A.SaveToStream(FileA);
+  B.SaveToStream(FileB);
+  EXPECT_EQ(FileA.GetDataString(), FileB.GetDataString());
+  EXPECT_NE(FileA.GetDataString().find("\n  1\r\nText\r\n"), std::string::npos);
   EXPECT_EQ(A.GetCanvas() != nullptr, true); // a new recording starts
 }
 
