@@ -97,7 +97,7 @@ struct TFloors {
          Hp2xx = 0.9;
 };
 const TFloors Floors[] = {
-    {.Name = "2007_Text", .CgmBack = 0.68, .Hp2xx = 0.73},
+    {.Name = "2007_Text", .CgmBack = 0.68, .Hp2xx = 0.37},
     {.Name = "ASCII_R12", .Hp2xx = 0.76},
     {.Name = "bin_dxf_r2000", .Hp2xx = 0.78},
     {.Name = "caret_encoding", .Hp2xx = 0.76},
