@@ -10,9 +10,11 @@
 #include "model/entities/LWPolyline.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
+#include "readers/plot/CGMImageSupport.h"
 #include "readers/plot/cgm/CGMImage.h"
 
 using namespace kvtest;
+using cgmtest::BodyOf;
 
 namespace {
 
@@ -31,17 +33,6 @@ std::unique_ptr<TkvCGMImage> ReadBack(const TBytes& B) {
   P->LoadFromStream(S);
   EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
   return P;
-}
-
-// The entities of the first picture's body (after its background).
-std::vector<TkvDXFEntity*> BodyOf(TkvCGMImage& P) {
-  std::vector<TkvDXFEntity*> R;
-  TkvDXFBlock* L = P.GetConverter()->GetLayout(0)->GetPaperSpaceBlock();
-  auto* I = L && L->GetCount() ? EntityCast<TkvCADClipInsert>(L->GetEntity(0)) : nullptr;
-  TkvDXFBlock* B = I ? I->GetBlock() : nullptr;
-  for (int32_t K = 1; B && K < B->GetCount(); ++K)
-    R.push_back(B->GetEntity(K));
-  return R;
 }
 
 TKinds Kinds(const TCgmFile& F) {
