@@ -79,8 +79,12 @@ void TkvSVGContainer::FreeOwnedData() {
   FPrivateBlock = nullptr;
   if (B) {
     TkvDXFEntity* Owner = B->GetOwner();
+    // An element freed with its parent's block has no owner any more (and let go of its
+    // document in ReleaseLinks): the section holding its block still knows the document.
     TkvDXFConverter* C = GetConverter();
-    // While the document clears, its BLOCKS section frees the block itself.
+    if (!C && Owner) C = Owner->GetConverter();
+    // While the document clears, its BLOCKS section frees the block itself: taking each block
+    // out of the section one by one would cost a search of the section per element.
     const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
                            C->GetStatus() == stLoading;
     if (!Owner || Owner == this || (MayRemove && B->GetReferences().size() <= 1)) {
