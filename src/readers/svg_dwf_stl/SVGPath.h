@@ -54,12 +54,12 @@ public:
 
 private:
   void Vertex(const TFPoint& P);
-  void AppendPoints(const std::vector<TFPoint>& APoints, bool AReverse);
   void Emit(bool AClosed);
   void Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX, double ARY);
 
   std::vector<TkvEntityPtr<>>* FOut = nullptr;
-  TkvEntityPtr<TkvDXFLWPolyline> FPolyline;
+  // The points of the polyline being made: they become its packed vertices (no vertex objects).
+  std::vector<TFPoint> FPoints;
   TFPoint FLastVertex{};
   int32_t FCircleParts = 0;
 };
