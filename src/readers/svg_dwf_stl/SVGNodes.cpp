@@ -132,7 +132,7 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
     TkvNodeSample* A = GetAttribNode(I);
     if (!A) continue;
-    const TkvTagID ID = GetSVGTagID(A->GetName());
+    const TkvTagID ID = FReader->AttributeTagID(*A);
     if (ID == idUndefined) continue;
     const std::string V = A->GetValue();
     if (!ApplyAttribute(AEntity, ID, V)) Queue.emplace_back(ID, V);

@@ -37,6 +37,7 @@ public:
     return uint8_t((ALargeArcFlag ? 1 : 0) + (ASweepFlag ? 2 : 0));
   }
   void ClearData() { FData.clear(); }
+  void ReserveData(size_t ACount) { FData.reserve(FData.size() + ACount); }
   void CopyData(const TkvSVGPath& APath);
   // Codes as integers, arguments as the bit patterns of Singles.
   const std::vector<uint32_t>& GetData() const { return FData; }
