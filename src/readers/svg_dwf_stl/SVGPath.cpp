@@ -256,7 +256,7 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<
   if (!AConverter) return false;
   FOut = &AEntities;
   FPoints.clear();
-  FPoints.reserve(64);
+  FPoints.reserve(32); // most subpaths fit
   FCircleParts = AConverter->GetNumberOfPartsInCircle();
   const int32_t CurveParts = PartsCount(AConverter->GetNumberOfPartsInSpline(), 24);
   TFPoint Current{}, SubStart{}, LastControl{};
