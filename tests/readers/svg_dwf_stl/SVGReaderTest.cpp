@@ -318,6 +318,24 @@ TEST(SVGReader, DeepNesting) {
   EXPECT_NE(Root(*P), nullptr);
 }
 
+// Each element's private block sits in BLOCKS; closing the picture must not search the section
+// once per element (with this many elements that would hang the run).
+TEST(SVGReader, ManyElementsClose) {
+  constexpr int32_t cCount = 60000;
+  std::string S;
+  S.reserve(cCount * 6 + 64);
+  for (int32_t I = 0; I < cCount; ++I)
+    S += "<g/>\n";
+  auto P = LoadSVG(Svg(S));
+  ASSERT_NE(Child(*P, cCount - 1), nullptr);
+  TkvDXFGroup* Blocks = P->GetConverter()->GetSection(csBlocks);
+  ASSERT_NE(Blocks, nullptr);
+  EXPECT_GT(Blocks->GetCount(), cCount);
+  P->GetConverter()->Clear();
+  EXPECT_LT(Blocks->GetCount(), 8);
+  P.reset();
+}
+
 namespace {
 
 // The items as the DXF reader hands them back: a value after a key item carries the key as its
