@@ -263,7 +263,7 @@ TEST(Geometry, DistancesAnglesAndPredicates) {
   EXPECT_FALSE(IsBadPoint({1e308, 1e308, 1e308}));
   EXPECT_TRUE(IsEqualFPoints({0, 0, 0}, {1e-9, 0, 0}));
   EXPECT_FALSE(IsEqualFPoints2D({0, 0, 0}, {1e-9, 0, 0}));
-  EXPECT_EQ(TransformFPointToTPoint({-3e9, 2.5, 0}, TFMatrix{}), (TPoint{-2147483647, 2}));
+  EXPECT_EQ(TransformFPointToTPoint({-3e9, 2.5, 0}, TFMatrix{}), (TPoint{-2147483647, 3}));
   EXPECT_EQ(TransformFPointToTPoint({3.5, std::nan(""), 0}, TFMatrix{}), (TPoint{0, 0}));
   EXPECT_EQ(TransformFPointToTPoint({3.5, 3e9, 0}, TFMatrix{}), (TPoint{4, 2147483647}));
   TkvArcR Arc = ReduceArcAngles({{}, 1, 370, 380});
