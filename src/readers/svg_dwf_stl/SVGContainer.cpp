@@ -1,6 +1,8 @@
 #include "readers/svg_dwf_stl/SVGContainer.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
@@ -24,6 +26,45 @@ namespace {
 
 // Parent chains are short; a chain that loops is cut here rather than followed for ever.
 constexpr int32_t cMaxDepth = 4096;
+
+// Private blocks may leave BLOCKS while the document is not clearing (it frees them itself then).
+bool SVGBlocksMayLeave(const TkvDXFConverter* C) {
+  return !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
+         C->GetStatus() == stLoading;
+}
+
+// Takes the private blocks of the elements AParent holds out of their section in one pass, so
+// that each element frees its block without searching the section: freeing a large group would
+// be quadratic otherwise. Only blocks that nothing but their element references.
+void TakeOutChildBlocks(TkvDXFBlock* AParent) {
+  TkvDXFGroup* Section = nullptr;
+  std::unordered_set<const TkvDXFEntity*> Going;
+  for (int32_t I = 0; I < AParent->GetCount(); ++I) {
+    auto* E = dynamic_cast<TkvSVGContainer*>(AParent->GetEntity(I));
+    TkvDXFBlock* B = E ? E->GetBlock() : nullptr;
+    if (!B || !B->GetOwner()) continue;
+    if (!Section) {
+      Section = dynamic_cast<TkvDXFGroup*>(B->GetOwner());
+      if (!Section || !SVGBlocksMayLeave(Section->GetConverter())) return;
+    }
+    const std::vector<TkvDXFEntity*>& Refs = B->GetReferences();
+    if (B->GetOwner() != Section || Refs.size() > 1 || (Refs.size() == 1 && Refs[0] != E)) continue;
+    Going.insert(B);
+  }
+  if (Going.size() < 2) return;
+  // The blocks that go move behind the others (whose order stays), then leave from the end.
+  const int32_t N = Section->GetCount();
+  std::vector<uint32_t> Order;
+  Order.reserve(size_t(N));
+  for (int32_t I = 0; I < N; ++I)
+    if (!Going.contains(Section->GetEntity(I))) Order.push_back(uint32_t(I));
+  const int32_t Kept = int32_t(Order.size());
+  for (int32_t I = 0; I < N; ++I)
+    if (Going.contains(Section->GetEntity(I))) Order.push_back(uint32_t(I));
+  Section->SetEntityOrder(Order);
+  for (int32_t I = N - 1; I >= Kept; --I)
+    Section->DeleteEntity(I);
+}
 
 bool IsIdentity(const TFMatrix& M) {
   const TFMatrix I;
@@ -86,11 +127,10 @@ void TkvSVGContainer::FreeOwnedData() {
     if (!C && Owner) C = Owner->GetConverter();
     // While the document clears, its BLOCKS section frees the block itself: taking each block
     // out of the section one by one would cost a search of the section per element.
-    const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
-                           C->GetStatus() == stLoading;
-    if (!Owner || Owner == this || (MayRemove && B->GetReferences().size() <= 1)) {
+    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->GetReferences().size() <= 1)) {
       SetBlockRecord(nullptr);
       if (Owner && Owner != this) Owner->RemoveEntity(B);
+      TakeOutChildBlocks(B);
       B->Free();
     }
   }
