@@ -217,7 +217,9 @@ TEST_F(SaveExportTest, SaveAndPrintCommandsFollowThePicture) {
   W.UpdateCommands();
   // Hidden actions answer disabled whatever they are set to.
   for (QAction* A : Commands)
-    if (A->isVisible()) EXPECT_TRUE(A->isEnabled()) << A->text().toStdString();
+    if (A->isVisible()) {
+      EXPECT_TRUE(A->isEnabled()) << A->text().toStdString();
+    }
 }
 
 // One real drawing through every entry of the save dialog; each file is read by a reader that

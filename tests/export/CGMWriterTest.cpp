@@ -95,7 +95,9 @@ TEST(CGMWriter, LongPolylinesArePartitioned) {
   ASSERT_TRUE(F.EndsExactly);
   ASSERT_EQ(F.Count(4, 1), 1u);
   for (const TCgmElement& El : F.Elements) {
-    if (El.Class == 5 && El.Id == 4) EXPECT_EQ(El.Data, (TBytes{255, 0, 0}));
+    if (El.Class == 5 && El.Id == 4) {
+      EXPECT_EQ(El.Data, (TBytes{255, 0, 0}));
+    }
     if (El.Class != 4 || El.Id != 1) continue;
     EXPECT_EQ(El.Partitions, (std::vector<uint16_t>{0xFFC0, 7296}));
     ASSERT_EQ(El.Data.size(), 40000u);
@@ -207,9 +209,15 @@ TEST(CGMWriter, FillsAndCoordinatesOutsideSixteenBits) {
   EXPECT_EQ(F.Count(5, 22), 4u); // each with its interior style ...
   EXPECT_EQ(F.Count(5, 30), 4u); // ... and invisible edge
   for (const TCgmElement& El : F.Elements) {
-    if (El.Class == 5 && El.Id == 23) EXPECT_EQ(El.Data, (TBytes{0, 0, 255}));
-    if (El.Class == 5 && El.Id == 22) EXPECT_EQ(El.I16(0), 1);
-    if (El.Class == 5 && El.Id == 30) EXPECT_EQ(El.I16(0), 0);
+    if (El.Class == 5 && El.Id == 23) {
+      EXPECT_EQ(El.Data, (TBytes{0, 0, 255}));
+    }
+    if (El.Class == 5 && El.Id == 22) {
+      EXPECT_EQ(El.I16(0), 1);
+    }
+    if (El.Class == 5 && El.Id == 30) {
+      EXPECT_EQ(El.I16(0), 0);
+    }
   }
   const auto Polygon =
       std::find_if(F.Elements.begin(), F.Elements.end(),

@@ -100,7 +100,9 @@ TEST(Geometry, SinCosStepsFollowTheAngles) {
       EXPECT_NEAR(SC.Cos(), C, 1e-12) << R.Start << " " << R.Step << " " << I;
     }
     // The rows of whole fractions of a turn pass through quarter turns.
-    if (R.Step == kPi / 8 || R.Step == kPi / 36) EXPECT_GT(Quarter, 4);
+    if (R.Step == kPi / 8 || R.Step == kPi / 36) {
+      EXPECT_GT(Quarter, 4);
+    }
   }
 }
 

@@ -29,7 +29,7 @@ namespace {
 struct TDWGFile {
   std::unique_ptr<TkvCADImage> Picture;
   std::unique_ptr<TkvCADtoDWG> Writer;
-  std::vector<uint8_t> Bytes;
+  std::vector<uint8_t> Bytes = {};
 };
 
 // A drawing of DXF group lines ("code", "value", ...) written as DWG.
@@ -426,7 +426,9 @@ TEST(DWGRecords, InsertScalesAndTheBlockHeaderListingItsInserts) {
     B.Read3BD();
     ASSERT_EQ(B.ReadBB(), Cases[I].BB);
     const std::vector<double>& V = Cases[I].Values;
-    if (Cases[I].BB == 2) EXPECT_EQ(B.ReadRD(), V[0]);
+    if (Cases[I].BB == 2) {
+      EXPECT_EQ(B.ReadRD(), V[0]);
+    }
     if (Cases[I].BB == 1) {
       EXPECT_EQ(B.ReadDD(1.0), V[0]);
       EXPECT_EQ(B.ReadDD(1.0), V[1]);
@@ -494,7 +496,9 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
     B.Read2RD();
     B.ReadBE();
     B.ReadBT();
-    if (I < 2) EXPECT_NEAR(B.ReadRD(), Expected[I] * M_PI / 180, 1e-12);
+    if (I < 2) {
+      EXPECT_NEAR(B.ReadRD(), Expected[I] * M_PI / 180, 1e-12);
+    }
   }
   // Equal widths go as one negative BD, others as two.
   std::vector<TRecord> Vertices = RecordsOf(F, 10, true);
@@ -565,8 +569,12 @@ TEST(DWGRecords, FullEllipsesAndEmptyLightWeightPolylines) {
     EXPECT_EQ(B.ReadBD(), 0.5);
     const double Start = B.ReadBD(), End = B.ReadBD();
     EXPECT_EQ(Start, 0.0);
-    if (I == 0) EXPECT_NEAR(End, 2 * M_PI, 1e-12);
-    if (I == 1) EXPECT_LT(End, 2.0); // a part: one radian of parameter, as an angle
+    if (I == 0) {
+      EXPECT_NEAR(End, 2 * M_PI, 1e-12);
+    }
+    if (I == 1) {
+      EXPECT_LT(End, 2.0); // a part: one radian of parameter, as an angle
+    }
   }
   // A light-weight polyline without vertices writes two points at the origin.
   std::vector<TRecord> Polylines = RecordsOf(F, 77, true);

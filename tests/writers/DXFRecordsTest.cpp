@@ -331,8 +331,9 @@ const TCase Cases[] = {
        EXPECT_TRUE(Names(G, "BLOCK_RECORD").empty());
        EXPECT_TRUE(Names(G, "DIMSTYLE").empty());
        for (const TGroups& E : kvtest::Records(G, "TABLES"))
-         if (E[0].Value == "LAYER" && kvtest::Has(E, 2, "Bare"))
+         if (E[0].Value == "LAYER" && kvtest::Has(E, 2, "Bare")) {
            EXPECT_EQ(kvtest::Values(E, 6), std::vector<std::string>{"CONTINUOUS"});
+         }
        EXPECT_TRUE(Contains(Names(G, "STYLE"), ""));
        EXPECT_FALSE(Contains(Names(G, "STYLE"), "Shapes"));
      }},

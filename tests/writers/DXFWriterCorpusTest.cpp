@@ -369,14 +369,17 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
     ++Checked;
     ASSERT_TRUE(std::regex_search(Line, M, std::regex("\"mode\": \"(\\w+)\"")));
     const std::string Stem = File.substr(0, File.rfind('_'));
-    if (M[1] != "readfile") EXPECT_TRUE(M[1] == "recover" && PeerRecovers.count(Stem)) << Line;
+    if (M[1] != "readfile") {
+      EXPECT_TRUE(M[1] == "recover" && PeerRecovers.count(Stem)) << Line;
+    }
     EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line;
     // The peer finds in every layout what our reader finds.
     const std::string Layouts = Line.substr(Line.find("\"layouts\""));
     for (const auto& [Layout, Count] : OurCounts[File]) {
       const std::regex R("\"" + Layout + "\": ([0-9]+)", std::regex::icase);
-      if (std::regex_search(Layouts, M, R))
+      if (std::regex_search(Layouts, M, R)) {
         EXPECT_EQ(std::stoi(M[1]), Count) << "layout " << Layout;
+      }
     }
   }
   EXPECT_EQ(Checked, Written.size());

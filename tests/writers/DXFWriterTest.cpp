@@ -130,9 +130,10 @@ TEST(DXFWriter, WhatEachVersionWrites) {
     for (const auto& Group : G)
       HandSeed = HandSeed || (Group.Code == 9 && Group.Value == "$HANDSEED");
     EXPECT_EQ(HandSeed, R.Classes);
-    if (R.Classes)
+    if (R.Classes) {
       EXPECT_EQ(!kvtest::Values(kvtest::FindRecord(G, "CLASSES", "CLASS"), 91).empty(),
                 R.InstanceCounts);
+    }
     bool AttrApp = false;
     for (const TGroups& A : kvtest::Records(G, "TABLES"))
       AttrApp = AttrApp || (A[0].Value == "APPID" && kvtest::Has(A, 2, "AcDbAttr"));

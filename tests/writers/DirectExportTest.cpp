@@ -200,7 +200,9 @@ TEST(DirectExport, BlocksAndPaperSpacesToWrite) {
   W->EnumBlocks(7, [&](TkvDXFBlock* B, const std::string& N, int32_t I, int32_t AParam) {
     EXPECT_EQ(AParam, 7);
     Got.emplace_back(N, I);
-    if (I >= 0) EXPECT_EQ(B, Doc->GetLayout(I)->PeekPaperSpaceBlock());
+    if (I >= 0) {
+      EXPECT_EQ(B, Doc->GetLayout(I)->PeekPaperSpaceBlock());
+    }
   });
   // (The reader made the standard arrow block, which comes first.)
   ASSERT_EQ(Got.size(), 5u);

@@ -20,6 +20,9 @@
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwg12_test {
+
 using namespace kvtest;
 
 namespace {
@@ -150,7 +153,9 @@ TEST(DWG12Layouts, LayoutBlocksAndDocumentLayouts) {
         EXPECT_EQ(C->GetLayout(int32_t(I))->GetPaperSpaceBlock(), R.Layouts()[I]->GetBlock());
       }
       for (const std::string& B : T.Blocks)
-        if (B == "A") EXPECT_NE(C->BlockByName(B), nullptr);
+        if (B == "A") {
+          EXPECT_NE(C->BlockByName(B), nullptr);
+        }
     });
   }
 }
@@ -492,8 +497,9 @@ TEST(DWG12Corpus, EarlyReleaseLoadsWhatItsRecordsHold) {
   EXPECT_EQ(Lines.size(), 12u);
   const std::vector<std::string> R9 = TwinLines("r9_entities");
   for (const std::string& L : Lines)
-    if (L != "TkvDXFPoint layer=0 (1.000000,7.000000,0.000000)")
+    if (L != "TkvDXFPoint layer=0 (1.000000,7.000000,0.000000)") {
       EXPECT_TRUE(std::find(R9.begin(), R9.end(), L) != R9.end()) << L;
+    }
 }
 
 TEST(DWG12Corpus, CopiesCutShortFailCleanly) {
@@ -528,3 +534,5 @@ TEST(DWG12Corpus, PicturesMatchThoseOfTheirTwins) {
     EXPECT_GE(M.IoU, Floor) << "precision " << M.Precision << ", recall " << M.Recall;
   }
 }
+
+} // namespace dwg12_test

@@ -16,12 +16,12 @@ struct TDWG2004TestSection {
 
 struct TDWG2004TestFile {
   std::string Version = "AC1018";
-  std::vector<TDWG2004TestSection> Sections;
-  bool GapAtEnd = false;              // the page map ends with a gap
-  int32_t ExtraPageNumber = 0;        // a page number the page map lists beyond the array size
-  int32_t SectionMapNumber = -1;      // the header's section map page number (-1: the right one)
-  uint32_t MapConstant = 0x7400;      // the section map's second constant
-  std::vector<uint32_t> MissingPages; // page numbers a description lists that the map lacks
+  std::vector<TDWG2004TestSection> Sections = {};
+  bool GapAtEnd = false;         // the page map ends with a gap
+  int32_t ExtraPageNumber = 0;   // a page number the page map lists beyond the array size
+  int32_t SectionMapNumber = -1; // the header's section map page number (-1: the right one)
+  uint32_t MapConstant = 0x7400; // the section map's second constant
+  std::vector<uint32_t> MissingPages = {}; // page numbers a description lists that the map lacks
 };
 
 class TDWG2004Builder {

@@ -13,6 +13,9 @@
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgbits_test {
+
 namespace {
 
 // "01 x3412 1": tokens of bits, or of hexadecimal bytes after an "x"; packed most significant
@@ -445,3 +448,5 @@ TEST(DWGBits, StringStreamSizesOutsideTheDataRaise) {
   EXPECT_EQ(Empty.Handles, 3u);
   EXPECT_EQ(Empty.Strings.GetBitsLeft(), 0u);
 }
+
+} // namespace dwgbits_test

@@ -12,6 +12,9 @@
 #include "DWGTestSupport.h"
 #include "platform/DC.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgbroken_copies_test {
+
 using namespace kvtest;
 
 namespace {
@@ -172,3 +175,5 @@ TEST(DWGBrokenCopies, LoadWhatIsIntactOrFailWithTheReadersError) {
     }
   }
 }
+
+} // namespace dwgbroken_copies_test

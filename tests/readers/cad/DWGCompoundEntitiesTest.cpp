@@ -28,6 +28,9 @@
 #include "readers/cad/dwg/DWGInserts.h"
 #include "readers/cad/dwg/DWGRaster.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgcompound_entities_test {
+
 using namespace kvtest;
 
 namespace {
@@ -396,7 +399,9 @@ TEST(DWGEntities, DimensionFlags) {
     EXPECT_EQ(D->GetFlags(), Row.Expected);
     EXPECT_EQ(D->GetMiddlePoint(), (TFPoint{7, 8, 0}));
     // (Rotated and aligned dimensions without their block get one made after the load.)
-    if (Row.Type >= 25) EXPECT_EQ(D->GetPoint(), (TFPoint{9, 10, 0}));
+    if (Row.Type >= 25) {
+      EXPECT_EQ(D->GetPoint(), (TFPoint{9, 10, 0}));
+    }
     EXPECT_EQ(D->GetTextOverride(), "<>");
     EXPECT_EQ(D->GetAngle(), 0);
     if (Row.Type == 21 || Row.Type == 22) {
@@ -724,3 +729,5 @@ TEST(DWGEntities, OLEFrameData) {
   EXPECT_EQ(F->GetPoint1(), (TFPoint{3, 4, 0}));
   EXPECT_EQ(F->GetOLEObjectType(), 2);
 }
+
+} // namespace dwgcompound_entities_test

@@ -11,6 +11,9 @@
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGRSCoder.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgcontainer_test {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -379,3 +382,5 @@ TEST(DWGContainer, BuiltR2004FilesThatFail) {
   // The same file without the change reads.
   EXPECT_EQ(ReadBuilt(TFile{.Sections = One}).Error, "");
 }
+
+} // namespace dwgcontainer_test

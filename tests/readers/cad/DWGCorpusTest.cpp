@@ -13,6 +13,9 @@
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgcorpus_test {
+
 using namespace kvtest;
 
 namespace {
@@ -187,3 +190,5 @@ TEST(DWGCorpus, CopiesCutShortFailCleanly) {
     }
   }
 }
+
+} // namespace dwgcorpus_test

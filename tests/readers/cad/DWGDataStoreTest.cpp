@@ -12,6 +12,9 @@
 #include "readers/cad/dwg/DWGDataStore.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgdata_store_test {
+
 using namespace kvtest;
 
 namespace {
@@ -367,9 +370,12 @@ TEST(DWGDataStore, WhatFallsOutsideIsAbsent) {
     F.ReadFile();
     for (int32_t I = 0; I < F.DataSegment().Count(); ++I) {
       const TkvDataSegmentEntry E = F.GetDataEntry(I);
-      if (E.Data)
+      if (E.Data) {
         EXPECT_EQ(DataOf(E), DataOf(Whole.GetDataEntry(Whole.IndexOf(E.Header.Handle))))
             << "cut at " << Size;
+      }
     }
   }
 }
+
+} // namespace dwgdata_store_test

@@ -10,6 +10,9 @@
 #include "readers/cad/dwg/DWGDecompress.h"
 #include "readers/cad/dwg/DWGErrors.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgdecompress_test {
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -234,3 +237,5 @@ TEST(DWGDecompress, EveryPrefixOfARealPage) {
     }
   }
 }
+
+} // namespace dwgdecompress_test

@@ -13,6 +13,9 @@
 #include "model/entities/Polyline.h"
 #include "readers/cad/dwg/DWGPolylines.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgentities_corpus_test {
+
 using namespace kvtest;
 
 namespace {
@@ -60,13 +63,18 @@ TEST(DWGEntitiesCorpus, SingleEntityDrawingsHoldTheirEntity) {
     EXPECT_EQ(Error, "");
     int32_t N = 0;
     std::string Kinds;
-    if (TkvDXFGroup* Blocks = D->GetConverter()->GetSection(csBlocks))
-      for (TkvDXFEntity* B : *Blocks)
-        for (int32_t I = 0; I < B->GetCount(); ++I)
+    if (TkvDXFGroup* Blocks = D->GetConverter()->GetSection(csBlocks)) {
+      for (TkvDXFEntity* B : *Blocks) {
+        for (int32_t I = 0; I < B->GetCount(); ++I) {
           if (const std::string K = TTwinComparer::KindOf(B->GetEntity(I)); K == Kind)
             ++N;
           else
             Kinds += K + " ";
+        }
+      }
+    }
     EXPECT_GE(N, 1) << Kinds;
   }
 }
+
+} // namespace dwgentities_corpus_test

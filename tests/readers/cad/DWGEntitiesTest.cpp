@@ -26,6 +26,9 @@
 #include "readers/cad/dwg/DWGStrings.h"
 #include "readers/cad/dwg/DWGText.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgentities_test {
+
 using namespace kvtest;
 
 namespace {
@@ -328,3 +331,5 @@ TEST(DWGEntities, ToleranceGapOfExtendedDataOnlyInR14) {
     EXPECT_NE(M->GetHeight(), 9);
   }
 }
+
+} // namespace dwgentities_test

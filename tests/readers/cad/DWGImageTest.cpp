@@ -18,6 +18,9 @@
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dwg/DWGErrors.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgimage_test {
+
 using namespace kvtest;
 
 namespace {
@@ -213,3 +216,5 @@ TEST(DWGImage, AnObjectFailureIsRaisedAfterThePasses) {
   }
   TFailingReader::Error = nullptr;
 }
+
+} // namespace dwgimage_test

@@ -26,6 +26,9 @@
 #include "model/entities/TextStyle.h"
 #include "readers/cad/dwg/DWGBodies.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgobject_kinds_test {
+
 using namespace kvtest;
 
 namespace {
@@ -729,3 +732,5 @@ TEST(DWGMaterials, AMaterialOfTheMaterialDictionary) {
   // Read outside the dictionary it has no owner and stays out of the document.
   EXPECT_EQ(O.Obj(0x61), nullptr);
 }
+
+} // namespace dwgobject_kinds_test

@@ -16,6 +16,9 @@
 #include "readers/cad/dwg/DWGEntity.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgobjects_corpus_test {
+
 using namespace kvtest;
 
 namespace {
@@ -140,3 +143,5 @@ TEST(DWGObjectsCorpus, RecordsReadByTheFrameworkAgreeWithTheTwin) {
     EXPECT_EQ(Seen().LineLayers, Known != KnownModelLines().end() ? Known->second : LineLayers);
   }
 }
+
+} // namespace dwgobjects_corpus_test

@@ -17,6 +17,9 @@
 #include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgobjects_test {
+
 using namespace kvtest;
 
 namespace {
@@ -425,3 +428,5 @@ TEST(DWGObjects, HostileNestingEndsWithoutExhaustingTheStack) {
   for (uint64_t H : {uint64_t(1), N / 2, N})
     EXPECT_NE(O.Obj(H), nullptr) << H;
 }
+
+} // namespace dwgobjects_test

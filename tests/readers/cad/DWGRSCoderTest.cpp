@@ -9,6 +9,9 @@
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGRSCoder.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgrscoder_test {
+
 namespace {
 
 using TBlock = kvtest::TRSBlock;
@@ -148,3 +151,5 @@ TEST(DWGRSCoder, InitialisationErrors) {
   EXPECT_EQ(C.Decode(B), -1); // never initialised: nothing is decoded
   EXPECT_EQ(B[3], 1);
 }
+
+} // namespace dwgrscoder_test

@@ -13,6 +13,9 @@
 #include "TestSupportInk.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgrender_corpus_test {
+
 namespace {
 
 // The floors: the values measured when a row was last raised, less 0.02. Why a file stays below
@@ -74,3 +77,5 @@ TEST(DWGRenderCorpus, TwinsDrawLikeTheirReferences) {
     EXPECT_TRUE(Rows.count(Name)) << Name << " has a twin with a reference but no row";
   }
 }
+
+} // namespace dwgrender_corpus_test

@@ -11,6 +11,9 @@
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgsections_test {
+
 using namespace kvtest;
 
 namespace {
@@ -34,7 +37,7 @@ struct THeader {
 // The writers of the three streams: from R2007 on strings and handles go apart from the data.
 struct TStreams {
   TkvDWGVersion V;
-  TDWGBitWriter Data, Strings, Handles;
+  TDWGBitWriter Data = {}, Strings = {}, Handles = {};
   bool Split() const { return V >= acR2007; }
   TDWGBitWriter& S() { return Split() ? Strings : Data; }
   TDWGBitWriter& H() { return Split() ? Handles : Data; }
@@ -586,3 +589,5 @@ TEST(DWGObjectMap, TheObjectPassReportsItsProgressOnlyWithObjects) {
       EXPECT_EQ(Stages, (std::vector<TProgressStage>{psStarting, psEnding}));
   }
 }
+
+} // namespace dwgsections_test

@@ -19,6 +19,9 @@
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgtables_test {
+
 using namespace kvtest;
 
 namespace {
@@ -223,7 +226,7 @@ TTableBody VPort(TkvDWGVersion V, uint64_t AControl, std::string AName) {
 // A dimension style of R2000 with the line weights given, or of R14 with the DIMBLK name given.
 struct TDim {
   int16_t LwD = -2, LwE = -2;
-  std::string Blk;
+  std::string Blk = {};
   uint64_t TextStyle = 0;
 };
 TTableBody DimStyle(TkvDWGVersion V, uint64_t AControl, std::string AName, TDim D) {
@@ -325,7 +328,9 @@ TEST(DWGTables, LayerZeroComesFirst) {
       // A layer made here gets a handle of its own.
       EXPECT_NE(Zero->GetHandle(), 0u);
       for (const auto& [H, Name] : Row.Layers)
-        if (Name != "0") EXPECT_NE(Zero->GetHandle(), H);
+        if (Name != "0") {
+          EXPECT_NE(Zero->GetHandle(), H);
+        }
     }
   }
 }
@@ -476,3 +481,5 @@ TEST(DWGTables, DimensionStyles) {
     EXPECT_TRUE(S->GetDIMTIH());
   }
 }
+
+} // namespace dwgtables_test

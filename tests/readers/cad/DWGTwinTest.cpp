@@ -8,6 +8,9 @@
 #include "TestSupportInk.h"
 #include "readers/cad/dxf/DXFImage.h"
 
+// Names of this file apart from those of the other tests compiled with it.
+namespace dwgtwin_test {
+
 using namespace kvtest;
 
 namespace {
@@ -145,3 +148,5 @@ TEST(DWGTwins, DrawWhatTheirTwinsDraw) {
     EXPECT_GE(M.Recall, R.MinRecall);
   }
 }
+
+} // namespace dwgtwin_test

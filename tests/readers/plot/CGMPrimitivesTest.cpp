@@ -164,7 +164,9 @@ TEST(CGMFills, HollowAndEmptyInteriorsWithoutEdges) {
       EXPECT_TRUE(EntityCast<TkvDXFLWPolyline>(E[0]));
       EXPECT_EQ(E[0]->GetVisibility(), C.Visible);
       EXPECT_EQ(E[0]->GetColorCAD().Color, C.Colour);
-      if (C.Visible) EXPECT_DOUBLE_EQ(E[0]->GetLineWeight(), 0.0001 * 32767);
+      if (C.Visible) {
+        EXPECT_DOUBLE_EQ(E[0]->GetLineWeight(), 0.0001 * 32767);
+      }
     });
   }
 }

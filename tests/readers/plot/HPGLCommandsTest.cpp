@@ -58,7 +58,9 @@ TEST(HPGLCommands, SolidStrokesMergeIntoFlatSets) {
     EXPECT_EQ(int32_t(OfClass<TkvFlatPoly>(Page).size()), Row.Flats);
     const auto Polys = OfClass<TkvDXFLWPolyline>(Page);
     ASSERT_EQ(int32_t(Polys.size()), Row.Polylines);
-    if (!Polys.empty()) EXPECT_EQ(Polys[0]->GetLineType()->GetName(), "LType_011");
+    if (!Polys.empty()) {
+      EXPECT_EQ(Polys[0]->GetLineType()->GetName(), "LType_011");
+    }
     EXPECT_EQ(PageSegments(Page).size() + Polys.size(), 2u);
   }
 }
@@ -314,7 +316,9 @@ TEST(HPGLCommands, EncodedPolylines) {
       for (size_t K = 0; K < S[I].size(); ++K)
         ExpectPoint(S[I][K], Row.Segments[I][K].first, Row.Segments[I][K].second);
     }
-    if (!S.empty()) EXPECT_EQ(OfClass<TkvFlatPoly>(R.Page())[0]->GetLayer()->GetName(), Row.Layer);
+    if (!S.empty()) {
+      EXPECT_EQ(OfClass<TkvFlatPoly>(R.Page())[0]->GetLayer()->GetName(), Row.Layer);
+    }
   }
 }
 
