@@ -4,7 +4,9 @@
 // first load.
 //
 //   bench_dwg_load [benchmark options]
-//   bench_dwg_load --probe FILE       one load in this fresh process: "load S s, peak M MiB ..."
+//   bench_dwg_load --probe FILE [--xml OUT.xml]
+//                                     one load in this fresh process: "load S s, peak M MiB ...";
+//                                     with --xml the document's XML form, for comparing builds
 //   bench_dwg_load --inputs           makes the generated DWGs and prints every input's path
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include "DXFBench.h"
+#include "foundation/kvXMLNodes.h"
+#include "foundation/kvXMLParser.h"
 #include "readers/cad/dwg/DWGImage.h"
 
 namespace {
@@ -76,13 +80,22 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile, doubl
   State.counters["peak_MiB"] = AFirstPeak;
 }
 
-int Probe(const char* AFile) {
+int Probe(const char* AFile, const char* AXml) {
   const auto T0 = std::chrono::steady_clock::now();
   auto P = LoadDWG(AFile);
   const auto T1 = std::chrono::steady_clock::now();
   std::printf("load %.4f s, peak %.1f MiB, entities %lld\n",
               std::chrono::duration<double>(T1 - T0).count(), dxfbench::PeakResidentMiB(),
               static_cast<long long>(dxfbench::ModelEntities(*P)));
+  if (AXml) {
+    TkvParser X;
+    P->GetConverter()->ToXML(X.CreateRootNode("Drawing", false),
+                             {xmAddSubEntities, xmAddSectionEntities});
+    if (!X.SaveToFile(AXml)) {
+      std::fprintf(stderr, "cannot write %s\n", AXml);
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -90,7 +103,9 @@ int Probe(const char* AFile) {
 
 int main(int argc, char** argv) {
   kvReadersInitialize(); // once, outside every timed load
-  if (argc == 3 && std::strcmp(argv[1], "--probe") == 0) return Probe(argv[2]);
+  if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--xml") == 0)) &&
+      std::strcmp(argv[1], "--probe") == 0)
+    return Probe(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 2 && std::strcmp(argv[1], "--inputs") == 0) {
     for (const auto& [Name, F] : Inputs())
       std::printf("%s %s\n", Name.c_str(), F.string().c_str());

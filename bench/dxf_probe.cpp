@@ -1,7 +1,8 @@
 // One DXF file loaded and drawn in a fresh process, outside Google Benchmark, for profilers and
 // for comparing two builds: the load, the first and the second draw at 1920 x 1080 timed, and
 // the peak resident memory after each. With --xml and --png it writes the document's XML form
-// and the first draw's bitmap, so that two builds' results can be compared byte for byte.
+// and the first draw's bitmap, so that two builds' results can be compared byte for byte; every
+// later draw is checked against the first one's pixels.
 //
 //   bench_dxf_probe FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DXFBench.h"
 #include "foundation/kvXMLNodes.h"
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
   std::printf("load %.4f s, peak %.1f MiB (%.1f before), entities %lld\n", Seconds(T0, T1),
               dxfbench::PeakResidentMiB(), Base, (long long)dxfbench::ModelEntities(*P));
   TDC DC(1920, 1080);
+  std::vector<uint8_t> First;
+  bool AllSame = true;
   for (int32_t I = 0; I < Draws; ++I) {
     const auto D0 = std::chrono::steady_clock::now();
     DC.FillRect({0, 0, DC.GetWidth(), DC.GetHeight()}, TBrushSpec::Solid(0xFFFFFF));
@@ -68,8 +72,18 @@ int main(int argc, char** argv) {
     const auto D1 = std::chrono::steady_clock::now();
     std::printf("draw %d %.4f s, peak %.1f MiB\n", I + 1, Seconds(D0, D1),
                 dxfbench::PeakResidentMiB());
-    if (I == 0 && !Png.empty()) DC.SaveToPngFile(Png);
+    const TPixelView V = DC.GetPixels();
+    const auto* Bits = V.Bits;
+    std::vector<uint8_t> Now(Bits, Bits + size_t(V.Stride) * size_t(V.Height));
+    if (I == 0) {
+      First = std::move(Now);
+      if (!Png.empty()) DC.SaveToPngFile(Png);
+    } else if (Now != First) {
+      AllSame = false;
+      std::printf("draw %d: pixels differ from the first draw\n", I + 1);
+    }
   }
+  if (Draws > 1 && AllSame) std::printf("later draws: pixels as the first\n");
   if (!Xml.empty()) {
     TkvParser X;
     P->GetConverter()->ToXML(X.CreateRootNode("Drawing", false),

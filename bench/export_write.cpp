@@ -11,12 +11,28 @@
 
 namespace {
 
-template <class W> void Write(benchmark::State& State, TkvCADImage& APicture) {
+// A destination that only counts: the writer's own time, without growing hundreds of megabytes
+// of memory (a memory stream spends much of an SVG save in fresh pages of the system).
+class TByteCounter : public TStream {
+public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t Count) override {
+    FSize += Count;
+    return Count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+  int64_t GetSize() override { return FSize; }
+
+private:
+  int64_t FSize = 0;
+};
+
+template <class W, class TDestination> void Write(benchmark::State& State, TkvCADImage& APicture) {
   int64_t Bytes = 0;
   for (auto _ : State) {
     auto E = NewExport<W>(&APicture);
     E->SetLayoutExportMode(lemModel);
-    TMemoryStream S;
+    TDestination S;
     E->SaveToStream(S);
     Bytes = S.GetSize();
   }
@@ -33,13 +49,21 @@ int main(int argc, char** argv) {
   // Loaded once, outside every timed write.
   std::shared_ptr<TkvCADdxfImage> P = dxfbench::Load(F);
   const std::string Name = "Write/generated/" + std::to_string(kvbench::DefaultGeneratedEntities);
-  benchmark::RegisterBenchmark((Name + "/svg").c_str(),
-                               [P](benchmark::State& S) { Write<TkvDEVezOZO>(S, *P); })
+  benchmark::RegisterBenchmark(
+      (Name + "/svg").c_str(),
+      [P](benchmark::State& S) { Write<TkvDEVezOZO, TMemoryStream>(S, *P); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(2.0);
-  benchmark::RegisterBenchmark((Name + "/pdf").c_str(),
-                               [P](benchmark::State& S) { Write<TkvPDFExport>(S, *P); })
+  benchmark::RegisterBenchmark(
+      (Name + "/svg_counted").c_str(),
+      [P](benchmark::State& S) { Write<TkvDEVezOZO, TByteCounter>(S, *P); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(2.0);
+  benchmark::RegisterBenchmark(
+      (Name + "/pdf").c_str(),
+      [P](benchmark::State& S) { Write<TkvPDFExport, TMemoryStream>(S, *P); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(2.0);

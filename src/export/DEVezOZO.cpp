@@ -70,13 +70,30 @@ void TkvDEVezOZO::PutNumber(double AValue) {
 }
 
 void TkvDEVezOZO::PutPoint(const TPoint& P, char ASep) {
-  PutNumber(P.X * FPrecision);
-  FOut += ',';
-  PutNumber(P.Y * FPrecision);
-  FOut += ASep;
+  if (FPrecision != 1.0) {
+    PutNumber(P.X * FPrecision);
+    FOut += ',';
+    PutNumber(P.Y * FPrecision);
+    FOut += ASep;
+    return;
+  }
+  char B[32];
+  char* E = std::to_chars(B, B + 12, P.X).ptr;
+  *E++ = ',';
+  E = std::to_chars(E, E + 12, P.Y).ptr;
+  *E++ = ASep;
+  FOut.append(B, E);
 }
 
 void TkvDEVezOZO::PutStyle() {
+  // Elements in a row mostly share their style: its text is made once for each change.
+  const TkvSvgStyleKey Key{FHasLine, FHasFill, FHasLine ? FLineColor : 0,
+                           FHasFill ? FFillColor : 0};
+  if (FStyleValid && Key == FStyleKey) {
+    FOut += FStyle;
+    return;
+  }
+  const size_t From = FOut.size();
   FOut += " style=\"";
   FOut += FHasLine ? "stroke:" + SvgColor(FLineColor) + "; " : std::string("stroke:None; ");
   FOut += FHasFill ? "fill:" + SvgColor(FFillColor) + ";" : std::string("fill:None;");
@@ -86,6 +103,9 @@ void TkvDEVezOZO::PutStyle() {
     FOut += ';';
   }
   FOut += '"';
+  FStyle.assign(FOut, From);
+  FStyleKey = Key;
+  FStyleValid = true;
 }
 
 void TkvDEVezOZO::PutLine(const TPoint& A, const TPoint& B) {
@@ -149,6 +169,7 @@ void TkvDEVezOZO::DoExport(TStream& S) {
   TDecimalSeparatorScope Dot('.');
   FStream = &S;
   FOut.clear();
+  FStyleValid = false; // the width and precision may have changed since the last save
   TScopeExit Back([this, Doc, Crossover] {
     FStream = nullptr;
     FOut.clear();

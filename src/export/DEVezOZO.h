@@ -48,7 +48,16 @@ private:
   void PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count, bool AClosed);
   void Flush();
 
-  std::string FOut; // written to the stream in pieces
+  struct TkvSvgStyleKey {
+    bool HasLine, HasFill;
+    TColor Line, Fill;
+    bool operator==(const TkvSvgStyleKey&) const = default;
+  };
+
+  std::string FOut;   // written to the stream in pieces
+  std::string FStyle; // the style attribute last written, for FStyleKey
+  TkvSvgStyleKey FStyleKey{};
+  bool FStyleValid = false;
   double FPrecision = 1.0;
   bool FNullWidth = false;
 };

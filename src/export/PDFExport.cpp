@@ -1,6 +1,7 @@
 #include "export/PDFExport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,14 @@ void AppendFixed2(std::string& S, double V) {
   }
   const int64_t R = int64_t(std::fabs(V) * 100 + 0.5); // halves away from zero
   char B[32];
-  const int N = std::snprintf(B, sizeof B, "%s%lld.%02lld", V < 0 && R != 0 ? "-" : "",
-                              static_cast<long long>(R / 100), static_cast<long long>(R % 100));
-  S.append(B, size_t(N));
+  char* E = B;
+  if (V < 0 && R != 0) *E++ = '-';
+  E = std::to_chars(E, B + sizeof B, R / 100).ptr;
+  const int Cents = int(R % 100);
+  *E++ = '.';
+  *E++ = char('0' + Cents / 10);
+  *E++ = char('0' + Cents % 10);
+  S.append(B, E);
 }
 
 int32_t PdfNearest(double V) {
@@ -155,7 +161,7 @@ void TpdfStrings::BeginStream() {
 void TpdfStrings::EndStream() {
   if (FStreamIndex < 0) return;
   std::vector<uint8_t> Z =
-      ZlibCompress(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())));
+      ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())));
   const int32_t At = FStreamIndex;
   FStreamIndex = -1;
   FItems.push_back({std::string(Z.begin(), Z.end()), true});

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 
 // Point and vector arithmetic.
@@ -152,6 +153,14 @@ void SinCosQuarterExact(double AngleRad, double Eps, double& Sin, double& Cos);
 // The exact sine and cosine when the finite AngleRad is a whole quarter turn within Eps quarter
 // turns; False otherwise (Sin and Cos untouched).
 bool QuarterTurnSinCos(double AngleRad, double Eps, double& Sin, double& Cos);
+// False only where QuarterTurnSinCos would answer False: a product by the reciprocal of a
+// quarter turn stands in for its quotient (the two differ by a few units in the last place,
+// far inside the margin), so that only angles near a quarter turn pay for the exact test.
+inline bool MayBeQuarterTurn(double AngleRad, double Eps) {
+  const double Q = AngleRad * (2 / std::numbers::pi);
+  const double Off = std::fabs(Q - std::nearbyint(Q));
+  return !(std::fabs(Q) < 1e12) || Off < 2 * Eps + 1e-15 * (1 + std::fabs(Q));
+}
 
 // The sines and cosines SinCosQuarterExact gives the angles Start + I * Step, I = 0, 1, 2 ...,
 // made by turning the last pair by the step: two sines and cosines for a whole run instead of
@@ -168,7 +177,8 @@ public:
   void Next() {
     ++FIndex;
     const double A = FStart + FIndex * FStep;
-    if (std::isfinite(A) && QuarterTurnSinCos(A, Eps, FSin, FCos)) return;
+    if (std::isfinite(A) && MayBeQuarterTurn(A, Eps) && QuarterTurnSinCos(A, Eps, FSin, FCos))
+      return;
     const double S = FSin * FCosD + FCos * FSinD;
     FCos = FCos * FCosD - FSin * FSinD;
     FSin = S;

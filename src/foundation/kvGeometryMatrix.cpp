@@ -12,9 +12,12 @@ TFPoint MapRow(const TFPoint& R, const TFMatrix& B) {
           R.X * B.EX.Z + R.Y * B.EY.Z + R.Z * B.EZ.Z};
 }
 
+// Halves round up, never to even: a shape moved by whole pixels keeps its pixel size. Frames
+// that map whole drawing units onto pixel edges put every vertex on a half, and rounding to
+// even there took the width of every other one-pixel stem.
 int32_t ClampRoundToInt(double V) {
   if (std::isnan(V)) return 0;
-  if (std::fabs(V) < 2147483647.0) return int32_t(std::nearbyint(V));
+  if (std::fabs(V) < 2147483647.0) return int32_t(std::floor(V + 0.5));
   return V < 0 ? -2147483647 : 2147483647;
 }
 

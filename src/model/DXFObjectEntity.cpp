@@ -170,7 +170,7 @@ void TkvDXFObjectEntityLineType::SetLineType(TkvDXFEntity* Value) {
 
 TkvLines* TkvDXFObjectEntityLineType::GetLines() const {
   TkvDXFLineType* LT = GetLineType();
-  if (LT && LT->GetName() != "BYLAYER") return LT->GetLines();
+  if (LT && LT->NameView() != "BYLAYER") return LT->GetLines();
   if (TkvDXFLayer* L = GetLayer()) return L->GetLines();
   return GetDefaultLines();
 }

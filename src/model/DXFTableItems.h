@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
@@ -89,6 +90,10 @@ public:
   KV_ENTITY_XML_FORM
   TkvDXFOwneredItem();
   std::string GetName() const override;
+  // The name GetName answers, without a copy (valid until the next rename).
+  std::string_view NameView() const {
+    return FNamedItem ? std::string_view(FNamedItem->GetName()) : std::string_view();
+  }
   void SetName(const std::string& Value) override;
   std::string EntName() const override;
   TkvDXFEntity* GetOwner() const override;

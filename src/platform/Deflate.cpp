@@ -1,7 +1,12 @@
 #include "platform/Deflate.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 
+#include <sched.h>
 #include <zlib.h>
 
 #include "platform/Exception.h"
@@ -48,6 +53,48 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> AData, int AWindowBits,
   }
   Out.resize(Zs.total_out);
   return Out;
+}
+
+// The cores this process may run on (at least 1).
+unsigned UsableCores() {
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof Set, &Set) == 0) return unsigned(std::max(1, CPU_COUNT(&Set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One piece of a parallel deflate: raw data that continues the pieces before it.
+struct TDeflatePiece {
+  std::vector<uint8_t> Out;
+  uint32_t Adler = 1;
+};
+
+// Deflates AData[AFrom, ATo) into APiece with the state AZs (raw, best compression), with the
+// window of the 32 KB before AFrom; the last piece ends the data, the others end on a byte
+// boundary with a full flush.
+void DeflatePiece(z_stream& AZs, std::span<const uint8_t> AData, size_t AFrom, size_t ATo,
+                  TDeflatePiece& APiece) {
+  Checked(deflateReset(&AZs));
+  const size_t Window = std::min<size_t>(AFrom, size_t(1) << MAX_WBITS);
+  if (Window) Checked(deflateSetDictionary(&AZs, AData.data() + AFrom - Window, uInt(Window)));
+  const bool Last = ATo == AData.size();
+  const uInt N = uInt(ATo - AFrom);
+  APiece.Adler = uint32_t(adler32_z(1, AData.data() + AFrom, N));
+  APiece.Out.resize(deflateBound(&AZs, N) + 16);
+  AZs.next_in = const_cast<Bytef*>(AData.data() + AFrom);
+  AZs.avail_in = N;
+  AZs.next_out = APiece.Out.data();
+  AZs.avail_out = uInt(APiece.Out.size());
+  for (;;) {
+    const int Ret = Checked(deflate(&AZs, Last ? Z_FINISH : Z_FULL_FLUSH));
+    // Done when the input is used and the flush left room to spare (or the data ended).
+    if (Last ? Ret == Z_STREAM_END : AZs.avail_in == 0 && AZs.avail_out != 0) break;
+    const size_t Had = APiece.Out.size();
+    APiece.Out.resize(Had + Had / 2 + 64);
+    AZs.next_out = APiece.Out.data() + (Had - AZs.avail_out);
+    AZs.avail_out = uInt(APiece.Out.size() - (Had - AZs.avail_out));
+  }
+  APiece.Out.resize(APiece.Out.size() - AZs.avail_out);
 }
 
 } // namespace
@@ -164,6 +211,61 @@ TZlibInflateOutcome InflateZlib(std::span<const uint8_t> In, int64_t ALimit,
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData,
                                   std::span<const uint8_t> ADictionary) {
   return Deflate(AData, MAX_WBITS, ADictionary);
+}
+
+std::vector<uint8_t> ZlibCompressParallel(std::span<const uint8_t> AData, size_t APieceSize) {
+  APieceSize = std::clamp<size_t>(APieceSize, 1, size_t(1) << 30);
+  const size_t Pieces = (AData.size() + APieceSize - 1) / APieceSize;
+  if (Pieces <= 1) return ZlibCompress(AData);
+  std::vector<TDeflatePiece> Done(Pieces);
+  std::atomic<size_t> Next{0};
+  std::atomic<bool> Failed{false};
+  auto Work = [&] {
+    z_stream Zs{};
+    if (deflateInit2(&Zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+      Failed = true;
+      return;
+    }
+    TScopeExit Guard([&Zs] { deflateEnd(&Zs); });
+    try {
+      for (size_t I; !Failed && (I = Next++) < Pieces;)
+        DeflatePiece(Zs, AData, I * APieceSize, std::min(AData.size(), (I + 1) * APieceSize),
+                     Done[I]);
+    } catch (...) {
+      Failed = true;
+    }
+  };
+  {
+    const size_t Threads = std::min<size_t>({Pieces, UsableCores(), 16});
+    std::vector<std::jthread> Pool;
+    for (size_t T = 1; T < Threads; ++T) {
+      try {
+        Pool.emplace_back(Work);
+      } catch (const std::system_error&) {
+        break; // fewer threads: those that started share the pieces
+      }
+    }
+    Work();
+  }
+  if (Failed) throw Exception("Compression error");
+
+  size_t Total = 2 + 4;
+  for (const TDeflatePiece& P : Done)
+    Total += P.Out.size();
+  std::vector<uint8_t> Out;
+  Out.reserve(Total);
+  Out.push_back(0x78); // deflate, 32 KB window
+  Out.push_back(0xDA); // best compression, no dictionary; header divisible by 31
+  uint32_t Adler = 1;
+  for (size_t I = 0; I < Pieces; ++I) {
+    Out.insert(Out.end(), Done[I].Out.begin(), Done[I].Out.end());
+    const size_t Len = std::min(AData.size(), (I + 1) * APieceSize) - I * APieceSize;
+    Adler = uint32_t(adler32_combine(Adler, Done[I].Adler, z_off_t(Len)));
+  }
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Out.push_back(uint8_t(Adler >> Shift));
+  return Out;
 }
 
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> AData) {

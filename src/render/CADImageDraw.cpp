@@ -316,7 +316,7 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   FEntityLines = AEntity->GetLines();
   TkvLines* LayerLines = nullptr;
   if (TkvDXFLineType* T = AEntity->GetLineType()) {
-    const std::string Name = T->GetName();
+    const std::string_view Name = T->NameView();
     if (Utf8SameText(Name, "BYBLOCK")) {
       FEntityLines = FDraw.LType;
     } else if (Utf8SameText(Name, "BYLAYER")) {

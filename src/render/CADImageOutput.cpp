@@ -31,6 +31,11 @@ int32_t RoundCoord(double V) {
   return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
 }
 
+// Twice the signed area of the triangle ABC (0 when the points lie on one line).
+int64_t TwiceTriangleArea(const TPoint& A, const TPoint& B, const TPoint& C) {
+  return (int64_t(B.X) - A.X) * (int64_t(C.Y) - A.Y) - (int64_t(B.Y) - A.Y) * (int64_t(C.X) - A.X);
+}
+
 // Draws with the matrix brush solid for the call, then clear again.
 template <class F> void WithSolidBrush(TkvSelectionMatrix& Sel, F Draw) {
   Sel.GetBrush().SetStyle(bsSolid);
@@ -174,8 +179,15 @@ void TkvCADImage::OutFaces(TkvDXFEntity* AEntity, const TkvIntegerList& APoints,
   const int32_t Quads = APoints.GetCount() / 8;
   if (!AWithThickness) {
     if (FkvExpPolygon || Quads < 2 || (FCanvas && FCanvas->IsRecording())) {
-      for (int32_t Q = 0; Q < Quads; ++Q)
-        OutPolygon(AEntity, P + 4 * Q, 4);
+      for (int32_t Q = 0; Q < Quads; ++Q) {
+        const TPoint* A = P + 4 * Q;
+        // A writer gets no quad of no area (short bulged segments round to one point): it fills
+        // nothing, as on the screen below, and only swells the file.
+        if (FkvExpPolygon && TwiceTriangleArea(A[0], A[1], A[2]) == 0 &&
+            TwiceTriangleArea(A[0], A[2], A[3]) == 0)
+          continue;
+        OutPolygon(AEntity, A, 4);
+      }
       return;
     }
     // On the screen all quads are one fill. Each quad goes in as two triangles turned the same
@@ -185,7 +197,7 @@ void TkvCADImage::OutFaces(TkvDXFEntity* AEntity, const TkvIntegerList& APoints,
     FFaceQuads.clear();
     FFaceQuads.reserve(size_t(Quads) * 6);
     auto Triangle = [&](const TPoint& A, const TPoint& B, const TPoint& C) {
-      const int64_t Twice = int64_t(B.X - A.X) * (C.Y - A.Y) - int64_t(B.Y - A.Y) * (C.X - A.X);
+      const int64_t Twice = TwiceTriangleArea(A, B, C);
       if (Twice == 0) return;
       FFaceQuads.push_back(A);
       FFaceQuads.push_back(Twice > 0 ? B : C);

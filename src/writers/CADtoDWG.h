@@ -345,6 +345,10 @@ private:
   TkvDXFLayout* FAddedViewPortLayout = nullptr;
   // Temporary entries written for what the document lacks, alive during one export.
   std::vector<TkvEntityPtr<>> FTemporaries;
+  // Dimensions without a block (a block the model generates, or none read): each gets an empty
+  // anonymous block of its own, as readers drop a dimension whose block handle is null.
+  std::vector<TkvDXFEntity*> FBlocklessDimensions;
+  std::unordered_map<const TkvDXFEntity*, uint64_t> FMadeDimensionBlocks;
   // The entries of the tables as written: the document's, with temporaries where it lacks one.
   void PrepareTableEntries();
   std::vector<TkvDXFEntity*> FStyleEntries;

@@ -104,14 +104,11 @@ std::vector<TkvDXFEntity*> AttribsOf(const TkvDXFEntity* AInsert) {
 // for all), which a 2D vertex record does not keep.
 double ElevationOf(const TkvDXFPolyline* P) {
   if (!IsZero(P->GetElevation())) return P->GetElevation();
-  double Z = 0;
-  bool First = true;
-  for (int32_t I = 0, N = P->GetCount(); I < N; ++I)
-    if (auto* V = dynamic_cast<const TkvDXFVertex*>(P->GetEntity(I))) {
-      if (!First && V->GetPoint().Z != Z) return 0;
-      Z = V->GetPoint().Z;
-      First = false;
-    }
+  // The vertices as kept: packed ones make no vertex objects.
+  const int32_t N = P->VertexCount();
+  const double Z = N > 0 ? P->VertexPoint(0).Z : 0;
+  for (int32_t I = 1; I < N; ++I)
+    if (P->VertexPoint(I).Z != Z) return 0;
   return Z;
 }
 
@@ -501,13 +498,12 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   auto* P = dynamic_cast<TkvDXFPolyline*>(AEntity);
   if (!P) return false;
-  std::vector<TkvDXFVertex*> V;
-  for (int32_t I = 0, N = P->GetCount(); I < N; ++I)
-    if (auto* X = dynamic_cast<TkvDXFVertex*>(P->GetEntity(I))) V.push_back(X);
+  // The vertices as the polyline keeps them: packed ones make no vertex objects.
+  const int32_t Count = P->VertexCount();
   bool Bulges = false, Widths = false;
-  for (TkvDXFVertex* X : V) {
-    Bulges = Bulges || X->GetBulge() != 0;
-    Widths = Widths || X->GetStartWidth() != 0 || X->GetEndWidth() != 0;
+  for (int32_t I = 0; I < Count; ++I) {
+    Bulges = Bulges || P->VertexBulge(I) != 0;
+    Widths = Widths || P->VertexStartWidth(I) != 0 || P->VertexEndWidth(I) != 0;
   }
   const TFPoint N = P->GetExtrusion();
   const bool Normal = !SamePoint(N, TFPoint{0, 0, 1});
@@ -525,27 +521,28 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
   if (Flags & 0x08) ABits.WriteBD(Elevation);
   if (Flags & 0x02) ABits.WriteBD(ThicknessOf(P));
   if (Flags & 0x01) ABits.Write3BD(N);
-  ABits.WriteBL(V.empty() ? 2 : uint32_t(V.size()));
-  if (Bulges) ABits.WriteBL(uint32_t(V.size()));
-  if (Widths) ABits.WriteBL(uint32_t(V.size()));
-  if (V.empty()) {
+  ABits.WriteBL(Count == 0 ? 2 : uint32_t(Count));
+  if (Bulges) ABits.WriteBL(uint32_t(Count));
+  if (Widths) ABits.WriteBL(uint32_t(Count));
+  if (Count == 0) {
     ABits.Write2RD(TF2DPoint{0, 0});
     ABits.WriteDD(0, 0);
     ABits.WriteDD(0, 0);
   } else {
-    ABits.Write2RD(V[0]->GetPoint());
-    for (size_t I = 1; I < V.size(); ++I) {
-      ABits.WriteDD(V[I]->GetPoint().X, V[I - 1]->GetPoint().X);
-      ABits.WriteDD(V[I]->GetPoint().Y, V[I - 1]->GetPoint().Y);
+    ABits.Write2RD(P->VertexPoint(0));
+    for (int32_t I = 1; I < Count; ++I) {
+      const TFPoint &A = P->VertexPoint(I), &B = P->VertexPoint(I - 1);
+      ABits.WriteDD(A.X, B.X);
+      ABits.WriteDD(A.Y, B.Y);
     }
   }
   if (Bulges)
-    for (TkvDXFVertex* X : V)
-      ABits.WriteBD(X->GetBulge());
+    for (int32_t I = 0; I < Count; ++I)
+      ABits.WriteBD(P->VertexBulge(I));
   if (Widths)
-    for (TkvDXFVertex* X : V) {
-      ABits.WriteBD(X->GetStartWidth());
-      ABits.WriteBD(X->GetEndWidth());
+    for (int32_t I = 0; I < Count; ++I) {
+      ABits.WriteBD(P->VertexStartWidth(I));
+      ABits.WriteBD(P->VertexEndWidth(I));
     }
   return true;
 }
@@ -700,7 +697,11 @@ bool TkvCADtoDWG::WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
   ABits.WriteBD(D->GetAngle() * cRadPerDeg);
   AHandles.push_back({GetTextStyleHandle(D->GetStyle(), true), 5});
   TkvDXFBlock* B = D->GetBlock();
-  AHandles.push_back({B ? GetBlockHandleByName(B->GetName()) : 0, 5});
+  const auto Made = FMadeDimensionBlocks.find(D);
+  AHandles.push_back({B                                    ? GetBlockHandleByName(B->GetName())
+                      : Made != FMadeDimensionBlocks.end() ? Made->second
+                                                           : 0,
+                      5});
   return true;
 }
 

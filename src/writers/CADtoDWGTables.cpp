@@ -17,6 +17,8 @@
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/Dimension.h"
+#include "model/entities/Polyline.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvLines.h"
 #include "platform/Text.h"
@@ -86,6 +88,9 @@ void TkvCADtoDWG::RaiseHandleCounter() {
       if (!E) continue;
       Note(E);
       if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
+      // Packed vertices have no objects (asking would make them); their handles came from the
+      // document's counter.
+      if (auto* P = EntityCast<TkvDXFPolyline>(E); P && P->HasPackedVertices()) continue;
       // Block contents, and their attributes and vertices.
       for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
         TkvDXFEntity* C = E->GetEntity(K);
@@ -104,6 +109,8 @@ void TkvCADtoDWG::RaiseHandleCounter() {
 
 void TkvCADtoDWG::SeparateSharedHandles() {
   TkvDXFConverter* Doc = GetConverter();
+  FBlocklessDimensions.clear();
+  FMadeDimensionBlocks.clear();
   // The controls may have taken the handles of the document's tables.
   TkvDWGHandleSet Seen;
   Seen.SetDense(Doc->GetMaxHandle());
@@ -128,6 +135,9 @@ void TkvCADtoDWG::SeparateSharedHandles() {
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
         TkvDXFEntity* E = B->GetEntity(I);
         Visit(E);
+        if (E && (E->GetEntType() & 0x7F) == ceDimension)
+          if (auto* D = dynamic_cast<TkvDXFDimension*>(E); D && !D->GetBlock())
+            FBlocklessDimensions.push_back(D);
         // Attributes and vertices.
         if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
           for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
@@ -340,6 +350,18 @@ void TkvCADtoDWG::WriteBlockTables() {
   EnumBlocks(0, [this, &List](TkvDXFBlock* B, const std::string& N, int32_t L, int32_t) {
     WriteBlockHeader(B, N, L, List);
   });
+  for (TkvDXFEntity* D : FBlocklessDimensions) {
+    auto T = MakeEntity<TkvDXFBlock>();
+    T->SetName("*D");
+    T->SetFlags(1);
+    T->SetHandle(GetNextHandle());
+    T->GetBlockRecord()->SetHandle(GetNextHandle());
+    T->SetLayer(FLayerEntries.front());
+    FMadeDimensionBlocks[D] = T->GetHandle();
+    TkvDXFBlock* B = T.get();
+    FTemporaries.push_back(std::move(T));
+    WriteBlockHeader(B, B->GetName(), -1, List);
+  }
   std::vector<TkvDWGHandle> Entries;
   for (size_t I = 2; I < List.size(); ++I)
     Entries.push_back({List[I], 2});

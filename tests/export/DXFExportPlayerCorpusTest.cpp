@@ -95,14 +95,17 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     Frame.Height = H;
     std::unique_ptr<TDC> Back = kvtest::DrawInFrame<TkvCADdxfImage>(Dxf, Frame);
     const kvtest::TInkScore BackScore = kvtest::InkIoU(*Back, Ref, 1);
-    // Glyphs come as region fills whose outlines run one pixel wide; the renderer's fill of such
-    // a hatch leaves out pixels a device fills, so text-heavy drawings lose ink on read-back,
-    // never gain it.
-    const bool BackMatches =
-        BackScore.IoU >= Floor || (BackScore.Precision >= 0.98 && BackScore.Recall >= 0.55);
-    EXPECT_TRUE(BackMatches) << "read back: precision " << BackScore.Precision << " recall "
-                             << BackScore.Recall;
-    if (Score.IoU < Floor || !BackMatches) {
+    // Our reader and renderer draw the written file as the figures drew themselves; the small
+    // rest is where a fill's edge runs through pixel centres, which the two fills settle apart.
+    const kvtest::TInkScore AsFigures = kvtest::InkIoU(*Back, Ours, 1);
+    EXPECT_GE(AsFigures.IoU, 0.95) << "read back against the figures: precision "
+                                   << AsFigures.Precision << " recall " << AsFigures.Recall;
+    // The page of tiny turned texts loses the pen's edge of its glyphs (above) and some pixels
+    // of glyphs narrower than their outlines' pixel steps.
+    const double BackFloor = Name == "mtext_complex_inline_codes" ? 0.8 : 0.9;
+    EXPECT_GE(BackScore.IoU, BackFloor)
+        << "read back: precision " << BackScore.Precision << " recall " << BackScore.Recall;
+    if (Score.IoU < Floor || BackScore.IoU < BackFloor || AsFigures.IoU < 0.95) {
       EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
       EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
       EXPECT_TRUE(Back->SaveToPngFile((Out / (Name + "_dxf.png")).string()));

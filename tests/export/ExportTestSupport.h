@@ -88,14 +88,15 @@ public:
   }
 
   // The figures drawn back: lines one pixel wide in their pen colour, fills in their fill colour.
-  // AFlip mirrors rows (device Y growing upward).
+  // AFlip mirrors rows (device Y growing upward): the exporter maps Y to the height less the
+  // screen's Y.
   void DrawBack(TDC& C, bool AFlip) const {
     const int32_t H = C.GetHeight();
     for (const TRecordedFigure& F : Figures) {
       std::vector<TPoint> P = F.Points;
       if (AFlip)
         for (TPoint& Q : P)
-          Q.Y = H - 1 - Q.Y;
+          Q.Y = H - Q.Y;
       const TColor Color = Visible(F.Color);
       switch (F.Kind) {
       case TRecordedFigure::fkLines: {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,37 @@ TEST(Geometry, SinCosStepsFollowTheAngles) {
       EXPECT_GT(Quarter, 4);
     }
   }
+}
+
+// The quick test in front of QuarterTurnSinCos must let through every angle the exact one takes:
+// whole quarter turns, their neighbours a few units in the last place off, and offsets just
+// inside its tolerance, far from zero as well.
+TEST(Geometry, MayBeQuarterTurnLetsEveryQuarterTurnThrough) {
+  constexpr double Eps = 1e-12;
+  int32_t Taken = 0;
+  for (int32_t K = -5000; K <= 5000; K += (std::abs(K) < 64 ? 1 : 7)) {
+    const double Whole = K * (kPi / 2);
+    std::vector<double> Near{Whole, Whole * (1 + 0.99 * Eps / std::max(1, std::abs(K))),
+                             K * kPi / 2, (K * 0.5) * kPi, Whole + 0.99 * Eps * (kPi / 2),
+                             Whole - 0.99 * Eps * (kPi / 2), Whole + 1.01 * Eps * (kPi / 2)};
+    double Up = Whole, Down = Whole;
+    for (int32_t U = 0; U < 40; ++U) {
+      Up = std::nextafter(Up, 1e300);
+      Down = std::nextafter(Down, -1e300);
+      Near.push_back(Up);
+      Near.push_back(Down);
+    }
+    for (double A : Near) {
+      double S, C;
+      if (!QuarterTurnSinCos(A, Eps, S, C)) continue;
+      ++Taken;
+      EXPECT_TRUE(MayBeQuarterTurn(A, Eps)) << K << " " << A;
+    }
+  }
+  EXPECT_GT(Taken, 10000);
+  EXPECT_TRUE(MayBeQuarterTurn(1e13 * kPi, Eps)); // too far out to judge: the exact test decides
+  EXPECT_FALSE(MayBeQuarterTurn(0.3, Eps));
+  EXPECT_FALSE(MayBeQuarterTurn(kPi / 2 + 1e-9, Eps));
 }
 
 TEST(Geometry, CompositionOrder) {
@@ -229,7 +263,7 @@ TEST(Geometry, DistancesAnglesAndPredicates) {
   EXPECT_FALSE(IsBadPoint({1e308, 1e308, 1e308}));
   EXPECT_TRUE(IsEqualFPoints({0, 0, 0}, {1e-9, 0, 0}));
   EXPECT_FALSE(IsEqualFPoints2D({0, 0, 0}, {1e-9, 0, 0}));
-  EXPECT_EQ(TransformFPointToTPoint({-3e9, 2.5, 0}, TFMatrix{}), (TPoint{-2147483647, 2}));
+  EXPECT_EQ(TransformFPointToTPoint({-3e9, 2.5, 0}, TFMatrix{}), (TPoint{-2147483647, 3}));
   EXPECT_EQ(TransformFPointToTPoint({3.5, std::nan(""), 0}, TFMatrix{}), (TPoint{0, 0}));
   EXPECT_EQ(TransformFPointToTPoint({3.5, 3e9, 0}, TFMatrix{}), (TPoint{4, 2147483647}));
   TkvArcR Arc = ReduceArcAngles({{}, 1, 370, 380});

@@ -270,6 +270,27 @@ TEST(Fill, TilesCoverTheEdgesWhenTheOriginLiesInside) {
   EXPECT_EQ(G->GetBMPImage()->GetPixelColor(50, 5), cMarker);
 }
 
+TEST(Fill, TilesKeepThePatternPeriodOffThePixelGrid) {
+  TFillPictureHooksScope Drawer(TestDrawer());
+  auto P = Pattern(10, 10);
+  auto F = RectFill(0, 0, 100, 50);
+  F->SetStyleFill(P.get());
+  // Half a pixel off the grid the fill covers 101 pixels across; its tiles stay 10 wide.
+  const TFMatrix Half{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0.5, 0}};
+  ASSERT_TRUE(F->CreateBMPFill(Half, nullptr));
+  const TBitmap* B = F->GetBMPImage();
+  ASSERT_EQ(B->GetWidth(), 101);
+  for (int32_t Y = 0; Y < B->GetHeight(); ++Y) {
+    std::vector<int32_t> Corners;
+    for (int32_t X = 0; X < B->GetWidth(); ++X)
+      if (B->GetPixelColor(X, Y) == cMarker) Corners.push_back(X);
+    if (Corners.empty()) continue;
+    ASSERT_EQ(Corners.size(), 10u) << Y;
+    for (size_t I = 1; I < Corners.size(); ++I)
+      EXPECT_EQ(Corners[I] - Corners[I - 1], 10) << Y;
+  }
+}
+
 TEST(Fill, ConvertsIntoAnImageEntityOverItsBox) {
   TFillPictureHooksScope Drawer(TestDrawer());
   auto F = RectFill(10, 20, 210, 120);

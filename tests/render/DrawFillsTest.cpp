@@ -65,6 +65,33 @@ TEST(DrawFills, NestedBoundariesMakeHoles) {
   }
 }
 
+TEST(DrawFills, StemsOnHalfPixelsKeepTheirWidth) {
+  // The frame mapping puts unit coordinates on half pixels; a stem one unit wide keeps one pixel
+  // of width whichever column it starts at, as thin glyph outlines need.
+  const int32_t Stems[] = {10, 13, 16, 19, 22, 25};
+  for (bool VectorLayer : {true, false}) {
+    TFixture F;
+    F.P->SetLibraryGDIPlusExists(VectorLayer);
+    auto PP = MakeEntity<TkvCADPolyPolygon>();
+    for (int32_t X : Stems)
+      PP->AddBoundary().AppendArray(
+          {{double(X), 10}, {X + 1.0, 10}, {X + 1.0, 30}, {double(X), 30}});
+    AddLoaded(*F.P, std::move(PP));
+    F.P->SetCustomDraw(false);
+    F.P->SetDrawMatrix(
+        MultiplyMatrices(MakeScaleMatrix(1, -1, 1), MakeTranslationMatrix(-0.5, 49.5, 0)));
+    F.Draw();
+    for (int32_t X : Stems) {
+      int Rows = 0;
+      for (int32_t Y = 0; Y < 100; ++Y)
+        Rows += F.At(X, Y) == 0;
+      EXPECT_EQ(Rows, 20) << X << " " << VectorLayer;
+      EXPECT_EQ(F.At(X - 1, 30), 0xFFFFFFu) << X << " " << VectorLayer;
+      EXPECT_EQ(F.At(X + 1, 30), 0xFFFFFFu) << X << " " << VectorLayer;
+    }
+  }
+}
+
 TEST(DrawFills, HatchFillStyles) {
   struct {
     TkvFillStyle Style;

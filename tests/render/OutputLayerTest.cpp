@@ -290,8 +290,21 @@ TEST(OutputLayer, SolidsAndFacesWhileExporting) {
     AddTPointToList(&Quads, {I, I});
   F.P->OutFaces(F.Entity.get(), Quads, true);
   EXPECT_EQ(Polylines, (std::vector<int32_t>{5, 5, 2, 2, 2, 2}));
-  F.P->OutFaces(F.Entity.get(), Quads, false);
-  EXPECT_EQ(Polygons, (std::vector<int32_t>{4, 4}));
+  // Without thickness a polygon each, but none of no area: a piece of a wide polyline that
+  // rounded to a point or onto a line fills nothing. One that kept a triangle stays.
+  std::vector<TPoint> Sent;
+  F.P->SetExpPolygon([&](const TPoint* P, int32_t N) { Sent.insert(Sent.end(), P, P + N); });
+  const std::vector<TPoint> Rectangle = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+  const std::vector<TPoint> Triangle = {{0, 0}, {3, 0}, {3, 0}, {0, 3}};
+  TkvIntegerList Faces;
+  for (const std::vector<TPoint>& Q :
+       {Rectangle, {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {{0, 0}, {2, 2}, {4, 4}, {1, 1}}, Triangle})
+    for (const TPoint& At : Q)
+      AddTPointToList(&Faces, At);
+  F.P->OutFaces(F.Entity.get(), Faces, false);
+  std::vector<TPoint> Kept = Rectangle;
+  Kept.insert(Kept.end(), Triangle.begin(), Triangle.end());
+  EXPECT_EQ(Sent, Kept);
 }
 
 TEST(OutputLayer, OleFrameWithoutObject) {

@@ -161,7 +161,9 @@ TEST(View, GetPointClampsWithItsSign) {
   EXPECT_EQ(P->GetPoint({-1, -3, 0}), (TPoint{-2147483647, -2147483647}));
   EXPECT_EQ(P->GetPoint({std::nan(""), 1e-300, 0}).X, 0);
   P->SetDrawMatrix(IdentityMatrix);
-  EXPECT_EQ(P->GetPoint({2.5, -2.5, 0}), (TPoint{2, -2})); // halves to even
+  // Halves round up, so that moving by whole units keeps sizes.
+  EXPECT_EQ(P->GetPoint({2.5, -2.5, 0}), (TPoint{3, -2}));
+  EXPECT_EQ(P->GetPoint({3.5, -3.5, 0}), (TPoint{4, -3}));
 }
 
 TEST(View, PictureFractionsToDrawingCoordinates) {

@@ -781,3 +781,37 @@ TEST(DWGRecords, RadialAngularAndOrdinateDimensionsAreLinearWithTheirBlocks) {
     EXPECT_EQ(D->GetBlock()->GetName(), "DIMBLOCK" + std::to_string(I));
   }
 }
+
+// Readers drop a dimension whose block handle is null: a dimension whose block the document
+// lacks (radial ones get none generated) gets an empty anonymous block of its own.
+TEST(DWGRecords, ADimensionWithoutItsBlockGetsAnEmptyBlock) {
+  std::vector<std::string> Entities;
+  for (const char* X : {"3", "5"})
+    Entities.insert(Entities.end(), {"0",  "DIMENSION", "8",  "0",  "2",  "*D9", "10", X,    "20",
+                                     "1",  "30",        "0",  "11", "1",  "21",  "2",  "31", "0",
+                                     "70", "4",         "15", "0",  "25", "3",   "35", "0"});
+  TDWGFile F = WriteDXFAsDWG(DXFOf({{"ENTITIES", Entities}}));
+  std::map<uint64_t, std::string> BlockNames;
+  for (TRecord& R : RecordsOf(F, 49, false))
+    BlockNames[R.Handle] = ReadName(R.Data);
+  std::vector<TRecord> Written = RecordsOf(F, 21, true);
+  ASSERT_EQ(Written.size(), 2u);
+  std::set<uint64_t> Made;
+  for (const TRecord& R : Written) {
+    ASSERT_FALSE(R.Handles.empty());
+    const uint64_t H = R.Handles.back().Handle;
+    EXPECT_EQ(BlockNames[H], "*D");
+    Made.insert(H);
+  }
+  EXPECT_EQ(Made.size(), 2u);
+  auto Back = ReopenDWG(F);
+  TkvDXFBlock* Model = Back->GetConverter()->GetModelSpaceBlock();
+  ASSERT_EQ(Model->GetCount(), 2);
+  for (int32_t I = 0; I < 2; ++I) {
+    auto* D = dynamic_cast<TkvDXFDimension*>(Model->GetEntity(I));
+    ASSERT_NE(D, nullptr);
+    ASSERT_NE(D->GetBlock(), nullptr);
+    EXPECT_EQ(D->GetBlock()->GetCount(), 0);
+    EXPECT_EQ(D->GetDefPoint().X, I == 0 ? 3.0 : 5.0);
+  }
+}

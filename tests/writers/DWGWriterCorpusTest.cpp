@@ -378,6 +378,8 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
     EXPECT_NE(Line.find("\"rc\": 0"), std::string::npos);
     // The peer's converter writes the same entities, and python3-ezdxf's auditor finds nothing.
     EXPECT_NE(Line.find("\"dxf_same\": true"), std::string::npos) << Line.substr(0, 600);
+    // Every dimension names a block (the peer's converter drops those that do not).
+    EXPECT_NE(Line.find("\"dims_without_block\": 0"), std::string::npos) << Line.substr(0, 600);
     const bool Audited = Line.find("\"dxf_errors\": []") != std::string::npos ||
                          Line.find("\"dxf_errors\": [\"recovered\"]") != std::string::npos;
     EXPECT_TRUE(Audited) << Line.substr(0, 600);

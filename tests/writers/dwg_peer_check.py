@@ -82,8 +82,8 @@ def check(peers, path):
                 dxf_counts[e.dxftype()] += 1
         result["dxf_entities"] = dict(dxf_counts)
         # Some kinds have other names in DXF (DIMENSION_LINEAR is a DIMENSION): totals compare.
-        # The converter leaves out a dimension without a block (our writer writes no block for
-        # a dimension whose block the document lacks).
+        # The converter leaves out a dimension without a block (our writer gives a dimension
+        # whose block the document lacks an empty block of its own: none should be counted).
         result["dims_without_block"] = without_block
         result["dxf_same"] = sum(dxf_counts.values()) + without_block == sum(counts.values())
     return result

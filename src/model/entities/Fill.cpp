@@ -44,6 +44,14 @@ TPixelBox PixelBox(const TFRect& ABox, const TFMatrix& AMatrix) {
   return R;
 }
 
+// A tile of AWidth x AHeight units as whole pixels: its size rounded, wherever it lies, so that
+// tiles repeat at the pattern's own period.
+TPixelBox TileBox(double AWidth, double AHeight, const TFMatrix& AMatrix) {
+  const TFRect B = TransformBoxCopy({0, AHeight, 0, AWidth, 0, 0}, AMatrix);
+  return {0, 0, int64_t(std::llround(Clamp(std::fabs(B.Right - B.Left)))),
+          int64_t(std::llround(Clamp(std::fabs(B.Bottom - B.Top))))};
+}
+
 int64_t CeilPixels(double V) {
   return int64_t(std::ceil(Clamp(V)));
 }
@@ -140,7 +148,7 @@ bool TkvCADFill::CreateBMPFill(const TFMatrix& AMatrix, TkvCADImageClass AClass)
   TPixelBox T = ByBox
                     ? TPixelBox{R.Left, R.Top, R.Left + CeilPixels(P->GetWidth() * double(W) / 100),
                                 R.Top + CeilPixels(P->GetHeight() * double(H) / 100)}
-                    : PixelBox({0, P->GetHeight(), 0, P->GetWidth(), 0, 0}, AMatrix);
+                    : TileBox(P->GetWidth(), P->GetHeight(), AMatrix);
   // A tile of no width (or a negative one) counts as one pixel.
   if (T.Right <= T.Left) T.Right = T.Left + 1;
   if (T.Bottom <= T.Top) T.Bottom = T.Top + 1;

@@ -6,4 +6,5 @@ class TkvSTL3dFace : public TkvDXF3dFace {
   KV_ENTITY_CLASS(TkvSTL3dFace)
 public:
   void UpdateShapeFlags() override;
+  TFRect GetBox() const override;
 };

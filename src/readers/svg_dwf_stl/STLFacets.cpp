@@ -41,6 +41,10 @@ bool StlStartsWith(std::string_view S, std::string_view Prefix) {
 // The lines of a text as the string list reads them: CR, LF and CR LF end a line.
 std::vector<std::string_view> StlSplitLines(std::string_view Text) {
   std::vector<std::string_view> Lines;
+  // Sized once: growing it step by step copies every line again into fresh pages.
+  size_t Ends = size_t(std::count(Text.begin(), Text.end(), '\n'));
+  if (Ends == 0) Ends = size_t(std::count(Text.begin(), Text.end(), '\r'));
+  Lines.reserve(Ends + 1);
   size_t Start = 0;
   for (size_t I = 0; I < Text.size(); ++I) {
     const char Ch = Text[I];
@@ -127,36 +131,55 @@ void TkvSTLImage::ReadBinaryFacets(TStream& S) {
   uint8_t Prelude[cStlPreludeSize];
   S.ReadBuffer(Prelude, cStlPreludeSize);
   // The size decides the count: the stored one is often wrong, and a partial record is dropped.
-  const int64_t Total = std::max<int64_t>(S.GetSize() - S.GetPosition(), 0) / cStlRecordSize;
+  const int64_t Start = S.GetPosition();
+  const int64_t Total = std::max<int64_t>(S.GetSize() - Start, 0) / cStlRecordSize;
   const int32_t N = int32_t(std::min<int64_t>(Total, INT32_MAX));
   DoProgress(psStarting, 1, N);
   TScopeExit End([this, N] { DoProgress(psEnding, N, N); });
   THeapReserve Reserve;
   StartStlReserve(Reserve, N);
+  // Files and memory streams lend their bytes: the records are read where they lie.
+  const uint8_t* View = S.GetMemoryView();
   constexpr int32_t cChunk = 4096;
   std::vector<uint8_t> Buffer;
   float V[9];
   for (int32_t Done = 0; Done < N;) {
     const int32_t Count = std::min(cChunk, N - Done);
-    Buffer.resize(size_t(Count) * cStlRecordSize);
-    S.ReadBuffer(Buffer.data(), int64_t(Buffer.size()));
+    const uint8_t* Records;
+    if (View) {
+      Records = View + Start + int64_t(Done) * cStlRecordSize;
+      S.SetPosition(Start + int64_t(Done + Count) * cStlRecordSize);
+    } else {
+      Buffer.resize(size_t(Count) * cStlRecordSize);
+      S.ReadBuffer(Buffer.data(), int64_t(Buffer.size()));
+      Records = Buffer.data();
+    }
     Reserve.Refill();
     for (int32_t I = 0; I < Count; ++I) {
       // The normal (12 bytes) and the attribute word are not used.
-      const uint8_t* R = Buffer.data() + size_t(I) * cStlRecordSize + 12;
+      const uint8_t* R = Records + size_t(I) * cStlRecordSize + 12;
       for (int K = 0; K < 9; ++K)
         V[K] = StlLittleFloat(R + 4 * K);
       AddFace(V);
-      DoProgress(psRunning, Done + I + 1, N);
     }
     Done += Count;
+    DoProgress(psRunning, Done, N);
   }
 }
 
 void TkvSTLImage::ReadASCIIFacets(TStream& S) {
-  const int64_t Left = std::max<int64_t>(S.GetSize() - S.GetPosition(), 0);
-  std::string Text(size_t(Left), '\0');
-  S.ReadBuffer(Text.data(), Left);
+  const int64_t Pos = S.GetPosition();
+  const int64_t Left = std::max<int64_t>(S.GetSize() - Pos, 0);
+  std::string Copy;
+  std::string_view Text;
+  if (const uint8_t* View = S.GetMemoryView()) {
+    Text = std::string_view(reinterpret_cast<const char*>(View) + Pos, size_t(Left));
+    S.SetPosition(Pos + Left);
+  } else {
+    Copy.resize(size_t(Left));
+    S.ReadBuffer(Copy.data(), Left);
+    Text = Copy;
+  }
   const std::vector<std::string_view> Lines = StlSplitLines(Text);
   const int32_t Count = int32_t(std::min<size_t>(Lines.size(), INT32_MAX));
   DoProgress(psStarting, 1, Count);
@@ -164,7 +187,7 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
   // A facet takes seven lines.
   THeapReserve Reserve;
   StartStlReserve(Reserve, Count / 7);
-  uint32_t Faces = 0;
+  uint32_t Faces = 0, Steps = 0;
   int32_t Index = 0;
   std::string Line;
   // Past the last line a read gives an empty line: a facet cut short fails on what is missing.
@@ -200,6 +223,7 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
         // Reading goes on after ENDSOLID: a file may hold several solids.
       }
     }
-    DoProgress(psRunning, std::min(Index + 1, Count), Count);
+    // A few hundred lines a step: asking the clock for every line costs more than reading it.
+    if ((++Steps & 255) == 0) DoProgress(psRunning, std::min(Index + 1, Count), Count);
   }
 }

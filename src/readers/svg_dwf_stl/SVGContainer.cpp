@@ -1,6 +1,8 @@
 #include "readers/svg_dwf_stl/SVGContainer.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
@@ -13,6 +15,7 @@
 #include "model/entities/BasePolyline.h"
 #include "model/entities/Fill.h"
 #include "model/entities/PolyPolygon.h"
+#include "model/entities/Polyline.h"
 #include "model/kv2DCurve.h"
 
 #include "platform/Text.h"
@@ -23,6 +26,45 @@ namespace {
 
 // Parent chains are short; a chain that loops is cut here rather than followed for ever.
 constexpr int32_t cMaxDepth = 4096;
+
+// Private blocks may leave BLOCKS while the document is not clearing (it frees them itself then).
+bool SVGBlocksMayLeave(const TkvDXFConverter* C) {
+  return !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
+         C->GetStatus() == stLoading;
+}
+
+// Takes the private blocks of the elements AParent holds out of their section in one pass, so
+// that each element frees its block without searching the section: freeing a large group would
+// be quadratic otherwise. Only blocks that nothing but their element references.
+void TakeOutChildBlocks(TkvDXFBlock* AParent) {
+  TkvDXFGroup* Section = nullptr;
+  std::unordered_set<const TkvDXFEntity*> Going;
+  for (int32_t I = 0; I < AParent->GetCount(); ++I) {
+    auto* E = dynamic_cast<TkvSVGContainer*>(AParent->GetEntity(I));
+    TkvDXFBlock* B = E ? E->GetBlock() : nullptr;
+    if (!B || !B->GetOwner()) continue;
+    if (!Section) {
+      Section = dynamic_cast<TkvDXFGroup*>(B->GetOwner());
+      if (!Section || !SVGBlocksMayLeave(Section->GetConverter())) return;
+    }
+    const std::vector<TkvDXFEntity*>& Refs = B->GetReferences();
+    if (B->GetOwner() != Section || Refs.size() > 1 || (Refs.size() == 1 && Refs[0] != E)) continue;
+    Going.insert(B);
+  }
+  if (Going.size() < 2) return;
+  // The blocks that go move behind the others (whose order stays), then leave from the end.
+  const int32_t N = Section->GetCount();
+  std::vector<uint32_t> Order;
+  Order.reserve(size_t(N));
+  for (int32_t I = 0; I < N; ++I)
+    if (!Going.contains(Section->GetEntity(I))) Order.push_back(uint32_t(I));
+  const int32_t Kept = int32_t(Order.size());
+  for (int32_t I = 0; I < N; ++I)
+    if (Going.contains(Section->GetEntity(I))) Order.push_back(uint32_t(I));
+  Section->SetEntityOrder(Order);
+  for (int32_t I = N - 1; I >= Kept; --I)
+    Section->DeleteEntity(I);
+}
 
 bool IsIdentity(const TFMatrix& M) {
   const TFMatrix I;
@@ -79,13 +121,16 @@ void TkvSVGContainer::FreeOwnedData() {
   FPrivateBlock = nullptr;
   if (B) {
     TkvDXFEntity* Owner = B->GetOwner();
+    // An element freed with its parent's block has no owner any more (and let go of its
+    // document in ReleaseLinks): the section holding its block still knows the document.
     TkvDXFConverter* C = GetConverter();
-    // While the document clears, its BLOCKS section frees the block itself.
-    const bool MayRemove = !C || C->GetStatus() == stDefault || C->GetStatus() == stEditing ||
-                           C->GetStatus() == stLoading;
-    if (!Owner || Owner == this || (MayRemove && B->GetReferences().size() <= 1)) {
+    if (!C && Owner) C = Owner->GetConverter();
+    // While the document clears, its BLOCKS section frees the block itself: taking each block
+    // out of the section one by one would cost a search of the section per element.
+    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->GetReferences().size() <= 1)) {
       SetBlockRecord(nullptr);
       if (Owner && Owner != this) Owner->RemoveEntity(B);
+      TakeOutChildBlocks(B);
       B->Free();
     }
   }
@@ -187,47 +232,78 @@ void TkvSVGContainer::AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex) {
 
 namespace {
 
-// The outline of a curve or polyline as a closed contour; false when it has no points.
-bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
+// Calls AVisit with each point of AEntity's outline; false when it is no polyline or has no
+// points. The packed vertices of a straight, flat polyline are its outline: reading them spares
+// rebuilding the points the polyline dropped after its load.
+template <class F> bool VisitOutline(const TkvDXFEntity* AEntity, F&& AVisit) {
   auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
   if (!P) return false;
-  const TFPointList& Points = P->GetPolyPoints();
-  if (Points.GetCount() == 0) return false;
-  TF2DPointList& L = APolygon.AddBoundary();
-  auto Same = [](const TF2DPoint& A, const TF2DPoint& B) {
-    return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
-  };
-  for (int32_t I = 0; I < Points.GetCount(); ++I) {
-    const TFPoint& Q = Points.List()[I];
-    const TF2DPoint V{Q.X, Q.Y};
-    if (L.GetCount() > 0 && Same(L.List()[L.GetCount() - 1], V)) continue;
-    L.Add(V);
+  if (auto* L = dynamic_cast<const TkvDXFPolyline*>(P);
+      L && L->HasPackedVertices() && !L->HasExtrusion() && L->GetElevation() == 0) {
+    const int32_t N = L->VertexCount();
+    bool Straight = true;
+    for (int32_t I = 0; I < N && Straight; ++I)
+      Straight = L->VertexBulge(I) == 0;
+    if (Straight) {
+      for (int32_t I = 0; I < N; ++I)
+        AVisit(L->VertexPoint(I), N);
+      return N > 0;
+    }
   }
-  if (L.GetCount() > 0 && !Same(L.List()[0], L.List()[L.GetCount() - 1])) L.Add(L.List()[0]);
+  const TFPointList& Points = P->GetPolyPoints();
+  const int32_t N = Points.GetCount();
+  for (int32_t I = 0; I < N; ++I)
+    AVisit(Points.List()[I], N);
+  return N > 0;
+}
+
+bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
+  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
+}
+
+// The outline of a curve or polyline as a closed contour; false when it has no points.
+bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
+  TF2DPointList* L = nullptr;
+  const bool Any = VisitOutline(AEntity, [&](const TFPoint& Q, int32_t ACount) {
+    if (!L) {
+      L = &APolygon.AddBoundary();
+      L->SetCapacity(ACount + 1);
+    }
+    const TF2DPoint V{Q.X, Q.Y};
+    if (L->GetCount() > 0 && SamePoint2D(L->List()[L->GetCount() - 1], V)) return;
+    L->Add(V);
+  });
+  if (!Any || !L) return false;
+  if (L->GetCount() > 0 && !SamePoint2D(L->List()[0], L->List()[L->GetCount() - 1]))
+    L->Add(L->List()[0]);
   return true;
 }
 
 // The entity's outline as one boundary path of a style fill (generated points, repeats left out).
 bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
-  auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
-  if (!P) return false;
-  const TFPointList& Points = P->GetPolyPoints();
-  if (Points.GetCount() == 0) return false;
-  Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
-  if (!Path) return false;
-  auto* Edge = Path->AddNew<Tkv2DPolyline>();
+  Tkv2DPolyline* Edge = nullptr;
+  bool Refused = false;
   TF2DPoint First{}, Last{};
   int32_t N = 0;
-  for (int32_t I = 0; I < Points.GetCount(); ++I) {
-    const TFPoint& Q = Points.List()[I];
+  VisitOutline(AEntity, [&](const TFPoint& Q, int32_t) {
+    if (Refused) return;
+    if (!Edge) {
+      Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
+      if (!Path) {
+        Refused = true;
+        return;
+      }
+      Edge = Path->AddNew<Tkv2DPolyline>();
+    }
     const TF2DPoint V{Q.X, Q.Y};
-    if (N > 0 && std::fabs(Last.X - V.X) <= 1e-9 && std::fabs(Last.Y - V.Y) <= 1e-9) continue;
+    if (N > 0 && SamePoint2D(Last, V)) return;
     if (N == 0) First = V;
     Edge->AddVertex(V);
     Last = V;
     ++N;
-  }
-  Edge->SetClosed(std::fabs(First.X - Last.X) > 1e-9 || std::fabs(First.Y - Last.Y) > 1e-9);
+  });
+  if (!Edge) return false;
+  Edge->SetClosed(!SamePoint2D(First, Last));
   return true;
 }
 

@@ -121,8 +121,11 @@ double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
                         const TkvSVGContainer* AEntity) const {
   const double V = StrToDoubleDot(TrimView(AValue));
   if (V == 0) return 0;
-  return V * FReader->GetUnitFactor(GetUnitsOfMeasurementsBySuffix(AValue), AAxis,
-                                    AEntity ? AEntity->GetFontSize() : svgDefaults::FontSize);
+  // Only em lengths need the font size (resolved through the parents).
+  const TkvUnitsOfMeasurements Units = GetUnitsOfMeasurementsBySuffix(AValue);
+  const double FontSize =
+      Units == umEM && AEntity ? AEntity->GetFontSize() : double(svgDefaults::FontSize);
+  return V * FReader->GetUnitFactor(Units, AAxis, FontSize);
 }
 
 void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
@@ -132,10 +135,10 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
     TkvNodeSample* A = GetAttribNode(I);
     if (!A) continue;
-    const TkvTagID ID = GetSVGTagID(A->GetName());
+    const TkvTagID ID = FReader->AttributeTagID(*A);
     if (ID == idUndefined) continue;
-    const std::string V = A->GetValue();
-    if (!ApplyAttribute(AEntity, ID, V)) Queue.emplace_back(ID, V);
+    std::string V = A->GetValue();
+    if (!ApplyAttribute(AEntity, ID, V)) Queue.emplace_back(ID, std::move(V));
   }
   // Geometry last, with the element's final font size.
   for (const auto& [ID, V] : Queue)

@@ -8,7 +8,6 @@
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
 #include "model/entities/LWPolyline.h"
-#include "model/kvEntitySupportEntities.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
 
@@ -206,27 +205,17 @@ bool GetArcCenter(uint8_t AFlags, double ARotation, double& ARY, double& ARX, co
 // ---- the loader ----
 
 void TkvPathLoader::Vertex(const TFPoint& P) {
-  if (!FPolyline) FPolyline = MakeEntity<TkvDXFLWPolyline>();
-  AddPolylineVertex(FPolyline.get(), P, 0);
+  FPoints.push_back(P);
   FLastVertex = P;
 }
 
-void TkvPathLoader::AppendPoints(const std::vector<TFPoint>& APoints, bool AReverse) {
-  if (AReverse)
-    for (auto It = APoints.rbegin(); It != APoints.rend(); ++It)
-      Vertex(*It);
-  else
-    for (const TFPoint& P : APoints)
-      Vertex(P);
-}
-
 void TkvPathLoader::Emit(bool AClosed) {
-  if (!FPolyline) return;
-  if (FPolyline->VertexCount() > 0) {
-    FPolyline->SetClosed(AClosed);
-    FOut->push_back(TkvEntityPtr<>(FPolyline.release()));
-  }
-  FPolyline.reset();
+  if (FPoints.empty()) return;
+  auto Polyline = MakeEntity<TkvDXFLWPolyline>();
+  Polyline->SetPackedVertices(FPoints, {}, {}, {});
+  Polyline->SetClosed(AClosed);
+  FOut->push_back(std::move(Polyline));
+  FPoints.clear();
 }
 
 void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX,
@@ -253,23 +242,21 @@ void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, d
   if (!Sweep && DT > 0) DT -= TwoPi;
   const int32_t Parts = PartsCount(FCircleParts, 48);
   const int32_t N = std::max<int32_t>(2, int32_t(std::ceil(std::fabs(DT) / TwoPi * Parts)));
-  std::vector<TFPoint> Points;
-  Points.reserve(size_t(N) + 1);
-  for (int32_t I = 0; I <= N; ++I) {
+  Vertex(Start);
+  for (int32_t I = 1; I < N; ++I) {
     const double T = T1 + DT * I / N;
     const double X = RX * std::cos(T), Y = RY * std::sin(T);
-    Points.push_back({Center.X + C * X - S * Y, Center.Y + S * X + C * Y, 0});
+    Vertex({Center.X + C * X - S * Y, Center.Y + S * X + C * Y, 0});
   }
-  Points.back() = AEnd;
-  Points.front() = Start;
-  AppendPoints(Points, false);
+  Vertex(AEnd);
 }
 
 bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
                                  std::vector<TkvEntityPtr<>>& AEntities) {
   if (!AConverter) return false;
   FOut = &AEntities;
-  FPolyline.reset();
+  FPoints.clear();
+  FPoints.reserve(32); // most subpaths fit
   FCircleParts = AConverter->GetNumberOfPartsInCircle();
   const int32_t CurveParts = PartsCount(AConverter->GetNumberOfPartsInSpline(), 24);
   TFPoint Current{}, SubStart{}, LastControl{};
@@ -285,23 +272,19 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<
     return P;
   };
   auto Cubic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2, const TFPoint& P3) {
-    std::vector<TFPoint> Points;
     for (int32_t K = 0; K <= CurveParts; ++K) {
       const double T = double(K) / CurveParts, U = 1 - T;
       const double B0 = U * U * U, B1 = 3 * U * U * T, B2 = 3 * U * T * T, B3 = T * T * T;
-      Points.push_back({B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X,
-                        B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y, 0});
+      Vertex({B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X,
+              B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y, 0});
     }
-    AppendPoints(Points, false);
   };
   auto Quadratic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2) {
-    std::vector<TFPoint> Points;
     for (int32_t K = 0; K <= CurveParts; ++K) {
       const double T = double(K) / CurveParts, U = 1 - T;
-      Points.push_back({U * U * P0.X + 2 * U * T * P1.X + T * T * P2.X,
-                        U * U * P0.Y + 2 * U * T * P1.Y + T * T * P2.Y, 0});
+      Vertex({U * U * P0.X + 2 * U * T * P1.X + T * T * P2.X,
+              U * U * P0.Y + 2 * U * T * P1.Y + T * T * P2.Y, 0});
     }
-    AppendPoints(Points, false);
   };
   try {
     while (I < AData.size()) {

@@ -37,6 +37,7 @@ public:
     return uint8_t((ALargeArcFlag ? 1 : 0) + (ASweepFlag ? 2 : 0));
   }
   void ClearData() { FData.clear(); }
+  void ReserveData(size_t ACount) { FData.reserve(FData.size() + ACount); }
   void CopyData(const TkvSVGPath& APath);
   // Codes as integers, arguments as the bit patterns of Singles.
   const std::vector<uint32_t>& GetData() const { return FData; }
@@ -54,12 +55,12 @@ public:
 
 private:
   void Vertex(const TFPoint& P);
-  void AppendPoints(const std::vector<TFPoint>& APoints, bool AReverse);
   void Emit(bool AClosed);
   void Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX, double ARY);
 
   std::vector<TkvEntityPtr<>>* FOut = nullptr;
-  TkvEntityPtr<TkvDXFLWPolyline> FPolyline;
+  // The points of the polyline being made: they become its packed vertices (no vertex objects).
+  std::vector<TFPoint> FPoints;
   TFPoint FLastVertex{};
   int32_t FCircleParts = 0;
 };

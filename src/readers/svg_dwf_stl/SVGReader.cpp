@@ -304,6 +304,20 @@ void TsvgReader::StepProgress() {
   }
 }
 
+TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
+  constexpr uint8_t cUnknownTag = 0xFF;
+  auto* A = dynamic_cast<const TkvNodeAttrib*>(&AAttribute);
+  if (!A) return GetSVGTagID(AAttribute.GetName());
+  const uint32_t Index = A->GetNameIndex();
+  if (Index >= FAttributeTags.size()) {
+    if (Index > 1u << 20) return GetSVGTagID(AAttribute.GetName());
+    FAttributeTags.resize(size_t(Index) + 1, cUnknownTag);
+  }
+  uint8_t& Tag = FAttributeTags[Index];
+  if (Tag == cUnknownTag) Tag = GetSVGTagID(GetInternedNodeName(Index));
+  return TkvTagID(Tag);
+}
+
 void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
   FParser = std::make_unique<TkvParser>();

@@ -11,6 +11,7 @@
 
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvRecords.h"
+#include "foundation/kvSVGText.h"
 #include "foundation/kvXMLParser.h"
 #include "model/DXFConv.h"
 #include "platform/Exception.h"
@@ -133,6 +134,9 @@ public:
   void ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
   void ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
   void StepProgress();
+  // The tag of an attribute's name, remembered per interned name (a lookup of the name table
+  // per attribute otherwise).
+  TkvTagID AttributeTagID(const TkvNodeSample& AAttribute);
 
 protected:
   TStream* FStream;
@@ -160,6 +164,7 @@ private:
   bool FElementIDsMade = false;
   std::unordered_set<const TkvNodeSample*> FDefinitions;
   std::map<std::string, std::vector<std::string>> FStyles;
+  std::vector<uint8_t> FAttributeTags; // by interned name; cUnknownTag before the first lookup
   bool FSVGReload = false;
   bool FHasSVGSize = false;
   TF2DPoint FSVGSize{};

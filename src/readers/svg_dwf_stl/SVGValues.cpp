@@ -365,6 +365,9 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
   };
   int32_t Code = 0;
   std::vector<double> Numbers;
+  Numbers.reserve(16);
+  // A number takes two characters at least with its separator: one allocation for the list.
+  APath.ReserveData(AData.size() / 2 + 2);
   // Arcs read seven numbers per group (rx ry rotation large-arc sweep x y).
   auto GroupSize = [](int32_t C) { return C == 10 || C == 11 ? 7 : PathArgumentCount(C); };
   auto Flush = [&] {

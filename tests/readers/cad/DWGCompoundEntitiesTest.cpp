@@ -276,11 +276,39 @@ TEST(DWGEntities, LightWeightPolyline) {
   EXPECT_TRUE(L->GetClosed());
   EXPECT_TRUE(L->GetIsPLinegen());
   EXPECT_EQ(L->GetGlobalWidth(), 0.3);
+  // Kept packed: no vertex objects until asked for.
+  EXPECT_TRUE(L->HasPackedVertices());
   ASSERT_EQ(L->VertexCount(), 1);
-  EXPECT_EQ(L->GetVertex(0)->GetPoint(), (TFPoint{4, 5, 0}));
-  EXPECT_EQ(L->GetVertex(0)->GetBulge(), 0.5);
-  EXPECT_EQ(L->GetVertex(0)->GetStartWidth(), 1);
+  EXPECT_EQ(L->VertexPoint(0), (TFPoint{4, 5, 0}));
+  EXPECT_EQ(L->VertexBulge(0), 0.5);
+  EXPECT_EQ(L->VertexStartWidth(0), 1);
+  EXPECT_EQ(L->VertexEndWidth(0), 2);
   EXPECT_EQ(L->GetVertex(0)->GetEndWidth(), 2);
+}
+
+TEST(DWGEntities, LightWeightPolylineWithFewerBulgesThanPoints) {
+  const TkvDWGVersion V = acR2000;
+  TRecords O(V, {ModelEntity(V, 0x20, 77, [](TW& W) {
+               W.BS(16).BL(3).BL(1);
+               Write2RD(W, 1, 2);
+               WriteDD(W, 3, 1);
+               WriteDD(W, 4, 2);
+               WriteDD(W, 5, 3);
+               WriteDD(W, 6, 4);
+               W.BD(-1);
+             })});
+  EXPECT_EQ(O.Read(), "");
+  auto* L = EntityCast<TkvDXFLWPolyline>(O.Obj(0x20));
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(L->VertexCount(), 3);
+  EXPECT_EQ(L->VertexPoint(2), (TFPoint{5, 6, 0}));
+  EXPECT_EQ(L->VertexBulge(0), -1);
+  EXPECT_EQ(L->VertexBulge(1), 0);
+  EXPECT_EQ(L->VertexBulge(2), 0);
+  EXPECT_EQ(L->VertexStartWidth(2), 0);
+  // The vertex objects made on demand carry the same values.
+  EXPECT_EQ(L->GetVertex(0)->GetBulge(), -1);
+  EXPECT_EQ(L->GetVertex(2)->GetPoint(), (TFPoint{5, 6, 0}));
 }
 
 // A converter wrote per-vertex widths without their flag and count: the reader stops before

@@ -10,7 +10,6 @@
 #include "model/DXFConv.h"
 #include "model/entities/BrepEntity.h"
 #include "readers/cad/dwg/DWGDataStore.h"
-#include "readers/cad/dxf/DXFImage.h"
 
 // Names of this file apart from those of the other tests compiled with it.
 namespace dwgdata_store_test {
@@ -214,8 +213,8 @@ std::vector<uint8_t> DataOf(const TkvDataSegmentEntry& E) {
 } // namespace
 
 // The store of example_2013 holds the binary bodies of its two regions and its solid, and a
-// picture; loaded as bodies they give the wireframes of the same bodies in example_2010.dxf
-// (the DXF twin of example_2013 keeps them in a section the DXF reader does not read).
+// picture; loaded as bodies they give the wireframes of the same bodies of example_2010.dwg,
+// which keeps them in its records (read by the DWG reader's body reader).
 TEST(DWGDataStore, Example2013HoldsTheBodiesOfItsSolids) {
   std::string Error;
   auto P = LoadDWG<TStoreProbeImage>(DWGCorpusBytes("example_2013.dwg"), &Error);
@@ -226,14 +225,16 @@ TEST(DWGDataStore, Example2013HoldsTheBodiesOfItsSolids) {
     ByHandle[E.Handle] = E;
   ASSERT_EQ(ByHandle.size(), 4u);
   EXPECT_EQ(ByHandle[0x22].Type, etPNG);
-  auto Twin = NewCADImage<TkvCADdxfImage>();
-  Twin->LoadFromFile(CorpusFile("dwg/example_2010.dxf").string());
+  // R2010 files keep their bodies in the records: no store.
+  auto R2010 = LoadDWG<TStoreProbeImage>(DWGCorpusBytes("example_2010.dwg"), &Error);
+  EXPECT_EQ(Error, "");
+  EXPECT_FALSE(TStoreProbeReader::HadStore);
   TkvDXFConverter* Doc = P->GetConverter();
   for (const uint64_t H : {0x176, 0x2E1, 0x37D}) {
     SCOPED_TRACE(H);
     const TStoreProbeReader::TEntry& E = ByHandle[H];
     ASSERT_EQ(E.Type, etACISBin);
-    auto* Ref = dynamic_cast<TkvDXFACISEntity*>(Twin->GetConverter()->FindEntityByHandle(H));
+    auto* Ref = dynamic_cast<TkvDXFACISEntity*>(R2010->GetConverter()->FindEntityByHandle(H));
     ASSERT_NE(Ref, nullptr);
     TkvEntityPtr<TkvDXFACISEntity> Body;
     if (H == 0x2E1)
@@ -253,9 +254,6 @@ TEST(DWGDataStore, Example2013HoldsTheBodiesOfItsSolids) {
                                {A.Z2, B.Z2}})
       EXPECT_NEAR(U, V, 1e-6);
   }
-  // R2010 files keep their bodies in the records.
-  LoadDWG<TStoreProbeImage>(DWGCorpusBytes("example_2010.dwg"));
-  EXPECT_FALSE(TStoreProbeReader::HadStore);
 }
 
 TEST(DWGDataStore, EntriesByHandleWithTheirKinds) {

@@ -63,11 +63,27 @@ std::string AsciiFacet(const char* AVertices = "vertex 0 0 0\nvertex 1 0 0\nvert
   return std::string("facet normal 0 0 1\nouter loop\n") + AVertices + "endloop\nendfacet\n";
 }
 
-std::unique_ptr<TkvSTLImage> LoadSTL(const std::string& ABytes, std::string* AError = nullptr) {
+// A stream that lends no view of its bytes: the reader must read them through the stream.
+class TStlViewlessStream : public TStream {
+public:
+  explicit TStlViewlessStream(const std::string& ABytes)
+      : FBytes(std::vector<uint8_t>(ABytes.begin(), ABytes.end())) {}
+  int64_t Read(void* Buffer, int64_t Count) override { return FBytes.Read(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override { return 0; }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FBytes.Seek(Offset, Origin); }
+  int64_t GetSize() override { return FBytes.GetSize(); }
+
+private:
+  TMemoryStream FBytes;
+};
+
+std::unique_ptr<TkvSTLImage> LoadSTL(const std::string& ABytes, std::string* AError = nullptr,
+                                     bool AViewless = false) {
   auto P = NewCADImage<TkvSTLImage>();
   TMemoryStream S(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
+  TStlViewlessStream V(ABytes);
   try {
-    P->LoadFromStream(S);
+    P->LoadFromStream(AViewless ? static_cast<TStream&>(V) : S);
   } catch (const Exception& E) {
     if (!AError) throw;
     *AError = E.GetMessage();
@@ -146,14 +162,37 @@ TEST(STLReader, FixturesGiveTheirFacesAndErrors) {
       {"empty file", "", 0, ""},
       {"short binary-looking file read as text", std::string(60, '\xff'), 0, ""},
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    std::string Error;
-    auto P = LoadSTL(C.Bytes, &Error);
-    EXPECT_EQ(Faces(*P).size(), C.Faces);
-    EXPECT_EQ(Error, C.Error);
-    // The loading state ends on every path, the error's too.
-    EXPECT_NE(P->GetConverter()->GetStatus(), stLoading);
+  for (const TCase& C : Cases)
+    for (bool Viewless : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (Viewless ? ", stream without a view" : ""));
+      std::string Error;
+      auto P = LoadSTL(C.Bytes, &Error, Viewless);
+      EXPECT_EQ(Faces(*P).size(), C.Faces);
+      EXPECT_EQ(Error, C.Error);
+      // The loading state ends on every path, the error's too.
+      EXPECT_NE(P->GetConverter()->GetStatus(), stLoading);
+    }
+}
+
+// Binary records are read some thousands at a time: the faces at both sides of each step, and
+// the last one before a cut record, keep their own corners.
+TEST(STLReader, BinaryMeshAcrossReadStepsKeepsEveryFacet) {
+  constexpr int N = 2 * 4096 + 3;
+  std::vector<TFacet> Facets(N);
+  for (int I = 0; I < N; ++I)
+    Facets[size_t(I)] = {{float(I), 0, 0, float(I) + 1, 0, 0, float(I), 1, 1}};
+  std::string Bytes = BinarySTL(Facets, N);
+  Bytes.resize(Bytes.size() - 20);
+  for (bool Viewless : {false, true}) {
+    SCOPED_TRACE(Viewless ? "stream without a view" : "memory stream");
+    auto P = LoadSTL(Bytes, nullptr, Viewless);
+    const auto F = Faces(*P);
+    ASSERT_EQ(F.size(), size_t(N - 1));
+    for (int I : {0, 4095, 4096, 8191, 8192, N - 2})
+      EXPECT_EQ(F[size_t(I)]->GetPoint(), (TFPoint{double(I), 0, 0})) << I;
+    const TFRect Box = P->GetConverter()->GetLayout(0)->GetBox();
+    EXPECT_EQ(Box.Right, N - 1);
+    EXPECT_EQ(Box.Z2, 1);
   }
 }
 

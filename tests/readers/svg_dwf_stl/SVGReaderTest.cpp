@@ -318,6 +318,35 @@ TEST(SVGReader, DeepNesting) {
   EXPECT_NE(Root(*P), nullptr);
 }
 
+// Each element's private block sits in BLOCKS. Freeing a large group while editing, and closing
+// the picture, must not search the section once per element (with this many elements that would
+// hang the run).
+TEST(SVGReader, ManyElementsFreed) {
+  constexpr int32_t cCount = 30000;
+  std::string Group = "<g>";
+  Group.reserve(cCount * 6 + 16);
+  for (int32_t I = 0; I < cCount; ++I)
+    Group += "<g/>\n";
+  Group += "</g>";
+  auto P = LoadSVG(Svg(Group + Group));
+  TkvSVGContainer* First = Child(*P, 0);
+  ASSERT_NE(First, nullptr);
+  ASSERT_NE(Child(*P, 1), nullptr);
+  ASSERT_EQ(First->GetBlock()->GetCount(), cCount);
+  TkvDXFGroup* Blocks = P->GetConverter()->GetSection(csBlocks);
+  ASSERT_NE(Blocks, nullptr);
+  const int32_t Before = Blocks->GetCount();
+  EXPECT_GT(Before, 2 * cCount);
+  // The first group is deleted as an edit: its blocks and its elements' blocks leave BLOCKS.
+  ASSERT_TRUE(Root(*P)->GetBlock()->RemoveEntity(First));
+  First->Free();
+  EXPECT_EQ(Blocks->GetCount(), Before - cCount - 1);
+  EXPECT_EQ(Child(*P, 0)->GetBlock()->GetCount(), cCount);
+  P->GetConverter()->Clear();
+  EXPECT_LT(Blocks->GetCount(), 8);
+  P.reset();
+}
+
 namespace {
 
 // The items as the DXF reader hands them back: a value after a key item carries the key as its

@@ -402,3 +402,29 @@ TEST(SVGTextDraw, ElementsComeBackFromDXF) {
     EXPECT_NEAR(Again[Type].Top, Box.Top, 1e-3) << int(Type);
   }
 }
+
+TEST(SVGTextDraw, ShapesArcsAndTextDrawn) {
+  auto P = Load(Doc("<rect x=\"20\" y=\"20\" width=\"80\" height=\"60\" rx=\"15\" fill=\"#00ff00\" "
+                    "stroke=\"red\" stroke-width=\"4\"/>"
+                    "<path d=\"M 120 50 A 30 30 0 0 1 180 50\" fill=\"none\" stroke=\"blue\" "
+                    "stroke-width=\"3\"/>"
+                    "<text x=\"20\" y=\"170\" font-size=\"40\">Ab</text>"));
+  auto C = Draw(*P);
+  SavePicture(*C, "shapes_arcs_text");
+  struct TCase {
+    int32_t X, Y;
+    TColor Color;
+  };
+  const TCase Cases[] = {
+      {60, 50, 0x00FF00},  // the fill
+      {60, 20, 0x0000FF},  // the stroke along the top
+      {21, 21, 0xFFFFFF},  // outside the rounded corner
+      {150, 20, 0xFF0000}, // the arc's top (sweep 1 runs through it)
+      {150, 50, 0xFFFFFF}, // inside the open arc
+      {150, 80, 0xFFFFFF}, // the other half is not drawn
+  };
+  for (const TCase& K : Cases)
+    EXPECT_EQ(C->GetPixel(K.X, K.Y), K.Color) << K.X << ", " << K.Y;
+  EXPECT_GT(CountPixels(*C, 0x000000, {20, 135, 100, 171}), 100); // the text above its baseline
+  EXPECT_EQ(CountPixels(*C, 0x000000, {0, 175, 200, 200}), 0);
+}

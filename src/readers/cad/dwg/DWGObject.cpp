@@ -6,9 +6,11 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/kvDWGHelpers.h"
+#include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntity.h"
+#include "model/entities/Polyline.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGClassNames.h"
@@ -316,11 +318,29 @@ struct THeld {
 
 // The model objects inside AEntity (its children, theirs ...), which go with it when it is freed.
 void CollectHeld(TkvDXFEntity* AEntity, std::vector<THeld>& AHeld) {
+  // Packed vertices have no objects (asking for them would make them).
+  if (auto* P = EntityCast<TkvDXFPolyline>(AEntity); P && P->HasPackedVertices()) return;
   for (int32_t I = 0, N = AEntity->GetCount(); I < N; ++I)
     if (TkvDXFEntity* C = AEntity->GetEntity(I)) {
-      AHeld.push_back({C->GetHandle(), C});
+      if (const uint64_t H = C->GetHandle()) AHeld.push_back({H, C});
       CollectHeld(C, AHeld);
     }
+}
+
+// A dictionary and the objects section take every object but an end-of-sequence mark
+// (TkvDXFGroup::InsertEntity), so nothing can be freed by the add. Their objects are the big
+// ones to walk: a layout holds a whole block's entities, its dictionaries hold the layouts.
+bool TakesEveryObject(const TkvDXFEntity* AGroup, const TkvDXFEntity* AEntity) {
+  const auto& C = AGroup->GetClass();
+  return (&C == &TkvDXFDictionary::StaticClass() || &C == &TkvDXFSectionObjects::StaticClass()) &&
+         AEntity->GetEntType() != ceSeqEnd;
+}
+
+// One list for every Place on the thread, used as a stack: a layout or dictionary holds a whole
+// block's entities, and a list of its own per Place would be made and touched anew each time.
+std::vector<THeld>& PlaceHeldStack() {
+  thread_local std::vector<THeld> S;
+  return S;
 }
 
 } // namespace
@@ -363,8 +383,14 @@ TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14
     return nullptr;
   }
   // A group that refuses an object frees it with what it holds: no map element may keep them.
-  std::vector<THeld> Held;
-  CollectHeld(E, Held);
+  std::vector<THeld>& Held = PlaceHeldStack();
+  const size_t Base = Held.size();
+  struct TPop {
+    std::vector<THeld>& S;
+    size_t Size;
+    ~TPop() { S.resize(Size); }
+  } Pop{Held, Base};
+  if (!TakesEveryObject(Group, E)) CollectHeld(E, Held);
   if (AChild.AddToOwner(Group) >= 0) return E;
   if (AChild.FEntity) {
     Drop(AChild, AMapIndex);
@@ -372,7 +398,9 @@ TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14
   }
   TkvObjectsMap& Map = FReader->ObjectMap();
   Map.ClearObject(AMapIndex);
-  for (const THeld& H : Held) {
+  // Reads nested in AddToOwner popped what they pushed: the list ends with this object's.
+  for (size_t K = Base; K < Held.size(); ++K) {
+    const THeld H = Held[K];
     const int32_t I = Map.IndexOfHandle(H.Handle);
     if (I >= 0 && Map.GetMapElement(I).Obj == H.Object) Map.ClearObject(I);
   }
@@ -478,6 +506,7 @@ TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint6
   if (V == acR2007 && (Type == 498 || Type == 499)) Type = ResolveProxyType(Type, Head);
   TdwgObjectPtr O = CreateByType(Type, AHandle);
   if (!O) return nullptr;
+  FReader->RecordRead();
   FReader->Progress(psRunning);
   FReader->ObjectMap().SetObject(AMapIndex, O->FEntity);
   try {

@@ -21,6 +21,11 @@ void TkvObjectsMap::AddDwgElement(uint64_t AHandle, int64_t ALocation, TkvDXFEnt
   FObjectLoadedIndexes.push_back(-1);
 }
 
+void TkvObjectsMap::Reserve(size_t ACount) {
+  FMap.reserve(FMap.size() + ACount);
+  FObjectLoadedIndexes.reserve(FObjectLoadedIndexes.size() + ACount);
+}
+
 void TkvObjectsMap::Sort() {
   if (FSorted) return;
   std::vector<uint32_t> Order(FMap.size());

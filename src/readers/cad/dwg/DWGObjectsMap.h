@@ -22,6 +22,8 @@ public:
 
   void Clear();
   void AddDwgElement(uint64_t AHandle, int64_t ALocation, TkvDXFEntity* AObj = nullptr);
+  // Room for ACount elements more.
+  void Reserve(size_t ACount);
   // By ascending handle (unsigned); equal handles keep their order. Nothing when sorted already.
   void Sort();
   // The index of the element with that handle, -1 when absent (the map must be sorted).

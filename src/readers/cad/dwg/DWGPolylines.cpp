@@ -3,6 +3,7 @@
 #include "readers/cad/dwg/DWGPolylines.h"
 
 #include <cmath>
+#include <vector>
 
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Polyline.h"
@@ -13,6 +14,24 @@ namespace {
 // The vertex count stored from R2004 on: the owned records are listed.
 void ReadPolylineOwnedCount(TdwgBitCursor& C, TkvDWGVersion AVersion, int32_t& ACount) {
   if (AVersion >= acR2004) ACount = C.ReadBL();
+}
+
+// The vertices of the light-weight polyline being read on this thread, reused from record to
+// record.
+struct TdwgLWVertices {
+  std::vector<TFPoint> Points;
+  std::vector<double> Bulges, StartWidths, EndWidths;
+  void Clear() {
+    Points.clear();
+    Bulges.clear();
+    StartWidths.clear();
+    EndWidths.clear();
+  }
+};
+
+TdwgLWVertices& LWVerticesScratch() {
+  thread_local TdwgLWVertices V;
+  return V;
 }
 
 } // namespace
@@ -153,8 +172,12 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
   const int32_t Bulges = (Flags & 16) ? C.ReadBL() : 0;
   const int32_t Widths = (Flags & 32) ? C.ReadBL() : 0;
   if (Flags & 1024) C.ReadBL(); // vertex ids
+  // The vertices stay packed in the polyline (no object per vertex), as the DXF reader keeps them.
+  TdwgLWVertices& S = LWVerticesScratch();
+  S.Clear();
   // Two DD take four bits at least.
   const size_t N = C.CheckCount(Points, 4);
+  S.Points.reserve(N);
   TF2DPoint Last{};
   for (size_t I = 0; I < N; ++I) {
     TF2DPoint Pt;
@@ -166,24 +189,27 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
       Pt.Y = C.ReadDD(Last.Y);
     }
     Last = Pt;
-    if (!P) continue;
-    TkvEntityPtr<TkvDXFVertex> Vertex(NewEntity<TkvDXFVertex>());
-    Vertex->SetPoint({Pt.X, Pt.Y, 0});
-    P->AddEntity(std::move(Vertex));
+    S.Points.push_back({Pt.X, Pt.Y, 0});
   }
-  // Values beyond the points are read and dropped.
+  // Values beyond the points are read and dropped; points beyond the values get zeros.
   const size_t NB = C.CheckCount(Bulges, 2);
+  if (NB > 0) S.Bulges.assign(N, 0);
   for (size_t I = 0; I < NB; ++I) {
     const double B = C.ReadBD();
-    if (P && int32_t(I) < P->VertexCount()) P->GetVertex(int32_t(I))->SetBulge(B);
+    if (I < N) S.Bulges[I] = B;
   }
   const size_t NW = C.CheckCount(Widths, 4);
+  if (NW > 0) {
+    S.StartWidths.assign(N, 0);
+    S.EndWidths.assign(N, 0);
+  }
   for (size_t I = 0; I < NW; ++I) {
-    const double S = C.ReadBD();
-    const double E = C.ReadBD();
-    if (P && int32_t(I) < P->VertexCount()) {
-      P->GetVertex(int32_t(I))->SetStartWidth(S);
-      P->GetVertex(int32_t(I))->SetEndWidth(E);
+    const double Start = C.ReadBD();
+    const double End = C.ReadBD();
+    if (I < N) {
+      S.StartWidths[I] = Start;
+      S.EndWidths[I] = End;
     }
   }
+  if (P) P->SetPackedVertices(S.Points, S.Bulges, S.StartWidths, S.EndWidths);
 }

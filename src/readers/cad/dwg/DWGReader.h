@@ -17,6 +17,7 @@
 
 #include "foundation/kvConstsEnums.h"
 #include "model/DXFEntity.h"
+#include "platform/HeapReserve.h"
 #include "platform/Types.h"
 #include "readers/cad/dwg/DWGObjectTypes.h"
 #include "readers/cad/dwg/DWGObjectsMap.h"
@@ -200,6 +201,10 @@ public:
   // The plot settings of a LAYOUT or PLOTSETTINGS record.
   void ReadPlotSettings(TdwgObject& AObject, TkvPlotSettingsData& AData, TdwgBitCursor& ACursor);
   void Progress(TProgressStage AStage);
+  // Called for every record read: keeps the heap grown ahead of the objects the load makes.
+  void RecordRead() {
+    if ((++FRecordsRead & 255) == 0) FHeapReserve.Refill();
+  }
 
   // The nesting of on-demand reads, bounded so that hostile references cannot exhaust the stack.
   class TReadDepth {
@@ -295,6 +300,8 @@ protected:
   // The block-record control's reader object, when its family is read.
   std::unique_ptr<TdwgObject> FBlockRecords;
   int32_t FReadDepth = 0;
+  THeapReserve FHeapReserve;
+  uint32_t FRecordsRead = 0;
   std::vector<uint32_t> FWalkMarks;
   uint32_t FWalk = 0;
 };

@@ -16,6 +16,8 @@ void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
   // Locations of R2004 and later count from the objects section, which follows the map.
   const uint64_t Base = FVersion >= acR2004 ? uint64_t(AAddress) + uint64_t(ASize) : 0;
   size_t P = 0;
+  // An element takes two bytes at least; most take three to five.
+  FObjMap.Reserve(S.size() / 3);
   try {
     while (P + 2 <= S.size()) {
       const size_t Size = size_t(S[P]) << 8 | S[P + 1];
