@@ -30,9 +30,9 @@ TEST(STLFace, BoxAndShapeFlagsAreTheThreeDFaceOnes) {
   struct TCase {
     const char* Name;
     TFPoint A, B, C;
-    std::optional<TFPoint> D; // the fourth corner when it is not C
+    std::optional<TFPoint> D = {}; // the fourth corner when it is not C
     double ZThick = 0;
-    std::optional<TFPoint> Extrusion;
+    std::optional<TFPoint> Extrusion = {};
   } Cases[] = {
       {"facing up", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
       {"facing down", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
