@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
@@ -72,17 +73,7 @@ std::vector<float> Offsets(const TkvCADStyleGradient* G) {
 
 // The drawing at one pixel per SVG unit, Y down as in the file.
 std::unique_ptr<TDC> PaintDraw(TkvSVGImage& P) {
-  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
-  P.SetBackgroundColor(0xFFFFFF);
-  P.SetDefaultColor(0);
-  P.SetCustomDraw(false);
-  TFMatrix M = MakeScaleMatrix(1, -1, 1);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P.SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(40, 40);
-  C->SetAntialias(false);
-  P.Draw(*C, {0, 0, 40, 40});
-  return C;
+  return kvtest::DrawAtUnitScale(P, 40, 40);
 }
 
 // The corners of an outline in X, then Y order: a closing point that repeats the first and the

@@ -1,11 +1,16 @@
 #pragma once
-// Gzip members for the SVGZ tests.
+// Gzip members for the SVGZ tests; drawings at one pixel per SVG unit.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFLayout.h"
+#include "platform/DC.h"
 #include "platform/Deflate.h"
+#include "readers/svg_dwf_stl/SVGImage.h"
 
 namespace kvtest {
 
@@ -21,6 +26,21 @@ inline std::string Gzip(const std::string& AText) {
   Le32(Crc32(In));
   Le32(uint32_t(AText.size()));
   return Out;
+}
+
+// The picture's model drawn at one pixel per SVG unit, Y down as in the file, without smoothing.
+inline std::unique_ptr<TDC> DrawAtUnitScale(TkvSVGImage& P, int32_t AW, int32_t AH) {
+  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
+  P.SetBackgroundColor(0xFFFFFF);
+  P.SetDefaultColor(0);
+  P.SetCustomDraw(false);
+  TFMatrix M = MakeScaleMatrix(1, -1, 1);
+  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
+  P.SetDrawMatrix(M);
+  auto C = std::make_unique<TDC>(AW, AH);
+  C->SetAntialias(false);
+  P.Draw(*C, {0, 0, AW, AH});
+  return C;
 }
 
 } // namespace kvtest

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -51,17 +52,7 @@ std::unique_ptr<TkvSVGImage> Load(const std::string& AText) {
 
 // One pixel per SVG unit, Y down as in the file.
 std::unique_ptr<TDC> Draw(TkvSVGImage& P, int32_t AW = 200, int32_t AH = 200) {
-  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
-  P.SetBackgroundColor(0xFFFFFF);
-  P.SetDefaultColor(0);
-  P.SetCustomDraw(false);
-  TFMatrix M = MakeScaleMatrix(1, -1, 1);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P.SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(AW, AH);
-  C->SetAntialias(false);
-  P.Draw(*C, {0, 0, AW, AH});
-  return C;
+  return kvtest::DrawAtUnitScale(P, AW, AH);
 }
 
 // The SVG elements of a block and of the blocks they hold, depth first.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/entities/LWPolyline.h"
+#include "model/entities/LWVertexLists.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
 
@@ -16,21 +17,8 @@ void ReadPolylineOwnedCount(TdwgBitCursor& C, TkvDWGVersion AVersion, int32_t& A
   if (AVersion >= acR2004) ACount = C.ReadBL();
 }
 
-// The vertices of the light-weight polyline being read on this thread, reused from record to
-// record.
-struct TdwgLWVertices {
-  std::vector<TFPoint> Points;
-  std::vector<double> Bulges, StartWidths, EndWidths;
-  void Clear() {
-    Points.clear();
-    Bulges.clear();
-    StartWidths.clear();
-    EndWidths.clear();
-  }
-};
-
-TdwgLWVertices& LWVerticesScratch() {
-  thread_local TdwgLWVertices V;
+TkvLWVertexLists& LWVerticesScratch() {
+  thread_local TkvLWVertexLists V;
   return V;
 }
 
@@ -173,7 +161,7 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
   const int32_t Widths = (Flags & 32) ? C.ReadBL() : 0;
   if (Flags & 1024) C.ReadBL(); // vertex ids
   // The vertices stay packed in the polyline (no object per vertex), as the DXF reader keeps them.
-  TdwgLWVertices& S = LWVerticesScratch();
+  TkvLWVertexLists& S = LWVerticesScratch();
   S.Clear();
   // Two DD take four bits at least.
   const size_t N = C.CheckCount(Points, 4);

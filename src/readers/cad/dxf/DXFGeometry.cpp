@@ -13,6 +13,7 @@
 #include "model/entities/Face3D.h"
 #include "model/entities/Helix.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/LWVertexLists.h"
 #include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MLine.h"
@@ -127,21 +128,8 @@ void TdxfPolyLine::Commit(TdxfReader& AReader) {
 
 namespace {
 
-// The vertices of the light-weight polyline being read on this thread (one at a time), handed
-// to the polyline packed at the commit.
-struct TLWVertices {
-  std::vector<TFPoint> Points;
-  std::vector<double> Bulges, StartWidths, EndWidths;
-  void Clear() {
-    Points.clear();
-    Bulges.clear();
-    StartWidths.clear();
-    EndWidths.clear();
-  }
-};
-
-TLWVertices& LWVertices() {
-  thread_local TLWVertices V;
+TkvLWVertexLists& LWVertices() {
+  thread_local TkvLWVertexLists V;
   return V;
 }
 
@@ -155,7 +143,7 @@ void TdxfLWPline::CompleteVertex() {
   if (!FNewVertex) return;
   FNewVertex = false;
   if (!FEnt) return;
-  TLWVertices& V = LWVertices();
+  TkvLWVertexLists& V = LWVertices();
   V.Points.push_back(FPoints[0]);
   V.StartWidths.push_back(FFloats[0]);
   V.EndWidths.push_back(FFloats[1]);
@@ -177,7 +165,7 @@ void TdxfLWPline::ApplyElevation() {
 
 void TdxfLWPline::Commit(TdxfReader& AReader) {
   CompleteVertex();
-  TLWVertices& V = LWVertices();
+  TkvLWVertexLists& V = LWVertices();
   if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt))
     P->SetPackedVertices(V.Points, V.Bulges, V.StartWidths, V.EndWidths);
   V.Clear();
