@@ -914,10 +914,16 @@ void TkvMetafile::BeginPath() {
 }
 
 void TkvMetafile::CloseFigure() {
-  if (FIsConstructionPath && FPath) FPath->CloseFigure();
-  if (!FOwner || FOwner->Figures().empty()) return;
-  TkvExpDXFFigure* Last = FOwner->Figures().back().get();
-  if (typeid(*Last) != typeid(TkvExpDXFPolyline)) return;
+  TkvExpDXFFigure* Last = nullptr;
+  if (FIsConstructionPath && FPath) {
+    // In a path the figure closed is the path's own; the drawing's last figure was drawn before
+    // the path and stays as it is.
+    const auto& Figures = FPath->FigureList();
+    if (!Figures.empty() && !Figures.back().empty()) Last = Figures.back().back().get();
+    FPath->CloseFigure();
+  } else if (FOwner && !FOwner->Figures().empty())
+    Last = FOwner->Figures().back().get();
+  if (!Last || typeid(*Last) != typeid(TkvExpDXFPolyline)) return;
   auto* P = static_cast<TkvExpDXFPolyline*>(Last);
   if (P->PointCount() > 0) P->AppendFirstPoint();
 }
