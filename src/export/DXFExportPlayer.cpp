@@ -160,6 +160,9 @@ TkvMetafile::TkvMetafile(TkvDXFExport* AOwner)
     : FOwner(AOwner), FDfltPen(std::make_shared<TkvPen>(0, 0, PS_SOLID)),
       FDfltBrush(std::make_shared<TkvBrush>(0, hsSolid)) {
   FPen = FDfltPen;
+  // A device context starts with the white brush: a metafile that fills before it selects a
+  // brush fills in white (a page, a wipeout).
+  SelectObject(emf::StockObjectFlag | emf::WHITE_BRUSH);
 }
 
 TkvMetafile::~TkvMetafile() = default;

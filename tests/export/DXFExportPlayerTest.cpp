@@ -215,6 +215,22 @@ TEST(DXFExportPlayer, FillsAndOutlinesOfPolygons) {
   }
 }
 
+// A device context starts with the white brush: a polygon drawn before any brush is selected is
+// filled in white and outlined with the black pen.
+TEST(DXFExportPlayer, FillsBeforeAnyBrushAreWhite) {
+  TEmf E;
+  E.Poly16(emf::POLYGON16, {{0, 0}, {10, 0}, {10, 10}});
+  TkvDXFExport X;
+  E.Play(X);
+  const auto Hatches = FiguresOf<TkvExpDXFHatch>(X);
+  ASSERT_EQ(Hatches.size(), 1u);
+  EXPECT_EQ(Hatches[0]->GetColor(), 0xFFFFFFu);
+  EXPECT_EQ(Hatches[0]->GetStyle(), hsSolid);
+  const auto Outlines = FiguresOf<TkvExpDXFPolyline>(X);
+  ASSERT_EQ(Outlines.size(), 1u);
+  EXPECT_EQ(Outlines[0]->GetColor(), 0u);
+}
+
 // A figure closed in a path is the path's own: the polyline drawn before the path stays open,
 // and the stroked outline gets its closing side.
 TEST(DXFExportPlayer, CloseFigureClosesThePathsFigure) {
