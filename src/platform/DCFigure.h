@@ -30,6 +30,11 @@ struct TFigure {
     Ops.clear();
     Pts.clear();
   }
+  // Room for Count moves and lines.
+  void Reserve(size_t Count) {
+    Ops.reserve(Ops.size() + Count);
+    Pts.reserve(Pts.size() + 2 * Count);
+  }
   void MoveTo(double X, double Y);
   void LineTo(double X, double Y);
   void CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3);
