@@ -918,11 +918,25 @@ bool TDC::Polyline(const TPoint* P, size_t Count) {
     return true;
   }
   if (!P || Count < 2) return Count == 0 ? false : true;
-  TFigure f;
-  f.Reserve(Count);
-  for (size_t i = 0; i < Count; ++i)
-    i == 0 ? f.MoveTo(P[i].X, P[i].Y) : f.LineTo(P[i].X, P[i].Y);
-  return Emit(f, f, false, true);
+  auto Add = [P, Count](TFigure& f) {
+    f.Reserve(Count);
+    for (size_t i = 0; i < Count; ++i)
+      i == 0 ? f.MoveTo(P[i].X, P[i].Y) : f.LineTo(P[i].X, P[i].Y);
+  };
+  if (!FPath) FPath = std::make_unique<TFigure>();
+  if (FPathOpen) {
+    Add(*FPath);
+    return true;
+  }
+  if (!FPath->Empty()) { // a finished path waits to be painted
+    TFigure f;
+    Add(f);
+    return Emit(f, f, false, true);
+  }
+  // The path's storage, empty again afterwards, spares a figure of its own for each call.
+  TScopeExit Empty([this] { FPath->Clear(); });
+  Add(*FPath);
+  return Emit(*FPath, *FPath, false, true);
 }
 
 bool TDC::PolylineTo(const TPoint* P, size_t Count) {
