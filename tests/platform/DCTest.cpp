@@ -338,6 +338,32 @@ TEST(DC, CallerPixelMemoryWithStride) {
   }
 }
 
+TEST(DC, PolylinesKeepTheWaitingPath) {
+  TDC dc(60, 60);
+  dc.SetAntialias(false);
+  dc.SetPen({PS_SOLID, 1, clRed, {}});
+  dc.SetBrush(TBrushSpec::Solid(clBlue));
+  const TPoint Square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}};
+  const TPoint Line[] = {{40, 50}, {55, 50}};
+  dc.BeginPath();
+  dc.Polyline(Square, 4); // joins the open path
+  EXPECT_EQ(dc.GetPixel(20, 10), clWhite);
+  dc.CloseFigure();
+  dc.EndPath();
+  dc.Polyline(Line, 2); // drawn at once while the finished path waits
+  EXPECT_EQ(dc.GetPixel(45, 50), clRed);
+  EXPECT_EQ(dc.GetPixel(20, 20), clWhite);
+  dc.FillPath();
+  EXPECT_EQ(dc.GetPixel(20, 20), clBlue);
+
+  // A polyline drawn with no path leaves none behind for the next fill.
+  dc.FillRect(Rect(0, 0, 60, 60), TBrushSpec::Solid(clWhite));
+  dc.Polyline(Square, 5);
+  EXPECT_EQ(dc.GetPixel(20, 10), clRed);
+  dc.FillPath();
+  EXPECT_EQ(dc.GetPixel(20, 20), clWhite);
+}
+
 TEST(DC, PathsGradientsAndRegions) {
   TDC dc(100, 100);
   dc.SetAntialias(false);
