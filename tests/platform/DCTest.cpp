@@ -1,5 +1,6 @@
 #include "platform/DC.h"
 #include "platform/Bitmap.h"
+#include "platform/DCFigure.h"
 #include "platform/Exception.h"
 #include "platform/FontFaces.h"
 
@@ -362,6 +363,25 @@ TEST(DC, PolylinesKeepTheWaitingPath) {
   EXPECT_EQ(dc.GetPixel(20, 10), clRed);
   dc.FillPath();
   EXPECT_EQ(dc.GetPixel(20, 20), clWhite);
+}
+
+// Polylines added one by one to an open path reserve room each time: the room must grow by
+// doubling, or a long path is copied once per polyline.
+TEST(DC, FigureGrownCallByCallIsCopiedRarely) {
+  TFigure F;
+  int32_t Copies = 0;
+  const double* Data = F.Pts.data();
+  for (int32_t I = 0; I < 10000; ++I) {
+    F.Reserve(2);
+    F.MoveTo(I, 0);
+    F.LineTo(I, 1);
+    if (F.Pts.data() != Data) {
+      ++Copies;
+      Data = F.Pts.data();
+    }
+  }
+  EXPECT_EQ(F.Ops.size(), 20000u);
+  EXPECT_LE(Copies, 24);
 }
 
 TEST(DC, PathsGradientsAndRegions) {
