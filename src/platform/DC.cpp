@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 
 #include <cairo.h>
 
@@ -917,10 +918,25 @@ bool TDC::Polyline(const TPoint* P, size_t Count) {
     return true;
   }
   if (!P || Count < 2) return Count == 0 ? false : true;
-  TFigure f;
-  for (size_t i = 0; i < Count; ++i)
-    i == 0 ? f.MoveTo(P[i].X, P[i].Y) : f.LineTo(P[i].X, P[i].Y);
-  return Emit(f, f, false, true);
+  auto Add = [P, Count](TFigure& f) {
+    f.Reserve(Count);
+    for (size_t i = 0; i < Count; ++i)
+      i == 0 ? f.MoveTo(P[i].X, P[i].Y) : f.LineTo(P[i].X, P[i].Y);
+  };
+  if (!FPath) FPath = std::make_unique<TFigure>();
+  if (FPathOpen) {
+    Add(*FPath);
+    return true;
+  }
+  if (!FPath->Empty()) { // a finished path waits to be painted
+    TFigure f;
+    Add(f);
+    return Emit(f, f, false, true);
+  }
+  // The path's storage, empty again afterwards, spares a figure of its own for each call.
+  TScopeExit Empty([this] { FPath->Clear(); });
+  Add(*FPath);
+  return Emit(*FPath, *FPath, false, true);
 }
 
 bool TDC::PolylineTo(const TPoint* P, size_t Count) {
@@ -932,6 +948,7 @@ bool TDC::PolylineTo(const TPoint* P, size_t Count) {
   }
   if (!P || Count == 0) return false;
   TFigure f;
+  f.Reserve(Count + 1);
   f.MoveTo(FState.Pos.X, FState.Pos.Y);
   for (size_t i = 0; i < Count; ++i)
     f.LineTo(P[i].X, P[i].Y);
@@ -1168,9 +1185,9 @@ bool TDC::EmitPath(bool Fill, bool Stroke) {
     return true;
   }
   if (FPathOpen || !FPath) return false;
-  TFigure f = std::move(*FPath);
-  FPath->Clear();
-  Emit(f, f, Fill, Stroke);
+  // Emptied afterwards, keeping its room for the next path.
+  TScopeExit Empty([this] { FPath->Clear(); });
+  Emit(*FPath, *FPath, Fill, Stroke);
   return true;
 }
 

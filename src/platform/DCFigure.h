@@ -1,5 +1,6 @@
 #pragma once
 // A path in logical coordinates, kept by the device context until it is painted (internal).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,14 @@ struct TFigure {
   void Clear() {
     Ops.clear();
     Pts.clear();
+  }
+  // Room for Count moves and lines more (at least doubling, so that a path grown call by call
+  // is copied a bounded number of times).
+  void Reserve(size_t Count) {
+    if (Ops.capacity() < Ops.size() + Count)
+      Ops.reserve(std::max(Ops.size() + Count, 2 * Ops.size()));
+    if (Pts.capacity() < Pts.size() + 2 * Count)
+      Pts.reserve(std::max(Pts.size() + 2 * Count, 2 * Pts.size()));
   }
   void MoveTo(double X, double Y);
   void LineTo(double X, double Y);

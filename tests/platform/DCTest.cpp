@@ -1,5 +1,6 @@
 #include "platform/DC.h"
 #include "platform/Bitmap.h"
+#include "platform/DCFigure.h"
 #include "platform/Exception.h"
 #include "platform/FontFaces.h"
 
@@ -336,6 +337,51 @@ TEST(DC, CallerPixelMemoryWithStride) {
     SCOPED_TRACE(testing::Message() << b.W << "x" << b.H << " stride " << b.Stride);
     EXPECT_THROW(TDC(b.Bits, b.W, b.H, b.Stride), EInvalidGraphic);
   }
+}
+
+TEST(DC, PolylinesKeepTheWaitingPath) {
+  TDC dc(60, 60);
+  dc.SetAntialias(false);
+  dc.SetPen({PS_SOLID, 1, clRed, {}});
+  dc.SetBrush(TBrushSpec::Solid(clBlue));
+  const TPoint Square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}};
+  const TPoint Line[] = {{40, 50}, {55, 50}};
+  dc.BeginPath();
+  dc.Polyline(Square, 4); // joins the open path
+  EXPECT_EQ(dc.GetPixel(20, 10), clWhite);
+  dc.CloseFigure();
+  dc.EndPath();
+  dc.Polyline(Line, 2); // drawn at once while the finished path waits
+  EXPECT_EQ(dc.GetPixel(45, 50), clRed);
+  EXPECT_EQ(dc.GetPixel(20, 20), clWhite);
+  dc.FillPath();
+  EXPECT_EQ(dc.GetPixel(20, 20), clBlue);
+
+  // A polyline drawn with no path leaves none behind for the next fill.
+  dc.FillRect(Rect(0, 0, 60, 60), TBrushSpec::Solid(clWhite));
+  dc.Polyline(Square, 5);
+  EXPECT_EQ(dc.GetPixel(20, 10), clRed);
+  dc.FillPath();
+  EXPECT_EQ(dc.GetPixel(20, 20), clWhite);
+}
+
+// Polylines added one by one to an open path reserve room each time: the room must grow by
+// doubling, or a long path is copied once per polyline.
+TEST(DC, FigureGrownCallByCallIsCopiedRarely) {
+  TFigure F;
+  int32_t Copies = 0;
+  const double* Data = F.Pts.data();
+  for (int32_t I = 0; I < 10000; ++I) {
+    F.Reserve(2);
+    F.MoveTo(I, 0);
+    F.LineTo(I, 1);
+    if (F.Pts.data() != Data) {
+      ++Copies;
+      Data = F.Pts.data();
+    }
+  }
+  EXPECT_EQ(F.Ops.size(), 20000u);
+  EXPECT_LE(Copies, 24);
 }
 
 TEST(DC, PathsGradientsAndRegions) {
