@@ -39,18 +39,25 @@ void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
 // page of every larger copy.
 constexpr size_t LargeStreamCapacity = size_t(4) << 20;
 
-// Room for ASize bytes, growing the capacity at least twofold as the container would.
+// Room for ASize bytes, growing the capacity at least twofold as the container would. Past
+// LargeStreamCapacity eightfold, and twice a write that leaps further: every move to a larger
+// block copies the bytes into fresh pages, and fresh pages cost a fault and the system's zeroing
+// each, more than the copy; untouched capacity costs no memory.
 template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
   if (ASize <= AData.capacity()) return;
-  const size_t Capacity = std::max(ASize, std::min(AData.capacity() * 2, AData.max_size()));
+  const size_t Old = AData.capacity();
+  size_t Capacity = std::max(ASize, std::min(Old * 2, AData.max_size()));
   if (Capacity < LargeStreamCapacity) {
     AData.reserve(Capacity);
     return;
   }
+  const size_t Max = AData.max_size();
+  Capacity = std::max(Old <= Max / 8 ? Old * 8 : Max, ASize <= Max / 2 ? ASize * 2 : ASize);
   TContainer Larger;
   Larger.reserve(Capacity);
 #ifdef MADV_HUGEPAGE
-  if (LargePagesAtHand(Capacity)) AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
+  if (LargePagesAtHand(std::min(Capacity, ASize * 2)))
+    AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
 #endif
   Larger.assign(AData.begin(), AData.end());
   AData.swap(Larger);

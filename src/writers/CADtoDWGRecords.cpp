@@ -288,7 +288,7 @@ void TkvCADtoDWG::PrepareCreatedElements() {
     if (!B) continue;
     TkvDXFViewport* First = nullptr;
     for (int32_t K = 0; K < B->GetCount() && !First; ++K)
-      First = dynamic_cast<TkvDXFViewport*>(B->GetEntity(K));
+      First = EntityCast<TkvDXFViewport>(B->GetEntity(K));
     if (!First) continue;
     if (First->GetThisID() == 1)
       Header(First);
@@ -579,7 +579,7 @@ bool TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectEx
   auto P = MakeEntity<TkvDXFPoint>();
   P->AssignEntity(AEntity);
   P->SetVisibility(false);
-  if (auto* V = dynamic_cast<TkvDXFCustomVertex*>(AEntity)) P->SetPoint(V->GetPoint());
+  if (auto* V = EntityCast<TkvDXFCustomVertex>(AEntity)) P->SetPoint(V->GetPoint());
   P->SetHandle(HandleOf(AEntity));
   TkvDirectExportData D = AData;
   D.UseEntCode = false;
@@ -614,7 +614,7 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     return WritePlaceholderPoint(AEntity, Data);
   }
   if (Code == 3003)
-    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity); I && GetImageExportMode(I) == 1)
+    if (auto* I = EntityCast<TkvDXFImageEnt>(AEntity); I && GetImageExportMode(I) == 1)
       return WriteImageAsOleFrames(AEntity, Data);
   uint64_t Handle = HandleOf(AEntity);
   RaiseIf(Handle == 0, "Handle is invalid");

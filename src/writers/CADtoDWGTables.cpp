@@ -87,7 +87,7 @@ void TkvCADtoDWG::RaiseHandleCounter() {
       TkvDXFEntity* E = G->GetEntity(I);
       if (!E) continue;
       Note(E);
-      if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
+      if (auto* B = EntityCast<TkvDXFBlock>(E)) Note(B->GetBlockRecord());
       // Packed vertices have no objects (asking would make them); their handles came from the
       // document's counter.
       if (auto* P = EntityCast<TkvDXFPolyline>(E); P && P->HasPackedVertices()) continue;
@@ -112,7 +112,7 @@ void TkvCADtoDWG::SeparateSharedHandles() {
   FBlocklessDimensions.clear();
   FMadeDimensionBlocks.clear();
   // The controls may have taken the handles of the document's tables.
-  TkvDWGHandleSet Seen;
+  TkvHandleSet Seen;
   Seen.SetDense(Doc->GetMaxHandle());
   for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
     Seen.Insert(FCreatedElements.GetElement(I).Handle);
@@ -136,7 +136,7 @@ void TkvCADtoDWG::SeparateSharedHandles() {
         TkvDXFEntity* E = B->GetEntity(I);
         Visit(E);
         if (E && (E->GetEntType() & 0x7F) == ceDimension)
-          if (auto* D = dynamic_cast<TkvDXFDimension*>(E); D && !D->GetBlock())
+          if (auto* D = EntityCast<TkvDXFDimension>(E); D && !D->GetBlock())
             FBlocklessDimensions.push_back(D);
         // Attributes and vertices.
         if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
@@ -193,13 +193,13 @@ void TkvCADtoDWG::PrepareTableEntries() {
   }
   if (TkvDXFGroup* G = Doc->GetSection(csStyles))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFStyle*>(E)) FStyleEntries.push_back(E);
+      if (EntityCast<TkvDXFStyle>(E)) FStyleEntries.push_back(E);
   // Line types.
   FLineTypeEntries.clear();
   FByLayer = FByBlock = nullptr;
   if (TkvDXFGroup* G = Doc->GetSection(csLTypes))
     for (TkvDXFEntity* E : *G) {
-      if (!dynamic_cast<TkvDXFLineType*>(E)) continue;
+      if (!EntityCast<TkvDXFLineType>(E)) continue;
       const std::string N = E->GetName();
       if (Utf8SameText(N, "BYLAYER") && !FByLayer)
         FByLayer = E;
@@ -222,7 +222,7 @@ void TkvCADtoDWG::PrepareTableEntries() {
   FLayerEntries.clear();
   if (TkvDXFGroup* G = Doc->GetSection(csLayers))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFLayer*>(E) && !IsRedlineName(E->GetName())) FLayerEntries.push_back(E);
+      if (EntityCast<TkvDXFLayer>(E) && !IsRedlineName(E->GetName())) FLayerEntries.push_back(E);
   auto Zero = std::find_if(FLayerEntries.begin(), FLayerEntries.end(),
                            [](TkvDXFEntity* E) { return E->GetName() == "0"; });
   if (Zero == FLayerEntries.end()) {
@@ -245,7 +245,7 @@ void TkvCADtoDWG::PrepareTableEntries() {
   }
   if (TkvDXFGroup* G = Doc->GetSection(csDimStyles))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFDimensionStyle*>(E)) FDimStyleEntries.push_back(E);
+      if (EntityCast<TkvDXFDimensionStyle>(E)) FDimStyleEntries.push_back(E);
 }
 
 uint64_t TkvCADtoDWG::LineTypeHandleByName(const std::string& AName) {
