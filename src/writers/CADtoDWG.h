@@ -319,6 +319,17 @@ private:
   TkvDXFLayout* FAddedViewPortLayout = nullptr;
   // Temporary entries written for what the document lacks, alive during one export.
   std::vector<TkvEntityPtr<>> FTemporaries;
+  // The streams and handle list of the entity records being written, a set per nesting level (a
+  // record may write others before it ends), kept from one record to the next.
+  struct TRecordScratch {
+    TkvDWGBits Body;
+    TkvDWGBits Bits;
+    std::vector<TkvDWGHandle> Extra;
+  };
+  std::vector<std::unique_ptr<TRecordScratch>> FScratch;
+  size_t FScratchDepth = 0;
+  // The handle list of the entity record being ended.
+  std::vector<TkvDWGHandle> FRecordHandles;
   // Dimensions without a block (a block the model generates, or none read): each gets an empty
   // anonymous block of its own, as readers drop a dimension whose block handle is null.
   std::vector<TkvDXFEntity*> FBlocklessDimensions;

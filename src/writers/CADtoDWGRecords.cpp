@@ -471,8 +471,8 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                                      const TkvDirectExportData& AData, uint8_t ALTypeFlags,
                                      uint16_t ACode, uint64_t AHandle,
                                      const std::vector<TkvDWGHandle>& AExtra) {
-  std::vector<TkvDWGHandle> H;
-  H.reserve(6 + AExtra.size());
+  std::vector<TkvDWGHandle>& H = FRecordHandles;
+  H.clear();
   if (AData.EntMode == 0) H.push_back({AData.OwnerHandle, 4});
   H.push_back({0, 3});
   H.push_back({AData.PrevEntHandle, 4});
@@ -624,15 +624,21 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     Handle = GetNextHandle();
     AEntity->SetHandle(Handle);
   }
-  std::vector<TkvDWGHandle> Extra;
+  if (FScratchDepth == FScratch.size()) FScratch.push_back(std::make_unique<TRecordScratch>());
+  TRecordScratch& Scratch = *FScratch[FScratchDepth++];
+  TScopeExit Up([this] { --FScratchDepth; });
+  std::vector<TkvDWGHandle>& Extra = Scratch.Extra;
+  Extra.clear();
   // Type-specific data go into a stream of their own first: a kind the writer has no record for
   // becomes a placeholder point before anything is written.
-  TkvDWGBits Body;
+  TkvDWGBits& Body = Scratch.Body;
+  Body.Reset();
   if (!WriteEntityData(AEntity, Body, Code, Data, Extra))
     return WritePlaceholderPoint(AEntity, Data);
   // Vertices take their common data from their polyline.
   TkvDXFEntity* Common = Code >= 10 && Code <= 14 && Data.Owner ? Data.Owner : AEntity;
-  TkvDWGBits Bits;
+  TkvDWGBits& Bits = Scratch.Bits;
+  Bits.Reset();
   uint8_t LTypeFlags = 0;
   WriteObjectCommonData(Code, Bits, Data.EntMode, AEntity, 0, Handle, LTypeFlags, Common);
   Bits.WriteBitsFrom(Body);
