@@ -39,6 +39,19 @@ void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
 // page of every larger copy.
 constexpr size_t LargeStreamCapacity = size_t(4) << 20;
 
+// The bytes of AData moved into a block of ACapacity bytes, advised for two-megabyte pages when
+// the system has free blocks for the AUse bytes expected to be written.
+template <class TContainer>
+void MoveToLargePages(TContainer& AData, size_t ACapacity, size_t AUse) {
+  TContainer Larger;
+  Larger.reserve(ACapacity);
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(AUse)) AdviseWholePages(Larger.data(), ACapacity, MADV_HUGEPAGE);
+#endif
+  Larger.assign(AData.begin(), AData.end());
+  AData.swap(Larger);
+}
+
 // Room for ASize bytes, growing the capacity at least twofold as the container would. Past
 // LargeStreamCapacity eightfold, and twice a write that leaps further: every move to a larger
 // block copies the bytes into fresh pages, and fresh pages cost a fault and the system's zeroing
@@ -53,14 +66,7 @@ template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
   }
   const size_t Max = AData.max_size();
   Capacity = std::max(Old <= Max / 8 ? Old * 8 : Max, ASize <= Max / 2 ? ASize * 2 : ASize);
-  TContainer Larger;
-  Larger.reserve(Capacity);
-#ifdef MADV_HUGEPAGE
-  if (LargePagesAtHand(std::min(Capacity, ASize * 2)))
-    AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
-#endif
-  Larger.assign(AData.begin(), AData.end());
-  AData.swap(Larger);
+  MoveToLargePages(AData, Capacity, std::min(Capacity, ASize * 2));
 }
 
 int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buffer, int64_t Count) {
@@ -72,6 +78,14 @@ int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buff
 }
 
 } // namespace
+
+void ReserveLarge(std::vector<uint8_t>& AData, size_t ACapacity) {
+  if (ACapacity <= AData.capacity()) return;
+  if (ACapacity < LargeStreamCapacity)
+    AData.reserve(ACapacity);
+  else
+    MoveToLargePages(AData, ACapacity, ACapacity);
+}
 
 int64_t TStream::GetSize() {
   int64_t pos = GetPosition();

@@ -123,6 +123,7 @@ void TkvCADtoDWG::WriteLayoutEntities(TkvDXFLayout* ALayout, uint8_t AEntMode) {
   if (!B) return;
   const uint64_t Owner = GetSpaceBlockHandle(AEntMode == 1);
   for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    PrefetchEntity(B, I + 8);
     TkvDirectExportData D = MakeDirectExportData(Owner, AEntMode, GetPrevGroupHandle(B, I),
                                                  GetNextGroupHandle(B, I), 0, nullptr, 0);
     ExportEntity(B->GetEntity(I), &D, false);

@@ -140,8 +140,11 @@ int32_t TkvDWGCreatedElements::CountOfName(const std::string& AName, int32_t& AI
 
 void TkvDWGObjectMap::SortByHandle() {
   if (FSorted) return;
-  std::stable_sort(FEntries.begin(), FEntries.end(),
-                   [](const auto& A, const auto& B) { return A.Handle < B.Handle; });
+  // Records lie in the objects section in the order they were added: equal handles (the writer
+  // never adds two) keep that order without a stable sort's buffer.
+  std::sort(FEntries.begin(), FEntries.end(), [](const auto& A, const auto& B) {
+    return A.Handle != B.Handle ? A.Handle < B.Handle : A.Location < B.Location;
+  });
   FSorted = true;
 }
 

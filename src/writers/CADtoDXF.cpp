@@ -351,6 +351,7 @@ void TkvCADtoDXF::CollectExportNames() {
     for (TkvDXFEntity* B : *Blocks) {
       if (!GetXDataAppName().empty()) Note(B);
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        PrefetchEntity(B, I + 8);
         TkvDXFEntity* E = B->GetEntity(I);
         if (!E) continue;
         Note(E);

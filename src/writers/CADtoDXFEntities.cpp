@@ -263,8 +263,10 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
   FPaperMode = ALayout != GetCADImage()->GetLayout(0);
   TkvDXFBlock* B = ALayout->GetPaperSpaceBlock();
   if (B)
-    for (int32_t I = 0, N = B->GetCount(); I < N; ++I)
+    for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+      PrefetchEntity(B, I + 8);
       ExportEntity(B->GetEntity(I), nullptr, false);
+    }
   if (FPaperMode && !FHasViewPortWindow) {
     TkvEntityPtr<TkvDXFViewport> V = CreatePaperSpaceViewport(ALayout, 0);
     ExportEntity(V.get(), nullptr, true);
