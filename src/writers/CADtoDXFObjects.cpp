@@ -334,6 +334,6 @@ void TkvCADtoDXF::OleFramesCreated(int32_t AValue) {
   TkvDXFGroup* Objects = GetConverter()->GetSection(csObjects);
   TkvDXFEntity* Variables = Objects ? Objects->FindEntByName("AcDbVariableDictionary") : nullptr;
   if (auto* V = EntityCast<TkvDXFDictionaryVar>(Variables ? Variables->FindEntByName("OLEFRAME")
-                                                             : nullptr))
+                                                          : nullptr))
     V->SetValue(std::to_string(AValue));
 }
