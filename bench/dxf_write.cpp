@@ -1,5 +1,14 @@
 // Writing a large DXF: the generated drawing of 300k entities loaded once, then the DXF writer's
 // save into memory timed alone (R2000, the default, and R2007), with the size of the output.
+//
+//   bench_dxf_write [benchmark options]
+//   bench_dxf_write --probe [FILE [OUT [r2007]]]
+//                                     loads FILE (the generated DXF by default) in this fresh
+//                                     process and times its first write alone: "write S s ...";
+//                                     OUT receives the bytes written, for comparing builds
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,9 +33,33 @@ void Write(benchmark::State& State, TkvCADImage& APicture, TkvDWGVersion AVersio
   State.counters["entities"] = double(dxfbench::ModelEntities(APicture));
 }
 
+// The first write after the load, as a user who opens a drawing and saves it meets it.
+int Probe(const std::filesystem::path& AFile, const char* AOut, TkvDWGVersion AVersion) {
+  std::unique_ptr<TkvCADdxfImage> P = dxfbench::Load(AFile);
+  const auto T0 = std::chrono::steady_clock::now();
+  auto W = NewExport<TkvCADtoDXF>(P.get());
+  W->SetVersion(AVersion);
+  TMemoryStream S;
+  W->SaveToStream(S);
+  const auto T1 = std::chrono::steady_clock::now();
+  std::printf("write %.4f s, %.1f MB, peak %.1f MiB, entities %lld\n",
+              std::chrono::duration<double>(T1 - T0).count(), double(S.GetSize()) / 1e6,
+              dxfbench::PeakResidentMiB(), static_cast<long long>(dxfbench::ModelEntities(*P)));
+  if (AOut && *AOut) S.SaveToFile(AOut);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--probe") == 0) {
+    const std::filesystem::path F = argc >= 3 && *argv[2]
+                                        ? std::filesystem::path(argv[2])
+                                        : dxfbench::Generated(kvbench::DefaultGeneratedEntities);
+    const TkvDWGVersion V = argc >= 5 && std::strcmp(argv[4], "r2007") == 0 ? acR2007 : acR2000;
+    return F.empty() ? 1 : Probe(F, argc >= 4 ? argv[3] : nullptr, V);
+  }
   benchmark::Initialize(&argc, argv);
   const std::filesystem::path F = dxfbench::Generated(kvbench::DefaultGeneratedEntities);
   if (F.empty()) return 1;

@@ -51,6 +51,8 @@ def peer_dxf2dwg(build, path, runs):
                  if (p / 'tools' / 'peers' / 'dxf2dwg').exists()), Path('/nonexistent'))
     if not tool.exists():
         return None
+    # The converter runs in a folder of its own.
+    path = Path(path).resolve()
     best, size = float('inf'), 0
     with tempfile.TemporaryDirectory() as folder:
         target = os.path.join(folder, 'out.dwg')

@@ -39,21 +39,34 @@ void AdviseWholePages(const void* AData, size_t ASize, int AAdvice) {
 // page of every larger copy.
 constexpr size_t LargeStreamCapacity = size_t(4) << 20;
 
-// Room for ASize bytes, growing the capacity at least twofold as the container would.
+// The bytes of AData moved into a block of ACapacity bytes, advised for two-megabyte pages when
+// the system has free blocks for the AUse bytes expected to be written.
+template <class TContainer>
+void MoveToLargePages(TContainer& AData, size_t ACapacity, size_t AUse) {
+  TContainer Larger;
+  Larger.reserve(ACapacity);
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(AUse)) AdviseWholePages(Larger.data(), ACapacity, MADV_HUGEPAGE);
+#endif
+  Larger.assign(AData.begin(), AData.end());
+  AData.swap(Larger);
+}
+
+// Room for ASize bytes, growing the capacity at least twofold as the container would. Past
+// LargeStreamCapacity eightfold, and twice a write that leaps further: every move to a larger
+// block copies the bytes into fresh pages, and fresh pages cost a fault and the system's zeroing
+// each, more than the copy; untouched capacity costs no memory.
 template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
   if (ASize <= AData.capacity()) return;
-  const size_t Capacity = std::max(ASize, std::min(AData.capacity() * 2, AData.max_size()));
+  const size_t Old = AData.capacity();
+  size_t Capacity = std::max(ASize, std::min(Old * 2, AData.max_size()));
   if (Capacity < LargeStreamCapacity) {
     AData.reserve(Capacity);
     return;
   }
-  TContainer Larger;
-  Larger.reserve(Capacity);
-#ifdef MADV_HUGEPAGE
-  if (LargePagesAtHand(Capacity)) AdviseWholePages(Larger.data(), Capacity, MADV_HUGEPAGE);
-#endif
-  Larger.assign(AData.begin(), AData.end());
-  AData.swap(Larger);
+  const size_t Max = AData.max_size();
+  Capacity = std::max(Old <= Max / 8 ? Old * 8 : Max, ASize <= Max / 2 ? ASize * 2 : ASize);
+  MoveToLargePages(AData, Capacity, std::min(Capacity, ASize * 2));
 }
 
 int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buffer, int64_t Count) {
@@ -65,6 +78,14 @@ int64_t CopyOut(const uint8_t* Data, int64_t Size, int64_t& Position, void* Buff
 }
 
 } // namespace
+
+void ReserveLarge(std::vector<uint8_t>& AData, size_t ACapacity) {
+  if (ACapacity <= AData.capacity()) return;
+  if (ACapacity < LargeStreamCapacity)
+    AData.reserve(ACapacity);
+  else
+    MoveToLargePages(AData, ACapacity, ACapacity);
+}
 
 int64_t TStream::GetSize() {
   int64_t pos = GetPosition();

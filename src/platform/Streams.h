@@ -38,6 +38,9 @@ void PrefaultPages(void* AData, size_t ASize);
 
 // Everything from the stream's current position to its end, as bytes in memory.
 std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);
+// Room for ACapacity bytes in AData, in two-megabyte pages where the system has them free: for a
+// buffer about to be filled to tens of megabytes, whose small pages would each fault on their own.
+void ReserveLarge(std::vector<uint8_t>& AData, size_t ACapacity);
 // The whole stream as a view when it lies in memory, else a copy held in Storage.
 std::span<const uint8_t> StreamBytes(TStream& Stream, std::vector<uint8_t>& Storage);
 

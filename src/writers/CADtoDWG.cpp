@@ -114,12 +114,6 @@ int32_t TkvCADtoDWG::GetObjectTypeBitCount(uint16_t ADWGObjCode) {
   return ADWGObjCode < 256 ? 10 : 18;
 }
 
-void TkvDWGHandleSet::SetDense(uint64_t AMaxHandle) {
-  // Room for the handles the export adds; beyond 2^27 (16 MB of bits) the hash set takes over.
-  const uint64_t Limit = std::min<uint64_t>(AMaxHandle + AMaxHandle / 2 + 65536, uint64_t(1) << 27);
-  FDense.assign(size_t(Limit), false);
-}
-
 // ---- sections
 
 void TkvCADtoDWG::WriteSection(int32_t AIndex, const TkvDWGBits& ABits, bool AClear,

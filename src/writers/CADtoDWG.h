@@ -15,6 +15,7 @@
 
 #include "writers/kvDWGBits.h"
 #include "writers/kvDirectExport.h"
+#include "writers/kvHandleSet.h"
 
 class TkvCADExtendedData;
 class TkvDXFBlock;
@@ -44,33 +45,6 @@ struct TkvDWGCreatedElement {
   int32_t Size = 0; // bytes of the record, size and CRC included (object map)
   std::string Name;
   std::vector<TkvDWGHandle> Handles; // references prepared for the element's record
-};
-
-// A set of handles: a bitmap over the range the document's handles lie in (fixed by SetDense
-// while empty), a hash set above it.
-class TkvDWGHandleSet {
-public:
-  void SetDense(uint64_t AMaxHandle);
-  void Clear() {
-    FDense.clear();
-    FSparse.clear();
-  }
-  // False when the handle is in already.
-  bool Insert(uint64_t AHandle) {
-    if (AHandle < FDense.size()) {
-      if (FDense[AHandle]) return false;
-      FDense[AHandle] = true;
-      return true;
-    }
-    return FSparse.insert(AHandle).second;
-  }
-  bool Contains(uint64_t AHandle) const {
-    return AHandle < FDense.size() ? bool(FDense[AHandle]) : FSparse.count(AHandle) != 0;
-  }
-
-private:
-  std::vector<bool> FDense;
-  std::unordered_set<uint64_t> FSparse;
 };
 
 // One record of the objects section: its byte position there and its bytes (size and CRC
@@ -315,7 +289,7 @@ private:
   std::map<std::string, uint16_t> FClasses; // DXF name -> class number
   TkvDWGObjectMap FObjectsMap;
   TkvDWGCreatedElements FCreatedElements;
-  TkvDWGHandleSet FWrittenHandles;
+  TkvHandleSet FWrittenHandles;
   std::map<uint64_t, uint64_t> FCreatedEndBlk; // block handle -> ENDBLK handle
   std::map<uint64_t, uint64_t> FCreatedSeqEnd; // entity handle -> SEQEND handle
   std::unordered_map<const TkvDXFLineType*, uint8_t> FLineTypeFlags;
@@ -345,6 +319,17 @@ private:
   TkvDXFLayout* FAddedViewPortLayout = nullptr;
   // Temporary entries written for what the document lacks, alive during one export.
   std::vector<TkvEntityPtr<>> FTemporaries;
+  // The streams and handle list of the entity records being written, a set per nesting level (a
+  // record may write others before it ends), kept from one record to the next.
+  struct TRecordScratch {
+    TkvDWGBits Body;
+    TkvDWGBits Bits;
+    std::vector<TkvDWGHandle> Extra;
+  };
+  std::vector<std::unique_ptr<TRecordScratch>> FScratch;
+  size_t FScratchDepth = 0;
+  // The handle list of the entity record being ended.
+  std::vector<TkvDWGHandle> FRecordHandles;
   // Dimensions without a block (a block the model generates, or none read): each gets an empty
   // anonymous block of its own, as readers drop a dimension whose block handle is null.
   std::vector<TkvDXFEntity*> FBlocklessDimensions;

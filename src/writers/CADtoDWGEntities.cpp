@@ -48,7 +48,7 @@ namespace {
 constexpr double cRadPerDeg = M_PI / 180.0;
 
 double ThicknessOf(const TkvDXFEntity* E) {
-  auto* P = dynamic_cast<const TkvDXFPenLine*>(E);
+  auto* P = EntityCast<TkvDXFPenLine>(E);
   return P ? P->GetZThick() : 0.0;
 }
 
@@ -113,7 +113,7 @@ double ElevationOf(const TkvDXFPolyline* P) {
 }
 
 TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
-  return (E->GetEntType() & 0x7F) == cePolyline ? dynamic_cast<TkvDXFPolyline*>(E) : nullptr;
+  return (E->GetEntType() & 0x7F) == cePolyline ? EntityCast<TkvDXFPolyline>(E) : nullptr;
 }
 
 } // namespace
@@ -123,6 +123,7 @@ void TkvCADtoDWG::WriteLayoutEntities(TkvDXFLayout* ALayout, uint8_t AEntMode) {
   if (!B) return;
   const uint64_t Owner = GetSpaceBlockHandle(AEntMode == 1);
   for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    PrefetchEntity(B, I + 8);
     TkvDirectExportData D = MakeDirectExportData(Owner, AEntMode, GetPrevGroupHandle(B, I),
                                                  GetNextGroupHandle(B, I), 0, nullptr, 0);
     ExportEntity(B->GetEntity(I), &D, false);
@@ -143,7 +144,7 @@ uint16_t TkvCADtoDWG::RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
                                        const TkvDirectExportData& AData) {
   if (AData.UseEntCode) return ACode;
   const uint8_t Kind = AEntity->GetEntType() & 0x7F;
-  if (auto* V = dynamic_cast<TkvDXFVertex*>(AEntity)) {
+  if (auto* V = EntityCast<TkvDXFVertex>(AEntity)) {
     if (V->HasPolyFaceIndexes()) return 14;
     switch (AData.OwnerDWGCode) {
     case 15:
@@ -161,9 +162,9 @@ uint16_t TkvCADtoDWG::RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
     if (P->GetIsPolyFaceMesh()) return 29;
     return P->GetPolyline3D() ? 16 : 15;
   }
-  if (Kind == ceInsert && dynamic_cast<TkvCADMInsert*>(AEntity)) return 8;
+  if (Kind == ceInsert && EntityCast<TkvCADMInsert>(AEntity)) return 8;
   if (Kind == ceDimension) return 21;
-  if (dynamic_cast<TkvCADPolyPolygon*>(AEntity) && ACode == 0 && Kind == ceMPolygon) return 3001;
+  if (EntityCast<TkvCADPolyPolygon>(AEntity) && ACode == 0 && Kind == ceMPolygon) return 3001;
   return ACode;
 }
 
@@ -174,7 +175,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case 1:
   case 2:
   case 3: {
-    auto* T = dynamic_cast<TkvDXFText*>(AEntity);
+    auto* T = EntityCast<TkvDXFText>(AEntity);
     if (!T) return false;
     const int64_t FlagsAt = ABits.Position();
     ABits.WriteRC(0xFF);
@@ -224,7 +225,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     }
     ABits.UpdateRC(FlagsAt, uint8_t(~Mask));
     if (ACode != 1) {
-      auto* A = dynamic_cast<TkvDXFAttdef*>(T);
+      auto* A = EntityCast<TkvDXFAttdef>(T);
       ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);
       ABits.WriteBS(0);
       ABits.WriteRC(uint8_t(A ? A->GetFlags() : 0));
@@ -234,7 +235,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 33: {
-    auto* S = dynamic_cast<TkvDXFShape*>(AEntity);
+    auto* S = EntityCast<TkvDXFShape>(AEntity);
     if (!S) return false;
     ABits.Write3BD(S->GetPoint());
     ABits.WriteBD(S->GetHeight());
@@ -251,7 +252,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   }
   case 31:
   case 32: {
-    auto* S = dynamic_cast<TkvDXFSolid*>(AEntity);
+    auto* S = EntityCast<TkvDXFSolid>(AEntity);
     if (!S) return false;
     ABits.WriteBT(ThicknessOf(S));
     ABits.WriteBD(S->GetPoint().Z);
@@ -263,7 +264,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 28: {
-    auto* F = dynamic_cast<TkvDXFSolid*>(AEntity);
+    auto* F = EntityCast<TkvDXFSolid>(AEntity);
     if (!F) return false;
     const int32_t Flags = F->GetFlags();
     const TFPoint P = F->GetPoint();
@@ -279,14 +280,14 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   }
   case 17:
   case 18: {
-    auto* C = dynamic_cast<TkvDXFCircle*>(AEntity);
+    auto* C = EntityCast<TkvDXFCircle>(AEntity);
     if (!C) return false;
     ABits.Write3BD(C->GetPoint());
     ABits.WriteBD(C->GetRadius());
     ABits.WriteBT(ThicknessOf(C));
     ABits.WriteBE(C->GetExtrusion());
     if (ACode == 17) {
-      auto* A = dynamic_cast<TkvDXFArc*>(C);
+      auto* A = EntityCast<TkvDXFArc>(C);
       if (!A) return false;
       ABits.WriteBD(A->GetStartAngle() * cRadPerDeg);
       ABits.WriteBD(A->GetEndAngle() * cRadPerDeg);
@@ -294,7 +295,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 19: {
-    auto* L = dynamic_cast<TkvDXFLine*>(AEntity);
+    auto* L = EntityCast<TkvDXFLine>(AEntity);
     if (!L) return false;
     const TFPoint P = L->GetPoint(), Q = L->GetPoint1();
     const bool ZeroZ = P.Z == 0 && Q.Z == 0;
@@ -312,7 +313,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 27: {
-    auto* P = dynamic_cast<TkvDXFCustomVertex*>(AEntity);
+    auto* P = EntityCast<TkvDXFCustomVertex>(AEntity);
     ABits.Write3BD(P ? P->GetPoint() : TFPoint{0, 0, 0});
     ABits.WriteBT(ThicknessOf(AEntity));
     ABits.WriteBE(AEntity->GetExtrusion());
@@ -320,7 +321,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 35: {
-    auto* E = dynamic_cast<TkvDXFEllipse*>(AEntity);
+    auto* E = EntityCast<TkvDXFEllipse>(AEntity);
     if (!E) return false;
     const TFPoint N = E->GetExtrusion();
     ABits.Write3BDPreExtruded(E->GetPoint(), N);
@@ -337,7 +338,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 36: {
-    auto* S = dynamic_cast<TkvDXFSpline*>(AEntity);
+    auto* S = EntityCast<TkvDXFSpline>(AEntity);
     if (!S) return false;
     const bool Inconsistent = S->ControlCount() + 4 < S->KnotCount();
     const bool Fit = Inconsistent || S->IsByAngles();
@@ -394,7 +395,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case 21:
     return WriteDimensionData(AEntity, ABits, AHandles);
   case 44: {
-    auto* M = dynamic_cast<TkvDXFMText*>(AEntity);
+    auto* M = EntityCast<TkvDXFMText>(AEntity);
     if (!M) return false;
     ABits.Write3BD(M->GetPoint());
     ABits.Write3BD(M->GetExtrusion());
@@ -418,7 +419,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case 34:
     return WriteViewportData(AEntity, ABits, AHandles);
   case 45: {
-    auto* L = dynamic_cast<TkvDXFLeader*>(AEntity);
+    auto* L = EntityCast<TkvDXFLeader>(AEntity);
     if (!L) return false;
     ABits.WriteBit(false);
     ABits.WriteBS(3);
@@ -445,7 +446,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 46: {
-    auto* T = dynamic_cast<TkvDXFTolerance*>(AEntity);
+    auto* T = EntityCast<TkvDXFTolerance>(AEntity);
     if (!T) return false;
     ABits.Write3BD(T->GetPoint());
     ABits.WriteXDirection(T->HasPoint1(), T->GetPoint1());
@@ -455,7 +456,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     return true;
   }
   case 47: {
-    auto* M = dynamic_cast<TkvCADMLine*>(AEntity);
+    auto* M = EntityCast<TkvCADMLine>(AEntity);
     if (!M) return false;
     ABits.WriteBD(M->GetScaleFactor());
     ABits.WriteRC(M->GetJustify());
@@ -496,7 +497,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 }
 
 bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
-  auto* P = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
   // The vertices as the polyline keeps them: packed ones make no vertex objects.
   const int32_t Count = P->VertexCount();
@@ -549,7 +550,7 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
 
 bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
                                     std::vector<TkvDWGHandle>& AHandles) {
-  auto* P = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
   const uint16_t Closed = P->GetClosed() ? 1 : 0;
   switch (ACode) {
@@ -599,7 +600,7 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
 
 bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                   uint16_t ACode) {
-  auto* V = dynamic_cast<TkvDXFVertex*>(AEntity);
+  auto* V = EntityCast<TkvDXFVertex>(AEntity);
   if (!V) return false;
   if (ACode == 14) {
     for (int32_t I = 1; I <= 4; ++I)
@@ -631,7 +632,7 @@ bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, T
 
 bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
                                   std::vector<TkvDWGHandle>& AHandles) {
-  auto* I = dynamic_cast<TkvDXFInsert*>(AEntity);
+  auto* I = EntityCast<TkvDXFInsert>(AEntity);
   if (!I) return false;
   const TFPoint S = I->GetScale();
   ABits.Write3BD(I->GetPoint());
@@ -674,7 +675,7 @@ bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 
 bool TkvCADtoDWG::WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                      std::vector<TkvDWGHandle>& AHandles) {
-  auto* D = dynamic_cast<TkvDXFDimension*>(AEntity);
+  auto* D = EntityCast<TkvDXFDimension>(AEntity);
   if (!D) return false;
   ABits.Write3BD(D->GetExtrusion());
   ABits.Write2RD(D->GetMiddlePoint());
@@ -707,7 +708,7 @@ bool TkvCADtoDWG::WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
 
 bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                     std::vector<TkvDWGHandle>& AHandles) {
-  auto* V = dynamic_cast<TkvDXFViewport*>(AEntity);
+  auto* V = EntityCast<TkvDXFViewport>(AEntity);
   if (!V) return false;
   ABits.Write3BD(V->GetPSpaceCenter());
   ABits.WriteBD(V->GetPSpaceWidth());
@@ -797,11 +798,11 @@ void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
 }
 
 bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode) {
-  auto* P = dynamic_cast<TkvCADPolyPolygon*>(AEntity);
+  auto* P = EntityCast<TkvCADPolyPolygon>(AEntity);
   if (!P) return false;
   const bool MPolygon = ACode == 3001;
-  auto* Curve = dynamic_cast<TkvCADCurvePolygon*>(P);
-  auto* Hatch = dynamic_cast<TkvCADHatch*>(P);
+  auto* Curve = EntityCast<TkvCADCurvePolygon>(P);
+  auto* Hatch = EntityCast<TkvCADHatch>(P);
   if (MPolygon) ABits.WriteBL(1);
   ABits.WriteBD(Curve ? Curve->GetElevation().Z : 0.0);
   ABits.Write3BD(Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1});
@@ -933,9 +934,9 @@ bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint1
 
 bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
                                   std::vector<TkvDWGHandle>& AHandles) {
-  auto* W = dynamic_cast<TkvCADWipeout*>(AEntity);
+  auto* W = EntityCast<TkvCADWipeout>(AEntity);
   if (!W) return false;
-  auto* Image = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  auto* Image = EntityCast<TkvDXFImageEnt>(AEntity);
   if (ACode == 3003 && (!Image || GetImageExportMode(Image) != 0)) return false;
   TFPoint U = W->GetUVector(), V = W->GetVVector(), Size = W->GetSize();
   if (Image) GetImageVectors(Image, U, V, Size);

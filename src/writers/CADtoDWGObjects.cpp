@@ -98,7 +98,7 @@ void TkvCADtoDWG::WriteNamedObjects() {
     std::vector<std::pair<std::string, uint64_t>> Entries;
     if (TkvDXFGroup* Styles = Doc->GetSection(csMLineStyles))
       for (TkvDXFEntity* S : *Styles) {
-        if (!dynamic_cast<TkvMLineStyle*>(S)) continue;
+        if (!EntityCast<TkvMLineStyle>(S)) continue;
         Entries.emplace_back(S->GetName(), HandleOf(S));
         WriteMLineStyleRecord(S, H);
       }
@@ -155,7 +155,7 @@ void TkvCADtoDWG::WriteNamedObjects() {
   if (Element("ACAD_IMAGE_DICT", H)) {
     std::vector<std::pair<std::string, uint64_t>> Images;
     auto Add = [&](TkvDXFEntity* D) {
-      auto* Def = dynamic_cast<TkvDXFImageDef*>(D);
+      auto* Def = EntityCast<TkvDXFImageDef>(D);
       if (!Def) return;
       std::string Name = Def->EntName();
       // Keys stay unique.
@@ -302,7 +302,7 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   if (!Model && ALayout)
     if (TkvDXFBlock* PB = ALayout->GetPaperSpaceBlock())
       for (int32_t I = 0; I < PB->GetCount() && !Viewport; ++I)
-        if (auto* V = dynamic_cast<TkvDXFViewport*>(PB->GetEntity(I))) Viewport = HandleOf(V);
+        if (auto* V = EntityCast<TkvDXFViewport>(PB->GetEntity(I))) Viewport = HandleOf(V);
   FinishObjectRecord(B,
                      {{AOwner, 4}, {AOwner, 4}, {0, 3}, {Block, 4}, {Viewport, 4}, {0, 5}, {0, 5}},
                      ClassNumber("LAYOUT"), AHandle);
@@ -397,7 +397,7 @@ void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOw
 }
 
 void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
-  auto* Def = dynamic_cast<TkvDXFImageDef*>(AImageDef);
+  auto* Def = EntityCast<TkvDXFImageDef>(AImageDef);
   if (!Def) return;
   const uint64_t H = HandleOf(Def);
   if (FWrittenHandles.Contains(H)) return;

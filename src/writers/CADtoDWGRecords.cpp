@@ -140,8 +140,11 @@ int32_t TkvDWGCreatedElements::CountOfName(const std::string& AName, int32_t& AI
 
 void TkvDWGObjectMap::SortByHandle() {
   if (FSorted) return;
-  std::stable_sort(FEntries.begin(), FEntries.end(),
-                   [](const auto& A, const auto& B) { return A.Handle < B.Handle; });
+  // Records lie in the objects section in the order they were added: equal handles (the writer
+  // never adds two) keep that order without a stable sort's buffer.
+  std::sort(FEntries.begin(), FEntries.end(), [](const auto& A, const auto& B) {
+    return A.Handle != B.Handle ? A.Handle < B.Handle : A.Location < B.Location;
+  });
   FSorted = true;
 }
 
@@ -288,7 +291,7 @@ void TkvCADtoDWG::PrepareCreatedElements() {
     if (!B) continue;
     TkvDXFViewport* First = nullptr;
     for (int32_t K = 0; K < B->GetCount() && !First; ++K)
-      First = dynamic_cast<TkvDXFViewport*>(B->GetEntity(K));
+      First = EntityCast<TkvDXFViewport>(B->GetEntity(K));
     if (!First) continue;
     if (First->GetThisID() == 1)
       Header(First);
@@ -471,8 +474,8 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                                      const TkvDirectExportData& AData, uint8_t ALTypeFlags,
                                      uint16_t ACode, uint64_t AHandle,
                                      const std::vector<TkvDWGHandle>& AExtra) {
-  std::vector<TkvDWGHandle> H;
-  H.reserve(6 + AExtra.size());
+  std::vector<TkvDWGHandle>& H = FRecordHandles;
+  H.clear();
   if (AData.EntMode == 0) H.push_back({AData.OwnerHandle, 4});
   H.push_back({0, 3});
   H.push_back({AData.PrevEntHandle, 4});
@@ -579,7 +582,7 @@ bool TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectEx
   auto P = MakeEntity<TkvDXFPoint>();
   P->AssignEntity(AEntity);
   P->SetVisibility(false);
-  if (auto* V = dynamic_cast<TkvDXFCustomVertex*>(AEntity)) P->SetPoint(V->GetPoint());
+  if (auto* V = EntityCast<TkvDXFCustomVertex>(AEntity)) P->SetPoint(V->GetPoint());
   P->SetHandle(HandleOf(AEntity));
   TkvDirectExportData D = AData;
   D.UseEntCode = false;
@@ -614,7 +617,7 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     return WritePlaceholderPoint(AEntity, Data);
   }
   if (Code == 3003)
-    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity); I && GetImageExportMode(I) == 1)
+    if (auto* I = EntityCast<TkvDXFImageEnt>(AEntity); I && GetImageExportMode(I) == 1)
       return WriteImageAsOleFrames(AEntity, Data);
   uint64_t Handle = HandleOf(AEntity);
   RaiseIf(Handle == 0, "Handle is invalid");
@@ -624,15 +627,21 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     Handle = GetNextHandle();
     AEntity->SetHandle(Handle);
   }
-  std::vector<TkvDWGHandle> Extra;
+  if (FScratchDepth == FScratch.size()) FScratch.push_back(std::make_unique<TRecordScratch>());
+  TRecordScratch& Scratch = *FScratch[FScratchDepth++];
+  TScopeExit Up([this] { --FScratchDepth; });
+  std::vector<TkvDWGHandle>& Extra = Scratch.Extra;
+  Extra.clear();
   // Type-specific data go into a stream of their own first: a kind the writer has no record for
   // becomes a placeholder point before anything is written.
-  TkvDWGBits Body;
+  TkvDWGBits& Body = Scratch.Body;
+  Body.Reset();
   if (!WriteEntityData(AEntity, Body, Code, Data, Extra))
     return WritePlaceholderPoint(AEntity, Data);
   // Vertices take their common data from their polyline.
   TkvDXFEntity* Common = Code >= 10 && Code <= 14 && Data.Owner ? Data.Owner : AEntity;
-  TkvDWGBits Bits;
+  TkvDWGBits& Bits = Scratch.Bits;
+  Bits.Reset();
   uint8_t LTypeFlags = 0;
   WriteObjectCommonData(Code, Bits, Data.EntMode, AEntity, 0, Handle, LTypeFlags, Common);
   Bits.WriteBitsFrom(Body);

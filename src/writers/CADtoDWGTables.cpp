@@ -61,6 +61,7 @@ std::vector<std::string> TkvCADtoDWG::CollectAppNames() {
   if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
     for (TkvDXFEntity* B : *Blocks)
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        PrefetchEntity(B, I + 8);
         TkvDXFEntity* E = B->GetEntity(I);
         Note(E);
         if (E && E->IsInsert())
@@ -79,27 +80,51 @@ void TkvCADtoDWG::RaiseHandleCounter() {
   auto Note = [&Max](const TkvDXFEntity* E) {
     if (E && E->GetHandle() > Max) Max = E->GetHandle();
   };
+  // An entity of a section: itself, a block's record, its contents with their attributes and
+  // vertices.
+  auto Walk = [&](TkvDXFEntity* E) {
+    Note(E);
+    if (auto* B = EntityCast<TkvDXFBlock>(E)) Note(B->GetBlockRecord());
+    // Packed vertices have no objects (asking would make them); their handles came from the
+    // document's counter.
+    if (auto* P = EntityCast<TkvDXFPolyline>(E); P && P->HasPackedVertices()) return;
+    for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
+      TkvDXFEntity* C = E->GetEntity(K);
+      if (!C) continue;
+      Note(C);
+      if (C->IsInsert() || (C->GetEntType() & 0x7F) == cePolyline)
+        for (int32_t J = 0, L = C->GetCount(); J < L; ++J)
+          Note(C->GetEntity(J));
+    }
+  };
+  // The model space block is a block of its section and the entities section: its entities get
+  // both walks on one visit (a large drawing's walks wait on memory more than they work).
+  TkvDXFBlock* Model = Doc->GetModelSpaceBlock();
+  bool ModelWalked = false;
   for (int S = 0; S < ConvSectionCount; ++S) {
     TkvDXFGroup* G = Doc->GetSection(TConvSection(S));
     if (!G) continue;
     Note(G);
+    if (S == csEntities && G == Model && ModelWalked) continue;
     for (int32_t I = 0, N = G->GetCount(); I < N; ++I) {
       TkvDXFEntity* E = G->GetEntity(I);
       if (!E) continue;
+      if (E != Model || S != csBlocks) {
+        Walk(E);
+        continue;
+      }
       Note(E);
-      if (auto* B = dynamic_cast<TkvDXFBlock*>(E)) Note(B->GetBlockRecord());
-      // Packed vertices have no objects (asking would make them); their handles came from the
-      // document's counter.
-      if (auto* P = EntityCast<TkvDXFPolyline>(E); P && P->HasPackedVertices()) continue;
-      // Block contents, and their attributes and vertices.
-      for (int32_t K = 0, M = E->GetCount(); K < M; ++K) {
-        TkvDXFEntity* C = E->GetEntity(K);
+      Note(Model->GetBlockRecord());
+      for (int32_t K = 0, M = Model->GetCount(); K < M; ++K) {
+        PrefetchEntity(Model, K + 8);
+        TkvDXFEntity* C = Model->GetEntity(K);
         if (!C) continue;
-        Note(C);
         if (C->IsInsert() || (C->GetEntType() & 0x7F) == cePolyline)
           for (int32_t J = 0, L = C->GetCount(); J < L; ++J)
             Note(C->GetEntity(J));
+        Walk(C);
       }
+      ModelWalked = true;
     }
   }
   for (int32_t I = 0, N = GetCADImage()->GetLayoutsCount(); I < N; ++I)
@@ -112,7 +137,7 @@ void TkvCADtoDWG::SeparateSharedHandles() {
   FBlocklessDimensions.clear();
   FMadeDimensionBlocks.clear();
   // The controls may have taken the handles of the document's tables.
-  TkvDWGHandleSet Seen;
+  TkvHandleSet Seen;
   Seen.SetDense(Doc->GetMaxHandle());
   for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
     Seen.Insert(FCreatedElements.GetElement(I).Handle);
@@ -133,10 +158,11 @@ void TkvCADtoDWG::SeparateSharedHandles() {
     for (TkvDXFEntity* B : *Blocks) {
       Visit(B);
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        PrefetchEntity(B, I + 8);
         TkvDXFEntity* E = B->GetEntity(I);
         Visit(E);
         if (E && (E->GetEntType() & 0x7F) == ceDimension)
-          if (auto* D = dynamic_cast<TkvDXFDimension*>(E); D && !D->GetBlock())
+          if (auto* D = EntityCast<TkvDXFDimension>(E); D && !D->GetBlock())
             FBlocklessDimensions.push_back(D);
         // Attributes and vertices.
         if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
@@ -147,7 +173,7 @@ void TkvCADtoDWG::SeparateSharedHandles() {
   // Every one of them is a record; the writer adds a few of its own.
   FWrittenHandles.SetDense(Doc->GetMaxHandle());
   FObjectsMap.Reserve(Objects + size_t(FCreatedElements.Count()) + 1024);
-  FSections[8].reserve(Objects * 96 + 65536);
+  ReserveLarge(FSections[8], Objects * 96 + 65536);
 }
 
 void TkvCADtoDWG::WriteObjectsSection() {
@@ -193,13 +219,13 @@ void TkvCADtoDWG::PrepareTableEntries() {
   }
   if (TkvDXFGroup* G = Doc->GetSection(csStyles))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFStyle*>(E)) FStyleEntries.push_back(E);
+      if (EntityCast<TkvDXFStyle>(E)) FStyleEntries.push_back(E);
   // Line types.
   FLineTypeEntries.clear();
   FByLayer = FByBlock = nullptr;
   if (TkvDXFGroup* G = Doc->GetSection(csLTypes))
     for (TkvDXFEntity* E : *G) {
-      if (!dynamic_cast<TkvDXFLineType*>(E)) continue;
+      if (!EntityCast<TkvDXFLineType>(E)) continue;
       const std::string N = E->GetName();
       if (Utf8SameText(N, "BYLAYER") && !FByLayer)
         FByLayer = E;
@@ -222,7 +248,7 @@ void TkvCADtoDWG::PrepareTableEntries() {
   FLayerEntries.clear();
   if (TkvDXFGroup* G = Doc->GetSection(csLayers))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFLayer*>(E) && !IsRedlineName(E->GetName())) FLayerEntries.push_back(E);
+      if (EntityCast<TkvDXFLayer>(E) && !IsRedlineName(E->GetName())) FLayerEntries.push_back(E);
   auto Zero = std::find_if(FLayerEntries.begin(), FLayerEntries.end(),
                            [](TkvDXFEntity* E) { return E->GetName() == "0"; });
   if (Zero == FLayerEntries.end()) {
@@ -245,7 +271,7 @@ void TkvCADtoDWG::PrepareTableEntries() {
   }
   if (TkvDXFGroup* G = Doc->GetSection(csDimStyles))
     for (TkvDXFEntity* E : *G)
-      if (dynamic_cast<TkvDXFDimensionStyle*>(E)) FDimStyleEntries.push_back(E);
+      if (EntityCast<TkvDXFDimensionStyle>(E)) FDimStyleEntries.push_back(E);
 }
 
 uint64_t TkvCADtoDWG::LineTypeHandleByName(const std::string& AName) {
@@ -414,6 +440,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   // with their layouts: readers walk a block's entities from these two handles.
   uint64_t FirstEnt = 0, LastEnt = 0;
   for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+    PrefetchEntity(B, I + 8);
     TkvDXFEntity* E = B->GetEntity(I);
     if (!E) continue;
     const uint64_t First = HandleOf(E, true, true);

@@ -50,7 +50,7 @@ std::string TkvCADtoDXF::ConvertBlockName(const std::string& AName) const {
 // ---- group lines ----
 
 void TkvCADtoDXF::WriteBuffer(const void* ABuffer, size_t ACount) {
-  if (ACount > 0) FStream->Write(ABuffer, int64_t(ACount));
+  FStream->Put(ABuffer, ACount);
 }
 
 void TkvCADtoDXF::WriteBytes(std::string_view AData) {
@@ -78,6 +78,14 @@ namespace {
 
 // "%3d" and CR LF.
 size_t FormatCode(char* ABuf, int32_t ACode) {
+  if (ACode >= 0 && ACode < 1000) {
+    ABuf[0] = ACode >= 100 ? char('0' + ACode / 100) : ' ';
+    ABuf[1] = ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ';
+    ABuf[2] = char('0' + ACode % 10);
+    ABuf[3] = '\r';
+    ABuf[4] = '\n';
+    return 5;
+  }
   char Digits[16];
   auto R = std::to_chars(Digits, Digits + sizeof Digits, ACode);
   const size_t N = size_t(R.ptr - Digits);
@@ -92,6 +100,31 @@ size_t FormatCode(char* ABuf, int32_t ACode) {
 }
 
 } // namespace
+
+size_t MicroUnitsToChars(double AValue, char* ABuf) {
+  const double A = std::fabs(AValue);
+  if (!(A >= 1e-4 && A < 1e9)) return 0;
+  const uint64_t M = uint64_t(A * 1e6 + 0.5);
+  // The decimal text of M millionths reads back as the value: below 1e9 no other number of
+  // millionths lies within an ulp of it, and more digits are never shorter, so that text is the
+  // shortest one, the one FloatToChars gives.
+  if (double(M) / 1e6 != A) return 0;
+  size_t At = 0;
+  if (AValue < 0) ABuf[At++] = '-';
+  At = size_t(std::to_chars(ABuf + At, ABuf + At + 12, M / 1000000).ptr - ABuf);
+  if (uint32_t F = uint32_t(M % 1000000)) {
+    int Digits = 6;
+    while (F % 10 == 0) {
+      F /= 10;
+      --Digits;
+    }
+    ABuf[At++] = '.';
+    for (int K = Digits - 1; K >= 0; --K, F /= 10)
+      ABuf[At + size_t(K)] = char('0' + F % 10);
+    At += size_t(Digits);
+  }
+  return At;
+}
 
 void TkvCADtoDXF::WriteLine(std::string_view ALine) {
   WriteText(ALine);
@@ -111,7 +144,9 @@ void TkvCADtoDXF::WriteCode(int32_t ACode) {
 
 void TkvCADtoDXF::WriteFloat(int32_t ACode, double AValue) {
   char Buf[FloatTextMax];
-  WriteGroup(ACode, std::string_view(Buf, FloatToChars(AValue, '.', Buf)));
+  size_t N = MicroUnitsToChars(AValue, Buf);
+  if (N == 0) N = FloatToChars(AValue, '.', Buf);
+  WriteGroup(ACode, std::string_view(Buf, N));
 }
 
 void TkvCADtoDXF::WriteInt(int32_t ACode, int32_t AValue) {
@@ -143,16 +178,15 @@ void TkvCADtoDXF::WriteEntityHandle(const TkvDXFEntity* AEntity, int32_t ACode,
   uint64_t H = AEntity ? AEntity->GetHandle() : 0;
   // A handle the file holds already (a document may carry duplicates) would make two objects
   // one: the second gets a new handle.
-  if (H == 0 || !FWrittenHandles.insert(H).second) H = GetNextHandle();
+  if (H == 0 || !FWrittenHandles.Insert(H)) H = GetNextHandle();
   WriteHandle(ACode, H);
   if (GetVersion() >= acR2000 && AOwnerHandle != 0) WriteHandle(330, AOwnerHandle);
 }
 
 void TkvCADtoDXF::WriteSubclass(std::string_view AName) {
   if (GetVersion() < acR14) return;
-  std::string S = "AcDb";
-  S += AName;
-  WriteStr(100, S);
+  WriteBuffer("100\r\nAcDb", 9);
+  WriteLine(AName);
 }
 
 void TkvCADtoDXF::BeginSection(std::string_view AName) {
@@ -223,7 +257,7 @@ void TkvCADtoDXF::WriteLineWeight(double W) {
 uint64_t TkvCADtoDXF::HandleOf(const TkvDXFEntity* AObject) {
   if (!AObject) return 0;
   uint64_t H = AObject->GetHandle();
-  if (auto* B = dynamic_cast<const TkvDXFBlock*>(AObject)) {
+  if (auto* B = EntityCast<TkvDXFBlock>(AObject)) {
     TkvDXFEntity* R = FindBlockRecord(const_cast<TkvDXFBlock*>(B), B->GetName());
     if (!R) R = MakeBlockRecord(const_cast<TkvDXFBlock*>(B), B->GetName());
     if (R) H = R->GetHandle();
@@ -243,7 +277,9 @@ void TkvCADtoDXF::ExportToStream(TStream& S) {
     FPaperMode = false;
   });
   FBlockRecordsListExported.clear();
-  FWrittenHandles.clear();
+  FWrittenHandles.Clear();
+  FWrittenHandles.SetDense(GetConverter()->GetMaxHandle());
+  FLayerNames.clear();
   FOleFrameId = 0;
   FCodePage = uint32_t(GetConverter()->GetCodePage());
   if (FCodePage == 0) FCodePage = uint32_t(GetLocaleAnsiCodePage());
@@ -290,11 +326,11 @@ void TkvCADtoDXF::CollectExportNames() {
   FContentOleByImage = false;
   auto Ole = [this](TkvDXFEntity* E) {
     if (FContentOleByImage || GetVersion() < acR13) return;
-    if (auto* I = dynamic_cast<TkvDXFImageEnt*>(E); I && (E->GetEntType() & 0x7F) == ceImageEnt) {
+    if (auto* I = EntityCast<TkvDXFImageEnt>(E); I && (E->GetEntType() & 0x7F) == ceImageEnt) {
       StampImageExportInfo(I);
       const TPicture* P = I->GetPicture();
       FContentOleByImage = P && P->GetGraphic() && GetImageExportMode(I) == 1;
-    } else if (dynamic_cast<TkvCADFill*>(E)) {
+    } else if (EntityCast<TkvCADFill>(E)) {
       // A fill becomes a definition-less image lying straight.
       FContentOleByImage = GetExportImageFileIndex() < 0 || GetConverImageToOLE();
     }
@@ -315,6 +351,7 @@ void TkvCADtoDXF::CollectExportNames() {
     for (TkvDXFEntity* B : *Blocks) {
       if (!GetXDataAppName().empty()) Note(B);
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+        PrefetchEntity(B, I + 8);
         TkvDXFEntity* E = B->GetEntity(I);
         if (!E) continue;
         Note(E);

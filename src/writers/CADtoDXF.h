@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "foundation/kvConstsRecords.h"
 #include "model/kvFieldTable.h"
 #include "writers/kvDirectExport.h"
+#include "writers/kvHandleSet.h"
 
 class TBufferedStream;
 class TkvCADExtendedData;
@@ -24,6 +26,11 @@ class TkvDXFLayout;
 class TkvDXFOle2Frame;
 class TkvDXFPlotSettings;
 class TkvDXFPolyline;
+
+// FloatToChars's text of a value that is a whole number of millionths from 1e-4 to 1e9 in
+// magnitude (what most drawings hold), found without a search for the shortest digits; 0 (no
+// text) for other values. ABuf takes up to 17 characters.
+size_t MicroUnitsToChars(double AValue, char* ABuf);
 
 class TkvCADtoDXF : public TkvCADDirectExport {
   KV_EXPORT_CLASS(TkvCADtoDXF)
@@ -140,7 +147,7 @@ private:
   bool WriteTable(TkvDXFEntity* AEntity);
   bool WriteMLine(TkvDXFEntity* AEntity);
   bool WriteLeader(TkvDXFEntity* AEntity);
-  std::string LayerNameOf(const TkvDXFEntity* AEntity) const;
+  const std::string& LayerNameOf(const TkvDXFEntity* AEntity);
   // The name a block is written under in this export.
   std::string BlockNameOf(const TkvDXFBlock* ABlock) const;
   // What an export learns before it writes: the names of the blocks and the applications of
@@ -153,7 +160,9 @@ private:
   std::map<std::string, TkvEntityPtr<TkvDXFBlock>> FBlockList;
   std::unordered_set<const TkvDXFEntity*> FBlockRecordsListExported;
   // The document handles written in this export.
-  std::unordered_set<uint64_t> FWrittenHandles;
+  TkvHandleSet FWrittenHandles;
+  // Layer names as written, by layer, for this export.
+  std::unordered_map<const TkvDXFEntity*, std::string> FLayerNames;
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;

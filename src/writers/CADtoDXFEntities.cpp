@@ -138,9 +138,11 @@ bool IsPenLineKind(int32_t AKind) {
 
 } // namespace
 
-std::string TkvCADtoDXF::LayerNameOf(const TkvDXFEntity* AEntity) const {
+const std::string& TkvCADtoDXF::LayerNameOf(const TkvDXFEntity* AEntity) {
   const TkvDXFLayer* L = AEntity ? AEntity->GetLayer() : nullptr;
-  return L ? CorrectName(L->GetName()) : std::string("0");
+  auto [It, New] = FLayerNames.try_emplace(L);
+  if (New) It->second = L ? CorrectName(L->GetName()) : std::string("0");
+  return It->second;
 }
 
 void TkvCADtoDXF::WriteColor(const TkvColorCAD& AColor, bool AVisible) {
@@ -261,8 +263,10 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
   FPaperMode = ALayout != GetCADImage()->GetLayout(0);
   TkvDXFBlock* B = ALayout->GetPaperSpaceBlock();
   if (B)
-    for (int32_t I = 0, N = B->GetCount(); I < N; ++I)
+    for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
+      PrefetchEntity(B, I + 8);
       ExportEntity(B->GetEntity(I), nullptr, false);
+    }
   if (FPaperMode && !FHasViewPortWindow) {
     TkvEntityPtr<TkvDXFViewport> V = CreatePaperSpaceViewport(ALayout, 0);
     ExportEntity(V.get(), nullptr, true);
@@ -315,7 +319,7 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
   if (GetVersion() < acR13 && IsR13Kind(AKind)) return false;
   switch (AKind) {
   case cePoint: {
-    auto* P = dynamic_cast<TkvDXFPoint*>(AEntity);
+    auto* P = EntityCast<TkvDXFPoint>(AEntity);
     if (!P) return false;
     WriteCommon(P);
     WriteThickness(P->GetZThick());
@@ -324,7 +328,7 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
     return true;
   }
   case ceLine: {
-    auto* L = dynamic_cast<TkvDXFLine*>(AEntity);
+    auto* L = EntityCast<TkvDXFLine>(AEntity);
     if (!L) return false;
     WriteCommon(L);
     WriteThickness(L->GetZThick());
@@ -336,7 +340,7 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
   case ceSolid:
   case ceTrace:
   case ce3dFace: {
-    auto* S = dynamic_cast<TkvDXFSolid*>(AEntity);
+    auto* S = EntityCast<TkvDXFSolid>(AEntity);
     if (!S) return false;
     WriteCommon(S);
     if (AKind != ce3dFace) WriteThickness(S->GetZThick());
@@ -352,13 +356,13 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
   }
   case ceCircle:
   case ceArc: {
-    auto* C = dynamic_cast<TkvDXFCircle*>(AEntity);
+    auto* C = EntityCast<TkvDXFCircle>(AEntity);
     if (!C) return false;
     WriteCommon(C);
     WriteThickness(C->GetZThick());
     WritePoint(10, C->GetPoint());
     WriteFloat(40, C->GetRadius());
-    if (auto* A = dynamic_cast<TkvDXFArc*>(C); A && AKind == ceArc) {
+    if (auto* A = EntityCast<TkvDXFArc>(C); A && AKind == ceArc) {
       WriteSubclass("Arc");
       WriteFloat(50, A->GetStartAngle());
       WriteFloat(51, A->GetEndAngle());
@@ -366,7 +370,7 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
     return true;
   }
   case ceEllipse: {
-    auto* E = dynamic_cast<TkvDXFEllipse*>(AEntity);
+    auto* E = EntityCast<TkvDXFEllipse>(AEntity);
     if (!E) return false;
     if (GetVersion() < acR13) return WritePolylineFamily(E, AKind);
     WriteCommon(E);
@@ -460,7 +464,7 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoi
   WriteCommonAs(AEntity, "POLYLINE", "3dPolyline");
   WriteInt(66, 1);
   WritePoint(10, {0, 0, 0});
-  if (auto* P = dynamic_cast<TkvDXFPenLine*>(AEntity)) WriteThickness(P->GetZThick());
+  if (auto* P = EntityCast<TkvDXFPenLine>(AEntity)) WriteThickness(P->GetZThick());
   WriteInt(70, AFlags | 8);
   for (int32_t I = 0; I < ACount; ++I) {
     WriteStr(0, "VERTEX");
@@ -511,9 +515,9 @@ void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& AL
 }
 
 bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
-  auto* Base = dynamic_cast<TkvCADBasePolyline*>(AEntity);
+  auto* Base = EntityCast<TkvCADBasePolyline>(AEntity);
   if (!Base) return false;
-  auto* Poly = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  auto* Poly = EntityCast<TkvDXFPolyline>(AEntity);
   const int32_t Vertices = Poly ? Poly->VertexCount() : 0;
   if (Vertices == 0 && Base->PointCount() == 0) return false;
   if (AKind == ceLWPolyline && GetVersion() < acR14) AKind = cePolyline;
@@ -579,7 +583,7 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
 // ---- splines and leaders ----
 
 bool TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity) {
-  auto* S = dynamic_cast<TkvDXFSpline*>(AEntity);
+  auto* S = EntityCast<TkvDXFSpline>(AEntity);
   if (!S) return false;
   if (GetVersion() < acR13) return WritePolylineFamily(S, ceSpline);
   WriteCommonAs(S, "SPLINE", "Spline");
@@ -615,7 +619,7 @@ bool TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity) {
-  auto* L = dynamic_cast<TkvDXFLeader*>(AEntity);
+  auto* L = EntityCast<TkvDXFLeader>(AEntity);
   if (!L) return false;
   WriteCommon(L);
   const TkvDXFDimensionStyle* Style = L->GetDimStyle();

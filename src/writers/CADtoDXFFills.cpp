@@ -60,7 +60,7 @@ TkvColorCAD IndexColorCAD(uint32_t AIndex) {
 // ---- images ----
 
 bool TkvCADtoDXF::WriteImageChoice(TkvDXFEntity* AEntity) {
-  auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  auto* I = EntityCast<TkvDXFImageEnt>(AEntity);
   if (!I) return false;
   StampImageExportInfo(I);
   switch (GetImageExportMode(I)) {
@@ -78,9 +78,9 @@ bool TkvCADtoDXF::WriteImageChoice(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity) {
-  auto* W = dynamic_cast<TkvCADWipeout*>(AEntity);
+  auto* W = EntityCast<TkvCADWipeout>(AEntity);
   if (!W) return false;
-  auto* I = dynamic_cast<TkvDXFImageEnt*>(W);
+  auto* I = EntityCast<TkvDXFImageEnt>(W);
   {
     // A picture in a side file shows its own colours; the frame is drawn in colour 7.
     std::unique_ptr<TColorScope> Color;
@@ -141,15 +141,15 @@ bool TkvCADtoDXF::WriteOleFrame(TkvDXFOle2Frame* AFrame) {
 // ---- hatches ----
 
 bool TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity, int32_t AKind) {
-  if (auto* F = dynamic_cast<TkvCADFill*>(AEntity)) {
+  if (auto* F = EntityCast<TkvCADFill>(AEntity)) {
     TkvEntityPtr<TkvDXFImageEnt> Image = F->ConvertToImageEnt(GetConverter());
     return Image && WriteImageChoice(Image.get());
   }
-  auto* P = dynamic_cast<TkvCADPolyPolygon*>(AEntity);
+  auto* P = EntityCast<TkvCADPolyPolygon>(AEntity);
   if (!P) return false;
-  auto* Curves = dynamic_cast<TkvCADCurvePolygon*>(P);
-  auto* Gradient = dynamic_cast<TkvCADGradientPolygon*>(P);
-  auto* Hatch = dynamic_cast<TkvCADHatch*>(P);
+  auto* Curves = EntityCast<TkvCADCurvePolygon>(P);
+  auto* Gradient = EntityCast<TkvCADGradientPolygon>(P);
+  auto* Hatch = EntityCast<TkvCADHatch>(P);
   const bool MPolygon = AKind == ceMPolygon;
   const bool HasGradient = IsGradientFill(P);
   {
@@ -322,7 +322,7 @@ bool TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity, int32_t AKind) {
 }
 
 bool TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity) {
-  auto* F = dynamic_cast<TkvFlatEntity*>(AEntity);
+  auto* F = EntityCast<TkvFlatEntity>(AEntity);
   if (!F) return false;
   const TkvIntegerList& Counts = F->GetCounts();
   int32_t At = 0, Point = 0;
@@ -362,7 +362,7 @@ bool TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity) {
 // ---- tables and multilines ----
 
 bool TkvCADtoDXF::WriteTable(TkvDXFEntity* AEntity) {
-  auto* T = dynamic_cast<TkvDXFAcadTable*>(AEntity);
+  auto* T = EntityCast<TkvDXFAcadTable>(AEntity);
   if (!T) return false;
   TkvDXFAcadTableStyle* Style = T->GetStyle();
   // Before R13 a table is the reference of its block that it is drawn as.
@@ -423,7 +423,7 @@ bool TkvCADtoDXF::WriteTable(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity) {
-  auto* M = dynamic_cast<TkvCADMLine*>(AEntity);
+  auto* M = EntityCast<TkvCADMLine>(AEntity);
   if (!M) return false;
   WriteStr(0, "MLINE");
   WriteEntityHandle(M, 5, 0);

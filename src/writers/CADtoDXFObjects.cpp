@@ -60,10 +60,10 @@ void TkvCADtoDXF::WritePlotSettingsBody(const TkvDXFPlotSettings* APlot, bool AM
 }
 
 void TkvCADtoDXF::WriteImageDef(TkvDXFEntity* ADef, uint64_t AOwner, const TkvDXFEntity* AImage) {
-  auto* D = dynamic_cast<TkvDXFImageDef*>(ADef);
+  auto* D = EntityCast<TkvDXFImageDef>(ADef);
   if (!D) return;
   const TPicture* Picture = D->GetPicture();
-  if (auto* I = dynamic_cast<const TkvDXFImageEnt*>(AImage)) Picture = I->GetPicture();
+  if (auto* I = EntityCast<TkvDXFImageEnt>(AImage)) Picture = I->GetPicture();
   const TGraphic* G = Picture ? Picture->GetGraphic() : nullptr;
   WriteStr(0, "IMAGEDEF");
   WriteEntityHandle(D, 5, AOwner);
@@ -131,7 +131,7 @@ void TkvCADtoDXF::ExportObjects() {
       WriteHandle(350, HandleOf(S));
     }
     for (TkvDXFEntity* E : *MLStyles) {
-      auto* S = dynamic_cast<TkvMLineStyle*>(E);
+      auto* S = EntityCast<TkvMLineStyle>(E);
       if (!S) continue;
       WriteStr(0, "MLINESTYLE");
       WriteHandle(5, HandleOf(S));
@@ -182,7 +182,7 @@ void TkvCADtoDXF::ExportObjects() {
       WriteHandle(350, HandleOf(S));
     }
     for (TkvDXFEntity* E : *TableStyles) {
-      auto* S = dynamic_cast<TkvDXFAcadTableStyle*>(E);
+      auto* S = EntityCast<TkvDXFAcadTableStyle>(E);
       if (!S) continue;
       WriteStr(0, "TABLESTYLE");
       WriteHandle(5, HandleOf(S));
@@ -251,7 +251,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   // Raster variables.
   if (RasterVars) {
-    auto* V = dynamic_cast<TkvCADRasterVariables*>(Raster);
+    auto* V = EntityCast<TkvCADRasterVariables>(Raster);
     WriteStr(0, "RASTERVARIABLES");
     WriteHandle(5, RasterVars);
     WriteHandle(330, Root);
@@ -280,7 +280,7 @@ void TkvCADtoDXF::ExportObjects() {
       WriteStr(3, "OLEFRAME");
       WriteHandle(350, H);
       Var(H, "0");
-    } else if (auto* D = dynamic_cast<TkvDXFDictionaryVar*>(Ole)) {
+    } else if (auto* D = EntityCast<TkvDXFDictionaryVar>(Ole)) {
       WriteStr(3, "OLEFRAME");
       WriteHandle(350, HandleOf(D));
       Var(HandleOf(D), D->GetValue());
@@ -297,7 +297,7 @@ void TkvCADtoDXF::ExportObjects() {
         WriteHandle(350, HandleOf(P));
       }
     for (int32_t I = 0; I < Plots->GetCount(); ++I) {
-      auto* P = dynamic_cast<TkvDXFPlotSettings*>(Plots->GetEntity(I));
+      auto* P = EntityCast<TkvDXFPlotSettings>(Plots->GetEntity(I));
       if (!P) continue;
       WriteStr(0, "PLOTSETTINGS");
       WriteHandle(5, HandleOf(P));
@@ -333,7 +333,7 @@ void TkvCADtoDXF::OleFramesCreated(int32_t AValue) {
   FContentOleByImage = true;
   TkvDXFGroup* Objects = GetConverter()->GetSection(csObjects);
   TkvDXFEntity* Variables = Objects ? Objects->FindEntByName("AcDbVariableDictionary") : nullptr;
-  if (auto* V = dynamic_cast<TkvDXFDictionaryVar*>(Variables ? Variables->FindEntByName("OLEFRAME")
-                                                             : nullptr))
+  if (auto* V = EntityCast<TkvDXFDictionaryVar>(Variables ? Variables->FindEntByName("OLEFRAME")
+                                                          : nullptr))
     V->SetValue(std::to_string(AValue));
 }

@@ -136,7 +136,7 @@ void TkvCADtoDXF::ExportStyles() {
   }
   if (Styles)
     for (TkvDXFEntity* E : *Styles) {
-      auto* S = dynamic_cast<TkvDXFStyle*>(E);
+      auto* S = EntityCast<TkvDXFStyle>(E);
       if (!S) continue;
       const std::string Name = (S->GetFlags() & 1) ? std::string() : CorrectName(S->GetName());
       WriteTableEntryHeader(S, "STYLE", "TextStyleTableRecord", Name,
@@ -163,7 +163,7 @@ void TkvCADtoDXF::ExportLineTypes() {
     HasByLayer = HasByLayer || SameText(Name, "BYLAYER");
     WriteTableEntryHeader(AType, "LTYPE", "LinetypeTableRecord", Name,
                           NameFlags(AType ? AType->GetFlags() : 0, Name));
-    auto* T = dynamic_cast<TkvDXFLineType*>(AType);
+    auto* T = EntityCast<TkvDXFLineType>(AType);
     double Length = 0;
     WriteStr(3, GetLineTypeDescription(T, Length));
     WriteInt(72, 65);
@@ -193,7 +193,7 @@ void TkvCADtoDXF::ExportLineTypes() {
   if (Continuous) Entry(Continuous, Continuous->GetName());
   if (Types)
     for (TkvDXFEntity* E : *Types)
-      if (E != Continuous && dynamic_cast<TkvDXFLineType*>(E)) Entry(E, E->GetName());
+      if (E != Continuous && EntityCast<TkvDXFLineType>(E)) Entry(E, E->GetName());
   if (!HasByBlock) Entry(nullptr, "ByBlock");
   if (!HasByLayer) Entry(nullptr, "ByLayer");
   EndTable();
@@ -213,7 +213,7 @@ void TkvCADtoDXF::ExportLayers() {
   }
   if (Layers)
     for (TkvDXFEntity* E : *Layers) {
-      auto* L = dynamic_cast<TkvDXFLayer*>(E);
+      auto* L = EntityCast<TkvDXFLayer>(E);
       if (!L) continue;
       const std::string Name = CorrectName(L->GetName());
       if (IsRedlineName(Name)) continue;
@@ -331,7 +331,7 @@ void TkvCADtoDXF::ExportDimStyles() {
   }
   if (Styles)
     for (TkvDXFEntity* E : *Styles) {
-      auto* S = dynamic_cast<TkvDXFDimensionStyle*>(E);
+      auto* S = EntityCast<TkvDXFDimensionStyle>(E);
       if (!S) continue;
       WriteTableEntryHeader(S, "DIMSTYLE", "DimStyleTableRecord", S->GetName(), S->GetFlags(), 105);
       WriteDimStyleVariables(S);

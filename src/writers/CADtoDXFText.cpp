@@ -38,7 +38,7 @@ std::string TkvCADtoDXF::BlockNameOf(const TkvDXFBlock* ABlock) const {
 }
 
 bool TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity) {
-  auto* I = dynamic_cast<TkvDXFInsert*>(AEntity);
+  auto* I = EntityCast<TkvDXFInsert>(AEntity);
   TkvDXFBlock* B = I ? I->GetBlock() : nullptr;
   if (!B || IsRedlineName(B->GetName())) return false;
   WriteCommon(I);
@@ -63,7 +63,7 @@ bool TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity) {
     WriteExtrusion(I->GetExtrusion());
     if (!GetXDataAppName().empty()) WriteExtData(I);
   }
-  if (auto* M = dynamic_cast<TkvCADMInsert*>(I)) {
+  if (auto* M = EntityCast<TkvCADMInsert>(I)) {
     WriteInt(70, M->GetNumCols());
     WriteInt(71, M->GetNumRows());
     WriteFloat(44, M->GetColSpacing());
@@ -78,7 +78,7 @@ bool TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity) {
-  auto* D = dynamic_cast<TkvDXFDimension*>(AEntity);
+  auto* D = EntityCast<TkvDXFDimension>(AEntity);
   TkvDXFBlock* B = D ? D->GetBlock() : nullptr;
   if (!B) return false;
   WriteCommon(D);
@@ -127,13 +127,13 @@ bool TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity, int32_t AKind) {
-  auto* T = dynamic_cast<TkvDXFText*>(AEntity);
+  auto* T = EntityCast<TkvDXFText>(AEntity);
   if (!T) return false;
   WriteCommon(T);
   WritePoint(10, T->GetPoint());
   WriteFloat(40, T->GetHeight());
   if (AKind == ceShape) {
-    auto* S = dynamic_cast<TkvDXFShape*>(T);
+    auto* S = EntityCast<TkvDXFShape>(T);
     WriteStr(2, S ? S->GetShapeName() : std::string());
     WriteFloat(50, T->GetRotation());
     WriteFloat(41, T->GetScale());
@@ -154,7 +154,7 @@ bool TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity, int32_t AKind) {
     WriteSubclass("Text");
     WriteInt(73, T->GetVAlign());
   } else {
-    auto* A = dynamic_cast<TkvDXFAttdef*>(T);
+    auto* A = EntityCast<TkvDXFAttdef>(T);
     if (AKind == ceAttrib) {
       WriteSubclass("Attribute");
     } else {
@@ -178,10 +178,10 @@ bool TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity, int32_t AKind) {
 }
 
 bool TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity) {
-  auto* M = dynamic_cast<TkvDXFMText*>(AEntity);
+  auto* M = EntityCast<TkvDXFMText>(AEntity);
   if (!M) return false;
   WriteCommon(M);
-  if (auto* T = dynamic_cast<TkvDXFTolerance*>(M)) {
+  if (auto* T = EntityCast<TkvDXFTolerance>(M)) {
     const TkvDXFDimensionStyle* S = T->GetDimStyle();
     WriteStr(3, S ? S->GetName() : std::string());
     WritePoint(10, T->GetPoint());
@@ -222,7 +222,7 @@ bool TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity) {
 }
 
 bool TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity) {
-  auto* V = dynamic_cast<TkvDXFViewport*>(AEntity);
+  auto* V = EntityCast<TkvDXFViewport>(AEntity);
   if (!V) return false;
   if (V->GetThisID() == 1) FHasViewPortWindow = true;
   WriteCommon(V);

@@ -3,6 +3,7 @@
 // block at a time. A write the stream takes short raises EWriteError, so that a full disk never
 // passes for a finished file.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/Streams.h"
@@ -26,8 +27,15 @@ public:
 
   // The fast path of the writers: one byte, or a short run, into the buffer.
   void PutByte(uint8_t B) {
-    if (FBufPtr == FBufSize) Flush();
+    if (FBufPtr == FBufSize || FReading) Flush();
     FBuffer[FBufPtr++] = B;
+  }
+  void Put(const void* ABuffer, size_t ACount) {
+    if (!FReading && ACount <= size_t(FBufSize - FBufPtr)) {
+      std::memcpy(FBuffer.get() + FBufPtr, ABuffer, ACount);
+      FBufPtr += int32_t(ACount);
+    } else
+      Write(ABuffer, int64_t(ACount));
   }
 
 private:

@@ -1,6 +1,7 @@
 #include "writers/kvDWGBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,18 @@ uint64_t DoubleBits(double AValue) {
   uint64_t U;
   std::memcpy(&U, &AValue, 8);
   return U;
+}
+
+uint64_t LoadBigEndian(const uint8_t* P) {
+  uint64_t V;
+  std::memcpy(&V, P, 8);
+  if constexpr (std::endian::native == std::endian::little) V = __builtin_bswap64(V);
+  return V;
+}
+
+void StoreBigEndian(uint8_t* P, uint64_t V) {
+  if constexpr (std::endian::native == std::endian::little) V = __builtin_bswap64(V);
+  std::memcpy(P, &V, 8);
 }
 
 int SignificantBytes(uint64_t AValue) {
@@ -76,6 +89,14 @@ TkvDWGBits TkvDWGBits::CreateFromMemoryAndSentinel(std::span<const uint8_t> ADat
 void TkvDWGBits::Clear() {
   FAllocBlock = 250;
   FData.assign(FAllocBlock, 0);
+  FByte = 0;
+  FBit = 0;
+  FBitSize = 0;
+}
+
+void TkvDWGBits::Reset() {
+  // Bytes past the end are zero (the last byte's padding is written out): those written go back.
+  std::memset(FData.data(), 0, std::min(FData.size(), size_t(Size()) + 8));
   FByte = 0;
   FBit = 0;
   FBitSize = 0;
@@ -158,6 +179,19 @@ void TkvDWGBits::Grow(size_t ABytes) {
 
 int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
   const int64_t End = Position() + AWidth;
+  if (AWidth > 0 && AWidth <= 56) {
+    // The eight bytes from the cursor's as one big-endian word: the bits merged in one step.
+    Grow(size_t(FByte) + 8);
+    uint8_t* D = FData.data() + FByte;
+    const int Shift = 64 - FBit - AWidth;
+    const uint64_t Mask = ((uint64_t(1) << AWidth) - 1) << Shift;
+    StoreBigEndian(D, (LoadBigEndian(D) & ~Mask) | ((AValue << Shift) & Mask));
+    const int Bit = FBit + AWidth;
+    FByte += uint32_t(Bit >> 3);
+    FBit = uint8_t(Bit & 7);
+    if (End > FBitSize) FBitSize = End;
+    return AWidth;
+  }
   Grow(size_t((End + 7) / 8) + 1);
   // A byte's worth at most per step: the bits left in the current byte, or what remains.
   for (int Left = AWidth; Left > 0;) {
@@ -181,6 +215,20 @@ int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
 
 int TkvDWGBits::WriteByteRun(const uint8_t* ABytes, size_t ACount) {
   if (ACount == 0) return 0;
+  if (FBit != 0 && ACount <= 8) {
+    // Short runs (the RS, RL and RD values) as at most two merges of whole words.
+    const size_t First = ACount > 4 ? 4 : ACount;
+    uint64_t V = 0;
+    for (size_t I = 0; I < First; ++I)
+      V = V << 8 | ABytes[I];
+    WriteBits(V, int(First * 8));
+    if (First == ACount) return int(ACount * 8);
+    V = 0;
+    for (size_t I = First; I < ACount; ++I)
+      V = V << 8 | ABytes[I];
+    WriteBits(V, int((ACount - First) * 8));
+    return int(ACount * 8);
+  }
   const int64_t End = Position() + int64_t(ACount) * 8;
   Grow(size_t((End + 7) / 8) + 1);
   uint8_t* D = FData.data() + FByte;

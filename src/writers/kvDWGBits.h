@@ -49,6 +49,8 @@ public:
 
   // ---- housekeeping
   void Clear();
+  // Empty again, keeping the buffer: for a stream that serves one record after another.
+  void Reset();
   bool Eof() const { return Position() >= FBitSize; }
   void GotoFirstBit() { SetPosition(0); }
   void GotoLastBit() { SetPosition(FBitSize); }

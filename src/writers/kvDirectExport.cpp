@@ -299,7 +299,7 @@ void TkvCADDirectExport::GetImageVectors(const TkvDXFImageEnt* AImage, TFPoint& 
   AU = AImage->GetUVector();
   AV = AImage->GetVVector();
   ASize = AImage->GetSize();
-  auto* E = dynamic_cast<const TkvDXFImageDefExport*>(AImage->GetImageDefExport());
+  auto* E = EntityCast<TkvDXFImageDefExport>(AImage->GetImageDefExport());
   if (!E) return;
   const TFPoint S = AImage->GetSize();
   ASize = E->GetImageSize();

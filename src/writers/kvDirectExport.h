@@ -99,6 +99,16 @@ using TkvImageCallback = std::function<bool(TkvDXFEntity* AEntity, PkvDirectExpo
 using TkvEnumBlockProc = std::function<void(TkvDXFBlock* ABlock, const std::string& AName,
                                             int32_t ALayoutIndex, int32_t AParam)>;
 
+// Asks for the memory of AOwner's entity at AIndex (when there is one) ahead of a walk that gets
+// there soon: walks over every entity of a large drawing wait on memory more than they work.
+inline void PrefetchEntity(const TkvDXFEntity* AOwner, int32_t AIndex) {
+  if (AIndex < AOwner->GetCount())
+    if (const TkvDXFEntity* E = AOwner->GetEntity(AIndex)) {
+      __builtin_prefetch(E);
+      __builtin_prefetch(reinterpret_cast<const char*>(E) + 64);
+    }
+}
+
 class TkvCADDirectExport : public TkvCADExport {
 public:
   ~TkvCADDirectExport() override;
@@ -108,6 +118,11 @@ public:
   // Version, title, author, keywords and subject of the record.
   void ApplyParams(const TkvExportParams& AExportParams) override;
   TkvDXFConverter* GetConverter() const override;
+  // The check of every record: no message text made unless it is raised.
+  void RaiseIf(bool ACondition, const char* AMsg) const {
+    if (ACondition) RaiseExport(AMsg);
+  }
+  using TkvCADExport::RaiseIf;
 
   // ---- settings ----
   bool GetConverImageToOLE() const { return FConverImageToOLE; }

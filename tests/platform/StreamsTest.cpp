@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,40 @@ TYPED_TEST(ContainerStreams, WritePastTheEndFillsTheGapAndExtremeSeeksSaturate) 
   EXPECT_THROW(s.WriteBuffer(&c, 1), EWriteError);
   EXPECT_EQ(s.GetSize(), 3);
   EXPECT_EQ(s.Read(&c, 1), 0);
+}
+
+// Past a few megabytes a memory stream moves to larger blocks in big steps, and a single write
+// may leap past them all: every byte stays where it was written.
+TEST(Streams, LargeMemoryStreamsKeepEveryByte) {
+  TMemoryStream S;
+  std::vector<uint8_t> Chunk(1 << 20);
+  int64_t Written = 0;
+  for (int I = 0; Written < (int64_t(40) << 20); ++I) {
+    const size_t N = size_t(1000 + I * 7919 % Chunk.size());
+    for (size_t K = 0; K < N; ++K)
+      Chunk[K] = uint8_t((Written + int64_t(K)) * 131 >> 3);
+    S.WriteBuffer(Chunk.data(), int64_t(N));
+    Written += int64_t(N);
+  }
+  ASSERT_EQ(S.GetSize(), Written);
+  const uint8_t* M = S.GetMemoryView();
+  int64_t Wrong = 0;
+  for (int64_t K = 0; K < Written; ++K)
+    Wrong += M[K] != uint8_t(K * 131 >> 3);
+  EXPECT_EQ(Wrong, 0);
+  TMemoryStream L;
+  L.WriteBuffer(Chunk.data(), int64_t(Chunk.size()));
+  const std::vector<uint8_t> Leap(size_t(40) << 20, 0x5A);
+  L.WriteBuffer(Leap.data(), int64_t(Leap.size()));
+  ASSERT_EQ(L.GetSize(), int64_t(Chunk.size() + Leap.size()));
+  EXPECT_TRUE(std::equal(Chunk.begin(), Chunk.end(), L.GetMemoryView()));
+  EXPECT_EQ(std::count(L.GetMemoryView() + Chunk.size(), L.GetMemoryView() + L.GetSize(), 0x5A),
+            int64_t(Leap.size()));
+  // A buffer reserved for large pages keeps what it held.
+  std::vector<uint8_t> V{1, 2, 3};
+  ReserveLarge(V, size_t(8) << 20);
+  EXPECT_GE(V.capacity(), size_t(8) << 20);
+  EXPECT_EQ(V, (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(Streams, FileStreamMapsEmptyAndLargeFiles) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,68 @@ TEST(DWGBits, SeekInsertAndUpdate) {
   Whole.WriteBit(true);
   Whole.WriteBitsFrom(Part);
   EXPECT_EQ(BitsOf(Whole), "111");
+}
+
+// Values of any width land at any bit offset with the bits around them kept, as a bit-by-bit
+// reference puts them; a stream reset for the next record leaves no bit of the last one behind.
+TEST(DWGBits, EveryWidthAtEveryOffsetAndAResetStream) {
+  std::mt19937_64 Random(11);
+  for (int Offset = 0; Offset < 8; ++Offset)
+    for (int Width = 1; Width <= 64; ++Width) {
+      std::vector<uint8_t> Before(16);
+      for (uint8_t& B : Before)
+        B = uint8_t(Random());
+      const uint64_t Value = Random();
+      std::vector<uint8_t> Expected = Before;
+      for (int K = 0; K < Width; ++K) {
+        const int At = Offset + K;
+        const bool Bit = (Value >> (Width - 1 - K)) & 1;
+        Expected[size_t(At / 8)] = uint8_t((Expected[size_t(At / 8)] & ~(0x80 >> (At % 8))) |
+                                           (Bit ? 0x80 >> (At % 8) : 0));
+      }
+      TkvDWGBits B = TkvDWGBits::CreateFromMemory(Before);
+      B.SetPosition(Offset);
+      if (Width % 8 == 0 && Width <= 32) {
+        // Whole bytes go little-endian: the value's bytes reversed make the same bit string.
+        uint32_t LE = 0;
+        for (int K = 0; K < Width / 8; ++K)
+          LE |= uint32_t(uint8_t(Value >> (Width - 8 - 8 * K))) << (8 * K);
+        if (Width == 8) B.WriteRC(uint8_t(LE));
+        if (Width == 16) B.WriteRS(uint16_t(LE));
+        if (Width == 32) B.WriteRL(LE);
+        if (Width == 24) {
+          B.WriteRS(uint16_t(LE));
+          B.WriteRC(uint8_t(LE >> 16));
+        }
+      } else if (Width == 64) {
+        uint64_t LE = 0;
+        for (int K = 0; K < 8; ++K)
+          LE |= uint64_t(uint8_t(Value >> (56 - 8 * K))) << (8 * K);
+        double D;
+        std::memcpy(&D, &LE, 8);
+        B.WriteRD(D);
+      } else {
+        for (int K = 0; K < Width; ++K)
+          B.WriteBit(bool((Value >> (Width - 1 - K)) & 1));
+      }
+      EXPECT_EQ(B.Position(), Offset + Width);
+      ASSERT_EQ(std::vector<uint8_t>(B.Bytes().begin(), B.Bytes().end()), Expected)
+          << "offset " << Offset << " width " << Width;
+    }
+  TkvDWGBits R;
+  for (int I = 0; I < 700; ++I)
+    R.WriteRC(0xFF);
+  R.WriteBB(3);
+  R.Reset();
+  EXPECT_EQ(R.Size(), 0u);
+  R.WriteBB(1);
+  R.WriteBit(true);
+  ASSERT_EQ(R.Size(), 1u);
+  EXPECT_EQ(R.Bytes()[0], 0x60);
+  for (int I = 0; I < 700; ++I)
+    R.WriteRC(0);
+  EXPECT_TRUE(
+      std::all_of(R.Bytes().begin() + 1, R.Bytes().end(), [](uint8_t B) { return B == 0; }));
 }
 
 TEST(DWGBits, RecordsAndSentinelsAreChecked) {
