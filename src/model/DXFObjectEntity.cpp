@@ -1,5 +1,8 @@
 #include "model/DXFObjectEntity.h"
 
+#include <cmath>
+#include <utility>
+
 #include "model/DXFContainers.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLinks.h"
@@ -13,7 +16,12 @@ TkvDXFObjectEntity::TkvDXFObjectEntity() = default;
 
 TkvDXFObjectEntity::~TkvDXFObjectEntity() {
   // Free runs ClearGroup first; this only covers a group left by a failed construction.
-  if (FGroup) FGroup->Free();
+  if (FExtra && FExtra->Group) FExtra->Group->Free();
+}
+
+TkvEntityExtra& TkvDXFObjectEntity::MakeExtra() {
+  if (!FExtra) FExtra = std::make_unique<TkvEntityExtra>();
+  return *FExtra;
 }
 
 TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const {
@@ -21,9 +29,8 @@ TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const {
 }
 
 void TkvDXFObjectEntity::ClearGroup() {
-  if (!FGroup) return;
-  TkvDXFGroup* G = FGroup;
-  FGroup = nullptr;
+  if (!FExtra || !FExtra->Group) return;
+  TkvDXFGroup* G = std::exchange(FExtra->Group, nullptr);
   std::vector<TkvDXFEntity*> Members;
   if (IsGroupOwner())
     for (TkvDXFEntity* E : *G)
@@ -37,23 +44,24 @@ void TkvDXFObjectEntity::ClearGroup() {
 bool TkvDXFObjectEntity::CreateGroup(TkvDXFConverter* AConverter) {
   if (!IsGroupNeeded()) return false;
   ClearGroup();
-  FGroup = NewEntity<TkvDXFGroup>();
+  MakeExtra().Group = NewEntity<TkvDXFGroup>();
   return FillGroup(AConverter);
 }
 
 bool TkvDXFObjectEntity::FillGroup(TkvDXFConverter* AConverter) {
-  if (!FGroup) return false;
-  if (FGroup->GetCount() > 0) return true;
+  TkvDXFGroup* Group = GetGroup();
+  if (!Group) return false;
+  if (Group->GetCount() > 0) return true;
   for (int32_t I = 0, N = GetCount(); I < N; ++I) {
     TkvDXFEntity* E = GetEntity(I);
     if (E && E->GetEntType() != ceEntity && (E->GetHandle() != 0 || !E->IsHandleRequired()))
-      FGroup->AddUnowned(E);
+      Group->AddUnowned(E);
   }
-  return FGroup->GetCount() > 0;
+  return Group->GetCount() > 0;
 }
 
 TkvDXFEntity* TkvDXFObjectEntity::GetLayerRef() const {
-  return FLayerItem ? FLayerItem->GetItem() : nullptr;
+  return FLayer.Get();
 }
 
 TkvDXFLayer* TkvDXFObjectEntity::GetLayer() const {
@@ -62,19 +70,20 @@ TkvDXFLayer* TkvDXFObjectEntity::GetLayer() const {
 }
 
 void TkvDXFObjectEntity::SetLayer(TkvDXFEntity* Value) {
-  if (!FLayerItem) return;
+  if (FOwnedDataFreed) return;
   if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFLayer>(Value)) return;
-  FLayerItem->SetItem(Value);
+  FLayer.Set(Value);
 }
 
 void TkvDXFObjectEntity::ReleaseLinks() {
   TkvDXFEntity::ReleaseLinks();
-  if (FLayerItem) FLayerItem->SetItem(nullptr);
+  FLayer.Set(nullptr);
 }
 
 void TkvDXFObjectEntity::FreeOwnedData() {
   TkvDXFEntity::FreeOwnedData();
-  FLayerItem.reset();
+  FOwnedDataFreed = true;
+  FLayer.Set(nullptr);
 }
 
 void TkvDXFObjectEntity::ResolveLinks(TkvDXFConverter* AConverter) {
@@ -119,13 +128,19 @@ void TkvDXFObjectEntity::AssignEntity(const TkvDXFEntity* Source) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFObjectEntityColor, TkvDXFObjectEntity)
 
-TkvDXFObjectEntityColor::TkvDXFObjectEntityColor() {
-  FColor.Color = 256;
+void TkvDXFObjectEntityColor::SetColorCAD(const TkvColorCAD& Value) {
+  FColor = Value.Color;
+  FColorActive = Value.Active;
+  if (!Value.AlbumString.empty())
+    MakeExtra().ColorAlbum = Value.AlbumString;
+  else if (TkvEntityExtra* X = Extra())
+    X->ColorAlbum.clear();
 }
 
 void TkvDXFObjectEntityColor::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFObjectEntity::AssignEntity(Source);
-  if (dynamic_cast<const TkvDXFObjectEntityColor*>(Source)) FColor = Source->GetColorCAD();
+  if (dynamic_cast<const TkvDXFObjectEntityColor*>(Source))
+    TkvDXFObjectEntityColor::SetColorCAD(Source->GetColorCAD());
 }
 
 // ---- TkvDXFPenEntity ----
@@ -133,7 +148,11 @@ void TkvDXFObjectEntityColor::AssignEntity(const TkvDXFEntity* Source) {
 KV_ENTITY_CLASS_IMPL(TkvDXFPenEntity, TkvDXFObjectEntityColor)
 
 void TkvDXFPenEntity::SetLineTypeScale(double Value) {
-  FLineTypeScale = std::abs(Value);
+  const double Scale = std::abs(Value);
+  if (Scale != 1.0)
+    MakeExtra().LineTypeScale = Scale;
+  else if (TkvEntityExtra* X = Extra())
+    X->LineTypeScale = Scale;
 }
 
 bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const {
@@ -154,7 +173,7 @@ TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() = default;
 TkvDXFObjectEntityLineType::~TkvDXFObjectEntityLineType() = default;
 
 TkvDXFEntity* TkvDXFObjectEntityLineType::GetLineTypeRef() const {
-  return FLineTypeItem ? FLineTypeItem->GetItem() : nullptr;
+  return FLineType.Get();
 }
 
 TkvDXFLineType* TkvDXFObjectEntityLineType::GetLineType() const {
@@ -163,9 +182,9 @@ TkvDXFLineType* TkvDXFObjectEntityLineType::GetLineType() const {
 }
 
 void TkvDXFObjectEntityLineType::SetLineType(TkvDXFEntity* Value) {
-  if (!FLineTypeItem) return;
+  if (OwnedDataFreed()) return;
   if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFLineType>(Value)) return;
-  FLineTypeItem->SetItem(Value);
+  FLineType.Set(Value);
 }
 
 TkvLines* TkvDXFObjectEntityLineType::GetLines() const {
@@ -190,12 +209,12 @@ void TkvDXFObjectEntityLineType::ResolveLinks(TkvDXFConverter* AConverter) {
 
 void TkvDXFObjectEntityLineType::ReleaseLinks() {
   TkvDXFPenEntity::ReleaseLinks();
-  if (FLineTypeItem) FLineTypeItem->SetItem(nullptr);
+  FLineType.Set(nullptr);
 }
 
 void TkvDXFObjectEntityLineType::FreeOwnedData() {
   TkvDXFPenEntity::FreeOwnedData();
-  FLineTypeItem.reset();
+  FLineType.Set(nullptr);
 }
 
 void TkvDXFObjectEntityLineType::AssignEntity(const TkvDXFEntity* Source) {

@@ -2,10 +2,24 @@
 // The bases between the root entity and every drawable entity and container: binding to a
 // document, handle, layer, flags and pen style; colour; line-type scale; line type.
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <string>
 
 #include "model/DXFEntity.h"
 #include "model/DXFTableItems.h"
+
+// What few entities set, kept out of line so that an entity without any of it carries one null
+// pointer: the substitute group, the colour's book name, a line-type scale other than 1, a
+// thickness, an extrusion, and a solid's cached object-coordinate matrix.
+struct TkvEntityExtra {
+  TkvDXFGroup* Group = nullptr; // owned by the entity; freed by ClearGroup
+  std::string ColorAlbum;
+  double LineTypeScale = 1.0;
+  double ZThick = 0;
+  TFPoint Extrusion = DefaultExtrusion; // valid while HasExtrusion
+  bool HasExtrusion = false;
+  std::unique_ptr<TFMatrix> OCSMatrix;
+};
 
 class TkvDXFObjectEntity : public TkvDXFEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntity)
@@ -20,7 +34,7 @@ public:
   bool CreateGroup(TkvDXFConverter* AConverter) override;
   // Fills the substitute group for writers; descendants that generate entities override it.
   virtual bool FillGroup(TkvDXFConverter* AConverter);
-  TkvDXFGroup* GetGroup() const override { return FGroup; }
+  TkvDXFGroup* GetGroup() const override { return FExtra ? FExtra->Group : nullptr; }
   uint8_t GetInternalFlags() const override { return FInternalFlags; }
   void SetInternalFlags(uint8_t Value) override { FInternalFlags = Value; }
   uint64_t GetHandle() const override { return FHandle; }
@@ -51,42 +65,58 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
 
 protected:
+  const TkvEntityExtra* Extra() const { return FExtra.get(); }
+  TkvEntityExtra* Extra() { return FExtra.get(); }
+  // The block for the caches of const operations.
+  TkvEntityExtra* CacheExtra() const { return FExtra.get(); }
+  // The extra block, made on first use.
+  TkvEntityExtra& MakeExtra();
+  // True once FreeOwnedData ran: the layer and line type are no longer taken.
+  bool OwnedDataFreed() const { return FOwnedDataFreed; }
+
   TkvDXFConverter* FConverter = nullptr;
 
 private:
-  TkvDXFGroup* FGroup = nullptr; // owned; freed by ClearGroup
   uint64_t FHandle = 0;
-  // In place rather than on the heap: one allocation fewer per entity.
-  std::optional<TkvTableItem> FLayerItem{std::in_place};
-  uint8_t FInternalFlags = 0;
+  TkvTableRef FLayer;
+  std::unique_ptr<TkvEntityExtra> FExtra;
   int32_t FFlag = 0;
   uint16_t FPenStyle = 0;
+  uint8_t FInternalFlags = 0;
+  bool FOwnedDataFreed = false;
 };
 
 class TkvDXFObjectEntityColor : public TkvDXFObjectEntity {
   KV_ENTITY_CLASS(TkvDXFObjectEntityColor)
 public:
   KV_ENTITY_XML_FORM
-  TkvDXFObjectEntityColor();
-  TkvColorCAD GetColorCAD() const override { return FColor; }
-  void SetColorCAD(const TkvColorCAD& Value) override { FColor = Value; }
+  TkvColorCAD GetColorCAD() const override {
+    TkvColorCAD C;
+    C.Active = FColorActive;
+    C.Color = FColor;
+    if (const TkvEntityExtra* X = Extra()) C.AlbumString = X->ColorAlbum;
+    return C;
+  }
+  void SetColorCAD(const TkvColorCAD& Value) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 
 private:
-  TkvColorCAD FColor;
+  // The colour without its book name (that is in the extra block).
+  uint32_t FColor = 256;
+  TkvActiveColor FColorActive = acIndexColor;
 };
 
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {
   KV_ENTITY_CLASS(TkvDXFPenEntity)
 public:
   KV_ENTITY_XML_FORM
-  double GetLineTypeScale() const override { return FLineTypeScale; }
+  double GetLineTypeScale() const override {
+    const TkvEntityExtra* X = Extra();
+    return X ? X->LineTypeScale : 1.0;
+  }
   void SetLineTypeScale(double Value) override;
   bool IsOnePixelOptimisationValid() const override;
   void AssignEntity(const TkvDXFEntity* Source) override;
-
-private:
-  double FLineTypeScale = 1.0;
 };
 
 class TkvDXFObjectEntityLineType : public TkvDXFPenEntity {
@@ -106,5 +136,5 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
 
 private:
-  std::optional<TkvTableItem> FLineTypeItem{std::in_place};
+  TkvTableRef FLineType;
 };

@@ -1,5 +1,7 @@
 #include "model/DXFTableItems.h"
 
+#include <utility>
+
 #include "foundation/kvNumberTextEdit.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -34,17 +36,30 @@ TkvTableItem::~TkvTableItem() {
 }
 
 void TkvTableItem::ReleaseItem() {
-  TkvDXFEntity* Old = FItem;
-  FItem = nullptr;
-  if (TkvOwneredItem* H = GetOwneredItem(Old))
-    if (H->ObjRelease() <= 0 && !H->GetOwner()) Old->Free();
+  TkvTableRef::Release(std::exchange(FItem, nullptr));
 }
 
 void TkvTableItem::SetItem(TkvDXFEntity* Value) {
   if (Value == FItem) return;
   ReleaseItem();
   FItem = Value;
-  if (TkvOwneredItem* H = GetOwneredItem(Value)) H->ObjAddRef();
+  TkvTableRef::Hold(Value);
+}
+
+void TkvTableRef::Hold(TkvDXFEntity* AItem) {
+  if (TkvOwneredItem* H = TkvTableItem::GetOwneredItem(AItem)) H->ObjAddRef();
+}
+
+void TkvTableRef::Release(TkvDXFEntity* AItem) {
+  if (TkvOwneredItem* H = TkvTableItem::GetOwneredItem(AItem))
+    if (H->ObjRelease() <= 0 && !H->GetOwner()) AItem->Free();
+}
+
+void TkvTableRef::Set(TkvDXFEntity* Value) {
+  if (Value == FItem) return;
+  Release(std::exchange(FItem, nullptr));
+  FItem = Value;
+  Hold(Value);
 }
 
 void TkvStyleItem::SetItem(TkvDXFEntity* Value) {

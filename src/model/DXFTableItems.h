@@ -66,6 +66,27 @@ protected:
   TkvDXFEntity* FItem = nullptr;
 };
 
+// The counting of TkvTableItem in one pointer, without notification or a virtual table: the
+// layer and line type that every entity holds.
+class TkvTableRef {
+public:
+  TkvTableRef() = default;
+  ~TkvTableRef() { Set(nullptr); }
+  TkvTableRef(const TkvTableRef&) = delete;
+  TkvTableRef& operator=(const TkvTableRef&) = delete;
+
+  TkvDXFEntity* Get() const { return FItem; }
+  // Releases the old item (freeing it when that was its last reference and it has no owner),
+  // then holds Value.
+  void Set(TkvDXFEntity* Value);
+  // The counting steps of a holder: one reference more on AItem, one less (freeing it as Set says).
+  static void Hold(TkvDXFEntity* AItem);
+  static void Release(TkvDXFEntity* AItem);
+
+private:
+  TkvDXFEntity* FItem = nullptr;
+};
+
 // A counted reference that announces every change of its target.
 class TkvStyleItem : public TkvTableItem {
 public:

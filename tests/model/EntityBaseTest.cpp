@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "foundation/kvColors.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFObjectEntity.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Line.h"
+#include "model/entities/Solid.h"
 #include "model/kvEntitySupportObjects.h"
 
 TEST(EntityBase, FreshObjectDefaults) {
@@ -164,6 +169,74 @@ TEST(EntityBase, CloneCopiesHandleAssignDoesNot) {
   EXPECT_EQ(B->GetLineTypeScale(), 2.5);
   B->Clone(A.get());
   EXPECT_EQ(B->GetHandle(), 0x42u);
+}
+
+// The colour's book name, a line-type scale, a thickness and an extrusion are kept out of the
+// object: each must read back as set, go back to its default, and follow AssignEntity.
+TEST(EntityBase, RarelySetFieldsReadBackResetAndAssign) {
+  TkvColorCAD Book;
+  Book.Active = acRGBColor;
+  Book.Color = 0x102030;
+  Book.AlbumString = "RAL CLASSIC$RAL 1000";
+  const TFPoint Down{0, 0, -1};
+  auto Set = MakeEntity<TkvDXFSolid>();
+  Set->SetColorCAD(Book);
+  Set->SetLineTypeScale(-2.5);
+  Set->SetZThick(-0.0);
+  Set->SetExtrusion(Down);
+  auto Check = [&](const TkvDXFSolid* E, const char* What) {
+    EXPECT_EQ(E->GetColorCAD(), Book) << What;
+    EXPECT_EQ(E->GetLineTypeScale(), 2.5) << What;
+    EXPECT_TRUE(std::signbit(E->GetZThick())) << What;
+    EXPECT_TRUE(E->HasExtrusion()) << What;
+    EXPECT_EQ(E->GetExtrusion(), Down) << What;
+  };
+  Check(Set.get(), "set");
+  auto Copy = MakeEntity<TkvDXFSolid>();
+  Copy->AssignEntity(Set.get());
+  Check(Copy.get(), "assigned");
+
+  // Defaults set again, or assigned from a fresh object, leave nothing of the old values.
+  auto CheckDefaults = [](const TkvDXFSolid* E, const char* What) {
+    EXPECT_EQ(E->GetColorCAD(), IndexToColorCAD(256)) << What;
+    EXPECT_EQ(E->GetLineTypeScale(), 1.0) << What;
+    EXPECT_EQ(E->GetZThick(), 0.0) << What;
+    EXPECT_FALSE(std::signbit(E->GetZThick())) << What;
+    EXPECT_FALSE(E->HasExtrusion()) << What;
+    EXPECT_EQ(E->GetExtrusion(), DefaultExtrusion) << What;
+  };
+  auto Fresh = MakeEntity<TkvDXFSolid>();
+  CheckDefaults(Fresh.get(), "fresh");
+  Copy->AssignEntity(Fresh.get());
+  CheckDefaults(Copy.get(), "assigned from a fresh one");
+  Set->SetColorCAD(IndexToColorCAD(256));
+  Set->SetLineTypeScale(1.0);
+  Set->SetZThick(0.0);
+  Set->SetExtrusion(DefaultExtrusion);
+  CheckDefaults(Set.get(), "defaults set");
+}
+
+// A solid caches its object-coordinate matrix: the cache follows every change of the extrusion.
+TEST(EntityBase, SolidMatrixFollowsTheExtrusion) {
+  const TFPoint X{1, 0, 0}, Y{0, 1, 0};
+  auto S = MakeEntity<TkvDXFSolid>();
+  TFMatrix M;
+  S->GetOCSMatrix(M);
+  EXPECT_EQ(M, IdentityMatrix);
+  S->SetExtrusion(X);
+  S->GetOCSMatrix(M);
+  EXPECT_EQ(M, ExtrusionToMatrix(X));
+  S->SetExtrusion(Y);
+  S->GetOCSMatrix(M);
+  EXPECT_EQ(M, ExtrusionToMatrix(Y));
+  auto Other = MakeEntity<TkvDXFSolid>();
+  Other->SetExtrusion(X);
+  S->AssignEntity(Other.get());
+  S->GetOCSMatrix(M);
+  EXPECT_EQ(M, ExtrusionToMatrix(X));
+  S->SetExtrusion(DefaultExtrusion);
+  S->GetOCSMatrix(M);
+  EXPECT_EQ(M, IdentityMatrix);
 }
 
 TEST(EntityBase, RemoveEntityRemovesEveryOccurrenceAndStops) {

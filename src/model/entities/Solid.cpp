@@ -57,13 +57,23 @@ void TkvDXFSolid::GetOCSMatrix(TFMatrix& M) const {
     M = IdentityMatrix;
     return;
   }
-  if (!FMatrix) FMatrix = std::make_unique<TFMatrix>(ExtrusionToMatrix(GetExtrusion()));
-  M = *FMatrix;
+  // The matrix is cached beside the extrusion, in the extra block that holds it.
+  TkvEntityExtra* X = CacheExtra();
+  if (!X) {
+    M = ExtrusionToMatrix(GetExtrusion());
+    return;
+  }
+  if (!X->OCSMatrix) X->OCSMatrix = std::make_unique<TFMatrix>(ExtrusionToMatrix(GetExtrusion()));
+  M = *X->OCSMatrix;
+}
+
+void TkvDXFSolid::ForgetOCSMatrix() {
+  if (TkvEntityExtra* X = Extra()) X->OCSMatrix.reset();
 }
 
 void TkvDXFSolid::SetExtrusion(const TFPoint& Value) {
   TkvDXFLine::SetExtrusion(Value);
-  FMatrix.reset();
+  ForgetOCSMatrix();
 }
 
 void TkvDXFSolid::AssignEntity(const TkvDXFEntity* Source) {
@@ -71,13 +81,13 @@ void TkvDXFSolid::AssignEntity(const TkvDXFEntity* Source) {
   if (auto S = dynamic_cast<const TkvDXFSolid*>(Source)) {
     FPoint2 = S->FPoint2;
     FPoint3 = S->FPoint3;
-    FMatrix.reset();
+    ForgetOCSMatrix();
   }
 }
 
 void TkvDXFSolid::FreeOwnedData() {
   TkvDXFLine::FreeOwnedData();
-  FMatrix.reset();
+  ForgetOCSMatrix();
 }
 
 TFRect TkvDXFSolid::BoxOf(bool AExtruding) const {

@@ -2,7 +2,6 @@
 // SOLID, and the base of TRACE and 3DFACE: four corners Point, Point1, Point2, Point3 in the
 // object coordinates of the extrusion. The walk hands the renderer the matrix that maps them.
 #include <array>
-#include <memory>
 
 #include "model/entities/Line.h"
 
@@ -36,7 +35,7 @@ public:
 
 private:
   TFRect BoxOf(bool AExtruding) const;
+  void ForgetOCSMatrix();
   TFPoint FPoint2;
   TFPoint FPoint3;
-  mutable std::unique_ptr<TFMatrix> FMatrix; // cache of the object-coordinate matrix
 };

@@ -19,16 +19,18 @@ void TkvDXFCustomVertex::AssignEntity(const TkvDXFEntity* Source) {
 
 void TkvDXFPenLine::SetExtrusion(const TFPoint& Value) {
   if (IsEqualFPoints(Value, DefaultExtrusion, 1e-9)) {
-    FExtrusion.reset();
+    if (TkvEntityExtra* X = Extra()) X->HasExtrusion = false;
     return;
   }
-  if (!FExtrusion) FExtrusion = std::make_unique<TFPoint>();
-  *FExtrusion = Value;
+  TkvEntityExtra& X = MakeExtra();
+  X.Extrusion = Value;
+  X.HasExtrusion = true;
 }
 
 TFPoint TkvDXFPenLine::DoExtrusion(const TFPoint& P) const {
   TFPoint R = P;
-  if (FExtrusion) OCSToWCS(R, *FExtrusion);
+  const TkvEntityExtra* X = Extra();
+  if (X && X->HasExtrusion) OCSToWCS(R, X->Extrusion);
   return R;
 }
 
@@ -45,18 +47,30 @@ void TkvDXFPenLine::SetLWeight(int32_t Value) {
   if (FLineWeight == -1.0) FLineWeight = Value / 100.0;
 }
 
+void TkvDXFPenLine::SetZThick(double Value) {
+  // A negative zero is kept as set.
+  if (Value != 0 || std::signbit(Value))
+    MakeExtra().ZThick = Value;
+  else if (TkvEntityExtra* X = Extra())
+    X->ZThick = Value;
+}
+
 void TkvDXFPenLine::FreeOwnedData() {
   TkvDXFCustomVertex::FreeOwnedData();
-  FExtrusion.reset();
+  if (TkvEntityExtra* X = Extra()) X->HasExtrusion = false;
 }
 
 void TkvDXFPenLine::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFCustomVertex::AssignEntity(Source);
   if (auto S = dynamic_cast<const TkvDXFPenLine*>(Source)) {
-    FZThick = S->FZThick;
-    if (S->FExtrusion)
-      FExtrusion = std::make_unique<TFPoint>(*S->FExtrusion);
-    else
-      FExtrusion.reset();
+    SetZThick(S->GetZThick());
+    const TkvEntityExtra* SX = S->Extra();
+    if (SX && SX->HasExtrusion) {
+      TkvEntityExtra& X = MakeExtra();
+      X.Extrusion = SX->Extrusion;
+      X.HasExtrusion = true;
+    } else if (TkvEntityExtra* X = Extra()) {
+      X->HasExtrusion = false;
+    }
   }
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The one-point base of point-placed entities, and the pen line: a point-based entity with an
 // extrusion direction, a line weight and a thickness.
-#include <memory>
-
 #include "model/DXFObjectEntity.h"
 
 class TkvDXFCustomVertex : public TkvDXFObjectEntityLineType {
@@ -23,12 +21,18 @@ class TkvDXFPenLine : public TkvDXFCustomVertex {
   KV_ENTITY_CLASS(TkvDXFPenLine)
 public:
   KV_ENTITY_XML_FORM
-  TFPoint GetExtrusion() const override { return FExtrusion ? *FExtrusion : DefaultExtrusion; }
+  TFPoint GetExtrusion() const override {
+    const TkvEntityExtra* X = Extra();
+    return X && X->HasExtrusion ? X->Extrusion : DefaultExtrusion;
+  }
   // (0, 0, 1) within 1e-9 drops the stored direction.
   void SetExtrusion(const TFPoint& Value) override;
   // Moves the point from object to world coordinates; lines and points keep theirs.
   virtual void ApplyExtrusion();
-  virtual bool HasExtrusion() const { return FExtrusion != nullptr; }
+  virtual bool HasExtrusion() const {
+    const TkvEntityExtra* X = Extra();
+    return X && X->HasExtrusion;
+  }
   void Loaded(TkvDXFConverter* AConverter) override;
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double Value) override { FLineWeight = Value; }
@@ -36,8 +40,11 @@ public:
   void SetLWeight(int32_t Value) override;
   // The line width of the writers' pens, not the thickness.
   double GetThickness() const override { return FLineWeight; }
-  double GetZThick() const { return FZThick; }
-  void SetZThick(double Value) { FZThick = Value; }
+  double GetZThick() const {
+    const TkvEntityExtra* X = Extra();
+    return X ? X->ZThick : 0;
+  }
+  void SetZThick(double Value);
   void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 
@@ -46,7 +53,5 @@ protected:
   TFPoint DoExtrusion(const TFPoint& P) const;
 
 private:
-  std::unique_ptr<TFPoint> FExtrusion;
   double FLineWeight = -1.0;
-  double FZThick = 0;
 };
