@@ -1,6 +1,8 @@
 // Writing a large drawing through the drawing-route writers: the generated drawing of 300k
 // entities loaded once, then the SVG and the PDF writer's save of its model into memory timed
-// alone, with the size of the output.
+// alone, with the size of the output. The SVG is also written into a counting destination (the
+// writer's own time) and into a file beside the build (the page cache, as a user's save).
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,21 @@ public:
 
 private:
   int64_t FSize = 0;
+};
+
+// A file in the bench's data folder, removed after the write.
+class TBenchFile : public TFileStream {
+public:
+  TBenchFile() : TFileStream(Path().string(), TFileMode::fmCreate) {}
+  ~TBenchFile() override {
+    std::error_code Ignored;
+    std::filesystem::remove(Path(), Ignored);
+  }
+
+private:
+  static std::filesystem::path Path() {
+    return std::filesystem::path(KV_BENCH_DATA_DIR) / "export_write.out";
+  }
 };
 
 template <class W, class TDestination> void Write(benchmark::State& State, TkvCADImage& APicture) {
@@ -58,6 +75,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(
       (Name + "/svg_counted").c_str(),
       [P](benchmark::State& S) { Write<TkvDEVezOZO, TByteCounter>(S, *P); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(2.0);
+  benchmark::RegisterBenchmark((Name + "/svg_file").c_str(),
+                               [P](benchmark::State& S) { Write<TkvDEVezOZO, TBenchFile>(S, *P); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(2.0);
