@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "export/DXFExport.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
