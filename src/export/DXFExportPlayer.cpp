@@ -160,6 +160,9 @@ TkvMetafile::TkvMetafile(TkvDXFExport* AOwner)
     : FOwner(AOwner), FDfltPen(std::make_shared<TkvPen>(0, 0, PS_SOLID)),
       FDfltBrush(std::make_shared<TkvBrush>(0, hsSolid)) {
   FPen = FDfltPen;
+  // A device context starts with the white brush: a metafile that fills before it selects a
+  // brush fills in white (a page, a wipeout).
+  SelectObject(emf::StockObjectFlag | emf::WHITE_BRUSH);
 }
 
 TkvMetafile::~TkvMetafile() = default;
@@ -914,10 +917,16 @@ void TkvMetafile::BeginPath() {
 }
 
 void TkvMetafile::CloseFigure() {
-  if (FIsConstructionPath && FPath) FPath->CloseFigure();
-  if (!FOwner || FOwner->Figures().empty()) return;
-  TkvExpDXFFigure* Last = FOwner->Figures().back().get();
-  if (typeid(*Last) != typeid(TkvExpDXFPolyline)) return;
+  TkvExpDXFFigure* Last = nullptr;
+  if (FIsConstructionPath && FPath) {
+    // In a path the figure closed is the path's own; the drawing's last figure was drawn before
+    // the path and stays as it is.
+    const auto& Figures = FPath->FigureList();
+    if (!Figures.empty() && !Figures.back().empty()) Last = Figures.back().back().get();
+    FPath->CloseFigure();
+  } else if (FOwner && !FOwner->Figures().empty())
+    Last = FOwner->Figures().back().get();
+  if (!Last || typeid(*Last) != typeid(TkvExpDXFPolyline)) return;
   auto* P = static_cast<TkvExpDXFPolyline*>(Last);
   if (P->PointCount() > 0) P->AppendFirstPoint();
 }

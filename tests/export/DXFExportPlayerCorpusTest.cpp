@@ -48,6 +48,7 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
   int Compared = 0;
   std::vector<std::string> Written;
   const TDeviceMetrics Screen = GetScreenMetrics();
+  std::ofstream Scores(Out / "iou.txt");
   for (const auto& File : Files) {
     const std::string Name = File.stem().string();
     int32_t W = 0, H = 0;
@@ -75,12 +76,19 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     Ours.SetAntialias(false);
     kvtest::DrawFigures(X, Ours);
     const kvtest::TInkScore Score = kvtest::InkIoU(Ours, Ref, 1);
-    // Glyphs filled in their pen's colour keep the fill alone, without the pen's one-pixel edge:
-    // a page of small texts loses that much ink.
-    const double Floor = Name == "mtext_complex_inline_codes" ? 0.85 : 0.9;
+    // A polygon filled with a brush of its pen's colour becomes the fill alone, without the
+    // pen's one-pixel edge: the glyphs of a page of texts a few pixels high are mostly that edge.
+    const double Floor = Name == "mtext_complex_inline_codes" ? 0.85 : 0.95;
     EXPECT_GE(Score.IoU, Floor) << "precision " << Score.Precision << " recall " << Score.Recall
                                 << " ink " << Score.OursInk << "/" << Score.RefInk << " figures "
                                 << X.Figures().size();
+    // That edge is all the figures lack: given back, every drawing is the metafile's.
+    TDC Edged(W, H);
+    Edged.SetAntialias(false);
+    kvtest::DrawFigures(X, Edged, true);
+    const kvtest::TInkScore EdgedScore = kvtest::InkIoU(Edged, Ref, 1);
+    EXPECT_GE(EdgedScore.IoU, 0.995) << "figures with the fills' edges: precision "
+                                     << EdgedScore.Precision << " recall " << EdgedScore.Recall;
     // The figures saved as a DXF file, read back by our reader and drawn in the same frame (the
     // figures' Y runs up from the top edge), show what the metafile shows.
     const std::filesystem::path Dxf = Out / (Name + ".dxf");
@@ -100,12 +108,21 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     const kvtest::TInkScore AsFigures = kvtest::InkIoU(*Back, Ours, 1);
     EXPECT_GE(AsFigures.IoU, 0.95) << "read back against the figures: precision "
                                    << AsFigures.Precision << " recall " << AsFigures.Recall;
-    // The page of tiny turned texts loses the pen's edge of its glyphs (above) and some pixels
-    // of glyphs narrower than their outlines' pixel steps.
-    const double BackFloor = Name == "mtext_complex_inline_codes" ? 0.8 : 0.9;
+    // The page of tiny turned texts loses the pen's edge of its glyphs (above); what is left of
+    // them are slivers whose edges run through pixel centres, where the renderer's region fill
+    // and the device context's polygon fill settle ties apart.
+    const double BackFloor = Name == "mtext_complex_inline_codes" ? 0.82 : 0.95;
     EXPECT_GE(BackScore.IoU, BackFloor)
         << "read back: precision " << BackScore.Precision << " recall " << BackScore.Recall;
-    if (Score.IoU < Floor || BackScore.IoU < BackFloor || AsFigures.IoU < 0.95) {
+    char Line[200];
+    std::snprintf(Line, sizeof Line,
+                  "%-32s figures %.4f  with edges %.4f  read back %.4f (precision %.4f recall "
+                  "%.4f)  as figures %.4f\n",
+                  Name.c_str(), Score.IoU, EdgedScore.IoU, BackScore.IoU, BackScore.Precision,
+                  BackScore.Recall, AsFigures.IoU);
+    Scores << Line;
+    if (Score.IoU < Floor || EdgedScore.IoU < 0.995 || BackScore.IoU < BackFloor ||
+        AsFigures.IoU < 0.95) {
       EXPECT_TRUE(Ours.SaveToPngFile((Out / (Name + "_figures.png")).string()));
       EXPECT_TRUE(Ref.SaveToPngFile((Out / (Name + "_emf.png")).string()));
       EXPECT_TRUE(Back->SaveToPngFile((Out / (Name + "_dxf.png")).string()));

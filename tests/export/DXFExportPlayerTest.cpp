@@ -215,6 +215,38 @@ TEST(DXFExportPlayer, FillsAndOutlinesOfPolygons) {
   }
 }
 
+// A device context starts with the white brush: a polygon drawn before any brush is selected is
+// filled in white and outlined with the black pen.
+TEST(DXFExportPlayer, FillsBeforeAnyBrushAreWhite) {
+  TEmf E;
+  E.Poly16(emf::POLYGON16, {{0, 0}, {10, 0}, {10, 10}});
+  TkvDXFExport X;
+  E.Play(X);
+  const auto Hatches = FiguresOf<TkvExpDXFHatch>(X);
+  ASSERT_EQ(Hatches.size(), 1u);
+  EXPECT_EQ(Hatches[0]->GetColor(), 0xFFFFFFu);
+  EXPECT_EQ(Hatches[0]->GetStyle(), hsSolid);
+  const auto Outlines = FiguresOf<TkvExpDXFPolyline>(X);
+  ASSERT_EQ(Outlines.size(), 1u);
+  EXPECT_EQ(Outlines[0]->GetColor(), 0u);
+}
+
+// A figure closed in a path is the path's own: the polyline drawn before the path stays open,
+// and the stroked outline gets its closing side.
+TEST(DXFExportPlayer, CloseFigureClosesThePathsFigure) {
+  TEmf E;
+  E.Poly16(emf::POLYLINE16, {{0, 0}, {10, 0}, {10, 10}});
+  E.Rec(emf::BEGINPATH, {}).Poly16(emf::POLYLINE16, {{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+  E.Rec(emf::CLOSEFIGURE, {}).Rec(emf::ENDPATH, {}).Rec(emf::STROKEPATH, {0, 0, 40, 10});
+  TkvDXFExport X;
+  E.Play(X);
+  const auto Lines = FiguresOf<TkvExpDXFPolyline>(X);
+  ASSERT_EQ(Lines.size(), 2u);
+  EXPECT_EQ(Lines[0]->Points().size(), 3u);
+  ASSERT_EQ(Lines[1]->Points().size(), 5u);
+  ExpectPoint(Lines[1]->Points().back(), 20, 0);
+}
+
 // Only the inside pieces of a polyline crossing the clip are drawn, as lines.
 TEST(DXFExportPlayer, ClippedPolyline) {
   TEmf E;

@@ -37,8 +37,10 @@ inline std::vector<TPoint> ArcPoints(const TFPoint& C, const TFPoint& M, double 
 }
 
 // The figures drawn with thin pens, fills solid; texts are left out (the pictures draw their
-// texts as outlines).
-inline void DrawFigures(const TkvDXFExport& X, TDC& DC) {
+// texts as outlines). With AEdgeFills a coloured fill also gets the thin edge of its colour that
+// the metafile's pen of that colour drew and the player leaves to the fill alone (white fills,
+// the wipeouts, are drawn without a pen).
+inline void DrawFigures(const TkvDXFExport& X, TDC& DC, bool AEdgeFills = false) {
   for (const auto& F : X.Figures()) {
     const TdxfExportData& D = F->Data();
     TPenSpec Pen;
@@ -48,9 +50,11 @@ inline void DrawFigures(const TkvDXFExport& X, TDC& DC) {
     std::vector<TPoint> L;
     if (auto* H = dynamic_cast<const TkvExpDXFHatch*>(F.get())) {
       DC.SetBrush(TBrushSpec::Solid(TColor(D.Color)));
-      TPenSpec NoPen;
-      NoPen.Style = PS_NULL;
-      DC.SetPen(NoPen);
+      if (!AEdgeFills || (D.Color & 0xFFFFFF) == 0xFFFFFF) {
+        TPenSpec NoPen;
+        NoPen.Style = PS_NULL;
+        DC.SetPen(NoPen);
+      }
       std::vector<TPoint> All;
       std::vector<int32_t> Counts;
       if (H->GetBoundaryType() == hbtCircle || H->GetBoundaryType() == hbtEllipse) {
