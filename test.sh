@@ -10,12 +10,6 @@ kv_install_missing_packages
 python3 tools/check_layers.py
 
 build_dir=${KV_BUILD_DIR:-build}
-# clang compiles the sanitizer build in a little over half the CPU time GCC takes (the same
-# checks: AddressSanitizer and UndefinedBehaviorSanitizer); CC and CXX choose another compiler.
-# A build folder keeps the compiler it was first configured with.
-if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
-  export CC=${CC:-clang} CXX=clang++
-fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON >/dev/null
 cmake --build "$build_dir" -- -k 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
