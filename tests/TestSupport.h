@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -53,6 +54,45 @@ CorpusFiles(std::string_view AFolder, std::initializer_list<std::string_view> AE
   std::sort(Files.begin(), Files.end());
   if (Files.empty()) ADD_FAILURE() << "no corpus files under " << Root;
   return Files;
+}
+
+// What a shell command writes to its standard output, and its exit status (-1 when it could not
+// be started).
+struct TCommandOutput {
+  std::string Text;
+  int Status = -1;
+};
+inline TCommandOutput RunCommand(const std::string& ACommand) {
+  TCommandOutput R;
+  FILE* Pipe = popen(ACommand.c_str(), "r");
+  if (!Pipe) return R;
+  char Buf[4096];
+  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
+    R.Text.append(Buf, N);
+  R.Status = pclose(Pipe);
+  return R;
+}
+
+// The peer's check of written DXF files (tests/writers/dxf_peer_check.py: python3-ezdxf's reader
+// and auditor), all files in one process: one JSON line a file, in their order. Records a failure
+// when the peer did not run.
+inline std::vector<std::string> DXFPeerCheck(const std::vector<std::string>& AFiles) {
+  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py";
+  for (const std::string& F : AFiles)
+    Command += " '" + F + "'";
+  const TCommandOutput Out = RunCommand(Command);
+  std::vector<std::string> Lines;
+  if (Out.Status != 0) {
+    ADD_FAILURE() << "python3-ezdxf did not run: " << Out.Text;
+    return Lines;
+  }
+  for (size_t At = 0; At < Out.Text.size();) {
+    size_t End = Out.Text.find('\n', At);
+    if (End == std::string::npos) End = Out.Text.size();
+    if (End > At) Lines.push_back(Out.Text.substr(At, End - At));
+    At = End + 1;
+  }
+  return Lines;
 }
 
 // Sets an environment variable (nullptr: unsets it) for the life of the scope and puts back what

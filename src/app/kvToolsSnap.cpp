@@ -331,7 +331,7 @@ TSnapData TSnapControl::GetMouseCoordUCS(int32_t X, int32_t Y, TFPoint& APointIn
     TSettingScope<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
     TSettingScope<TObjectSnapState> KeepMask(FSnapMask);
     TSettingScope<TkvDXFEntity*> KeepEntity(FSnappedEntity);
-    TMarkerScope KeepMarker(*FSnapMarker);
+    TMarkerScope KeepMarker{*FSnapMarker};
     FSelectionMatrix = FTracers->GetTracersMatrix();
     FSnapMask = (FSnapMask * TObjectSnapState{osNormal, osIntersection, osDisabled}) +
                 TObjectSnapState{osNearest};
@@ -366,7 +366,7 @@ TSnapData TSnapControl::GetMouseCoordUCSTracers(TkvSelectionMatrix* AMatrix, int
                                                 TFPoint& APointInUCS) {
   TSettingScope<TkvSelectionMatrix*> KeepMatrix(FSelectionMatrix);
   TSettingScope<TObjectSnapState> KeepMask(FSnapMask);
-  TMarkerScope KeepMarker(*FSnapMarker);
+  TMarkerScope KeepMarker{*FSnapMarker};
   FSelectionMatrix = AMatrix;
   FSnapMask =
       (FSnapMask * TObjectSnapState{osNormal, osIntersection}) + TObjectSnapState{osNearest};

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
-#include <regex>
-#include <sstream>
 
 #include "DXFExportTestSupport.h"
 #include "TestSupport.h"
@@ -21,23 +19,6 @@
 #include "platform/Numbers.h"
 #include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"
-
-namespace {
-
-bool ReadFrameSize(const std::filesystem::path& AJson, int32_t& W, int32_t& H) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  W = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  H = std::stoi(M[1]);
-  return W > 0 && H > 0;
-}
-
-} // namespace
 
 TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
   const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "emf_dxf";
@@ -53,7 +34,7 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
     const std::string Name = File.stem().string();
     int32_t W = 0, H = 0;
     const auto Json = kvtest::CorpusRoot() / "ref" / "dxf" / (Name + ".json");
-    if (!std::filesystem::exists(Json) || !ReadFrameSize(Json, W, H)) continue;
+    if (!std::filesystem::exists(Json) || !kvtest::ReadFrameSize(Json, W, H)) continue;
     SCOPED_TRACE(Name);
     auto Picture = NewCADImage<TkvCADdxfImage>();
     try {
@@ -133,23 +114,10 @@ TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
   EXPECT_GT(Compared, 30);
 
   // The peer reads every written file and its auditor finds no error.
-  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py";
-  for (const std::string& F : Written)
-    Command += " '" + F + "'";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Report;
-  char Buf[4096];
-  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
-    Report.append(Buf, N);
-  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
-  std::istringstream Lines(Report);
-  std::string Line;
-  size_t Checked = 0;
-  while (std::getline(Lines, Line)) {
-    ++Checked;
+  const std::vector<std::string> Report = kvtest::DXFPeerCheck(Written);
+  for (const std::string& Line : Report) {
     EXPECT_NE(Line.find("\"mode\": \"readfile\""), std::string::npos) << Line;
     EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line;
   }
-  EXPECT_EQ(Checked, Written.size());
+  EXPECT_EQ(Report.size(), Written.size());
 }

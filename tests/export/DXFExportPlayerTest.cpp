@@ -385,7 +385,8 @@ TEST(DXFExportPlayer, CanvasDrawingPlaysLikeItsMetafile) {
   ASSERT_FALSE(A.Figures().empty());
   ASSERT_EQ(A.Figures().size(), B.Figures().size());
   for (size_t I = 0; I < A.Figures().size(); ++I) {
-    EXPECT_EQ(typeid(*A.Figures()[I]), typeid(*B.Figures()[I]));
+    const auto &FA = *A.Figures()[I], &FB = *B.Figures()[I];
+    EXPECT_EQ(typeid(FA), typeid(FB));
     EXPECT_EQ(A.Figures()[I]->Data().Point, B.Figures()[I]->Data().Point);
   }
   TStringStream FileA, FileB;

@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "DXFExportTestSupport.h"
+#include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "export/DXFExport.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
@@ -206,25 +207,13 @@ TEST(DXFExportWriterProof, EveryKindReadByThePeerAndByOurReader) {
     EXPECT_EQ(First->GetPoint1().X, 390);
   }
 
-  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py";
-  for (const std::string& F : Files)
-    Command += " '" + F + "'";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Report;
-  char Buf[4096];
-  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
-    Report.append(Buf, N);
-  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
-  size_t Lines = 0;
-  for (size_t Pos = 0; (Pos = Report.find("\"file\"", Pos)) != std::string::npos; ++Pos) {
-    const std::string Line = Report.substr(Pos, Report.find('\n', Pos) - Pos);
-    ++Lines;
+  const std::vector<std::string> Report = kvtest::DXFPeerCheck(Files);
+  for (const std::string& Line : Report) {
     EXPECT_NE(Line.find("\"mode\": \"readfile\""), std::string::npos) << Line;
     EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line;
     EXPECT_NE(Line.find("\"Model\": 19"), std::string::npos) << Line;
   }
-  EXPECT_EQ(Lines, Files.size()) << Report;
+  EXPECT_EQ(Report.size(), Files.size());
 }
 
 TEST(DXFExportWriterProof, ReadBackDrawingMatchesTheFiguresDrawnDirectly) {

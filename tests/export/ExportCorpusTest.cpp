@@ -3,36 +3,16 @@
 // what our own raster drawing of it shows.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
-
 #include "ExportTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "platform/Streams.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"
 
 namespace {
-
-struct TFrameSize {
-  int32_t Width = 0, Height = 0;
-};
-
-bool ReadFrameSize(const std::filesystem::path& AJson, TFrameSize& A) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  A.Width = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  A.Height = std::stoi(M[1]);
-  return A.Width > 0 && A.Height > 0;
-}
 
 std::vector<std::filesystem::path> CorpusDrawings() {
   std::vector<std::filesystem::path> R = kvtest::CorpusFiles("dxf", {".dxf"});
@@ -85,8 +65,8 @@ TEST(ExportCorpus, EveryLayoutBeginsAndEndsAndTheHooksCarryTheModel) {
     }
 
     const auto Json = kvtest::CorpusRoot() / "ref" / "dxf" / (Name + ".json");
-    TFrameSize F;
-    if (!std::filesystem::exists(Json) || !ReadFrameSize(Json, F)) continue;
+    kvtest::TFrame F;
+    if (!std::filesystem::exists(Json) || !kvtest::ReadFrameSize(Json, F.Width, F.Height)) continue;
     P->SetCurrentLayout(Doc->GetLayout(0));
     P->SetIsShowLineWeight(false);
     P->SetTTFMode(ttfPolyPolygon);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PlotWriterTestSupport.h"
+#include "TestSupport.h"
 #include "export/PDFExport.h"
 #include "model/PlotSettings.h"
 #include "platform/Bitmap.h"
@@ -56,18 +57,6 @@ std::vector<std::string> PdfLines(const std::string& AText) {
     At = E + 2;
   }
   return R;
-}
-
-std::string PdfToolOutput(const std::string& ACmd) {
-  std::string Out;
-  if (FILE* P = popen(ACmd.c_str(), "r")) {
-    char B[4096];
-    size_t N;
-    while ((N = fread(B, 1, sizeof B, P)) > 0)
-      Out.append(B, N);
-    pclose(P);
-  }
-  return Out;
 }
 
 } // namespace
@@ -320,7 +309,8 @@ TEST(PDFWriter, InformationStringsEscapedAndReadBack) {
       std::filesystem::path(KV_TEST_OUTPUT_DIR) / "pdf_information.pdf";
   std::ofstream(File, std::ios::binary).write(Pdf.data(), std::streamsize(Pdf.size()));
   EXPECT_EQ(std::system(("qpdf --check '" + File.string() + "' >/dev/null 2>&1").c_str()), 0);
-  const std::string Json = PdfToolOutput("qpdf --json --json-key=qpdf '" + File.string() + "'");
+  const std::string Json =
+      kvtest::RunCommand("qpdf --json --json-key=qpdf '" + File.string() + "'").Text;
   EXPECT_NE(Json.find("\"/Title\": \"u:Plan (a) \\\\ b\""), std::string::npos) << Json;
   EXPECT_NE(Json.find("\"/Author\": \"u:Ren\xC3\xA9 (x)\""), std::string::npos) << Json;
 }

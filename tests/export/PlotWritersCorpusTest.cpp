@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "PlotWriterTestSupport.h"
 #include "TestSupport.h"
@@ -19,6 +17,7 @@
 #include "export/CADtoSWF.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "platform/PngImage.h"
+#include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/cgm/CGMImage.h"
@@ -27,19 +26,6 @@
 using namespace kvtest;
 
 namespace {
-
-bool FrameOf(const std::filesystem::path& AJson, int32_t& AWidth, int32_t& AHeight) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  AWidth = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  AHeight = std::stoi(M[1]);
-  return AWidth > 0 && AHeight > 0;
-}
 
 std::unique_ptr<TkvCADImage> OpenDrawing(const std::filesystem::path& AFile) {
   auto P = NewCADImage<TkvCADdxfImage>();
@@ -138,7 +124,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
   for (const auto& File : Files) {
     const std::string Name = File.stem().string();
     int32_t FW = 0, FH = 0;
-    if (!FrameOf(CorpusRoot() / "ref" / "dxf" / (Name + ".json"), FW, FH)) continue;
+    if (!ReadFrameSize(CorpusRoot() / "ref" / "dxf" / (Name + ".json"), FW, FH)) continue;
     SCOPED_TRACE(Name);
     auto P = OpenDrawing(File);
     const int32_t Side = std::max(FW, FH);

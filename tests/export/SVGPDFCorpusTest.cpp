@@ -142,7 +142,10 @@ TEST(SVGPDFCorpus, SvgRenderedByRsvgLikeOurRaster) {
     const TInkScore Ink = InkIoU(*Rendered, *Raster, 1);
     EXPECT_GE(Ink.IoU, SvgFloorOf(Name))
         << "svg: precision " << Ink.Precision << " recall " << Ink.Recall;
-    EXPECT_TRUE(Raster->SaveToPngFile((Out / (Name + "_svg_raster.png")).string()));
+    // Our picture beside the renderer's, to look at when a file draws worse.
+    if (Ink.IoU < SvgFloorOf(Name)) {
+      EXPECT_TRUE(Raster->SaveToPngFile((Out / (Name + "_svg_raster.png")).string()));
+    }
     Line += " svg " + std::to_string(Ink.IoU);
   });
   EXPECT_GT(Compared, 30);
@@ -196,7 +199,9 @@ TEST(SVGPDFCorpus, PdfCheckedByQpdfRenderedByPdftoppmLikeOurRaster) {
           const TInkScore Ink = InkIoU(*Rendered, *Raster, 1);
           EXPECT_GE(Ink.IoU, PdfFloorOf(Name)) << "pdf page " << I + 1 << ": precision "
                                                << Ink.Precision << " recall " << Ink.Recall;
-          EXPECT_TRUE(Raster->SaveToPngFile(Prefix + "_raster-" + PageNo(I) + ".png"));
+          if (Ink.IoU < PdfFloorOf(Name)) {
+            EXPECT_TRUE(Raster->SaveToPngFile(Prefix + "_raster-" + PageNo(I) + ".png"));
+          }
           Line += " pdf" + PageNo(I) + " " + std::to_string(Ink.IoU);
         }
       });

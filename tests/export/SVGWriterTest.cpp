@@ -224,13 +224,18 @@ TEST(SVGWriter, TrueTypeTextBecomesFilledPaths) {
   auto E = NewExport<TkvDEVezOZO>(P.get());
   const std::string Svg = SaveSvg(*E);
   EXPECT_EQ(Svg.find("<text"), std::string::npos);
-  // The glyph outlines: filled paths of a part at least for each letter.
-  const std::regex FilledPath("<path d=\"(M[^\"]+)\" style=\"stroke:None; fill:#[0-9A-F]{6};");
+  // The glyph outlines: filled paths of a part at least for each letter. The path data is found
+  // by hand: the standard regex recurses once a character and a long path exhausts the stack.
+  const std::string Open = "<path d=\"M";
+  const std::regex FilledStyle("\" style=\"stroke:None; fill:#[0-9A-F]{6};");
   size_t Parts = 0;
-  for (auto I = std::sregex_iterator(Svg.begin(), Svg.end(), FilledPath);
-       I != std::sregex_iterator(); ++I) {
-    const std::string D = (*I)[1];
-    Parts += size_t(std::count(D.begin(), D.end(), 'M'));
+  for (size_t At = Svg.find(Open); At != std::string::npos; At = Svg.find(Open, At + 1)) {
+    const size_t D = At + Open.size() - 1, End = Svg.find('"', D);
+    ASSERT_NE(End, std::string::npos);
+    if (!std::regex_search(Svg.substr(End, 40), FilledStyle,
+                           std::regex_constants::match_continuous))
+      continue;
+    Parts += size_t(std::count(Svg.begin() + long(D), Svg.begin() + long(End), 'M'));
   }
   EXPECT_GE(Parts, 3u);
 }

@@ -153,7 +153,8 @@ TEST(GDIPlusBrushes, LinearGradientEndsBlendAngleAndTiling) {
     EXPECT_EQ(B.SetInterpolationColors(&Col, &Pos, 0), InvalidParameter);
     EXPECT_EQ(B.GetStatusOfFunction(), InvalidParameter);
     auto Copy = B.Clone();
-    EXPECT_EQ(typeid(*Copy), typeid(TkvGDIPlusBrush));
+    const TkvGDIPlusBrush& Copied = *Copy;
+    EXPECT_EQ(typeid(Copied), typeid(TkvGDIPlusBrush));
   }
 }
 
@@ -206,7 +207,8 @@ TEST(GDIPlusBrushes, HatchAndTextureAndPens) {
   TkvGDIPlusPen PP(PG, 1);
   auto Got = PP.GetBrush();
   ASSERT_TRUE(Got);
-  EXPECT_EQ(typeid(*Got), typeid(TkvGDIPlusBrush));
+  const TkvGDIPlusBrush& GotBrush = *Got;
+  EXPECT_EQ(typeid(GotBrush), typeid(TkvGDIPlusBrush));
   EXPECT_EQ(Got->GetStatusOfFunction(), NotImplemented);
 
   TkvGDIPlusPen Red(0xFFFF0000, 3);

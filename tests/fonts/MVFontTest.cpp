@@ -181,7 +181,9 @@ TEST(MVExtFont, CopiesTakeTheHandleAsAValue) {
   TmvExtFont none;
   a = none;
   EXPECT_FALSE(a.HandleAllocated());
-  a = a;
+  // Assigned to itself, through a second name of it.
+  const TmvExtFont& same = a;
+  a = same;
   EXPECT_EQ(a.GetName(), none.GetName());
 }
 

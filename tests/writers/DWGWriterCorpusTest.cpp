@@ -76,17 +76,6 @@ std::map<std::string, int> SourceCounts(TkvCADImage& P) {
   return C;
 }
 
-std::string CommandOutput(const std::string& ACommand) {
-  std::string Out;
-  FILE* F = popen(ACommand.c_str(), "r");
-  if (!F) return Out;
-  char Buf[4096];
-  while (size_t N = fread(Buf, 1, sizeof Buf, F))
-    Out.append(Buf, N);
-  pclose(F);
-  return Out;
-}
-
 } // namespace
 
 // Entity by entity: the drawing our reader reopens against the one written.
@@ -365,7 +354,7 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
                         kvtest::CorpusRoot().parent_path().string() + "/tools/peers";
   for (const auto& [Path, Counts] : Expected)
     Command += " '" + Path + "'";
-  std::istringstream Lines(CommandOutput(Command + " 2>&1"));
+  std::istringstream Lines(kvtest::RunCommand(Command + " 2>&1").Text);
   std::string Line;
   int Checked = 0;
   while (std::getline(Lines, Line)) {

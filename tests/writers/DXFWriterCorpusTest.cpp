@@ -10,7 +10,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "../../bench/DXFGenerator.h"
 #include "TestSupport.h"
@@ -348,20 +347,9 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
     if (Used.count(B.What) == 0) std::printf("no corpus entity is %s\n", B.What);
 
   // The peer, once for all files.
-  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py";
-  for (const std::string& W : Written)
-    Command += " '" + W + "'";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Report;
-  char Buf[4096];
-  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
-    Report.append(Buf, N);
-  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
-  std::istringstream Lines(Report);
-  std::string Line;
+  const std::vector<std::string> Report = kvtest::DXFPeerCheck(Written);
   size_t Checked = 0;
-  while (std::getline(Lines, Line)) {
+  for (const std::string& Line : Report) {
     std::smatch M;
     ASSERT_TRUE(std::regex_search(Line, M, std::regex("\"file\": \"[^\"]*/([^/\"]+)\"")));
     const std::string File = M[1];

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "TestSupport.h"
 #include "WritersTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -371,14 +372,9 @@ TEST(DXFWriter, LightWeightPolylinesKeepTheirVerticesAsRead) {
       "  print(e.dxf.flags & 1, repr(e.dxf.const_width), '; '.join(' '.join(repr(v) for v in p)"
       " for p in e.get_points('xyseb')))\n\" '" +
       Out.string() + "'";
-  FILE* Pipe = popen(Command.c_str(), "r");
-  ASSERT_NE(Pipe, nullptr);
-  std::string Report;
-  char Buf[4096];
-  while (size_t N = fread(Buf, 1, sizeof Buf, Pipe))
-    Report.append(Buf, N);
-  ASSERT_EQ(pclose(Pipe), 0) << "python3-ezdxf did not run";
-  std::istringstream Lines(Report);
+  const kvtest::TCommandOutput Report = kvtest::RunCommand(Command);
+  ASSERT_EQ(Report.Status, 0) << "python3-ezdxf did not run";
+  std::istringstream Lines(Report.Text);
   std::string Line;
   ASSERT_TRUE(std::getline(Lines, Line));
   EXPECT_EQ(Line, "0") << "the auditor's errors";

@@ -420,19 +420,36 @@ std::string TkvDXFInsert::EntName() const {
   return S;
 }
 
+// The owners of a reference walked outward in a loop: nesting thousands deep must not cost a stack
+// frame a level. A chain that comes back to itself ends where it closes (the slow pointer meets
+// the walk).
+template <class TStop>
+static const TkvDXFInsert* InsertOwnerWhere(const TkvDXFInsert* AInsert, TStop AStop) {
+  const TkvDXFInsert* Slow = AInsert;
+  for (bool Step = false; !AStop(AInsert); Step = !Step) {
+    const TkvDXFInsert* Owner = AInsert->GetOwnerInsert();
+    if (!Owner || Owner == AInsert) break;
+    AInsert = Owner;
+    if (Step) Slow = Slow->GetOwnerInsert();
+    if (AInsert == Slow) break;
+  }
+  return AInsert;
+}
+
 uint32_t TkvDXFInsert::RealColor(uint32_t AColor) const {
   if (AColor != clIterateDefaultColor) return AColor;
-  const uint32_t C = GetColor();
-  if (C == clIterateDefaultColor && FOwnerInsert && FOwnerInsert != this)
-    return FOwnerInsert->RealColor(C);
-  return C;
+  return InsertOwnerWhere(
+             this, [](const TkvDXFInsert* I) { return I->GetColor() != clIterateDefaultColor; })
+      ->GetColor();
 }
 
 TkvDXFLayer* TkvDXFInsert::RealLayer() const {
-  TkvDXFLayer* L = GetLayer();
-  if (L && L->GetName() == "0" && FOwnerInsert && FOwnerInsert != this)
-    return FOwnerInsert->RealLayer();
-  return L;
+  return InsertOwnerWhere(this,
+                          [](const TkvDXFInsert* I) {
+                            const TkvDXFLayer* L = I->GetLayer();
+                            return !L || L->GetName() != "0";
+                          })
+      ->GetLayer();
 }
 
 // ---- walk ----

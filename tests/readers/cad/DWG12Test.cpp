@@ -442,8 +442,8 @@ namespace {
 // the R9 polyline whose header is reached through a JUMP record.
 const char* const cTwinOnly[] = {
     "+ TkvDXFLine layer=0 (5.000000,9.000000,0.000000)(6.000000,10.000000,1.000000)",
-    "+ TkvDXFPolyline layer=0 flags=1 (5.500000,7.500000,0.000000)b0.000000 "
-    "(6.500000,8.500000,0.000000)b0.000000 (7.500000,7.500000,0.000000)b0.000000",
+    ("+ TkvDXFPolyline layer=0 flags=1 (5.500000,7.500000,0.000000)b0.000000 "
+     "(6.500000,8.500000,0.000000)b0.000000 (7.500000,7.500000,0.000000)b0.000000"),
     "+ TkvDXFShape layer=0 (6.000000,6.000000,0.000000) h=1.000000 ''",
 };
 

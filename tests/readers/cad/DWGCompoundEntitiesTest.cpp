@@ -207,7 +207,7 @@ TEST(DWGEntities, PolylineVertices) {
     // The vertices listed from R2004, the first and the last before; then the end of sequence.
     TDWGBody PolyHandles = [](TW& W) { W.H(4, 0x21).H(4, 0x22).H(3, 0x23); };
     // A negative start width stands for both widths and no end width is stored.
-    auto Vertex = [V](double AStart, double AEnd, double ABulge) -> TDWGBody {
+    auto Vertex = [](double AStart, double AEnd, double ABulge) -> TDWGBody {
       return [=](TW& W) {
         W.RC(0);
         Write3BD(W, {AStart, ABulge, 0});
@@ -344,7 +344,7 @@ TEST(DWGEntities, HandlesStartAtTheRecordsBitSizePastUnreadData) {
 
 TEST(DWGEntities, MultilineStyleColoursAndLineTypes) {
   const TkvDWGVersion V = acR2000;
-  TDWGBody Style = [V](TW& W) {
+  TDWGBody Style = [](TW& W) {
     W.BS(0);
     DWGObjectCommon(W, V);
     W.T("TWO").T("");
@@ -654,7 +654,7 @@ TEST(DWGEntities, ImageClipBoundary) {
                        Write2RD(W, 639.5, 479.5);
                      },
                      [](TW& W) { W.H(5, 0x40).H(5, 0); }),
-                 {0x40, 501, [V](TW& W) {
+                 {0x40, 501, [](TW& W) {
                     W.BS(0);
                     DWGObjectCommon(W, V);
                     W.BL(0);
@@ -728,7 +728,7 @@ TEST(DWGEntities, ImageGroupCodesEndAfterTheCountedVertices) {
 
 TEST(DWGEntities, OLEFrameData) {
   const TkvDWGVersion V = acR2000;
-  auto Frame = [V](uint32_t ASize) {
+  auto Frame = [](uint32_t ASize) {
     return ModelEntity(V, 0x20 + ASize % 7, 74, [=](TW& W) {
       W.BS(2).BS(0).BL(ASize);
       if (ASize <= 128) return;

@@ -110,7 +110,10 @@ TEST(DXFTextCorpus, EveryMTextAndAttributeIsBoxed) {
                {"multi_insert_with_attribs.dxf", true},
                {"wipeout_door.dxf", true},
                {"text.dxf", true}};
-  for (const auto& [Name, KnownCodesOnly] : Files) {
+  for (const auto& F : Files) {
+    // Plain variables, not structured bindings: clang before 16 cannot capture those.
+    const char* const Name = F.Name;
+    const bool KnownCodesOnly = F.KnownCodesOnly;
     SCOPED_TRACE(Name);
     TDxfLoad L = LoadCorpus(Name);
     int32_t MTexts = 0, Attribs = 0;

@@ -22,11 +22,29 @@ struct TFrame {
   int32_t Width = 0, Height = 0;
 };
 
-inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
+inline std::string ReadFrameText(const std::filesystem::path& AJson) {
   std::ifstream In(AJson);
   std::stringstream S;
   S << In.rdbuf();
-  const std::string T = S.str();
+  return S.str();
+}
+
+inline bool FrameSizeOf(const std::string& AText, int32_t& AWidth, int32_t& AHeight) {
+  std::smatch M;
+  if (!std::regex_search(AText, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
+  AWidth = std::stoi(M[1]);
+  if (!std::regex_search(AText, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
+  AHeight = std::stoi(M[1]);
+  return AWidth > 0 && AHeight > 0;
+}
+
+// The picture size of a reference frame alone; false when the file or a size is missing.
+inline bool ReadFrameSize(const std::filesystem::path& AJson, int32_t& AWidth, int32_t& AHeight) {
+  return FrameSizeOf(ReadFrameText(AJson), AWidth, AHeight);
+}
+
+inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
+  const std::string T = ReadFrameText(AJson);
   std::smatch M;
   const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
   if (!std::regex_search(
@@ -37,11 +55,7 @@ inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
   AFrame.YMin = std::stod(M[2]);
   AFrame.XMax = std::stod(M[3]);
   AFrame.YMax = std::stod(M[4]);
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Width = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  AFrame.Height = std::stoi(M[1]);
-  return AFrame.Width > 0 && AFrame.Height > 0 && AFrame.XMax > AFrame.XMin;
+  return FrameSizeOf(T, AFrame.Width, AFrame.Height) && AFrame.XMax > AFrame.XMin;
 }
 
 // The reference picture on white, as it is seen.
