@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "DXFGenerator.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 
@@ -105,6 +108,18 @@ inline double PeakResidentMiB() {
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_maxrss) / 1024.0;
+}
+
+// The first write's probe line: time, output size, peak memory and the drawing's entities; then the
+// output into AOut when one is named.
+inline void PrintWriteProbe(std::chrono::steady_clock::time_point AStart,
+                            std::chrono::steady_clock::time_point AEnd, TMemoryStream& AOutput,
+                            TkvCADImage& APicture, const char* AOut) {
+  std::printf("write %.4f s, %.1f MB, peak %.1f MiB, entities %lld\n",
+              std::chrono::duration<double>(AEnd - AStart).count(), double(AOutput.GetSize()) / 1e6,
+              PeakResidentMiB(), static_cast<long long>(ModelEntities(APicture)));
+  if (AOut && *AOut) AOutput.SaveToFile(AOut);
+  std::fflush(stdout);
 }
 
 // Starts the peak again from what is resident now, so that a benchmark is not charged with the

@@ -61,11 +61,7 @@ int Probe(const std::filesystem::path& AFile, const char* AOut) {
   TMemoryStream S;
   W->SaveToStream(S);
   const auto T1 = std::chrono::steady_clock::now();
-  std::printf("write %.4f s, %.1f MB, peak %.1f MiB, entities %lld\n",
-              std::chrono::duration<double>(T1 - T0).count(), double(S.GetSize()) / 1e6,
-              dxfbench::PeakResidentMiB(), static_cast<long long>(dxfbench::ModelEntities(*P)));
-  if (AOut) S.SaveToFile(AOut);
-  std::fflush(stdout);
+  dxfbench::PrintWriteProbe(T0, T1, S, *P, AOut);
   std::_Exit(0);
 }
 
