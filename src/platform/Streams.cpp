@@ -57,15 +57,15 @@ void MoveToLargePages(TContainer& AData, size_t ACapacity, size_t AUse) {
 // block copies the bytes into fresh pages, and fresh pages cost a fault and the system's zeroing
 // each, more than the copy; untouched capacity costs no memory.
 template <class TContainer> void GrowFor(TContainer& AData, size_t ASize) {
-  if (ASize <= AData.capacity()) return;
   const size_t Old = AData.capacity();
-  size_t Capacity = std::max(ASize, std::min(Old * 2, AData.max_size()));
-  if (Capacity < LargeStreamCapacity) {
-    AData.reserve(Capacity);
+  if (ASize <= Old) return;
+  const size_t Max = AData.max_size();
+  if (const size_t Twice = std::max(ASize, std::min(Old * 2, Max)); Twice < LargeStreamCapacity) {
+    AData.reserve(Twice);
     return;
   }
-  const size_t Max = AData.max_size();
-  Capacity = std::max(Old <= Max / 8 ? Old * 8 : Max, ASize <= Max / 2 ? ASize * 2 : ASize);
+  const size_t Capacity =
+      std::max(Old <= Max / 8 ? Old * 8 : Max, ASize <= Max / 2 ? ASize * 2 : ASize);
   MoveToLargePages(AData, Capacity, std::min(Capacity, ASize * 2));
 }
 

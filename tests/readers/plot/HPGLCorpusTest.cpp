@@ -3,7 +3,6 @@
 // shared tools then measures against the reference.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -46,21 +45,6 @@ bool ReadPlotFrame(const std::filesystem::path& AJson, TPlotFrame& F) {
   return F.Width > 0 && F.Height > 0 && F.X1 > F.X0;
 }
 
-// Runs a command and answers its standard output and exit status.
-std::string RunCommand(const std::string& ACommand, int& AStatus) {
-  std::string Out;
-  FILE* P = popen(ACommand.c_str(), "r");
-  if (!P) {
-    AStatus = -1;
-    return Out;
-  }
-  std::array<char, 256> Buf;
-  while (fgets(Buf.data(), int(Buf.size()), P))
-    Out += Buf.data();
-  AStatus = pclose(P);
-  return Out;
-}
-
 std::string PythonWithPillow() {
   return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }
@@ -101,15 +85,13 @@ TEST(HPGLCorpus, EveryPlotLoadsIntoOnePageAndDrawsLikeItsReference) {
     const std::filesystem::path Png = Out / (Name + ".png");
     ASSERT_TRUE(C->SaveToPngFile(Png.string()));
 
-    int Status = 0;
-    const std::string Report =
-        RunCommand(PythonWithPillow() + " '" + Tool.string() + "' '" + Png.string() + "' '" +
-                       (kvtest::CorpusRoot() / "ref" / "plot" / (Name + ".png")).string() +
-                       "' --tolerance 2 --min-iou 0 --min-recall 0.9 --json --diff '" +
-                       (Out / (Name + "_diff.png")).string() + "'",
-                   Status);
-    std::printf("%s: %s", Name.c_str(), Report.c_str());
-    EXPECT_EQ(Status, 0) << Report;
+    const kvtest::TCommandOutput Report = kvtest::RunCommand(
+        PythonWithPillow() + " '" + Tool.string() + "' '" + Png.string() + "' '" +
+        (kvtest::CorpusRoot() / "ref" / "plot" / (Name + ".png")).string() +
+        "' --tolerance 2 --min-iou 0 --min-recall 0.9 --json --diff '" +
+        (Out / (Name + "_diff.png")).string() + "'");
+    std::printf("%s: %s", Name.c_str(), Report.Text.c_str());
+    EXPECT_EQ(Report.Status, 0) << Report.Text;
   }
 }
 
