@@ -1,6 +1,8 @@
 #include "platform/DC.h"
 
+#include "platform/DCBands.h"
 #include "platform/DCFigure.h"
+#include "platform/DCPaint.h"
 #include "platform/DCRecord.h"
 #include "platform/Exception.h"
 #include "platform/Metafile.h"
@@ -8,11 +10,13 @@
 #include "platform/ScopeExit.h"
 
 #include <cairo.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -253,6 +257,13 @@ bool StrokeCoversSurface(const TPenSpec& Pen, double Width, const std::vector<do
   return Figure.StrokeCovers(Corners, Width / 2, Gap);
 }
 
+// The cores this process may run on (a process pinned to a few should not start a thread a core).
+int32_t UsableCores() {
+  cpu_set_t Set;
+  if (sched_getaffinity(0, sizeof(Set), &Set) == 0) return CPU_COUNT(&Set);
+  return int32_t(std::thread::hardware_concurrency());
+}
+
 bool IsStyled(const TPenSpec& Pen) {
   uint32_t s = Pen.Style & PS_STYLE_MASK;
   return s != PS_SOLID && s != PS_INSIDEFRAME && s != PS_NULL;
@@ -359,6 +370,7 @@ TDC::TDC(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Stride) {
 }
 
 bool TDC::SaveToPngFile(const std::string& AFileName) const {
+  SyncBands();
   cairo_surface_flush(FSurface);
   return cairo_surface_write_to_png(FSurface, AFileName.c_str()) == CAIRO_STATUS_SUCCESS;
 }
@@ -370,6 +382,7 @@ void TDC::Init() {
 }
 
 cairo_t* TDC::LiveCairo() {
+  SyncBands();
   if (cairo_status(FCairo) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(FCairo);
     FCairo = cairo_create(FSurface);
@@ -379,11 +392,61 @@ cairo_t* TDC::LiveCairo() {
 }
 
 TDC::~TDC() {
+  try {
+    StopBands();
+  } catch (...) {
+    // the pixels die with the context; a worker's failure has no one left to tell
+  }
   cairo_destroy(FCairo);
   cairo_surface_destroy(FSurface);
 }
 
+cairo_surface_t* TDC::GetSurface() const {
+  StopBands();
+  return FSurface;
+}
+
+void TDC::StartBands(int32_t Bands) {
+  if (FRecorder || FBands) return;
+  if (Bands <= 0) Bands = std::min(UsableCores(), 8);
+  // Bands thinner than this cost more in calls painted twice than they save.
+  Bands = std::min(Bands, FHeight / 16);
+  if (Bands < 2) return;
+  cairo_surface_flush(FSurface);
+  FBands = std::make_unique<TBandRaster>(FSurface, Bands);
+}
+
+void TDC::SyncBands() const {
+  if (!FBands) return;
+  TScopeExit Dirty([this] { cairo_surface_mark_dirty(FSurface); });
+  FBands->Sync();
+}
+
+void TDC::StopBands() const {
+  if (!FBands) return;
+  const std::unique_ptr<TBandRaster> Bands = std::move(FBands);
+  TScopeExit Dirty([this] { cairo_surface_mark_dirty(FSurface); });
+  Bands->Sync();
+}
+
+TBandedPaintScope::TBandedPaintScope(TDC& DC, int32_t Bands) : FDC(DC) {
+  FDC.StartBands(Bands);
+}
+
+TBandedPaintScope::~TBandedPaintScope() {
+  try {
+    FDC.StopBands();
+  } catch (...) {
+    // Finish reports a failure; leaving a scope cannot
+  }
+}
+
+void TBandedPaintScope::Finish() {
+  FDC.StopBands();
+}
+
 TPixelView TDC::GetPixels() const {
+  SyncBands();
   cairo_surface_flush(FSurface);
   return {cairo_image_surface_get_data(FSurface), FWidth, FHeight,
           cairo_image_surface_get_stride(FSurface),
@@ -391,10 +454,12 @@ TPixelView TDC::GetPixels() const {
 }
 
 void TDC::MarkDirty() {
+  SyncBands();
   cairo_surface_mark_dirty(FSurface);
 }
 
 void TDC::Flush() {
+  SyncBands();
   cairo_surface_flush(FSurface);
 }
 
@@ -541,6 +606,7 @@ bool TDC::RestoreDC(int32_t Level) {
   FState = std::move(FSaved[size_t(target - 1)]);
   FSaved.resize(size_t(target - 1));
   FClipDirty = true;
+  ++FClipSerial;
   return true;
 }
 
@@ -552,6 +618,7 @@ TRegionKind TDC::SelectClipRgn(const Region* Rgn) {
 
 TRegionKind TDC::ExtSelectClipRgn(const Region* Rgn, TRegionOp Op) {
   FClipDirty = true;
+  ++FClipSerial;
   if (!Rgn) {
     if (Op != RGN_COPY) return RGN_ERROR;
     FState.Clip.reset();
@@ -596,6 +663,7 @@ TRegionKind TDC::OffsetClipRgn(int32_t DX, int32_t DY) {
   if (!FState.Clip) return SIMPLEREGION;
   FState.Clip->Offset(DX, DY);
   FClipDirty = true;
+  ++FClipSerial;
   return FState.Clip->GetKind();
 }
 
@@ -622,26 +690,33 @@ TRegionKind TDC::GetClipBox(TRect& Box) const {
   return FState.Clip ? FState.Clip->GetKind() : SIMPLEREGION;
 }
 
-void TDC::ApplyClip(cairo_t* Cr) const {
+void ClipToRegion(cairo_t* Cr, const Region* Clip) {
   cairo_reset_clip(Cr);
-  if (!FState.Clip) return;
+  if (!Clip) return;
   cairo_save(Cr);
   cairo_identity_matrix(Cr);
   cairo_new_path(Cr);
-  for (const TRect& r : FState.Clip->GetRects())
+  for (const TRect& r : Clip->GetRects())
     cairo_rectangle(Cr, r.Left, r.Top, r.Width(), r.Height());
   cairo_restore(Cr);
   // An empty region leaves an empty path: clipping to it hides everything, as it should.
   cairo_clip(Cr);
 }
 
+void TDC::ApplyClip(cairo_t* Cr) const {
+  ClipToRegion(Cr, FState.Clip ? &*FState.Clip : nullptr);
+}
+
 // --- Painting ---
 
-void TDC::SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const {
+namespace {
+
+void SetBrushSource(cairo_t* Cr, const TPaintState& S) {
+  const TBrushSpec& Brush = S.Brush;
   cairo_pattern_t* pattern = nullptr;
   cairo_surface_t* tile = nullptr;
   if (Brush.Style == BS_HATCHED) {
-    tile = HatchTile(Brush.Hatch, Brush.Color, FState.BkMode == OPAQUE ? &FState.BkColor : nullptr);
+    tile = HatchTile(Brush.Hatch, Brush.Color, S.BkMode == OPAQUE ? &S.BkColor : nullptr);
   } else if (Brush.Style == BS_PATTERN && Brush.Pattern && !Brush.Pattern->Pixels.empty()) {
     const TPatternImage& img = *Brush.Pattern;
     tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.Width, img.Height);
@@ -658,7 +733,7 @@ void TDC::SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const {
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -FState.BrushOrg.X, -FState.BrushOrg.Y);
+    cairo_matrix_init_translate(&m, -S.BrushOrg.X, -S.BrushOrg.Y);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(Cr, pattern);
     cairo_pattern_destroy(pattern);
@@ -668,22 +743,24 @@ void TDC::SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const {
   }
 }
 
-void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool DoFill,
-                  bool DoStroke, const TBrushSpec& Brush) const {
-  cairo_set_antialias(Cr, FAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_matrix_t m = ToCairo(GetLogicalToDevice());
+} // namespace
+
+void PaintFigure(cairo_t* Cr, const TPaintState& S, int32_t W, int32_t H, const TFigure& Fill,
+                 const TFigure& Stroke, bool DoFill, bool DoStroke) {
+  cairo_set_antialias(Cr, S.Antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_matrix_t m = ToCairo(S.ToDevice);
   if (DoFill) {
     cairo_identity_matrix(Cr);
-    SetBrushSource(Cr, Brush);
+    SetBrushSource(Cr, S);
     cairo_set_matrix(Cr, &m);
     cairo_new_path(Cr);
-    Fill.Replay(Cr, FWidth, FHeight, 1);
-    cairo_set_fill_rule(Cr, FState.FillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                       : CAIRO_FILL_RULE_EVEN_ODD);
+    Fill.Replay(Cr, W, H, 1);
+    cairo_set_fill_rule(Cr,
+                        S.FillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(Cr);
   }
   if (DoStroke) {
-    const TPenSpec& pen = FState.Pen;
+    const TPenSpec& pen = S.Pen;
     // Pen centre lines run through pixel centres.
     cairo_matrix_t shifted = m;
     shifted.x0 += 0.5;
@@ -693,10 +770,10 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     bool hair = IsHairline(pen);
     double width = hair ? 1 : std::max(pen.Width, 1e-9);
     const std::vector<double> dash = DashPattern(pen, width);
-    if (!hair && StrokeCoversSurface(pen, width, dash, Stroke, shifted, FWidth, FHeight)) {
+    if (!hair && StrokeCoversSurface(pen, width, dash, Stroke, shifted, W, H)) {
       // Stroking would only cost time (a round pen that wide, stretched by the mapping, has
       // millions of sides, and a path as large is flattened into millions of pieces).
-      FillSurface(Cr, FWidth, FHeight, pen.Color);
+      FillSurface(Cr, W, H, pen.Color);
       return;
     }
     // A pen drawn coarse takes curves as lines at the usual tolerance.
@@ -704,12 +781,11 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     const double flatten = coarse ? kTolerance : 0;
     TFigure solid; // parts whose dashes are too fine to show
     if (dash.empty())
-      Stroke.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
+      Stroke.Replay(Cr, W, H, PenReach(pen, hair, shifted, S.MiterLimit), flatten);
     else // miters longer than 32 widths out there are let go, or everything would be near
       // The dashes are counted through the pen's matrix at the full width: the width drawn is
       // no wider (VisibleLineWidth), and its matrix stretches no less, so its dashes are no more.
-      Stroke.ReplayDashed(Cr, FWidth, FHeight,
-                          PenReach(pen, hair, shifted, std::min(FState.MiterLimit, 64.0)),
+      Stroke.ReplayDashed(Cr, W, H, PenReach(pen, hair, shifted, std::min(S.MiterLimit, 64.0)),
                           std::accumulate(dash.begin(), dash.end(), 0.0), hair,
                           StrokeMatrix(shifted, width / 2), solid, flatten);
     if (hair) {
@@ -725,18 +801,17 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
                               : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
                                                       : CAIRO_LINE_JOIN_ROUND);
     }
-    cairo_set_miter_limit(Cr, FState.MiterLimit);
-    if (!hair && CoversFromEveryPoint(pen, Stroke) &&
-        PenCoversSurface(Cr, width, FWidth, FHeight)) {
+    cairo_set_miter_limit(Cr, S.MiterLimit);
+    if (!hair && CoversFromEveryPoint(pen, Stroke) && PenCoversSurface(Cr, width, W, H)) {
       // The pen covers the surface from any point of the path.
-      FillSurface(Cr, FWidth, FHeight, pen.Color);
+      FillSurface(Cr, W, H, pen.Color);
       return;
     }
-    cairo_set_line_width(Cr, hair ? width : VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
-    if (IsStyled(pen) && FState.BkMode == OPAQUE) {
+    cairo_set_line_width(Cr, hair ? width : VisibleLineWidth(Cr, shifted, width, W, H));
+    if (IsStyled(pen) && S.BkMode == OPAQUE) {
       // The gaps of a styled pen show the background colour.
       cairo_set_dash(Cr, nullptr, 0, 0);
-      SetColor(Cr, FState.BkColor);
+      SetColor(Cr, S.BkColor);
       StrokeWithPen(Cr, true, coarse);
     }
     SetDash(Cr, dash);
@@ -745,26 +820,73 @@ void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool 
     cairo_set_dash(Cr, nullptr, 0, 0);
     if (!solid.Empty()) {
       cairo_set_matrix(Cr, &shifted);
-      solid.Replay(Cr, FWidth, FHeight, PenReach(pen, hair, shifted, FState.MiterLimit), flatten);
+      solid.Replay(Cr, W, H, PenReach(pen, hair, shifted, S.MiterLimit), flatten);
       if (hair)
         cairo_identity_matrix(Cr);
       else
-        cairo_set_line_width(Cr, VisibleLineWidth(Cr, shifted, width, FWidth, FHeight));
+        cairo_set_line_width(Cr, VisibleLineWidth(Cr, shifted, width, W, H));
       StrokeWithPen(Cr, false, coarse);
     }
   }
   cairo_identity_matrix(Cr);
 }
 
+TPaintRows PaintedRows(const TPaintState& S, const TFigure& Fill, const TFigure& Stroke,
+                       bool DoFill, bool DoStroke) {
+  const TPaintRows All{0, 0, true};
+  const TXForm& M = S.ToDevice;
+  double Lo = HUGE_VAL, Hi = -HUGE_VAL;
+  // Curves lie within their control points, so every point counts.
+  auto Span = [&](const TFigure& F, double Shift) {
+    for (size_t I = 0; I + 1 < F.Pts.size(); I += 2) {
+      const double Y = F.Pts[I] * M.eM12 + F.Pts[I + 1] * M.eM22 + M.eDy + Shift;
+      Lo = std::min(Lo, Y), Hi = std::max(Hi, Y);
+    }
+  };
+  double Pad = 2; // antialiasing reaches into the next pixel
+  if (DoFill) Span(Fill, 0);
+  if (DoStroke) {
+    Span(Stroke, 0.5);
+    const TPenSpec& Pen = S.Pen;
+    const bool Hair = IsHairline(Pen);
+    cairo_matrix_t m = ToCairo(M);
+    // As PenReach, unbounded: a pen so wide that it covers the surface paints every row.
+    const double Reach =
+        Hair ? PenReach(Pen, true, m, S.MiterLimit)
+             : Pen.Width * std::sqrt(m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy) *
+                       std::max(2.0, S.MiterLimit) +
+                   2;
+    Pad = std::max(Pad, Reach + 2);
+  }
+  if (!(Lo <= Hi)) return DoFill || DoStroke ? All : TPaintRows{};
+  Lo = std::floor(Lo - Pad), Hi = std::ceil(Hi + Pad) + 1;
+  if (!std::isfinite(Lo) || !std::isfinite(Hi) || Lo < -kPathRange || Hi > kPathRange) return All;
+  return {int32_t(Lo), int32_t(Hi), false};
+}
+
+TPaintState TDC::PaintStateOf(const TBrushSpec& Brush) const {
+  return {FState.Pen,    Brush,          GetLogicalToDevice(), FState.FillMode, FState.MiterLimit,
+          FState.BkMode, FState.BkColor, FState.BrushOrg,      FAntialias};
+}
+
+void TDC::PaintOn(cairo_t* Cr, const TFigure& Fill, const TFigure& Stroke, bool DoFill,
+                  bool DoStroke, const TBrushSpec& Brush) const {
+  PaintFigure(Cr, PaintStateOf(Brush), FWidth, FHeight, Fill, Stroke, DoFill, DoStroke);
+}
+
 void TDC::Paint(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke,
                 const TBrushSpec& Brush, bool UseRop2) {
   if (!DoFill && !DoStroke) return;
+  TRop2 rop = UseRop2 ? FState.Rop2 : R2_COPYPEN;
+  if (FBands && rop == R2_COPYPEN) {
+    FBands->Paint(PaintStateOf(Brush), FClipSerial, FState.Clip, Fill, Stroke, DoFill, DoStroke);
+    return;
+  }
   LiveCairo();
   if (FClipDirty) {
     ApplyClip(FCairo);
     FClipDirty = false;
   }
-  TRop2 rop = UseRop2 ? FState.Rop2 : R2_COPYPEN;
   if (rop == R2_NOP) return;
   if (rop == R2_COPYPEN) {
     PaintOn(FCairo, Fill, Stroke, DoFill, DoStroke, Brush);

@@ -160,6 +160,7 @@ struct TBrushSpec {
   static TBrushSpec Hatched(THatchStyle H, TColor C) { return {BS_HATCHED, H, C, nullptr}; }
   // Copies the pixels of View.
   static TBrushSpec FromPattern(const TPixelView& View);
+  friend bool operator==(const TBrushSpec&, const TBrushSpec&) = default;
 };
 
 struct TFontSpec {
@@ -187,6 +188,8 @@ struct TFigure;
 class TMetafile;
 class TMetafileCanvas;
 struct TDCRecordState;
+class TBandRaster;
+struct TPaintState;
 
 // A device's size in pixels and in millimetres: the screen, or the reference of a recording.
 struct TDeviceMetrics {
@@ -227,7 +230,8 @@ public:
   TDC(const TDC&) = delete;
   TDC& operator=(const TDC&) = delete;
 
-  cairo_surface_t* GetSurface() const { return FSurface; }
+  // What draws on the surface itself comes after every call before: banded painting ends here.
+  cairo_surface_t* GetSurface() const;
   int32_t GetWidth() const { return FWidth; }
   int32_t GetHeight() const { return FHeight; }
   // The pixels as a view (flushed).
@@ -372,6 +376,7 @@ public:
 
 private:
   friend class TBitmap;
+  friend class TBandedPaintScope;
   // Draws on an ARGB32 or RGB24 image surface of the bitmap (a reference is taken).
   explicit TDC(cairo_surface_t* Surface);
   struct TState {
@@ -408,7 +413,8 @@ private:
   // Adds to the open path, or paints with the state's pen and brush.
   bool Emit(const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke);
   bool EmitPath(bool Fill, bool Stroke); // draws and empties the closed path
-  void SetBrushSource(cairo_t* Cr, const TBrushSpec& Brush) const;
+  // The state a fill with Brush or a stroke paints in.
+  TPaintState PaintStateOf(const TBrushSpec& Brush) const;
   void ApplyClip(cairo_t* Cr) const;
   // Rectangle of the surface (device) that the clip leaves open; empty when nothing is.
   TRect DeviceClipBox() const;
@@ -425,8 +431,12 @@ private:
   void CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, TColor Pattern);
 
   // FCairo, or a fresh context over the same pixels when a drawing it could not do left it
-  // unusable (cairo keeps an error once it has one).
+  // unusable (cairo keeps an error once it has one). Banded painting is waited for first.
   cairo_t* LiveCairo();
+  void StartBands(int32_t Bands);
+  // Waits until the band workers have painted every call so far (rethrowing a failure).
+  void SyncBands() const;
+  void StopBands() const;
 
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
@@ -443,4 +453,24 @@ private:
   // Recording contexts only.
   std::unique_ptr<TMetafileCanvas> FRecorder;
   std::unique_ptr<TDCRecordState> FRecorded;
+  // Banded painting, while a TBandedPaintScope lives.
+  mutable std::unique_ptr<TBandRaster> FBands;
+  uint64_t FClipSerial = 0; // grows whenever the clip region changes
+};
+
+// While it lives, the fills, strokes and pixels of a raster device context are painted by worker
+// threads, each over its own band of rows, while the caller goes on; a call that reads the pixels
+// or paints them otherwise waits for the workers first. The pixels come out as painted one call at
+// a time. Bands 0 takes one a core, at most 8; fewer than 2 paints as usual.
+class TBandedPaintScope {
+public:
+  explicit TBandedPaintScope(TDC& DC, int32_t Bands = 0);
+  ~TBandedPaintScope();
+  TBandedPaintScope(const TBandedPaintScope&) = delete;
+  TBandedPaintScope& operator=(const TBandedPaintScope&) = delete;
+  // Waits for the workers and ends the banding; throws what a worker failed with.
+  void Finish();
+
+private:
+  TDC& FDC;
 };

@@ -1,5 +1,6 @@
 // Pixels, block transfers and stretched images of the device context.
 #include "platform/DC.h"
+#include "platform/DCBands.h"
 #include "platform/Metafile.h"
 
 #include <cairo.h>
@@ -97,6 +98,10 @@ TColor TDC::SetPixel(int32_t X, int32_t Y, TColor C) {
   LPtoDP(&p, 1);
   if (p.X < 0 || p.Y < 0 || p.X >= FWidth || p.Y >= FHeight) return CLR_INVALID;
   if (FState.Clip && !FState.Clip->PtInRegion(p.X, p.Y)) return CLR_INVALID;
+  if (FBands) {
+    FBands->SetPixel(p.X, p.Y, ToPixel(C));
+    return C & 0xFFFFFF;
+  }
   cairo_surface_flush(FSurface);
   uint8_t* bits = cairo_image_surface_get_data(FSurface);
   int stride = cairo_image_surface_get_stride(FSurface);
@@ -109,6 +114,7 @@ TColor TDC::GetPixel(int32_t X, int32_t Y) const {
   TPoint p{X, Y};
   LPtoDP(&p, 1);
   if (p.X < 0 || p.Y < 0 || p.X >= FWidth || p.Y >= FHeight) return CLR_INVALID;
+  SyncBands();
   cairo_surface_flush(FSurface);
   const uint8_t* bits = cairo_image_surface_get_data(FSurface);
   int stride = cairo_image_surface_get_stride(FSurface);
@@ -129,6 +135,7 @@ void TDC::CombinePixels(const TRect& Dest, const TPixelView* Src, uint32_t Rop, 
   }
   uint8_t code = uint8_t(Rop >> 16);
   uint32_t pat = ToPixel(Pattern);
+  SyncBands();
   cairo_surface_flush(FSurface);
   uint8_t* bits = cairo_image_surface_get_data(FSurface);
   int stride = cairo_image_surface_get_stride(FSurface);

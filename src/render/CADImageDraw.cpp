@@ -183,6 +183,8 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
     FSnapMatrix->ClearRect(FDrawRect);
   FOnComplexEntity = nullptr;
 
+  // The canvas paints on worker threads while the walk goes on.
+  TBandedPaintScope Bands(DC);
   WalkCurrentLayout();
 
   if (FSelectionMatrix && FSelectionMatrix->IsOverflow()) {
@@ -199,6 +201,7 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
     WalkCurrentLayout();
   }
   if (FIsDraw3DAxes) Draw3DAxes();
+  Bands.Finish();
 }
 
 void TkvCADImage::WalkCurrentLayout() {

@@ -1,0 +1,244 @@
+// Banded painting: the caller records each fill, stroke and pixel into chunks; every worker
+// paints each published chunk in turn, clipped to its own rows, and skips the calls whose rows
+// lie elsewhere. Workers never touch each other's rows, and each paints through a surface and
+// cairo context of its own, so nothing of cairo is shared between threads.
+#include "platform/DCBands.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A chunk goes to the workers at this many calls or point coordinates, and the caller waits
+// while this many chunks are not yet painted by every worker: memory stays bounded.
+constexpr size_t kChunkJobs = 2048;
+constexpr size_t kChunkPts = size_t(1) << 16;
+constexpr uint64_t kMaxPending = 16;
+
+} // namespace
+
+struct TBandRaster::TJob {
+  enum TKind : uint8_t { kPaint, kPixel };
+  TKind Kind = kPaint;
+  bool DoFill = false, DoStroke = false, AllRows = false;
+  bool StrokeIsFill = false;
+  uint32_t State = 0;
+  int32_t Top = 0, Bottom = 0; // rows it can paint, unless AllRows
+  // Ranges of the chunk's Ops and Pts; kPixel keeps X in FillOps and the pixel in FillPts.
+  size_t FillOps = 0, FillOpCount = 0, FillPts = 0, FillPtCount = 0;
+  size_t StrokeOps = 0, StrokeOpCount = 0, StrokePts = 0, StrokePtCount = 0;
+};
+
+struct TBandRaster::TChunk {
+  std::vector<TJob> Jobs;
+  std::vector<TStateEntry> States;
+  std::vector<TFigure::TOp> Ops;
+  std::vector<double> Pts;
+  void Clear() {
+    Jobs.clear();
+    States.clear();
+    Ops.clear();
+    Pts.clear();
+  }
+};
+
+TBandRaster::TBandRaster(cairo_surface_t* Surface, int32_t Bands)
+    : FSurface(Surface), FWidth(cairo_image_surface_get_width(Surface)),
+      FHeight(cairo_image_surface_get_height(Surface)) {
+  Bands = std::clamp(Bands, 1, std::max(FHeight, 1));
+  FBands.resize(size_t(Bands));
+  for (int32_t I = 0; I < Bands; ++I)
+    FBands[size_t(I)] = {int32_t(int64_t(FHeight) * I / Bands),
+                         int32_t(int64_t(FHeight) * (I + 1) / Bands), 0};
+  FThreads.reserve(FBands.size());
+  for (size_t I = 0; I < FBands.size(); ++I)
+    FThreads.emplace_back([this, I] { Work(I); });
+}
+
+TBandRaster::~TBandRaster() {
+  {
+    std::lock_guard Lock(FMutex);
+    FStop = true;
+  }
+  FWork.notify_all();
+  FThreads.clear(); // joins; the published chunks are painted first
+}
+
+TBandRaster::TChunk& TBandRaster::Open() {
+  if (!FOpen) {
+    std::lock_guard Lock(FMutex);
+    if (FFree.empty()) {
+      FOpen = std::make_unique<TChunk>();
+      FOpen->Jobs.reserve(kChunkJobs);
+      FOpen->Ops.reserve(kChunkPts / 2);
+      FOpen->Pts.reserve(kChunkPts);
+    } else {
+      FOpen = std::move(FFree.back());
+      FFree.pop_back();
+    }
+  }
+  return *FOpen;
+}
+
+uint32_t TBandRaster::StateIndex(const TPaintState& S, uint64_t ClipSerial,
+                                 const std::optional<Region>& Clip) {
+  TChunk& C = *FOpen;
+  const bool SameClip = FHaveClip && ClipSerial == FClipSerial;
+  if (SameClip && !C.States.empty() && C.States.back().Paint == S)
+    return uint32_t(C.States.size() - 1);
+  if (!SameClip) {
+    FClip = Clip ? std::make_shared<const Region>(*Clip) : nullptr;
+    FClipSerial = ClipSerial;
+    FHaveClip = true;
+  }
+  C.States.push_back({S, FClip});
+  return uint32_t(C.States.size() - 1);
+}
+
+void TBandRaster::Paint(const TPaintState& S, uint64_t ClipSerial,
+                        const std::optional<Region>& Clip, const TFigure& Fill,
+                        const TFigure& Stroke, bool DoFill, bool DoStroke) {
+  if (!DoFill && !DoStroke) return;
+  const TPaintRows Rows = PaintedRows(S, Fill, Stroke, DoFill, DoStroke);
+  if (!Rows.All && (Rows.Bottom <= 0 || Rows.Top >= FHeight || Rows.Top >= Rows.Bottom)) return;
+  TChunk& C = Open();
+  TJob J;
+  J.DoFill = DoFill, J.DoStroke = DoStroke, J.AllRows = Rows.All;
+  J.Top = Rows.Top, J.Bottom = Rows.Bottom;
+  J.State = StateIndex(S, ClipSerial, Clip);
+  auto Put = [&C](const TFigure& F, size_t& Ops, size_t& OpCount, size_t& Pts, size_t& PtCount) {
+    Ops = C.Ops.size(), OpCount = F.Ops.size(), Pts = C.Pts.size(), PtCount = F.Pts.size();
+    C.Ops.insert(C.Ops.end(), F.Ops.begin(), F.Ops.end());
+    C.Pts.insert(C.Pts.end(), F.Pts.begin(), F.Pts.end());
+  };
+  if (DoFill) Put(Fill, J.FillOps, J.FillOpCount, J.FillPts, J.FillPtCount);
+  if (DoStroke) {
+    J.StrokeIsFill = DoFill && &Stroke == &Fill;
+    if (!J.StrokeIsFill) Put(Stroke, J.StrokeOps, J.StrokeOpCount, J.StrokePts, J.StrokePtCount);
+  }
+  C.Jobs.push_back(J);
+  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts) {
+    std::unique_lock Lock(FMutex);
+    Publish(Lock);
+  }
+}
+
+void TBandRaster::SetPixel(int32_t X, int32_t Y, uint32_t Pixel) {
+  TChunk& C = Open();
+  TJob J;
+  J.Kind = TJob::kPixel;
+  J.Top = Y, J.Bottom = Y + 1;
+  J.FillOps = size_t(X), J.FillPts = Pixel;
+  C.Jobs.push_back(J);
+  if (C.Jobs.size() >= kChunkJobs) {
+    std::unique_lock Lock(FMutex);
+    Publish(Lock);
+  }
+}
+
+uint64_t TBandRaster::LeastDone() const {
+  uint64_t Least = FPublished;
+  for (const TBand& B : FBands)
+    Least = std::min(Least, B.Done);
+  return Least;
+}
+
+void TBandRaster::WaitDone(std::unique_lock<std::mutex>& Lock, uint64_t Pending) {
+  if (FPublished - LeastDone() <= Pending) return;
+  FCallerWaits = true;
+  FDone.wait(Lock, [&] { return FPublished - LeastDone() <= Pending; });
+  FCallerWaits = false;
+}
+
+void TBandRaster::Publish(std::unique_lock<std::mutex>& Lock) {
+  WaitDone(Lock, kMaxPending - 1);
+  for (const uint64_t Least = LeastDone(); FBase < Least; ++FBase) {
+    FChunks.front()->Clear();
+    FFree.push_back(std::move(FChunks.front()));
+    FChunks.pop_front();
+  }
+  FChunks.push_back(std::move(FOpen));
+  ++FPublished;
+  if (FIdle > 0) FWork.notify_all();
+}
+
+void TBandRaster::Sync() {
+  std::unique_lock Lock(FMutex);
+  if (FOpen && !FOpen->Jobs.empty()) Publish(Lock);
+  WaitDone(Lock, 0);
+  if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
+}
+
+void TBandRaster::Work(size_t Index) {
+  const TBand Band = FBands[Index];
+  uint8_t* Bits = cairo_image_surface_get_data(FSurface);
+  const int Stride = cairo_image_surface_get_stride(FSurface);
+  cairo_surface_t* Own = cairo_image_surface_create_for_data(
+      Bits, cairo_image_surface_get_format(FSurface), FWidth, FHeight, Stride);
+  cairo_t* Cr = nullptr;
+  std::shared_ptr<const Region> Applied; // held, so that its address names it
+  bool Clipped = false;
+  TFigure Fill, Stroke;
+  auto Run = [&](const TChunk& C) {
+    for (const TJob& J : C.Jobs) {
+      if (J.Kind == TJob::kPixel) {
+        if (J.Top < Band.Top || J.Top >= Band.Bottom) continue;
+        cairo_surface_flush(Own);
+        reinterpret_cast<uint32_t*>(Bits + ptrdiff_t(J.Top) * Stride)[J.FillOps] =
+            uint32_t(J.FillPts);
+        cairo_surface_mark_dirty_rectangle(Own, int(J.FillOps), J.Top, 1, 1);
+        continue;
+      }
+      if (!J.AllRows && (J.Bottom <= Band.Top || J.Top >= Band.Bottom)) continue;
+      // A context left in error is made again, as the device context does with its own.
+      if (!Cr || cairo_status(Cr) != CAIRO_STATUS_SUCCESS) {
+        if (Cr) cairo_destroy(Cr);
+        Cr = cairo_create(Own);
+        Clipped = false;
+      }
+      const TStateEntry& E = C.States[J.State];
+      if (!Clipped || E.Clip != Applied) {
+        ClipToRegion(Cr, E.Clip.get());
+        cairo_identity_matrix(Cr);
+        cairo_new_path(Cr);
+        cairo_rectangle(Cr, 0, Band.Top, FWidth, Band.Bottom - Band.Top);
+        cairo_clip(Cr);
+        Applied = E.Clip;
+        Clipped = true;
+      }
+      auto Take = [&C](TFigure& F, size_t Ops, size_t OpCount, size_t Pts, size_t PtCount) {
+        F.Ops.assign(C.Ops.begin() + ptrdiff_t(Ops), C.Ops.begin() + ptrdiff_t(Ops + OpCount));
+        F.Pts.assign(C.Pts.begin() + ptrdiff_t(Pts), C.Pts.begin() + ptrdiff_t(Pts + PtCount));
+      };
+      if (J.DoFill) Take(Fill, J.FillOps, J.FillOpCount, J.FillPts, J.FillPtCount);
+      if (J.DoStroke && !J.StrokeIsFill)
+        Take(Stroke, J.StrokeOps, J.StrokeOpCount, J.StrokePts, J.StrokePtCount);
+      PaintFigure(Cr, E.Paint, FWidth, FHeight, Fill, J.StrokeIsFill ? Fill : Stroke, J.DoFill,
+                  J.DoStroke);
+    }
+  };
+  for (uint64_t Next = 0;;) {
+    const TChunk* C = nullptr;
+    {
+      std::unique_lock Lock(FMutex);
+      ++FIdle;
+      FWork.wait(Lock, [&] { return FStop || Next < FPublished; });
+      --FIdle;
+      if (Next >= FPublished) break;
+      C = FChunks[size_t(Next - FBase)].get();
+    }
+    try {
+      Run(*C);
+    } catch (...) {
+      std::lock_guard Lock(FMutex);
+      if (!FFailure) FFailure = std::current_exception();
+    }
+    std::lock_guard Lock(FMutex);
+    FBands[Index].Done = ++Next;
+    if (FCallerWaits) FDone.notify_one();
+  }
+  if (Cr) cairo_destroy(Cr);
+  cairo_surface_destroy(Own);
+}
