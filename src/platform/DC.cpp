@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -413,7 +414,11 @@ void TDC::StartBands(int32_t Bands) {
   Bands = std::min(Bands, FHeight / 16);
   if (Bands < 2) return;
   cairo_surface_flush(FSurface);
-  FBands = std::make_unique<TBandRaster>(FSurface, Bands);
+  try {
+    FBands = std::make_unique<TBandRaster>(FSurface, Bands);
+  } catch (const std::system_error&) {
+    // no threads to be had: the calls are painted as they come
+  }
 }
 
 void TDC::SyncBands() const {

@@ -3,6 +3,7 @@
 // lie elsewhere. Workers never touch each other's rows, and each paints through a surface and
 // cairo context of its own, so nothing of cairo is shared between threads.
 #include "platform/DCBands.h"
+#include "platform/Exception.h"
 
 #include <cairo.h>
 
@@ -53,11 +54,21 @@ TBandRaster::TBandRaster(cairo_surface_t* Surface, int32_t Bands)
     FBands[size_t(I)] = {int32_t(int64_t(FHeight) * I / Bands),
                          int32_t(int64_t(FHeight) * (I + 1) / Bands), 0};
   FThreads.reserve(FBands.size());
-  for (size_t I = 0; I < FBands.size(); ++I)
-    FThreads.emplace_back([this, I] { Work(I); });
+  try {
+    for (size_t I = 0; I < FBands.size(); ++I)
+      FThreads.emplace_back([this, I] { Work(I); });
+  } catch (...) {
+    // The workers started must end before the members they use go.
+    Stop();
+    throw;
+  }
 }
 
 TBandRaster::~TBandRaster() {
+  Stop();
+}
+
+void TBandRaster::Stop() {
   {
     std::lock_guard Lock(FMutex);
     FStop = true;
@@ -182,6 +193,8 @@ void TBandRaster::Work(size_t Index) {
   bool Clipped = false;
   TFigure Fill, Stroke;
   auto Run = [&](const TChunk& C) {
+    if (cairo_surface_status(Own) != CAIRO_STATUS_SUCCESS)
+      throw EInvalidGraphic("Out of memory for a band of the device context");
     for (const TJob& J : C.Jobs) {
       if (J.Kind == TJob::kPixel) {
         if (J.Top < Band.Top || J.Top >= Band.Bottom) continue;

@@ -45,6 +45,7 @@ private:
     uint64_t Done = 0; // chunks painted
   };
 
+  void Stop();
   TChunk& Open();
   uint32_t StateIndex(const TPaintState& S, uint64_t ClipSerial, const std::optional<Region>& Clip);
   void Publish(std::unique_lock<std::mutex>& Lock);
