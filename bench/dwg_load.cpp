@@ -1,7 +1,6 @@
 // Loading DWG files: the generated drawing of DXFGenerator.h at 30k and 300k entities as DWG
-// R2000 (converted from the generated DXF by the peer's converter, made once into the data
-// folder) and five corpus files; read, passes and extents, with the peak resident memory of the
-// first load.
+// R2000 (the generated DXF saved by our DWG writer, made once into the data folder) and five
+// corpus files; read, passes and extents, with the peak resident memory of the first load.
 //
 //   bench_dwg_load [benchmark options]
 //   bench_dwg_load --probe FILE [--xml OUT.xml]
@@ -18,28 +17,31 @@
 #include "DXFBench.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
+#include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
+#include "writers/CADtoDWG.h"
 
 namespace {
-
-std::filesystem::path Peers() {
-  return std::filesystem::path(KV_CORPUS_DIR).parent_path() / "tools" / "peers";
-}
 
 // The generated drawing of about AEntities entities as DWG R2000; empty when it cannot be made.
 std::filesystem::path GeneratedDWG(int64_t AEntities) {
   std::error_code Ec;
-  const std::filesystem::path Folder = KV_BENCH_DATA_DIR;
-  const std::string Stem = "generated_" + std::to_string(AEntities);
-  const std::filesystem::path P = Folder / (Stem + ".dwg");
+  const std::filesystem::path P = std::filesystem::path(KV_BENCH_DATA_DIR) /
+                                  ("generated_" + std::to_string(AEntities) + "_r2000.dwg");
   if (std::filesystem::is_regular_file(P, Ec)) return P;
-  const std::filesystem::path Dxf = kvbench::EnsureGeneratedDXF(Folder, AEntities);
+  const std::filesystem::path Dxf = dxfbench::Generated(AEntities);
   if (Dxf.empty()) return {};
-  // The converter writes beside the input's name in the current folder.
-  const std::string Cmd = "cd '" + Folder.string() + "' && '" + (Peers() / "dxf2dwg").string() +
-                          "' -y --as r2000 '" + Dxf.filename().string() + "' > /dev/null 2>&1";
-  if (std::system(Cmd.c_str()) != 0 && !std::filesystem::is_regular_file(P, Ec)) return {};
-  return std::filesystem::is_regular_file(P, Ec) ? P : std::filesystem::path();
+  const std::filesystem::path Part = P.string() + ".part";
+  try {
+    std::unique_ptr<TkvCADdxfImage> D = dxfbench::Load(Dxf);
+    TMemoryStream S;
+    NewExport<TkvCADtoDWG>(D.get())->SaveToStream(S);
+    S.SaveToFile(Part.string());
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::filesystem::rename(Part, P, Ec);
+  return Ec ? std::filesystem::path() : P;
 }
 
 std::vector<std::pair<std::string, std::filesystem::path>> Inputs() {

@@ -300,6 +300,9 @@ protected:
   // The block-record control's reader object, when its family is read.
   std::unique_ptr<TdwgObject> FBlockRecords;
   int32_t FReadDepth = 0;
+  // Drawings of a few thousand objects make too few to gain from a heap reserve.
+  static constexpr int32_t LargeDrawing = 16384;
+  static constexpr size_t HeapReserveStep = size_t(8) << 20;
   THeapReserve FHeapReserve;
   uint32_t FRecordsRead = 0;
   std::vector<uint32_t> FWalkMarks;

@@ -55,9 +55,11 @@ void TdwgReader::ReadObjects() {
   if (FObjMap.Count() < 0) return;
   Progress(psStarting);
   ClearDocument();
-  // Drawings of a few thousand objects make too few to gain from it.
-  constexpr size_t Step = size_t(8) << 20;
-  FHeapReserve.Start(FObjMap.Count() >= 16384 ? Step : 0);
+  // The reading of a large object map started the reserve already.
+  if (FObjMap.Count() < LargeDrawing)
+    FHeapReserve.Start(0);
+  else if (!FHeapReserve.Active())
+    FHeapReserve.Start(HeapReserveStep);
   ReadTableObjects();
   MoveNamedDictionaries();
   SetupLayouts();

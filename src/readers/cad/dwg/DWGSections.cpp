@@ -17,7 +17,12 @@ void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
   const uint64_t Base = FVersion >= acR2004 ? uint64_t(AAddress) + uint64_t(ASize) : 0;
   size_t P = 0;
   // An element takes two bytes at least; most take three to five.
-  FObjMap.Reserve(S.size() / 3);
+  const size_t Elements = S.size() / 3;
+  // The map of a large drawing is its first large storage: it comes from the reserve's pages,
+  // which are cheaper to make ready than one page at a time.
+  if (Elements >= size_t(LargeDrawing) && !FHeapReserve.Active())
+    FHeapReserve.Start(HeapReserveStep);
+  FObjMap.Reserve(Elements);
   try {
     while (P + 2 <= S.size()) {
       const size_t Size = size_t(S[P]) << 8 | S[P + 1];
