@@ -361,7 +361,9 @@ void TkvData::AppendStr(std::string_view AValue) {
 }
 
 void TkvData::SetValueAsText(std::string_view AValue) {
-  SetValueAsStr(DecodeXMLEntities(AValue));
+  std::string Decoded = DecodeXMLEntities(AValue); // AValue may view this object's own text
+  SetKind(dtString);
+  Blk<std::string>() = std::move(Decoded);
 }
 
 std::string TkvData::GetValueAsText() const {

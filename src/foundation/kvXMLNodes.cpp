@@ -231,7 +231,7 @@ void TkvNodeAttrib::Assign(const TkvNodeSample& Obj) {
   TkvNodeComment::Assign(Obj);
   if (auto* Src = dynamic_cast<const TkvNodeAttrib*>(&Obj)) {
     FNameIndex = Src->FNameIndex;
-    FPrefix = Src->FPrefix;
+    FPrefixIndex = Src->FPrefixIndex;
   }
 }
 

@@ -220,8 +220,8 @@ public:
   KV_NODE_CLASS(TkvNodeAttrib)
   std::string GetName() const override { return GetInternedNodeName(FNameIndex); }
   TkvNodeType GetNodeType() const override { return ntAttribute; }
-  std::string GetPrefix() const override { return FPrefix; }
-  void SetPrefix(std::string_view AValue) override { FPrefix = AValue; }
+  std::string GetPrefix() const override { return GetInternedNodeName(FPrefixIndex); }
+  void SetPrefix(std::string_view AValue) override { FPrefixIndex = InternNodeName(AValue); }
   void StoreName(std::string_view AName) override { FNameIndex = InternNodeName(AName); }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
@@ -232,7 +232,8 @@ protected:
   void SetNameIndex(uint32_t AIndex) { FNameIndex = AIndex; }
 
 private:
-  std::string FPrefix;
+  // Prefixes are few and repeat on every node: interned like the names.
+  uint32_t FPrefixIndex = 0;
   uint32_t FNameIndex = 0;
 };
 
@@ -284,8 +285,8 @@ public:
 private:
   std::unique_ptr<TkvNodeList> FAttributes;
   std::unique_ptr<TkvNodeList> FChilds;
-  uint8_t FFlags = 0;
   mutable std::unique_ptr<TkvData> FText;
+  uint8_t FFlags = 0;
   TkvNodeType FType = ntElement;
 };
 

@@ -237,8 +237,24 @@ public:
   int32_t Count() const { return FCount; }
 
 private:
-  using TItems = std::unordered_map<std::u32string, std::vector<TkvDXFEntity*>>;
-  static std::u32string Key(std::string_view AName) { return Utf8FoldKey(AName); }
+  using TItems = std::unordered_map<std::string, std::vector<TkvDXFEntity*>>;
+  // The folded characters as bytes: ASCII as itself, any other as 0x80 and its four bytes. Short
+  // names stay within the string's own storage, where a UTF-32 key took a heap block each.
+  static std::string Key(std::string_view AName) {
+    std::string K;
+    K.reserve(AName.size());
+    for (size_t I = 0; I < AName.size();) {
+      const char32_t C = UnicodeFoldCase(Utf8Next(AName, I));
+      if (C < 0x80) {
+        K += char(C);
+        continue;
+      }
+      K += char(0x80);
+      for (int B = 0; B < 4; ++B)
+        K += char((uint32_t(C) >> (8 * B)) & 0xFF);
+    }
+    return K;
+  }
   bool Erase(TItems::iterator AIt, const TkvDXFEntity* AEntity) {
     auto& V = AIt->second;
     // From the back: the entry added last goes first among equal ones.

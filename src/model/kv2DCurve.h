@@ -161,6 +161,10 @@ class Tkv2DPolyline : public Tkv2DPoints {
   KV_OBJECT_CLASS(Tkv2DPolyline)
 public:
   void AddVertex(const TF2DPoint& APoint) { FVertexes.Add(APoint); }
+  // Room for ACount vertices, for a caller that knows how many will come.
+  void ReserveVertices(int32_t ACount) {
+    if (ACount > FVertexes.GetCapacity()) FVertexes.SetCapacity(ACount);
+  }
   // Bulge i belongs to vertex i whatever the order of the calls: the list is padded with 0 up to
   // the vertex count less one before the value is appended.
   void AddBulge(float AVal);

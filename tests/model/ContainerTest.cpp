@@ -114,6 +114,13 @@ TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
   EXPECT_EQ(T->FindEntByName("D999"), nullptr);
   EXPECT_EQ(T->FindEntByName("D1000"), Many[1000]);
   EXPECT_EQ(T->GetNameIndexCount(), 3001);
+  // Characters beyond ASCII are told apart by their whole code: U+00F7 and U+02F7 share a byte.
+  auto* Div = NewLayer("A\xC3\xB7");
+  auto* Mod = NewLayer("A\xCB\xB7");
+  T->AddEntity(TkvEntityPtr<>(Div));
+  T->AddEntity(TkvEntityPtr<>(Mod));
+  EXPECT_EQ(T->FindEntByName("a\xC3\xB7"), Div);
+  EXPECT_EQ(T->FindEntByName("a\xCB\xB7"), Mod);
 }
 
 TEST(Container, ViewportNumbersFollowHandles) {

@@ -285,7 +285,7 @@ bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
   bool Refused = false;
   TF2DPoint First{}, Last{};
   int32_t N = 0;
-  VisitOutline(AEntity, [&](const TFPoint& Q, int32_t) {
+  VisitOutline(AEntity, [&](const TFPoint& Q, int32_t ACount) {
     if (Refused) return;
     if (!Edge) {
       Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
@@ -294,6 +294,7 @@ bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
         return;
       }
       Edge = Path->AddNew<Tkv2DPolyline>();
+      Edge->ReserveVertices(ACount);
     }
     const TF2DPoint V{Q.X, Q.Y};
     if (N > 0 && SamePoint2D(Last, V)) return;

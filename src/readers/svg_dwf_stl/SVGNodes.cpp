@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/kvGeometryBox.h"
@@ -87,6 +88,9 @@ public:
                                      std::string_view AValue) {}
 
 protected:
+  // A plain shape is built once, and one without id is never looked up: its attributes go as
+  // soon as it is built, so that the elements built next reuse their memory.
+  void DropAttributes();
   void ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors, bool AIsTypeName);
   void ApplyStyleDeclarations(TkvSVGContainer* AEntity, std::string_view AText);
   double Length(std::string_view AValue, uint8_t AAxis, const TkvSVGContainer* AEntity) const;
@@ -111,6 +115,11 @@ public:
   const char* ClassName() const override { return "TsvgNode"; }
   TkvSVGNodeID GetSVGNodeID() const override { return ID; }
 };
+
+void TsvgNode::DropAttributes() {
+  if (HasChildNodes() || GetAttributeByName("id")) return;
+  if (TkvNodeList* L = GetAttributes()) L->ClearNodes();
+}
 
 void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
   auto* N = dynamic_cast<TsvgNode*>(ANode);
@@ -488,6 +497,10 @@ public:
     ApplyAttributes(E.get());
     if (!Finish(E.get())) return nullptr;
     Load(E.get());
+    if constexpr (std::is_same_v<TEntity, TkvSVGPath> || std::is_same_v<TEntity, TkvSVGPoly> ||
+                  std::is_same_v<TEntity, TkvSVGRect> || std::is_same_v<TEntity, TkvSVGCircle> ||
+                  std::is_same_v<TEntity, TkvSVGEllipse> || std::is_same_v<TEntity, TkvSVGLine>)
+      DropAttributes();
     return TkvEntityPtr<>(E.release());
   }
 
