@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
@@ -49,6 +54,7 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
 }
 
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,6 +66,13 @@ void Advise(const char* AFrom, const char* ATo, uintptr_t AAlign, int AAdvice) {
   const uintptr_t From = (uintptr_t(AFrom) + AAlign - 1) & ~(AAlign - 1);
   const uintptr_t To = uintptr_t(ATo) & ~(AAlign - 1);
   if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
+}
+
+void Populate(const char* AFrom, const char* ATo) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  Advise(AFrom, ATo, Page, MADV_POPULATE_WRITE);
+#endif
 }
 
 } // namespace
@@ -74,20 +87,89 @@ bool LargePagesAtHand(size_t ABytes) {
   return FreeLargePages(std::string_view(Text, N), Page) * LargePage >= ABytes;
 }
 
+// Maps in the ranges handed to it, one after the other, on a thread of its own. Advice on pages
+// the caller already uses, or gave back meanwhile, changes no byte: it only spares faults.
+class THeapReserve::THelper {
+public:
+  THelper() : FThread([this] { Run(); }) {}
+  ~THelper() {
+    {
+      std::lock_guard Lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+  THelper(const THelper&) = delete;
+  THelper& operator=(const THelper&) = delete;
+
+  void Post(char* AFrom, char* ATo) {
+    {
+      std::lock_guard Lock(FMutex);
+      FPending.emplace_back(AFrom, ATo);
+    }
+    FWake.notify_one();
+  }
+
+private:
+  void Run() {
+    std::unique_lock Lock(FMutex);
+    for (;;) {
+      FWake.wait(Lock, [this] { return FStop || !FPending.empty(); });
+      if (FStop) return;
+      const auto [From, To] = FPending.front();
+      FPending.erase(FPending.begin());
+      Lock.unlock();
+      // A large page at a time: the caller's own growth of the heap waits for the piece under way.
+      for (char* P = From; P < To;) {
+        char* Next = std::min(To, reinterpret_cast<char*>((uintptr_t(P) | (LargePage - 1)) + 1));
+        Populate(P, Next);
+        P = Next;
+      }
+      Lock.lock();
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::vector<std::pair<char*, char*>> FPending;
+  bool FStop = false;
+  std::thread FThread;
+};
+
 bool THeapReserve::Supported() {
   return true;
 }
 
-void THeapReserve::Start(size_t AStep) {
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
+
+void THeapReserve::Start(size_t AStep, bool AInBackground) {
   FStep = AStep;
   FEnd = nullptr;
+  FHelper.reset();
   Refill();
+  if (FStep && AInBackground) FHelper = std::make_unique<THelper>();
+}
+
+void THeapReserve::MapIn(char* AFrom, char* ATo) {
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(size_t(ATo - AFrom))) Advise(AFrom, ATo, LargePage, MADV_HUGEPAGE);
+#endif
+  if (FHelper)
+    FHelper->Post(AFrom, ATo);
+  else
+    Populate(AFrom, ATo);
 }
 
 void THeapReserve::Refill() {
   if (!FStep) return;
-  const char* End = static_cast<const char*>(::sbrk(0));
-  if (FEnd && End <= FEnd) return;
+  if (FHelper) {
+    // The heap's free top grows back to a step while half a step of it is still ahead of the
+    // caller: the helper then maps in the new pages before the caller reaches them.
+    if (::mallinfo2().keepcost >= FStep / 2) return;
+  } else if (FEnd && static_cast<const char*>(::sbrk(0)) <= FEnd)
+    return;
   // A block freed from a mapping of its own raises the size that later blocks take from the heap:
   // the step then comes from the heap's top in one growth.
   if (!FEnd) {
@@ -99,13 +181,7 @@ void THeapReserve::Refill() {
     FStep = 0;
     return;
   }
-#ifdef MADV_HUGEPAGE
-  if (LargePagesAtHand(FStep)) Advise(P, P + FStep, LargePage, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  Advise(P, P + FStep, Page, MADV_POPULATE_WRITE);
-#endif
+  MapIn(P, P + FStep);
   const uintptr_t Half = uintptr_t(P) + FStep / 2;
   std::free(P);
   FEnd = static_cast<const char*>(::sbrk(0));
@@ -116,10 +192,14 @@ void THeapReserve::Refill() {
 
 #else
 
+class THeapReserve::THelper {};
+
 bool THeapReserve::Supported() {
   return false;
 }
-void THeapReserve::Start(size_t) {}
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
+void THeapReserve::Start(size_t, bool) {}
 bool LargePagesAtHand(size_t) {
   return false;
 }

@@ -4,16 +4,20 @@
 // what such a load mostly waits for on virtual machines. Where the allocator is not the system's
 // own (other C libraries, sanitizer builds) it does nothing.
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 class THeapReserve {
 public:
-  THeapReserve() = default;
+  THeapReserve();
+  ~THeapReserve();
   THeapReserve(const THeapReserve&) = delete;
   THeapReserve& operator=(const THeapReserve&) = delete;
 
   // Maps in the first step; AStep: the bytes mapped in at a time (0 stops the reserve).
-  void Start(size_t AStep);
+  // AInBackground: the later steps are mapped in by a helper thread while the caller goes on
+  // making objects (the first one still before Start returns).
+  void Start(size_t AStep, bool AInBackground = false);
   // Maps in the next step once the heap has grown past the pages mapped in before. Cheap enough
   // to call every few hundred objects.
   void Refill();
@@ -22,9 +26,13 @@ public:
   static bool Supported();
 
 private:
+  class THelper;
+  void MapIn(char* AFrom, char* ATo);
+
   size_t FStep = 0;
   // The heap's end after the last step.
   const char* FEnd = nullptr;
+  std::unique_ptr<THelper> FHelper;
 };
 
 // The 2 MB pages the system can hand out at once, without moving other pages first, counted in
