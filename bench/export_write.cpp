@@ -2,6 +2,7 @@
 // entities loaded once, then the SVG and the PDF writer's save of its model into memory timed
 // alone, with the size of the output. The SVG is also written into a counting destination (the
 // writer's own time) and into a file beside the build (the page cache, as a user's save).
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "DXFBench.h"
 #include "export/DEVezOZO.h"
 #include "export/PDFExport.h"
+#include "platform/Clock.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -57,6 +59,13 @@ template <class W, class TDestination> void Write(benchmark::State& State, TkvCA
   State.counters["entities"] = double(dxfbench::ModelEntities(APicture));
 }
 
+template <class W> void WriteOnce(TkvCADImage& APicture, const std::filesystem::path& AFile) {
+  auto E = NewExport<W>(&APicture);
+  E->SetLayoutExportMode(lemModel);
+  TFileStream S(AFile.string(), TFileMode::fmCreate);
+  E->SaveToStream(S);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +74,11 @@ int main(int argc, char** argv) {
   if (F.empty()) return 1;
   // Loaded once, outside every timed write.
   std::shared_ptr<TkvCADdxfImage> P = dxfbench::Load(F);
+  if (const char* Out = std::getenv("KV_EXPORT_WRITE_OUT"); Out && *Out) {
+    TWallClockScope Fixed([] { return 46000.5; });
+    WriteOnce<TkvDEVezOZO>(*P, std::filesystem::path(Out) / "generated.svg");
+    WriteOnce<TkvPDFExport>(*P, std::filesystem::path(Out) / "generated.pdf");
+  }
   const std::string Name = "Write/generated/" + std::to_string(kvbench::DefaultGeneratedEntities);
   benchmark::RegisterBenchmark(
       (Name + "/svg").c_str(),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "fonts/kvBitmapAdapter.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -14,6 +15,7 @@
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
+#include "platform/WriteBehind.h"
 
 KV_EXPORT_CLASS_IMPL(TkvDEVezOZO)
 
@@ -54,8 +56,13 @@ void TkvDEVezOZO::Put(std::string_view AText) {
 }
 
 void TkvDEVezOZO::Flush() {
-  if (FStream && !FOut.empty()) FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
-  FOut.clear();
+  if (FOut.empty()) return;
+  if (!FWriter) {
+    FOut.clear();
+    return;
+  }
+  FWriter->Write(std::exchange(FOut, FWriter->NewPiece()));
+  FOut.reserve(SvgFlushAt + SvgFlushAt / 4);
 }
 
 void TkvDEVezOZO::PutNumber(double AValue) {
@@ -63,26 +70,39 @@ void TkvDEVezOZO::PutNumber(double AValue) {
   if (AValue == std::trunc(AValue) && std::fabs(AValue) < 1e15) {
     char B[24];
     const auto R = std::to_chars(B, B + sizeof B, int64_t(AValue));
-    FOut.append(B, R.ptr);
+    FOut.append(B, size_t(R.ptr - B));
     return;
   }
   FOut += FloatToStr(AValue, '.');
 }
 
-void TkvDEVezOZO::PutPoint(const TPoint& P, char ASep) {
+void TkvDEVezOZO::PutPoints(const TPoint* Points, int32_t Count, char AFirst, char AOther) {
   if (FPrecision != 1.0) {
-    PutNumber(P.X * FPrecision);
-    FOut += ',';
-    PutNumber(P.Y * FPrecision);
-    FOut += ASep;
+    for (int32_t I = 0; I < Count; ++I) {
+      if (const char Lead = I == 0 ? AFirst : AOther) FOut += Lead;
+      PutNumber(Points[I].X * FPrecision);
+      FOut += ',';
+      PutNumber(Points[I].Y * FPrecision);
+      FOut += ' ';
+    }
     return;
   }
-  char B[32];
-  char* E = std::to_chars(B, B + 12, P.X).ptr;
-  *E++ = ',';
-  E = std::to_chars(E, E + 12, P.Y).ptr;
-  *E++ = ASep;
-  FOut.append(B, E);
+  // Integers straight from the points, gathered on the stack and appended a few kilobytes at a
+  // time: the bulk of a large drawing's text.
+  char B[4096];
+  char* E = B;
+  for (int32_t I = 0; I < Count; ++I) {
+    if (E - B > int(sizeof B) - 32) {
+      FOut.append(B, size_t(E - B));
+      E = B;
+    }
+    if (const char Lead = I == 0 ? AFirst : AOther) *E++ = Lead;
+    E = std::to_chars(E, E + 11, Points[I].X).ptr;
+    *E++ = ',';
+    E = std::to_chars(E, E + 11, Points[I].Y).ptr;
+    *E++ = ' ';
+  }
+  FOut.append(B, size_t(E - B));
 }
 
 void TkvDEVezOZO::PutStyle() {
@@ -130,9 +150,8 @@ void TkvDEVezOZO::PutFigure(const TPoint* Points, int32_t Count, bool AClosed) {
     return;
   }
   FOut += "<polyline points=\"";
-  for (int32_t I = 0; I < Count; ++I)
-    PutPoint(Points[I], ' ');
-  if (AClosed) PutPoint(Points[0], ' ');
+  PutPoints(Points, Count, 0, 0);
+  if (AClosed) PutPoints(Points, 1, 0, 0);
   FOut += '"';
   PutStyle();
   Put("/>\r\n");
@@ -145,14 +164,8 @@ void TkvDEVezOZO::PutPath(const TPoint* Points, const int32_t* Counts, int32_t C
   for (int32_t I = 0; I < Count; ++I) {
     const int32_t N = Counts[I];
     if (N <= 0) continue; // an empty part adds nothing
-    for (int32_t J = 0; J < N; ++J) {
-      FOut += J == 0 ? 'M' : 'L';
-      PutPoint(Points[J], ' ');
-    }
-    if (AClosed) {
-      FOut += 'L';
-      PutPoint(Points[0], ' ');
-    }
+    PutPoints(Points, N, 'M', 'L');
+    if (AClosed) PutPoints(Points, 1, 'L', 'L');
     Points += N;
   }
   FOut += '"';
@@ -167,11 +180,15 @@ void TkvDEVezOZO::DoExport(TStream& S) {
   const bool Crossover = Doc->GetIsCrossoverMatrix();
   Doc->SetIsCrossoverMatrix(false); // device Y downward, as in SVG
   TDecimalSeparatorScope Dot('.');
+  // The text goes into the stream on another thread while the drawing is walked.
+  TWriteBehind Writer(S);
   FStream = &S;
+  FWriter = &Writer;
   FOut.clear();
   FStyleValid = false; // the width and precision may have changed since the last save
   TScopeExit Back([this, Doc, Crossover] {
     FStream = nullptr;
+    FWriter = nullptr;
     FOut.clear();
     Doc->SetIsCrossoverMatrix(Crossover);
   });
@@ -198,12 +215,14 @@ void TkvDEVezOZO::DoExport(TStream& S) {
     try {
       Put("</svg>\r\n");
       Flush();
+      Writer.Finish();
     } catch (...) {
     }
     throw;
   }
   Put("</svg>\r\n");
   Flush();
+  Writer.Finish();
 }
 
 void TkvDEVezOZO::BeginLayout(int32_t AIndex) {

@@ -11,6 +11,8 @@
 
 #include "export/ElementExport.h"
 
+class TWriteBehind;
+
 class TkvDEVezOZO : public TkvElementExport {
   KV_EXPORT_CLASS(TkvDEVezOZO)
 public:
@@ -41,7 +43,9 @@ protected:
 private:
   void Put(std::string_view AText);
   void PutNumber(double AValue);
-  void PutPoint(const TPoint& P, char ASep);
+  // "X,Y " for each point, AFirst before the first and AOther before every further one (0:
+  // nothing).
+  void PutPoints(const TPoint* Points, int32_t Count, char AFirst, char AOther);
   void PutStyle();
   void PutLine(const TPoint& A, const TPoint& B);
   void PutFigure(const TPoint* Points, int32_t Count, bool AClosed);
@@ -54,7 +58,8 @@ private:
     bool operator==(const TkvSvgStyleKey&) const = default;
   };
 
-  std::string FOut;   // written to the stream in pieces
+  TWriteBehind* FWriter = nullptr; // takes FOut in pieces, set with FStream
+  std::string FOut;
   std::string FStyle; // the style attribute last written, for FStyleKey
   TkvSvgStyleKey FStyleKey{};
   bool FStyleValid = false;

@@ -372,18 +372,23 @@ int32_t TkvTextGlyph::GetPolyPolylineW(std::string_view AText, std::u16string_vi
     const TkvGlyph* g = GetGlyph(c);
     if (!g) continue;
     for (const TkvGlyph::TContour& contour : g->GetPolyPolyline()) {
-      std::vector<TFPoint> list;
-      list.reserve(contour.size());
+      // Every point is stored and counted only when kept: the test is a coin toss for small
+      // text, which a branch would mispredict half the time.
+      std::vector<TFPoint> list(contour.size());
+      size_t n = 0;
       for (const TkvTTFPoint& p : contour) {
-        TFPoint P = TransformFPoint({p.X + pen, p.Y, 0}, M);
-        if (AEpsilon && !list.empty()) {
-          const TFPoint& last = list.back();
-          if (std::fabs(P.X - last.X) <= AEpsilon->X && std::fabs(P.Y - last.Y) <= AEpsilon->Y &&
-              std::fabs(P.Z - last.Z) <= AEpsilon->Z)
-            continue;
+        const TFPoint P = TransformFPoint({p.X + pen, p.Y, 0}, M);
+        bool keep = true;
+        if (AEpsilon && n > 0) {
+          const TFPoint& last = list[n - 1];
+          keep = !((std::fabs(P.X - last.X) <= AEpsilon->X) &
+                   (std::fabs(P.Y - last.Y) <= AEpsilon->Y) &
+                   (std::fabs(P.Z - last.Z) <= AEpsilon->Z));
         }
-        list.push_back(P);
+        list[n] = P;
+        n += keep;
       }
+      list.resize(n);
       AList.push_back(std::move(list));
       ++count;
     }

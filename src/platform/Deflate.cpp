@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include <sched.h>
 #include <zlib.h>
 
+#include "platform/Cores.h"
 #include "platform/Exception.h"
 #include "platform/ScopeExit.h"
 
@@ -53,14 +53,6 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> AData, int AWindowBits,
   }
   Out.resize(Zs.total_out);
   return Out;
-}
-
-// The cores this process may run on (at least 1).
-unsigned UsableCores() {
-  cpu_set_t Set;
-  CPU_ZERO(&Set);
-  if (sched_getaffinity(0, sizeof Set, &Set) == 0) return unsigned(std::max(1, CPU_COUNT(&Set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // One piece of a parallel deflate: raw data that continues the pieces before it.

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "PlotWriterTestSupport.h"
+#include "TestSupport.h"
 #include "export/DEVezOZO.h"
 #include "fonts/kvBitmap.h"
 #include "foundation/kvSVGText.h"
@@ -204,6 +206,39 @@ TEST(SVGWriter, ExceptionInALayoutStillEndsTheDocument) {
     EXPECT_NE(SaveSvg(*E).find("x1=\"0.25\" y1=\"0.5\" x2=\"0.75\" y2=\"1\""), std::string::npos);
     EXPECT_EQ(GetFormatDecimalSeparator(), ',');
   }
+}
+
+// A document of several megabytes goes into the stream on another thread: the same bytes as
+// written on one core, and a destination that fails midway fails the save.
+TEST(SVGWriter, LargeDocumentWrittenBehindTheWalk) {
+  auto P = NewDiagonal();
+  auto E = NewExport<TSvgFed>(P.get());
+  E->Body = [](TSvgFed& F, int32_t) {
+    std::vector<TPoint> Points;
+    for (int32_t I = 0; I < 40000; ++I) {
+      Points.assign({{I, 1}, {I + 7, 65000 - I}, {-I, I * 3}, {I % 977, 12}});
+      F.ExpPolyline(Points.data(), int32_t(Points.size()));
+    }
+  };
+  TWallClockScope Fixed(SvgFixedNow);
+  const std::string Behind = SaveSvg(*E);
+  ASSERT_GT(Behind.size(), size_t(4) << 20);
+  {
+    TOneCoreScope Pin;
+    ASSERT_TRUE(Pin.Pinned());
+    EXPECT_EQ(SaveSvg(*E), Behind);
+  }
+
+  // The disk is full after the first megabyte or so.
+  class TFullAfter : public TMemoryStream {
+  public:
+    int64_t Write(const void* Buffer, int64_t Count) override {
+      return GetSize() > (1 << 20) ? 0 : TMemoryStream::Write(Buffer, Count);
+    }
+  } Full;
+  EXPECT_THROW(E->SaveToStream(Full), EWriteError);
+  EXPECT_LT(Full.GetSize(), int64_t(Behind.size()));
+  EXPECT_EQ(SvgTextOf(Full), Behind.substr(0, size_t(Full.GetSize())));
 }
 
 TEST(SVGWriter, TrueTypeTextBecomesFilledPaths) {
