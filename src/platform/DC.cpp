@@ -1,5 +1,6 @@
 #include "platform/DC.h"
 
+#include "platform/Cores.h"
 #include "platform/DCBands.h"
 #include "platform/DCFigure.h"
 #include "platform/DCPaint.h"
@@ -10,14 +11,12 @@
 #include "platform/ScopeExit.h"
 
 #include <cairo.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <numeric>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -258,13 +257,6 @@ bool StrokeCoversSurface(const TPenSpec& Pen, double Width, const std::vector<do
   return Figure.StrokeCovers(Corners, Width / 2, Gap);
 }
 
-// The cores this process may run on (a process pinned to a few should not start a thread a core).
-int32_t UsableCores() {
-  cpu_set_t Set;
-  if (sched_getaffinity(0, sizeof(Set), &Set) == 0) return CPU_COUNT(&Set);
-  return int32_t(std::thread::hardware_concurrency());
-}
-
 bool IsStyled(const TPenSpec& Pen) {
   uint32_t s = Pen.Style & PS_STYLE_MASK;
   return s != PS_SOLID && s != PS_INSIDEFRAME && s != PS_NULL;
@@ -409,7 +401,7 @@ cairo_surface_t* TDC::GetSurface() const {
 
 void TDC::StartBands(int32_t Bands) {
   if (FRecorder || FBands) return;
-  if (Bands <= 0) Bands = std::min(UsableCores(), 8);
+  if (Bands <= 0) Bands = int32_t(std::min(UsableCores(), 8u));
   // Bands thinner than this cost more in calls painted twice than they save.
   Bands = std::min(Bands, FHeight / 16);
   if (Bands < 2) return;
