@@ -49,8 +49,16 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
 }
 
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +70,18 @@ void Advise(const char* AFrom, const char* ATo, uintptr_t AAlign, int AAdvice) {
   if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
 }
 
+uintptr_t PageSize() {
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  return Page;
+}
+
+// A block freed from a mapping of its own raises the size that later blocks take from the heap:
+// a step then comes from the heap's top in one growth.
+void RaiseHeapBlockSize(size_t AStep) {
+  void* volatile Probe = std::malloc(AStep + LargePage);
+  std::free(Probe);
+}
+
 } // namespace
 
 bool LargePagesAtHand(size_t ABytes) {
@@ -70,30 +90,118 @@ bool LargePagesAtHand(size_t ABytes) {
   char Text[4096];
   const size_t N = std::fread(Text, 1, sizeof(Text), F);
   std::fclose(F);
-  static const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
-  return FreeLargePages(std::string_view(Text, N), Page) * LargePage >= ABytes;
+  return FreeLargePages(std::string_view(Text, N), PageSize()) * LargePage >= ABytes;
 }
+
+// Threads that map in the stretches the loading thread hands over, a large page a call each, in
+// the order the loading thread fills them. While such a call runs, a growth of the heap in the
+// loading thread waits for it.
+class THeapReserve::THelper {
+public:
+  // As many threads as can be made, up to AThreads.
+  explicit THelper(int AThreads) {
+    try {
+      while (int(FThreads.size()) < AThreads)
+        FThreads.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~THelper() {
+    {
+      std::lock_guard Lock(FLock);
+      FStop = true;
+    }
+    FWake.notify_all();
+    for (std::thread& T : FThreads)
+      T.join();
+  }
+  bool Running() const { return !FThreads.empty(); }
+  // False while the last stretch is still being mapped in.
+  bool Idle() const { return FIdle.load(std::memory_order_acquire); }
+  // Addresses as numbers: the stretch may hold blocks given back to the allocator.
+  void Post(uintptr_t AFrom, uintptr_t ATo) {
+    if (AFrom >= ATo) return;
+    {
+      std::lock_guard Lock(FLock);
+      FNext = AFrom;
+      FTo = ATo;
+      FIdle.store(false, std::memory_order_release);
+    }
+    FWake.notify_all();
+  }
+
+private:
+  void Run() {
+    std::unique_lock Lock(FLock);
+    for (;;) {
+      FWake.wait(Lock, [this] { return FStop || FNext < FTo; });
+      if (FStop) return;
+      const uintptr_t P = FNext, Next = std::min(FTo, (P / LargePage + 1) * LargePage);
+      FNext = Next;
+      ++FWorking;
+      Lock.unlock();
+#ifdef MADV_POPULATE_WRITE
+      Advise(reinterpret_cast<const char*>(P), reinterpret_cast<const char*>(Next), PageSize(),
+             MADV_POPULATE_WRITE);
+#endif
+      Lock.lock();
+      if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FWake;
+  uintptr_t FNext = 0;
+  uintptr_t FTo = 0;
+  int FWorking = 0;
+  bool FStop = false;
+  std::atomic<bool> FIdle{true};
+  std::vector<std::thread> FThreads; // last: they start once the rest is built
+};
+
+namespace {
+
+// The processors this thread may run on, but the one of the caller, up to three.
+int HelperThreads() {
+  cpu_set_t Set;
+  if (::sched_getaffinity(0, sizeof Set, &Set) != 0) return 1;
+  return std::clamp(CPU_COUNT(&Set) - 1, 1, 3);
+}
+
+} // namespace
+
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
 
 bool THeapReserve::Supported() {
   return true;
 }
 
 void THeapReserve::Start(size_t AStep) {
+  FHelper.reset();
   FStep = AStep;
   FEnd = nullptr;
   Refill();
+}
+
+void THeapReserve::StartAhead(size_t AStep) {
+  FHelper.reset();
+  if (AStep) {
+    FHelper = std::make_unique<THelper>(HelperThreads());
+    if (!FHelper->Running()) FHelper.reset();
+  }
+  if (!FHelper) return Start(AStep);
+  FStep = AStep;
+  FEnd = nullptr;
+  RaiseHeapBlockSize(FStep);
+  Refill(nullptr);
 }
 
 void THeapReserve::Refill() {
   if (!FStep) return;
   const char* End = static_cast<const char*>(::sbrk(0));
   if (FEnd && End <= FEnd) return;
-  // A block freed from a mapping of its own raises the size that later blocks take from the heap:
-  // the step then comes from the heap's top in one growth.
-  if (!FEnd) {
-    void* volatile Probe = std::malloc(FStep + LargePage);
-    std::free(Probe);
-  }
+  if (!FEnd) RaiseHeapBlockSize(FStep);
   char* P = static_cast<char*>(std::malloc(FStep));
   if (!P) {
     FStep = 0;
@@ -103,8 +211,7 @@ void THeapReserve::Refill() {
   if (LargePagesAtHand(FStep)) Advise(P, P + FStep, LargePage, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  Advise(P, P + FStep, Page, MADV_POPULATE_WRITE);
+  Advise(P, P + FStep, PageSize(), MADV_POPULATE_WRITE);
 #endif
   const uintptr_t Half = uintptr_t(P) + FStep / 2;
   std::free(P);
@@ -114,15 +221,50 @@ void THeapReserve::Refill() {
   if (uintptr_t(FEnd) < Half) FStep = 0;
 }
 
+void THeapReserve::Refill(const void* AFresh) {
+  if (!FHelper) return Refill();
+  if (!FStep || !FHelper->Idle()) return;
+  const uintptr_t End = uintptr_t(::sbrk(0)), Fresh = uintptr_t(AFresh);
+  // An object above the heap's end comes from a mapping of its own or another thread's heap, and
+  // one far below it from memory given back: neither tells how much of the top is left.
+  if (FEnd && (Fresh >= End || End - Fresh >= FStep / 2)) return;
+  // A step taken from the top and given back grows the heap by what the top lacked.
+  char* P = static_cast<char*>(std::malloc(FStep));
+  if (!P) {
+    FStep = 0;
+    return;
+  }
+  // The helper keeps off the pages the caller fills next: a page faulted in by both at once is
+  // made twice.
+  const uintptr_t From = std::max(End, uintptr_t(P) + LargePage), Half = uintptr_t(P) + FStep / 2;
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(FStep)) Advise(P, P + FStep, LargePage, MADV_HUGEPAGE);
+#endif
+  std::free(P);
+  FEnd = static_cast<const char*>(::sbrk(0));
+  if (uintptr_t(FEnd) < Half) {
+    FStep = 0;
+    return;
+  }
+  FHelper->Post(From, uintptr_t(FEnd));
+}
+
 #else
+
+class THeapReserve::THelper {};
+
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
 
 bool THeapReserve::Supported() {
   return false;
 }
 void THeapReserve::Start(size_t) {}
+void THeapReserve::StartAhead(size_t) {}
 bool LargePagesAtHand(size_t) {
   return false;
 }
 void THeapReserve::Refill() {}
+void THeapReserve::Refill(const void*) {}
 
 #endif
