@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "DXFGenerator.h"
+#include "foundation/kvXMLNodes.h"
+#include "foundation/kvXMLParser.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "platform/Streams.h"
@@ -108,6 +110,17 @@ inline double PeakResidentMiB() {
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_maxrss) / 1024.0;
+}
+
+// The document's XML form (sub-entities and the sections) written into AFile, for comparing two
+// builds' loads byte for byte; False, with the reason on stderr, when it cannot be written.
+inline bool SaveXMLForm(TkvCADImage& APicture, const char* AFile) {
+  TkvParser X;
+  APicture.GetConverter()->ToXML(X.CreateRootNode("Drawing", false),
+                                 {xmAddSubEntities, xmAddSectionEntities});
+  if (X.SaveToFile(AFile)) return true;
+  std::fprintf(stderr, "cannot write %s\n", AFile);
+  return false;
 }
 
 // The first write's probe line: time, output size, peak memory and the drawing's entities; then the

@@ -15,8 +15,6 @@
 #include <string>
 
 #include "DXFBench.h"
-#include "foundation/kvXMLNodes.h"
-#include "foundation/kvXMLParser.h"
 #include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "writers/CADtoDWG.h"
@@ -89,15 +87,7 @@ int Probe(const char* AFile, const char* AXml) {
   std::printf("load %.4f s, peak %.1f MiB, entities %lld\n",
               std::chrono::duration<double>(T1 - T0).count(), dxfbench::PeakResidentMiB(),
               static_cast<long long>(dxfbench::ModelEntities(*P)));
-  if (AXml) {
-    TkvParser X;
-    P->GetConverter()->ToXML(X.CreateRootNode("Drawing", false),
-                             {xmAddSubEntities, xmAddSectionEntities});
-    if (!X.SaveToFile(AXml)) {
-      std::fprintf(stderr, "cannot write %s\n", AXml);
-      return 1;
-    }
-  }
+  if (AXml && !dxfbench::SaveXMLForm(*P, AXml)) return 1;
   return 0;
 }
 

@@ -1,13 +1,28 @@
 // Loading large STL meshes: a binary file of 1,000,000 facets and an ASCII file of 100,000,
 // written into the build folder once (bench-data/stl_*.stl). `admesh -c` may be timed on the
 // same files for comparison.
+//
+//   bench_stl_load [benchmark options]
+//   bench_stl_load --inputs           writes the meshes when missing and prints their paths
+//   bench_stl_load --probe FILE [--xml OUT.xml]
+//                                     one load in this fresh process: "load S s, peak M MiB ...";
+//                                     with --xml the document's XML form, for comparing builds
+#include <sys/resource.h>
+
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "DXFBench.h"
 #include "LoadBench.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -64,16 +79,52 @@ double Faces(TkvSTLImage& P) {
   return P.GetConverter()->GetLayout(0)->GetCount();
 }
 
+std::vector<std::filesystem::path> Inputs() {
+  std::vector<std::filesystem::path> R;
+  for (const auto& [Binary, Facets] : {std::pair{true, int64_t(1000000)}, {false, int64_t(100000)}})
+    R.push_back(loadbench::WriteOnce(
+        (Binary ? "stl_binary_" : "stl_ascii_") + std::to_string(Facets) + ".stl",
+        [Binary, Facets](std::ostream& Out) { WriteMesh(Out, Binary, Facets); }));
+  return R;
+}
+
+double CpuSeconds(int AWho) {
+  rusage U{};
+  getrusage(AWho, &U);
+  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
+         double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+int Probe(const char* AFile, const char* AXml) {
+  kvReadersInitialize();
+  const double Base = dxfbench::PeakResidentMiB();
+  const auto T0 = std::chrono::steady_clock::now();
+  auto P = NewCADImage<TkvSTLImage>();
+  P->LoadFromFile(AFile);
+  const auto T1 = std::chrono::steady_clock::now();
+  std::printf("load %.4f s, peak %.1f MiB (%.1f before), faces %.0f, cpu %.3f s (loading thread "
+              "%.3f s)\n",
+              std::chrono::duration<double>(T1 - T0).count(), dxfbench::PeakResidentMiB(), Base,
+              Faces(*P), CpuSeconds(RUSAGE_SELF), CpuSeconds(RUSAGE_THREAD));
+  if (AXml && !dxfbench::SaveXMLForm(*P, AXml)) return 1;
+  std::fflush(stdout);
+  // The document's teardown is not what is measured.
+  std::_Exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--xml") == 0)) &&
+      std::strcmp(argv[1], "--probe") == 0)
+    return Probe(argv[2], argc == 5 ? argv[4] : nullptr);
+  if (argc == 2 && std::strcmp(argv[1], "--inputs") == 0) {
+    for (const auto& F : Inputs())
+      std::printf("%s\n", F.string().c_str());
+    return 0;
+  }
   return loadbench::Main(argc, argv, [] {
-    for (const auto& [Binary, Facets] :
-         {std::pair{true, int64_t(1000000)}, {false, int64_t(100000)}})
-      loadbench::RegisterLoad<TkvSTLImage>(
-          loadbench::WriteOnce(
-              (Binary ? "stl_binary_" : "stl_ascii_") + std::to_string(Facets) + ".stl",
-              [Binary, Facets](std::ostream& Out) { WriteMesh(Out, Binary, Facets); }),
-          "faces", Faces);
+    for (const auto& F : Inputs())
+      loadbench::RegisterLoad<TkvSTLImage>(F, "faces", Faces);
   });
 }

@@ -1,6 +1,8 @@
 // Recording device contexts, and the screen as the engine sees it.
 #include "platform/DCRecord.h"
 #include "platform/DC.h"
+// A context under construction tears down its banded painter when the constructor throws.
+#include "platform/DCBands.h"
 #include "platform/DCFigure.h"
 #include "platform/Exception.h"
 #include "platform/Metafile.h"

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <utility>
-#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
@@ -54,9 +49,16 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
 }
 
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
-#include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,11 +70,16 @@ void Advise(const char* AFrom, const char* ATo, uintptr_t AAlign, int AAdvice) {
   if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, AAdvice);
 }
 
-void Populate(const char* AFrom, const char* ATo) {
-#ifdef MADV_POPULATE_WRITE
+uintptr_t PageSize() {
   static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  Advise(AFrom, ATo, Page, MADV_POPULATE_WRITE);
-#endif
+  return Page;
+}
+
+// A block freed from a mapping of its own raises the size that later blocks take from the heap:
+// a step then comes from the heap's top in one growth.
+void RaiseHeapBlockSize(size_t AStep) {
+  void* volatile Probe = std::malloc(AStep + LargePage);
+  std::free(Probe);
 }
 
 } // namespace
@@ -83,105 +90,129 @@ bool LargePagesAtHand(size_t ABytes) {
   char Text[4096];
   const size_t N = std::fread(Text, 1, sizeof(Text), F);
   std::fclose(F);
-  static const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
-  return FreeLargePages(std::string_view(Text, N), Page) * LargePage >= ABytes;
+  return FreeLargePages(std::string_view(Text, N), PageSize()) * LargePage >= ABytes;
 }
 
-// Maps in the ranges handed to it, one after the other, on a thread of its own. Advice on pages
-// the caller already uses, or gave back meanwhile, changes no byte: it only spares faults.
+// Threads that map in the stretches the loading thread hands over, a large page a call each, in
+// the order the loading thread fills them. While such a call runs, a growth of the heap in the
+// loading thread waits for it.
 class THeapReserve::THelper {
 public:
-  THelper() : FThread([this] { Run(); }) {}
+  // As many threads as can be made, up to AThreads.
+  explicit THelper(int AThreads) {
+    try {
+      while (int(FThreads.size()) < AThreads)
+        FThreads.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   ~THelper() {
     {
-      std::lock_guard Lock(FMutex);
+      std::lock_guard Lock(FLock);
       FStop = true;
     }
-    FWake.notify_one();
-    FThread.join();
+    FWake.notify_all();
+    for (std::thread& T : FThreads)
+      T.join();
   }
-  THelper(const THelper&) = delete;
-  THelper& operator=(const THelper&) = delete;
-
-  void Post(char* AFrom, char* ATo) {
+  bool Running() const { return !FThreads.empty(); }
+  // False while the last stretch is still being mapped in.
+  bool Idle() const { return FIdle.load(std::memory_order_acquire); }
+  // Addresses as numbers: the stretch may hold blocks given back to the allocator.
+  void Post(uintptr_t AFrom, uintptr_t ATo) {
+    if (AFrom >= ATo) return;
     {
-      std::lock_guard Lock(FMutex);
-      FPending.emplace_back(AFrom, ATo);
+      std::lock_guard Lock(FLock);
+      FNext = AFrom;
+      FTo = ATo;
+      FIdle.store(false, std::memory_order_release);
     }
-    FWake.notify_one();
+    FWake.notify_all();
   }
 
 private:
   void Run() {
-    std::unique_lock Lock(FMutex);
+    std::unique_lock Lock(FLock);
     for (;;) {
-      FWake.wait(Lock, [this] { return FStop || !FPending.empty(); });
+      FWake.wait(Lock, [this] { return FStop || FNext < FTo; });
       if (FStop) return;
-      const auto [From, To] = FPending.front();
-      FPending.erase(FPending.begin());
+      const uintptr_t P = FNext, Next = std::min(FTo, (P / LargePage + 1) * LargePage);
+      FNext = Next;
+      ++FWorking;
       Lock.unlock();
-      // A large page at a time: the caller's own growth of the heap waits for the piece under way.
-      for (char* P = From; P < To;) {
-        char* Next = std::min(To, reinterpret_cast<char*>((uintptr_t(P) | (LargePage - 1)) + 1));
-        Populate(P, Next);
-        P = Next;
-      }
+#ifdef MADV_POPULATE_WRITE
+      Advise(reinterpret_cast<const char*>(P), reinterpret_cast<const char*>(Next), PageSize(),
+             MADV_POPULATE_WRITE);
+#endif
       Lock.lock();
+      if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);
     }
   }
 
-  std::mutex FMutex;
+  std::mutex FLock;
   std::condition_variable FWake;
-  std::vector<std::pair<char*, char*>> FPending;
+  uintptr_t FNext = 0;
+  uintptr_t FTo = 0;
+  int FWorking = 0;
   bool FStop = false;
-  std::thread FThread;
+  std::atomic<bool> FIdle{true};
+  std::vector<std::thread> FThreads; // last: they start once the rest is built
 };
+
+namespace {
+
+// The processors this thread may run on, but the one of the caller, up to three.
+int HelperThreads() {
+  cpu_set_t Set;
+  if (::sched_getaffinity(0, sizeof Set, &Set) != 0) return 1;
+  return std::clamp(CPU_COUNT(&Set) - 1, 1, 3);
+}
+
+} // namespace
+
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
 
 bool THeapReserve::Supported() {
   return true;
 }
 
-THeapReserve::THeapReserve() = default;
-THeapReserve::~THeapReserve() = default;
-
-void THeapReserve::Start(size_t AStep, bool AInBackground) {
+void THeapReserve::Start(size_t AStep) {
+  FHelper.reset();
   FStep = AStep;
   FEnd = nullptr;
-  FHelper.reset();
   Refill();
-  if (FStep && AInBackground) FHelper = std::make_unique<THelper>();
 }
 
-void THeapReserve::MapIn(char* AFrom, char* ATo) {
-#ifdef MADV_HUGEPAGE
-  if (LargePagesAtHand(size_t(ATo - AFrom))) Advise(AFrom, ATo, LargePage, MADV_HUGEPAGE);
-#endif
-  if (FHelper)
-    FHelper->Post(AFrom, ATo);
-  else
-    Populate(AFrom, ATo);
+void THeapReserve::StartAhead(size_t AStep) {
+  FHelper.reset();
+  if (AStep) {
+    FHelper = std::make_unique<THelper>(HelperThreads());
+    if (!FHelper->Running()) FHelper.reset();
+  }
+  if (!FHelper) return Start(AStep);
+  FStep = AStep;
+  FEnd = nullptr;
+  RaiseHeapBlockSize(FStep);
+  Refill(nullptr);
 }
 
 void THeapReserve::Refill() {
   if (!FStep) return;
-  if (FHelper) {
-    // The heap's free top grows back to a step while half a step of it is still ahead of the
-    // caller: the helper then maps in the new pages before the caller reaches them.
-    if (::mallinfo2().keepcost >= FStep / 2) return;
-  } else if (FEnd && static_cast<const char*>(::sbrk(0)) <= FEnd)
-    return;
-  // A block freed from a mapping of its own raises the size that later blocks take from the heap:
-  // the step then comes from the heap's top in one growth.
-  if (!FEnd) {
-    void* volatile Probe = std::malloc(FStep + LargePage);
-    std::free(Probe);
-  }
+  const char* End = static_cast<const char*>(::sbrk(0));
+  if (FEnd && End <= FEnd) return;
+  if (!FEnd) RaiseHeapBlockSize(FStep);
   char* P = static_cast<char*>(std::malloc(FStep));
   if (!P) {
     FStep = 0;
     return;
   }
-  MapIn(P, P + FStep);
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(FStep)) Advise(P, P + FStep, LargePage, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  Advise(P, P + FStep, PageSize(), MADV_POPULATE_WRITE);
+#endif
   const uintptr_t Half = uintptr_t(P) + FStep / 2;
   std::free(P);
   FEnd = static_cast<const char*>(::sbrk(0));
@@ -190,19 +221,50 @@ void THeapReserve::Refill() {
   if (uintptr_t(FEnd) < Half) FStep = 0;
 }
 
+void THeapReserve::Refill(const void* AFresh) {
+  if (!FHelper) return Refill();
+  if (!FStep || !FHelper->Idle()) return;
+  const uintptr_t End = uintptr_t(::sbrk(0)), Fresh = uintptr_t(AFresh);
+  // An object above the heap's end comes from a mapping of its own or another thread's heap, and
+  // one far below it from memory given back: neither tells how much of the top is left.
+  if (FEnd && (Fresh >= End || End - Fresh >= FStep / 2)) return;
+  // A step taken from the top and given back grows the heap by what the top lacked.
+  char* P = static_cast<char*>(std::malloc(FStep));
+  if (!P) {
+    FStep = 0;
+    return;
+  }
+  // The helper keeps off the pages the caller fills next: a page faulted in by both at once is
+  // made twice.
+  const uintptr_t From = std::max(End, uintptr_t(P) + LargePage), Half = uintptr_t(P) + FStep / 2;
+#ifdef MADV_HUGEPAGE
+  if (LargePagesAtHand(FStep)) Advise(P, P + FStep, LargePage, MADV_HUGEPAGE);
+#endif
+  std::free(P);
+  FEnd = static_cast<const char*>(::sbrk(0));
+  if (uintptr_t(FEnd) < Half) {
+    FStep = 0;
+    return;
+  }
+  FHelper->Post(From, uintptr_t(FEnd));
+}
+
 #else
 
 class THeapReserve::THelper {};
 
+THeapReserve::THeapReserve() = default;
+THeapReserve::~THeapReserve() = default;
+
 bool THeapReserve::Supported() {
   return false;
 }
-THeapReserve::THeapReserve() = default;
-THeapReserve::~THeapReserve() = default;
-void THeapReserve::Start(size_t, bool) {}
+void THeapReserve::Start(size_t) {}
+void THeapReserve::StartAhead(size_t) {}
 bool LargePagesAtHand(size_t) {
   return false;
 }
 void THeapReserve::Refill() {}
+void THeapReserve::Refill(const void*) {}
 
 #endif

@@ -15,20 +15,23 @@ public:
   THeapReserve& operator=(const THeapReserve&) = delete;
 
   // Maps in the first step; AStep: the bytes mapped in at a time (0 stops the reserve).
-  // AInBackground: the later steps are mapped in by a helper thread while the caller goes on
-  // making objects (the first one still before Start returns).
-  void Start(size_t AStep, bool AInBackground = false);
+  void Start(size_t AStep);
+  // As Start, but a helper thread maps the steps in while the caller goes on making objects; the
+  // caller then calls Refill(AFresh). Falls back to Start where no thread can be made.
+  void StartAhead(size_t AStep);
   // Maps in the next step once the heap has grown past the pages mapped in before. Cheap enough
   // to call every few hundred objects.
   void Refill();
+  // After StartAhead: keeps between half a step and a step of heap mapped in ahead of AFresh, an
+  // object the caller has just made, by handing the next stretch to the helper. Cheap enough to
+  // call every few hundred objects; after Start it is Refill().
+  void Refill(const void* AFresh);
   bool Active() const { return FStep != 0; }
   // The reserve works with this build's allocator.
   static bool Supported();
 
 private:
   class THelper;
-  void MapIn(char* AFrom, char* ATo);
-
   size_t FStep = 0;
   // The heap's end after the last step.
   const char* FEnd = nullptr;

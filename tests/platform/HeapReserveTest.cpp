@@ -2,15 +2,10 @@
 #include "platform/HeapReserve.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -21,52 +16,7 @@ long ThreadFaults() {
   return U.ru_minflt;
 }
 
-// Every page of [AFrom, ATo) is resident.
-bool Resident(const char* AFrom, const char* ATo) {
-  const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t From = uintptr_t(AFrom) & ~(Page - 1);
-  std::vector<unsigned char> Pages((uintptr_t(ATo) - From + Page - 1) / Page);
-  if (::mincore(reinterpret_cast<void*>(From), uintptr_t(ATo) - From, Pages.data()) != 0)
-    return false;
-  for (unsigned char P : Pages)
-    if (!(P & 1)) return false;
-  return true;
-}
-
 } // namespace
-
-TEST(HeapReserve, StepsInTheBackgroundAreMappedInBeforeTheCallerReachesThem) {
-  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
-  constexpr size_t Step = size_t(8) << 20;
-  constexpr int Size = 512;
-  std::vector<void*> Blocks;
-  Blocks.reserve(3 * Step / Size);
-  THeapReserve R;
-  R.Start(Step, true);
-  ASSERT_TRUE(R.Active());
-  // Uses up the first step until the reserve grows the heap by another.
-  const char* End = static_cast<const char*>(::sbrk(0));
-  while (static_cast<const char*>(::sbrk(0)) == End && Blocks.size() < Blocks.capacity()) {
-    for (int I = 0; I < 256; ++I)
-      Blocks.push_back(std::malloc(Size));
-    R.Refill();
-  }
-  const char* NewEnd = static_cast<const char*>(::sbrk(0));
-  ASSERT_GT(NewEnd, End);
-  // (The allocator's own padding at the very end is not the reserve's.)
-  const char* Half = End + (NewEnd - End) / 2;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Resident(End, Half) && std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(Resident(End, Half));
-  const long Before = ThreadFaults();
-  for (size_t N = size_t(Half - End) / Size; N > 0; --N)
-    std::memset(Blocks.emplace_back(std::malloc(Size)), 1, Size);
-  const long Faults = ThreadFaults() - Before;
-  for (void* B : Blocks)
-    std::free(B);
-  EXPECT_LT(Faults, 64);
-}
 
 TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
   if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";

@@ -74,15 +74,18 @@ float StlItemFloat(const std::string& AItem) {
   return float(StrToFloatDef(AItem, 0, '.'));
 }
 
-// A large mesh makes a face object per facet: the heap grows ahead of them, which spares a page
-// fault for every few faces. Meshes below a step make too few objects to gain from it.
-constexpr size_t cStlHeapStep = size_t(8) << 20;
+// A large mesh makes a face object per facet: helper threads map the heap's pages in ahead of
+// them while the facets are read, which spares the reading a page fault for every few faces.
+// Steps below 16 MB let the reading catch the helpers up. Meshes of less than 4 MB of faces make
+// too few objects to gain from it.
+constexpr size_t cStlHeapStep = size_t(16) << 20;
+constexpr size_t cStlReserveFrom = size_t(4) << 20;
 // Bytes of the heap a face takes with its lists, to size the reserve from the facet count.
 constexpr size_t cStlFaceBytes = 256;
 
 void StartStlReserve(THeapReserve& AReserve, int64_t AFacets) {
-  AReserve.Start(
-      size_t(std::max<int64_t>(AFacets, 0)) * cStlFaceBytes >= cStlHeapStep / 2 ? cStlHeapStep : 0);
+  AReserve.StartAhead(
+      size_t(std::max<int64_t>(AFacets, 0)) * cStlFaceBytes >= cStlReserveFrom ? cStlHeapStep : 0);
 }
 
 } // namespace
@@ -109,8 +112,8 @@ void TkvSTLImage::ReadFacets(TStream& S) {
     ReadASCIIFacets(S);
 }
 
-void TkvSTLImage::AddFace(const float (&V)[9]) {
-  if (!std::all_of(V, V + 9, [](float F) { return std::isfinite(F); })) return;
+const TkvDXFEntity* TkvSTLImage::AddFace(const float (&V)[9]) {
+  if (!std::all_of(V, V + 9, [](float F) { return std::isfinite(F); })) return nullptr;
   static const TkvColorCAD ByLayer = IndexToColorCAD(256);
   auto Face = MakeEntity<TkvSTL3dFace>();
   const TFPoint A{V[0], V[1], V[2]}, B{V[3], V[4], V[5]}, C{V[6], V[7], V[8]};
@@ -125,6 +128,7 @@ void TkvSTLImage::AddFace(const float (&V)[9]) {
   GetCurrentLayout()->AddEntity(std::move(Face));
   Doc->Loads(E);
   Doc->DoCreate(E);
+  return E;
 }
 
 void TkvSTLImage::ReadBinaryFacets(TStream& S) {
@@ -143,6 +147,7 @@ void TkvSTLImage::ReadBinaryFacets(TStream& S) {
   constexpr int32_t cChunk = 4096;
   std::vector<uint8_t> Buffer;
   float V[9];
+  const TkvDXFEntity* Last = nullptr;
   for (int32_t Done = 0; Done < N;) {
     const int32_t Count = std::min(cChunk, N - Done);
     const uint8_t* Records;
@@ -154,13 +159,13 @@ void TkvSTLImage::ReadBinaryFacets(TStream& S) {
       S.ReadBuffer(Buffer.data(), int64_t(Buffer.size()));
       Records = Buffer.data();
     }
-    Reserve.Refill();
+    Reserve.Refill(Last);
     for (int32_t I = 0; I < Count; ++I) {
       // The normal (12 bytes) and the attribute word are not used.
       const uint8_t* R = Records + size_t(I) * cStlRecordSize + 12;
       for (int K = 0; K < 9; ++K)
         V[K] = StlLittleFloat(R + 4 * K);
-      AddFace(V);
+      if (const TkvDXFEntity* F = AddFace(V)) Last = F;
     }
     Done += Count;
     DoProgress(psRunning, Done, N);
@@ -216,8 +221,8 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
         }
         ReadLine();
         if (!StlStartsWith(Line, "ENDLOOP")) throw Exception("End of Loop Not Found");
-        AddFace(V);
-        if ((++Faces & 255) == 0) Reserve.Refill();
+        const TkvDXFEntity* F = AddFace(V);
+        if ((++Faces & 255) == 0) Reserve.Refill(F);
         ReadLine();
         if (!StlStartsWith(Line, "ENDFACET")) throw Exception("End of Facet Not found");
         // Reading goes on after ENDSOLID: a file may hold several solids.

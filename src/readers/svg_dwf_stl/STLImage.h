@@ -7,6 +7,7 @@
 #include "foundation/kvStringLists.h"
 #include "render/CADImageBases.h"
 
+class TkvDXFEntity;
 class TkvDXFLayer;
 
 class TkvSTLImage : public Tkv3DSolidImage {
@@ -20,7 +21,8 @@ private:
   void ReadFacets(TStream& S);
   void ReadBinaryFacets(TStream& S);
   void ReadASCIIFacets(TStream& S);
-  void AddFace(const float (&AVertices)[9]);
+  // The face made, or nullptr for a facet with a corner not finite.
+  const TkvDXFEntity* AddFace(const float (&AVertices)[9]);
 
   TkvDXFLayer* FLayer = nullptr;
   // Splits one ASCII line into its items.

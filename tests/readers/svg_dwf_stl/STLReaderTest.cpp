@@ -176,8 +176,9 @@ TEST(STLReader, FixturesGiveTheirFacesAndErrors) {
 
 // Binary records are read some thousands at a time: the faces at both sides of each step, and
 // the last one before a cut record, keep their own corners.
+// Large enough for the heap reserve's helper threads to run beside the reading.
 TEST(STLReader, BinaryMeshAcrossReadStepsKeepsEveryFacet) {
-  constexpr int N = 2 * 4096 + 3;
+  constexpr int N = 4 * 4096 + 3;
   std::vector<TFacet> Facets(N);
   for (int I = 0; I < N; ++I)
     Facets[size_t(I)] = {{float(I), 0, 0, float(I) + 1, 0, 0, float(I), 1, 1}};
@@ -188,7 +189,7 @@ TEST(STLReader, BinaryMeshAcrossReadStepsKeepsEveryFacet) {
     auto P = LoadSTL(Bytes, nullptr, Viewless);
     const auto F = Faces(*P);
     ASSERT_EQ(F.size(), size_t(N - 1));
-    for (int I : {0, 4095, 4096, 8191, 8192, N - 2})
+    for (int I : {0, 4095, 4096, 8191, 8192, 16383, N - 2})
       EXPECT_EQ(F[size_t(I)]->GetPoint(), (TFPoint{double(I), 0, 0})) << I;
     const TFRect Box = P->GetConverter()->GetLayout(0)->GetBox();
     EXPECT_EQ(Box.Right, N - 1);

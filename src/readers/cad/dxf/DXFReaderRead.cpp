@@ -59,9 +59,7 @@ void TdxfReader::StartTokens() {
   FConverter->SetLoading(true, FPos);
   // Sources below a few steps make too few objects to gain from it.
   constexpr size_t Step = size_t(8) << 20;
-  // With load threads the pages are mapped in beside the read instead of inside it.
-  FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0,
-                     FConverter->GetLoadThreads() != 1);
+  FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
 }
 
 void TdxfReader::TooDeep() {
