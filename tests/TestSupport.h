@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <locale>
-#include <sched.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,34 +140,6 @@ public:
 private:
   std::string FC;
   std::locale FGlobal;
-};
-
-// Pins the calling thread to one of its cores for the life of the scope (code that counts the
-// usable cores then takes its one-thread road) and puts its former cores back.
-class TOneCoreScope {
-public:
-  TOneCoreScope() {
-    CPU_ZERO(&FSaved);
-    if (::sched_getaffinity(0, sizeof FSaved, &FSaved) != 0) return;
-    for (int C = 0; C < CPU_SETSIZE; ++C) {
-      if (!CPU_ISSET(C, &FSaved)) continue;
-      cpu_set_t One;
-      CPU_ZERO(&One);
-      CPU_SET(C, &One);
-      FPinned = ::sched_setaffinity(0, sizeof One, &One) == 0;
-      return;
-    }
-  }
-  ~TOneCoreScope() {
-    if (FPinned) ::sched_setaffinity(0, sizeof FSaved, &FSaved);
-  }
-  TOneCoreScope(const TOneCoreScope&) = delete;
-  TOneCoreScope& operator=(const TOneCoreScope&) = delete;
-  bool Pinned() const { return FPinned; }
-
-private:
-  cpu_set_t FSaved;
-  bool FPinned = false;
 };
 
 } // namespace kvtest

@@ -15,6 +15,7 @@
 #include "model/entities/TextStyle.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
+#include "platform/Cores.h"
 #include "platform/JPEGImage.h"
 #include "platform/Numbers.h"
 

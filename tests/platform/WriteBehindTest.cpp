@@ -41,7 +41,7 @@ std::string WriteBehindTextOf(TMemoryStream& S) {
 TEST(WriteBehind, PiecesInOrderAndFailuresRaised) {
   for (const bool OneCore : {false, true}) {
     SCOPED_TRACE(OneCore ? "one core" : "own thread");
-    std::optional<kvtest::TOneCoreScope> Pin;
+    std::optional<TOneCoreScope> Pin;
     if (OneCore) {
       Pin.emplace();
       ASSERT_TRUE(Pin->Pinned());
