@@ -1,4 +1,5 @@
 #include "platform/HeapReserve.h"
+#include "platform/Cores.h"
 
 #include <algorithm>
 #include <charconv>
@@ -49,7 +50,6 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
 }
 
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -161,11 +161,9 @@ private:
 
 namespace {
 
-// The processors this thread may run on, but the one of the caller, up to three.
+// The cores this process may run on, but the one of the caller, up to three.
 int HelperThreads() {
-  cpu_set_t Set;
-  if (::sched_getaffinity(0, sizeof Set, &Set) != 0) return 1;
-  return std::clamp(CPU_COUNT(&Set) - 1, 1, 3);
+  return std::clamp(int(UsableCores()) - 1, 1, 3);
 }
 
 } // namespace

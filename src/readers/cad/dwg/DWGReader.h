@@ -300,9 +300,14 @@ protected:
   // The block-record control's reader object, when its family is read.
   std::unique_ptr<TdwgObject> FBlockRecords;
   int32_t FReadDepth = 0;
-  // Drawings of a few thousand objects make too few to gain from a heap reserve.
-  static constexpr int32_t LargeDrawing = 16384;
-  static constexpr size_t HeapReserveStep = size_t(8) << 20;
+  // Starts the heap reserve for a drawing of about AObjects objects, once, or stops it: drawings
+  // of a few thousand objects make too few to gain from it.
+  void SizeHeapReserve(size_t AObjects) {
+    if (AObjects < 16384)
+      FHeapReserve.Start(0);
+    else if (!FHeapReserve.Active())
+      FHeapReserve.Start(size_t(8) << 20);
+  }
   THeapReserve FHeapReserve;
   uint32_t FRecordsRead = 0;
   std::vector<uint32_t> FWalkMarks;

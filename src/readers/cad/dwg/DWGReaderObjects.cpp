@@ -56,10 +56,7 @@ void TdwgReader::ReadObjects() {
   Progress(psStarting);
   ClearDocument();
   // The reading of a large object map started the reserve already.
-  if (FObjMap.Count() < LargeDrawing)
-    FHeapReserve.Start(0);
-  else if (!FHeapReserve.Active())
-    FHeapReserve.Start(HeapReserveStep);
+  SizeHeapReserve(size_t(FObjMap.Count()));
   ReadTableObjects();
   MoveNamedDictionaries();
   SetupLayouts();

@@ -20,8 +20,7 @@ void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
   const size_t Elements = S.size() / 3;
   // The map of a large drawing is its first large storage: it comes from the reserve's pages,
   // which are cheaper to make ready than one page at a time.
-  if (Elements >= size_t(LargeDrawing) && !FHeapReserve.Active())
-    FHeapReserve.Start(HeapReserveStep);
+  SizeHeapReserve(Elements);
   FObjMap.Reserve(Elements);
   try {
     while (P + 2 <= S.size()) {
