@@ -97,6 +97,7 @@ void TkvCADBasePolyline::FreeOwnedData() {
 void TkvCADBasePolyline::DropPoints() {
   if (FPointsDropped || !CanDropPoints()) return;
   FPolyPoints.Clear(true);
+  PointsLetGo();
   FPointsDropped = true;
 }
 

@@ -75,6 +75,8 @@ protected:
   // Whether GeneratePoints and ApplyElevation make the same points again at any later time
   // (no thickness: its dashes depend on the pattern's scale at the load).
   virtual bool CanDropPoints() const { return false; }
+  // What is made with the points and let go with them.
+  virtual void PointsLetGo() {}
   void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }
   // With a thickness and a dashed pattern the points become dash pairs (flag $800); ACounts
   // gives the points per vertex, nullptr runs the pattern along the whole chain.

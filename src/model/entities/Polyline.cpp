@@ -1,6 +1,9 @@
 #include "model/entities/Polyline.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
 #include <cmath>
 #include <typeinfo>
 
@@ -17,17 +20,62 @@
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPolyline, TkvCADBasePolyline)
 
-// The vertices as read: points, and the bulges and widths when any is not zero.
+// The vertices as read, in one block after this header: X and Y of each vertex (and Z when
+// the vertices' Z differ), then the bulges, start widths and end widths that are kept. A
+// light-weight polyline's vertices share one Z, so most blocks hold two numbers a vertex.
 struct TkvDXFPolyline::TPacked {
-  std::vector<TFPoint> Points;
-  std::vector<double> Bulges, StartWidths, EndWidths;
+  enum : uint8_t { pOwnZ = 1, pBulges = 2, pStartWidths = 4, pEndWidths = 8 };
   // The first vertex's handle from the load pass, the others following; 0: none given.
   uint64_t FirstHandle = 0;
+  double Z = 0; // of every vertex, without pOwnZ
+  uint32_t Count = 0;
+  uint8_t Parts = 0;
   // The load pass went over them: objects made later are loaded as it would have loaded them.
   bool Loaded = false;
+
+  static size_t Doubles(uint32_t ACount, uint8_t AParts) {
+    size_t K = (AParts & pOwnZ) ? 3 : 2;
+    for (uint8_t B : {pBulges, pStartWidths, pEndWidths})
+      if (AParts & B) ++K;
+    return K * ACount;
+  }
+  static TPacked* Make(uint32_t ACount, uint8_t AParts) {
+    void* M = ::operator new(sizeof(TPacked) + Doubles(ACount, AParts) * sizeof(double));
+    auto* P = new (M) TPacked;
+    P->Count = ACount;
+    P->Parts = AParts;
+    return P;
+  }
+  TPacked* Clone() const {
+    TPacked* P = Make(Count, Parts);
+    std::memcpy(static_cast<void*>(P), this, sizeof(TPacked) + Doubles(Count, Parts) * sizeof(double));
+    return P;
+  }
+  double* Data() { return reinterpret_cast<double*>(this + 1); }
+  const double* Data() const { return reinterpret_cast<const double*>(this + 1); }
+  size_t Stride() const { return (Parts & pOwnZ) ? 3 : 2; }
+  TFPoint Point(size_t I) const {
+    const double* D = Data() + I * Stride();
+    return {D[0], D[1], (Parts & pOwnZ) ? D[2] : Z};
+  }
+  // The list of APart (which must be kept): after the points and the lists before it.
+  const double* ListOf(uint8_t APart) const {
+    const double* D = Data() + Stride() * Count;
+    for (uint8_t B : {pBulges, pStartWidths, pEndWidths}) {
+      if (B == APart) break;
+      if (Parts & B) D += Count;
+    }
+    return D;
+  }
+  double Value(uint8_t APart, size_t I) const { return (Parts & APart) ? ListOf(APart)[I] : 0; }
 };
 
-TkvDXFPolyline::TkvDXFPolyline() : FPointsCounts(std::make_unique<TkvIntegerList>()) {}
+void TkvDXFPolyline::TPackedFree::operator()(TPacked* P) const {
+  P->~TPacked();
+  ::operator delete(P);
+}
+
+TkvDXFPolyline::TkvDXFPolyline() = default;
 
 TkvDXFPolyline::~TkvDXFPolyline() = default;
 
@@ -45,36 +93,52 @@ void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
                                        std::span<const double> ABulges,
                                        std::span<const double> AStartWidths,
                                        std::span<const double> AEndWidths) {
-  if (VertexCount() > 0 || APoints.empty()) return;
-  auto P = std::make_unique<TPacked>();
+  if (VertexCount() > 0 || APoints.empty() || APoints.size() > UINT32_MAX) return;
   const size_t N = APoints.size();
-  P->Points.assign(APoints.begin(), APoints.end());
   // A list of zeros is left out.
-  auto Keep = [N](std::vector<double>& ATo, std::span<const double> AFrom) {
-    if (AFrom.size() == N &&
-        std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; }))
-      ATo.assign(AFrom.begin(), AFrom.end());
+  auto Kept = [N](std::span<const double> AFrom) {
+    return AFrom.size() == N &&
+           std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; });
   };
-  Keep(P->Bulges, ABulges);
-  Keep(P->StartWidths, AStartWidths);
-  Keep(P->EndWidths, AEndWidths);
+  // Compared bit for bit, so that a -0 or a NaN among them is kept as it is.
+  const auto Z0 = std::bit_cast<uint64_t>(APoints[0].Z);
+  const bool OwnZ = std::any_of(APoints.begin(), APoints.end(), [Z0](const TFPoint& P) {
+    return std::bit_cast<uint64_t>(P.Z) != Z0;
+  });
+  uint8_t Parts = OwnZ ? TPacked::pOwnZ : 0;
+  const std::pair<uint8_t, std::span<const double>> Lists[] = {
+      {TPacked::pBulges, ABulges},
+      {TPacked::pStartWidths, AStartWidths},
+      {TPacked::pEndWidths, AEndWidths}};
+  for (const auto& [Part, From] : Lists)
+    if (Kept(From)) Parts |= Part;
+  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(uint32_t(N), Parts));
+  P->Z = APoints[0].Z;
+  double* D = P->Data();
+  for (const TFPoint& Q : APoints) {
+    *D++ = Q.X;
+    *D++ = Q.Y;
+    if (OwnZ) *D++ = Q.Z;
+  }
+  for (const auto& [Part, From] : Lists)
+    if (Parts & Part) D = std::copy(From.begin(), From.end(), D);
   FPacked = std::move(P);
 }
 
 void TkvDXFPolyline::UnpackVertices() const {
   if (!FPacked) return;
   const TPacked& P = *FPacked;
-  const size_t N = P.Points.size();
+  const size_t N = P.Count;
   TkvDXFConverter* Conv = P.Loaded ? GetConverter() : nullptr;
   // The objects as the reader makes them; the list takes them once all are made.
   std::vector<TkvEntityPtr<TkvDXFVertex>> Made;
   Made.reserve(N);
   for (size_t I = 0; I < N; ++I) {
     TkvEntityPtr<TkvDXFVertex> V(NewEntity<TkvDXFVertex>());
-    V->SetPoint(P.Points[I]);
-    V->SetStartWidth(P.StartWidths.empty() ? 0 : P.StartWidths[I]);
-    V->SetEndWidth(P.EndWidths.empty() ? 0 : P.EndWidths[I]);
-    V->SetBulge(P.Bulges.empty() ? 0 : P.Bulges[I]);
+    V->SetPoint(P.Point(I));
+    V->SetStartWidth(P.Value(TPacked::pStartWidths, I));
+    V->SetEndWidth(P.Value(TPacked::pEndWidths, I));
+    V->SetBulge(P.Value(TPacked::pBulges, I));
     if (P.FirstHandle != 0) V->SetHandle(P.FirstHandle + I);
     if (Conv) {
       V->SetConverter(Conv);
@@ -95,27 +159,27 @@ void TkvDXFPolyline::PackedVerticesLoaded(uint64_t AFirstHandle) {
 }
 
 int32_t TkvDXFPolyline::VertexCount() const {
-  if (FPacked) return int32_t(FPacked->Points.size());
+  if (FPacked) return int32_t(FPacked->Count);
   return FEntities ? FEntities->GetCount() : 0;
 }
 
-const TFPoint& TkvDXFPolyline::VertexPoint(int32_t I) const {
-  if (FPacked) return FPacked->Points[size_t(I)];
+TFPoint TkvDXFPolyline::VertexPoint(int32_t I) const {
+  if (FPacked) return FPacked->Point(size_t(I));
   return GetVertex(I)->GetPoint();
 }
 
 double TkvDXFPolyline::VertexBulge(int32_t I) const {
-  if (FPacked) return FPacked->Bulges.empty() ? 0 : FPacked->Bulges[size_t(I)];
+  if (FPacked) return FPacked->Value(TPacked::pBulges, size_t(I));
   return GetVertex(I)->GetBulge();
 }
 
 double TkvDXFPolyline::VertexStartWidth(int32_t I) const {
-  if (FPacked) return FPacked->StartWidths.empty() ? 0 : FPacked->StartWidths[size_t(I)];
+  if (FPacked) return FPacked->Value(TPacked::pStartWidths, size_t(I));
   return GetVertex(I)->GetStartWidth();
 }
 
 double TkvDXFPolyline::VertexEndWidth(int32_t I) const {
-  if (FPacked) return FPacked->EndWidths.empty() ? 0 : FPacked->EndWidths[size_t(I)];
+  if (FPacked) return FPacked->Value(TPacked::pEndWidths, size_t(I));
   return GetVertex(I)->GetEndWidth();
 }
 
@@ -129,7 +193,13 @@ TFPointList& TkvDXFPolyline::ArrowsNeeded() {
 }
 
 void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> Value) {
-  FPointsCounts = Value ? std::move(Value) : std::make_unique<TkvIntegerList>();
+  FPointsCounts = std::move(Value);
+}
+
+const TkvIntegerList& TkvDXFPolyline::GetPointsCounts() const {
+  if (PointsDropped()) GetPolyPoints();
+  if (!FPointsCounts) FPointsCounts = std::make_unique<TkvIntegerList>();
+  return *FPointsCounts;
 }
 
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int32_t I) const {
@@ -391,6 +461,7 @@ int32_t TkvDXFPolyline::CountPointsToMake() const {
 }
 
 void TkvDXFPolyline::BuildPoints() {
+  if (!FPointsCounts) FPointsCounts = std::make_unique<TkvIntegerList>();
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
   const int32_t Count = VertexCount();
@@ -486,7 +557,7 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
   Clear(true);
   if (S->FPacked) {
     // Copies take no handles.
-    FPacked = std::make_unique<TPacked>(*S->FPacked);
+    FPacked.reset(S->FPacked->Clone());
     FPacked->FirstHandle = 0;
   } else
     for (int32_t I = 0; I < S->VertexCount(); ++I) {
@@ -505,7 +576,7 @@ void TkvDXFPolyline::ReleaseLinks() {
   TkvCADBasePolyline::ReleaseLinks();
   if (FArrows) FArrows->Clear();
   if (FPolyFaceVertexIndexes) FPolyFaceVertexIndexes->Clear();
-  FPointsCounts->Clear();
+  if (FPointsCounts) FPointsCounts->Clear();
   FPolyLineEntities.clear();
 }
 
@@ -514,6 +585,6 @@ void TkvDXFPolyline::FreeOwnedData() {
   Clear(true);
   FArrows.reset();
   FPolyFaceVertexIndexes.reset();
-  FPointsCounts->Clear(true);
+  FPointsCounts.reset();
   FPolyLineEntities.clear();
 }

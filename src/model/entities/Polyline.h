@@ -41,7 +41,8 @@ public:
   double GetGlobalWidth() const { return FGlobalW; }
   void SetGlobalWidth(double Value) { FGlobalW = Value; }
   // Points each vertex contributed: 1, k for a bulge arc, -1 spline frame point, 4 face record.
-  const TkvIntegerList& GetPointsCounts() const { return *FPointsCounts; }
+  // They belong to the points: let go with them and made again with them.
+  const TkvIntegerList& GetPointsCounts() const;
   void SetPointsCounts(std::unique_ptr<TkvIntegerList> Value);
   void SetElevation(double Value) { FPoint.Z = Value; }
   bool GetPolyline3D() const { return (GetFlags() & cFlagPolyline3D) != 0; }
@@ -53,7 +54,7 @@ public:
   // The vertex object (made first from the packed vertices, see SetPackedVertices).
   TkvDXFVertex* GetVertex(int32_t I) const;
   // What the geometry reads of a vertex, without making vertex objects.
-  const TFPoint& VertexPoint(int32_t I) const;
+  TFPoint VertexPoint(int32_t I) const;
   double VertexBulge(int32_t I) const;
   double VertexStartWidth(int32_t I) const;
   double VertexEndWidth(int32_t I) const;
@@ -102,11 +103,15 @@ public:
 protected:
   bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
   bool CanDropPoints() const override;
+  void PointsLetGo() override { FPointsCounts.reset(); }
   // Not when the document keeps arcs as entities or entities made before are still held.
   bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
 
 private:
   struct TPacked;
+  struct TPackedFree {
+    void operator()(TPacked* P) const;
+  };
   bool UsesVertexList() const;
   // The vertex list, made on first use.
   TListNotify& Entities() const;
@@ -125,7 +130,7 @@ private:
   mutable std::unique_ptr<TFPointList> FArrows;
   TkvLines* FArrowsLines = nullptr;
   mutable std::unique_ptr<TListNotify> FEntities;
-  mutable std::unique_ptr<TPacked> FPacked;
+  mutable std::unique_ptr<TPacked, TPackedFree> FPacked;
   int32_t FMeshM = 0;
   int32_t FMeshN = 0;
   std::unique_ptr<TkvIntegerList> FPolyFaceVertexIndexes;
@@ -133,5 +138,5 @@ private:
   double FStartW = 0;
   double FEndW = 0;
   double FGlobalW = 0;
-  std::unique_ptr<TkvIntegerList> FPointsCounts;
+  mutable std::unique_ptr<TkvIntegerList> FPointsCounts;
 };
