@@ -56,12 +56,12 @@ void TkvCADBasePolyline::AddElevationAndThickness(TFPointList& AList) const {
 
 void TkvCADBasePolyline::ApplyElevation() {
   if ((GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
-    AddElevationAndThickness(FPolyPoints);
+    AddElevationAndThickness(Points());
 }
 
 void TkvCADBasePolyline::CalcPolyBox() {
   FBox = BadFRect;
-  for (const TFPoint& P : FPolyPoints)
+  for (const TFPoint& P : Points())
     ExpandFRect(FBox, P);
 }
 
@@ -84,19 +84,19 @@ void TkvCADBasePolyline::AssignEntity(const TkvDXFEntity* Source) {
 
 void TkvCADBasePolyline::ReleaseLinks() {
   TkvDXFPenLine::ReleaseLinks();
-  FPolyPoints.Clear();
+  if (FPolyPoints) FPolyPoints->Clear();
   FPointsDropped = false;
 }
 
 void TkvCADBasePolyline::FreeOwnedData() {
   TkvDXFPenLine::FreeOwnedData();
-  FPolyPoints.Clear(true);
+  FPolyPoints.reset();
   FPointsDropped = false;
 }
 
 void TkvCADBasePolyline::DropPoints() {
   if (FPointsDropped || !CanDropPoints()) return;
-  FPolyPoints.Clear(true);
+  FPolyPoints.reset();
   PointsLetGo();
   FPointsDropped = true;
 }
@@ -153,15 +153,15 @@ void TkvCADBasePolyline::ApplyDashesToPoints(const TkvIntegerList* ACounts) {
   const bool Closed = GetClosed() || (FFlags & cFlagMeshNClosed) != 0;
   TFPointList Dashes;
   if (ACounts)
-    Lines->Vertexes(FPolyPoints, *ACounts, Dashes, Closed);
+    Lines->Vertexes(Points(), *ACounts, Dashes, Closed);
   else
-    Lines->Curve(FPolyPoints, &Dashes, Closed);
-  FPolyPoints.Assign(Dashes);
+    Lines->Curve(Points(), &Dashes, Closed);
+  Points().Assign(Dashes);
   FFlags |= cFlagDashPairs;
 }
 
 void TkvCADBasePolyline::ApplyExtrusionToPoints() {
   if (!HasExtrusion()) return;
-  for (TFPoint& P : FPolyPoints)
+  for (TFPoint& P : Points())
     P = DoExtrusion(P);
 }

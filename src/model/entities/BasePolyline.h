@@ -1,6 +1,8 @@
 #pragma once
 // The base of every entity that reaches the renderer as one generated list of points: it owns
 // the points, a flags word and a box, and runs the common load sequence.
+#include <memory>
+
 #include "foundation/kvLists.h"
 #include "model/entities/VertexBase.h"
 
@@ -35,11 +37,11 @@ public:
   // first ask makes them again, as the load made them.
   const TFPointList& GetPolyPoints() const {
     if (FPointsDropped) RestorePoints();
-    return FPolyPoints;
+    return Points();
   }
   TFPointList& PolyPoints() {
     if (FPointsDropped) RestorePoints();
-    return FPolyPoints;
+    return Points();
   }
   int32_t PointCount() const { return GetPolyPoints().GetCount(); }
   // PointCount, without making points that were let go where the class can count them; -1
@@ -88,7 +90,12 @@ protected:
 private:
   void MakeGeometry();
   void RestorePoints() const;
-  TFPointList FPolyPoints;
+  // The list, made on first use: entities that let their points go keep no list at all.
+  TFPointList& Points() const {
+    if (!FPolyPoints) FPolyPoints = std::make_unique<TFPointList>();
+    return *FPolyPoints;
+  }
+  mutable std::unique_ptr<TFPointList> FPolyPoints;
   int32_t FFlags = 0;
   bool FGeometryReady = false;
   bool FPointsDropped = false;
