@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "foundation/kvFunction.h"
@@ -64,9 +65,7 @@ TFPoint RotateAbout(const TFPoint& P, const TFPoint& C, double S, double Co) {
 
 } // namespace
 
-TkvDXFInsert::TkvDXFInsert()
-    : FAttribs(std::make_unique<TListNotify>(
-          [this](void* P, TListNotification A) { AttribsNotify(P, A); })) {}
+TkvDXFInsert::TkvDXFInsert() = default;
 
 TkvDXFInsert::~TkvDXFInsert() = default;
 
@@ -170,7 +169,11 @@ void TkvDXFInsert::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
 }
 
 bool TkvDXFInsert::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
-  if (!FAttribs || !AEntity || AEntity->GetEntType() != ceAttrib) return false;
+  if (!AEntity || AEntity->GetEntType() != ceAttrib) return false;
+  // Most references have no attributes: the list is made for the first.
+  if (!FAttribs)
+    FAttribs = std::make_unique<TListNotify>(
+        [this](void* P, TListNotification A) { AttribsNotify(P, A); });
   FAttribs->Insert(AIndex, AEntity.get());
   AEntity.release();
   return true;
@@ -292,7 +295,14 @@ void TkvDXFInsert::SetScale(const TFPoint& Value) {
 }
 
 void TkvDXFInsert::SetExtrusion(const TFPoint& Value) {
-  FExtrusion = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+  const TFPoint E = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
+  // Most references face the default way: only another direction takes the extra block.
+  if (std::memcmp(&E, &DefaultExtrusion, sizeof(TFPoint)) != 0) {
+    TkvEntityExtra& X = MakeExtra();
+    X.Extrusion = E;
+    X.HasExtrusion = true;
+  } else if (TkvEntityExtra* X = Extra())
+    X->HasExtrusion = false;
 }
 
 // ---- matrix, box, load ----
@@ -304,7 +314,7 @@ void TkvDXFInsert::ResetMatrix() {
 void TkvDXFInsert::BuildMatrix() {
   const TFPoint B = GetBlockOffset();
   FMatrix =
-      BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, FExtrusion, FAngle, GetPoint());
+      BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, GetExtrusion(), FAngle, GetPoint());
 }
 
 bool TkvDXFInsert::ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const {
@@ -407,7 +417,7 @@ void TkvDXFInsert::AssignEntity(const TkvDXFEntity* Source) {
   AssignAttribs(S);
   SetBlockRecord(S->FBlockRecord);
   FAngle = S->FAngle;
-  FExtrusion = S->FExtrusion;
+  SetExtrusion(S->GetExtrusion());
   FMatrix = S->FMatrix;
   FOwnerInsert = S->FOwnerInsert;
   FScale = S->FScale;

@@ -31,7 +31,10 @@ public:
   int32_t GetCount() const override;
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   TkvCADEntities GetEntType() const override { return ceInsert; }
-  TFPoint GetExtrusion() const override { return FExtrusion; }
+  TFPoint GetExtrusion() const override {
+    const TkvEntityExtra* X = Extra();
+    return X && X->HasExtrusion ? X->Extrusion : DefaultExtrusion;
+  }
   double GetLineWeight() const override { return FLineWeight; }
   std::string GetName() const override;
   int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
@@ -114,7 +117,6 @@ private:
 
   std::unique_ptr<TListNotify> FAttribs;
   TkvDXFEntity* FBlockRecord = nullptr; // a TkvDXFBlockRecord or a placeholder; not owned
-  TFPoint FExtrusion = DefaultExtrusion;
   double FLineWeight = -1.0;
   TkvDXFInsert* FOwnerInsert = nullptr;
   int32_t FSceneElement = 0;
