@@ -187,6 +187,55 @@ int32_t TkvDXFPolyline::VertexFlags(int32_t I) const {
   return FPacked ? 0 : GetVertex(I)->GetFlags();
 }
 
+TkvDXFPolyline::TRare& TkvDXFPolyline::Rare() {
+  if (!FRare) FRare = std::make_unique<TRare>();
+  return *FRare;
+}
+
+template <class T> void TkvDXFPolyline::SetRare(T TRare::* AField, T Value) {
+  // Bit for bit, so that a -0 is kept.
+  if (FRare || std::any_of(reinterpret_cast<const unsigned char*>(&Value),
+                           reinterpret_cast<const unsigned char*>(&Value) + sizeof(T),
+                           [](unsigned char B) { return B != 0; }))
+    Rare().*AField = Value;
+}
+
+void TkvDXFPolyline::SetArrowsLines(TkvLines* Value) {
+  SetRare(&TRare::ArrowsLines, Value);
+}
+
+void TkvDXFPolyline::SetMeshM(int32_t Value) {
+  SetRare(&TRare::MeshM, Value);
+}
+
+void TkvDXFPolyline::SetMeshN(int32_t Value) {
+  SetRare(&TRare::MeshN, Value);
+}
+
+void TkvDXFPolyline::SetStartWidth(double Value) {
+  SetRare(&TRare::StartW, Value);
+}
+
+void TkvDXFPolyline::SetEndWidth(double Value) {
+  SetRare(&TRare::EndW, Value);
+}
+
+void TkvDXFPolyline::SetGlobalWidth(double Value) {
+  SetRare(&TRare::GlobalW, Value);
+}
+
+void TkvDXFPolyline::AddFaceRecord(const TkvDXFVertex& V) {
+  auto& Faces = Rare().PolyFaceVertexIndexes;
+  if (!Faces) Faces = std::make_unique<TkvIntegerList>();
+  for (int32_t K = 1; K <= 4; ++K)
+    Faces->Add(V.GetPolyFaceVertexIndex(K));
+}
+
+const std::vector<TkvEntityPtr<>>& TkvDXFPolyline::GetPolyLineEntities() const {
+  static const std::vector<TkvEntityPtr<>> None;
+  return FRare ? FRare->PolyLineEntities : None;
+}
+
 TFPointList& TkvDXFPolyline::ArrowsNeeded() {
   if (!FArrows) FArrows = std::make_unique<TFPointList>();
   return *FArrows;
@@ -212,7 +261,7 @@ bool TkvDXFPolyline::UsesVertexList() const {
 }
 
 int32_t TkvDXFPolyline::GetCount() const {
-  return UsesVertexList() ? VertexCount() : int32_t(FPolyLineEntities.size());
+  return UsesVertexList() ? VertexCount() : int32_t(GetPolyLineEntities().size());
 }
 
 TkvDXFEntity* TkvDXFPolyline::GetEntity(int32_t AIndex) const {
@@ -220,16 +269,17 @@ TkvDXFEntity* TkvDXFPolyline::GetEntity(int32_t AIndex) const {
     UnpackVertices();
     return static_cast<TkvDXFEntity*>(Entities().GetItem(AIndex));
   }
-  if (AIndex < 0 || size_t(AIndex) >= FPolyLineEntities.size()) return nullptr;
-  return FPolyLineEntities[size_t(AIndex)].get();
+  const auto& L = GetPolyLineEntities();
+  if (AIndex < 0 || size_t(AIndex) >= L.size()) return nullptr;
+  return L[size_t(AIndex)].get();
 }
 
 void TkvDXFPolyline::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
   if (UsesVertexList()) {
     UnpackVertices();
     if (dynamic_cast<TkvDXFVertex*>(AEntity)) Entities().SetItem(AIndex, AEntity);
-  } else if (AIndex >= 0 && size_t(AIndex) < FPolyLineEntities.size())
-    FPolyLineEntities[size_t(AIndex)].reset(AEntity);
+  } else if (AIndex >= 0 && size_t(AIndex) < GetPolyLineEntities().size())
+    FRare->PolyLineEntities[size_t(AIndex)].reset(AEntity);
 }
 
 int32_t TkvDXFPolyline::IndexOfEntity(const TkvDXFEntity* AEntity) const {
@@ -266,12 +316,13 @@ void TkvDXFPolyline::Clear(bool ADoFree) {
 }
 
 bool TkvDXFPolyline::GetIsPolygonMesh() const {
-  return FMeshM > 1 && FMeshN > 1 && int64_t(FMeshM) * FMeshN == PointCount();
+  return MeshM() > 1 && MeshN() > 1 && int64_t(MeshM()) * MeshN() == PointCount();
 }
 
 bool TkvDXFPolyline::GetIsPolyFaceMesh() const {
-  return FPolyFaceVertexIndexes && GetFlags() == cFlagPolyface &&
-         ((FMeshM > 1 && FMeshN > 0) || FPolyFaceVertexIndexes->GetCount() > 1);
+  const TkvIntegerList* Faces = GetPolyFaceVertexIndexes();
+  return Faces && GetFlags() == cFlagPolyface &&
+         ((MeshM() > 1 && MeshN() > 0) || Faces->GetCount() > 1);
 }
 
 bool TkvDXFPolyline::HasExtrusion() const {
@@ -280,7 +331,7 @@ bool TkvDXFPolyline::HasExtrusion() const {
 }
 
 bool TkvDXFPolyline::HasWidth(bool AFull) const {
-  if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
+  if (GetGlobalWidth() != 0 || GetStartWidth() != 0 || GetEndWidth() != 0) return true;
   if (!AFull) return false;
   for (int32_t I = 0, N = VertexCount(); I < N; ++I)
     if (VertexStartWidth(I) != 0 || VertexEndWidth(I) != 0) return true;
@@ -320,7 +371,7 @@ void TkvDXFPolyline::BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix
 void TkvDXFPolyline::Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                              const TkvCADEntityProc& FinishProc) {
   if (AConverter && kvDoc::GetAllArcsAsCurves(AConverter)) return;
-  for (auto& E : FPolyLineEntities)
+  for (auto& E : GetPolyLineEntities())
     E->DoIterate(AConverter, Proc, FinishProc);
 }
 
@@ -368,7 +419,7 @@ TFPoint TkvDXFPolyline::AdjustPoint(const TFPoint& P) const {
 
 template <class T> T* TkvDXFPolyline::NewImportEntity() {
   T* E = NewEntity<T>();
-  FPolyLineEntities.emplace_back(E);
+  Rare().PolyLineEntities.emplace_back(E);
   E->AssignEntity(this);
   E->SetFlags(0);
   E->SetVisibility(GetVisibility());
@@ -388,19 +439,22 @@ bool TkvDXFPolyline::CanDropPoints() const {
   // Meshes, kept bands and the entities of import stay as the load made them.
   const std::type_info& T = typeid(*this);
   if (T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) return false;
-  return !FArrows && !KeepsBuiltArrows() && FPolyLineEntities.empty() && !FPolyFaceVertexIndexes &&
+  return !FArrows && !KeepsBuiltArrows() && GetPolyLineEntities().empty() &&
+         !GetPolyFaceVertexIndexes() &&
          (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
          !(FConverter && kvDoc::GetImportMode(FConverter) == imImport);
 }
 
 bool TkvDXFPolyline::CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const {
-  return kvDoc::GetImportMode(AConverter) != imImport && FPolyLineEntities.empty();
+  return kvDoc::GetImportMode(AConverter) != imImport && GetPolyLineEntities().empty();
 }
 
 void TkvDXFPolyline::GeneratePoints() {
   PolyPoints().Clear();
-  FPolyFaceVertexIndexes.reset();
-  FPolyLineEntities.clear();
+  if (FRare) {
+    FRare->PolyFaceVertexIndexes.reset();
+    FRare->PolyLineEntities.clear();
+  }
   if (VertexCount() == 0) return;
   BuildPoints();
   ApplyDashesToPoints(FPointsCounts.get());
@@ -432,7 +486,7 @@ TStep StepOf(const TkvDXFPolyline& P, int32_t I, int32_t Count, bool ClosedLoop)
 
 int64_t TkvDXFPolyline::CountBuiltPoints() const {
   const int32_t Count = VertexCount();
-  if (int64_t(FMeshM) * FMeshN == Count) return -1;
+  if (int64_t(MeshM()) * MeshN() == Count) return -1;
   const int32_t N = PartsInCircle();
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
   int64_t Total = 0;
@@ -465,15 +519,13 @@ void TkvDXFPolyline::BuildPoints() {
   TkvIntegerList& Counts = *FPointsCounts;
   Counts.Clear();
   const int32_t Count = VertexCount();
-  if (int64_t(FMeshM) * FMeshN == Count) {
+  if (int64_t(MeshM()) * MeshN() == Count) {
     for (int32_t I = 0; I < Count; ++I) {
       const TkvDXFVertex* V = GetVertex(I);
       if (V->IsSplineFrameControlPoint())
         Counts.Add(-1);
       else if (V->IsPolyfaceMeshVertex()) {
-        if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
-        for (int32_t K = 1; K <= 4; ++K)
-          FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
+        AddFaceRecord(*V);
         Counts.Add(4);
       } else {
         PolyPoints().Add(V->GetPoint());
@@ -505,9 +557,7 @@ void TkvDXFPolyline::BuildPoints() {
       break;
     case sFace: {
       const TkvDXFVertex* V = GetVertex(I);
-      if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
-      for (int32_t K = 1; K <= 4; ++K)
-        FPolyFaceVertexIndexes->Add(V->GetPolyFaceVertexIndex(K));
+      AddFaceRecord(*V);
       Counts.Add(4);
       break;
     }
@@ -565,26 +615,28 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
       V->AssignEntity(S->GetVertex(I));
       Entities().Add(V);
     }
-  FMeshM = S->FMeshM;
-  FMeshN = S->FMeshN;
-  FStartW = S->FStartW;
-  FEndW = S->FEndW;
-  FGlobalW = S->FGlobalW;
+  SetMeshM(S->GetMeshM());
+  SetMeshN(S->GetMeshN());
+  SetStartWidth(S->GetStartWidth());
+  SetEndWidth(S->GetEndWidth());
+  SetGlobalWidth(S->GetGlobalWidth());
 }
 
 void TkvDXFPolyline::ReleaseLinks() {
   TkvCADBasePolyline::ReleaseLinks();
   if (FArrows) FArrows->Clear();
-  if (FPolyFaceVertexIndexes) FPolyFaceVertexIndexes->Clear();
+  if (FRare && FRare->PolyFaceVertexIndexes) FRare->PolyFaceVertexIndexes->Clear();
   if (FPointsCounts) FPointsCounts->Clear();
-  FPolyLineEntities.clear();
+  if (FRare) FRare->PolyLineEntities.clear();
 }
 
 void TkvDXFPolyline::FreeOwnedData() {
   TkvCADBasePolyline::FreeOwnedData();
   Clear(true);
   FArrows.reset();
-  FPolyFaceVertexIndexes.reset();
   FPointsCounts.reset();
-  FPolyLineEntities.clear();
+  if (FRare) {
+    FRare->PolyFaceVertexIndexes.reset();
+    FRare->PolyLineEntities.clear();
+  }
 }

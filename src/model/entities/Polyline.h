@@ -25,21 +25,23 @@ public:
   bool KeepsArrows() const { return FArrows != nullptr; }
   TFPointList& ArrowsNeeded();
   void FreeArrows() { FArrows.reset(); }
-  TkvLines* GetArrowsLines() const { return FArrowsLines; }
-  void SetArrowsLines(TkvLines* Value) { FArrowsLines = Value; }
-  int32_t GetMeshM() const { return FMeshM; }
-  void SetMeshM(int32_t Value) { FMeshM = Value; }
-  int32_t GetMeshN() const { return FMeshN; }
-  void SetMeshN(int32_t Value) { FMeshN = Value; }
+  TkvLines* GetArrowsLines() const { return FRare ? FRare->ArrowsLines : nullptr; }
+  void SetArrowsLines(TkvLines* Value);
+  int32_t GetMeshM() const { return FRare ? FRare->MeshM : 0; }
+  void SetMeshM(int32_t Value);
+  int32_t GetMeshN() const { return FRare ? FRare->MeshN : 0; }
+  void SetMeshN(int32_t Value);
   // Four corner indexes per face record, as read; nullptr when there are none.
-  const TkvIntegerList* GetPolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
-  const std::vector<TkvEntityPtr<>>& GetPolyLineEntities() const { return FPolyLineEntities; }
-  double GetStartWidth() const { return FStartW; }
-  void SetStartWidth(double Value) { FStartW = Value; }
-  double GetEndWidth() const { return FEndW; }
-  void SetEndWidth(double Value) { FEndW = Value; }
-  double GetGlobalWidth() const { return FGlobalW; }
-  void SetGlobalWidth(double Value) { FGlobalW = Value; }
+  const TkvIntegerList* GetPolyFaceVertexIndexes() const {
+    return FRare ? FRare->PolyFaceVertexIndexes.get() : nullptr;
+  }
+  const std::vector<TkvEntityPtr<>>& GetPolyLineEntities() const;
+  double GetStartWidth() const { return FRare ? FRare->StartW : 0; }
+  void SetStartWidth(double Value);
+  double GetEndWidth() const { return FRare ? FRare->EndW : 0; }
+  void SetEndWidth(double Value);
+  double GetGlobalWidth() const { return FRare ? FRare->GlobalW : 0; }
+  void SetGlobalWidth(double Value);
   // Points each vertex contributed: 1, k for a bulge arc, -1 spline frame point, 4 face record.
   // They belong to the points: let go with them and made again with them.
   const TkvIntegerList& GetPointsCounts() const;
@@ -127,16 +129,28 @@ private:
 
   bool KeepsBuiltArrows() const;
 
+  // What few polylines set, made on the first value that is not the default.
+  struct TRare {
+    TkvLines* ArrowsLines = nullptr;
+    int32_t MeshM = 0;
+    int32_t MeshN = 0;
+    double StartW = 0;
+    double EndW = 0;
+    double GlobalW = 0;
+    std::unique_ptr<TkvIntegerList> PolyFaceVertexIndexes;
+    std::vector<TkvEntityPtr<>> PolyLineEntities;
+  };
+  TRare& Rare();
+  // Sets AField of the record, without making the record for a default value.
+  template <class T> void SetRare(T TRare::* AField, T Value);
+  // The four corner indexes of a face record, appended to the polyline's.
+  void AddFaceRecord(const TkvDXFVertex& V);
+  int32_t MeshM() const { return GetMeshM(); }
+  int32_t MeshN() const { return GetMeshN(); }
+
   mutable std::unique_ptr<TFPointList> FArrows;
-  TkvLines* FArrowsLines = nullptr;
   mutable std::unique_ptr<TListNotify> FEntities;
   mutable std::unique_ptr<TPacked, TPackedFree> FPacked;
-  int32_t FMeshM = 0;
-  int32_t FMeshN = 0;
-  std::unique_ptr<TkvIntegerList> FPolyFaceVertexIndexes;
-  std::vector<TkvEntityPtr<>> FPolyLineEntities;
-  double FStartW = 0;
-  double FEndW = 0;
-  double FGlobalW = 0;
+  std::unique_ptr<TRare> FRare;
   mutable std::unique_ptr<TkvIntegerList> FPointsCounts;
 };
