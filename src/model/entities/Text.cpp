@@ -164,6 +164,10 @@ TkvDXFText::TRare& TkvDXFText::Rare() {
   return *FRare;
 }
 
+void TkvDXFText::SetPoint1(const TFPoint& Value) {
+  if (FRare || !SameBits(Value, UndefinedFPoint)) Rare().Point1 = Value;
+}
+
 void TkvDXFText::SetExtrusion(const TFPoint& Value) {
   const TFPoint& E = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
   if (FRare || !SameBits(E, DefaultExtrusion)) Rare().Extrusion = E;
@@ -267,7 +271,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* Source) {
   FProperties = S->FProperties;
   FInternalFlags = uint8_t(S->FInternalFlags & ~cPrivateBits);
   FMatrix = S->FMatrix;
-  FPoint1 = S->FPoint1;
+  SetPoint1(S->GetPoint1());
   FRotation = S->FRotation;
   FText = S->FText;
   FVAlign = S->FVAlign;

@@ -129,10 +129,13 @@ public:
   // Stored as b = x - 180 floor(x / 180), and 0 when |b| is exactly 90 (-15 reads 165).
   float GetObliqueAngle() const;
   void SetObliqueAngle(double Value);
-  const TFPoint& GetPoint1() const { return FPoint1; }
-  void SetPoint1(const TFPoint& Value) { FPoint1 = Value; }
+  const TFPoint& GetPoint1() const { return FRare ? FRare->Point1 : UndefinedFPoint; }
+  void SetPoint1(const TFPoint& Value);
   // The second alignment point is set unless its X or Y holds the undefined marker.
-  bool HasPoint1() const { return FPoint1.X != UndefinedCoord && FPoint1.Y != UndefinedCoord; }
+  bool HasPoint1() const {
+    const TFPoint& P = GetPoint1();
+    return P.X != UndefinedCoord && P.Y != UndefinedCoord;
+  }
   float GetRotation() const { return FRotation; }
   void SetRotation(double Value) { FRotation = float(Value); }
   // The width factor (single precision).
@@ -291,6 +294,7 @@ protected:
   // drawing carries the record's pointer only.
   struct TRare {
     TFPoint Extrusion = DefaultExtrusion;
+    TFPoint Point1 = UndefinedFPoint;
     double LineWeight = -1.0;
     TkvEntityPtr<> MText;
     std::u16string SHXUnicodeText;
@@ -310,7 +314,6 @@ protected:
   TmvExtFont FFont;
   TFMatrix FMatrix = IdentityMatrix;
   TFPoint FStartPoint;
-  TFPoint FPoint1 = UndefinedFPoint;
   std::string FText;
   std::u16string FUnicodeText;
   TkvTextProperties FProperties;

@@ -86,7 +86,7 @@ void TkvDXFText::ApplyObliqueShear() {
 bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHeight,
                                 double AWidth) {
   FStartPoint = {};
-  TFPoint P = (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint();
+  TFPoint P = (FHAlign != 0 || FVAlign != 0) ? GetPoint1() : GetPoint();
   double X = 0, Y = 0;
   bool Result = false;
   if (FHAlign == 1 || FHAlign == 4)
@@ -97,7 +97,7 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
     // Aligned and fit texts run from the first alignment point to the second, mirrored or not
     // (a mirrored text measures a negative width).
     P = GetPoint();
-    const TFPoint D{FPoint1.X - P.X, FPoint1.Y - P.Y, 0};
+    const TFPoint D{GetPoint1().X - P.X, GetPoint1().Y - P.Y, 0};
     double K = std::sqrt(D.X * D.X + D.Y * D.Y) / std::abs(AWidth);
     if (FHAlign == 3) {
       SetHeight(GetHeight() * K);
@@ -109,7 +109,7 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
     }
     if (FVAlign == 0) {
       Result = true;
-      SetRotation(GetAngleOfVector(P, FPoint1, 0, 1e-9));
+      SetRotation(GetAngleOfVector(P, GetPoint1(), 0, 1e-9));
       SetScale(K);
     }
     AdjustMirroredRotation();
@@ -117,7 +117,7 @@ bool TkvDXFText::CalcStartPoint(const TSigns& ASigns, double AMiddle, double AHe
     // point then.
     const double A = DegreesToRadians(ASigns.XSign * ASigns.YSign * FRotation);
     const double Along = ASigns.XSign * std::cos(A) * D.X + ASigns.YSign * std::sin(A) * D.Y;
-    if (FVAlign == 0 && Along < 0) P = FPoint1;
+    if (FVAlign == 0 && Along < 0) P = GetPoint1();
   }
   switch (FVAlign) {
   case 0:
@@ -149,14 +149,14 @@ void TkvDXFText::SetStartPoint(const TFPoint& AOffset, const TFPoint& APoint) {
 }
 
 void TkvDXFText::GetBase(double AWidth, double AHeight, TFPoint& ABase, TFPoint& AStart) {
-  ABase = (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint();
+  ABase = (FHAlign != 0 || FVAlign != 0) ? GetPoint1() : GetPoint();
   if (FHAlign == 1 || FHAlign == 4)
     AStart.X = -AWidth / 2;
   else if (FHAlign == 2)
     AStart.X = -AWidth;
   if (AWidth > 1e-6 && (FHAlign == 3 || FHAlign == 5)) {
     ABase = GetPoint();
-    const TFPoint D{FPoint1.X - ABase.X, FPoint1.Y - ABase.Y, 0};
+    const TFPoint D{GetPoint1().X - ABase.X, GetPoint1().Y - ABase.Y, 0};
     const double K = std::sqrt(D.X * D.X + D.Y * D.Y) / AWidth;
     if (FHAlign == 3) {
       SetHeight(GetHeight() * K);
@@ -323,7 +323,7 @@ void TkvDXFText::LoadMoved(TkvDXFConverter* AConverter) {
     return;
   }
   // The steps of a full load from the start point on, so that the result is the same.
-  SetStartPoint(P->StartOffset, (FHAlign != 0 || FVAlign != 0) ? FPoint1 : GetPoint());
+  SetStartPoint(P->StartOffset, (FHAlign != 0 || FVAlign != 0) ? GetPoint1() : GetPoint());
   FMatrix =
       MultiplyMatrices(P->Matrix, MakeScaleOffsetMatrix({P->XSign, P->YSign, 1}, FStartPoint));
   if (!P->TrueType) {
