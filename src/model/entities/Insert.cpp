@@ -313,8 +313,8 @@ void TkvDXFInsert::ResetMatrix() {
 
 void TkvDXFInsert::BuildMatrix() {
   const TFPoint B = GetBlockOffset();
-  FMatrix =
-      BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, GetExtrusion(), FAngle, GetPoint());
+  FMatrix = BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, GetExtrusion(), FAngle,
+                              GetPoint());
 }
 
 bool TkvDXFInsert::ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const {

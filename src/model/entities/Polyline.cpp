@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
-#include <cmath>
 #include <typeinfo>
 
 #include "foundation/kvGeometryBox.h"
@@ -48,7 +48,8 @@ struct TkvDXFPolyline::TPacked {
   }
   TPacked* Clone() const {
     TPacked* P = Make(Count, Parts);
-    std::memcpy(static_cast<void*>(P), this, sizeof(TPacked) + Doubles(Count, Parts) * sizeof(double));
+    std::memcpy(static_cast<void*>(P), this,
+                sizeof(TPacked) + Doubles(Count, Parts) * sizeof(double));
     return P;
   }
   double* Data() { return reinterpret_cast<double*>(this + 1); }
@@ -192,7 +193,7 @@ TkvDXFPolyline::TRare& TkvDXFPolyline::Rare() {
   return *FRare;
 }
 
-template <class T> void TkvDXFPolyline::SetRare(T TRare::* AField, T Value) {
+template <class T> void TkvDXFPolyline::SetRare(T TRare::*AField, T Value) {
   // Bit for bit, so that a -0 is kept.
   if (FRare || std::any_of(reinterpret_cast<const unsigned char*>(&Value),
                            reinterpret_cast<const unsigned char*>(&Value) + sizeof(T),
@@ -440,8 +441,7 @@ bool TkvDXFPolyline::CanDropPoints() const {
   const std::type_info& T = typeid(*this);
   if (T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) return false;
   return !FArrows && !KeepsBuiltArrows() && GetPolyLineEntities().empty() &&
-         !GetPolyFaceVertexIndexes() &&
-         (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
+         !GetPolyFaceVertexIndexes() && (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
          !(FConverter && kvDoc::GetImportMode(FConverter) == imImport);
 }
 

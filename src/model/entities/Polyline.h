@@ -142,7 +142,7 @@ private:
   };
   TRare& Rare();
   // Sets AField of the record, without making the record for a default value.
-  template <class T> void SetRare(T TRare::* AField, T Value);
+  template <class T> void SetRare(T TRare::*AField, T Value);
   // The four corner indexes of a face record, appended to the polyline's.
   void AddFaceRecord(const TkvDXFVertex& V);
   int32_t MeshM() const { return GetMeshM(); }
