@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "DXFBench.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
 #include "platform/DC.h"
+#include "platform/Deflate.h"
 
 namespace {
 
@@ -62,7 +66,9 @@ int main(int argc, char** argv) {
   std::printf("load %.4f s, peak %.1f MiB (%.1f before), entities %lld\n", Seconds(T0, T1),
               dxfbench::PeakResidentMiB(), Base, (long long)dxfbench::ModelEntities(*P));
   TDC DC(1920, 1080);
-  std::vector<uint8_t> First;
+  // Later draws are checked by two sums of the pixels, not against a copy: a copy of each
+  // draw would add its bitmap twice to the peak this probe reports.
+  std::pair<uint32_t, size_t> First;
   bool AllSame = true;
   for (int32_t I = 0; I < Draws; ++I) {
     const auto D0 = std::chrono::steady_clock::now();
@@ -73,10 +79,12 @@ int main(int argc, char** argv) {
     std::printf("draw %d %.4f s, peak %.1f MiB\n", I + 1, Seconds(D0, D1),
                 dxfbench::PeakResidentMiB());
     const TPixelView V = DC.GetPixels();
-    const auto* Bits = V.Bits;
-    std::vector<uint8_t> Now(Bits, Bits + size_t(V.Stride) * size_t(V.Height));
+    const std::span<const uint8_t> Bits(V.Bits, size_t(V.Stride) * size_t(V.Height));
+    const std::pair<uint32_t, size_t> Now{
+        Crc32(Bits),
+        std::hash<std::string_view>()({reinterpret_cast<const char*>(Bits.data()), Bits.size()})};
     if (I == 0) {
-      First = std::move(Now);
+      First = Now;
       if (!Png.empty()) DC.SaveToPngFile(Png);
     } else if (Now != First) {
       AllSame = false;
