@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "model/DXFConv.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Text.h"
+#include "model/entities/Vertex.h"
+
+namespace {
+
+bool SameBits(double A, double B) {
+  return std::memcmp(&A, &B, sizeof(double)) == 0;
+}
+
+bool SameBits(const TFPoint& A, const TFPoint& B) {
+  return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z);
+}
+
+struct TVertices {
+  std::vector<TFPoint> Points;
+  std::vector<double> Bulges, StartWidths, EndWidths;
+};
+
+// Each value of every vertex, bit for bit: as packed, as copied, and as vertex objects.
+void ExpectVertices(const TkvDXFPolyline& P, const TVertices& V) {
+  auto At = [](const std::vector<double>& L, size_t I) { return L.empty() ? 0.0 : L[I]; };
+  ASSERT_EQ(P.VertexCount(), int32_t(V.Points.size()));
+  for (int32_t I = 0; I < P.VertexCount(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_TRUE(SameBits(P.VertexPoint(I), V.Points[size_t(I)]));
+    EXPECT_TRUE(SameBits(P.VertexBulge(I), At(V.Bulges, size_t(I))));
+    EXPECT_TRUE(SameBits(P.VertexStartWidth(I), At(V.StartWidths, size_t(I))));
+    EXPECT_TRUE(SameBits(P.VertexEndWidth(I), At(V.EndWidths, size_t(I))));
+  }
+}
+
+} // namespace
+
+TEST(PackedVertices, KeepEveryValueAsGiven) {
+  const double NZ = -0.0;
+  const TVertices Cases[] = {
+      {{{0, 0, 0}, {1, 2, 0}, {3, 4, 0}}, {}, {}, {}},
+      {{{0, 0, 5}, {1, 2, 5}}, {}, {}, {}},
+      {{{0, 0, 1}, {1, 2, 2}, {3, 4, 3}}, {}, {}, {}},
+      // -0 among zeros is a different Z: it is kept
+      {{{0, 0, 0}, {1, 2, NZ}}, {}, {}, {}},
+      {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 0.5, -1}, {}, {}},
+      {{{0, 0, 0}, {1, 0, 0}}, {}, {0, 2}, {}},
+      {{{0, 0, 0}, {1, 0, 0}}, {}, {}, {3, 0}},
+      {{{0, 0, 7}, {1, 1, 8}, {2, 0, 7}}, {1, 0, 0.25}, {0.5, 1, 0}, {0, 2, 3}},
+  };
+  int N = 0;
+  for (const TVertices& V : Cases) {
+    SCOPED_TRACE(N++);
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    P->SetPackedVertices(V.Points, V.Bulges, V.StartWidths, V.EndWidths);
+    ASSERT_TRUE(P->HasPackedVertices());
+    ExpectVertices(*P, V);
+    auto Copy = MakeEntity<TkvDXFLWPolyline>();
+    Copy->AssignEntity(P.get());
+    ExpectVertices(*Copy, V);
+    // Vertex objects made from the block carry the same values.
+    for (int32_t I = 0; I < P->VertexCount(); ++I)
+      EXPECT_TRUE(SameBits(P->GetVertex(I)->GetPoint(), V.Points[size_t(I)]));
+    EXPECT_FALSE(P->HasPackedVertices());
+    ExpectVertices(*P, V);
+  }
+}
+
+TEST(PackedVertices, PointCountsComeBackWithDroppedPoints) {
+  TkvDXFConverter* C = TkvDXFConverter::New();
+  C->SetNumberOfPartsInCircle(48);
+  {
+    auto P = MakeEntity<TkvDXFLWPolyline>();
+    const std::vector<TFPoint> Points{{0, 0, 0}, {2, 0, 0}, {3, 1, 0}};
+    const std::vector<double> Bulges{1, 0, 0};
+    P->SetPackedVertices(Points, Bulges, {}, {});
+    P->BindAndLoad(C);
+    ASSERT_TRUE(P->PointsDropped());
+    // Asked before the points: the counts must be made with them.
+    const TkvIntegerList& Counts = P->GetPointsCounts();
+    ASSERT_EQ(Counts.GetCount(), 3);
+    EXPECT_EQ(Counts[0], 49);
+    EXPECT_EQ(Counts[1], 1);
+    EXPECT_EQ(P->PointCount(), 49 + 1 + 1);
+    P->DropPoints();
+    EXPECT_EQ(P->GetPointsCounts()[0], 49);
+  }
+  C->Release();
+}
+
+// What lives out of line (made only for a value that is not the default) survives a copy.
+TEST(RareData, CopiesKeepValuesKeptOutOfLine) {
+  auto P = MakeEntity<TkvDXFPolyline>();
+  EXPECT_EQ(P->GetGlobalWidth(), 0);
+  EXPECT_EQ(P->GetMeshM(), 0);
+  EXPECT_TRUE(P->GetPolyLineEntities().empty());
+  P->SetGlobalWidth(-0.0);
+  P->SetStartWidth(1.5);
+  P->SetEndWidth(2.5);
+  P->SetMeshM(3);
+  P->SetMeshN(4);
+  auto PC = MakeEntity<TkvDXFPolyline>();
+  PC->SetStartWidth(9);
+  PC->AssignEntity(P.get());
+  EXPECT_TRUE(std::signbit(PC->GetGlobalWidth()));
+  EXPECT_EQ(PC->GetStartWidth(), 1.5);
+  EXPECT_EQ(PC->GetEndWidth(), 2.5);
+  EXPECT_EQ(PC->GetMeshM(), 3);
+  EXPECT_EQ(PC->GetMeshN(), 4);
+  // Back to the defaults over values set before.
+  PC->AssignEntity(MakeEntity<TkvDXFPolyline>().get());
+  EXPECT_EQ(PC->GetStartWidth(), 0);
+  EXPECT_EQ(PC->GetMeshN(), 0);
+
+  auto I = MakeEntity<TkvDXFInsert>();
+  EXPECT_TRUE(SameBits(I->GetExtrusion(), DefaultExtrusion));
+  EXPECT_EQ(I->GetCount(), 0);
+  I->SetExtrusion({-0.0, 0, 1});
+  auto IC = MakeEntity<TkvDXFInsert>();
+  IC->AssignEntity(I.get());
+  EXPECT_TRUE(SameBits(IC->GetExtrusion(), {-0.0, 0, 1}));
+  I->SetExtrusion({0, 0, 1});
+  IC->AssignEntity(I.get());
+  EXPECT_TRUE(SameBits(IC->GetExtrusion(), DefaultExtrusion));
+
+  auto T = MakeEntity<TkvDXFText>();
+  EXPECT_FALSE(T->HasPoint1());
+  T->SetPoint1({4, 5, 6});
+  auto TC = MakeEntity<TkvDXFText>();
+  TC->AssignEntity(T.get());
+  ASSERT_TRUE(TC->HasPoint1());
+  EXPECT_TRUE(SameBits(TC->GetPoint1(), {4, 5, 6}));
+}
