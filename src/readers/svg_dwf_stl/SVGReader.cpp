@@ -298,6 +298,7 @@ void TsvgReader::AddImage(TkvSVGImageEnt* AEntity) {
 
 void TsvgReader::StepProgress() {
   ++FNodesAnalizing;
+  if ((FNodesAnalizing & 255) == 0) FHeapReserve.Refill();
   if (FNodesAnalizing - FNodesAnalize > FNodesStep) {
     FNodesAnalize = FNodesAnalizing;
     if (FOnProgress) FOnProgress(psRunning, FNodesAnalizing, std::max(FNodesCounter, 1));
@@ -327,8 +328,17 @@ void TsvgReader::ReadFile() {
     FDefinitions.clear();
     FParser.reset();
   });
-  FParser->SetStopRead([this] { return IsStopped(); });
+  FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
+    if ((++Nodes & 255) == 0) FHeapReserve.Refill();
+    return IsStopped();
+  });
   RegisterSVGNodeClasses(*FParser);
+  {
+    // A file makes some forty times its size in nodes and entities; small ones make too few.
+    constexpr size_t Step = size_t(8) << 20;
+    const int64_t Left = FStream->GetSize() - FStream->GetPosition();
+    FHeapReserve.Start(Left >= int64_t(Step / 16) ? Step : 0);
+  }
   bool Parsed = false;
   try {
     Parsed = FParser->LoadFromStream(*FStream);
