@@ -298,7 +298,6 @@ void TsvgReader::AddImage(TkvSVGImageEnt* AEntity) {
 
 void TsvgReader::StepProgress() {
   ++FNodesAnalizing;
-  if ((FNodesAnalizing & 255) == 0) FHeapReserve.Refill();
   if (FNodesAnalizing - FNodesAnalize > FNodesStep) {
     FNodesAnalize = FNodesAnalizing;
     if (FOnProgress) FOnProgress(psRunning, FNodesAnalizing, std::max(FNodesCounter, 1));
@@ -329,7 +328,7 @@ void TsvgReader::ReadFile() {
     FParser.reset();
   });
   FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
-    if ((++Nodes & 255) == 0) FHeapReserve.Refill();
+    if ((++Nodes & 63) == 0) FHeapReserve.Refill();
     return IsStopped();
   });
   RegisterSVGNodeClasses(*FParser);
@@ -337,7 +336,7 @@ void TsvgReader::ReadFile() {
     // A file makes some forty times its size in nodes and entities; small ones make too few.
     constexpr size_t Step = size_t(8) << 20;
     const int64_t Left = FStream->GetSize() - FStream->GetPosition();
-    FHeapReserve.Start(Left >= int64_t(Step / 16) ? Step : 0);
+    FHeapReserve.StartAhead(Left >= int64_t(Step / 16) ? Step : 0);
   }
   bool Parsed = false;
   try {
@@ -430,6 +429,7 @@ void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
       return;
     }
     TkvEntityPtr<> E = CreateSVGNodeEntity(ANode, this, AContainer);
+    if ((FNodesAnalizing & 15) == 0) FHeapReserve.Refill(E.get());
     if (E) {
       if (AContainer)
         AContainer->AddEntity(std::move(E));
