@@ -4,6 +4,7 @@
 // Open addressing over the keys' hashes: a lookup in a table of many thousand entries (anonymous
 // blocks) reads one slot, where a node per key cost a chain of cache misses.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,7 @@ private:
   bool EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity);
 
   std::vector<TSlot> FSlots; // a power of two long, at most half full
-  std::vector<TKeyEntries> FKeys;
+  // In blocks that never move: a table of many thousand names grows without copying them all.
+  std::deque<TKeyEntries> FKeys;
   int32_t FCount = 0;
 };
