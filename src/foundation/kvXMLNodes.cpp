@@ -488,6 +488,8 @@ TkvNodeSample* TkvNodeList::Insert(int32_t AIndex, std::unique_ptr<TkvNodeSample
   if (!ANode) return nullptr;
   if (AIndex < 0 || AIndex > Count()) throw EListError("List index out of bounds");
   TkvNodeSample* N = ANode.get();
+  // Elements mostly carry a few attributes: one block for them, not one per doubling.
+  if (FItems.capacity() == 0) FItems.reserve(4);
   FItems.insert(FItems.begin() + AIndex, N);
   ANode.release();
   IndexAdd(N);

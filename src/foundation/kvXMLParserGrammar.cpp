@@ -155,8 +155,14 @@ void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
     FCursor = std::min(FCursor + 2, B.size());
     return;
   }
-  if (TkvData* D = ANode.GetValueData())
-    D->SetValueAsText(NormalizeAttributeSpace(B.substr(FCursor + 1, Close - FCursor - 1)));
+  if (TkvData* D = ANode.GetValueData()) {
+    const std::string_view Raw = B.substr(FCursor + 1, Close - FCursor - 1);
+    // Most values hold no line breaks or tabs: they are decoded straight from the buffer.
+    if (Raw.find_first_of("\t\r\n") == std::string_view::npos)
+      D->SetValueAsText(Raw);
+    else
+      D->SetValueAsText(NormalizeAttributeSpace(Raw));
+  }
   FCursor = Close + 1;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"
+#include "model/DXFNameIndex.h"
 #include "model/DXFTableItems.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -210,67 +211,6 @@ void TkvDXFGroupName::AssignEntity(const TkvDXFEntity* Source) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFTable, TkvDXFGroupName)
 
-// Entries under their name folded to one case (names equal ignoring case share a key), each key
-// with its entries in the order they came: the last added answers. Hashed, so that tables of
-// many thousand entries (anonymous blocks) are filled in linear time.
-class TkvDXFNameIndex {
-public:
-  void Add(const std::string& AName, TkvDXFEntity* AEntity) {
-    FItems[Key(AName)].push_back(AEntity);
-    ++FCount;
-  }
-  // Under AName first; anywhere when it is not there (its name changed without telling).
-  bool Remove(const std::string& AName, const TkvDXFEntity* AEntity) {
-    if (auto It = FItems.find(Key(AName)); It != FItems.end() && Erase(It, AEntity)) return true;
-    for (auto It = FItems.begin(); It != FItems.end(); ++It)
-      if (Erase(It, AEntity)) return true;
-    return false;
-  }
-  TkvDXFEntity* Find(std::string_view AName) const {
-    auto It = FItems.find(Key(AName));
-    return It == FItems.end() ? nullptr : It->second.back();
-  }
-  void Clear() {
-    FItems.clear();
-    FCount = 0;
-  }
-  int32_t Count() const { return FCount; }
-
-private:
-  using TItems = std::unordered_map<std::string, std::vector<TkvDXFEntity*>>;
-  // The folded characters as bytes: ASCII as itself, any other as 0x80 and its four bytes. Short
-  // names stay within the string's own storage, where a UTF-32 key took a heap block each.
-  static std::string Key(std::string_view AName) {
-    std::string K;
-    K.reserve(AName.size());
-    for (size_t I = 0; I < AName.size();) {
-      const char32_t C = UnicodeFoldCase(Utf8Next(AName, I));
-      if (C < 0x80) {
-        K += char(C);
-        continue;
-      }
-      K += char(0x80);
-      for (int B = 0; B < 4; ++B)
-        K += char((uint32_t(C) >> (8 * B)) & 0xFF);
-    }
-    return K;
-  }
-  bool Erase(TItems::iterator AIt, const TkvDXFEntity* AEntity) {
-    auto& V = AIt->second;
-    // From the back: the entry added last goes first among equal ones.
-    for (auto E = V.rbegin(); E != V.rend(); ++E)
-      if (*E == AEntity) {
-        V.erase(std::next(E).base());
-        if (V.empty()) FItems.erase(AIt);
-        --FCount;
-        return true;
-      }
-    return false;
-  }
-  TItems FItems;
-  int32_t FCount = 0;
-};
-
 TkvDXFTable::TkvDXFTable() : FNames(std::make_unique<TkvDXFNameIndex>()) {}
 
 TkvDXFTable::~TkvDXFTable() = default;
@@ -301,7 +241,8 @@ TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   } else
     FFound = std::make_unique<std::unordered_map<std::string, TkvDXFEntity*>>();
   TkvDXFEntity* E = FNames->Find(AName);
-  FFound->emplace(AName, E);
+  // A miss is mostly a name about to be added, which would drop the cache again at once.
+  if (E) FFound->emplace(AName, E);
   return E;
 }
 

@@ -3,6 +3,7 @@
 #include "DocTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"
+#include "model/DXFNameIndex.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Insert.h"
 #include "model/entities/Polyline.h"
@@ -121,6 +122,38 @@ TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
   T->AddEntity(TkvEntityPtr<>(Mod));
   EXPECT_EQ(T->FindEntByName("a\xC3\xB7"), Div);
   EXPECT_EQ(T->FindEntByName("a\xCB\xB7"), Mod);
+}
+
+// The index never reads the entities: numbers stand in for them.
+TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
+  auto E = [](uintptr_t N) { return reinterpret_cast<TkvDXFEntity*>(N * 16); };
+  TkvDXFNameIndex Index;
+  // Entries of one name: the last added answers, whichever of them goes first.
+  Index.Add("a", E(1));
+  Index.Add("A", E(2));
+  Index.Add("a", E(3));
+  struct TStep {
+    uintptr_t Removed;
+    uintptr_t Answer;
+  };
+  for (const TStep& S : {TStep{1, 3}, TStep{3, 2}, TStep{2, 0}}) {
+    EXPECT_TRUE(Index.Remove("A", E(S.Removed))) << S.Removed;
+    EXPECT_EQ(Index.Find("a"), S.Answer ? E(S.Answer) : nullptr) << S.Removed;
+  }
+  EXPECT_FALSE(Index.Remove("a", E(1)));
+  // Many keys, every third taken out (runs of probed slots close up behind them), one of them
+  // under a name it no longer has.
+  constexpr uintptr_t N = 5000;
+  for (uintptr_t I = 1; I <= N; ++I)
+    Index.Add("K" + std::to_string(I), E(I));
+  for (uintptr_t I = 3; I <= N; I += 3)
+    EXPECT_TRUE(Index.Remove(I == 300 ? "renamed" : "k" + std::to_string(I), E(I))) << I;
+  EXPECT_EQ(Index.Count(), int32_t(N - N / 3));
+  for (uintptr_t I = 1; I <= N; ++I)
+    ASSERT_EQ(Index.Find("k" + std::to_string(I)), I % 3 ? E(I) : nullptr) << I;
+  Index.Clear();
+  EXPECT_EQ(Index.Find("K1"), nullptr);
+  EXPECT_EQ(Index.Count(), 0);
 }
 
 TEST(Container, ViewportNumbersFollowHandles) {

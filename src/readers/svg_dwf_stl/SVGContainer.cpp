@@ -322,11 +322,12 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
     }
     return;
   }
-  CreateFillByList({AEntity});
+  TkvDXFEntity* const One[1] = {AEntity};
+  CreateFillByList(One);
   // A single outline's fill goes after what the block holds, a list's beneath it.
 }
 
-void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
+void TkvSVGContainer::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
   if (!IsVisible() || GetOpacity() == 0) return;
   const TkvFillColor F = GetFillColor();
   if (F.IsStyle) {
@@ -370,11 +371,18 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
 }
 
 void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
-  std::vector<TkvDXFEntity*> Raw;
   for (auto& E : AList) {
     ApplyStroke(E.get());
     if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
-    Raw.push_back(E.get());
+  }
+  // Most shapes have one outline: no list is made for it.
+  TkvDXFEntity* One[1] = {AList.empty() ? nullptr : AList[0].get()};
+  std::span<TkvDXFEntity* const> Raw(One);
+  std::vector<TkvDXFEntity*> Many;
+  if (AList.size() != 1) {
+    for (auto& E : AList)
+      Many.push_back(E.get());
+    Raw = Many;
   }
   CreateFillByList(Raw);
   if (GetStrokeColor() == svgDefaults::cNone) return;

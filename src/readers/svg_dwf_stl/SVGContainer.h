@@ -3,6 +3,7 @@
 // from its own property record when it set them and from its parent element otherwise.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
 
   // ---- generation into the private block ----
   virtual void CreateFill(TkvDXFEntity* AEntity);
-  virtual void CreateFillByList(const std::vector<TkvDXFEntity*>& AList);
+  virtual void CreateFillByList(std::span<TkvDXFEntity* const> AList);
   virtual void ClearEntities() {}
   virtual void BuildEntities() {}
   // The matrix that places the private block.

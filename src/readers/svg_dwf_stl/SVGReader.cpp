@@ -327,8 +327,17 @@ void TsvgReader::ReadFile() {
     FDefinitions.clear();
     FParser.reset();
   });
-  FParser->SetStopRead([this] { return IsStopped(); });
+  FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
+    if ((++Nodes & 63) == 0) FHeapReserve.Refill();
+    return IsStopped();
+  });
   RegisterSVGNodeClasses(*FParser);
+  {
+    // A file makes some forty times its size in nodes and entities; small ones make too few.
+    constexpr size_t Step = size_t(8) << 20;
+    const int64_t Left = FStream->GetSize() - FStream->GetPosition();
+    FHeapReserve.StartAhead(Left >= int64_t(Step / 16) ? Step : 0);
+  }
   bool Parsed = false;
   try {
     Parsed = FParser->LoadFromStream(*FStream);
@@ -420,6 +429,7 @@ void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
       return;
     }
     TkvEntityPtr<> E = CreateSVGNodeEntity(ANode, this, AContainer);
+    if ((FNodesAnalizing & 15) == 0) FHeapReserve.Refill(E.get());
     if (E) {
       if (AContainer)
         AContainer->AddEntity(std::move(E));

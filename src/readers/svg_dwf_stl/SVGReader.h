@@ -15,6 +15,7 @@
 #include "foundation/kvXMLParser.h"
 #include "model/DXFConv.h"
 #include "platform/Exception.h"
+#include "platform/HeapReserve.h"
 
 class TStream;
 class TkvCADStyleFill;
@@ -160,6 +161,7 @@ private:
   int32_t FNodesStep = 0;
   TkvProgressEvent FOnProgress;
   std::unique_ptr<TkvParser> FParser;
+  THeapReserve FHeapReserve;
   std::unordered_map<std::string, TkvNodeSample*> FElementIDs;
   bool FElementIDsMade = false;
   std::unordered_set<const TkvNodeSample*> FDefinitions;

@@ -189,7 +189,7 @@ public:
   void AssignEntity(const TkvDXFEntity* Source) override;
   void FreeOwnedData() override;
   void CreateFill(TkvDXFEntity* AEntity) override {}
-  void CreateFillByList(const std::vector<TkvDXFEntity*>& AList) override {}
+  void CreateFillByList(std::span<TkvDXFEntity* const> AList) override {}
   // A copy of the graphic; nullptr removes the picture.
   void SetImage(const TGraphic* AImg);
   TGraphic* GetImg() const;

@@ -19,7 +19,7 @@ public:
   void BuildEntities() override;
   // The colours go into the texts: no fill entities.
   void CreateFill(TkvDXFEntity* AEntity) override {}
-  void CreateFillByList(const std::vector<TkvDXFEntity*>& AList) override {}
+  void CreateFillByList(std::span<TkvDXFEntity* const> AList) override {}
   void AssignEntity(const TkvDXFEntity* Source) override;
   void WriteExtData(TkvCADExtendedData* AData) override;
   void ReadExtData(int32_t ACode, TkvCADExtendedData* AData, int32_t AIndex) override;

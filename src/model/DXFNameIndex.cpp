@@ -1,0 +1,125 @@
+#include "model/DXFNameIndex.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/Text.h"
+
+std::string TkvDXFNameIndex::Fold(std::string_view AName) {
+  // ASCII as itself, any other character as 0x80 and its four bytes: short names stay within the
+  // string's own storage.
+  std::string K;
+  K.reserve(AName.size());
+  for (size_t I = 0; I < AName.size();) {
+    const char32_t C = UnicodeFoldCase(Utf8Next(AName, I));
+    if (C < 0x80) {
+      K += char(C);
+      continue;
+    }
+    K += char(0x80);
+    for (int B = 0; B < 4; ++B)
+      K += char((uint32_t(C) >> (8 * B)) & 0xFF);
+  }
+  return K;
+}
+
+uint64_t TkvDXFNameIndex::HashOf(std::string_view AKey) {
+  return uint64_t(std::hash<std::string_view>{}(AKey));
+}
+
+size_t TkvDXFNameIndex::SlotOf(std::string_view AKey, uint64_t AHash) const {
+  const size_t Mask = FSlots.size() - 1;
+  for (size_t I = size_t(AHash) & Mask;; I = (I + 1) & Mask) {
+    const TSlot& S = FSlots[I];
+    if (S.Key == 0 || (S.Hash == AHash && FKeys[S.Key - 1].Key == AKey)) return I;
+  }
+}
+
+void TkvDXFNameIndex::Grow() {
+  std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2));
+  const size_t Mask = Slots.size() - 1;
+  for (size_t K = 0; K < FKeys.size(); ++K) {
+    size_t I = size_t(FKeys[K].Hash) & Mask;
+    while (Slots[I].Key != 0)
+      I = (I + 1) & Mask;
+    Slots[I] = {FKeys[K].Hash, uint32_t(K + 1)};
+  }
+  FSlots = std::move(Slots);
+}
+
+void TkvDXFNameIndex::Add(std::string_view AName, TkvDXFEntity* AEntity) {
+  if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
+  std::string Key = Fold(AName);
+  const uint64_t Hash = HashOf(Key);
+  TSlot& S = FSlots[SlotOf(Key, Hash)];
+  if (S.Key != 0)
+    FKeys[S.Key - 1].More.push_back(AEntity);
+  else {
+    FKeys.push_back({std::move(Key), Hash, AEntity, {}});
+    S = {Hash, uint32_t(FKeys.size())};
+  }
+  ++FCount;
+}
+
+TkvDXFEntity* TkvDXFNameIndex::Find(std::string_view AName) const {
+  if (FSlots.empty()) return nullptr;
+  const std::string Key = Fold(AName);
+  const TSlot& S = FSlots[SlotOf(Key, HashOf(Key))];
+  return S.Key == 0 ? nullptr : FKeys[S.Key - 1].Last();
+}
+
+void TkvDXFNameIndex::EraseKey(size_t AIndex) {
+  const size_t Mask = FSlots.size() - 1;
+  size_t Hole = SlotOf(FKeys[AIndex].Key, FKeys[AIndex].Hash);
+  // Backward shift: later slots of the run move up where their probe may start, so that no
+  // lookup stops early at the freed slot.
+  for (size_t I = (Hole + 1) & Mask; FSlots[I].Key != 0; I = (I + 1) & Mask) {
+    const size_t Home = size_t(FSlots[I].Hash) & Mask;
+    if (((I - Home) & Mask) >= ((I - Hole) & Mask)) {
+      FSlots[Hole] = FSlots[I];
+      Hole = I;
+    }
+  }
+  FSlots[Hole] = {};
+  // The last key takes the freed place in the keys.
+  const size_t Last = FKeys.size() - 1;
+  if (AIndex != Last) {
+    FSlots[SlotOf(FKeys[Last].Key, FKeys[Last].Hash)].Key = uint32_t(AIndex + 1);
+    FKeys[AIndex] = std::move(FKeys[Last]);
+  }
+  FKeys.pop_back();
+}
+
+bool TkvDXFNameIndex::EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity) {
+  TKeyEntries& V = FKeys[AIndex];
+  // From the back: the entry added last goes first among equal ones.
+  if (auto E = std::find(V.More.rbegin(), V.More.rend(), AEntity); E != V.More.rend())
+    V.More.erase(std::next(E).base());
+  else if (V.First != AEntity)
+    return false;
+  else if (V.More.empty())
+    EraseKey(AIndex);
+  else {
+    V.First = V.More.front();
+    V.More.erase(V.More.begin());
+  }
+  --FCount;
+  return true;
+}
+
+bool TkvDXFNameIndex::Remove(std::string_view AName, const TkvDXFEntity* AEntity) {
+  if (FSlots.empty()) return false;
+  const std::string Key = Fold(AName);
+  if (const TSlot& S = FSlots[SlotOf(Key, HashOf(Key))];
+      S.Key != 0 && EraseEntry(S.Key - 1, AEntity))
+    return true;
+  for (size_t K = FKeys.size(); K-- > 0;)
+    if (EraseEntry(K, AEntity)) return true;
+  return false;
+}
+
+void TkvDXFNameIndex::Clear() {
+  FSlots.clear();
+  FKeys.clear();
+  FCount = 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The name index of a table: entries under their name folded to one case (names equal ignoring
+// case share a key), each key with its entries in the order they came, the last added answering.
+// Open addressing over the keys' hashes: a lookup in a table of many thousand entries (anonymous
+// blocks) reads one slot, where a node per key cost a chain of cache misses.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TkvDXFEntity;
+
+class TkvDXFNameIndex {
+public:
+  void Add(std::string_view AName, TkvDXFEntity* AEntity);
+  // Under AName first; anywhere when it is not there (its name changed without telling).
+  bool Remove(std::string_view AName, const TkvDXFEntity* AEntity);
+  TkvDXFEntity* Find(std::string_view AName) const;
+  void Clear();
+  int32_t Count() const { return FCount; }
+
+private:
+  // Most names have one entry: it is held in place, without a list of its own.
+  struct TKeyEntries {
+    std::string Key;
+    uint64_t Hash = 0;
+    TkvDXFEntity* First = nullptr;
+    std::vector<TkvDXFEntity*> More;
+    TkvDXFEntity* Last() const { return More.empty() ? First : More.back(); }
+  };
+  struct TSlot {
+    uint64_t Hash = 0;
+    uint32_t Key = 0; // index in FKeys plus 1; 0 for a free slot
+  };
+  static std::string Fold(std::string_view AName);
+  static uint64_t HashOf(std::string_view AKey);
+  // The slot of AKey, or of the free slot where it would go.
+  size_t SlotOf(std::string_view AKey, uint64_t AHash) const;
+  void Grow();
+  // Takes key AIndex out of the slots and the keys.
+  void EraseKey(size_t AIndex);
+  bool EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity);
+
+  std::vector<TSlot> FSlots; // a power of two long, at most half full
+  // In blocks that never move: a table of many thousand names grows without copying them all.
+  std::deque<TKeyEntries> FKeys;
+  int32_t FCount = 0;
+};
