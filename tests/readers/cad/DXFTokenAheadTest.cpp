@@ -11,6 +11,7 @@
 
 #include "../../../bench/DXFGenerator.h"
 #include "DXFTestSupport.h"
+#include "TestSupport.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
@@ -178,4 +179,19 @@ TEST(DXFTokenAhead, ADocumentReadWithHelpersIsTheDocumentReadWithout) {
     EXPECT_TRUE(Many.Xml == One.Xml) << "the XML forms differ";
   }
   EXPECT_EQ(AheadLoadWith(Text, 4).FileInfo, "THE LAST COMMENT");
+}
+
+// Real files, in small chunks so that every file is cut many times.
+TEST(DXFTokenAhead, EveryCorpusFileGivesTheSameGroups) {
+  size_t Taken = 0, Groups = 0;
+  for (const auto& Path : kvtest::CorpusFiles("dxf", {".dxf"})) {
+    const std::string Bytes = ReadFile(Path);
+    if (Bytes.starts_with(DXFBinarySentinel)) continue;
+    const TReadAll Want = AheadReadAll(Bytes, 0, 0);
+    const TReadAll Got = AheadReadAll(Bytes, 4096, 2);
+    EXPECT_EQ(FirstDifference(Got.Groups, Want.Groups), -1) << Path.filename();
+    Taken += Got.Taken;
+    Groups += Want.Groups.size();
+  }
+  EXPECT_GT(Taken, Groups / 2);
 }
