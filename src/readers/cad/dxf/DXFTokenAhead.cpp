@@ -112,7 +112,11 @@ TdxfTokenAhead::TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, uns
   }
   S.Starts.push_back(ALimit);
   S.States.assign(S.Count(), chFree);
-  S.Buffers.resize(2 * size_t(AHelpers) + 2);
+  // Each helper a chunk ahead of the next: the tokens stay a few megabytes at most.
+  S.Buffers.resize(size_t(AHelpers) + 2);
+  // Made here, so that no helper's heap holds them; pages are touched only as tokens fill them.
+  for (std::vector<TToken>& B : S.Buffers)
+    B.reserve(S.MaxTokens);
   try {
     for (unsigned I = 0; I < AHelpers; ++I)
       S.Threads.emplace_back([&S] { S.Work(); });
@@ -135,6 +139,9 @@ TdxfTokenAhead::~TdxfTokenAhead() {
 bool TdxfTokenAhead::TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup) {
   if (!FShared) return false;
   TShared& S = *FShared;
+  // Active and Released change on this thread only: reading them needs no lock, and a read
+  // between two chunks takes none for each group.
+  if (!S.Active && (S.Released >= S.Count() || APos < S.Starts[S.Released])) return false;
   std::unique_lock L(S.Lock);
   if (S.Active) {
     S.Active = false;

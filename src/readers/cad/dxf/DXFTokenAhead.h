@@ -30,7 +30,7 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
 class TdxfTokenAhead {
 public:
   // The source bytes per chunk.
-  static constexpr size_t ChunkBytes = size_t(512) << 10;
+  static constexpr size_t ChunkBytes = size_t(256) << 10;
 
   // Up to AHelpers threads tokenize [ABegin, ALimit) ahead; none when no thread can be started.
   TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, unsigned AHelpers,
