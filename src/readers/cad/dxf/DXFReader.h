@@ -180,6 +180,7 @@ protected:
   TCut FCut = ctNone;
   // Helpers tokenizing ASCII groups ahead of the read; only while the objects are read.
   std::unique_ptr<TdxfTokenAhead> FAhead;
+  // The groups are ASCII lines (the binary reader has its own Next).
   bool FTextGroups = true;
 
 private:
