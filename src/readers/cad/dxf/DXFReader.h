@@ -26,6 +26,7 @@ class TkvDXFViewport;
 class TkvDXFVport;
 class TkvLinkObject;
 class TdxfObject;
+class TdxfTokenAhead;
 
 // The nesting depth of objects (sections, blocks, complex entities) beyond which a file is
 // refused with a read error.
@@ -78,8 +79,8 @@ public:
   // The bytes of data after the cursor: a bound for the counts a file announces.
   size_t BytesLeft() const { return FLimit > FPos ? size_t(FLimit - FPos) : 0; }
   // Puts the cursor at the start of the document's source; the document enters its loading
-  // state there.
-  void StartTokens();
+  // state there. AAhead: a large ASCII source is tokenized ahead on helper threads.
+  void StartTokens(bool AAhead = false);
   // The raw bytes of the current value, without materialising them.
   std::string_view RawValue() const;
 
@@ -177,6 +178,10 @@ protected:
   std::string FValue;
   std::vector<std::string> FFileInfo;
   TCut FCut = ctNone;
+  // Helpers tokenizing ASCII groups ahead of the read; only while the objects are read.
+  std::unique_ptr<TdxfTokenAhead> FAhead;
+  // The groups are ASCII lines (the binary reader has its own Next).
+  bool FTextGroups = true;
 
 private:
   using TNameLinks =

@@ -1,6 +1,7 @@
 // The load driver: the binary check, the read of the objects, and the passes that complete the
 // document, which also run after a failure so that nothing keeps pointing at the reader's
 // placeholders.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -10,12 +11,14 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "platform/Cores.h"
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFObjects.h"
 #include "readers/cad/dxf/DXFReader.h"
+#include "readers/cad/dxf/DXFTokenAhead.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ TdxfReader::~TdxfReader() {
       (void)Link.release();
 }
 
-void TdxfReader::StartTokens() {
+void TdxfReader::StartTokens(bool AAhead) {
   static const uint8_t Empty[4] = {'\r', '\n', 0, 0};
   TCustomMemoryStream* Src = FConverter->GetSource();
   FPos = Src && FConverter->GetLimit() ? Src->GetMemory() : nullptr;
@@ -60,6 +63,13 @@ void TdxfReader::StartTokens() {
   // Sources below a few steps make too few objects to gain from it.
   constexpr size_t Step = size_t(8) << 20;
   FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
+  FAhead.reset();
+  const int32_t Threads = FConverter->GetLoadThreads();
+  const unsigned Cores = Threads > 0 ? unsigned(Threads) : UsableCores();
+  // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
+  // reader, a second covers its waits.
+  if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
+    FAhead = std::make_unique<TdxfTokenAhead>(FPos, FLimit, std::min(Cores - 1, 2u));
 }
 
 void TdxfReader::TooDeep() {
@@ -77,7 +87,7 @@ void TdxfReader::AddReadPosition(Exception& E) const {
 void TdxfReader::Read() {
   TkvDXFConverter* C = FConverter;
   C->Clear();
-  StartTokens();
+  StartTokens(true);
   FLinksPending = true;
   std::exception_ptr Failure;
   bool HadObjects = false;
@@ -96,6 +106,8 @@ void TdxfReader::Read() {
       // Also a read cut short knows whether it met the file's OBJECTS section: the passes must
       // not put a root of their own in front of the file's.
       std::optional<TdxfMain> Root;
+      // The helpers end before the passes, which may free the source.
+      TScopeExit EndAhead([this] { FAhead.reset(); });
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
         Root.emplace(*this, C);

@@ -15,6 +15,7 @@
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/cad/dxf/DXFReader.h"
+#include "readers/cad/dxf/DXFTokenAhead.h"
 
 namespace {
 
@@ -341,6 +342,38 @@ std::string FormatAt(const char* AFormat, int32_t ACode, int64_t AOffset) {
 
 // ---- ASCII tokenizer ----
 
+bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& AGroup) {
+  const uint8_t* P = AStart;
+  while (*P == ' ')
+    ++P;
+  AGroup.Code = ParseInt(P);
+  if (*P == '\r') ++P;
+  if (*P == '\n') ++P;
+  AGroup.Value = P;
+  if (P >= ALimit) return false;
+  while (*P == ' ')
+    ++P;
+  switch (GroupCodeKind(AGroup.Code)) {
+  case gckInteger:
+    AGroup.Number.Int = ParseInt(P);
+    break;
+  case gckFloat:
+    AGroup.Number.Double = ParseFloat(P);
+    break;
+  case gckHandle:
+    AGroup.Number.Handle = ParseHex(P);
+    break;
+  default:
+    SkipToEol(P);
+    break;
+  }
+  AGroup.ValueSize = P - AGroup.Value;
+  while (P < ALimit && IsEol(*P))
+    ++P;
+  AGroup.End = P;
+  return true;
+}
+
 void TdxfReader::Next() {
   if (FPos >= FLimit) {
     FCode = 0;
@@ -349,43 +382,36 @@ void TdxfReader::Next() {
     return;
   }
   FPrev = FPos;
+  TdxfGroupScan G;
+  const bool Whole = (FAhead && FAhead->Take(FPos, G)) || ScanDXFGroup(FPos, FLimit, G);
+  // After the take: the helpers are done with the chunks behind the cursor.
   if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
-  const uint8_t* P = FPos;
-  while (*P == ' ')
-    ++P;
-  FCode = ParseInt(P);
-  if (*P == '\r') ++P;
-  if (*P == '\n') ++P;
+  FCode = G.Code;
   ++FLine;
-  FValueStartPos = P;
-  if (P >= FLimit) {
+  FValueStartPos = G.Value;
+  if (!Whole) {
     // A code line without value at the end of the data: nobody asks for the value.
-    FPos = P;
+    FPos = G.Value;
     FValueSize = 0;
     if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
-  while (*P == ' ')
-    ++P;
   switch (GroupCodeKind(FCode)) {
   case gckInteger:
-    FInt = ParseInt(P);
+    FInt = G.Number.Int;
     break;
   case gckFloat:
-    FDouble = ParseFloat(P);
+    FDouble = G.Number.Double;
     break;
   case gckHandle:
-    FHandle = ParseHex(P);
+    FHandle = G.Number.Handle;
     break;
   default:
-    SkipToEol(P);
     break;
   }
-  FValueSize = P - FValueStartPos;
-  while (P < FLimit && IsEol(*P))
-    ++P;
+  FValueSize = G.ValueSize;
   ++FLine;
-  FPos = P;
+  FPos = G.End;
   const bool Stopped = IsStopped();
   if (Stopped) FPos = FLimit;
   if (FPos >= FLimit) {
@@ -496,6 +522,7 @@ std::string TdxfReader::FileInfo() const {
 
 TdxfBinReader::TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize)
     : TdxfReader(AConverter), FGroupCodeSize(AGroupCodeSize == 1 ? 1 : 2) {
+  FTextGroups = false;
   InitHexTable();
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// The groups of an ASCII DXF source tokenized ahead of the reader on helper threads. The source is
+// cut into chunks at lines that look like the start of an object; each helper tokenizes a chunk
+// from its start, and the reader takes a chunk's groups only when its own read arrives exactly at
+// that start, so that the groups it gets are those it would have read itself. Anything else (a
+// cut that fell inside a group, the groups at the end of the data) the reader reads itself.
+#include <cstdint>
+#include <memory>
+
+// A group's number, parsed by its code's kind.
+union TdxfNumber {
+  int32_t Int;
+  double Double;
+  uint64_t Handle;
+};
+
+// One group as the ASCII tokenizer reads it from its first byte.
+struct TdxfGroupScan {
+  const uint8_t* Value = nullptr; // past the code line
+  const uint8_t* End = nullptr;   // the next group's first byte
+  int64_t ValueSize = 0;
+  int32_t Code = 0;
+  TdxfNumber Number{};
+};
+
+// Reads the group at AStart (the source's zero bytes behind ALimit end every line); False when
+// the data end behind its code line, with only Code and Value set.
+bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& AGroup);
+
+class TdxfTokenAhead {
+public:
+  // The source bytes per chunk.
+  static constexpr size_t ChunkBytes = size_t(256) << 10;
+
+  // Up to AHelpers threads tokenize [ABegin, ALimit) ahead; none when no thread can be started.
+  TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, unsigned AHelpers,
+                 size_t AChunkBytes = ChunkBytes);
+  ~TdxfTokenAhead();
+  TdxfTokenAhead(const TdxfTokenAhead&) = delete;
+  TdxfTokenAhead& operator=(const TdxfTokenAhead&) = delete;
+
+  // The group at APos, when a helper has read it; False: the caller reads it. Chunks behind APos
+  // are finished with on return, so that the bytes before APos may be released.
+  bool Take(const uint8_t* APos, TdxfGroupScan& AGroup) {
+    if (FNext == FLast || APos != FExpect) return TakeChunk(APos, AGroup);
+    const TToken& T = *FNext++;
+    AGroup.Value = APos + T.ValueAt;
+    AGroup.End = FExpect = APos + T.Size;
+    AGroup.ValueSize = T.ValueSize;
+    AGroup.Code = T.Code;
+    AGroup.Number = T.Number;
+    return true;
+  }
+
+private:
+  struct TToken {
+    uint32_t ValueAt; // from the group's first byte
+    uint32_t Size;    // to the next group
+    uint32_t ValueSize;
+    int32_t Code;
+    TdxfNumber Number;
+  };
+  struct TShared;
+  bool TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup);
+
+  const TToken* FNext = nullptr;
+  const TToken* FLast = nullptr;
+  const uint8_t* FExpect = nullptr;
+  std::unique_ptr<TShared> FShared;
+};
