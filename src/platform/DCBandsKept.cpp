@@ -15,11 +15,16 @@ const uint32_t* Row(const TPixelView& V, int32_t Y) {
   return reinterpret_cast<const uint32_t*>(V.Bits + ptrdiff_t(Y) * V.Stride);
 }
 
-// Appends the runs of V to Out; False when Out would pass Cap words.
+// The runs of V in Out; False (Out empty) when they would pass Cap words. Out never grows
+// much past the cap, and holds little more than the runs.
 bool Encode(const TPixelView& V, size_t Cap, std::vector<uint32_t>& Out) {
-  Out.clear();
+  std::vector<uint32_t>().swap(Out);
   const int32_t W = V.Width;
+  // No row takes more than this: a literal header per pixel at worst.
+  const size_t RowMost = 2 * size_t(W) + 2;
   for (int32_t Y = 0; Y < V.Height; ++Y) {
+    if (Out.capacity() - Out.size() < RowMost)
+      Out.reserve(std::min(std::max(2 * Out.capacity(), Out.size() + RowMost), Cap + RowMost));
     const uint32_t* P = Row(V, Y);
     for (int32_t X = 0; X < W;) {
       int32_t E = X + 1;
@@ -40,10 +45,11 @@ bool Encode(const TPixelView& V, size_t Cap, std::vector<uint32_t>& Out) {
       X = E;
     }
     if (Out.size() > Cap) {
-      Out.clear();
+      std::vector<uint32_t>().swap(Out);
       return false;
     }
   }
+  if (Out.capacity() > Out.size() + Out.size() / 4) Out.shrink_to_fit();
   return true;
 }
 
@@ -154,8 +160,8 @@ void TKeptDeviceDraw::Clear() {
   FKept = false;
   FBefore.reset();
   FAfter.reset();
-  FPixelsBefore = {};
-  FPixelsAfter = {};
+  std::vector<uint32_t>().swap(FPixelsBefore);
+  std::vector<uint32_t>().swap(FPixelsAfter);
 }
 
 size_t TKeptDeviceDraw::Bytes() const {

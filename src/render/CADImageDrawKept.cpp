@@ -4,6 +4,7 @@
 
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
+#include "model/PlotSettings.h"
 #include "render/CADImage.h"
 #include "render/kvSelection.h"
 
@@ -23,6 +24,24 @@ void AddBox(TkvDrawKey& K, const TFRect& R) {
 
 void AddColor(TkvDrawKey& K, const TkvColorCAD& C) {
   K.Add(uint8_t(C.Active)), K.Add(C.Color), K.AddText(C.AlbumString);
+}
+
+void AddPlotSettings(TkvDrawKey& K, const TkvDXFPlotSettings* S) {
+  K.Add(bool(S));
+  if (!S) return;
+  const TkvPlotSettingsData& D = S->GetData();
+  K.AddText(D.PageSetupName), K.AddText(D.PrintOrConfigName), K.Add(D.PlotLayoutFlags.Mask());
+  K.Add(uint8_t(D.PlotPaperUnits)), K.Add(D.StandardScaleType);
+  K.Add(D.NumeratorOfCustomPrintScale), K.Add(D.DenominatorOfCustomPrintScale);
+  K.AddText(D.PaperSize), K.AddText(D.PlotViewName);
+  const TF2DRect& M = D.UnprintableMargin;
+  K.Add(M.Left), K.Add(M.Top), K.Add(M.Right), K.Add(M.Bottom);
+  for (const TF2DPoint& P : {D.PlotPaperSize, D.PlotOrigin, D.PlotWindowAreaMin,
+                             D.PlotWindowAreaMax, D.PaperImageOrigin})
+    K.Add(P.X), K.Add(P.Y);
+  K.Add(uint8_t(D.PlotRotation)), K.Add(uint8_t(D.PlotType)), K.AddText(D.CurrentStyleSheet);
+  K.Add(D.ShadePlotMode), K.Add(D.ShadePlotResolutionLevel), K.Add(D.ShadePlotCustomDPI);
+  K.Add(D.FloatingPointScaleFactor);
 }
 
 // Every layer's state that decides whether and how its entities draw.
@@ -72,6 +91,7 @@ void TkvCADImage::MakeDrawKey(const TRect& Rect, TkvDrawKey& K) const {
   AddPoint(K, L->GetUCSOrigin()), AddPoint(K, L->GetUCSXDir()), AddPoint(K, L->GetUCSYDir());
   K.Add(uint8_t(L->GetCADSpace()));
   K.Add(reinterpret_cast<uintptr_t>(L->PeekPaperSpaceBlock()));
+  AddPlotSettings(K, L->GetPlotSettings());
   K.Add(Rect);
   // The layout's walk sets the insert, colour, scales and line type of the parameters itself.
   AddMatrix(K, FDraw.Matrix), AddMatrix(K, FDraw.DrawMatrix);
