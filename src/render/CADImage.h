@@ -848,6 +848,7 @@ protected:
   std::unique_ptr<TkvKeptDraw> FKept;
   uint64_t FDrawStamp = 0;
   bool FWalkKeepable = false;
+  bool FInWalk = false;
   // 7. View flags.
   bool FStretch = true;
   bool FIsShowBackground = true;

@@ -189,7 +189,9 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
 
 void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode) {
   TkvDrawKey Key;
-  const bool Keep = CanKeepDraw();
+  // A draw inside a walk is never kept, nor is the walk around it.
+  const bool Nested = FInWalk;
+  const bool Keep = !Nested && CanKeepDraw();
   if (Keep) {
     if (!FKept) FKept = std::make_unique<TkvKeptDraw>();
     MakeDrawKey(Rect, Key);
@@ -203,7 +205,9 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
   TScopeExit Forget([this, &Kept] {
     if (FKept && !Kept) FKept->Device.Clear();
   });
-  FWalkKeepable = true;
+  FWalkKeepable = !Nested;
+  FInWalk = true;
+  TScopeExit Leave([this, Nested] { FInWalk = Nested; });
 
   // The canvas paints on worker threads while the walk goes on.
   TBandedPaintScope Bands(DC);
