@@ -209,6 +209,7 @@ void TkvDXFConverter::Clear() {
     FStatus = stClearing;
     FreeDeferred();
     FCount = 0;
+    Touch();
     FActiveVPort = nullptr;
     FDefaultLayoutIndex = -1;
     while (!FXRefs.empty()) {

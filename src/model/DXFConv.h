@@ -273,6 +273,10 @@ public:
   // ---- load protocol and passes ----
   void Clear();
   void ClearBlocksKeepLayouts();
+  // Grows with every change made through the document's operations (loads, removals, layouts,
+  // extents): a draw kept by a picture stays valid while it does not move.
+  uint64_t GetChangeStamp() const { return FChangeStamp; }
+  void Touch() { ++FChangeStamp; }
   void Loads(TkvDXFEntity* E);
   void LoadsGroup(TkvDXFEntity* E);
   void LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses);
@@ -420,6 +424,7 @@ private:
   TkvDXFSection* FBlocksSection = nullptr;
   TkvDXFTable* FBlockRecords = nullptr;
   int32_t FCount = 0;
+  uint64_t FChangeStamp = 0;
   TkvDXFEntity* FContainerXref = nullptr;
   int32_t FDefaultLayoutIndex = -1;
   TkvDXFTable* FDimStyles = nullptr;

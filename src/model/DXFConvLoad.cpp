@@ -196,10 +196,12 @@ void TkvDXFConverter::Loads(TkvDXFEntity* E) {
   if (!E) return;
   E->BindAndLoad(this);
   ++FCount;
+  Touch();
 }
 
 void TkvDXFConverter::LoadsGroup(TkvDXFEntity* E) {
   if (!E) return;
+  Touch();
   AssignGroupHandles(E);
   const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
   for (TkvDXFEntity* Child : Children)
@@ -209,6 +211,7 @@ void TkvDXFConverter::LoadsGroup(TkvDXFEntity* E) {
 
 void TkvDXFConverter::LoadsByClasses(const std::vector<TkvDXFEntityClass>& AEntityClasses) {
   if (!FBlocksSection || FInLoadsByClasses) return;
+  Touch();
   FInLoadsByClasses = true;
   TScopeExit Done([this] { FInLoadsByClasses = false; });
   for (TkvDXFEntityClass Cls : AEntityClasses) {
@@ -243,6 +246,7 @@ void TkvDXFConverter::ReloadCurves(bool ACircles) {
 }
 
 void TkvDXFConverter::DoExtents() {
+  Touch();
   FBoxesFromLoad.clear();
   for (int32_t I = 0; I < GetLayoutsCount(); ++I)
     if (TkvDXFLayout* L = GetLayout(I)) L->BindAndLoad(this);

@@ -135,13 +135,16 @@ TColor TkvDXFConverter::IntToColor(int32_t Value) {
 bool TkvDXFConverter::RemoveEntity(TkvDXFEntity* AEntity, bool DoFree) {
   TkvDXFBlock* B = GetModelSpaceBlock();
   if (!B || !AEntity || !B->RemoveEntity(AEntity)) return false;
+  Touch();
   if (DoFree) AEntity->Free();
   return true;
 }
 
 TkvDXFEntity* TkvDXFConverter::ExtractFromTable(TkvDXFEntity* ATable, TkvDXFEntity* AEntity) {
   if (!ATable || ATable->GetCount() == 0 || !AEntity) return nullptr;
-  return ATable->RemoveEntity(AEntity) ? AEntity : nullptr;
+  if (!ATable->RemoveEntity(AEntity)) return nullptr;
+  Touch();
+  return AEntity;
 }
 
 bool TkvDXFConverter::DeleteBlock(TkvDXFEntity* ABlock, bool DoFree) {
@@ -166,6 +169,7 @@ bool TkvDXFConverter::DeleteDimStyle(TkvDXFEntity* AStyle, bool DoFree) {
 
 int32_t TkvDXFConverter::AddLayout(TkvEntityPtr<TkvDXFLayout> ALayout) {
   if (!ALayout || !FLayouts) return -1;
+  Touch();
   ALayout->SetConverter(this);
   return FLayouts->AddEntity(std::move(ALayout));
 }
@@ -175,6 +179,7 @@ bool TkvDXFConverter::DeleteLayout(TkvDXFLayout* ALayout) {
   const int32_t I = FLayouts->IndexOfEntity(ALayout);
   if (I <= 0) return false; // the model layout stays
   FLayouts->DeleteEntity(I);
+  Touch();
   return true;
 }
 

@@ -607,6 +607,12 @@ bool TDC::RestoreDC(int32_t Level) {
   return true;
 }
 
+void TDC::SetState(const TState& AState) {
+  FState = AState;
+  FClipDirty = true;
+  ++FClipSerial;
+}
+
 // --- Clipping ---
 
 TRegionKind TDC::SelectClipRgn(const Region* Rgn) {

@@ -374,11 +374,14 @@ public:
   int32_t GetDeviceCaps(TDeviceCap Index) const;
   void SetResolution(double DpiX, double DpiY);
 
-private:
-  friend class TBitmap;
-  friend class TBandedPaintScope;
-  // Draws on an ARGB32 or RGB24 image surface of the bitmap (a reference is taken).
-  explicit TDC(cairo_surface_t* Surface);
+  // The whole drawing state as a value, for a caller that must leave the context as a drawing
+  // left it; the saved states and an open path are not part of it.
+  struct TState;
+  const TState& GetState() const { return FState; }
+  void SetState(const TState& AState);
+  int32_t GetSaveDepth() const { return int32_t(FSaved.size()); }
+  bool IsPathOpen() const { return FPathOpen; }
+
   struct TState {
     TPenSpec Pen;
     TBrushSpec Brush;
@@ -399,7 +402,14 @@ private:
     TXForm World;
     TPoint Pos;
     std::optional<Region> Clip;
+    friend bool operator==(const TState&, const TState&) = default;
   };
+
+private:
+  friend class TBitmap;
+  friend class TBandedPaintScope;
+  // Draws on an ARGB32 or RGB24 image surface of the bitmap (a reference is taken).
+  explicit TDC(cairo_surface_t* Surface);
 
   void Init();
   void AdjustIsotropic();

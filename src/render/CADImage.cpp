@@ -18,6 +18,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Streams.h"
+#include "render/CADImageDrawKept.h"
 #include "render/kvSelection.h"
 
 const TGraphicClassInfo TkvCADImage::ClassInfo{
@@ -84,6 +85,7 @@ TkvDXFConverter* TkvCADImage::CreateConverter() {
 }
 
 void TkvCADImage::Changed() {
+  ++FDrawStamp;
   TGraphic::Changed();
 }
 

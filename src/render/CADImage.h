@@ -50,6 +50,8 @@ class TkvCADClipInsert;
 class TkvDXFCircle;
 class TkvDXFInsert;
 class TkvDXFPolyline;
+struct TkvDrawKey;
+struct TkvKeptDraw;
 class TkvLines;
 class TkvSelectionMatrix;
 class TkvSnapMatrix;
@@ -122,6 +124,10 @@ public:
   // Draws the current layout fitted into Rect (nothing without one). A recording context makes
   // it a conversion (nothing is culled by the rectangle).
   void Draw(TDC& DC, const TRect& Rect) override;
+  // A draw of an unchanged document and view onto the same pixels puts back what the last one
+  // painted. Changes through the document's operations (Loads, removals ...) and the picture's
+  // are seen; after changing entities behind their back, call this before drawing again.
+  void ForgetKeptDraw();
   bool GetEmpty() const override { return false; }
   // The bordered extents times the zoom, rounded; at least 1.
   int32_t GetWidth() const override;
@@ -706,6 +712,10 @@ protected:
   void ReleaseConverter();
   TkvSelectionMode CurrentSelectionMode() const;
   void WalkCurrentLayout();
+  // The walk of Draw, or the replay of the kept one when the key and the device match.
+  void WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode);
+  bool CanKeepDraw() const;
+  void MakeDrawKey(const TRect& Rect, TkvDrawKey& AKey) const;
   bool IsKindShown(TkvDXFEntity* AEntity) const;
   void AddBoxPoint(const TFPoint& P);
   void BindSelectionModes(TkvCADImage* APicture);
@@ -833,6 +843,12 @@ protected:
   TObjectSnapState FObjectSnapMask;
   TkvDXFEntity* FSnapEntity = nullptr;
   bool FSnapOnlyIterate = false;
+  // The last draw's walk, kept; FDrawStamp grows with every change of the picture, and the walk
+  // clears FWalkKeepable when it draws what lives outside the document (images, references).
+  std::unique_ptr<TkvKeptDraw> FKept;
+  uint64_t FDrawStamp = 0;
+  bool FWalkKeepable = false;
+  bool FInWalk = false;
   // 7. View flags.
   bool FStretch = true;
   bool FIsShowBackground = true;

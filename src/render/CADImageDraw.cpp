@@ -21,6 +21,7 @@
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
+#include "render/CADImageDrawKept.h"
 #include "render/kvSelection.h"
 
 namespace {
@@ -183,6 +184,31 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
     FSnapMatrix->ClearRect(FDrawRect);
   FOnComplexEntity = nullptr;
 
+  WalkOrReplay(DC, Rect, Mode);
+}
+
+void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode) {
+  TkvDrawKey Key;
+  // A draw inside a walk is never kept, nor is the walk around it.
+  const bool Nested = FInWalk;
+  const bool Keep = !Nested && CanKeepDraw();
+  if (Keep) {
+    if (!FKept) FKept = std::make_unique<TkvKeptDraw>();
+    MakeDrawKey(Rect, Key);
+    if (FKept->Device.IsKept() && Key == FKept->Key && FKept->Device.Matches(DC)) {
+      FKept->Device.Replay(DC);
+      return;
+    }
+  }
+  const bool Begun = Keep && FKept->Device.Begin(DC);
+  bool Kept = false;
+  TScopeExit Forget([this, &Kept] {
+    if (FKept && !Kept) FKept->Device.Clear();
+  });
+  FWalkKeepable = !Nested;
+  FInWalk = true;
+  TScopeExit Leave([this, Nested] { FInWalk = Nested; });
+
   // The canvas paints on worker threads while the walk goes on.
   TBandedPaintScope Bands(DC);
   WalkCurrentLayout();
@@ -202,6 +228,10 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
   }
   if (FIsDraw3DAxes) Draw3DAxes();
   Bands.Finish();
+  if (Begun && FWalkKeepable && FKept->Device.End(DC)) {
+    FKept->Key = std::move(Key);
+    Kept = true;
+  }
 }
 
 void TkvCADImage::WalkCurrentLayout() {
@@ -442,6 +472,7 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     DrawBrepEntity(AEntity);
     return 0;
   case ceOle2Frame:
+    FWalkKeepable = false; // its object draws from outside the document
     DrawOle2Frame(AEntity);
     return 0;
   case ceFlatPoly:
@@ -452,6 +483,7 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
     DrawFlatHatch(AEntity);
     return 0;
   case ceXRef:
+    FWalkKeepable = false; // another document, changed on its own
     return BeginXRef(AEntity);
   case ceProxy:
     BeginComplexEntity(AEntity);
@@ -459,6 +491,7 @@ int32_t TkvCADImage::DoDraw(TkvDXFEntity* AEntity) {
   case ceDimension:
     return BeginDimension(AEntity) ? 1 : 0;
   case ceImageEnt:
+    FWalkKeepable = false; // its picture may be loaded or changed later
     DrawImageEnt(AEntity);
     return 0;
   case ceViewport:
