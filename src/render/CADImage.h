@@ -810,6 +810,11 @@ protected:
   std::unique_ptr<TkvStringList> FColorToLineWeight;
   uint64_t FEntityHandle = 0;
   TkvLines* FEntityLines = nullptr;
+  // While a walk runs: the last line type met and whether its name is BYBLOCK (1), BYLAYER (2)
+  // or another (0); names do not change during a walk.
+  const void* FLastLineType = nullptr;
+  uint8_t FLastLineTypeKind = 0;
+  bool FWalking = false;
   TRect FIRect;
   TPoint FIPoints[8];
   int32_t FIndex = 0;

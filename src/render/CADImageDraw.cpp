@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -235,6 +236,11 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
 }
 
 void TkvCADImage::WalkCurrentLayout() {
+  FLastLineType = nullptr;
+  TScopeExit Walked([this, Was = std::exchange(FWalking, true)] {
+    FWalking = Was;
+    FLastLineType = nullptr;
+  });
   FCurrentLayout->Iterate(
       FConverter, [this](TkvDXFEntity* E) { return DrawEntity(E); },
       [this](TkvDXFEntity* E) { return DoFinish(E); });
@@ -349,10 +355,14 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   FEntityLines = AEntity->GetLines();
   TkvLines* LayerLines = nullptr;
   if (TkvDXFLineType* T = AEntity->GetLineType()) {
-    const std::string_view Name = T->NameView();
-    if (Utf8SameText(Name, "BYBLOCK")) {
+    if (!FWalking || T != FLastLineType) {
+      const std::string_view Name = T->NameView();
+      FLastLineTypeKind = Utf8SameText(Name, "BYBLOCK") ? 1 : Utf8SameText(Name, "BYLAYER") ? 2 : 0;
+      FLastLineType = FWalking ? T : nullptr;
+    }
+    if (FLastLineTypeKind == 1) {
       FEntityLines = FDraw.LType;
-    } else if (Utf8SameText(Name, "BYLAYER")) {
+    } else if (FLastLineTypeKind == 2) {
       if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, FDraw.Insert)) {
         LayerLines = Y->GetLines();
         FEntityLines = LayerLines;
@@ -608,18 +618,18 @@ void TkvCADImage::DrawOle2Frame(TkvDXFEntity* AOle2Frame) {
 }
 
 int32_t TkvCADImage::BeginInsert(TkvDXFEntity* AEntity) {
-  auto* Ins = dynamic_cast<TkvDXFInsert*>(AEntity);
+  auto* Ins = EntityCast<TkvDXFInsert>(AEntity);
   const bool HasBlock = Ins && Ins->GetBlock();
   if (HasBlock && FSelectionMatrix && !FIsIterator) {
     AddToSelectionMatrix(AEntity);
     FSelectionMatrix->Changed();
   }
-  if (auto* Clip = dynamic_cast<TkvCADClipInsert*>(AEntity)) ApplyInsertClip(Clip);
+  if (auto* Clip = EntityCast<TkvCADClipInsert>(AEntity)) ApplyInsertClip(Clip);
   return HasBlock ? 1 : 0;
 }
 
 int32_t TkvCADImage::EndInsert(TkvDXFEntity* AEntity) {
-  if (!dynamic_cast<TkvCADClipInsert*>(AEntity)) return 0;
+  if (!EntityCast<TkvCADClipInsert>(AEntity)) return 0;
   if (FIsIterator) {
     RestoreOutputState(AEntity, 0);
     return 0;

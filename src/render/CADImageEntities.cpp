@@ -46,7 +46,7 @@ bool TkvCADImage::IsSolidLines() const {
 }
 
 void TkvCADImage::DrawPoint(TkvDXFEntity* AEntity) {
-  auto* P = dynamic_cast<TkvDXFPoint*>(AEntity);
+  auto* P = EntityCast<TkvDXFPoint>(AEntity);
   if (!P) return;
   SetPenWidth(FNullWidth);
   FIntPoints.Clear();
@@ -87,7 +87,7 @@ void TkvCADImage::DrawPoint(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawLine(TkvDXFEntity* AEntity) {
-  auto* L = dynamic_cast<TkvDXFLine*>(AEntity);
+  auto* L = EntityCast<TkvDXFLine>(AEntity);
   if (!L) return;
   const double Thick = L->GetZThick();
   if (Thick != 0) {
@@ -127,7 +127,7 @@ void TkvCADImage::DrawLine(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawFace(TkvDXFEntity* AEntity) {
-  auto* F = dynamic_cast<TkvDXFSolid*>(AEntity);
+  auto* F = EntityCast<TkvDXFSolid>(AEntity);
   if (!F) return;
   const TFPoint C[4] = {F->GetPoint(), F->GetPoint1(), F->GetPoint2(), F->GetPoint3()};
   const int32_t Flags = AEntity->GetFlags();
@@ -148,7 +148,7 @@ void TkvCADImage::DrawFace(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawSolid(TkvDXFEntity* AEntity) {
-  auto* S = dynamic_cast<TkvDXFSolid*>(AEntity);
+  auto* S = EntityCast<TkvDXFSolid>(AEntity);
   if (!S) return;
   SetPenWidth(1);
   SetOutputColor(FDraw.Color, ctBrush);
@@ -209,7 +209,7 @@ bool TkvCADImage::CanUseWinEllipse(bool ACircle) {
 }
 
 void TkvCADImage::DrawCircle(TkvDXFEntity* AEntity) {
-  auto* C = dynamic_cast<TkvDXFCircle*>(AEntity);
+  auto* C = EntityCast<TkvDXFCircle>(AEntity);
   if (!C || (AEntity->GetEntType() & 0x7F) != ceCircle || !CanUseWinEllipse(true))
     return DrawPolyline(AEntity);
   if (FDraw.XScale == 0 || FDraw.YScale == 0) CalcIterateScaleAngle(&FDraw);
@@ -245,7 +245,7 @@ void TkvCADImage::DrawArc(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawSpline(TkvDXFEntity* AEntity) {
-  auto* S = dynamic_cast<TkvDXFSpline*>(AEntity);
+  auto* S = EntityCast<TkvDXFSpline>(AEntity);
   if (!S) return;
   if (S->FitCount() > S->ControlCount()) return DrawPolyline(AEntity);
   if (IsSolidLines()) return OutPolylinePoints(AEntity, S->GetPolyPoints(), S->GetClosed());
@@ -258,7 +258,7 @@ void TkvCADImage::DrawSpline(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawLeader(TkvDXFEntity* AEntity) {
-  auto* L = dynamic_cast<TkvDXFLeader*>(AEntity);
+  auto* L = EntityCast<TkvDXFLeader>(AEntity);
   if (L && L->GetIsSpline()) return DrawSpline(AEntity);
   DrawPolyline(AEntity);
 }
@@ -298,9 +298,9 @@ void TkvCADImage::OutMeshGrid(TkvDXFEntity* AEntity, const TFPointList& APoints,
 }
 
 void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(AEntity);
+  auto* P = EntityCast<TkvCADBasePolyline>(AEntity);
   if (!P) return;
-  auto* Poly = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  auto* Poly = EntityCast<TkvDXFPolyline>(AEntity);
   FWidthOutlineOf = nullptr;
   const TFPointList& Points = P->GetPolyPoints();
   if (Poly && Poly->GetIsPolygonMesh()) {

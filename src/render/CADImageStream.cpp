@@ -90,7 +90,7 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
 void TkvCADImage::OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoints, bool AClosed) {
   FIntPoints.Clear();
   FDotsPoints.Clear();
-  if (auto* P = dynamic_cast<TkvCADBasePolyline*>(AEntity)) {
+  if (auto* P = EntityCast<TkvCADBasePolyline>(AEntity)) {
     // Polylines whose every step is under 1.5 pixels skip dashing altogether.
     double DX, DY;
     PixelsToUnits(DX, DY, !IsCADDrawing(), 1.5);
@@ -167,7 +167,7 @@ bool TkvCADImage::InInsertOfCADDrawing() const {
 
 void TkvCADImage::ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines,
                                       const TFMatrix* AMatrix) {
-  auto* P = dynamic_cast<TkvDXFPolyline*>(APolyline);
+  auto* P = EntityCast<TkvDXFPolyline>(APolyline);
   if (!P || !P->HasWidth(false)) return;
   if (P->KeepsArrows()) {
     if (ALines != P->GetArrowsLines()) P->CreateWidthSegments(ALines, AMatrix);
@@ -202,14 +202,14 @@ void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPoint
     if (InIns) ScaleFPointList(AList, Back);
     return;
   }
-  auto* Poly = dynamic_cast<TkvCADBasePolyline*>(AEntity);
+  auto* Poly = EntityCast<TkvCADBasePolyline>(AEntity);
   if (!Poly) return;
   const bool Uniform = ALines->GetIsUniform(), Method = ALines->GetIsAutocadMetod();
   TScopeExit Restore([ALines, Uniform, Method] {
     ALines->SetIsUniform(Uniform);
     ALines->SetIsAutocadMetod(Method);
   });
-  auto* Polyline = dynamic_cast<TkvDXFPolyline*>(AEntity);
+  auto* Polyline = EntityCast<TkvDXFPolyline>(AEntity);
   const bool PLGen =
       Poly->GetIsPLinegen() && IsCADDrawing() && !(Polyline && Polyline->HasWidth(false));
   if (PLGen) {

@@ -42,7 +42,7 @@ void TkvCADImage::DrawShape(TkvDXFEntity* AEntity) {
 }
 
 void TkvCADImage::DrawText(TkvDXFEntity* AEntity) {
-  auto* T = dynamic_cast<TkvDXFText*>(AEntity);
+  auto* T = EntityCast<TkvDXFText>(AEntity);
   if (!FTextVisible || !T) return;
   if (TkvSelectionMatrix* Sel = UsableMatrix()) {
     AddToSelectionMatrix(AEntity);

@@ -351,6 +351,34 @@ TEST(DrawRules, DashesTooSmallToSeeAreDrawnSolid) {
   }
 }
 
+// The walk remembers what a line type's name means for its entities; a line type renamed
+// between draws is read again.
+TEST(DrawRules, LineTypeRenamedBetweenDraws) {
+  TSinks S;
+  TkvDXFConverter* Doc = S.P->GetConverter();
+  TkvDXFLineType* T = NewLineType(Doc, "T", {2, -2});
+  for (int I = 0; I < 2; ++I) {
+    auto L = MakeEntity<TkvDXFLine>();
+    L->SetPoint({0, double(I) * 10, 0});
+    L->SetPoint1({40, double(I) * 10, 0});
+    L->SetLineType(T);
+    S.Add(std::move(L));
+  }
+  const struct {
+    const char* Name;
+    bool Dashed;
+  } Steps[] = {{"T", true}, {"BYBLOCK", false}, {"T2", true}, {"byblock", false}};
+  for (const auto& C : Steps) {
+    SCOPED_TRACE(C.Name);
+    T->SetName(C.Name);
+    S.Pairs.clear();
+    S.Polylines.clear();
+    S.Draw();
+    EXPECT_EQ(S.Pairs.empty(), !C.Dashed);
+    EXPECT_EQ(S.Polylines.size(), C.Dashed ? 0u : 2u);
+  }
+}
+
 // A polyline whose every step is at most 1.5 pixels in X and in Y, with a pattern shorter than
 // 1.5 pixels, is drawn through its own points instead of the dash pairs.
 TEST(DrawRules, TinyPolylinesSkipTheirDashes) {
