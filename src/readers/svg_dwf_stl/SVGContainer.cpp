@@ -343,12 +343,19 @@ void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) 
     AddGenerated(std::move(Fill), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
     return;
   }
-  if (F.Color == svgDefaults::cNone) return;
+  if (TkvEntityPtr<> P = MakeSolidFill(AList))
+    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+}
+
+TkvEntityPtr<> TkvSVGContainer::MakeSolidFill(const std::vector<TkvDXFEntity*>& AList) const {
+  const TkvFillColor F = GetFillColor();
+  if (!IsVisible() || GetOpacity() == 0 || F.IsStyle || F.Color == svgDefaults::cNone)
+    return nullptr;
   auto P = MakeEntity<TkvCADPolyPolygon>();
   bool Any = false;
   for (TkvDXFEntity* E : AList)
     Any = AddContour(*P, E) || Any;
-  if (!Any) return;
+  if (!Any) return nullptr;
   P->SetLayer(GetLayer());
   TkvColorCAD CAD;
   MakeColorCAD(acRGBColor,
@@ -356,7 +363,7 @@ void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) 
                                  double(GetOpacity()) * GetFillOpacity()),
                CAD);
   P->SetColorCAD(CAD);
-  AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+  return TkvEntityPtr<>(P.release());
 }
 
 void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
