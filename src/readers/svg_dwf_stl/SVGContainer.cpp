@@ -327,30 +327,27 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
 }
 
 void TkvSVGContainer::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
-  if (!IsVisible() || GetOpacity() == 0) return;
+  if (TkvEntityPtr<> P = MakeFill(AList))
+    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+}
+
+TkvEntityPtr<> TkvSVGContainer::MakeFill(const std::vector<TkvDXFEntity*>& AList) const {
+  if (!IsVisible() || GetOpacity() == 0) return nullptr;
   const TkvFillColor F = GetFillColor();
   if (F.IsStyle) {
     // A gradient or pattern: one fill bounded by every outline of the list.
-    if (!F.Style) return;
+    if (!F.Style) return nullptr;
     auto Fill = MakeEntity<TkvCADFill>();
     Fill->SetSolidFill(true);
     Fill->SetStyleFill(F.Style);
     bool Any = false;
     for (TkvDXFEntity* E : AList)
       Any = AddStyleFillBoundary(*Fill, E) || Any;
-    if (!Any) return;
+    if (!Any) return nullptr;
     Fill->SetLayer(GetLayer());
-    AddGenerated(std::move(Fill), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
-    return;
+    return TkvEntityPtr<>(Fill.release());
   }
-  if (TkvEntityPtr<> P = MakeSolidFill(AList))
-    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
-}
-
-TkvEntityPtr<> TkvSVGContainer::MakeSolidFill(const std::vector<TkvDXFEntity*>& AList) const {
-  const TkvFillColor F = GetFillColor();
-  if (!IsVisible() || GetOpacity() == 0 || F.IsStyle || F.Color == svgDefaults::cNone)
-    return nullptr;
+  if (F.Color == svgDefaults::cNone) return nullptr;
   auto P = MakeEntity<TkvCADPolyPolygon>();
   bool Any = false;
   for (TkvDXFEntity* E : AList)

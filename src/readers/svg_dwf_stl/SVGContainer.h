@@ -33,9 +33,9 @@ public:
   // ---- generation into the private block ----
   virtual void CreateFill(TkvDXFEntity* AEntity);
   virtual void CreateFillByList(const std::vector<TkvDXFEntity*>& AList);
-  // The solid fill bounded by the outlines, unloaded; nullptr when none is drawn or the fill is a
-  // gradient or pattern. Reads only the element and the outlines.
-  TkvEntityPtr<> MakeSolidFill(const std::vector<TkvDXFEntity*>& AList) const;
+  // The fill bounded by the outlines, unloaded; nullptr when none is drawn. Reads only the
+  // element, its parents, the outlines and the gradient or pattern.
+  TkvEntityPtr<> MakeFill(const std::vector<TkvDXFEntity*>& AList) const;
   virtual void ClearEntities() {}
   virtual void BuildEntities() {}
   // The matrix that places the private block.

@@ -78,6 +78,7 @@ void TkvSVGPath::AssignEntity(const TkvDXFEntity* Source) {
 struct TkvSVGPath::TPrepared {
   std::vector<TkvEntityPtr<>> Outlines;
   TkvEntityPtr<> Fill;
+  bool FillMade = false;
 };
 
 TkvSVGPath::TkvSVGPath() = default;
@@ -98,17 +99,19 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter) {
     Raw.push_back(E.get());
   }
   // The fill reads the outlines' points; a layer is a counted reference of the document.
-  if (Ready && !GetLayerRef()) R->Fill = MakeSolidFill(Raw);
+  if (Ready && !GetLayerRef()) {
+    R->Fill = MakeFill(Raw);
+    R->FillMade = true;
+  }
   FPrepared = std::move(R);
 }
 
 void TkvSVGPath::CreateFillByList(const std::vector<TkvDXFEntity*>& AList) {
   std::unique_ptr<TPrepared> R = std::move(FPrepared);
-  // The outlines' fill goes beneath them; a gradient or pattern is made here.
-  if (R && R->Fill)
-    AddGenerated(std::move(R->Fill), 0);
-  else
+  if (!R || !R->FillMade)
     TkvSVGEntity::CreateFillByList(AList);
+  else if (R->Fill)
+    AddGenerated(std::move(R->Fill), 0); // beneath the outlines, as for any list
 }
 
 void TkvSVGPath::BuildEntities() {
