@@ -328,28 +328,32 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
 }
 
 void TkvSVGContainer::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
-  if (!IsVisible() || GetOpacity() == 0) return;
+  if (TkvEntityPtr<> P = MakeFill(AList))
+    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+}
+
+TkvEntityPtr<> TkvSVGContainer::MakeFill(std::span<TkvDXFEntity* const> AList) const {
+  if (!IsVisible() || GetOpacity() == 0) return nullptr;
   const TkvFillColor F = GetFillColor();
   if (F.IsStyle) {
     // A gradient or pattern: one fill bounded by every outline of the list.
-    if (!F.Style) return;
+    if (!F.Style) return nullptr;
     auto Fill = MakeEntity<TkvCADFill>();
     Fill->SetSolidFill(true);
     Fill->SetStyleFill(F.Style);
     bool Any = false;
     for (TkvDXFEntity* E : AList)
       Any = AddStyleFillBoundary(*Fill, E) || Any;
-    if (!Any) return;
+    if (!Any) return nullptr;
     Fill->SetLayer(GetLayer());
-    AddGenerated(std::move(Fill), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
-    return;
+    return TkvEntityPtr<>(Fill.release());
   }
-  if (F.Color == svgDefaults::cNone) return;
+  if (F.Color == svgDefaults::cNone) return nullptr;
   auto P = MakeEntity<TkvCADPolyPolygon>();
   bool Any = false;
   for (TkvDXFEntity* E : AList)
     Any = AddContour(*P, E) || Any;
-  if (!Any) return;
+  if (!Any) return nullptr;
   P->SetLayer(GetLayer());
   TkvColorCAD CAD;
   MakeColorCAD(acRGBColor,
@@ -357,7 +361,7 @@ void TkvSVGContainer::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
                                  double(GetOpacity()) * GetFillOpacity()),
                CAD);
   P->SetColorCAD(CAD);
-  AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+  return TkvEntityPtr<>(P.release());
 }
 
 void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {

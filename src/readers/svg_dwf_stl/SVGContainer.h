@@ -34,6 +34,9 @@ public:
   // ---- generation into the private block ----
   virtual void CreateFill(TkvDXFEntity* AEntity);
   virtual void CreateFillByList(std::span<TkvDXFEntity* const> AList);
+  // The fill bounded by the outlines, unloaded; nullptr when none is drawn. Reads only the
+  // element, its parents, the outlines and the gradient or pattern.
+  TkvEntityPtr<> MakeFill(std::span<TkvDXFEntity* const> AList) const;
   virtual void ClearEntities() {}
   virtual void BuildEntities() {}
   // The matrix that places the private block.

@@ -27,6 +27,7 @@
 #include "platform/Text.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGShapeThreads.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
 #include "readers/svg_dwf_stl/SVGTextEnt.h"
 #include "readers/svg_dwf_stl/SVGValues.h"
@@ -80,6 +81,13 @@ public:
   virtual TkvSVGNodeID GetSVGNodeID() const { return niNode; }
   // The element of the node, or nullptr; the reader adds it to its container.
   virtual TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) { return nullptr; }
+  // A plain shape (path, polyline, polygon, rect, circle, ellipse, line) is made in two steps:
+  // Prepare, which may run on another thread while the document is read on, then Commit on the
+  // reading thread in document order. Prepare touches nothing shared when SharesNothing holds.
+  virtual bool IsPlainShape() const { return false; }
+  virtual TkvEntityPtr<> Prepare(TkvSVGContainer* AOwner, bool AAhead) { return nullptr; }
+  virtual TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity) { return AEntity; }
+  bool SharesNothing();
   // Type rule, attributes and class rules in document order, then the geometry attributes.
   void ApplyAttributes(TkvSVGContainer* AEntity);
   // The presentation attributes; false for any other.
@@ -119,6 +127,32 @@ public:
 void TsvgNode::DropAttributes() {
   if (HasChildNodes() || GetAttributeByName("id")) return;
   if (TkvNodeList* L = GetAttributes()) L->ClearNodes();
+}
+
+bool TsvgNode::SharesNothing() {
+  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
+    TkvNodeSample* A = GetAttribNode(I);
+    if (!A) continue;
+    switch (FReader->AttributeTagID(*A)) {
+    case idStrokeDashArray: // a new line type
+      return false;
+    case idStyle: {
+      const std::string V = AsciiLowerCase(A->GetValue());
+      if (V.find("dasharray") != std::string::npos || V.find("url(") != std::string::npos)
+        return false;
+      break;
+    }
+    case idFill: {
+      // A paint server that is not registered yet is built (or registered) at its first use.
+      const std::string Ref = ParseURL(A->GetValue());
+      if (!Ref.empty() && FReader->GetConv()->FindFillStyle(Ref) < 0) return false;
+      break;
+    }
+    default:
+      break;
+    }
+  }
+  return true;
 }
 
 void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
@@ -491,17 +525,29 @@ public:
 // ---- shapes ----
 
 template <class TEntity> class TsvgNodeShape : public TsvgNode {
+  static constexpr bool cPlain =
+      std::is_same_v<TEntity, TkvSVGPath> || std::is_same_v<TEntity, TkvSVGPoly> ||
+      std::is_same_v<TEntity, TkvSVGRect> || std::is_same_v<TEntity, TkvSVGCircle> ||
+      std::is_same_v<TEntity, TkvSVGEllipse> || std::is_same_v<TEntity, TkvSVGLine>;
+
 public:
   TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override {
+    return Commit(Prepare(AOwner, false));
+  }
+  bool IsPlainShape() const override { return cPlain; }
+  TkvEntityPtr<> Prepare(TkvSVGContainer* AOwner, bool AAhead) override {
     auto E = NewElement<TEntity>(AOwner);
     ApplyAttributes(E.get());
     if (!Finish(E.get())) return nullptr;
-    Load(E.get());
-    if constexpr (std::is_same_v<TEntity, TkvSVGPath> || std::is_same_v<TEntity, TkvSVGPoly> ||
-                  std::is_same_v<TEntity, TkvSVGRect> || std::is_same_v<TEntity, TkvSVGCircle> ||
-                  std::is_same_v<TEntity, TkvSVGEllipse> || std::is_same_v<TEntity, TkvSVGLine>)
-      DropAttributes();
+    if constexpr (std::is_same_v<TEntity, TkvSVGPath>)
+      if (AAhead) E->PrepareEntities(FReader->GetConv());
     return TkvEntityPtr<>(E.release());
+  }
+  TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity) override {
+    if (!AEntity) return nullptr;
+    Load(AEntity.get());
+    if constexpr (cPlain) DropAttributes();
+    return AEntity;
   }
 
 protected:
@@ -1252,6 +1298,22 @@ std::unique_ptr<TkvNodeSample> MakeHTMLNode() {
 }
 
 } // namespace
+
+bool IsSVGPreparableNode(TkvNodeSample* ANode, TsvgReader* AReader) {
+  if (!ANode || ANode->GetNodeType() != ntElement || ANode->GetClassID() != 1) return false;
+  auto* N = dynamic_cast<TsvgNode*>(ANode);
+  if (!N || !N->IsPlainShape()) return false;
+  N->SetReader(AReader);
+  return N->SharesNothing();
+}
+
+TkvEntityPtr<> PrepareSVGNodeEntity(TkvNodeSample* ANode, TkvSVGContainer* AOwner) {
+  return static_cast<TsvgNode*>(ANode)->Prepare(AOwner, true);
+}
+
+TkvEntityPtr<> CommitSVGNodeEntity(TkvNodeSample* ANode, TkvEntityPtr<> AEntity) {
+  return static_cast<TsvgNode*>(ANode)->Commit(std::move(AEntity));
+}
 
 int32_t SVGDefinitionKind(const TkvNodeSample* ANode) {
   auto* N = dynamic_cast<const TsvgNode*>(ANode);

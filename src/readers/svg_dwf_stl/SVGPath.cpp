@@ -7,6 +7,7 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
+#include "model/entities/BasePolyline.h"
 #include "model/entities/LWPolyline.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
@@ -74,11 +75,54 @@ void TkvSVGPath::AssignEntity(const TkvDXFEntity* Source) {
   if (auto* S = dynamic_cast<const TkvSVGPath*>(Source); S && S != this) FData = S->FData;
 }
 
+struct TkvSVGPath::TPrepared {
+  std::vector<TkvEntityPtr<>> Outlines;
+  TkvEntityPtr<> Fill;
+  bool FillMade = false;
+};
+
+TkvSVGPath::TkvSVGPath() = default;
+
+TkvSVGPath::~TkvSVGPath() = default;
+
+void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter) {
+  FPrepared.reset();
+  auto R = std::make_unique<TPrepared>();
+  TkvPathLoader Loader;
+  if (!Loader.LoadEntities(AConverter, FData, R->Outlines) || R->Outlines.empty()) return;
+  std::vector<TkvDXFEntity*> Raw;
+  bool Ready = true;
+  for (TkvEntityPtr<>& E : R->Outlines) {
+    E->SetConverter(AConverter);
+    auto* P = EntityCast<TkvCADBasePolyline>(E.get());
+    Ready = P && P->PrepareGeometry(AConverter) && Ready;
+    Raw.push_back(E.get());
+  }
+  // The fill reads the outlines' points; a layer is a counted reference of the document.
+  if (Ready && !GetLayerRef()) {
+    R->Fill = MakeFill(Raw);
+    R->FillMade = true;
+  }
+  FPrepared = std::move(R);
+}
+
+void TkvSVGPath::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
+  std::unique_ptr<TPrepared> R = std::move(FPrepared);
+  if (!R || !R->FillMade)
+    TkvSVGEntity::CreateFillByList(AList);
+  else if (R->Fill)
+    AddGenerated(std::move(R->Fill), 0); // beneath the outlines, as for any list
+}
+
 void TkvSVGPath::BuildEntities() {
   std::vector<TkvEntityPtr<>> List;
+  if (FPrepared) List = std::move(FPrepared->Outlines);
+  // The prepared fill stays for the fill of these outlines.
+  if (List.empty()) FPrepared.reset();
   TkvPathLoader Loader;
-  if (!Loader.LoadEntities(GetConverter(), FData, List)) return;
+  if (List.empty() && !Loader.LoadEntities(GetConverter(), FData, List)) return;
   if (!List.empty()) AddStrokeEntities(std::move(List));
+  FPrepared.reset();
 }
 
 void TkvSVGPath::WriteExtData(TkvCADExtendedData* AData) {

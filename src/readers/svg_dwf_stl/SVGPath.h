@@ -19,9 +19,15 @@ inline bool IsBadPathCommand(int32_t ACode) {
 class TkvSVGPath : public TkvSVGEntity {
   KV_ENTITY_CLASS(TkvSVGPath)
 public:
+  TkvSVGPath();
+  ~TkvSVGPath() override;
   TsvgEntity GetSVGType() const override { return svgPath; }
   int32_t GetPropertiesKind() const override { return 1; }
   void BuildEntities() override;
+  // Makes the polylines of the next BuildEntities (their points too) and its solid fill ahead of
+  // it: touches nothing but the element, so other elements may load meanwhile on other threads.
+  void PrepareEntities(TkvDXFConverter* AConverter);
+  void CreateFillByList(std::span<TkvDXFEntity* const> AList) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   void WriteExtData(TkvCADExtendedData* AData) override;
   void SetExtData(TkvCADExtendedData* AData) override;
@@ -43,7 +49,9 @@ public:
   const std::vector<uint32_t>& GetData() const { return FData; }
 
 private:
+  struct TPrepared;
   std::vector<uint32_t> FData;
+  std::unique_ptr<TPrepared> FPrepared; // until the next BuildEntities
 };
 
 // Interprets a command list into polylines; curves and arcs are tessellated.

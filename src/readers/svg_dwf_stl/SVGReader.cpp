@@ -8,12 +8,15 @@
 #include "foundation/kvZip.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLayout.h"
+#include "model/DXFLinks.h"
 #include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "platform/Cores.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "readers/svg_dwf_stl/SVGShapeThreads.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
 #include "readers/svg_dwf_stl/SVGValues.h"
 
@@ -126,6 +129,9 @@ void TkvSVGConverter::FreeFormatData() {
 // ---- reader ----
 
 namespace {
+
+// Fewer plain shapes in a row are read on the reading thread alone.
+constexpr int32_t cMinThreadedShapes = 512;
 
 // An element the text ended inside (a cut or unbalanced file) is not well-formed.
 bool AllElementsClosed(const TkvNodeList* ARoot) {
@@ -271,6 +277,9 @@ TkvSVGContainer* TsvgReader::FindLinkTarget(TkvSVGContainer* AGroup, const std::
 }
 
 void TsvgReader::AddStyleRule(const std::string& ASelector, const std::string& ADeclarations) {
+  const std::string L = AsciiLowerCase(ADeclarations);
+  if (L.find("dasharray") != std::string::npos || L.find("url(") != std::string::npos)
+    FStylesShareNothing = false;
   FStyles[ASelector].push_back(ADeclarations);
 }
 
@@ -414,9 +423,51 @@ void TsvgReader::ReadStyleNodes(TkvNodeSample* ANode) {
     ReadStyleNodes(ANode->GetChildNode(I));
 }
 
+unsigned TsvgReader::ShapeThreads(size_t& AMinRun) const {
+  const int32_t Asked = FConv->GetLoadThreads();
+  // Asked for threads: any run of two; else runs long enough to pay for the threads.
+  AMinRun = Asked > 0 ? 2 : size_t(cMinThreadedShapes);
+  if (FCounting || !FStylesShareNothing || Asked == 1) return 1;
+  if (Asked == 0 && FNodesCounter < cMinThreadedShapes) return 1;
+  // Queued handles are numbered later in queue order: that order is the reading thread's.
+  if (const TkvMapEntities* M = FConv->GetMapEntities(); M && M->HasGeneratedList()) return 1;
+  return Asked > 0 ? unsigned(Asked) : std::min(8u, UsableCores());
+}
+
 void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
-  for (int32_t I = 0; I < ANode->GetChildNodesCount(); ++I)
+  const int32_t N = ANode->GetChildNodesCount();
+  size_t MinRun = 0;
+  const unsigned Threads = ShapeThreads(MinRun);
+  std::vector<TkvNodeSample*> Run;
+  for (int32_t I = 0; I < N; ++I) {
+    if (Threads > 1) {
+      Run.clear();
+      for (int32_t J = I; J < N && IsSVGPreparableNode(ANode->GetChildNode(J), this); ++J)
+        Run.push_back(ANode->GetChildNode(J));
+      if (Run.size() >= MinRun) {
+        ReadShapesThreaded(*this, AContainer, Run, Threads);
+        I += int32_t(Run.size()) - 1;
+        continue;
+      }
+      // A short run: read here, without looking at its nodes again.
+      for (TkvNodeSample* R : Run)
+        ReadNode(AContainer, R);
+      I += int32_t(Run.size());
+      if (I >= N) break;
+    }
     ReadNode(AContainer, ANode->GetChildNode(I));
+  }
+}
+
+void TsvgReader::AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity) {
+  if ((FNodesAnalizing & 15) == 0) FHeapReserve.Refill(AEntity.get());
+  if (AEntity) {
+    if (AContainer)
+      AContainer->AddEntity(std::move(AEntity));
+    else if (TkvDXFBlock* B = GetModelBlock())
+      AddChild(B, std::move(AEntity));
+  }
+  StepProgress();
 }
 
 void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
@@ -428,15 +479,7 @@ void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
       ReadChildNodes(nullptr, ANode);
       return;
     }
-    TkvEntityPtr<> E = CreateSVGNodeEntity(ANode, this, AContainer);
-    if ((FNodesAnalizing & 15) == 0) FHeapReserve.Refill(E.get());
-    if (E) {
-      if (AContainer)
-        AContainer->AddEntity(std::move(E));
-      else if (TkvDXFBlock* B = GetModelBlock())
-        AddChild(B, std::move(E));
-    }
-    StepProgress();
+    AddNodeEntity(AContainer, CreateSVGNodeEntity(ANode, this, AContainer));
   } else if (ANode->GetNodeType() == ntElement && Class == 2) {
     ReadChildNodes(nullptr, ANode);
   } else if (ANode->GetNodeType() == ntDocument && AsciiLowerCase(ANode->GetName()) == "xml") {

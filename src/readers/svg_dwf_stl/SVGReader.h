@@ -1,6 +1,7 @@
 #pragma once
 // The SVG reader: the XML text parsed into a tree of SVG nodes, then walked twice (a counting
 // pass for progress, a building pass that makes the SVG elements), style sheets first.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,7 +134,13 @@ public:
   bool IsCounting() const { return FCounting; }
   // Reads one node (and what it holds) into AContainer, or model space without one.
   void ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
+  // Runs of plain shapes among the children are made on several threads (the document's load
+  // threads: 0 one per core for long runs, 1 this thread only, more: that many for any run),
+  // with the one-thread result.
   void ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
+  // Adds a node's element (if any) to AContainer, or model space without one, and steps the
+  // progress.
+  void AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity);
   void StepProgress();
   // The tag of an attribute's name, remembered per interned name (a lookup of the name table
   // per attribute otherwise).
@@ -144,6 +151,9 @@ protected:
 
 private:
   void ReadNodes();
+  // Threads for runs of plain shapes of AMinRun and more; 1 while counting, for small documents
+  // and where a shape's preparation could change what others read.
+  unsigned ShapeThreads(size_t& AMinRun) const;
   void ReadRootNodes();
   void ReadStyleNodes(TkvNodeSample* ANode);
   void ResolveAndReload();
@@ -166,6 +176,7 @@ private:
   bool FElementIDsMade = false;
   std::unordered_set<const TkvNodeSample*> FDefinitions;
   std::map<std::string, std::vector<std::string>> FStyles;
+  bool FStylesShareNothing = true;     // no rule makes a line type or names a paint server
   std::vector<uint8_t> FAttributeTags; // by interned name; cUnknownTag before the first lookup
   bool FSVGReload = false;
   bool FHasSVGSize = false;

@@ -1,0 +1,77 @@
+#include "readers/svg_dwf_stl/SVGShapeThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "platform/ScopeExit.h"
+#include "readers/svg_dwf_stl/SVGReader.h"
+
+TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
+                                   TkvSVGContainer* AOwner);
+
+namespace {
+
+enum TSlotState : uint8_t { ssPending, ssReady, ssFailed };
+
+struct TSlot {
+  TkvEntityPtr<> Entity;
+  std::atomic<uint8_t> State{ssPending};
+};
+
+} // namespace
+
+void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
+                        const std::vector<TkvNodeSample*>& ANodes, unsigned AThreads) {
+  constexpr size_t Chunk = 64;
+  const size_t N = ANodes.size();
+  auto Slots = std::make_unique<TSlot[]>(N);
+  std::atomic<size_t> Next{0};
+  std::atomic<bool> Cancel{false};
+  // A failed preparation is made again in its turn on this thread, where it fails as the
+  // one-thread read would.
+  auto PrepareChunk = [&](size_t AFirst) {
+    for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
+      uint8_t State = ssFailed;
+      try {
+        Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
+        State = ssReady;
+      } catch (...) {
+        Slots[I].Entity.reset();
+      }
+      Slots[I].State.store(State, std::memory_order_release);
+      Slots[I].State.notify_one();
+    }
+  };
+  auto Work = [&] {
+    for (size_t First;
+         !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;)
+      PrepareChunk(First);
+  };
+  std::vector<std::jthread> Pool;
+  // Declared after the pool: the helpers stop taking work before they are joined.
+  TScopeExit StopHelpers([&] { Cancel.store(true); });
+  try {
+    for (unsigned T = 1; T < AThreads; ++T)
+      Pool.emplace_back(Work);
+  } catch (const std::system_error&) {
+    // Fewer helpers: this thread prepares what they do not.
+  }
+  for (size_t I = 0; I < N; ++I) {
+    if (AReader.IsStopped()) return;
+    TSlot& S = Slots[I];
+    uint8_t State;
+    while ((State = S.State.load(std::memory_order_acquire)) == ssPending) {
+      // Help while the next element is not ready; wait once nothing is left to take.
+      if (size_t First = Next.fetch_add(Chunk); First < N)
+        PrepareChunk(First);
+      else
+        S.State.wait(ssPending, std::memory_order_acquire);
+    }
+    AReader.AddNodeEntity(AContainer, State == ssReady
+                                          ? CommitSVGNodeEntity(ANodes[I], std::move(S.Entity))
+                                          : CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
+  }
+}

@@ -1,0 +1,163 @@
+// Shapes built on several threads make the document of the one-thread read: its XML form, its
+// pixels, its progress and its errors, also when the read stops or the file is cut.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SVGTestSupport.h"
+#include "foundation/kvXMLNodes.h"
+#include "foundation/kvXMLParser.h"
+#include "model/DXFConv.h"
+#include "platform/DC.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "readers/svg_dwf_stl/SVGImage.h"
+#include "readers/svg_dwf_stl/SVGReader.h"
+
+namespace {
+
+// Records the reader's progress; stops the read at the StopAt-th running step (0: never).
+class TRecordingSVGImage : public TkvSVGImage {
+public:
+  void DoProgress(TProgressStage AStage, int32_t ADone, int32_t ATotal) override {
+    Steps.emplace_back(ADone, ATotal);
+    if (AStage == psRunning && ++Running == StopAt) StopLoading();
+    TkvSVGImage::DoProgress(AStage, ADone, ATotal);
+  }
+  std::vector<std::pair<int32_t, int32_t>> Steps;
+  int32_t Running = 0;
+  int32_t StopAt = 0;
+};
+
+struct TLoaded {
+  std::string XML;
+  std::string Pixels;
+  std::string Error;
+  std::vector<std::pair<int32_t, int32_t>> Steps;
+};
+
+// Private block names hold an address: numbered by first appearance instead.
+std::string WithStableBlockNames(const std::string& AText) {
+  std::map<std::string, size_t> Names;
+  std::string Out;
+  size_t From = 0;
+  for (size_t F; (F = AText.find("*IB-", From)) != std::string::npos;) {
+    size_t E = F + 4;
+    while (E < AText.size() && AText[E] >= '0' && AText[E] <= '9')
+      ++E;
+    Out.append(AText, From, F - From);
+    const auto It = Names.emplace(AText.substr(F, E - F), Names.size()).first;
+    Out += "*IB#" + std::to_string(It->second);
+    From = E;
+  }
+  return Out.append(AText, From);
+}
+
+TLoaded Load(const std::string& AText, int32_t AThreads, int32_t AStopAt = 0) {
+  auto P = NewCADImage<TRecordingSVGImage>();
+  P->GetConverter()->SetLoadThreads(AThreads);
+  P->StopAt = AStopAt;
+  TLoaded R;
+  TMemoryStream S(std::vector<uint8_t>(AText.begin(), AText.end()));
+  try {
+    P->LoadFromStream(S);
+  } catch (const Exception& E) {
+    R.Error = E.GetMessage();
+  }
+  TkvParser X;
+  P->GetConverter()->ToXML(X.CreateRootNode("Drawing", false),
+                           TkvXMLModes{xmAddSubEntities, xmAddSectionEntities});
+  R.XML = WithStableBlockNames(X.SaveToString());
+  auto DC = kvtest::DrawAtUnitScale(*P, 160, 120);
+  const TPixelView V = DC->GetPixels();
+  for (int32_t Y = 0; Y < V.Height; ++Y)
+    R.Pixels.append(reinterpret_cast<const char*>(V.Bits + ptrdiff_t(Y) * V.Stride),
+                    size_t(V.Width) * 4);
+  R.Steps = std::move(P->Steps);
+  return R;
+}
+
+// Runs of shapes of every kind, broken by shapes that must be made in order (a dash pattern, a
+// gradient defined later), inside styled, transformed, clipped and nested groups, with ids that
+// uses point at before and after their targets.
+std::string Fixture() {
+  std::string S = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"160\" height=\"120\">"
+                  "<style>.a { stroke: navy; stroke-width: 0.5 } .b { fill: #8c4 }</style>"
+                  "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>"
+                  "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                  "<path id=\"mark\" d=\"M0 0 l3 0 0 3 z\"/></defs>"
+                  "<use xlink:href=\"#p7\" x=\"40\"/>"
+                  "<g transform=\"translate(4 3)\" class=\"a\" clip-path=\"url(#clip)\">";
+  const char* const Kinds[] = {
+      "<path d=\"M%X %Y h6 v4 q-3 3 -6 0 z\"/>",
+      "<path id=\"p%I\" d=\"M%X %Y c2 -3 5 -3 6 0 s2 4 0 5 t-4 0 a2 1 30 1 1 -2 -2\" "
+      "fill=\"url(#early)\"/>",
+      "<rect x=\"%X\" y=\"%Y\" width=\"5\" height=\"3\" rx=\"1\" class=\"b\"/>",
+      "<circle cx=\"%X\" cy=\"%Y\" r=\"2\" style=\"fill:orange;stroke:black\"/>",
+      "<ellipse cx=\"%X\" cy=\"%Y\" rx=\"3\" ry=\"1.5\" fill-opacity=\"0.5\"/>",
+      "<line x1=\"%X\" y1=\"%Y\" x2=\"%X\" y2=\"0\" stroke=\"teal\"/>",
+      "<polyline points=\"%X,%Y 3,4 7,1\" fill=\"none\" stroke=\"red\"/>",
+      "<polygon points=\"%X,%Y 9,9 1,8\" opacity=\"0.7\"/>"};
+  auto Shape = [](std::string AText, int32_t I) {
+    for (auto [Key, Value] :
+         {std::pair<std::string, int32_t>{"%X", I % 16 * 9}, {"%Y", I / 16 * 8}, {"%I", I}})
+      for (size_t P; (P = AText.find(Key)) != std::string::npos;)
+        AText.replace(P, Key.size(), std::to_string(Value));
+    return AText;
+  };
+  for (int32_t I = 0; I < 96; ++I) {
+    S += Shape(Kinds[I % 8], I);
+    if (I == 20) S += "<path d=\"M1 1 h30\" stroke=\"black\" stroke-dasharray=\"2 1\"/>";
+    if (I == 33) S += "<path d=\"M2 60 h30 v9 z\" fill=\"url(#late)\"/>";
+    if (I == 47) S += "<g font-size=\"8\" stroke-width=\"0.1em\">";
+    if (I == 63) S += "</g>";
+    if (I == 70)
+      S += "<use xlink:href=\"#mark\" x=\"5\" y=\"90\"/><text x=\"2\" y=\"110\">T</text>";
+  }
+  S += "</g><clipPath id=\"clip\"><rect width=\"150\" height=\"110\"/></clipPath>"
+       "<linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"green\"/></linearGradient>";
+  for (int32_t I = 0; I < 64; ++I)
+    S += Shape(Kinds[I % 2], I + 96);
+  return S + "</svg>";
+}
+
+TEST(SVGShapeThreads, TheDocumentIsTheOneThreadDocument) {
+  const std::string Text = Fixture();
+  const TLoaded One = Load(Text, 1);
+  ASSERT_EQ(One.Error, "");
+  ASSERT_NE(One.XML.find("SVGType"), std::string::npos); // the dash pattern's line type
+  for (int32_t Threads : {2, 4}) {
+    SCOPED_TRACE(Threads);
+    const TLoaded Many = Load(Text, Threads);
+    EXPECT_EQ(Many.Error, "");
+    EXPECT_TRUE(Many.XML == One.XML);
+    EXPECT_TRUE(Many.Pixels == One.Pixels);
+    EXPECT_EQ(Many.Steps, One.Steps);
+  }
+}
+
+TEST(SVGShapeThreads, AStopOrACutFileEndsWhereTheOneThreadReadEnds) {
+  const std::string Text = Fixture();
+  const std::string Cut = Text.substr(0, Text.find("<path id=\"p121\""));
+  const TLoaded CutOne = Load(Cut, 1);
+  EXPECT_FALSE(CutOne.Error.empty());
+  const TLoaded CutMany = Load(Cut, 4);
+  EXPECT_EQ(CutMany.Error, CutOne.Error);
+  EXPECT_TRUE(CutMany.XML == CutOne.XML);
+  // Stops at progress steps inside the first run of shapes and inside the second.
+  for (int32_t StopAt : {3, 17}) {
+    SCOPED_TRACE(StopAt);
+    const TLoaded One = Load(Text, 1, StopAt);
+    const TLoaded Many = Load(Text, 4, StopAt);
+    EXPECT_TRUE(Many.XML == One.XML);
+    EXPECT_EQ(Many.Steps, One.Steps);
+    EXPECT_LT(One.XML.size(), Load(Text, 1).XML.size());
+  }
+}
+
+} // namespace
