@@ -116,8 +116,9 @@ TEST(DXFTokenAhead, HelpersReadTheSameGroupsWhereverTheCutsFall) {
         const TReadAll Got = AheadReadAll(C.Source, Chunk, Helpers);
         EXPECT_EQ(FirstDifference(Got.Groups, Want.Groups), -1)
             << C.Name << ", chunk " << Chunk << ", " << Helpers;
-        if (C.Aligned && Chunk >= 97)
+        if (C.Aligned && Chunk >= 97) {
           EXPECT_GT(Got.Taken, Want.Groups.size() / 2) << C.Name << ", chunk " << Chunk;
+        }
       }
   }
 }
