@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kChunkJobs = 2048;
 constexpr size_t kChunkPts = size_t(1) << 16;
 constexpr uint64_t kMaxPending = 16;
+// Idle workers are woken once this many chunks wait: a wake per chunk costs the walk more than
+// the painting it hands over when the chunks are small.
+constexpr uint64_t kWakeBatch = 4;
 
 } // namespace
 
@@ -158,6 +161,8 @@ uint64_t TBandRaster::LeastDone() const {
 
 void TBandRaster::WaitDone(std::unique_lock<std::mutex>& Lock, uint64_t Pending) {
   if (FPublished - LeastDone() <= Pending) return;
+  // Workers may sleep on chunks not announced yet.
+  if (FIdle > 0) FWork.notify_all();
   FCallerWaits = true;
   FDone.wait(Lock, [&] { return FPublished - LeastDone() <= Pending; });
   FCallerWaits = false;
@@ -172,7 +177,7 @@ void TBandRaster::Publish(std::unique_lock<std::mutex>& Lock) {
   }
   FChunks.push_back(std::move(FOpen));
   ++FPublished;
-  if (FIdle > 0) FWork.notify_all();
+  if (FIdle > 0 && FPublished - LeastDone() >= kWakeBatch) FWork.notify_all();
 }
 
 void TBandRaster::Sync() {
