@@ -42,4 +42,15 @@ inline void LoadAndDraw(TGraphic& Picture, const uint8_t* Data, size_t Size) {
   }
 }
 
+// As LoadAndDraw, but draws what was read also after a load that raised.
+inline void LoadThenDraw(TGraphic& Picture, const uint8_t* Data, size_t Size) {
+  TMemoryStream S = StreamOf(Data, Size);
+  try {
+    Picture.LoadFromStream(S);
+  } catch (const Exception&) {
+  }
+  TDC DC(16, 16);
+  Picture.Draw(DC, Rect(0, 0, 16, 16));
+}
+
 } // namespace kvfuzz

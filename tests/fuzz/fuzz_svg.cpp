@@ -7,12 +7,6 @@
 KV_FUZZ_ENTRY(fuzz_svg) {
   kvReadersInitialize();
   auto P = NewCADImage<TkvSVGImage>();
-  TMemoryStream S = kvfuzz::StreamOf(Data, Size);
-  try {
-    P->LoadFromStream(S);
-  } catch (const Exception&) {
-  }
-  TDC DC(16, 16);
-  P->Draw(DC, Rect(0, 0, 16, 16));
+  kvfuzz::LoadThenDraw(*P, Data, Size);
   return 0;
 }

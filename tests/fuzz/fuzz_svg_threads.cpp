@@ -10,12 +10,6 @@ KV_FUZZ_ENTRY(fuzz_svg_threads) {
   kvReadersInitialize();
   auto P = NewCADImage<TkvSVGImage>();
   P->GetConverter()->SetLoadThreads(3);
-  TMemoryStream S = kvfuzz::StreamOf(Data, Size);
-  try {
-    P->LoadFromStream(S);
-  } catch (const Exception&) {
-  }
-  TDC DC(16, 16);
-  P->Draw(DC, Rect(0, 0, 16, 16));
+  kvfuzz::LoadThenDraw(*P, Data, Size);
   return 0;
 }

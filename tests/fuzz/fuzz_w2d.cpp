@@ -15,12 +15,6 @@ KV_FUZZ_ENTRY(fuzz_w2d) {
     Dictionary[I] = uint8_t("(Color 1)l\x01\x02\x03\x04 "[I % 16]);
   TW2DDictionaryScope Installed(std::move(Dictionary));
   auto P = NewCADImage<TkvW2DImage>();
-  TMemoryStream S = kvfuzz::StreamOf(Data, Size);
-  try {
-    P->LoadFromStream(S);
-  } catch (const Exception&) {
-  }
-  TDC DC(16, 16);
-  P->Draw(DC, Rect(0, 0, 16, 16));
+  kvfuzz::LoadThenDraw(*P, Data, Size);
   return 0;
 }
