@@ -204,6 +204,8 @@ public:
   // most 8; 1: only the caller's). The document comes out the same with any number.
   int32_t GetLoadThreads() const { return FLoadThreads; }
   void SetLoadThreads(int32_t AValue) { FLoadThreads = AValue < 0 ? 0 : AValue; }
+  // The threads the setting gives a load step: the number set, or one per usable core up to 8.
+  unsigned LoadThreadCount() const;
   bool IsPlainTextMode() const { return FImportMode == imImport; }
   TkvSHXFontList* GetSHXFonts() const { return FSHXFonts.get(); }
   // Exchanges the SHX font lists of two documents (a walk through an external reference draws

@@ -21,6 +21,7 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
 #include "model/kvEntitySupportObjects.h"
+#include "platform/Cores.h"
 #include "platform/ScopeExit.h"
 
 namespace {
@@ -121,15 +122,17 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
   Loads(E);
 }
 
+unsigned TkvDXFConverter::LoadThreadCount() const {
+  return FLoadThreads > 0 ? unsigned(FLoadThreads) : std::min(8u, UsableCores());
+}
+
 std::vector<TkvDXFEntity*>
 TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   // Below this many children the threads cost more than they save.
   constexpr size_t MinItems = 2048, Chunk = 64;
   std::vector<TkvDXFEntity*> Done;
   if (AItems.size() < MinItems || FLoadThreads == 1) return Done;
-  size_t Threads = FLoadThreads > 0 ? size_t(FLoadThreads)
-                                    : std::min<size_t>(8, std::thread::hardware_concurrency());
-  Threads = std::min(Threads, AItems.size() / Chunk);
+  const size_t Threads = std::min<size_t>(LoadThreadCount(), AItems.size() / Chunk);
   if (Threads <= 1) return Done;
   // Made: made ahead. TextMade: a text whose own text is made, to be measured; the texts' first
   // step writes it, the second reads it, so that no step reads what the curves' workers write.

@@ -12,7 +12,6 @@
 #include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
-#include "platform/Cores.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -431,7 +430,7 @@ unsigned TsvgReader::ShapeThreads(size_t& AMinRun) const {
   if (Asked == 0 && FNodesCounter < cMinThreadedShapes) return 1;
   // Queued handles are numbered later in queue order: that order is the reading thread's.
   if (const TkvMapEntities* M = FConv->GetMapEntities(); M && M->HasGeneratedList()) return 1;
-  return Asked > 0 ? unsigned(Asked) : std::min(8u, UsableCores());
+  return FConv->LoadThreadCount();
 }
 
 void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {

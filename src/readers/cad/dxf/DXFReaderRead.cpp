@@ -11,7 +11,6 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
-#include "platform/Cores.h"
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
@@ -64,8 +63,7 @@ void TdxfReader::StartTokens(bool AAhead) {
   constexpr size_t Step = size_t(8) << 20;
   FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
   FAhead.reset();
-  const int32_t Threads = FConverter->GetLoadThreads();
-  const unsigned Cores = Threads > 0 ? unsigned(Threads) : UsableCores();
+  const unsigned Cores = FConverter->LoadThreadCount();
   // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
   // reader, a second covers its waits.
   if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
