@@ -2,99 +2,160 @@
 
 #include <cairo.h>
 
+#include "platform/Cores.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr uint32_t kRepeat = 0x80000000u;
 // A repeat run is two words: shorter runs stay among the literal pixels.
 constexpr int32_t kMinRepeat = 3;
+// Fewer rows than this a part are not worth a thread.
+constexpr int32_t kPartRows = 64;
 
 const uint32_t* Row(const TPixelView& V, int32_t Y) {
   return reinterpret_cast<const uint32_t*>(V.Bits + ptrdiff_t(Y) * V.Stride);
 }
 
-// The runs of V in Out; False (Out empty) when they would pass Cap words. Out never grows
-// much past the cap, and holds little more than the runs.
-bool Encode(const TPixelView& V, size_t Cap, std::vector<uint32_t>& Out) {
-  std::vector<uint32_t>().swap(Out);
-  const int32_t W = V.Width;
-  // No row takes more than this: a literal header per pixel at worst.
-  const size_t RowMost = 2 * size_t(W) + 2;
-  for (int32_t Y = 0; Y < V.Height; ++Y) {
-    if (Out.capacity() - Out.size() < RowMost)
-      Out.reserve(std::min(std::max(2 * Out.capacity(), Out.size() + RowMost), Cap + RowMost));
-    const uint32_t* P = Row(V, Y);
-    for (int32_t X = 0; X < W;) {
-      int32_t E = X + 1;
-      while (E < W && P[E] == P[X])
-        ++E;
-      if (E - X >= kMinRepeat) {
-        Out.push_back(kRepeat | uint32_t(E - X));
-        Out.push_back(P[X]);
-        X = E;
-        continue;
-      }
-      // Literal pixels up to the next run worth a repeat.
-      E = X;
-      while (E < W && !(E + kMinRepeat <= W && P[E] == P[E + 1] && P[E] == P[E + 2]))
-        ++E;
-      Out.push_back(uint32_t(E - X));
-      Out.insert(Out.end(), P + X, P + E);
+// The runs of row P (W pixels) into Out, which has room for 2 * W + 2 words; answers the words.
+size_t EncodeRow(const uint32_t* P, int32_t W, uint32_t* Out) {
+  uint32_t* O = Out;
+  for (int32_t X = 0; X < W;) {
+    int32_t E = X + 1;
+    while (E < W && P[E] == P[X])
+      ++E;
+    if (E - X >= kMinRepeat) {
+      *O++ = kRepeat | uint32_t(E - X);
+      *O++ = P[X];
       X = E;
+      continue;
     }
-    if (Out.size() > Cap) {
-      std::vector<uint32_t>().swap(Out);
-      return false;
-    }
+    // Literal pixels up to the next run worth a repeat.
+    E = X;
+    while (E < W && !(E + kMinRepeat <= W && P[E] == P[E + 1] && P[E] == P[E + 2]))
+      ++E;
+    *O++ = uint32_t(E - X);
+    O = std::copy(P + X, P + E, O);
+    X = E;
   }
-  if (Out.capacity() > Out.size() + Out.size() / 4) Out.shrink_to_fit();
-  return true;
-}
-
-bool SamePixels(const TPixelView& V, const std::vector<uint32_t>& Runs) {
-  size_t I = 0;
-  for (int32_t Y = 0; Y < V.Height; ++Y) {
-    const uint32_t* P = Row(V, Y);
-    for (int32_t X = 0; X < V.Width;) {
-      if (I >= Runs.size()) return false;
-      const uint32_t Head = Runs[I++];
-      const int32_t N = int32_t(Head & ~kRepeat);
-      if (N <= 0 || N > V.Width - X) return false;
-      if (Head & kRepeat) {
-        const uint32_t C = Runs[I++];
-        if (std::any_of(P + X, P + X + N, [C](uint32_t Q) { return Q != C; })) return false;
-      } else {
-        if (std::memcmp(P + X, Runs.data() + I, size_t(N) * 4) != 0) return false;
-        I += size_t(N);
-      }
-      X += N;
-    }
-  }
-  return I == Runs.size();
-}
-
-void Decode(const std::vector<uint32_t>& Runs, uint8_t* Bits, int32_t Width, int32_t Height,
-            int32_t Stride) {
-  size_t I = 0;
-  for (int32_t Y = 0; Y < Height; ++Y) {
-    uint32_t* P = reinterpret_cast<uint32_t*>(Bits + ptrdiff_t(Y) * Stride);
-    for (int32_t X = 0; X < Width;) {
-      const uint32_t Head = Runs[I++];
-      const int32_t N = int32_t(Head & ~kRepeat);
-      if (Head & kRepeat) {
-        std::fill_n(P + X, N, Runs[I++]);
-      } else {
-        std::memcpy(P + X, Runs.data() + I, size_t(N) * 4);
-        I += size_t(N);
-      }
-      X += N;
-    }
-  }
+  return size_t(O - Out);
 }
 
 } // namespace
+
+// Each part's rows on a thread of their own. Out never grows much past the cap: the parts count
+// their words together and all give up once the sum passes it.
+bool TKeptDeviceDraw::Encode(const TPixelView& V, size_t Cap, TRuns& Out) {
+  TRuns().swap(Out);
+  const int32_t W = V.Width;
+  const int32_t Parts = std::clamp(std::min(int32_t(UsableCores()), V.Height / kPartRows), 1, 8);
+  Out.resize(size_t(Parts));
+  for (int32_t I = 0; I < Parts; ++I) {
+    Out[size_t(I)].Top = int32_t(int64_t(V.Height) * I / Parts);
+    Out[size_t(I)].Bottom = int32_t(int64_t(V.Height) * (I + 1) / Parts);
+  }
+  std::atomic<size_t> Total{0};
+  std::atomic<bool> Over{false};
+  auto Code = [&](TRunPart& Part) {
+    try {
+      const size_t RowMost = 2 * size_t(W) + 2;
+      std::vector<uint32_t> Buf(RowMost);
+      for (int32_t Y = Part.Top; Y < Part.Bottom && !Over.load(std::memory_order_relaxed); ++Y) {
+        const size_t N = EncodeRow(Row(V, Y), W, Buf.data());
+        const size_t Before = Total.fetch_add(N, std::memory_order_relaxed);
+        if (Before + N > Cap) {
+          Over = true;
+          return;
+        }
+        std::vector<uint32_t>& R = Part.Runs;
+        if (R.capacity() - R.size() < N)
+          R.reserve(std::min(std::max(2 * R.capacity(), R.size() + RowMost),
+                             R.size() + (Cap - Before) + RowMost));
+        R.insert(R.end(), Buf.begin(), Buf.begin() + ptrdiff_t(N));
+      }
+      if (Part.Runs.capacity() > Part.Runs.size() + Part.Runs.size() / 4) Part.Runs.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+      Over = true; // not kept, as when over the cap
+    }
+  };
+  {
+    std::vector<std::jthread> Threads;
+    for (size_t I = 1; I < Out.size(); ++I) {
+      try {
+        Threads.emplace_back([&Code, &Part = Out[I]] { Code(Part); });
+      } catch (const std::system_error&) {
+        Code(Out[I]); // no thread to be had: this one codes it
+      }
+    }
+    Code(Out[0]);
+  }
+  if (Over) {
+    TRuns().swap(Out);
+    return false;
+  }
+  return true;
+}
+
+bool TKeptDeviceDraw::SamePixels(const TPixelView& V, const TRuns& Parts) {
+  if (Parts.empty() || Parts.front().Top != 0 || Parts.back().Bottom != V.Height) return false;
+  for (const TRunPart& Part : Parts) {
+    const std::vector<uint32_t>& Runs = Part.Runs;
+    size_t I = 0;
+    for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
+      const uint32_t* P = Row(V, Y);
+      for (int32_t X = 0; X < V.Width;) {
+        if (I >= Runs.size()) return false;
+        const uint32_t Head = Runs[I++];
+        const int32_t N = int32_t(Head & ~kRepeat);
+        if (N <= 0 || N > V.Width - X) return false;
+        if (Head & kRepeat) {
+          const uint32_t C = Runs[I++];
+          if (std::any_of(P + X, P + X + N, [C](uint32_t Q) { return Q != C; })) return false;
+        } else {
+          if (std::memcmp(P + X, Runs.data() + I, size_t(N) * 4) != 0) return false;
+          I += size_t(N);
+        }
+        X += N;
+      }
+    }
+    if (I != Runs.size()) return false;
+  }
+  return true;
+}
+
+void TKeptDeviceDraw::Decode(const TRuns& Parts, uint8_t* Bits, int32_t Width, int32_t Stride) {
+  for (const TRunPart& Part : Parts) {
+    const std::vector<uint32_t>& Runs = Part.Runs;
+    size_t I = 0;
+    for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
+      uint32_t* P = reinterpret_cast<uint32_t*>(Bits + ptrdiff_t(Y) * Stride);
+      for (int32_t X = 0; X < Width;) {
+        const uint32_t Head = Runs[I++];
+        const int32_t N = int32_t(Head & ~kRepeat);
+        if (Head & kRepeat) {
+          std::fill_n(P + X, N, Runs[I++]);
+        } else {
+          std::memcpy(P + X, Runs.data() + I, size_t(N) * 4);
+          I += size_t(N);
+        }
+        X += N;
+      }
+    }
+  }
+}
+
+size_t TKeptDeviceDraw::Words(const TRuns& Parts) {
+  size_t N = 0;
+  for (const TRunPart& Part : Parts)
+    N += Part.Runs.capacity();
+  return N;
+}
 
 TKeptDeviceDraw::TDevice TKeptDeviceDraw::DeviceOf(const TDC& DC) {
   TDevice D;
@@ -129,7 +190,7 @@ bool TKeptDeviceDraw::End(const TDC& DC) {
     return false;
   }
   const TPixelView V = DC.GetPixels();
-  const size_t Left = CapBytes / 4 - std::min(CapBytes / 4, FPixelsBefore.size());
+  const size_t Left = CapBytes / 4 - std::min(CapBytes / 4, Words(FPixelsBefore));
   if (!V.Bits || !Encode(V, Left, FPixelsAfter)) {
     Clear();
     return false;
@@ -150,7 +211,7 @@ bool TKeptDeviceDraw::Matches(const TDC& DC) const {
 void TKeptDeviceDraw::Replay(TDC& DC) const {
   cairo_surface_t* S = DC.GetSurface();
   cairo_surface_flush(S);
-  Decode(FPixelsAfter, cairo_image_surface_get_data(S), DC.GetWidth(), DC.GetHeight(),
+  Decode(FPixelsAfter, cairo_image_surface_get_data(S), DC.GetWidth(),
          cairo_image_surface_get_stride(S));
   cairo_surface_mark_dirty(S);
   DC.SetState(*FAfter);
@@ -160,10 +221,10 @@ void TKeptDeviceDraw::Clear() {
   FKept = false;
   FBefore.reset();
   FAfter.reset();
-  std::vector<uint32_t>().swap(FPixelsBefore);
-  std::vector<uint32_t>().swap(FPixelsAfter);
+  TRuns().swap(FPixelsBefore);
+  TRuns().swap(FPixelsAfter);
 }
 
 size_t TKeptDeviceDraw::Bytes() const {
-  return (FPixelsBefore.capacity() + FPixelsAfter.capacity()) * 4;
+  return (Words(FPixelsBefore) + Words(FPixelsAfter)) * 4;
 }

@@ -43,6 +43,16 @@ private:
   TDevice FDevice;
   std::optional<TDC::TState> FBefore, FAfter;
   // Runs of 32-bit pixels, row after row: a word N with the top bit set is one pixel repeated
-  // N & 0x7FFFFFFF times, without it N pixels as they are.
-  std::vector<uint32_t> FPixelsBefore, FPixelsAfter;
+  // N & 0x7FFFFFFF times, without it N pixels as they are. The rows come in parts, each coded
+  // on a thread of its own.
+  struct TRunPart {
+    int32_t Top = 0, Bottom = 0;
+    std::vector<uint32_t> Runs;
+  };
+  using TRuns = std::vector<TRunPart>;
+  static bool Encode(const TPixelView& V, size_t Cap, TRuns& Out);
+  static bool SamePixels(const TPixelView& V, const TRuns& Runs);
+  static void Decode(const TRuns& Runs, uint8_t* Bits, int32_t Width, int32_t Stride);
+  static size_t Words(const TRuns& Runs);
+  TRuns FPixelsBefore, FPixelsAfter;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -16,63 +17,76 @@ std::vector<uint8_t> KeptPixelsOf(const TDC& Dc) {
 void KeptUnderlay(TDC& Dc) {
   for (int32_t Y = 0; Y < Dc.GetHeight(); ++Y)
     for (int32_t X = 0; X < Dc.GetWidth(); ++X)
-      Dc.SetPixel(
-          X, Y, Y % 4 == 3 ? 0x202020 : TColor(((X + Y * Dc.GetWidth()) / (1 + Y % 5)) * 0x010305));
+      Dc.SetPixel(X, Y,
+                  Y % 4 == 3 ? 0x202020
+                             : TColor(uint32_t((X + Y * Dc.GetWidth()) / (1 + Y % 5)) * 0x010305u));
 }
 
 void KeptDrawing(TDC& Dc) {
+  const int32_t W = Dc.GetWidth(), H = Dc.GetHeight();
   TPenSpec Pen;
   Pen.Color = 0x0000FF;
   Pen.Width = 3;
   Dc.SetPen(Pen);
-  Dc.IntersectClipRect(2, 2, 30, 20);
+  Dc.IntersectClipRect(2, 2, W * 30 / 37, H * 20 / 23);
   Dc.MoveToEx(0, 0);
-  Dc.LineTo(37, 23);
+  Dc.LineTo(W, H);
   Dc.SetROP2(R2_NOT);
 }
+
+// A small device, and a tall one whose rows are coded in several parts.
+constexpr TSize kKeptSizes[] = {{37, 23}, {301, 700}};
 
 } // namespace
 
 TEST(KeptDeviceDraw, ReplayGivesThePixelsAndTheStateTheDrawingLeft) {
-  TDC A(37, 23), B(37, 23);
-  KeptUnderlay(A), KeptUnderlay(B);
-  TKeptDeviceDraw K;
-  ASSERT_TRUE(K.Begin(A));
-  KeptDrawing(A);
-  ASSERT_TRUE(K.End(A));
-  ASSERT_TRUE(K.Matches(B));
-  K.Replay(B);
-  EXPECT_EQ(KeptPixelsOf(B), KeptPixelsOf(A));
-  EXPECT_TRUE(B.GetState() == A.GetState());
-  // Drawing on goes on from the state put back.
-  A.LineTo(5, 15), B.LineTo(5, 15);
-  EXPECT_EQ(KeptPixelsOf(B), KeptPixelsOf(A));
+  for (const TSize Size : kKeptSizes) {
+    SCOPED_TRACE(Size.cy);
+    TDC A(Size.cx, Size.cy), B(Size.cx, Size.cy);
+    KeptUnderlay(A), KeptUnderlay(B);
+    TKeptDeviceDraw K;
+    ASSERT_TRUE(K.Begin(A));
+    KeptDrawing(A);
+    ASSERT_TRUE(K.End(A));
+    ASSERT_TRUE(K.Matches(B));
+    K.Replay(B);
+    EXPECT_EQ(KeptPixelsOf(B), KeptPixelsOf(A));
+    EXPECT_TRUE(B.GetState() == A.GetState());
+    // Drawing on goes on from the state put back.
+    A.LineTo(5, 15), B.LineTo(5, 15);
+    EXPECT_EQ(KeptPixelsOf(B), KeptPixelsOf(A));
+  }
 }
 
 TEST(KeptDeviceDraw, OtherPixelsStateOrDeviceDoNotMatch) {
-  TDC A(37, 23);
-  KeptUnderlay(A);
-  TKeptDeviceDraw K;
-  ASSERT_TRUE(K.Begin(A));
-  KeptDrawing(A);
-  ASSERT_TRUE(K.End(A));
-  const struct {
-    const char* Name;
-    int32_t W, H;
-    void (*Change)(TDC&);
-  } Cases[] = {
-      {"one pixel", 37, 23, [](TDC& D) { D.SetPixel(36, 22, 0x123456); }},
-      {"state", 37, 23, [](TDC& D) { D.SetTextColor(0x00FF00); }},
-      {"clip", 37, 23, [](TDC& D) { D.ExcludeClipRect(0, 0, 1, 1); }},
-      {"resolution", 37, 23, [](TDC& D) { D.SetResolution(300, 300); }},
-      {"size", 38, 23, [](TDC&) {}},
-      {"a saved state", 37, 23, [](TDC& D) { D.SaveDC(); }},
-  };
-  for (const auto& C : Cases) {
-    TDC B(C.W, C.H);
-    KeptUnderlay(B);
-    C.Change(B);
-    EXPECT_FALSE(K.Matches(B)) << C.Name;
+  for (const TSize Size : kKeptSizes) {
+    const int32_t W = Size.cx, H = Size.cy;
+    TDC A(W, H);
+    KeptUnderlay(A);
+    TKeptDeviceDraw K;
+    ASSERT_TRUE(K.Begin(A));
+    KeptDrawing(A);
+    ASSERT_TRUE(K.End(A));
+    const struct {
+      const char* Name;
+      int32_t W, H;
+      std::function<void(TDC&)> Change;
+    } Cases[] = {
+        {"last pixel", W, H, [&](TDC& D) { D.SetPixel(W - 1, H - 1, 0x123456); }},
+        {"a middle row", W, H, [&](TDC& D) { D.SetPixel(W / 2, H / 2, 0x123456); }},
+        {"state", W, H, [](TDC& D) { D.SetTextColor(0x00FF00); }},
+        {"clip", W, H, [](TDC& D) { D.ExcludeClipRect(0, 0, 1, 1); }},
+        {"resolution", W, H, [](TDC& D) { D.SetResolution(300, 300); }},
+        {"width", W + 1, H, [](TDC&) {}},
+        {"height", W, H + 1, [](TDC&) {}},
+        {"a saved state", W, H, [](TDC& D) { D.SaveDC(); }},
+    };
+    for (const auto& C : Cases) {
+      TDC B(C.W, C.H);
+      KeptUnderlay(B);
+      C.Change(B);
+      EXPECT_FALSE(K.Matches(B)) << C.Name << " of " << W << " x " << H;
+    }
   }
 }
 
