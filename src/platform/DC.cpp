@@ -836,7 +836,6 @@ void PaintFigure(cairo_t* Cr, const TPaintState& S, int32_t W, int32_t H, const 
 
 TPaintRows PaintedRows(const TPaintState& S, const TFigure& Fill, const TFigure& Stroke,
                        bool DoFill, bool DoStroke) {
-  const TPaintRows All{0, 0, true};
   const TXForm& M = S.ToDevice;
   double Lo = HUGE_VAL, Hi = -HUGE_VAL;
   // Curves lie within their control points, so every point counts.
@@ -846,10 +845,16 @@ TPaintRows PaintedRows(const TPaintState& S, const TFigure& Fill, const TFigure&
       Lo = std::min(Lo, Y), Hi = std::max(Hi, Y);
     }
   };
-  double Pad = 2; // antialiasing reaches into the next pixel
   if (DoFill) Span(Fill, 0);
+  if (DoStroke) Span(Stroke, 0.5);
+  return PaintedRowsOf(S, Lo, Hi, DoFill, DoStroke);
+}
+
+TPaintRows PaintedRowsOf(const TPaintState& S, double Lo, double Hi, bool DoFill, bool DoStroke) {
+  const TPaintRows All{0, 0, true};
+  const TXForm& M = S.ToDevice;
+  double Pad = 2; // antialiasing reaches into the next pixel
   if (DoStroke) {
-    Span(Stroke, 0.5);
     const TPenSpec& Pen = S.Pen;
     const bool Hair = IsHairline(Pen);
     cairo_matrix_t m = ToCairo(M);
@@ -1043,6 +1048,12 @@ bool TDC::Polyline(const TPoint* P, size_t Count) {
     return true;
   }
   if (!P || Count < 2) return Count == 0 ? false : true;
+  if (FBands && !FPathOpen && FState.Rop2 == R2_COPYPEN) {
+    // Straight into the bands' records, without a figure of its own first.
+    if ((FState.Pen.Style & PS_STYLE_MASK) != PS_NULL)
+      FBands->Polyline(PaintStateOf(FState.Brush), FClipSerial, FState.Clip, P, Count);
+    return true;
+  }
   auto Add = [P, Count](TFigure& f) {
     f.Reserve(Count);
     for (size_t i = 0; i < Count; ++i)

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -111,12 +112,25 @@ uint32_t TBandRaster::StateIndex(const TPaintState& S, uint64_t ClipSerial,
   return uint32_t(C.States.size() - 1);
 }
 
+bool TBandRaster::Shows(const TPaintRows& Rows) const {
+  return Rows.All || (Rows.Bottom > 0 && Rows.Top < FHeight && Rows.Top < Rows.Bottom);
+}
+
+void TBandRaster::Push(const TJob& J) {
+  TChunk& C = *FOpen;
+  C.Jobs.push_back(J);
+  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts) {
+    std::unique_lock Lock(FMutex);
+    Publish(Lock);
+  }
+}
+
 void TBandRaster::Paint(const TPaintState& S, uint64_t ClipSerial,
                         const std::optional<Region>& Clip, const TFigure& Fill,
                         const TFigure& Stroke, bool DoFill, bool DoStroke) {
   if (!DoFill && !DoStroke) return;
   const TPaintRows Rows = PaintedRows(S, Fill, Stroke, DoFill, DoStroke);
-  if (!Rows.All && (Rows.Bottom <= 0 || Rows.Top >= FHeight || Rows.Top >= Rows.Bottom)) return;
+  if (!Shows(Rows)) return;
   TChunk& C = Open();
   TJob J;
   J.DoFill = DoFill, J.DoStroke = DoStroke, J.AllRows = Rows.All;
@@ -132,24 +146,43 @@ void TBandRaster::Paint(const TPaintState& S, uint64_t ClipSerial,
     J.StrokeIsFill = DoFill && &Stroke == &Fill;
     if (!J.StrokeIsFill) Put(Stroke, J.StrokeOps, J.StrokeOpCount, J.StrokePts, J.StrokePtCount);
   }
-  C.Jobs.push_back(J);
-  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts) {
-    std::unique_lock Lock(FMutex);
-    Publish(Lock);
+  Push(J);
+}
+
+void TBandRaster::Polyline(const TPaintState& S, uint64_t ClipSerial,
+                           const std::optional<Region>& Clip, const TPoint* P, size_t Count) {
+  const TXForm& M = S.ToDevice;
+  double Lo = HUGE_VAL, Hi = -HUGE_VAL;
+  for (size_t I = 0; I < Count; ++I) {
+    const double Y = double(P[I].X) * M.eM12 + double(P[I].Y) * M.eM22 + M.eDy + 0.5;
+    Lo = std::min(Lo, Y), Hi = std::max(Hi, Y);
   }
+  const TPaintRows Rows = PaintedRowsOf(S, Lo, Hi, false, true);
+  if (!Shows(Rows)) return;
+  TChunk& C = Open();
+  TJob J;
+  J.DoStroke = true, J.AllRows = Rows.All;
+  J.Top = Rows.Top, J.Bottom = Rows.Bottom;
+  J.State = StateIndex(S, ClipSerial, Clip);
+  J.StrokeOps = C.Ops.size(), J.StrokeOpCount = Count;
+  J.StrokePts = C.Pts.size(), J.StrokePtCount = 2 * Count;
+  C.Ops.push_back(TFigure::opMove);
+  C.Ops.insert(C.Ops.end(), Count - 1, TFigure::opLine);
+  const size_t At = C.Pts.size();
+  C.Pts.resize(At + 2 * Count);
+  double* Out = C.Pts.data() + At;
+  for (size_t I = 0; I < Count; ++I)
+    Out[2 * I] = P[I].X, Out[2 * I + 1] = P[I].Y;
+  Push(J);
 }
 
 void TBandRaster::SetPixel(int32_t X, int32_t Y, uint32_t Pixel) {
-  TChunk& C = Open();
+  Open();
   TJob J;
   J.Kind = TJob::kPixel;
   J.Top = Y, J.Bottom = Y + 1;
   J.FillOps = size_t(X), J.FillPts = Pixel;
-  C.Jobs.push_back(J);
-  if (C.Jobs.size() >= kChunkJobs) {
-    std::unique_lock Lock(FMutex);
-    Publish(Lock);
-  }
+  Push(J);
 }
 
 uint64_t TBandRaster::LeastDone() const {

@@ -28,6 +28,9 @@ public:
   // ClipSerial names Clip: the same serial, the same clip.
   void Paint(const TPaintState& S, uint64_t ClipSerial, const std::optional<Region>& Clip,
              const TFigure& Fill, const TFigure& Stroke, bool DoFill, bool DoStroke);
+  // A stroke through the points P (logical), as Paint of their figure.
+  void Polyline(const TPaintState& S, uint64_t ClipSerial, const std::optional<Region>& Clip,
+                const TPoint* P, size_t Count);
   // Pixel: the surface's own value for the device pixel (X, Y), inside the surface and the clip.
   void SetPixel(int32_t X, int32_t Y, uint32_t Pixel);
   // Returns once every call so far is in the pixels; throws what a worker failed with.
@@ -48,6 +51,10 @@ private:
   void Stop();
   TChunk& Open();
   uint32_t StateIndex(const TPaintState& S, uint64_t ClipSerial, const std::optional<Region>& Clip);
+  // Whether a call over Rows can show on the surface.
+  bool Shows(const TPaintRows& Rows) const;
+  // Adds J to the open chunk, and hands the chunk on once full.
+  void Push(const TJob& J);
   void Publish(std::unique_lock<std::mutex>& Lock);
   // Waits until no more than Pending published chunks wait for a worker.
   void WaitDone(std::unique_lock<std::mutex>& Lock, uint64_t Pending);

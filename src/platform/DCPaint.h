@@ -31,6 +31,8 @@ struct TPaintRows {
 };
 TPaintRows PaintedRows(const TPaintState& S, const TFigure& Fill, const TFigure& Stroke,
                        bool DoFill, bool DoStroke);
+// The same from the device rows [Lo, Hi] that the points reach (strokes already half a row down).
+TPaintRows PaintedRowsOf(const TPaintState& S, double Lo, double Hi, bool DoFill, bool DoStroke);
 
 // Clips Cr to the rectangles of Clip (device), or lifts the clip when there is none.
 void ClipToRegion(cairo_t* Cr, const Region* Clip);

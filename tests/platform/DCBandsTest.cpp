@@ -81,6 +81,20 @@ void Scene(TDC& Dc) {
     Wave[I] = {int32_t(I * kW / Wave.size()), int32_t(kH / 2 + std::sin(I * 0.01) * kH / 2)};
   Dc.SetPen({PS_SOLID, 1, TColor(0xFF00FF), {}});
   Dc.Polyline(Wave.data(), Wave.size());
+  // Lines into an open path become part of it; a null pen draws none.
+  Dc.SetPen({PS_GEOMETRIC | PS_SOLID, 5, TColor(0x800000), {}});
+  Dc.BeginPath();
+  const TPoint Zig[] = {{10, 120}, {40, 20}, {70, 120}, {100, 20}};
+  Dc.Polyline(Zig, 4);
+  Dc.EndPath();
+  Dc.SetPen({PS_NULL, 5, clRed, {}});
+  Dc.Polyline(X, 2);
+  // The finished path waits while lines are drawn.
+  Dc.SetPen({PS_SOLID, 1, clGray, {}});
+  const TPoint Vee[] = {{5, 5}, {160, 60}, {20, 110}};
+  Dc.Polyline(Vee, 3);
+  Dc.SetPen({PS_GEOMETRIC | PS_SOLID, 3, TColor(0x000080), {}});
+  Dc.StrokePath();
   Dc.StretchPixels({10, 100, 30, 120}, {reinterpret_cast<const uint8_t*>(Tile), 2, 2, 8, false},
                    {0, 0, 2, 2}, SRCINVERT);
   Dc.SetPen({PS_GEOMETRIC | PS_DOT | PS_ENDCAP_FLAT, 3, TColor(0x800000), {}});
