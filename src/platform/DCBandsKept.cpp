@@ -23,16 +23,16 @@ const uint32_t* Row(const TPixelView& V, int32_t Y) {
   return reinterpret_cast<const uint32_t*>(V.Bits + ptrdiff_t(Y) * V.Stride);
 }
 
-// The runs of row P (W pixels) into Out, which has room for 2 * W + 2 words; answers the words.
-size_t EncodeRow(const uint32_t* P, int32_t W, uint32_t* Out) {
-  uint32_t* O = Out;
+// The runs of row P (W pixels): written to Out with Write, else only counted; answers the words.
+template <bool Write> size_t RowRuns(const uint32_t* P, int32_t W, uint32_t* Out) {
+  size_t N = 0;
   for (int32_t X = 0; X < W;) {
     int32_t E = X + 1;
     while (E < W && P[E] == P[X])
       ++E;
     if (E - X >= kMinRepeat) {
-      *O++ = kRepeat | uint32_t(E - X);
-      *O++ = P[X];
+      if constexpr (Write) Out[N] = kRepeat | uint32_t(E - X), Out[N + 1] = P[X];
+      N += 2;
       X = E;
       continue;
     }
@@ -40,17 +40,21 @@ size_t EncodeRow(const uint32_t* P, int32_t W, uint32_t* Out) {
     E = X;
     while (E < W && !(E + kMinRepeat <= W && P[E] == P[E + 1] && P[E] == P[E + 2]))
       ++E;
-    *O++ = uint32_t(E - X);
-    O = std::copy(P + X, P + E, O);
+    if constexpr (Write) {
+      Out[N] = uint32_t(E - X);
+      std::copy(P + X, P + E, Out + N + 1);
+    }
+    N += 1 + size_t(E - X);
     X = E;
   }
-  return size_t(O - Out);
+  return N;
 }
 
 } // namespace
 
-// Each part's rows on a thread of their own. Out never grows much past the cap: the parts count
-// their words together and all give up once the sum passes it.
+// Each part's rows on a thread of their own, counted first and then written into memory of the
+// exact size: fresh memory costs a fault per page, so none is touched twice or left unused. The
+// parts count their words together and all give up once the sum passes the cap.
 bool TKeptDeviceDraw::Encode(const TPixelView& V, size_t Cap, TRuns& Out) {
   TRuns().swap(Out);
   const int32_t W = V.Width;
@@ -63,26 +67,25 @@ bool TKeptDeviceDraw::Encode(const TPixelView& V, size_t Cap, TRuns& Out) {
   std::atomic<size_t> Total{0};
   std::atomic<bool> Over{false};
   auto Code = [&](TRunPart& Part) {
-    try {
-      const size_t RowMost = 2 * size_t(W) + 2;
-      std::vector<uint32_t> Buf(RowMost);
-      for (int32_t Y = Part.Top; Y < Part.Bottom && !Over.load(std::memory_order_relaxed); ++Y) {
-        const size_t N = EncodeRow(Row(V, Y), W, Buf.data());
-        const size_t Before = Total.fetch_add(N, std::memory_order_relaxed);
-        if (Before + N > Cap) {
-          Over = true;
-          return;
-        }
-        std::vector<uint32_t>& R = Part.Runs;
-        if (R.capacity() - R.size() < N)
-          R.reserve(std::min(std::max(2 * R.capacity(), R.size() + RowMost),
-                             R.size() + (Cap - Before) + RowMost));
-        R.insert(R.end(), Buf.begin(), Buf.begin() + ptrdiff_t(N));
+    size_t N = 0;
+    for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
+      const size_t RowWords = RowRuns<false>(Row(V, Y), W, nullptr);
+      N += RowWords;
+      if (Total.fetch_add(RowWords, std::memory_order_relaxed) + RowWords > Cap || Over) {
+        Over = true;
+        return;
       }
-      if (Part.Runs.capacity() > Part.Runs.size() + Part.Runs.size() / 4) Part.Runs.shrink_to_fit();
+    }
+    try {
+      Part.Runs = std::make_unique_for_overwrite<uint32_t[]>(N);
     } catch (const std::bad_alloc&) {
       Over = true; // not kept, as when over the cap
+      return;
     }
+    Part.Size = N;
+    uint32_t* At = Part.Runs.get();
+    for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y)
+      At += RowRuns<true>(Row(V, Y), W, At);
   };
   {
     std::vector<std::jthread> Threads;
@@ -105,33 +108,35 @@ bool TKeptDeviceDraw::Encode(const TPixelView& V, size_t Cap, TRuns& Out) {
 bool TKeptDeviceDraw::SamePixels(const TPixelView& V, const TRuns& Parts) {
   if (Parts.empty() || Parts.front().Top != 0 || Parts.back().Bottom != V.Height) return false;
   for (const TRunPart& Part : Parts) {
-    const std::vector<uint32_t>& Runs = Part.Runs;
+    const uint32_t* Runs = Part.Runs.get();
     size_t I = 0;
     for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
       const uint32_t* P = Row(V, Y);
       for (int32_t X = 0; X < V.Width;) {
-        if (I >= Runs.size()) return false;
+        if (I >= Part.Size) return false;
         const uint32_t Head = Runs[I++];
         const int32_t N = int32_t(Head & ~kRepeat);
         if (N <= 0 || N > V.Width - X) return false;
         if (Head & kRepeat) {
+          if (I >= Part.Size) return false;
           const uint32_t C = Runs[I++];
           if (std::any_of(P + X, P + X + N, [C](uint32_t Q) { return Q != C; })) return false;
         } else {
-          if (std::memcmp(P + X, Runs.data() + I, size_t(N) * 4) != 0) return false;
+          if (Part.Size - I < size_t(N)) return false;
+          if (std::memcmp(P + X, Runs + I, size_t(N) * 4) != 0) return false;
           I += size_t(N);
         }
         X += N;
       }
     }
-    if (I != Runs.size()) return false;
+    if (I != Part.Size) return false;
   }
   return true;
 }
 
 void TKeptDeviceDraw::Decode(const TRuns& Parts, uint8_t* Bits, int32_t Width, int32_t Stride) {
   for (const TRunPart& Part : Parts) {
-    const std::vector<uint32_t>& Runs = Part.Runs;
+    const uint32_t* Runs = Part.Runs.get();
     size_t I = 0;
     for (int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
       uint32_t* P = reinterpret_cast<uint32_t*>(Bits + ptrdiff_t(Y) * Stride);
@@ -141,7 +146,7 @@ void TKeptDeviceDraw::Decode(const TRuns& Parts, uint8_t* Bits, int32_t Width, i
         if (Head & kRepeat) {
           std::fill_n(P + X, N, Runs[I++]);
         } else {
-          std::memcpy(P + X, Runs.data() + I, size_t(N) * 4);
+          std::memcpy(P + X, Runs + I, size_t(N) * 4);
           I += size_t(N);
         }
         X += N;
@@ -153,7 +158,7 @@ void TKeptDeviceDraw::Decode(const TRuns& Parts, uint8_t* Bits, int32_t Width, i
 size_t TKeptDeviceDraw::Words(const TRuns& Parts) {
   size_t N = 0;
   for (const TRunPart& Part : Parts)
-    N += Part.Runs.capacity();
+    N += Part.Size;
   return N;
 }
 

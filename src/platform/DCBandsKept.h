@@ -5,6 +5,7 @@
 // drawing whose two images would take more than CapBytes is not kept.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,7 +48,8 @@ private:
   // on a thread of its own.
   struct TRunPart {
     int32_t Top = 0, Bottom = 0;
-    std::vector<uint32_t> Runs;
+    std::unique_ptr<uint32_t[]> Runs;
+    size_t Size = 0; // words
   };
   using TRuns = std::vector<TRunPart>;
   static bool Encode(const TPixelView& V, size_t Cap, TRuns& Out);
