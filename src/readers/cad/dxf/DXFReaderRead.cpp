@@ -61,7 +61,7 @@ void TdxfReader::StartTokens(bool AAhead) {
   FConverter->SetLoading(true, FPos);
   // Sources below a few steps make too few objects to gain from it.
   constexpr size_t Step = size_t(8) << 20;
-  FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
+  FHeapReserve.StartAhead(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
   FAhead.reset();
   const unsigned Cores = FConverter->LoadThreadCount();
   // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
