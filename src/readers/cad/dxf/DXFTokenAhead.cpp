@@ -89,7 +89,6 @@ void TdxfTokenAhead::TShared::ReleasePending(std::unique_lock<std::mutex>& L) {
 
 void TdxfTokenAhead::TShared::Work() {
   std::unique_lock L(Lock);
-  ++Running;
   for (;;) {
     while (Claim < Count() && States[Claim] == chSkipped)
       ++Claim;
@@ -140,11 +139,19 @@ TdxfTokenAhead::TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, uns
   // Made here, so that no helper's heap holds them; pages are touched only as tokens fill them.
   for (std::vector<TToken>& B : S.Buffers)
     B.reserve(S.MaxTokens);
-  try {
-    for (unsigned I = 0; I < AHelpers; ++I)
+  // Counted before they start, so that a release handed over at once finds them.
+  for (unsigned I = 0; I < AHelpers; ++I) {
+    std::unique_lock L(S.Lock);
+    ++S.Running;
+    L.unlock();
+    try {
       S.Threads.emplace_back([&S] { S.Work(); });
-  } catch (const std::system_error&) {
-    // Fewer helpers; with none the reader reads every group itself.
+    } catch (const std::system_error&) {
+      // Fewer helpers; with none the reader reads every group itself.
+      L.lock();
+      --S.Running;
+      break;
+    }
   }
   if (S.Threads.empty()) FShared.reset();
 }
