@@ -220,7 +220,8 @@ TEST(DXFTokenAhead, PagesHandedToTheHelpersAreReturned) {
       Ahead.ReleaseLater(S, To / 2, To);
     }
     // Only whole pages go: the first page boundary of the block on, up to the last before To.
-    const size_t First = (Page - uintptr_t(B) % Page) % Page, Last = To - (uintptr_t(B) + To) % Page;
+    const size_t First = (Page - uintptr_t(B) % Page) % Page,
+                 Last = To - (uintptr_t(B) + To) % Page;
     EXPECT_EQ(size_t(std::count(B + First, B + Last, 0)), Last - First) << Helpers;
     EXPECT_TRUE(std::equal(B + To, B + Size, Text.begin() + To)) << Helpers;
   }
