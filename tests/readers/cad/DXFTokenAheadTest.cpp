@@ -15,7 +15,10 @@
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
+#include "platform/Streams.h"
 #include "readers/cad/dxf/DXFTokenAhead.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +198,31 @@ TEST(DXFTokenAhead, EveryCorpusFileGivesTheSameGroups) {
     Groups += Want.Groups.size();
   }
   EXPECT_GT(Taken, Groups / 2);
+}
+
+// Pages handed to the helpers to return are returned by the time the helpers go, whether a helper
+// got to them or not; the bytes ahead of the range stay.
+TEST(DXFTokenAhead, PagesHandedToTheHelpersAreReturned) {
+  const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
+  for (unsigned Helpers : {1u, 3u}) {
+    // Many more chunks than the helpers may tokenize ahead of a reader that takes none: they
+    // stay, waiting for it.
+    const std::string Text = AheadRepeat("  0\nLINE\n", int(64 * Page / 10)) + "\r\n";
+    std::vector<uint8_t> Bytes(Text.begin(), Text.end());
+    Bytes.resize(Bytes.size() + 2, 0);
+    TMemoryStream S(std::move(Bytes));
+    const uint8_t* B = S.GetMemory();
+    const size_t Size = size_t(S.GetSize()) - 4, To = 40 * Page;
+    {
+      TdxfTokenAhead Ahead(B, B + Size, Helpers, Page);
+      ASSERT_TRUE(Ahead.ReleaseLater(S, 0, To / 2));
+      // A range that follows the one still pending joins it.
+      Ahead.ReleaseLater(S, To / 2, To);
+    }
+    // Only whole pages go: the first page boundary of the block on, up to the last before To.
+    const size_t First = (Page - uintptr_t(B) % Page) % Page,
+                 Last = To - (uintptr_t(B) + To) % Page;
+    EXPECT_EQ(size_t(std::count(B + First, B + Last, 0)), Last - First) << Helpers;
+    EXPECT_TRUE(std::equal(B + To, B + Size, Text.begin() + To)) << Helpers;
+  }
 }

@@ -496,7 +496,7 @@ void TdxfReader::ReleaseBehind() {
   TCustomMemoryStream* S = FConverter->GetSource();
   if (!S) return;
   const size_t To = size_t(FPrev - S->GetMemory());
-  S->ReleasePages(FReleasedTo, To);
+  if (!FAhead || !FAhead->ReleaseLater(*S, FReleasedTo, To)) S->ReleasePages(FReleasedTo, To);
   FReleasedTo = To;
 }
 

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Streams.h"
+
 namespace {
 
 enum TChunkState : uint8_t { chFree, chWorking, chReady, chSkipped };
@@ -45,6 +47,10 @@ struct TdxfTokenAhead::TShared {
   size_t Released = 0; // the chunks before it are done with by the reader
   bool Active = false; // the reader takes from chunk Released
   bool Stop = false;
+  unsigned Running = 0; // helpers that still take work
+  // Source pages to return, behind the reader.
+  TCustomMemoryStream* ReleaseIn = nullptr;
+  size_t ReleaseFrom = 0, ReleaseTo = 0;
   std::mutex Lock;
   std::condition_variable HelpersWake, ReaderWake;
   // Last, so that the threads are joined before the rest goes.
@@ -52,6 +58,8 @@ struct TdxfTokenAhead::TShared {
 
   size_t Count() const { return Starts.size() - 1; }
   void Tokenize(size_t J);
+  // Under Lock: returns the pending pages, without the lock while it does.
+  void ReleasePending(std::unique_lock<std::mutex>& L);
   void Work();
 };
 
@@ -70,12 +78,25 @@ void TdxfTokenAhead::TShared::Tokenize(size_t J) {
   }
 }
 
+void TdxfTokenAhead::TShared::ReleasePending(std::unique_lock<std::mutex>& L) {
+  TCustomMemoryStream* S = ReleaseIn;
+  const size_t From = ReleaseFrom, To = ReleaseTo;
+  ReleaseIn = nullptr;
+  L.unlock();
+  S->ReleasePages(From, To);
+  L.lock();
+}
+
 void TdxfTokenAhead::TShared::Work() {
   std::unique_lock L(Lock);
   for (;;) {
     while (Claim < Count() && States[Claim] == chSkipped)
       ++Claim;
-    if (Stop || Claim >= Count()) return;
+    if (!Stop && ReleaseIn) {
+      ReleasePending(L);
+      continue;
+    }
+    if (Stop || Claim >= Count()) break;
     if (Claim >= Released + Buffers.size()) {
       HelpersWake.wait(L);
       continue;
@@ -92,6 +113,7 @@ void TdxfTokenAhead::TShared::Work() {
     States[J] = chReady;
     ReaderWake.notify_one();
   }
+  --Running;
 }
 
 TdxfTokenAhead::TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, unsigned AHelpers,
@@ -117,11 +139,19 @@ TdxfTokenAhead::TdxfTokenAhead(const uint8_t* ABegin, const uint8_t* ALimit, uns
   // Made here, so that no helper's heap holds them; pages are touched only as tokens fill them.
   for (std::vector<TToken>& B : S.Buffers)
     B.reserve(S.MaxTokens);
-  try {
-    for (unsigned I = 0; I < AHelpers; ++I)
+  // Counted before they start, so that a release handed over at once finds them.
+  for (unsigned I = 0; I < AHelpers; ++I) {
+    std::unique_lock L(S.Lock);
+    ++S.Running;
+    L.unlock();
+    try {
       S.Threads.emplace_back([&S] { S.Work(); });
-  } catch (const std::system_error&) {
-    // Fewer helpers; with none the reader reads every group itself.
+    } catch (const std::system_error&) {
+      // Fewer helpers; with none the reader reads every group itself.
+      L.lock();
+      --S.Running;
+      break;
+    }
   }
   if (S.Threads.empty()) FShared.reset();
 }
@@ -134,6 +164,23 @@ TdxfTokenAhead::~TdxfTokenAhead() {
   }
   FShared->HelpersWake.notify_all();
   FShared->Threads.clear();
+  std::unique_lock L(FShared->Lock);
+  if (FShared->ReleaseIn) FShared->ReleasePending(L);
+}
+
+bool TdxfTokenAhead::ReleaseLater(TCustomMemoryStream& ASource, size_t AFrom, size_t ATo) {
+  if (!FShared) return false;
+  TShared& S = *FShared;
+  {
+    std::lock_guard L(S.Lock);
+    if (S.Running == 0 || (S.ReleaseIn && S.ReleaseIn != &ASource)) return false;
+    // Ranges follow each other: a pending one grows.
+    if (!S.ReleaseIn) S.ReleaseFrom = AFrom;
+    S.ReleaseIn = &ASource;
+    S.ReleaseTo = ATo;
+  }
+  S.HelpersWake.notify_one();
+  return true;
 }
 
 bool TdxfTokenAhead::TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup) {

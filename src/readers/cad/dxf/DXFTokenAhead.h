@@ -4,8 +4,11 @@
 // from its start, and the reader takes a chunk's groups only when its own read arrives exactly at
 // that start, so that the groups it gets are those it would have read itself. Anything else (a
 // cut that fell inside a group, the groups at the end of the data) the reader reads itself.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+class TCustomMemoryStream;
 
 // A group's number, parsed by its code's kind.
 union TdxfNumber {
@@ -51,6 +54,11 @@ public:
     AGroup.Number = T.Number;
     return true;
   }
+
+  // Hands the return of the source's pages [AFrom, ATo) to the helpers, so that the reader does
+  // not wait for it (all of it is behind the reader); False when no helper is left to take it.
+  // What a helper has not returned yet is returned when this object goes.
+  bool ReleaseLater(TCustomMemoryStream& ASource, size_t AFrom, size_t ATo);
 
 private:
   struct TToken {
