@@ -10,6 +10,7 @@
 #include "model/entities/Leader.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/kvEntitySupportEntities.h"
@@ -302,7 +303,8 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   if (!P) return;
   auto* Poly = EntityCast<TkvDXFPolyline>(AEntity);
   FWidthOutlineOf = nullptr;
-  const TFPointList& Points = P->GetPolyPoints();
+  TkvScratchPoints Scratch;
+  const TFPointList& Points = P->PolyPointsIn(Scratch.List());
   if (Poly && Poly->GetIsPolygonMesh()) {
     return OutMeshGrid(AEntity, Points, Poly->GetMeshM(), Poly->GetMeshN(),
                        Poly->GetIsMeshNClosed() || P->IsPolyZThickness(), Poly->GetIsMeshMClosed());
