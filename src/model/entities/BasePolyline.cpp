@@ -129,6 +129,12 @@ void TkvCADBasePolyline::MakeGeometry() {
   FBox = BadFRect;
   FFlags &= ~cFlagDashPairs;
   FPointsDropped = false;
+  if (BoxWithoutPoints(FBox)) {
+    FPolyPoints.reset();
+    PointsLetGo();
+    FPointsDropped = true;
+    return;
+  }
   GeneratePoints();
   ApplyElevation();
   CalcPolyBox();

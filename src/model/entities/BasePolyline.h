@@ -86,6 +86,10 @@ protected:
   // Makes into AOut the very points that making them again would keep, changing nothing; false
   // where the class cannot.
   virtual bool MakeDroppedPoints(TFPointList& AOut) const { return false; }
+  // For points the load would make and let go at once: widens ABox by them, and leaves the
+  // rest as making them would, without keeping them even for a moment; false where the class
+  // cannot tell (nothing changed).
+  virtual bool BoxWithoutPoints(TFRect& ABox) { return false; }
   // What is made with the points and let go with them.
   virtual void PointsLetGo() {}
   void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }

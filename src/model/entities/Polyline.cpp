@@ -514,7 +514,7 @@ int32_t TkvDXFPolyline::CountPointsToMake() const {
   return N >= 0 && N <= INT32_MAX ? int32_t(N) : -1;
 }
 
-template <class F> void TkvDXFPolyline::WritePoints(TFPoint* AOut, F&& AVertex) const {
+template <class F> TFPoint* TkvDXFPolyline::WritePoints(TFPoint* AOut, F&& AVertex) const {
   const int32_t Count = VertexCount();
   const int32_t N = PartsInCircle();
   const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
@@ -542,6 +542,7 @@ template <class F> void TkvDXFPolyline::WritePoints(TFPoint* AOut, F&& AVertex) 
       break;
     }
   }
+  return AOut;
 }
 
 bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
@@ -551,11 +552,37 @@ bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
   if ((T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) || GetZThick() != 0 ||
       GetElevation() != 0 || (FConverter && kvDoc::GetImportMode(FConverter) == imImport))
     return false;
-  const int64_t Total = CountBuiltPoints();
-  if (Total < 0 || Total > INT32_MAX) return false;
+  const int32_t Count = VertexCount();
+  if (int64_t(MeshM()) * MeshN() == Count) return false;
+  // No vertex gives more than an arc's points: a small polyline is written into that room
+  // without counting its points first.
+  const int64_t Most = Count * std::max<int64_t>(int64_t(PartsInCircle()) + 1, 2);
+  const int64_t Total = Most <= 4096 ? Most : CountBuiltPoints();
+  if (Total > INT32_MAX) return false;
   AOut.Clear();
   AOut.SetCount(int32_t(Total));
-  WritePoints(AOut.List(), [](TStep, int32_t, const TkvBulgeArc*) {});
+  // Face records belong to the entity: a polyline with them makes its points in place.
+  bool Faces = false;
+  const TFPoint* End = WritePoints(AOut.List(), [&Faces](TStep AStep, int32_t, const TkvBulgeArc*) {
+    Faces = Faces || AStep == sFace;
+  });
+  AOut.SetCount(int32_t(End - AOut.List()));
+  return !Faces;
+}
+
+bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
+  // A width outline widens the box.
+  if (HasWidth(true) || (GetFlags() & (cFlagMesh | cFlagPolyface)) != 0) return false;
+  TkvScratchPoints Scratch;
+  if (!MakeDroppedPoints(Scratch.List())) return false;
+  // As GeneratePoints leaves them.
+  if (FRare) {
+    FRare->PolyFaceVertexIndexes.reset();
+    FRare->PolyLineEntities.clear();
+  }
+  FArrows.reset();
+  for (const TFPoint& P : Scratch.List())
+    ExpandFRect(ABox, P);
   return true;
 }
 
