@@ -40,6 +40,16 @@ TkvDXFVertex* AddVertex(TkvDXFPolyline& P, TFPoint Pt, double Bulge = 0, double 
   return V;
 }
 
+// Two bulge arcs, one each way, under a slanted extrusion.
+TkvEntityPtr<TkvDXFLWPolyline> ExtrudedBulges() {
+  auto P = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*P, {0, 0, 0}, 0.7);
+  AddVertex(*P, {3, 1, 0}, -0.3);
+  AddVertex(*P, {5, -1, 0});
+  P->SetExtrusion({0.0207, 0.324, 0.9458});
+  return P;
+}
+
 } // namespace
 
 TEST(Entities, PointDisplayModes) {
@@ -225,11 +235,7 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   Arc->SetStartAngle(30);
   Arc->SetEndAngle(200);
   Arc->SetExtrusion({0.0207, 0.324, 0.9458});
-  auto Bulged = MakeEntity<TkvDXFLWPolyline>();
-  AddVertex(*Bulged, {0, 0, 0}, 0.7);
-  AddVertex(*Bulged, {3, 1, 0}, -0.3);
-  AddVertex(*Bulged, {5, -1, 0});
-  Bulged->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Bulged = ExtrudedBulges();
   auto Spatial = MakeEntity<TkvDXFPolyline>();
   Spatial->SetPolyline3D(true);
   AddVertex(*Spatial, {0, 0, 1});
@@ -288,11 +294,7 @@ TEST(Entities, LetGoPointsReadWithoutKeepingThem) {
   // A closing arc, a repeated vertex, a half turn, a huge bulge and a NaN one.
   Closed->SetPackedVertices(Points, std::vector<double>{0.7, 1, 1e300, NAN, -0.3}, {}, {});
   Closed->SetClosed(true);
-  auto Bulged = MakeEntity<TkvDXFLWPolyline>();
-  AddVertex(*Bulged, {0, 0, 0}, 0.7);
-  AddVertex(*Bulged, {3, 1, 0}, -0.3);
-  AddVertex(*Bulged, {5, -1, 0});
-  Bulged->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Bulged = ExtrudedBulges();
   auto Spatial = MakeEntity<TkvDXFPolyline>();
   Spatial->SetPolyline3D(true);
   AddVertex(*Spatial, {0, 0, 1});
