@@ -158,27 +158,42 @@ bool QuarterTurnSinCos(double AngleRad, double Eps, double& Sin, double& Cos);
 // far inside the margin), so that only angles near a quarter turn pay for the exact test.
 inline bool MayBeQuarterTurn(double AngleRad, double Eps) {
   const double Q = AngleRad * (2 / std::numbers::pi);
-  const double Off = std::fabs(Q - std::nearbyint(Q));
-  return !(std::fabs(Q) < 1e12) || Off < 2 * Eps + 1e-15 * (1 + std::fabs(Q));
+  if (!(std::fabs(Q) < 1e12)) return true;
+  // Q to the nearest whole number as std::nearbyint gives it (below 2^51 the sum has no
+  // fraction bits left), without its library call and rounding-mode switch on every point.
+  constexpr double Shift = 0x1.8p52;
+  const double Off = std::fabs(Q - ((Q + Shift) - Shift));
+  return Off < 2 * Eps + 1e-15 * (1 + std::fabs(Q));
 }
 
 // The sines and cosines SinCosQuarterExact gives the angles Start + I * Step, I = 0, 1, 2 ...,
 // made by turning the last pair by the step: two sines and cosines for a whole run instead of
 // one per angle. Quarter turns come out exact as there; every other step adds an error of a
 // few units in the last place, far below anything a drawing or a box can show.
+// The members are set through locals only: their addresses never escape, so a run kept on the
+// stack stays in registers.
 class TSinCosSteps {
 public:
   TSinCosSteps(double AStart, double AStep) : FStart(AStart), FStep(AStep) {
-    SinCosQuarterExact(AStart, Eps, FSin, FCos);
-    SinCosQuarterExact(AStep, Eps, FSinD, FCosD);
+    double S, C;
+    SinCosQuarterExact(AStart, Eps, S, C);
+    FSin = S;
+    FCos = C;
+    SinCosQuarterExact(AStep, Eps, S, C);
+    FSinD = S;
+    FCosD = C;
   }
   double Sin() const { return FSin; }
   double Cos() const { return FCos; }
   void Next() {
     ++FIndex;
     const double A = FStart + FIndex * FStep;
-    if (std::isfinite(A) && MayBeQuarterTurn(A, Eps) && QuarterTurnSinCos(A, Eps, FSin, FCos))
+    double QS, QC;
+    if (std::isfinite(A) && MayBeQuarterTurn(A, Eps) && QuarterTurnSinCos(A, Eps, QS, QC)) {
+      FSin = QS;
+      FCos = QC;
       return;
+    }
     const double S = FSin * FCosD + FCos * FSinD;
     FCos = FCos * FCosD - FSin * FSinD;
     FSin = S;

@@ -10,6 +10,7 @@
 #include "model/entities/Leader.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "model/kvEntitySupportEntities.h"
@@ -302,16 +303,27 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   if (!P) return;
   auto* Poly = EntityCast<TkvDXFPolyline>(AEntity);
   FWidthOutlineOf = nullptr;
-  const TFPointList& Points = P->GetPolyPoints();
+  // The device points of a width outline, written in place: outlines run to many points.
+  auto SetDevicePoints = [this](const TFPointList& AList) {
+    FIntPoints.SetCount(2 * AList.GetCount());
+    int32_t* D = FIntPoints.List();
+    for (const TFPoint& Q : AList) {
+      const TPoint T = GetPoint(Q);
+      *D++ = T.X;
+      *D++ = T.Y;
+    }
+  };
+  TkvScratchPoints Scratch;
+  // The width outline is made from the entity's own points: they are made there once.
+  const TFPointList& Points =
+      Poly && Poly->HasWidth(true) ? P->GetPolyPoints() : P->PolyPointsIn(Scratch.List());
   if (Poly && Poly->GetIsPolygonMesh()) {
     return OutMeshGrid(AEntity, Points, Poly->GetMeshM(), Poly->GetMeshN(),
                        Poly->GetIsMeshNClosed() || P->IsPolyZThickness(), Poly->GetIsMeshMClosed());
   }
   if (P->IsPolyZThickness()) {
     if (Poly && Poly->GetArrows() && Poly->GetArrows()->GetCount() > 3) {
-      FIntPoints.Clear();
-      for (const TFPoint& Q : *Poly->GetArrows())
-        AddPoint(FIntPoints, GetPoint(Q));
+      SetDevicePoints(*Poly->GetArrows());
       SetOutputColor(FDraw.Color, ctBrush);
       return OutFaces(AEntity, FIntPoints, false);
     }
@@ -376,9 +388,7 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   }
   const TFPointList* Outline = Poly ? PolylineOutline(Poly) : nullptr;
   if (Outline && Outline->GetCount() > 3) {
-    FIntPoints.Clear();
-    for (const TFPoint& Q : *Outline)
-      AddPoint(FIntPoints, GetPoint(Q));
+    SetDevicePoints(*Outline);
     SetOutputColor(FDraw.Color, ctBrush);
     OutFaces(AEntity, FIntPoints, false);
   }

@@ -47,10 +47,12 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
                                     bool AClosed) {
   const int32_t N = APoints.GetCount();
   if (N < 2) return;
+  // Read in place: the list's checked item access copies every point.
+  const TFPoint* Pts = APoints.List();
   FIntPoints.Clear();
   FDotsPoints.Clear();
   if (N == 2) {
-    const TPoint P0 = GetPoint(APoints[0]), P1 = GetPoint(APoints[1]);
+    const TPoint P0 = GetPoint(Pts[0]), P1 = GetPoint(Pts[1]);
     if (P0 == P1) return OutPixel(AEntity, P1, FDraw.Color);
     AddPoint(FIntPoints, P0);
     AddPoint(FIntPoints, P1);
@@ -58,18 +60,18 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
   } else {
     double TX, TY;
     PixelsToUnits(TX, TY, true, 0.5);
-    TFPoint K = APoints[0];
+    TFPoint K = Pts[0];
     AddPoint(FIntPoints, GetPoint(K));
     bool Skipped = false;
     for (int32_t I = 1; I < N; ++I) {
-      const TFPoint& Q = APoints[I];
+      const TFPoint& Q = Pts[I];
       if (!IsFar(Q, K, TX, TY)) {
         Skipped = true;
         continue;
       }
       if (Skipped) {
         // The corner before a far point survives thinning.
-        const TPoint Before = GetPoint(APoints[I - 1]);
+        const TPoint Before = GetPoint(Pts[I - 1]);
         if (Before != LastPoint(FIntPoints)) AddPoint(FIntPoints, Before);
         Skipped = false;
       }
@@ -77,7 +79,7 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
       K = Q;
     }
     if (AClosed) {
-      AddPoint(FIntPoints, GetPoint(APoints[0]));
+      AddPoint(FIntPoints, GetPoint(Pts[0]));
     } else if (CanAddOnePixel()) {
       const TPoint L = LastPoint(FIntPoints);
       AddPoint(FIntPoints, {L.X, L.Y + 1});

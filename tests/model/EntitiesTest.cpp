@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvGeometry.h"
@@ -37,6 +38,16 @@ TkvDXFVertex* AddVertex(TkvDXFPolyline& P, TFPoint Pt, double Bulge = 0, double 
   V->SetEndWidth(W1);
   EXPECT_TRUE(P.InsertEntity(P.VertexCount(), TkvEntityPtr<>(V)));
   return V;
+}
+
+// Two bulge arcs, one each way, under a slanted extrusion.
+TkvEntityPtr<TkvDXFLWPolyline> ExtrudedBulges() {
+  auto P = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*P, {0, 0, 0}, 0.7);
+  AddVertex(*P, {3, 1, 0}, -0.3);
+  AddVertex(*P, {5, -1, 0});
+  P->SetExtrusion({0.0207, 0.324, 0.9458});
+  return P;
 }
 
 } // namespace
@@ -224,11 +235,7 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   Arc->SetStartAngle(30);
   Arc->SetEndAngle(200);
   Arc->SetExtrusion({0.0207, 0.324, 0.9458});
-  auto Bulged = MakeEntity<TkvDXFLWPolyline>();
-  AddVertex(*Bulged, {0, 0, 0}, 0.7);
-  AddVertex(*Bulged, {3, 1, 0}, -0.3);
-  AddVertex(*Bulged, {5, -1, 0});
-  Bulged->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Bulged = ExtrudedBulges();
   auto Spatial = MakeEntity<TkvDXFPolyline>();
   Spatial->SetPolyline3D(true);
   AddVertex(*Spatial, {0, 0, 1});
@@ -273,6 +280,47 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
                           sizeof(TFPoint) * size_t(First.GetCount())),
               0)
         << EntityClassName(E);
+  }
+}
+
+// A draw reads let-go points from a list of its own: the very points making them again in the
+// entity gives, while the entity keeps none. A value changed after the drop that the points
+// depend on (an elevation) is not read past: the entity makes them as before.
+TEST(Entities, LetGoPointsReadWithoutKeepingThem) {
+  TDoc D;
+  D.C->SetNumberOfPartsInCircle(24);
+  auto Closed = MakeEntity<TkvDXFLWPolyline>();
+  const std::vector<TFPoint> Points{{0, 0, 0}, {3, 1, 0}, {3, 1, 0}, {5, -1, 0}, {1e6, 2, 0}};
+  // A closing arc, a repeated vertex, a half turn, a huge bulge and a NaN one.
+  Closed->SetPackedVertices(Points, std::vector<double>{0.7, 1, 1e300, NAN, -0.3}, {}, {});
+  Closed->SetClosed(true);
+  auto Bulged = ExtrudedBulges();
+  auto Spatial = MakeEntity<TkvDXFPolyline>();
+  Spatial->SetPolyline3D(true);
+  AddVertex(*Spatial, {0, 0, 1});
+  AddVertex(*Spatial, {3, 1, 2}, 0.5);
+  AddVertex(*Spatial, {4, 1, 2});
+  auto Raised = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*Raised, {0, 0, 0}, 0.5);
+  AddVertex(*Raised, {3, 1, 0});
+  const struct {
+    TkvDXFPolyline* E;
+    double LaterElevation;
+  } Cases[] = {{Closed.get(), 0}, {Bulged.get(), 0}, {Spatial.get(), 0}, {Raised.get(), 2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    C.E->BindAndLoad(D.C);
+    ASSERT_TRUE(C.E->PointsDropped());
+    if (C.LaterElevation != 0) C.E->SetElevation(C.LaterElevation);
+    TFPointList Scratch;
+    Scratch.Add({7, 7, 7});
+    TFPointList Read;
+    Read.Assign(C.E->PolyPointsIn(Scratch));
+    EXPECT_EQ(C.E->PointsDropped(), C.LaterElevation == 0);
+    const TFPointList& Made = C.E->GetPolyPoints();
+    ASSERT_GT(Made.GetCount(), 1);
+    ASSERT_EQ(Read.GetCount(), Made.GetCount());
+    EXPECT_EQ(std::memcmp(Read.List(), Made.List(), sizeof(TFPoint) * size_t(Made.GetCount())), 0);
   }
 }
 

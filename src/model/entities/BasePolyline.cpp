@@ -5,6 +5,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/kvLines.h"
 #include "platform/SettingScope.h"
 
@@ -70,7 +71,8 @@ bool TkvCADBasePolyline::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) 
     int32_t Count = CountPointsToMake();
     if (Count < 0) Count = PointCount();
     if (Count >= 9) return TkvDXFPenLine::GetBoxPoints(AProc, AFull);
-    for (const TFPoint& P : GetPolyPoints())
+    TkvScratchPoints Scratch;
+    for (const TFPoint& P : PolyPointsIn(Scratch.List()))
       AProc(P);
     return true;
   }
@@ -127,6 +129,12 @@ void TkvCADBasePolyline::MakeGeometry() {
   FBox = BadFRect;
   FFlags &= ~cFlagDashPairs;
   FPointsDropped = false;
+  if (BoxWithoutPoints(FBox)) {
+    FPolyPoints.reset();
+    PointsLetGo();
+    FPointsDropped = true;
+    return;
+  }
   GeneratePoints();
   ApplyElevation();
   CalcPolyBox();

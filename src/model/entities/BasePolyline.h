@@ -48,6 +48,12 @@ public:
   // where it cannot.
   virtual int32_t CountPointsToMake() const { return FPointsDropped ? -1 : PointCount(); }
   TFPoint GetPolyPoint(int32_t Index) const { return GetPolyPoints().List()[Index]; }
+  // The points GetPolyPoints gives, for reading only: points that were let go are made in
+  // AScratch where the class can make them without changing the entity, so that a draw neither
+  // keeps them nor allocates for them.
+  const TFPointList& PolyPointsIn(TFPointList& AScratch) const {
+    return FPointsDropped && MakeDroppedPoints(AScratch) ? AScratch : GetPolyPoints();
+  }
   bool PointsDropped() const { return FPointsDropped; }
   // Frees the points when the class can make them again from its data alone; the box stays.
   void DropPoints();
@@ -77,6 +83,13 @@ protected:
   // Whether GeneratePoints and ApplyElevation make the same points again at any later time
   // (no thickness: its dashes depend on the pattern's scale at the load).
   virtual bool CanDropPoints() const { return false; }
+  // Makes into AOut the very points that making them again would keep, changing nothing; false
+  // where the class cannot.
+  virtual bool MakeDroppedPoints(TFPointList& AOut) const { return false; }
+  // For points the load would make and let go at once: widens ABox by them, and leaves the
+  // rest as making them would, without keeping them even for a moment; false where the class
+  // cannot tell (nothing changed).
+  virtual bool BoxWithoutPoints(TFRect& ABox) { return false; }
   // What is made with the points and let go with them.
   virtual void PointsLetGo() {}
   void SetFlagBit(int32_t ABit, bool Value) { FFlags = Value ? (FFlags | ABit) : (FFlags & ~ABit); }

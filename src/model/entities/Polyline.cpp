@@ -514,6 +514,78 @@ int32_t TkvDXFPolyline::CountPointsToMake() const {
   return N >= 0 && N <= INT32_MAX ? int32_t(N) : -1;
 }
 
+template <class F> TFPoint* TkvDXFPolyline::WritePoints(TFPoint* AOut, F&& AVertex) const {
+  const int32_t Count = VertexCount();
+  const int32_t N = PartsInCircle();
+  const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
+  // Lightweight polylines and polylines without elevation keep their points unless extruded.
+  const bool Plain = !HasExtrusion() && (GetEntType() == ceLWPolyline || GetElevation() == 0);
+  auto Put = [&](const TFPoint& P) { *AOut++ = Plain ? P : AdjustPoint(P); };
+  for (int32_t I = 0; I < Count; ++I) {
+    const TStep Step = StepOf(*this, I, Count, ClosedLoop);
+    switch (Step) {
+    case sPoint:
+    case sLine:
+      Put(VertexPoint(I));
+      AVertex(Step, I, nullptr);
+      break;
+    case sArc: {
+      const TFPoint& P = VertexPoint(I);
+      const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
+      const TkvBulgeArc A = BulgeArcOf(P, Q, VertexBulge(I), N);
+      EmitBulgeArc(A, P, Q, N, Put);
+      AVertex(Step, I, &A);
+      break;
+    }
+    default:
+      AVertex(Step, I, nullptr);
+      break;
+    }
+  }
+  return AOut;
+}
+
+bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
+  // Only where the points are what the vertices alone give: no elevation, thickness or dashes
+  // are added to them, and making them creates nothing.
+  const std::type_info& T = typeid(*this);
+  if ((T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) || GetZThick() != 0 ||
+      GetElevation() != 0 || (FConverter && kvDoc::GetImportMode(FConverter) == imImport))
+    return false;
+  const int32_t Count = VertexCount();
+  if (int64_t(MeshM()) * MeshN() == Count) return false;
+  // No vertex gives more than an arc's points: a small polyline is written into that room
+  // without counting its points first.
+  const int64_t Most = Count * std::max<int64_t>(int64_t(PartsInCircle()) + 1, 2);
+  const int64_t Total = Most <= 4096 ? Most : CountBuiltPoints();
+  if (Total > INT32_MAX) return false;
+  AOut.Clear();
+  AOut.SetCount(int32_t(Total));
+  // Face records belong to the entity: a polyline with them makes its points in place.
+  bool Faces = false;
+  const TFPoint* End = WritePoints(AOut.List(), [&Faces](TStep AStep, int32_t, const TkvBulgeArc*) {
+    Faces = Faces || AStep == sFace;
+  });
+  AOut.SetCount(int32_t(End - AOut.List()));
+  return !Faces;
+}
+
+bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
+  // A width outline widens the box.
+  if (HasWidth(true) || (GetFlags() & (cFlagMesh | cFlagPolyface)) != 0) return false;
+  TkvScratchPoints Scratch;
+  if (!MakeDroppedPoints(Scratch.List())) return false;
+  // As GeneratePoints leaves them.
+  if (FRare) {
+    FRare->PolyFaceVertexIndexes.reset();
+    FRare->PolyLineEntities.clear();
+  }
+  FArrows.reset();
+  for (const TFPoint& P : Scratch.List())
+    ExpandFRect(ABox, P);
+  return true;
+}
+
 void TkvDXFPolyline::BuildPoints() {
   if (!FPointsCounts) FPointsCounts = std::make_unique<TkvIntegerList>();
   TkvIntegerList& Counts = *FPointsCounts;
@@ -536,67 +608,50 @@ void TkvDXFPolyline::BuildPoints() {
   }
   const int32_t N = PartsInCircle();
   const bool Import = FConverter && kvDoc::GetImportMode(FConverter) == imImport;
-  const bool ClosedLoop = GetClosed() || GetIsMeshNClosed();
   // The points are counted first and written in place.
-  auto ArcPoints = [N](double B) { return B == 0 || !std::isfinite(B) ? 2 : N + 1; };
   const int64_t Total = CountBuiltPoints();
   if (Total > INT32_MAX) throw EListError("Too many polyline points");
   TFPointList& Points = PolyPoints();
   Points.Clear();
   Points.SetCapacity(int32_t(Total));
   Points.SetCount(int32_t(Total));
-  TFPoint* Out = Points.List();
-  // Lightweight polylines and polylines without elevation keep their points unless extruded.
-  const bool Plain = !HasExtrusion() && (GetEntType() == ceLWPolyline || GetElevation() == 0);
-  auto Put = [&](const TFPoint& P) { *Out++ = Plain ? P : AdjustPoint(P); };
   Counts.SetCapacity(Count + 1);
-  for (int32_t I = 0; I < Count; ++I) {
-    switch (StepOf(*this, I, Count, ClosedLoop)) {
+  WritePoints(Points.List(), [&](TStep AStep, int32_t I, const TkvBulgeArc* AArc) {
+    switch (AStep) {
     case sFrame:
       Counts.Add(-1);
       break;
-    case sFace: {
-      const TkvDXFVertex* V = GetVertex(I);
-      AddFaceRecord(*V);
+    case sFace:
+      AddFaceRecord(*GetVertex(I));
       Counts.Add(4);
       break;
-    }
     case sPoint:
-      Put(VertexPoint(I));
       Counts.Add(1);
       break;
-    case sLine: {
-      const TFPoint& P = VertexPoint(I);
+    case sLine:
+      Counts.Add(1);
       if (Import) {
+        const TFPoint& P = VertexPoint(I);
         const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
         auto E = NewImportEntity<TkvDXFLine>();
         E->SetPoint(HasExtrusion() ? DoExtrusion(P) : P);
         E->SetPoint1(HasExtrusion() ? DoExtrusion(Q) : Q);
         FinishImportEntity(E);
       }
-      Put(P);
-      Counts.Add(1);
       break;
-    }
-    case sArc: {
-      const TFPoint& P = VertexPoint(I);
-      const TFPoint& Q = VertexPoint(I == Count - 1 ? 0 : I + 1);
-      const double B = VertexBulge(I);
-      const TkvBulgeArc A = BulgeArcOf(P, Q, B, N);
-      EmitBulgeArc(A, P, Q, N, Put);
-      Counts.Add(ArcPoints(B));
+    case sArc:
+      Counts.Add(AArc->Straight ? 2 : N + 1);
       if (Import) {
         auto E = NewImportEntity<TkvDXFArc>();
-        E->SetPoint(A.Arc.Center);
-        E->SetRadius(A.Arc.Radius);
-        E->SetStartAngle(A.Arc.AngleS);
-        E->SetEndAngle(A.Arc.AngleE);
+        E->SetPoint(AArc->Arc.Center);
+        E->SetRadius(AArc->Arc.Radius);
+        E->SetStartAngle(AArc->Arc.AngleS);
+        E->SetEndAngle(AArc->Arc.AngleE);
         FinishImportEntity(E);
       }
       break;
     }
-    }
-  }
+  });
 }
 
 void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {

@@ -105,6 +105,8 @@ public:
 protected:
   bool CanPrepareGeometry(const TkvDXFConverter* AConverter) const override;
   bool CanDropPoints() const override;
+  bool MakeDroppedPoints(TFPointList& AOut) const override;
+  bool BoxWithoutPoints(TFRect& ABox) override;
   void PointsLetGo() override { FPointsCounts.reset(); }
   // Not when the document keeps arcs as entities or entities made before are still held.
   bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
@@ -122,6 +124,10 @@ private:
   // The points BuildPoints makes, or -1 for a mesh's.
   int64_t CountBuiltPoints() const;
   void BuildPoints();
+  // The points of the vertices into AOut, which has room for CountBuiltPoints of them, up to
+  // the end returned; AVertex hears what each vertex gave (its step, its index, its bulge arc
+  // or nullptr).
+  template <class F> TFPoint* WritePoints(TFPoint* AOut, F&& AVertex) const;
   TFPoint AdjustPoint(const TFPoint& P) const;
   // The arc and line entities of import mode carry the polyline's properties.
   template <class T> T* NewImportEntity();
