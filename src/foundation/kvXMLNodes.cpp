@@ -137,6 +137,11 @@ std::string TkvNodeSample::GetValueMarkup() const {
 }
 
 void TkvNodeSample::SetName(std::string_view AValue) {
+  // Outside a list no index keys the node by its old name (the parser names every node so).
+  if (!FOwner) {
+    StoreName(AValue);
+    return;
+  }
   std::string Old = GetName();
   std::string New(AValue); // AValue may view the old name
   StoreName(New);
@@ -338,6 +343,18 @@ int32_t TkvNode::AddAttribs(const TkvStringList* AAttribs) {
   for (int32_t i = 0; i < AAttribs->Count(); ++i)
     if (AddAttribNV(AAttribs->GetName(i), AAttribs->GetValueFromIndex(i))) ++Added;
   return Added;
+}
+
+void TkvNode::AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes) {
+  if (ANodes.empty()) return;
+  if (!FAttributes) FAttributes = TkvNodeList::CreateNodeList(false);
+  FAttributes->Reserve(FAttributes->Count() + int32_t(ANodes.size()));
+  for (std::unique_ptr<TkvNodeSample>& N : ANodes)
+    if (N) {
+      N->SetOwner(this);
+      FAttributes->Add(std::move(N));
+    }
+  ANodes.clear();
 }
 
 std::unique_ptr<TkvNodeSample> TkvNode::RemoveAttrib(TkvNodeSample* ANode) {

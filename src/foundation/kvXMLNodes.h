@@ -121,15 +121,24 @@ public:
   void SetFullName(std::string_view AValue);
   TkvNodeSample* GetOwner() const { return FOwner; }
   void SetOwner(TkvNodeSample* AOwner) { FOwner = AOwner; }
-  TkvNodeSamplePosition GetPosition() const { return FPosition; }
-  void SetPosition(TkvNodeSamplePosition APosition) { FPosition = APosition; }
-  bool HasPosition() const { return FPosition.X >= 0 && FPosition.Y >= 0; }
+  TkvNodeSamplePosition GetPosition() const {
+    return FExtra ? FExtra->Position : TkvNodeSamplePosition();
+  }
+  void SetPosition(TkvNodeSamplePosition APosition) { Extra().Position = APosition; }
+  bool HasPosition() const {
+    const TkvNodeSamplePosition P = GetPosition();
+    return P.X >= 0 && P.Y >= 0;
+  }
   // The number of owners above the node.
   int32_t GetLevel() const;
-  void* GetEntity() const { return FEntity; }
-  void SetEntity(void* AEntity) { FEntity = AEntity; }
-  void* GetUserData() const { return FUserData; }
-  void SetUserData(void* AData) { FUserData = AData; }
+  void* GetEntity() const { return FExtra ? FExtra->Entity : nullptr; }
+  void SetEntity(void* AEntity) {
+    if (AEntity || FExtra) Extra().Entity = AEntity;
+  }
+  void* GetUserData() const { return FExtra ? FExtra->UserData : nullptr; }
+  void SetUserData(void* AData) {
+    if (AData || FExtra) Extra().UserData = AData;
+  }
   // A stable id for node-reference placeholders; valid while the node lives.
   uint32_t GetRefId() const;
 
@@ -186,10 +195,19 @@ protected:
   void WriteIndent(std::string& S) const;
 
 private:
-  TkvNodeSamplePosition FPosition;
+  // What few nodes carry, apart: a large document's nodes stay small.
+  struct TExtra {
+    TkvNodeSamplePosition Position;
+    void* Entity = nullptr;
+    void* UserData = nullptr;
+  };
+  TExtra& Extra() {
+    if (!FExtra) FExtra = std::make_unique<TExtra>();
+    return *FExtra;
+  }
+
   TkvNodeSample* FOwner = nullptr;
-  void* FEntity = nullptr;
-  void* FUserData = nullptr;
+  std::unique_ptr<TExtra> FExtra;
   mutable bool FHasRefId = false;
 };
 
@@ -274,6 +292,8 @@ public:
   TkvNode* AddChildNV(std::string_view AFullName, std::string_view AValue = {});
   // One attribute per name=value line; the number added.
   int32_t AddAttribs(const TkvStringList* AAttribs);
+  // Moves the nodes to the end of the attributes, leaving ANodes empty.
+  void AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes);
   // Take the node out of the list without freeing it (the caller gets ownership back).
   std::unique_ptr<TkvNodeSample> RemoveAttrib(TkvNodeSample* ANode);
   std::unique_ptr<TkvNodeSample> RemoveChild(TkvNodeSample* ANode);
@@ -353,6 +373,7 @@ public:
   static std::unique_ptr<TkvNodeList> CreateNodeList(bool AQwickFind);
 
   int32_t Count() const { return int32_t(FItems.size()); }
+  void Reserve(int32_t ACount) { FItems.reserve(size_t(ACount)); }
   TkvNodeSample* GetNode(int32_t AIndex) const { return FItems[size_t(AIndex)]; }
   TkvNodeSample* operator[](int32_t AIndex) const { return GetNode(AIndex); }
   int32_t IndexOf(const TkvNodeSample* ANode) const;

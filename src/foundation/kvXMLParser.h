@@ -118,7 +118,10 @@ public:
   void SetDocTypeNesting(int32_t AValue) { FDocTypeNesting = AValue; }
 
 private:
-  bool Load(std::string&& ABuffer, std::span<const uint8_t> ASourceBytes, bool AHasBOM);
+  // AText: the text when it views the caller's bytes; otherwise AOwnedText holds it.
+  bool Load(std::string_view AText, std::string&& AOwnedText, std::span<const uint8_t> ASourceBytes,
+            bool AHasBOM);
+  void SetOwnedText(std::string&& AText);
   void DocumentLoop(std::span<const uint8_t> ASourceBytes, bool AHasBOM);
   bool ApplyDeclaredEncoding(TkvNodeSample& ANode, std::span<const uint8_t> ASourceBytes);
   bool ApplyDeclaredEntities(TkvNodeDocType& ANode);
@@ -127,14 +130,22 @@ private:
   void BuildLineEnds();
   void SetNodePosition(TkvNodeSample& ANode, size_t ANameLength) const;
   void Halt(std::string AMessage);
+  TkvNodeClass FindElementClass(std::string_view AName);
 
-  std::string FBuffer;
+  // The text parsed: a view of the source bytes where they need no decoding, else FOwnedText.
+  std::string_view FBuffer;
+  std::string FOwnedText;
   size_t FCursor = 0;
   size_t FBufferReaded = 0;
   size_t FBufferStep = 0;
   std::unique_ptr<std::vector<size_t>> FDebugInfo;
   TkvProgressEvent FOnProgress;
   std::vector<std::pair<std::string, TkvNodeClass>> FRegisterNodes; // sorted by lower-case name
+  // The class of the element name met last (nil: none registered): names mostly repeat.
+  std::string FLastElementName;
+  TkvNodeClass FLastElementClass = nullptr;
+  // The attributes of the element being read, added to it together.
+  std::vector<std::unique_ptr<TkvNodeSample>> FAttributes;
   std::unique_ptr<TkvNodeList> FROOT;
   TkvObjProcBool FStopped;
   std::string FLastError;

@@ -117,15 +117,7 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
     break;
   case tkElement: {
     if (Name.empty()) return nullptr;
-    if (!FRegisterNodes.empty()) {
-      size_t Colon = Name.find(':');
-      std::string Local(Colon == std::string_view::npos ? Name : Name.substr(Colon + 1));
-      for (char& C : Local)
-        if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-      auto It = std::lower_bound(FRegisterNodes.begin(), FRegisterNodes.end(), Local,
-                                 [](const auto& E, const std::string& K) { return E.first < K; });
-      if (It != FRegisterNodes.end() && It->first == Local) Node = It->second();
-    }
+    if (TkvNodeClass Class = FindElementClass(Name)) Node = Class();
     if (!Node) Node = std::make_unique<TkvNode>();
     Node->SetFullName(Name);
     Node->SetNodeType(ntElement);
@@ -169,7 +161,9 @@ void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
 void TkvParser::ReadElementContent(TkvNode& ANode) {
   const std::string_view B = FBuffer;
   ReadAttributeValue(ANode);
-  // In the tag: attributes up to '>'.
+  // In the tag: attributes up to '>', added to the node together. (A node that fails to read
+  // is dropped whole, so nothing waits here on failure.)
+  FAttributes.clear();
   while (!Eof()) {
     const char C = B[FCursor];
     if (C == '/') {
@@ -177,26 +171,24 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       ++FCursor;
     } else if (C == '>') {
       ++FCursor;
-      if (ANode.IsClosed() || ANode.IsEndTag()) return;
       break;
     } else if (IsLetter(C)) {
       const size_t Start = FCursor;
       FCursor = NameEnd(B, FCursor + 1);
+      const std::string_view Name = B.substr(Start, FCursor - Start);
       auto Attr = std::make_unique<TkvNodeAttrib>();
-      Attr->SetFullName(B.substr(Start, FCursor - Start));
+      Attr->SetFullName(Name);
       if (FDebugInfo) SetNodePosition(*Attr, FCursor - Start);
-      TkvNodeAttrib* A = Attr.get();
-      ANode.AddAttrib(std::move(Attr));
-      ReadAttributeValue(*A);
-      if (B.substr(Start, FCursor - Start).starts_with("NodeValue") &&
-          A->GetFullName() == "NodeValue") {
-        ANode.GetValueData()->Assign(*A->GetValueData());
-        ANode.RemoveAttrib(A).reset();
-      }
+      ReadAttributeValue(*Attr);
+      if (Name == "NodeValue")
+        ANode.GetValueData()->Assign(*Attr->GetValueData());
+      else
+        FAttributes.push_back(std::move(Attr));
     } else {
       ++FCursor;
     }
   }
+  ANode.AddAttribs(FAttributes);
   if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) return;
 
   // Content: text runs and child nodes up to an end tag.

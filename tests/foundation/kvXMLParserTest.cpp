@@ -121,6 +121,40 @@ TEST(kvXMLParser, PrefixedRegisteredClass) {
   EXPECT_EQ(P.GetROOT()->GetNode(0)->GetChildNode(0)->GetClassID(), 0u);
 }
 
+TEST(kvXMLParser, RegisteredClassOfEveryCaseAndAfterOtherNames) {
+  TkvParser P;
+  P.RegisterClass("rect", NewTestRect);
+  ASSERT_TRUE(P.LoadFromString("<g><rect/><rect/><Rect/><circle/><RECT/><svg:rect/></g>"));
+  const TkvNodeSample* G = P.GetROOT()->GetNode(0);
+  ASSERT_EQ(G->GetChildNodesCount(), 6);
+  for (int32_t I = 0; I < 6; ++I)
+    EXPECT_EQ(G->GetChildNode(I)->GetClassID(), I == 3 ? 0u : 7u) << I;
+}
+
+// The text is read in place from the stream's bytes: nothing of the tree may point into them.
+TEST(kvXMLParser, TreeOutlivesTheStreamItWasReadFrom) {
+  TkvParser P;
+  {
+    TMemoryStream S;
+    const std::string Text = "<svg a=\"1\" b=\"two\" c=\"a value longer than a short one\" "
+                             "d=\"4\" NodeValue=\"v\" e=\"5\">some text<g/>more text</svg>";
+    S.WriteBuffer(Text.data(), int64_t(Text.size()));
+    ASSERT_TRUE(P.LoadFromStream(S));
+  }
+  const TkvNode* Svg = Element(P.GetROOT()->GetNode(0));
+  ASSERT_NE(Svg, nullptr);
+  EXPECT_EQ(Svg->GetFullName(), "svg");
+  EXPECT_EQ(Svg->GetValue(), "v");
+  ASSERT_EQ(Svg->GetAttributeNodesCount(), 5);
+  const char* Names[] = {"a", "b", "c", "d", "e"};
+  for (int32_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(Svg->GetAttribNode(I)->GetName(), Names[I]);
+    EXPECT_EQ(Svg->GetAttribNode(I)->GetOwner(), Svg);
+  }
+  EXPECT_EQ(Svg->GetAttribNode(2)->GetValue(), "a value longer than a short one");
+  EXPECT_EQ(Svg->GetText(), "some textmore text");
+}
+
 TEST(kvXMLParser, CDataAndComments) {
   TkvParser P;
   ASSERT_TRUE(P.LoadFromFile(Data + "cdata.xml"));
