@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +50,9 @@ uint64_t ParseHexRef(std::string_view Text) {
   return V;
 }
 
+// Nodes read on several threads take ids: every use locks.
 struct TPointerIds {
+  std::mutex Lock;
   std::unordered_map<const void*, uint32_t> ByPointer;
   std::vector<const void*> ByIndex; // entry i holds the pointer of id i + 1 (nil once released)
 };
@@ -738,6 +741,7 @@ void ReplaceXMLEntities(bool AFlag, std::string& S) {
 uint32_t GetPointerRefId(const void* APointer) {
   if (!APointer) return 0;
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   auto It = Ids.ByPointer.find(APointer);
   if (It != Ids.ByPointer.end()) return It->second;
   Ids.ByIndex.push_back(APointer);
@@ -748,12 +752,14 @@ uint32_t GetPointerRefId(const void* APointer) {
 
 void* FindPointerByRefId(uint64_t AId) {
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   if (AId == 0 || AId > Ids.ByIndex.size()) return nullptr;
   return const_cast<void*>(Ids.ByIndex[size_t(AId - 1)]);
 }
 
 void ReleasePointerRefId(const void* APointer) {
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   auto It = Ids.ByPointer.find(APointer);
   if (It == Ids.ByPointer.end()) return;
   Ids.ByIndex[It->second - 1] = nullptr;

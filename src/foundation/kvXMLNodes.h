@@ -102,6 +102,9 @@ public:
   virtual void WriteToStream(TStream& AStream) const;
   virtual void SetClosed(bool AValue) {}
   virtual void StoreName(std::string_view AName) {}
+  // Names a node that is in no list yet by interned indices (the parser's way); false where the
+  // class keeps its name its own way, and SetFullName must serve.
+  virtual bool SetInternedName(uint32_t APrefixIndex, uint32_t ANameIndex) { return false; }
   virtual void SetNodeType(TkvNodeType AType) {}
   virtual void SetEndTag(bool AValue) {}
   virtual void SetPrefix(std::string_view AValue) {}
@@ -241,6 +244,11 @@ public:
   std::string GetPrefix() const override { return GetInternedNodeName(FPrefixIndex); }
   void SetPrefix(std::string_view AValue) override { FPrefixIndex = InternNodeName(AValue); }
   void StoreName(std::string_view AName) override { FNameIndex = InternNodeName(AName); }
+  bool SetInternedName(uint32_t APrefixIndex, uint32_t ANameIndex) override {
+    FPrefixIndex = APrefixIndex;
+    FNameIndex = ANameIndex;
+    return true;
+  }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
   void Assign(const TkvNodeSample& Obj) override;
@@ -336,6 +344,7 @@ public:
   std::string GetName() const override { return "DOCTYPE"; }
   TkvNodeType GetNodeType() const override { return ntDocType; }
   void StoreName(std::string_view AName) override {}
+  bool SetInternedName(uint32_t, uint32_t) override { return false; }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
   void Assign(const TkvNodeSample& Obj) override;
@@ -352,6 +361,7 @@ public:
   std::string GetName() const override;
   TkvNodeType GetNodeType() const override { return ntEntity; }
   void StoreName(std::string_view AName) override;
+  bool SetInternedName(uint32_t, uint32_t) override { return false; }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
 };

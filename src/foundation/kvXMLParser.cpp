@@ -1,6 +1,7 @@
 #include "foundation/kvXMLParser.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/kvStringLists.h"
 #include "platform/Exception.h"
@@ -42,7 +43,34 @@ std::string_view DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM, std:
 
 } // namespace
 
-TkvParser::TkvParser() : FROOT(TkvNodeList::CreateNodeList(false)) {}
+struct TkvParser::TNameIds {
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> Ids;
+};
+
+TkvParser::TkvParser()
+    : FNameIds(std::make_unique<TNameIds>()), FROOT(TkvNodeList::CreateNodeList(false)) {}
+
+uint32_t TkvParser::NameId(std::string_view AName) {
+  if (AName.empty()) return 0;
+  auto It = FNameIds->Ids.find(AName);
+  if (It != FNameIds->Ids.end()) return It->second;
+  const uint32_t Id = InternNodeName(AName);
+  FNameIds->Ids.emplace(std::string(AName), Id);
+  return Id;
+}
+
+void TkvParser::NameNode(TkvNodeSample& ANode, std::string_view AFullName) {
+  const size_t Colon = AFullName.find(':');
+  const std::string_view Prefix =
+      Colon == std::string_view::npos ? std::string_view() : AFullName.substr(0, Colon);
+  const std::string_view Name =
+      Colon == std::string_view::npos ? AFullName : AFullName.substr(Colon + 1);
+  if (!ANode.SetInternedName(NameId(Prefix), NameId(Name))) ANode.SetFullName(AFullName);
+}
 
 TkvParser::~TkvParser() = default;
 
@@ -105,6 +133,7 @@ bool TkvParser::Load(std::string_view AText, std::string&& AOwnedText,
   FLastError.clear();
   FHalt = false;
   FDepth = 0;
+  FPiecesWasted = 0;
   bool Ok = true;
   try {
     BeforeParse();

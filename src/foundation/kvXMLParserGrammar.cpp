@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/kvXMLParser.h"
+#include "foundation/kvXMLParserPieces.h"
 #include "platform/Text.h"
 
 namespace {
@@ -102,7 +103,7 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
     break;
   case tkProcessing:
     Node = std::make_unique<TkvNodeDocument>();
-    Node->SetFullName(Name);
+    NameNode(*Node, Name);
     break;
   case tkDeclaration:
     if (Utf8SameText(Name, "DOCTYPE")) {
@@ -112,14 +113,14 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
     } else {
       Node = std::make_unique<TkvNode>();
       Node->SetNodeType(ntDocType);
-      Node->SetFullName(Name);
+      NameNode(*Node, Name);
     }
     break;
   case tkElement: {
     if (Name.empty()) return nullptr;
     if (TkvNodeClass Class = FindElementClass(Name)) Node = Class();
     if (!Node) Node = std::make_unique<TkvNode>();
-    Node->SetFullName(Name);
+    NameNode(*Node, Name);
     Node->SetNodeType(ntElement);
     Node->SetEndTag(EndTag);
     break;
@@ -177,7 +178,7 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       FCursor = NameEnd(B, FCursor + 1);
       const std::string_view Name = B.substr(Start, FCursor - Start);
       auto Attr = std::make_unique<TkvNodeAttrib>();
-      Attr->SetFullName(Name);
+      NameNode(*Attr, Name);
       if (FDebugInfo) SetNodePosition(*Attr, FCursor - Start);
       ReadAttributeValue(*Attr);
       if (Name == "NodeValue")
@@ -197,18 +198,21 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     return;
   }
   ++FDepth;
+  // A long content is read in pieces on other threads as well, once a few children show that
+  // it is made of many.
+  constexpr int32_t cChildrenBeforePieces = 8;
+  std::unique_ptr<TkvParserPieces> Pieces;
+  int32_t Children = 0;
   std::string Run;
   while (!Eof()) {
-    const void* Lt = std::memchr(B.data() + FCursor, '<', B.size() - FCursor);
-    const size_t RunEnd = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : B.size();
-    Run.clear();
-    for (size_t i = FCursor; i < RunEnd; ++i)
-      if (uint8_t(B[i]) > 13) Run += B[i];
-    FCursor = RunEnd;
-    if (!Run.empty()) {
-      std::string Text = DecodeXMLEntities(Run);
-      if (!Text.empty()) ANode.GetTextData()->AppendStr(Text);
-    }
+    const std::string Text = ReadTextRun(Run);
+    if (!Text.empty()) ANode.GetTextData()->AppendStr(Text);
+    if (Pieces)
+      if (const TkvParserPieces::TTakeOver Taken = Pieces->TakeOver(ANode);
+          Taken != TkvParserPieces::toNone) {
+        if (Taken == TkvParserPieces::toEnded) break;
+        continue;
+      }
     std::unique_ptr<TkvNodeSample> Child = ReadNode();
     if (!Child) break;
     Child->LoadFromParser(*this);
@@ -219,8 +223,65 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     TkvNodeSample* C = Child.get();
     ANode.AddChild(std::move(Child));
     ANode.ChildAdded(C);
+    if (++Children == cChildrenBeforePieces && FReadThreads > 1 && !FPiecesActive && !FDebugInfo &&
+        !FOnProgress)
+      Pieces = TkvParserPieces::Start(*this);
   }
   --FDepth;
+}
+
+std::string TkvParser::ReadTextRun(std::string& AScratch) {
+  const std::string_view B = FBuffer;
+  const void* Lt = std::memchr(B.data() + FCursor, '<', B.size() - FCursor);
+  const size_t RunEnd = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : B.size();
+  AScratch.clear();
+  for (size_t i = FCursor; i < RunEnd; ++i)
+    if (uint8_t(B[i]) > 13) AScratch += B[i];
+  FCursor = RunEnd;
+  return AScratch.empty() ? std::string() : DecodeXMLEntities(AScratch);
+}
+
+size_t TkvParser::LineStartingElement(std::string_view ABuffer, size_t AFrom, size_t ALimit) {
+  ALimit = std::min(ALimit, ABuffer.size());
+  while (AFrom < ALimit) {
+    const void* Nl = std::memchr(ABuffer.data() + AFrom, '\n', ALimit - AFrom);
+    if (!Nl) break;
+    const size_t At = size_t(static_cast<const char*>(Nl) - ABuffer.data()) + 1;
+    if (At + 1 < ABuffer.size() && ABuffer[At] == '<' && IsLetter(ABuffer[At + 1])) return At;
+    AFrom = At;
+  }
+  return std::string_view::npos;
+}
+
+void TkvParser::ReadPiece(TkvParserPiece& APiece) {
+  std::string Run;
+  APiece.Kind = peEndOfText;
+  while (!Eof()) {
+    std::string Text = ReadTextRun(Run);
+    if (!Text.empty()) APiece.Events.emplace_back(std::move(Text), nullptr);
+    if (FCursor == APiece.End) {
+      APiece.Kind = peNextPiece;
+      break;
+    }
+    std::unique_ptr<TkvNodeSample> Child = ReadNode();
+    if (!Child) {
+      APiece.Kind = peNoNode;
+      break;
+    }
+    Child->LoadFromParser(*this);
+    if (FHalt) break;
+    if (Child->IsEndTag()) {
+      APiece.Kind = peEndTag;
+      break;
+    }
+    APiece.Events.emplace_back(std::string(), std::move(Child));
+    if (FCursor > APiece.End) {
+      APiece.Kind = peOverran;
+      break;
+    }
+  }
+  if (FHalt) APiece.Kind = peHalted;
+  APiece.Cursor = FCursor;
 }
 
 // ---- LoadFromParser of the node classes --------------------------------------------------------

@@ -326,6 +326,89 @@ TEST(kvXMLParser, DeepNestingStopsWithError) {
   EXPECT_EQ(P.GetROOT()->Count(), 1); // what was read is kept
 }
 
+namespace {
+
+// Everything the parse gives a node, its descendants included.
+void DumpTree(const TkvNodeSample* N, std::string& Out) {
+  Out += std::to_string(N->GetNodeType()) + (N->IsClosed() ? "c " : "o ") + N->GetFullName() + "=" +
+         N->GetValue() + "|" + N->GetText() + "|" + std::to_string(N->GetClassID()) + "[";
+  for (int32_t I = 0; I < N->GetAttributeNodesCount(); ++I)
+    Out += N->GetAttribNode(I)->GetFullName() + "=" + N->GetAttribNode(I)->GetValue() + ";";
+  Out += "](";
+  for (int32_t I = 0; I < N->GetChildNodesCount(); ++I)
+    DumpTree(N->GetChildNode(I), Out);
+  Out += ")";
+}
+
+std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AError = nullptr) {
+  TkvParser P;
+  P.RegisterClass("rect", NewTestRect);
+  P.SetReadThreads(AThreads);
+  const bool Ok = P.LoadFromString(ADoc);
+  if (AError) *AError = P.GetLastError();
+  std::string Out = Ok ? "ok " : "failed ";
+  for (int32_t I = 0; I < P.GetROOT()->Count(); ++I)
+    DumpTree(P.GetROOT()->GetNode(I), Out);
+  return Out;
+}
+
+} // namespace
+
+// A long content is cut into pieces where elements start lines. Cuts that fall inside markup
+// (elements over several lines, comments, CDATA, values with line ends, deep nesting, an early
+// end tag, an open element, a cut file) must leave the tree as one thread reads it.
+TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
+  const char* Traps[] = {"<path d=\"M0 0 l8 0\" fill=\"#1a2b3c\"/>\n",
+                         "<g id=\"g\">\n<rect x=\"1\"/>\n<b>t<c/>u\n</b>\n</g>after\n",
+                         "<!--\n<a b=\"1\"/>\n-->\n",
+                         "<style><![CDATA[\n<x>\n]]></style>\n",
+                         "<p d=\"M0 0\n<b 1\"/>\n",
+                         "x &amp; y<i/>\n  z\n",
+                         "< >\n"};
+  struct TCase {
+    const char* Name;
+    size_t Bytes;
+    std::string Middle; // once, past the first cut
+  } Cases[] = {{"traps", 200 << 10, ""},
+               {"early end tag", 80 << 10, "</svg>\n"},
+               {"open element", 80 << 10, "<g>\n"},
+               {"nesting too deep", 80 << 10, ""}};
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Name == std::string("nesting too deep"))
+      for (int I = 0; I < TkvParser::MaxNestingDepth + 10; ++I)
+        C.Middle += "<a>\n";
+    std::string Doc = "<?xml version=\"1.0\"?>\n<svg>\n";
+    for (size_t I = 0; Doc.size() < C.Bytes; ++I) {
+      if (Doc.size() < C.Bytes * 3 / 4 && Doc.size() + 64 >= C.Bytes * 3 / 4) Doc += C.Middle;
+      Doc += C.Bytes > (100 << 10) ? Traps[I % std::size(Traps)] : Traps[0];
+    }
+    Doc += "</svg>\n";
+    std::string ErrorOne, ErrorMany;
+    const std::string One = ParsedTree(Doc, 1, &ErrorOne);
+    EXPECT_EQ(ParsedTree(Doc, 7, &ErrorMany), One);
+    EXPECT_EQ(ErrorMany, ErrorOne);
+    EXPECT_EQ(ErrorOne.empty(), C.Name != std::string("nesting too deep"));
+    if (C.Bytes > (100 << 10)) {
+      const std::string Cut = Doc.substr(0, Doc.size() * 3 / 4 + 3);
+      EXPECT_EQ(ParsedTree(Cut, 7), ParsedTree(Cut, 1));
+    }
+  }
+}
+
+TEST(kvXMLParser, StopRequestEndsAPieceRead) {
+  std::string Doc = "<svg>\n";
+  while (Doc.size() < (size_t(100) << 10))
+    Doc += "<a x=\"1\"/>\n";
+  TkvParser P;
+  P.SetReadThreads(4);
+  int32_t Calls = 0;
+  P.SetStopRead([&Calls] { return ++Calls > 20; });
+  P.LoadFromString(Doc + "</svg>");
+  ASSERT_EQ(P.GetROOT()->Count(), 1);
+  EXPECT_LT(P.GetROOT()->GetNode(0)->GetChildNodesCount(), 100);
+}
+
 TEST(kvXMLParser, ProgressStopAndDebugInfo) {
   std::string Doc = "<r>\n";
   for (int i = 0; i < 200; ++i)
