@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +50,9 @@ uint64_t ParseHexRef(std::string_view Text) {
   return V;
 }
 
+// Nodes read on several threads take ids: every use locks.
 struct TPointerIds {
+  std::mutex Lock;
   std::unordered_map<const void*, uint32_t> ByPointer;
   std::vector<const void*> ByIndex; // entry i holds the pointer of id i + 1 (nil once released)
 };
@@ -77,10 +80,34 @@ void TkvData::RaiseIncorrectType() {
   throw EConvertError("Incorrect type value!");
 }
 
+namespace {
+
+// A text too long to sit in the value: its size and capacity, then the characters.
+struct TTextHead {
+  size_t Size;
+  size_t Capacity;
+};
+
+char* NewTextBlock(std::string_view AText, size_t ACapacity) {
+  char* Block = new char[sizeof(TTextHead) + ACapacity];
+  const TTextHead Head{AText.size(), ACapacity};
+  std::memcpy(Block, &Head, sizeof(Head));
+  if (!AText.empty()) std::memcpy(Block + sizeof(Head), AText.data(), AText.size());
+  return Block;
+}
+
+TTextHead TextHead(const char* ABlock) {
+  TTextHead Head;
+  std::memcpy(&Head, ABlock, sizeof(Head));
+  return Head;
+}
+
+} // namespace
+
 void TkvData::FreeBlock() {
   switch (FType) {
   case dtString:
-    delete &Blk<std::string>();
+    if (FStore[cTextSize] == cTextInBlock) delete[] Get<char*>();
     break;
   case dtTF2DPoint:
     delete &Blk<TF2DPoint>();
@@ -103,7 +130,7 @@ void TkvData::FreeBlock() {
   default:
     break;
   }
-  FV.AsInt64 = 0;
+  std::memset(FStore, 0, sizeof(FStore));
 }
 
 void TkvData::SetKind(TkvDataType AType) {
@@ -115,9 +142,6 @@ void TkvData::SetKind(TkvDataType AType) {
   // Allocate first, so that a failed allocation leaves the held value as it was.
   void* NewBlock = nullptr;
   switch (AType) {
-  case dtString:
-    NewBlock = new std::string;
-    break;
   case dtTF2DPoint:
     NewBlock = new TF2DPoint;
     break;
@@ -141,42 +165,72 @@ void TkvData::SetKind(TkvDataType AType) {
   }
   FreeBlock();
   FType = AType;
-  if (NewBlock) FV.Block = NewBlock;
+  if (NewBlock) Put(NewBlock);
+}
+
+std::string_view TkvData::Text() const {
+  if (FStore[cTextSize] != cTextInBlock)
+    return {reinterpret_cast<const char*>(FStore), FStore[cTextSize]};
+  const char* Block = Get<const char*>();
+  return {Block + sizeof(TTextHead), TextHead(Block).Size};
+}
+
+void TkvData::SetText(std::string_view AValue) {
+  // AValue may view this object's own text: the new text is made before the old one goes.
+  if (AValue.size() <= cInlineText) {
+    unsigned char Chars[cInlineText];
+    if (!AValue.empty()) std::memcpy(Chars, AValue.data(), AValue.size());
+    SetKind(dtString);
+    FreeBlock();
+    std::memcpy(FStore, Chars, AValue.size());
+    FStore[cTextSize] = uint8_t(AValue.size());
+    return;
+  }
+  char* Block = NewTextBlock(AValue, AValue.size());
+  try {
+    SetKind(dtString);
+  } catch (...) {
+    delete[] Block;
+    throw;
+  }
+  FreeBlock();
+  Put(Block);
+  FStore[cTextSize] = cTextInBlock;
 }
 
 void TkvData::Assign(const TkvData& AData) {
   if (&AData == this) return;
   TkvData Copy;
-  Copy.FType = AData.FType;
   switch (AData.FType) {
   case dtString:
-    Copy.FV.Block = new std::string(AData.Str());
+    Copy.SetText(AData.Text());
     break;
   case dtTF2DPoint:
-    Copy.FV.Block = new TF2DPoint(AData.Blk<TF2DPoint>());
+    Copy.Put(new TF2DPoint(AData.Blk<TF2DPoint>()));
     break;
   case dtTFPoint:
-    Copy.FV.Block = new TFPoint(AData.Blk<TFPoint>());
+    Copy.Put(new TFPoint(AData.Blk<TFPoint>()));
     break;
   case dtRect:
-    Copy.FV.Block = new TRect(AData.Blk<TRect>());
+    Copy.Put(new TRect(AData.Blk<TRect>()));
     break;
   case dtTF2DRect:
-    Copy.FV.Block = new TF2DRect(AData.Blk<TF2DRect>());
+    Copy.Put(new TF2DRect(AData.Blk<TF2DRect>()));
     break;
   case dtTFRect:
-    Copy.FV.Block = new TFRect(AData.Blk<TFRect>());
+    Copy.Put(new TFRect(AData.Blk<TFRect>()));
     break;
   case dtColorCAD:
-    Copy.FV.Block = new TkvColorCAD(AData.Blk<TkvColorCAD>());
+    Copy.Put(new TkvColorCAD(AData.Blk<TkvColorCAD>()));
     break;
   default:
-    Copy.FV = AData.FV;
+    std::memcpy(Copy.FStore, AData.FStore, sizeof(FStore));
     break;
   }
+  Copy.FType = AData.FType;
   FreeBlock();
   FType = Copy.FType;
-  FV = Copy.FV;
+  std::memcpy(FStore, Copy.FStore, sizeof(FStore));
   Copy.FType = dtUndefined;
 }
 
@@ -188,13 +242,13 @@ int TkvData::Compare(const TkvData& AData, bool ACaseSensitivity) const {
 }
 
 TkvUnitsOfMeasurements TkvData::GetMeasurements() const {
-  return FType == dtString ? GetUnitsOfMeasurementsBySuffix(Str()) : umUndefined;
+  return FType == dtString ? GetUnitsOfMeasurementsBySuffix(Text()) : umUndefined;
 }
 
 bool TkvData::GetValueAsBool() {
-  if (FType == dtBool) return FV.AsBool;
+  if (FType == dtBool) return Get<bool>();
   if (FType != dtString) RaiseIncorrectType();
-  std::string L = Utf8LowerCase(Str());
+  std::string L = Utf8LowerCase(Text());
   bool V;
   if (L == "true")
     V = true;
@@ -208,64 +262,64 @@ bool TkvData::GetValueAsBool() {
 
 void TkvData::SetValueAsBool(bool AValue) {
   SetKind(dtBool);
-  FV.AsBool = AValue;
+  Put(AValue);
 }
 
 // Numeric readers keep a text that carries a unit, so that its unit can still be asked.
-#define KV_READ_NUMBER(Kind, Field, Parse)                                                         \
-  if (FType == Kind) return FV.Field;                                                              \
+#define KV_READ_NUMBER(Kind, Type, Parse)                                                          \
+  if (FType == Kind) return Get<Type>();                                                           \
   if (FType != dtString) RaiseIncorrectType();                                                     \
   {                                                                                                \
     auto V = Parse;                                                                                \
     if (GetMeasurements() != umUndefined) return V;                                                \
     SetKind(Kind);                                                                                 \
-    FV.Field = V;                                                                                  \
+    Put(V);                                                                                        \
     return V;                                                                                      \
   }
 
 uint8_t TkvData::GetValueAsByte(){
-    KV_READ_NUMBER(dtByte, AsByte, uint8_t(IntDef0(Str())))} uint16_t TkvData::GetValueAsWord(){
-    KV_READ_NUMBER(dtWord, AsWord, uint16_t(IntDef0(Str())))} int32_t TkvData::GetValueAsInt() {
-  KV_READ_NUMBER(dtInteger, AsInteger, IntDef0(Str()))
+    KV_READ_NUMBER(dtByte, uint8_t, uint8_t(IntDef0(Text())))} uint16_t TkvData::GetValueAsWord(){
+    KV_READ_NUMBER(dtWord, uint16_t, uint16_t(IntDef0(Text())))} int32_t TkvData::GetValueAsInt() {
+  KV_READ_NUMBER(dtInteger, int32_t, IntDef0(Text()))
 }
 double TkvData::GetValueAsDouble() {
-  KV_READ_NUMBER(dtDouble, AsDouble, StrToDoubleDot(Str()))
+  KV_READ_NUMBER(dtDouble, double, StrToDoubleDot(Text()))
 }
 
 float TkvData::GetValueAsSingle() {
-  if (FType == dtDouble) return float(FV.AsDouble);
-  KV_READ_NUMBER(dtSingle, AsSingle, float(StrToDoubleDot(Str())))
+  if (FType == dtDouble) return float(Get<double>());
+  KV_READ_NUMBER(dtSingle, float, float(StrToDoubleDot(Text())))
 }
 #undef KV_READ_NUMBER
 
 // Readers that always store what they parsed.
-#define KV_READ_STORE(Kind, Field, Parse)                                                          \
-  if (FType == Kind) return FV.Field;                                                              \
+#define KV_READ_STORE(Kind, Type, Parse)                                                           \
+  if (FType == Kind) return Get<Type>();                                                           \
   if (FType != dtString) RaiseIncorrectType();                                                     \
   {                                                                                                \
     auto V = Parse;                                                                                \
     SetKind(Kind);                                                                                 \
-    FV.Field = V;                                                                                  \
+    Put(V);                                                                                        \
     return V;                                                                                      \
   }
 
 int64_t TkvData::GetValueAsInt64(){
-    KV_READ_STORE(dtInt64, AsInt64, StrToInt64Def(Str(), 0))} TColor TkvData::GetValueAsColor(){
-    KV_READ_STORE(dtColor, AsColor,
-                  StrToColorValue(Str(), '#'))} uint64_t TkvData::GetValueAsHandle() {
-  KV_READ_STORE(dtHandle, AsHandle, ParseHexRef(Str()))
+    KV_READ_STORE(dtInt64, int64_t, StrToInt64Def(Text(), 0))} TColor TkvData::GetValueAsColor(){
+    KV_READ_STORE(dtColor, TColor,
+                  StrToColorValue(Text(), '#'))} uint64_t TkvData::GetValueAsHandle() {
+  KV_READ_STORE(dtHandle, uint64_t, ParseHexRef(Text()))
 }
 void* TkvData::GetValueAsPointer(){
-    KV_READ_STORE(dtPointer, AsPointer,
-                  FindPointerByRefId(ParseHexRef(Str())))} TPoint TkvData::GetValueAsPoint(){
-    KV_READ_STORE(dtPoint, AsPoint, ([this] {
+    KV_READ_STORE(dtPointer, void*,
+                  FindPointerByRefId(ParseHexRef(Text())))} TPoint TkvData::GetValueAsPoint(){
+    KV_READ_STORE(dtPoint, TPoint, ([this] {
                     std::array<std::string_view, 2> It;
-                    SplitItems(Str(), ',', It);
+                    SplitItems(Text(), ',', It);
                     return TPoint{IntDef0(It[0]), IntDef0(It[1])};
                   }()))} TkvVersion TkvData::GetValueAsVersion() {
-  KV_READ_STORE(dtVersion, AsVersion, ([this] {
+  KV_READ_STORE(dtVersion, TkvVersion, ([this] {
                   std::array<std::string_view, 2> It;
-                  SplitItems(Str(), '.', It);
+                  SplitItems(Text(), '.', It);
                   return TkvVersion{IntDef0(It[0]), IntDef0(It[1])};
                 }()))
 }
@@ -285,15 +339,16 @@ void* TkvData::GetValueAsPointer(){
 TRect TkvData::GetValueAsRect(){
     KV_READ_BLOCK(dtRect, TRect, ([this] {
                     std::array<std::string_view, 4> It;
-                    SplitItems(Str(), ',', It);
+                    SplitItems(Text(), ',', It);
                     return TRect{IntDef0(It[0]), IntDef0(It[1]), IntDef0(It[2]), IntDef0(It[3])};
                   }()))} TF2DPoint TkvData::GetValueAsF2DPoint(){
     KV_READ_BLOCK(dtTF2DPoint, TF2DPoint,
-                  StrToFPointDot(Str()).Point2D())} TFPoint TkvData::GetValueAsFPoint(){
-    KV_READ_BLOCK(dtTFPoint, TFPoint, StrToFPointDot(Str()))} TF2DRect TkvData::GetValueAsF2DRect(){
+                  StrToFPointDot(Text()).Point2D())} TFPoint TkvData::GetValueAsFPoint(){
+    KV_READ_BLOCK(dtTFPoint, TFPoint,
+                  StrToFPointDot(Text()))} TF2DRect TkvData::GetValueAsF2DRect(){
     KV_READ_BLOCK(dtTF2DRect, TF2DRect, ([this] {
                     std::array<std::string_view, 4> It;
-                    SplitItems(Str(), ',', It);
+                    SplitItems(Text(), ',', It);
                     TF2DRect R;
                     for (int i = 0; i < 4; ++i)
                       R[i] = StrToDoubleDot(It[size_t(i)]);
@@ -301,7 +356,7 @@ TRect TkvData::GetValueAsRect(){
                   }()))} TFRect TkvData::GetValueAsFRect(){
     KV_READ_BLOCK(dtTFRect, TFRect, ([this] {
                     std::array<std::string_view, 6> It;
-                    SplitItems(Str(), ',', It);
+                    SplitItems(Text(), ',', It);
                     TFRect R;
                     for (int i = 0; i < 6; ++i)
                       R[i] = StrToDoubleDot(It[size_t(i)]);
@@ -309,7 +364,7 @@ TRect TkvData::GetValueAsRect(){
                   }()))} TkvColorCAD TkvData::GetValueAsColorCAD(){
     KV_READ_BLOCK(dtColorCAD, TkvColorCAD, ([this] {
                     TkvColorCAD C;
-                    StrToColorCAD(Str(), C);
+                    StrToColorCAD(Text(), C);
                     return C;
                   }()))}
 #undef KV_READ_BLOCK
@@ -317,7 +372,7 @@ TRect TkvData::GetValueAsRect(){
 #define KV_WRITE_VALUE(Name, Type, Kind, Field)                                                    \
   void TkvData::SetValueAs##Name(Type AValue) {                                                    \
     SetKind(Kind);                                                                                 \
-    FV.Field = AValue;                                                                             \
+    Put(AValue);                                                                                   \
   }
 KV_WRITE_VALUE(Byte, uint8_t, dtByte,
                AsByte) KV_WRITE_VALUE(Word, uint16_t, dtWord,
@@ -346,24 +401,43 @@ KV_WRITE_VALUE(Byte, uint8_t, dtByte,
 #undef KV_WRITE_BLOCK
 
                                             void TkvData::SetValueAsStr(std::string_view AValue) {
-  std::string Copy(AValue); // AValue may view this object's own text
-  SetKind(dtString);
-  Blk<std::string>() = std::move(Copy);
+  SetText(AValue);
 }
 
 void TkvData::AppendStr(std::string_view AValue) {
-  if (FType != dtString) {
-    std::string Old = GetValueAsStr();
-    SetKind(dtString);
-    Blk<std::string>() = std::move(Old);
+  if (FType != dtString) SetText(GetValueAsStr());
+  const std::string_view Old = Text();
+  const size_t Size = Old.size() + AValue.size();
+  if (FStore[cTextSize] != cTextInBlock) {
+    if (Size <= cInlineText) {
+      // AValue may be this object's own text: it lies before the place written.
+      if (!AValue.empty()) std::memcpy(FStore + Old.size(), AValue.data(), AValue.size());
+      FStore[cTextSize] = uint8_t(Size);
+      return;
+    }
+  } else if (char* Block = Get<char*>(); Size <= TextHead(Block).Capacity) {
+    if (!AValue.empty())
+      std::memcpy(Block + sizeof(TTextHead) + Old.size(), AValue.data(), AValue.size());
+    const TTextHead Head{Size, TextHead(Block).Capacity};
+    std::memcpy(Block, &Head, sizeof(Head));
+    return;
   }
-  Blk<std::string>().append(AValue);
+  // Text collected in many runs grows by doubling.
+  char* Block = NewTextBlock(Old, std::max(Size, 2 * Old.size()));
+  if (!AValue.empty())
+    std::memcpy(Block + sizeof(TTextHead) + Old.size(), AValue.data(), AValue.size());
+  const TTextHead Head{Size, TextHead(Block).Capacity};
+  std::memcpy(Block, &Head, sizeof(Head));
+  FreeBlock();
+  Put(Block);
+  FStore[cTextSize] = cTextInBlock;
 }
 
 void TkvData::SetValueAsText(std::string_view AValue) {
-  std::string Decoded = DecodeXMLEntities(AValue); // AValue may view this object's own text
-  SetKind(dtString);
-  Blk<std::string>() = std::move(Decoded);
+  if (AValue.find('&') == std::string_view::npos)
+    SetText(AValue);
+  else
+    SetText(DecodeXMLEntities(AValue));
 }
 
 std::string TkvData::GetValueAsText() const {
@@ -383,32 +457,32 @@ std::string TkvData::GetValueAsStr() const {
   case dtUndefined:
     return {};
   case dtBool:
-    return FV.AsBool ? "true" : "false";
+    return Get<bool>() ? "true" : "false";
   case dtByte:
-    return IntToStr(FV.AsByte);
+    return IntToStr(Get<uint8_t>());
   case dtWord:
-    return IntToStr(FV.AsWord);
+    return IntToStr(Get<uint16_t>());
   case dtInteger:
-    return IntToStr(FV.AsInteger);
+    return IntToStr(Get<int32_t>());
   case dtInt64:
-    return IntToStr(FV.AsInt64);
+    return IntToStr(Get<int64_t>());
   case dtColor: {
     std::string S;
-    ColorToHexStr(FV.AsColor, "#", S);
+    ColorToHexStr(Get<TColor>(), "#", S);
     return S;
   }
   case dtHandle:
-    return "$" + IntToHex(FV.AsHandle, 1);
+    return "$" + IntToHex(Get<uint64_t>(), 1);
   case dtPointer:
-    return "$" + IntToHex(FV.AsPointer ? GetPointerRefId(FV.AsPointer) : 0, 8);
+    return "$" + IntToHex(Get<void*>() ? GetPointerRefId(Get<void*>()) : 0, 8);
   case dtSingle:
-    return FloatToStrDot(FV.AsSingle);
+    return FloatToStrDot(Get<float>());
   case dtDouble:
-    return FloatToStrDot(FV.AsDouble);
+    return FloatToStrDot(Get<double>());
   case dtString:
-    return Str();
+    return std::string(Text());
   case dtPoint:
-    return IntToStr(FV.AsPoint.X) + "," + IntToStr(FV.AsPoint.Y);
+    return IntToStr(Get<TPoint>().X) + "," + IntToStr(Get<TPoint>().Y);
   case dtRect: {
     const TRect& R = Blk<TRect>();
     return IntToStr(R.Left) + "," + IntToStr(R.Top) + "," + IntToStr(R.Right) + "," +
@@ -429,7 +503,7 @@ std::string TkvData::GetValueAsStr() const {
     return Join({R.Left, R.Top, R.Z1, R.Right, R.Bottom, R.Z2});
   }
   case dtVersion:
-    return IntToStr(FV.AsVersion.Major) + "." + IntToStr(FV.AsVersion.Minor);
+    return IntToStr(Get<TkvVersion>().Major) + "." + IntToStr(Get<TkvVersion>().Minor);
   case dtColorCAD: {
     std::string S;
     ColorCADToStr(Blk<TkvColorCAD>(), S);
@@ -667,6 +741,7 @@ void ReplaceXMLEntities(bool AFlag, std::string& S) {
 uint32_t GetPointerRefId(const void* APointer) {
   if (!APointer) return 0;
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   auto It = Ids.ByPointer.find(APointer);
   if (It != Ids.ByPointer.end()) return It->second;
   Ids.ByIndex.push_back(APointer);
@@ -677,12 +752,14 @@ uint32_t GetPointerRefId(const void* APointer) {
 
 void* FindPointerByRefId(uint64_t AId) {
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   if (AId == 0 || AId > Ids.ByIndex.size()) return nullptr;
   return const_cast<void*>(Ids.ByIndex[size_t(AId - 1)]);
 }
 
 void ReleasePointerRefId(const void* APointer) {
   TPointerIds& Ids = PointerIds();
+  std::lock_guard<std::mutex> Guard(Ids.Lock);
   auto It = Ids.ByPointer.find(APointer);
   if (It == Ids.ByPointer.end()) return;
   Ids.ByIndex[It->second - 1] = nullptr;

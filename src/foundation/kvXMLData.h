@@ -2,6 +2,7 @@
 // The typed value held by every XML node (its value and, for elements, its text), and the
 // number and entity text helpers that the XML, SVG and CGM code share.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -94,29 +95,29 @@ public:
   void AppendStr(std::string_view AValue);
 
 private:
+  // A text of up to cInlineText bytes sits in the value itself, its size in the byte after it;
+  // a longer one lives in a block of its own (cTextInBlock there). Kinds larger than eight bytes
+  // are kept in a block too.
+  static constexpr size_t cInlineText = 14;
+  static constexpr size_t cTextSize = 14;
+  static constexpr uint8_t cTextInBlock = 0xFF;
+
   void FreeBlock();
   void SetKind(TkvDataType AType);
   [[noreturn]] static void RaiseIncorrectType();
-  const std::string& Str() const { return *static_cast<std::string*>(FV.Block); }
-  template <class T> T& Blk() const { return *static_cast<T*>(FV.Block); }
+  // The text of a string value.
+  std::string_view Text() const;
+  void SetText(std::string_view AValue);
+  template <class T> T Get() const {
+    T V;
+    std::memcpy(&V, FStore, sizeof(T));
+    return V;
+  }
+  template <class T> void Put(const T& AValue) { std::memcpy(FStore, &AValue, sizeof(T)); }
+  template <class T> T& Blk() const { return *static_cast<T*>(Get<void*>()); }
 
-  union Value {
-    bool AsBool;
-    uint8_t AsByte;
-    uint16_t AsWord;
-    int32_t AsInteger;
-    TColor AsColor;
-    float AsSingle;
-    void* AsPointer;
-    uint64_t AsHandle;
-    int64_t AsInt64;
-    double AsDouble;
-    TPoint AsPoint;
-    TkvVersion AsVersion;
-    void* Block; // owned: string, 2D/3D points, rectangles, CAD colour
-  };
+  alignas(8) unsigned char FStore[15] = {};
   TkvDataType FType = dtUndefined;
-  Value FV{.AsInt64 = 0};
 };
 
 TkvUnitsOfMeasurements GetUnitsOfMeasurementsBySuffix(std::string_view AText);

@@ -1,7 +1,8 @@
 #include "foundation/kvXMLNodes.h"
 
-#include <deque>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -11,9 +12,17 @@
 
 namespace {
 
+// Parsers on several threads add names while others read them: names are read without a lock
+// from chunks that never move, published by the count; adding takes the lock.
 struct TNameTable {
-  std::unordered_map<std::string, uint32_t> Index;
-  std::deque<std::string> Names; // entry i - 1 holds the name of index i; references stay valid
+  static constexpr uint32_t ChunkBits = 10;
+  static constexpr uint32_t ChunkSize = 1u << ChunkBits;
+  static constexpr uint32_t MaxChunks = 1u << 14;
+  std::mutex Lock;
+  std::unordered_map<std::string, uint32_t> Index; // under the lock
+  // Entry i - 1 holds the name of index i. Names are never removed.
+  std::atomic<std::string*> Chunks[MaxChunks] = {};
+  std::atomic<uint32_t> Count{0};
 };
 
 TNameTable& NameTable() {
@@ -81,18 +90,30 @@ uint32_t InternNodeName(std::string_view AName) {
   if (AName.empty()) return 0;
   TNameTable& T = NameTable();
   std::string Key(AName);
+  std::lock_guard<std::mutex> Guard(T.Lock);
   auto It = T.Index.find(Key);
   if (It != T.Index.end()) return It->second;
-  T.Names.push_back(Key);
-  uint32_t Id = uint32_t(T.Names.size());
-  T.Index.emplace(std::move(Key), Id);
-  return Id;
+  const uint32_t N = T.Count.load(std::memory_order_relaxed);
+  if (N >= TNameTable::MaxChunks * TNameTable::ChunkSize)
+    throw EConvertError("Too many different names in XML documents");
+  std::atomic<std::string*>& Slot = T.Chunks[N >> TNameTable::ChunkBits];
+  std::string* Chunk = Slot.load(std::memory_order_relaxed);
+  if (!Chunk) {
+    Chunk = new std::string[TNameTable::ChunkSize];
+    Slot.store(Chunk, std::memory_order_release);
+  }
+  Chunk[N & (TNameTable::ChunkSize - 1)] = Key;
+  T.Index.emplace(std::move(Key), N + 1);
+  T.Count.store(N + 1, std::memory_order_release);
+  return N + 1;
 }
 
 const std::string& GetInternedNodeName(uint32_t AIndex) {
   const TNameTable& T = NameTable();
-  if (AIndex == 0 || AIndex > T.Names.size()) return EmptyName;
-  return T.Names[AIndex - 1];
+  if (AIndex == 0 || AIndex > T.Count.load(std::memory_order_acquire)) return EmptyName;
+  const uint32_t I = AIndex - 1;
+  return T.Chunks[I >> TNameTable::ChunkBits].load(
+      std::memory_order_acquire)[I & (TNameTable::ChunkSize - 1)];
 }
 
 // ---- enumerator --------------------------------------------------------------------------------
@@ -137,6 +158,11 @@ std::string TkvNodeSample::GetValueMarkup() const {
 }
 
 void TkvNodeSample::SetName(std::string_view AValue) {
+  // Outside a list no index keys the node by its old name (the parser names every node so).
+  if (!FOwner) {
+    StoreName(AValue);
+    return;
+  }
   std::string Old = GetName();
   std::string New(AValue); // AValue may view the old name
   StoreName(New);
@@ -338,6 +364,18 @@ int32_t TkvNode::AddAttribs(const TkvStringList* AAttribs) {
   for (int32_t i = 0; i < AAttribs->Count(); ++i)
     if (AddAttribNV(AAttribs->GetName(i), AAttribs->GetValueFromIndex(i))) ++Added;
   return Added;
+}
+
+void TkvNode::AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes) {
+  if (ANodes.empty()) return;
+  if (!FAttributes) FAttributes = TkvNodeList::CreateNodeList(false);
+  FAttributes->Reserve(FAttributes->Count() + int32_t(ANodes.size()));
+  for (std::unique_ptr<TkvNodeSample>& N : ANodes)
+    if (N) {
+      N->SetOwner(this);
+      FAttributes->Add(std::move(N));
+    }
+  ANodes.clear();
 }
 
 std::unique_ptr<TkvNodeSample> TkvNode::RemoveAttrib(TkvNodeSample* ANode) {

@@ -102,6 +102,9 @@ public:
   virtual void WriteToStream(TStream& AStream) const;
   virtual void SetClosed(bool AValue) {}
   virtual void StoreName(std::string_view AName) {}
+  // Names a node that is in no list yet by interned indices (the parser's way); false where the
+  // class keeps its name its own way, and SetFullName must serve.
+  virtual bool SetInternedName(uint32_t APrefixIndex, uint32_t ANameIndex) { return false; }
   virtual void SetNodeType(TkvNodeType AType) {}
   virtual void SetEndTag(bool AValue) {}
   virtual void SetPrefix(std::string_view AValue) {}
@@ -121,15 +124,24 @@ public:
   void SetFullName(std::string_view AValue);
   TkvNodeSample* GetOwner() const { return FOwner; }
   void SetOwner(TkvNodeSample* AOwner) { FOwner = AOwner; }
-  TkvNodeSamplePosition GetPosition() const { return FPosition; }
-  void SetPosition(TkvNodeSamplePosition APosition) { FPosition = APosition; }
-  bool HasPosition() const { return FPosition.X >= 0 && FPosition.Y >= 0; }
+  TkvNodeSamplePosition GetPosition() const {
+    return FExtra ? FExtra->Position : TkvNodeSamplePosition();
+  }
+  void SetPosition(TkvNodeSamplePosition APosition) { Extra().Position = APosition; }
+  bool HasPosition() const {
+    const TkvNodeSamplePosition P = GetPosition();
+    return P.X >= 0 && P.Y >= 0;
+  }
   // The number of owners above the node.
   int32_t GetLevel() const;
-  void* GetEntity() const { return FEntity; }
-  void SetEntity(void* AEntity) { FEntity = AEntity; }
-  void* GetUserData() const { return FUserData; }
-  void SetUserData(void* AData) { FUserData = AData; }
+  void* GetEntity() const { return FExtra ? FExtra->Entity : nullptr; }
+  void SetEntity(void* AEntity) {
+    if (AEntity || FExtra) Extra().Entity = AEntity;
+  }
+  void* GetUserData() const { return FExtra ? FExtra->UserData : nullptr; }
+  void SetUserData(void* AData) {
+    if (AData || FExtra) Extra().UserData = AData;
+  }
   // A stable id for node-reference placeholders; valid while the node lives.
   uint32_t GetRefId() const;
 
@@ -186,10 +198,19 @@ protected:
   void WriteIndent(std::string& S) const;
 
 private:
-  TkvNodeSamplePosition FPosition;
+  // What few nodes carry, apart: a large document's nodes stay small.
+  struct TExtra {
+    TkvNodeSamplePosition Position;
+    void* Entity = nullptr;
+    void* UserData = nullptr;
+  };
+  TExtra& Extra() {
+    if (!FExtra) FExtra = std::make_unique<TExtra>();
+    return *FExtra;
+  }
+
   TkvNodeSample* FOwner = nullptr;
-  void* FEntity = nullptr;
-  void* FUserData = nullptr;
+  std::unique_ptr<TExtra> FExtra;
   mutable bool FHasRefId = false;
 };
 
@@ -223,6 +244,11 @@ public:
   std::string GetPrefix() const override { return GetInternedNodeName(FPrefixIndex); }
   void SetPrefix(std::string_view AValue) override { FPrefixIndex = InternNodeName(AValue); }
   void StoreName(std::string_view AName) override { FNameIndex = InternNodeName(AName); }
+  bool SetInternedName(uint32_t APrefixIndex, uint32_t ANameIndex) override {
+    FPrefixIndex = APrefixIndex;
+    FNameIndex = ANameIndex;
+    return true;
+  }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
   void Assign(const TkvNodeSample& Obj) override;
@@ -274,6 +300,8 @@ public:
   TkvNode* AddChildNV(std::string_view AFullName, std::string_view AValue = {});
   // One attribute per name=value line; the number added.
   int32_t AddAttribs(const TkvStringList* AAttribs);
+  // Moves the nodes to the end of the attributes, leaving ANodes empty.
+  void AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes);
   // Take the node out of the list without freeing it (the caller gets ownership back).
   std::unique_ptr<TkvNodeSample> RemoveAttrib(TkvNodeSample* ANode);
   std::unique_ptr<TkvNodeSample> RemoveChild(TkvNodeSample* ANode);
@@ -316,6 +344,7 @@ public:
   std::string GetName() const override { return "DOCTYPE"; }
   TkvNodeType GetNodeType() const override { return ntDocType; }
   void StoreName(std::string_view AName) override {}
+  bool SetInternedName(uint32_t, uint32_t) override { return false; }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
   void Assign(const TkvNodeSample& Obj) override;
@@ -332,6 +361,7 @@ public:
   std::string GetName() const override;
   TkvNodeType GetNodeType() const override { return ntEntity; }
   void StoreName(std::string_view AName) override;
+  bool SetInternedName(uint32_t, uint32_t) override { return false; }
   void LoadFromParser(TkvParser& AParser) override;
   void WriteToStream(TStream& AStream) const override;
 };
@@ -353,6 +383,7 @@ public:
   static std::unique_ptr<TkvNodeList> CreateNodeList(bool AQwickFind);
 
   int32_t Count() const { return int32_t(FItems.size()); }
+  void Reserve(int32_t ACount) { FItems.reserve(size_t(ACount)); }
   TkvNodeSample* GetNode(int32_t AIndex) const { return FItems[size_t(AIndex)]; }
   TkvNodeSample* operator[](int32_t AIndex) const { return GetNode(AIndex); }
   int32_t IndexOf(const TkvNodeSample* ANode) const;

@@ -1,6 +1,7 @@
 #include "foundation/kvXMLParser.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/kvStringLists.h"
 #include "platform/Exception.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
-// Bytes to the parser's UTF-8 buffer after a byte-order mark, if any.
-std::string DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM) {
+// Bytes to the parser's UTF-8 text after a byte-order mark, if any: a view of the bytes when
+// they are UTF-8 already, else the decoded text in Owned.
+std::string_view DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM, std::string& Owned) {
   HasBOM = false;
   auto Utf16 = [&](size_t Start, bool BigEndian) {
     std::u16string W;
@@ -26,18 +28,49 @@ std::string DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM) {
     Bytes = Bytes.subspan(3);
   } else if (Bytes.size() >= 2 && Bytes[0] == 0xFF && Bytes[1] == 0xFE) {
     HasBOM = true;
-    return Utf16(2, false);
+    Owned = Utf16(2, false);
+    return {};
   } else if (Bytes.size() >= 2 && Bytes[0] == 0xFE && Bytes[1] == 0xFF) {
     HasBOM = true;
-    return Utf16(2, true);
+    Owned = Utf16(2, true);
+    return {};
   }
   std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
-  return IsValidUtf8(Text) ? std::string(Text) : SanitizeUtf8(Text);
+  if (IsValidUtf8(Text)) return Text;
+  Owned = SanitizeUtf8(Text);
+  return {};
 }
 
 } // namespace
 
-TkvParser::TkvParser() : FROOT(TkvNodeList::CreateNodeList(false)) {}
+struct TkvParser::TNameIds {
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> Ids;
+};
+
+TkvParser::TkvParser()
+    : FNameIds(std::make_unique<TNameIds>()), FROOT(TkvNodeList::CreateNodeList(false)) {}
+
+uint32_t TkvParser::NameId(std::string_view AName) {
+  if (AName.empty()) return 0;
+  auto It = FNameIds->Ids.find(AName);
+  if (It != FNameIds->Ids.end()) return It->second;
+  const uint32_t Id = InternNodeName(AName);
+  FNameIds->Ids.emplace(std::string(AName), Id);
+  return Id;
+}
+
+void TkvParser::NameNode(TkvNodeSample& ANode, std::string_view AFullName) {
+  const size_t Colon = AFullName.find(':');
+  const std::string_view Prefix =
+      Colon == std::string_view::npos ? std::string_view() : AFullName.substr(0, Colon);
+  const std::string_view Name =
+      Colon == std::string_view::npos ? AFullName : AFullName.substr(Colon + 1);
+  if (!ANode.SetInternedName(NameId(Prefix), NameId(Name))) ANode.SetFullName(AFullName);
+}
 
 TkvParser::~TkvParser() = default;
 
@@ -62,8 +95,7 @@ void TkvParser::Halt(std::string AMessage) {
 // ---- loading -----------------------------------------------------------------------------------
 
 bool TkvParser::LoadFromString(std::string_view AString) {
-  std::string Buffer(AString);
-  return Load(std::move(Buffer), {}, true);
+  return Load(AString, {}, {}, true);
 }
 
 bool TkvParser::LoadFromStream(TStream& S) {
@@ -73,8 +105,9 @@ bool TkvParser::LoadFromStream(TStream& S) {
     std::vector<uint8_t> Storage;
     std::span<const uint8_t> Bytes = StreamBytes(S, Storage);
     bool HasBOM = false;
-    std::string Buffer = DecodeSource(Bytes, HasBOM);
-    return Load(std::move(Buffer), Bytes, HasBOM);
+    std::string Owned;
+    const std::string_view Text = DecodeSource(Bytes, HasBOM, Owned);
+    return Load(Text, std::move(Owned), Bytes, HasBOM);
   } catch (const std::exception& E) {
     FLastError = E.what();
     return false;
@@ -90,15 +123,25 @@ bool TkvParser::LoadFromFile(const std::string& AFileName) {
   return Result;
 }
 
-bool TkvParser::Load(std::string&& ABuffer, std::span<const uint8_t> ASourceBytes, bool AHasBOM) {
+void TkvParser::SetOwnedText(std::string&& AText) {
+  FOwnedText = std::move(AText);
+  FBuffer = FOwnedText;
+}
+
+bool TkvParser::Load(std::string_view AText, std::string&& AOwnedText,
+                     std::span<const uint8_t> ASourceBytes, bool AHasBOM) {
   FLastError.clear();
   FHalt = false;
   FDepth = 0;
+  FPiecesWasted = 0;
   bool Ok = true;
   try {
     BeforeParse();
     FROOT->ClearNodes();
-    FBuffer = std::move(ABuffer);
+    if (AText.empty())
+      SetOwnedText(std::move(AOwnedText));
+    else
+      FBuffer = AText;
     if (!FBuffer.empty()) {
       FCursor = 0;
       FBufferReaded = 0;
@@ -112,8 +155,7 @@ bool TkvParser::Load(std::string&& ABuffer, std::span<const uint8_t> ASourceByte
       }
       Progress(psEnding, 100, 100);
     }
-    FBuffer.clear();
-    FBuffer.shrink_to_fit();
+    SetOwnedText({});
     AfterParse();
   } catch (const std::bad_alloc&) {
     FLastError = "Out of memory while reading XML";
@@ -122,10 +164,7 @@ bool TkvParser::Load(std::string&& ABuffer, std::span<const uint8_t> ASourceByte
     FLastError = E.what();
     Ok = false;
   }
-  if (!Ok) {
-    FBuffer.clear();
-    FBuffer.shrink_to_fit();
-  }
+  if (!Ok) SetOwnedText({});
   FCursor = 0;
   FHalt = false;
   return Ok && FLastError.empty();
@@ -204,7 +243,7 @@ bool TkvParser::ApplyDeclaredEncoding(TkvNodeSample& ANode, std::span<const uint
   std::string_view Bytes(reinterpret_cast<const char*>(ASourceBytes.data()), ASourceBytes.size());
   if (!CodePageToUtf8(Bytes, uint32_t(CodePage), Text))
     throw EConvertError("The encoding \"" + Attr->GetValueAsStr() + "\" is not supported");
-  FBuffer = std::move(Text);
+  SetOwnedText(std::move(Text));
   return true;
 }
 
@@ -261,7 +300,8 @@ bool TkvParser::ApplyDeclaredEntities(TkvNodeDocType& ANode) {
     if (Out.size() > Limit) throw TooMuch(Limit);
     Copied += Out.size();
     if (Copied > CopyLimit) throw TooMuch(CopyLimit);
-    FBuffer.swap(Out);
+    FOwnedText.swap(Out);
+    FBuffer = FOwnedText;
     Changed = true;
   }
   return Changed;
@@ -276,15 +316,33 @@ void TkvParser::RegisterClass(std::string_view AFullName, TkvNodeClass AClass) {
                              [](const auto& E, const std::string& K) { return E.first < K; });
   if (It != FRegisterNodes.end() && It->first == Key) return; // duplicates ignored
   FRegisterNodes.insert(It, {std::move(Key), AClass});
+  FLastElementName.clear();
 }
 
 void TkvParser::UnRegisterClass(std::string_view AFullName) {
   std::string Key = AsciiLowerCase(AFullName);
   std::erase_if(FRegisterNodes, [&](const auto& E) { return E.first == Key; });
+  FLastElementName.clear();
 }
 
 void TkvParser::Assign(const TkvParser& AParser) {
-  if (&AParser != this) FRegisterNodes = AParser.FRegisterNodes;
+  if (&AParser == this) return;
+  FRegisterNodes = AParser.FRegisterNodes;
+  FLastElementName.clear();
+}
+
+TkvNodeClass TkvParser::FindElementClass(std::string_view AName) {
+  if (FRegisterNodes.empty()) return nullptr;
+  if (!FLastElementName.empty() && AName == FLastElementName) return FLastElementClass;
+  size_t Colon = AName.find(':');
+  std::string Local(Colon == std::string_view::npos ? AName : AName.substr(Colon + 1));
+  for (char& C : Local)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  auto It = std::lower_bound(FRegisterNodes.begin(), FRegisterNodes.end(), Local,
+                             [](const auto& E, const std::string& K) { return E.first < K; });
+  FLastElementName = AName;
+  FLastElementClass = It != FRegisterNodes.end() && It->first == Local ? It->second : nullptr;
+  return FLastElementClass;
 }
 
 TkvNode* TkvParser::CreateRootNode(std::string_view AFullName, bool ACreateDocument) {

@@ -14,6 +14,8 @@
 
 class TStream;
 class TkvStringList;
+class TkvParserPieces;
+struct TkvParserPiece;
 
 using TkvProgressEvent = std::function<void(TProgressStage Stage, int32_t Done, int32_t Count)>;
 using TkvObjProcBool = std::function<bool()>;
@@ -78,6 +80,11 @@ public:
   void SetOnProgress(TkvProgressEvent AValue) { FOnProgress = std::move(AValue); }
   const TkvObjProcBool& GetStopRead() const { return FStopped; }
   void SetStopRead(TkvObjProcBool AValue) { FStopped = std::move(AValue); }
+  // Threads that may read the content of a long element in pieces (1: this thread only). The
+  // tree is the one-thread tree, but node classes are then also made, read and given children
+  // on other threads. Not used while progress is reported or positions are kept.
+  unsigned GetReadThreads() const { return FReadThreads; }
+  void SetReadThreads(unsigned AValue) { FReadThreads = AValue ? AValue : 1; }
   bool Stopped() const { return FStopped && FStopped(); }
   bool GetDebugInfo() const { return FDebugInfo != nullptr; }
   void SetDebugInfo(bool AValue);
@@ -118,7 +125,11 @@ public:
   void SetDocTypeNesting(int32_t AValue) { FDocTypeNesting = AValue; }
 
 private:
-  bool Load(std::string&& ABuffer, std::span<const uint8_t> ASourceBytes, bool AHasBOM);
+  friend class TkvParserPieces;
+  // AText: the text when it views the caller's bytes; otherwise AOwnedText holds it.
+  bool Load(std::string_view AText, std::string&& AOwnedText, std::span<const uint8_t> ASourceBytes,
+            bool AHasBOM);
+  void SetOwnedText(std::string&& AText);
   void DocumentLoop(std::span<const uint8_t> ASourceBytes, bool AHasBOM);
   bool ApplyDeclaredEncoding(TkvNodeSample& ANode, std::span<const uint8_t> ASourceBytes);
   bool ApplyDeclaredEntities(TkvNodeDocType& ANode);
@@ -127,14 +138,35 @@ private:
   void BuildLineEnds();
   void SetNodePosition(TkvNodeSample& ANode, size_t ANameLength) const;
   void Halt(std::string AMessage);
+  TkvNodeClass FindElementClass(std::string_view AName);
+  // The interned index of a name, through this parser's own table (no lock per name).
+  uint32_t NameId(std::string_view AName);
+  // The text up to the next tag without line-end and control characters, entities decoded; the
+  // cursor is left on the tag (or at the end).
+  std::string ReadTextRun(std::string& AScratch);
+  // Where an element starts a line ("\n<" and a letter) in [AFrom, ALimit); npos if nowhere.
+  static size_t LineStartingElement(std::string_view ABuffer, size_t AFrom, size_t ALimit);
+  // A helper's piece of an element's content, read as that content.
+  void ReadPiece(TkvParserPiece& APiece);
+  // SetFullName of a node that is in no list yet.
+  void NameNode(TkvNodeSample& ANode, std::string_view AFullName);
 
-  std::string FBuffer;
+  // The text parsed: a view of the source bytes where they need no decoding, else FOwnedText.
+  std::string_view FBuffer;
+  std::string FOwnedText;
   size_t FCursor = 0;
   size_t FBufferReaded = 0;
   size_t FBufferStep = 0;
   std::unique_ptr<std::vector<size_t>> FDebugInfo;
   TkvProgressEvent FOnProgress;
   std::vector<std::pair<std::string, TkvNodeClass>> FRegisterNodes; // sorted by lower-case name
+  // The class of the element name met last (nil: none registered): names mostly repeat.
+  std::string FLastElementName;
+  TkvNodeClass FLastElementClass = nullptr;
+  struct TNameIds;
+  std::unique_ptr<TNameIds> FNameIds;
+  // The attributes of the element being read, added to it together.
+  std::vector<std::unique_ptr<TkvNodeSample>> FAttributes;
   std::unique_ptr<TkvNodeList> FROOT;
   TkvObjProcBool FStopped;
   std::string FLastError;
@@ -142,4 +174,7 @@ private:
   int32_t FDepth = 0;
   int32_t FDocTypeNesting = 0;
   bool FHalt = false;
+  unsigned FReadThreads = 1;
+  bool FPiecesActive = false;
+  int32_t FPiecesWasted = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/kvXMLParser.h"
+#include "foundation/kvXMLParserPieces.h"
 #include "platform/Text.h"
 
 namespace {
@@ -102,7 +103,7 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
     break;
   case tkProcessing:
     Node = std::make_unique<TkvNodeDocument>();
-    Node->SetFullName(Name);
+    NameNode(*Node, Name);
     break;
   case tkDeclaration:
     if (Utf8SameText(Name, "DOCTYPE")) {
@@ -112,22 +113,14 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
     } else {
       Node = std::make_unique<TkvNode>();
       Node->SetNodeType(ntDocType);
-      Node->SetFullName(Name);
+      NameNode(*Node, Name);
     }
     break;
   case tkElement: {
     if (Name.empty()) return nullptr;
-    if (!FRegisterNodes.empty()) {
-      size_t Colon = Name.find(':');
-      std::string Local(Colon == std::string_view::npos ? Name : Name.substr(Colon + 1));
-      for (char& C : Local)
-        if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-      auto It = std::lower_bound(FRegisterNodes.begin(), FRegisterNodes.end(), Local,
-                                 [](const auto& E, const std::string& K) { return E.first < K; });
-      if (It != FRegisterNodes.end() && It->first == Local) Node = It->second();
-    }
+    if (TkvNodeClass Class = FindElementClass(Name)) Node = Class();
     if (!Node) Node = std::make_unique<TkvNode>();
-    Node->SetFullName(Name);
+    NameNode(*Node, Name);
     Node->SetNodeType(ntElement);
     Node->SetEndTag(EndTag);
     break;
@@ -169,7 +162,9 @@ void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
 void TkvParser::ReadElementContent(TkvNode& ANode) {
   const std::string_view B = FBuffer;
   ReadAttributeValue(ANode);
-  // In the tag: attributes up to '>'.
+  // In the tag: attributes up to '>', added to the node together. (A node that fails to read
+  // is dropped whole, so nothing waits here on failure.)
+  FAttributes.clear();
   while (!Eof()) {
     const char C = B[FCursor];
     if (C == '/') {
@@ -177,26 +172,24 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       ++FCursor;
     } else if (C == '>') {
       ++FCursor;
-      if (ANode.IsClosed() || ANode.IsEndTag()) return;
       break;
     } else if (IsLetter(C)) {
       const size_t Start = FCursor;
       FCursor = NameEnd(B, FCursor + 1);
+      const std::string_view Name = B.substr(Start, FCursor - Start);
       auto Attr = std::make_unique<TkvNodeAttrib>();
-      Attr->SetFullName(B.substr(Start, FCursor - Start));
+      NameNode(*Attr, Name);
       if (FDebugInfo) SetNodePosition(*Attr, FCursor - Start);
-      TkvNodeAttrib* A = Attr.get();
-      ANode.AddAttrib(std::move(Attr));
-      ReadAttributeValue(*A);
-      if (B.substr(Start, FCursor - Start).starts_with("NodeValue") &&
-          A->GetFullName() == "NodeValue") {
-        ANode.GetValueData()->Assign(*A->GetValueData());
-        ANode.RemoveAttrib(A).reset();
-      }
+      ReadAttributeValue(*Attr);
+      if (Name == "NodeValue")
+        ANode.GetValueData()->Assign(*Attr->GetValueData());
+      else
+        FAttributes.push_back(std::move(Attr));
     } else {
       ++FCursor;
     }
   }
+  ANode.AddAttribs(FAttributes);
   if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) return;
 
   // Content: text runs and child nodes up to an end tag.
@@ -205,18 +198,21 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     return;
   }
   ++FDepth;
+  // A long content is read in pieces on other threads as well, once a few children show that
+  // it is made of many.
+  constexpr int32_t cChildrenBeforePieces = 8;
+  std::unique_ptr<TkvParserPieces> Pieces;
+  int32_t Children = 0;
   std::string Run;
   while (!Eof()) {
-    const void* Lt = std::memchr(B.data() + FCursor, '<', B.size() - FCursor);
-    const size_t RunEnd = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : B.size();
-    Run.clear();
-    for (size_t i = FCursor; i < RunEnd; ++i)
-      if (uint8_t(B[i]) > 13) Run += B[i];
-    FCursor = RunEnd;
-    if (!Run.empty()) {
-      std::string Text = DecodeXMLEntities(Run);
-      if (!Text.empty()) ANode.GetTextData()->AppendStr(Text);
-    }
+    const std::string Text = ReadTextRun(Run);
+    if (!Text.empty()) ANode.GetTextData()->AppendStr(Text);
+    if (Pieces)
+      if (const TkvParserPieces::TTakeOver Taken = Pieces->TakeOver(ANode);
+          Taken != TkvParserPieces::toNone) {
+        if (Taken == TkvParserPieces::toEnded) break;
+        continue;
+      }
     std::unique_ptr<TkvNodeSample> Child = ReadNode();
     if (!Child) break;
     Child->LoadFromParser(*this);
@@ -227,8 +223,65 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     TkvNodeSample* C = Child.get();
     ANode.AddChild(std::move(Child));
     ANode.ChildAdded(C);
+    if (++Children == cChildrenBeforePieces && FReadThreads > 1 && !FPiecesActive && !FDebugInfo &&
+        !FOnProgress)
+      Pieces = TkvParserPieces::Start(*this);
   }
   --FDepth;
+}
+
+std::string TkvParser::ReadTextRun(std::string& AScratch) {
+  const std::string_view B = FBuffer;
+  const void* Lt = std::memchr(B.data() + FCursor, '<', B.size() - FCursor);
+  const size_t RunEnd = Lt ? size_t(static_cast<const char*>(Lt) - B.data()) : B.size();
+  AScratch.clear();
+  for (size_t i = FCursor; i < RunEnd; ++i)
+    if (uint8_t(B[i]) > 13) AScratch += B[i];
+  FCursor = RunEnd;
+  return AScratch.empty() ? std::string() : DecodeXMLEntities(AScratch);
+}
+
+size_t TkvParser::LineStartingElement(std::string_view ABuffer, size_t AFrom, size_t ALimit) {
+  ALimit = std::min(ALimit, ABuffer.size());
+  while (AFrom < ALimit) {
+    const void* Nl = std::memchr(ABuffer.data() + AFrom, '\n', ALimit - AFrom);
+    if (!Nl) break;
+    const size_t At = size_t(static_cast<const char*>(Nl) - ABuffer.data()) + 1;
+    if (At + 1 < ABuffer.size() && ABuffer[At] == '<' && IsLetter(ABuffer[At + 1])) return At;
+    AFrom = At;
+  }
+  return std::string_view::npos;
+}
+
+void TkvParser::ReadPiece(TkvParserPiece& APiece) {
+  std::string Run;
+  APiece.Kind = peEndOfText;
+  while (!Eof()) {
+    std::string Text = ReadTextRun(Run);
+    if (!Text.empty()) APiece.Events.emplace_back(std::move(Text), nullptr);
+    if (FCursor == APiece.End) {
+      APiece.Kind = peNextPiece;
+      break;
+    }
+    std::unique_ptr<TkvNodeSample> Child = ReadNode();
+    if (!Child) {
+      APiece.Kind = peNoNode;
+      break;
+    }
+    Child->LoadFromParser(*this);
+    if (FHalt) break;
+    if (Child->IsEndTag()) {
+      APiece.Kind = peEndTag;
+      break;
+    }
+    APiece.Events.emplace_back(std::string(), std::move(Child));
+    if (FCursor > APiece.End) {
+      APiece.Kind = peOverran;
+      break;
+    }
+  }
+  if (FHalt) APiece.Kind = peHalted;
+  APiece.Cursor = FCursor;
 }
 
 // ---- LoadFromParser of the node classes --------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <unordered_map>
@@ -348,6 +350,19 @@ std::string CodePointToUtf8(char32_t C) {
 bool IsValidUtf8(std::string_view S) {
   size_t pos = 0;
   while (pos < S.size()) {
+    // Runs of ASCII, which most texts are, eight bytes a step.
+    if (pos + 8 <= S.size()) {
+      uint64_t Word;
+      std::memcpy(&Word, S.data() + pos, 8);
+      if (!(Word & 0x8080808080808080ull)) {
+        pos += 8;
+        continue;
+      }
+    }
+    if (uint8_t(S[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const size_t start = pos;
     if (Utf8Next(S, pos) == kReplacementChar && S.compare(start, 3, "\xEF\xBF\xBD") != 0)
       return false;

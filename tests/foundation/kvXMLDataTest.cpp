@@ -56,6 +56,49 @@ TEST(kvXMLData, KindChanges) {
   EXPECT_THROW(Bad.GetValueAsBool(), EConvertError);
 }
 
+// Short texts and long ones are kept apart; reads, copies, appends and kind changes must not see
+// where a text lives.
+TEST(kvXMLData, TextOfEverySizeSurvivesCopiesAppendsAndReads) {
+  for (size_t Size : {0, 1, 13, 14, 15, 16, 40, 300}) {
+    SCOPED_TRACE(Size);
+    std::string Text;
+    for (size_t I = 0; I < Size; ++I)
+      Text += char('a' + I % 26);
+    TkvData D;
+    D.SetValueAsStr(Text);
+    EXPECT_EQ(D.GetValueAsStr(), Text);
+    TkvData Copy(D);
+    TkvData Assigned;
+    Assigned.SetValueAsStr(std::string(500, 'x'));
+    Assigned = D;
+    D.SetValueAsStr("-");
+    EXPECT_EQ(Copy.GetValueAsStr(), Text);
+    EXPECT_EQ(Assigned.GetValueAsStr(), Text);
+    // One character at a time across the short and long forms.
+    std::string Expected = Text;
+    for (int I = 0; I < 40; ++I) {
+      Copy.AppendStr(std::string(1, char('0' + I % 10)));
+      Expected += char('0' + I % 10);
+    }
+    EXPECT_EQ(Copy.GetValueAsStr(), Expected);
+    Copy.AppendStr(Copy.GetValueAsStr());
+    EXPECT_EQ(Copy.GetValueAsStr(), Expected + Expected);
+  }
+  // A number read from a text of either form; a unit keeps the text.
+  TkvData Long, Short;
+  Long.SetValueAsStr("          12.5mm");
+  Short.SetValueAsStr("12.5");
+  EXPECT_EQ(Long.GetValueAsDouble(), 12.5);
+  EXPECT_EQ(Long.GetValueAsStr(), "          12.5mm");
+  EXPECT_EQ(Short.GetValueAsDouble(), 12.5);
+  EXPECT_EQ(Short.GetDataType(), dtDouble);
+  Short.AppendStr("x");
+  EXPECT_EQ(Short.GetValueAsStr(), "12.5x");
+  TkvData Entities;
+  Entities.SetValueAsText("a &amp; b, and a text longer than the short form");
+  EXPECT_EQ(Entities.GetValueAsStr(), "a & b, and a text longer than the short form");
+}
+
 TEST(kvXMLData, TextForms) {
   struct Row {
     std::function<void(TkvData&)> Set;

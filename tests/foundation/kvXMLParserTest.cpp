@@ -121,6 +121,40 @@ TEST(kvXMLParser, PrefixedRegisteredClass) {
   EXPECT_EQ(P.GetROOT()->GetNode(0)->GetChildNode(0)->GetClassID(), 0u);
 }
 
+TEST(kvXMLParser, RegisteredClassOfEveryCaseAndAfterOtherNames) {
+  TkvParser P;
+  P.RegisterClass("rect", NewTestRect);
+  ASSERT_TRUE(P.LoadFromString("<g><rect/><rect/><Rect/><circle/><RECT/><svg:rect/></g>"));
+  const TkvNodeSample* G = P.GetROOT()->GetNode(0);
+  ASSERT_EQ(G->GetChildNodesCount(), 6);
+  for (int32_t I = 0; I < 6; ++I)
+    EXPECT_EQ(G->GetChildNode(I)->GetClassID(), I == 3 ? 0u : 7u) << I;
+}
+
+// The text is read in place from the stream's bytes: nothing of the tree may point into them.
+TEST(kvXMLParser, TreeOutlivesTheStreamItWasReadFrom) {
+  TkvParser P;
+  {
+    TMemoryStream S;
+    const std::string Text = "<svg a=\"1\" b=\"two\" c=\"a value longer than a short one\" "
+                             "d=\"4\" NodeValue=\"v\" e=\"5\">some text<g/>more text</svg>";
+    S.WriteBuffer(Text.data(), int64_t(Text.size()));
+    ASSERT_TRUE(P.LoadFromStream(S));
+  }
+  const TkvNode* Svg = Element(P.GetROOT()->GetNode(0));
+  ASSERT_NE(Svg, nullptr);
+  EXPECT_EQ(Svg->GetFullName(), "svg");
+  EXPECT_EQ(Svg->GetValue(), "v");
+  ASSERT_EQ(Svg->GetAttributeNodesCount(), 5);
+  const char* Names[] = {"a", "b", "c", "d", "e"};
+  for (int32_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(Svg->GetAttribNode(I)->GetName(), Names[I]);
+    EXPECT_EQ(Svg->GetAttribNode(I)->GetOwner(), Svg);
+  }
+  EXPECT_EQ(Svg->GetAttribNode(2)->GetValue(), "a value longer than a short one");
+  EXPECT_EQ(Svg->GetText(), "some textmore text");
+}
+
 TEST(kvXMLParser, CDataAndComments) {
   TkvParser P;
   ASSERT_TRUE(P.LoadFromFile(Data + "cdata.xml"));
@@ -290,6 +324,89 @@ TEST(kvXMLParser, DeepNestingStopsWithError) {
   EXPECT_FALSE(P.LoadFromString(Doc));
   EXPECT_FALSE(P.GetLastError().empty());
   EXPECT_EQ(P.GetROOT()->Count(), 1); // what was read is kept
+}
+
+namespace {
+
+// Everything the parse gives a node, its descendants included.
+void DumpTree(const TkvNodeSample* N, std::string& Out) {
+  Out += std::to_string(N->GetNodeType()) + (N->IsClosed() ? "c " : "o ") + N->GetFullName() + "=" +
+         N->GetValue() + "|" + N->GetText() + "|" + std::to_string(N->GetClassID()) + "[";
+  for (int32_t I = 0; I < N->GetAttributeNodesCount(); ++I)
+    Out += N->GetAttribNode(I)->GetFullName() + "=" + N->GetAttribNode(I)->GetValue() + ";";
+  Out += "](";
+  for (int32_t I = 0; I < N->GetChildNodesCount(); ++I)
+    DumpTree(N->GetChildNode(I), Out);
+  Out += ")";
+}
+
+std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AError = nullptr) {
+  TkvParser P;
+  P.RegisterClass("rect", NewTestRect);
+  P.SetReadThreads(AThreads);
+  const bool Ok = P.LoadFromString(ADoc);
+  if (AError) *AError = P.GetLastError();
+  std::string Out = Ok ? "ok " : "failed ";
+  for (int32_t I = 0; I < P.GetROOT()->Count(); ++I)
+    DumpTree(P.GetROOT()->GetNode(I), Out);
+  return Out;
+}
+
+} // namespace
+
+// A long content is cut into pieces where elements start lines. Cuts that fall inside markup
+// (elements over several lines, comments, CDATA, values with line ends, deep nesting, an early
+// end tag, an open element, a cut file) must leave the tree as one thread reads it.
+TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
+  const char* Traps[] = {"<path d=\"M0 0 l8 0\" fill=\"#1a2b3c\"/>\n",
+                         "<g id=\"g\">\n<rect x=\"1\"/>\n<b>t<c/>u\n</b>\n</g>after\n",
+                         "<!--\n<a b=\"1\"/>\n-->\n",
+                         "<style><![CDATA[\n<x>\n]]></style>\n",
+                         "<p d=\"M0 0\n<b 1\"/>\n",
+                         "x &amp; y<i/>\n  z\n",
+                         "< >\n"};
+  struct TCase {
+    const char* Name;
+    size_t Bytes;
+    std::string Middle; // once, past the first cut
+  } Cases[] = {{"traps", 200 << 10, ""},
+               {"early end tag", 80 << 10, "</svg>\n"},
+               {"open element", 80 << 10, "<g>\n"},
+               {"nesting too deep", 80 << 10, ""}};
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Name == std::string("nesting too deep"))
+      for (int I = 0; I < TkvParser::MaxNestingDepth + 10; ++I)
+        C.Middle += "<a>\n";
+    std::string Doc = "<?xml version=\"1.0\"?>\n<svg>\n";
+    for (size_t I = 0; Doc.size() < C.Bytes; ++I) {
+      if (Doc.size() < C.Bytes * 3 / 4 && Doc.size() + 64 >= C.Bytes * 3 / 4) Doc += C.Middle;
+      Doc += C.Bytes > (100 << 10) ? Traps[I % std::size(Traps)] : Traps[0];
+    }
+    Doc += "</svg>\n";
+    std::string ErrorOne, ErrorMany;
+    const std::string One = ParsedTree(Doc, 1, &ErrorOne);
+    EXPECT_EQ(ParsedTree(Doc, 7, &ErrorMany), One);
+    EXPECT_EQ(ErrorMany, ErrorOne);
+    EXPECT_EQ(ErrorOne.empty(), C.Name != std::string("nesting too deep"));
+    if (C.Bytes > (100 << 10)) {
+      const std::string Cut = Doc.substr(0, Doc.size() * 3 / 4 + 3);
+      EXPECT_EQ(ParsedTree(Cut, 7), ParsedTree(Cut, 1));
+    }
+  }
+}
+
+TEST(kvXMLParser, StopRequestEndsAPieceRead) {
+  std::string Doc = "<svg>\n";
+  while (Doc.size() < (size_t(100) << 10))
+    Doc += "<a x=\"1\"/>\n";
+  TkvParser P;
+  P.SetReadThreads(4);
+  int32_t Calls = 0;
+  P.SetStopRead([&Calls] { return ++Calls > 20; });
+  P.LoadFromString(Doc + "</svg>");
+  ASSERT_EQ(P.GetROOT()->Count(), 1);
+  EXPECT_LT(P.GetROOT()->GetNode(0)->GetChildNodesCount(), 100);
 }
 
 TEST(kvXMLParser, ProgressStopAndDebugInfo) {

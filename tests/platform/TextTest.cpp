@@ -52,6 +52,14 @@ TEST(Text, Utf8DecodeTable) {
   }
   EXPECT_TRUE(IsValidUtf8("abc\xEF\xBF\xBD\xF0\x9F\x98\x80"));
   EXPECT_FALSE(IsValidUtf8("a\xC3"));
+  // ASCII is skipped in steps of eight bytes: a sequence at any offset of a step is still read.
+  for (size_t At = 0; At <= 17; ++At) {
+    const std::string Head(At, 'a'), Tail(17 - At, 'z');
+    EXPECT_TRUE(IsValidUtf8(Head + "\xC3\xA9" + Tail)) << At;
+    EXPECT_TRUE(IsValidUtf8(Head + "\xF0\x9F\x98\x80" + Tail)) << At;
+    EXPECT_FALSE(IsValidUtf8(Head + "\xFF" + Tail)) << At;
+    EXPECT_FALSE(IsValidUtf8(Head + "\xC3")) << At;
+  }
   EXPECT_EQ(SanitizeUtf8("a\xC3"), "a\xEF\xBF\xBD");
 }
 

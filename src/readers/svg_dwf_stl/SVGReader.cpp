@@ -340,6 +340,8 @@ void TsvgReader::ReadFile() {
     return IsStopped();
   });
   RegisterSVGNodeClasses(*FParser);
+  // A long run of elements is parsed in pieces on the document's load threads.
+  FParser->SetReadThreads(FConv->LoadThreadCount());
   {
     // A file makes some forty times its size in nodes and entities; small ones make too few.
     constexpr size_t Step = size_t(8) << 20;
