@@ -41,8 +41,11 @@ size_t TkvDXFNameIndex::SlotOf(std::string_view AKey, uint64_t AHash) const {
   }
 }
 
-void TkvDXFNameIndex::Grow() {
-  std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2));
+void TkvDXFNameIndex::Grow(size_t ACount) {
+  size_t N = std::max<size_t>(16, FSlots.size() * 2);
+  while (N < ACount * 2)
+    N *= 2;
+  std::vector<TSlot> Slots(N);
   const size_t Mask = Slots.size() - 1;
   // From the old slots, which hold the hashes: the keys themselves lie all over the heap.
   for (const TSlot& S : FSlots) {
@@ -124,6 +127,12 @@ bool TkvDXFNameIndex::Remove(std::string_view AName, const TkvDXFEntity* AEntity
   for (size_t K = FKeys.size(); K-- > 0;)
     if (EraseEntry(K, AEntity)) return true;
   return false;
+}
+
+void TkvDXFNameIndex::Reserve(int32_t ACount) {
+  if (ACount <= 0) return;
+  const size_t Keys = FKeys.size() + size_t(ACount);
+  if (Keys * 2 > FSlots.size()) Grow(Keys);
 }
 
 void TkvDXFNameIndex::Clear() {

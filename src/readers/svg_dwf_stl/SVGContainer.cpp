@@ -375,6 +375,8 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
 }
 
 void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
+  // The fill and the outlines go into the block in one growth.
+  EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);
   for (auto& E : AList) {
     ApplyStroke(E.get());
     if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());

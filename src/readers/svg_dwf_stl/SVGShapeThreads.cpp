@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <system_error>
 #include <thread>
 
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
 #include "platform/HeapReserve.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
@@ -32,6 +35,15 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   constexpr size_t cBytesPerShape = 4096, cMaxStep = size_t(8) << 20;
   const size_t Share = AThreads > 1 ? N / AThreads * cBytesPerShape : 0;
   const size_t ReserveStep = Share >= cMaxStep / 4 ? std::min(Share / 2, cMaxStep) : 0;
+  // Each element of the run joins the container's block and names and registers a private
+  // block: the lists and the name index grow once.
+  const int32_t More = int32_t(std::min<size_t>(N, INT32_MAX));
+  if (TkvDXFBlock* Parent = AContainer ? AContainer->GetBlock() : AReader.GetModelBlock())
+    Parent->ReserveMore(More);
+  if (auto* Blocks = dynamic_cast<TkvDXFTable*>(AReader.GetConv()->GetSection(csBlocks))) {
+    Blocks->ReserveMore(More);
+    Blocks->ReserveNames(More);
+  }
   auto Slots = std::make_unique<TSlot[]>(N);
   std::atomic<size_t> Next{0};
   std::atomic<bool> Cancel{false};
