@@ -1,5 +1,6 @@
 #pragma once
 // Pointer lists that report their changes, and the container of the glyph cache.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -31,6 +32,12 @@ public:
 
   int32_t Add(void* Item);
   void Insert(int32_t Index, void* Item);
+  // Room for ACount items in all, so that adding them moves nothing; grows at least twofold, so
+  // that many small reserves move the items a few times only.
+  void Reserve(int32_t ACount) {
+    if (ACount > 0 && size_t(ACount) > FList.capacity())
+      FList.reserve(std::max(size_t(ACount), FList.capacity() * 2));
+  }
   void Delete(int32_t Index);
   // Removes the first occurrence; its former index or -1.
   int32_t Remove(void* Item);

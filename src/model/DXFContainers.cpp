@@ -28,6 +28,10 @@ TkvDXFGroup::TkvDXFGroup()
 
 TkvDXFGroup::~TkvDXFGroup() = default;
 
+void TkvDXFGroup::ReserveMore(int32_t ACount) {
+  if (FEntities && ACount > 0) FEntities->Reserve(FEntities->GetCount() + ACount);
+}
+
 TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {
   return AsEntity(FEntities->GetItem(AIndex));
 }
@@ -217,6 +221,10 @@ TkvDXFTable::~TkvDXFTable() = default;
 
 int32_t TkvDXFTable::GetNameIndexCount() const {
   return FNames ? FNames->Count() : 0;
+}
+
+void TkvDXFTable::ReserveNames(int32_t ACount) {
+  if (FNames) FNames->Reserve(ACount);
 }
 
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {

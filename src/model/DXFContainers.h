@@ -39,6 +39,8 @@ public:
   // Lists AEntity without taking it, for a group that only refers to entities owned elsewhere
   // (its owner clears it without freeing). Answers the index, or -1 when refused.
   int32_t AddUnowned(TkvDXFEntity* AEntity);
+  // Room for ACount more children: a group about to take many grows once.
+  void ReserveMore(int32_t ACount);
   void ExchangeEntity(int32_t AIndex1, int32_t AIndex2) override;
   void SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) override;
   int32_t IndexOfEntity(const TkvDXFEntity* AEntity) const override;
@@ -142,6 +144,8 @@ public:
   void ReleaseLinks() override;
   void FreeOwnedData() override;
   int32_t GetNameIndexCount() const;
+  // Room in the name index for ACount more names.
+  void ReserveNames(int32_t ACount);
 
 private:
   // Forgets the answers of FindEntByName: the name index changed.

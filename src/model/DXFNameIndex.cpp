@@ -11,6 +11,12 @@ std::string TkvDXFNameIndex::Fold(std::string_view AName) {
   std::string K;
   K.reserve(AName.size());
   for (size_t I = 0; I < AName.size();) {
+    // Most names are ASCII: folded here without decoding.
+    if (const unsigned char B = static_cast<unsigned char>(AName[I]); B < 0x80) {
+      K += char(B >= 'A' && B <= 'Z' ? B + ('a' - 'A') : B);
+      ++I;
+      continue;
+    }
     const char32_t C = UnicodeFoldCase(Utf8Next(AName, I));
     if (C < 0x80) {
       K += char(C);
@@ -35,14 +41,19 @@ size_t TkvDXFNameIndex::SlotOf(std::string_view AKey, uint64_t AHash) const {
   }
 }
 
-void TkvDXFNameIndex::Grow() {
-  std::vector<TSlot> Slots(std::max<size_t>(16, FSlots.size() * 2));
+void TkvDXFNameIndex::Grow(size_t ACount) {
+  size_t N = std::max<size_t>(16, FSlots.size() * 2);
+  while (N < ACount * 2)
+    N *= 2;
+  std::vector<TSlot> Slots(N);
   const size_t Mask = Slots.size() - 1;
-  for (size_t K = 0; K < FKeys.size(); ++K) {
-    size_t I = size_t(FKeys[K].Hash) & Mask;
+  // From the old slots, which hold the hashes: the keys themselves lie all over the heap.
+  for (const TSlot& S : FSlots) {
+    if (S.Key == 0) continue;
+    size_t I = size_t(S.Hash) & Mask;
     while (Slots[I].Key != 0)
       I = (I + 1) & Mask;
-    Slots[I] = {FKeys[K].Hash, uint32_t(K + 1)};
+    Slots[I] = S;
   }
   FSlots = std::move(Slots);
 }
@@ -116,6 +127,12 @@ bool TkvDXFNameIndex::Remove(std::string_view AName, const TkvDXFEntity* AEntity
   for (size_t K = FKeys.size(); K-- > 0;)
     if (EraseEntry(K, AEntity)) return true;
   return false;
+}
+
+void TkvDXFNameIndex::Reserve(int32_t ACount) {
+  if (ACount <= 0) return;
+  const size_t Keys = FKeys.size() + size_t(ACount);
+  if (Keys * 2 > FSlots.size()) Grow(Keys);
 }
 
 void TkvDXFNameIndex::Clear() {

@@ -18,6 +18,8 @@ public:
   bool Remove(std::string_view AName, const TkvDXFEntity* AEntity);
   TkvDXFEntity* Find(std::string_view AName) const;
   void Clear();
+  // Room for ACount more names without growing.
+  void Reserve(int32_t ACount);
   int32_t Count() const { return FCount; }
 
 private:
@@ -37,7 +39,8 @@ private:
   static uint64_t HashOf(std::string_view AKey);
   // The slot of AKey, or of the free slot where it would go.
   size_t SlotOf(std::string_view AKey, uint64_t AHash) const;
-  void Grow();
+  // Doubles the slots, or more until ACount keys fit.
+  void Grow(size_t ACount = 0);
   // Takes key AIndex out of the slots and the keys.
   void EraseKey(size_t AIndex);
   bool EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity);

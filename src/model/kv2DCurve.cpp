@@ -1,6 +1,7 @@
 #include "model/kv2DCurve.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/kvGeometry.h"
 #include "foundation/kvTessellator.h"
@@ -268,6 +269,9 @@ void Tkv2DPolyline::GeneratePoints() {
   Tkv2DPoints::GeneratePoints();
   TF2DPointList& L = Cache();
   const int32_t N = FVertexes.GetCount();
+  // A vertex a point, where no bulge adds more.
+  if (int64_t(L.GetCount()) + N > L.GetCapacity() && int64_t(L.GetCount()) + N <= INT32_MAX)
+    L.SetCapacity(L.GetCount() + N);
   std::unique_ptr<TkvGeneratorShapeEdge> Gen;
   for (int32_t I = 0; I < N; ++I) {
     const float B = float(GetBulge(I));

@@ -1,5 +1,7 @@
 #include "model/entities/BoundaryData.h"
 
+#include <cstdint>
+
 #include "foundation/kvGeometry.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADBoundaryData, TkvDXFEntity)
@@ -132,6 +134,14 @@ void TkvCADBoundaryData::BuildPolylines(TkvDXFConverter* AConverter,
       FBoundaries.insert(FBoundaries.begin() + std::ptrdiff_t(P) + 1, std::move(Rest));
     }
 
+    if (Points) {
+      // The path's points go in at one growth of the list, with room for the point that
+      // closes it.
+      int64_t Total = int64_t(Points->GetCount()) + 1;
+      for (int32_t I = 0; I < Path.GetCount(); ++I)
+        Total += GeneratedCount(*Path.GetItem(I));
+      if (Total > Points->GetCapacity() && Total <= INT32_MAX) Points->SetCapacity(int32_t(Total));
+    }
     for (int32_t I = 0; I < Path.GetCount(); ++I) {
       Tkv2DCurve* E = Path.GetItem(I);
       bool Forward = true;

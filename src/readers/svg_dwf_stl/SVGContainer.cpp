@@ -375,23 +375,29 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
 }
 
 void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
+  // The fill and the outlines go into the block in one growth.
+  EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);
   for (auto& E : AList) {
     ApplyStroke(E.get());
     if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
   }
-  // Most shapes have one outline: no list is made for it.
-  TkvDXFEntity* One[1] = {AList.empty() ? nullptr : AList[0].get()};
-  std::span<TkvDXFEntity* const> Raw(One);
-  std::vector<TkvDXFEntity*> Many;
-  if (AList.size() != 1) {
-    for (auto& E : AList)
-      Many.push_back(E.get());
-    Raw = Many;
-  }
-  CreateFillByList(Raw);
+  CreateFillByList(TOutlines(AList).Get());
   if (GetStrokeColor() == svgDefaults::cNone) return;
   for (auto& E : AList)
     EnsureBlock()->AddEntity(std::move(E));
+}
+
+TkvSVGContainer::TOutlines::TOutlines(const std::vector<TkvEntityPtr<>>& AList) {
+  if (AList.size() == 1)
+    FOne = AList[0].get();
+  else
+    for (const auto& E : AList)
+      FMany.push_back(E.get());
+}
+
+std::span<TkvDXFEntity* const> TkvSVGContainer::TOutlines::Get() const {
+  if (FOne) return {&FOne, 1};
+  return FMany;
 }
 
 TFMatrix TkvSVGContainer::GetTransformMatrix() const {

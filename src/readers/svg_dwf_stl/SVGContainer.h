@@ -155,6 +155,17 @@ public:
 protected:
   // The private block of an element that has none (a copy, an element read back).
   TkvDXFBlock* EnsureBlock();
+  // The entities of a list as plain pointers, for a fill; most shapes have one outline, for
+  // which no list is made.
+  class TOutlines {
+  public:
+    explicit TOutlines(const std::vector<TkvEntityPtr<>>& AList);
+    std::span<TkvDXFEntity* const> Get() const;
+
+  private:
+    TkvDXFEntity* FOne = nullptr;
+    std::vector<TkvDXFEntity*> FMany;
+  };
 
 private:
   // The container whose record answers for AMask: this one when it set the value (or is the

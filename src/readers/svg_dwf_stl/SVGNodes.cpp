@@ -190,26 +190,27 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
 
 void TsvgNode::ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors,
                                 bool AIsTypeName) {
-  std::vector<std::string> Names;
-  if (AIsTypeName)
-    Names.emplace_back(ASelectors);
-  else {
-    const char Sep = ASelectors.find(',') != std::string_view::npos ? ',' : ' ';
-    size_t P = 0;
-    while (P <= ASelectors.size()) {
-      size_t E = ASelectors.find(Sep, P);
-      if (E == std::string_view::npos) E = ASelectors.size();
-      std::string N(TrimView(ASelectors.substr(P, E - P)));
-      P = E + 1;
-      if (N.empty()) continue;
-      if (N.front() != '.' && N.front() != '&') N.insert(N.begin(), '.');
-      Names.push_back(std::move(N));
-    }
-  }
-  for (const std::string& N : Names)
-    if (const std::vector<std::string>* Rules = FReader->FindStyleRules(N))
+  auto Apply = [&](const std::string& AName) {
+    if (const std::vector<std::string>* Rules = FReader->FindStyleRules(AName))
       for (const std::string& D : *Rules) // every rule of the selector, in sheet order
         ApplyStyleDeclarations(AEntity, D);
+  };
+  // A type name is one selector: every shape asks, mostly of an empty sheet.
+  if (AIsTypeName) return Apply(std::string(ASelectors));
+  std::vector<std::string> Names;
+  const char Sep = ASelectors.find(',') != std::string_view::npos ? ',' : ' ';
+  size_t P = 0;
+  while (P <= ASelectors.size()) {
+    size_t E = ASelectors.find(Sep, P);
+    if (E == std::string_view::npos) E = ASelectors.size();
+    std::string N(TrimView(ASelectors.substr(P, E - P)));
+    P = E + 1;
+    if (N.empty()) continue;
+    if (N.front() != '.' && N.front() != '&') N.insert(N.begin(), '.');
+    Names.push_back(std::move(N));
+  }
+  for (const std::string& N : Names)
+    Apply(N);
 }
 
 void TsvgNode::ApplyStyleDeclarations(TkvSVGContainer* AEntity, std::string_view AText) {

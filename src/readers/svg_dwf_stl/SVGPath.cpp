@@ -90,17 +90,15 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter) {
   auto R = std::make_unique<TPrepared>();
   TkvPathLoader Loader;
   if (!Loader.LoadEntities(AConverter, FData, R->Outlines) || R->Outlines.empty()) return;
-  std::vector<TkvDXFEntity*> Raw;
   bool Ready = true;
   for (TkvEntityPtr<>& E : R->Outlines) {
     E->SetConverter(AConverter);
     auto* P = EntityCast<TkvCADBasePolyline>(E.get());
     Ready = P && P->PrepareGeometry(AConverter) && Ready;
-    Raw.push_back(E.get());
   }
   // The fill reads the outlines' points; a layer is a counted reference of the document.
   if (Ready && !GetLayerRef()) {
-    R->Fill = MakeFill(Raw);
+    R->Fill = MakeFill(TOutlines(R->Outlines).Get());
     R->FillMade = true;
   }
   FPrepared = std::move(R);
