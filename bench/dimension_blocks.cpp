@@ -22,8 +22,8 @@ void BM_GenerateRotatedDimensions(benchmark::State& State) {
       auto* D = NewEntity<TkvDXFDimension>();
       const double Y = I * 10.0;
       D->SetLinDefPoint1({0, Y, 0});
-      D->SetLinDefPoint2({10 + I % 7, Y, 0});
-      D->SetDefPoint({10 + I % 7, Y + 5, 0});
+      D->SetLinDefPoint2({10.0 + I % 7, Y, 0});
+      D->SetDefPoint({10.0 + I % 7, Y + 5, 0});
       D->SetMiddlePoint({5, Y + 5, 0});
       Doc->GetModelSpaceBlock()->AddEntity(TkvEntityPtr<>(D));
       Dims.push_back(D);
