@@ -247,67 +247,9 @@ void THeapReserve::Refill(const void* AFresh) {
   FHelper->Post(From, uintptr_t(FEnd));
 }
 
-TThreadHeapReserve::TThreadHeapReserve(size_t AStep) : FStep(AStep) {
-  if (!FStep) return;
-  RaiseHeapBlockSize(FStep);
-  Refill();
-}
-
-TThreadHeapReserve::~TThreadHeapReserve() {
-  while (FPins) {
-    void* Next = *static_cast<void**>(FPins);
-    std::free(FPins);
-    FPins = Next;
-  }
-}
-
-void TThreadHeapReserve::Refill() {
-  if (!FStep || FWait-- > 0) return;
-  // A step taken from the heap's top and given back grows the heap once by what the top lacked;
-  // the top stays below the size at which the allocator gives memory back.
-  void* P = std::malloc(FStep);
-  if (!P) {
-    FStep = 0;
-    return;
-  }
-  const uintptr_t Top = uintptr_t(P), End = Top + FStep;
-  // Pages made ready before are skipped while the top stays within the same stretch.
-  if (End > FReady || FReady - End >= FStep) {
-    const uintptr_t From = FReady > Top && FReady < End ? FReady : Top;
-#ifdef MADV_HUGEPAGE
-    if (LargePagesAtHand(End - From))
-      Advise(reinterpret_cast<char*>(From), reinterpret_cast<char*>(End), LargePage, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-    Advise(reinterpret_cast<char*>(From), reinterpret_cast<char*>(End), PageSize(),
-           MADV_POPULATE_WRITE);
-#endif
-    FReady = End;
-  }
-  // Shrunk in place to a pin: the rest joins the top again.
-  void* Pin = std::realloc(P, sizeof(void*));
-  if (Pin) {
-    *static_cast<void**>(Pin) = FPins;
-    FPins = Pin;
-  } else {
-    std::free(P);
-  }
-  // Looks come about four times a step: fewer when the top moved little since the last one.
-  const uintptr_t Moved = FTop && Top > FTop ? Top - FTop : 0;
-  if (FTop && Top >= FTop)
-    FEvery = uint32_t(std::clamp<uint64_t>(
-        Moved ? uint64_t(FEvery) * (FStep / 4) / Moved : uint64_t(FEvery) * 2, 1, 1024));
-  FTop = Top;
-  FWait = FEvery - 1;
-}
-
 #else
 
 class THeapReserve::THelper {};
-
-TThreadHeapReserve::TThreadHeapReserve(size_t) {}
-TThreadHeapReserve::~TThreadHeapReserve() = default;
-void TThreadHeapReserve::Refill() {}
 
 THeapReserve::THeapReserve() = default;
 THeapReserve::~THeapReserve() = default;

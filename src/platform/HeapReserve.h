@@ -4,7 +4,6 @@
 // what such a load mostly waits for on virtual machines. Where the allocator is not the system's
 // own (other C libraries, sanitizer builds) it does nothing.
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -37,34 +36,6 @@ private:
   // The heap's end after the last step.
   const char* FEnd = nullptr;
   std::unique_ptr<THelper> FHelper;
-};
-
-// Grows the calling thread's own heap ahead, for a helper thread that makes many small objects:
-// the allocator grows a helper's heap by the page otherwise, each time by a system call that
-// waits for every other thread's growth of the address space. Used on the thread that made it.
-class TThreadHeapReserve {
-public:
-  // AStep: the bytes made ready at a time; 0 makes none.
-  explicit TThreadHeapReserve(size_t AStep);
-  ~TThreadHeapReserve();
-  TThreadHeapReserve(const TThreadHeapReserve&) = delete;
-  TThreadHeapReserve& operator=(const TThreadHeapReserve&) = delete;
-  // Keeps between half a step and a step of heap ready ahead of the objects this thread makes.
-  // Cheap enough to call every few objects.
-  void Refill();
-  bool Active() const { return FStep != 0; }
-
-private:
-  size_t FStep = 0;
-  // Calls until the next look at the heap's top, and between two looks.
-  uint32_t FWait = 0;
-  uint32_t FEvery = 1;
-  // The heap's top at the last look, and the end of the pages made ready.
-  uintptr_t FTop = 0;
-  uintptr_t FReady = 0;
-  // Small blocks left where each look found the top (each holds the one before): a heap the
-  // allocator had to add for a step is not given back as soon as the step is.
-  void* FPins = nullptr;
 };
 
 // The 2 MB pages the system can hand out at once, without moving other pages first, counted in

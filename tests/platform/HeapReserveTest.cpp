@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -36,41 +35,6 @@ TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
   for (void* B : Blocks)
     std::free(B);
   EXPECT_LT(Faults, 64);
-}
-
-// A helper thread's own heap: the reserve keeps fresh pages ahead of its blocks, step after step,
-// where the allocator would grow that heap by the page.
-TEST(HeapReserve, AThreadsReserveKeepsItsHeapAhead) {
-  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
-  constexpr size_t Step = size_t(8) << 20, Size = 512;
-  long Faults = -1;
-  bool Active = false;
-  std::thread T([&] {
-    std::vector<void*> Blocks;
-    Blocks.reserve(3 * Step / Size);
-    {
-      TThreadHeapReserve R(Step);
-      // Two steps with the reserve refilled as it goes, then half a step without.
-      for (size_t I = 0; I < 2 * Step / Size; ++I) {
-        Blocks.push_back(std::malloc(Size));
-        std::memset(Blocks.back(), 1, Size);
-        R.Refill();
-      }
-      Active = R.Active();
-      const long Before = ThreadFaults();
-      for (size_t I = 0; I < Step / 2 / Size; ++I) {
-        Blocks.push_back(std::malloc(Size));
-        std::memset(Blocks.back(), 2, Size);
-      }
-      Faults = ThreadFaults() - Before;
-    }
-    for (void* B : Blocks)
-      std::free(B);
-  });
-  T.join();
-  EXPECT_TRUE(Active);
-  EXPECT_GE(Faults, 0);
-  EXPECT_LT(Faults, 64); // a fault per 8 blocks without the reserve
 }
 
 // Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.

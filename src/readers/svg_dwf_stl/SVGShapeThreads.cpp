@@ -9,7 +9,6 @@
 
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
-#include "platform/HeapReserve.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 
@@ -31,10 +30,6 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
                         const std::vector<TkvNodeSample*>& ANodes, unsigned AThreads) {
   constexpr size_t Chunk = 64;
   const size_t N = ANodes.size();
-  // A helper's own heap is grown ahead when its share of the run makes a few megabytes.
-  constexpr size_t cBytesPerShape = 4096, cMaxStep = size_t(8) << 20;
-  const size_t Share = AThreads > 1 ? N / AThreads * cBytesPerShape : 0;
-  const size_t ReserveStep = Share >= cMaxStep / 4 ? std::min(Share / 2, cMaxStep) : 0;
   // Each element of the run joins the container's block and names and registers a private
   // block: the lists and the name index grow once.
   const int32_t More = int32_t(std::min<size_t>(N, INT32_MAX));
@@ -49,7 +44,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   std::atomic<bool> Cancel{false};
   // A failed preparation is made again in its turn on this thread, where it fails as the
   // one-thread read would.
-  auto PrepareChunk = [&](size_t AFirst, TThreadHeapReserve* AReserve) {
+  auto PrepareChunk = [&](size_t AFirst) {
     for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
       uint8_t State = ssFailed;
       try {
@@ -58,16 +53,14 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       } catch (...) {
         Slots[I].Entity.reset();
       }
-      if (AReserve) AReserve->Refill();
       Slots[I].State.store(State, std::memory_order_release);
       Slots[I].State.notify_one();
     }
   };
   auto Work = [&] {
-    TThreadHeapReserve Reserve(ReserveStep);
     for (size_t First;
          !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;)
-      PrepareChunk(First, &Reserve);
+      PrepareChunk(First);
   };
   std::vector<std::jthread> Pool;
   // Declared after the pool: the helpers stop taking work before they are joined.
@@ -85,7 +78,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
     while ((State = S.State.load(std::memory_order_acquire)) == ssPending) {
       // Help while the next element is not ready; wait once nothing is left to take.
       if (size_t First = Next.fetch_add(Chunk); First < N)
-        PrepareChunk(First, nullptr);
+        PrepareChunk(First);
       else
         S.State.wait(ssPending, std::memory_order_acquire);
     }
