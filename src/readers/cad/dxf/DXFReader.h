@@ -135,12 +135,11 @@ public:
   bool IsDimStyleLinkName(std::string_view AName) const;
 
   // ---- nesting of the object being read ----
-  // Raises the read error beyond DXFMaxNesting. AFresh: an object just made for it, which tells
-  // the heap reserve how far the heap is used.
-  void EnterObject(const void* AFresh) {
+  // Raises the read error beyond DXFMaxNesting.
+  void EnterObject() {
     if (FDepth >= DXFMaxNesting) TooDeep();
     ++FDepth;
-    if ((++FObjectsRead & 255) == 0) FHeapReserve.Refill(AFresh);
+    if ((++FObjectsRead & 255) == 0) FHeapReserve.Refill();
   }
   void LeaveObject() { --FDepth; }
 
