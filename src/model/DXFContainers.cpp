@@ -227,6 +227,10 @@ void TkvDXFTable::ReserveNames(int32_t ACount) {
   if (FNames) FNames->Reserve(ACount);
 }
 
+void TkvDXFTable::PrefetchName(uint64_t AHash) const {
+  if (FNames) FNames->Prefetch(AHash);
+}
+
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
   if (!FNames || !AEntity) return -1;
   ForgetFound();

@@ -146,6 +146,8 @@ public:
   int32_t GetNameIndexCount() const;
   // Room in the name index for ACount more names.
   void ReserveNames(int32_t ACount);
+  // Starts loading what a lookup of a name of TkvDXFNameIndex::HashOfName AHash reads first.
+  void PrefetchName(uint64_t AHash) const;
 
 private:
   // Forgets the answers of FindEntByName: the name index changed.

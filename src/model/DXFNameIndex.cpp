@@ -5,6 +5,22 @@
 
 #include "platform/Text.h"
 
+void TkvDXFNameIndex::TKeys::push_back(TKeyEntries&& AKey) {
+  if (FSize == FChunks.size() * cChunk) FChunks.push_back(std::make_unique<TKeyEntries[]>(cChunk));
+  (*this)[FSize++] = std::move(AKey);
+}
+
+void TkvDXFNameIndex::TKeys::pop_back() {
+  (*this)[--FSize] = {};
+  // A table that shrank a lot gives back chunks, one spare kept against growing again.
+  if (FChunks.size() > FSize / cChunk + 2) FChunks.pop_back();
+}
+
+void TkvDXFNameIndex::TKeys::clear() {
+  FChunks.clear();
+  FSize = 0;
+}
+
 std::string TkvDXFNameIndex::Fold(std::string_view AName) {
   // ASCII as itself, any other character as 0x80 and its four bytes: short names stay within the
   // string's own storage.
@@ -66,7 +82,7 @@ void TkvDXFNameIndex::Add(std::string_view AName, TkvDXFEntity* AEntity) {
   if (S.Key != 0)
     FKeys[S.Key - 1].More.push_back(AEntity);
   else {
-    FKeys.push_back({std::move(Key), Hash, AEntity, {}});
+    FKeys.push_back({std::move(Key), AEntity, {}});
     S = {Hash, uint32_t(FKeys.size())};
   }
   ++FCount;
@@ -81,7 +97,7 @@ TkvDXFEntity* TkvDXFNameIndex::Find(std::string_view AName) const {
 
 void TkvDXFNameIndex::EraseKey(size_t AIndex) {
   const size_t Mask = FSlots.size() - 1;
-  size_t Hole = SlotOf(FKeys[AIndex].Key, FKeys[AIndex].Hash);
+  size_t Hole = SlotOf(FKeys[AIndex].Key, HashOf(FKeys[AIndex].Key));
   // Backward shift: later slots of the run move up where their probe may start, so that no
   // lookup stops early at the freed slot.
   for (size_t I = (Hole + 1) & Mask; FSlots[I].Key != 0; I = (I + 1) & Mask) {
@@ -95,7 +111,7 @@ void TkvDXFNameIndex::EraseKey(size_t AIndex) {
   // The last key takes the freed place in the keys.
   const size_t Last = FKeys.size() - 1;
   if (AIndex != Last) {
-    FSlots[SlotOf(FKeys[Last].Key, FKeys[Last].Hash)].Key = uint32_t(AIndex + 1);
+    FSlots[SlotOf(FKeys[Last].Key, HashOf(FKeys[Last].Key))].Key = uint32_t(AIndex + 1);
     FKeys[AIndex] = std::move(FKeys[Last]);
   }
   FKeys.pop_back();

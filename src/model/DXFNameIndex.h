@@ -4,7 +4,7 @@
 // Open addressing over the keys' hashes: a lookup in a table of many thousand entries (anonymous
 // blocks) reads one slot, where a node per key cost a chain of cache misses.
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +21,18 @@ public:
   // Room for ACount more names without growing.
   void Reserve(int32_t ACount);
   int32_t Count() const { return FCount; }
+  // The hash a lookup of AName starts from.
+  static uint64_t HashOfName(std::string_view AName) { return HashOf(Fold(AName)); }
+  // Starts loading the slot where a lookup of a name of hash AHash begins: a caller that knows
+  // its next names ahead hides the cache miss of a large table.
+  void Prefetch(uint64_t AHash) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(AHash) & (FSlots.size() - 1)]);
+  }
 
 private:
   // Most names have one entry: it is held in place, without a list of its own.
   struct TKeyEntries {
-    std::string Key;
-    uint64_t Hash = 0;
+    std::string Key; // its hash is in its slot
     TkvDXFEntity* First = nullptr;
     std::vector<TkvDXFEntity*> More;
     TkvDXFEntity* Last() const { return More.empty() ? First : More.back(); }
@@ -45,8 +51,25 @@ private:
   void EraseKey(size_t AIndex);
   bool EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity);
 
+  // The keys in chunks that never move: a table of many thousand names grows without copying
+  // them all, and without an allocation every few names.
+  class TKeys {
+  public:
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    TKeyEntries& operator[](size_t I) { return FChunks[I / cChunk][I % cChunk]; }
+    const TKeyEntries& operator[](size_t I) const { return FChunks[I / cChunk][I % cChunk]; }
+    void push_back(TKeyEntries&& AKey);
+    void pop_back();
+    void clear();
+
+  private:
+    static constexpr size_t cChunk = 512;
+    std::vector<std::unique_ptr<TKeyEntries[]>> FChunks;
+    size_t FSize = 0;
+  };
+
   std::vector<TSlot> FSlots; // a power of two long, at most half full
-  // In blocks that never move: a table of many thousand names grows without copying them all.
-  std::deque<TKeyEntries> FKeys;
+  TKeys FKeys;
   int32_t FCount = 0;
 };
