@@ -330,18 +330,24 @@ bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
+  LoadReference(AConverter, true);
+}
+
+void TkvDXFInsert::LoadReference(TkvDXFConverter* AConverter, bool APlace) {
   TkvDXFCustomVertex::Loaded(AConverter);
   GetBadRect(FBox);
   if (!PrepareBlock(AConverter)) return;
   TkvDXFBlock* B = GetBlock();
-  FBox = B->GetBox();
-  BuildMatrix();
-  if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix);
+  if (APlace) {
+    FBox = B->GetBox();
+    BuildMatrix();
+    if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix);
+  }
   if (GetInternalFlags() & 0x01) {
     SetInternalFlags(uint8_t(GetInternalFlags() & ~0x01));
     LoadAttribs(AConverter);
   }
-  for (int32_t I = 0; I < GetCount(); ++I) {
+  for (int32_t I = 0; APlace && I < GetCount(); ++I) {
     TkvDXFAttrib* A = GetAttrib(I);
     if (!A || A->GetNotAppear()) continue;
     const TFRect R = A->GetBox();

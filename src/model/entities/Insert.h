@@ -108,6 +108,9 @@ protected:
   // Resolves and loads the block on demand; True when there is something to place.
   bool PrepareBlock(TkvDXFConverter* AConverter);
   void ResolveBlockRecord(TkvDXFConverter* AConverter);
+  // Loaded; without APlace the matrix and the box are left to the caller, who places the block
+  // its own way.
+  void LoadReference(TkvDXFConverter* AConverter, bool APlace);
   TFRect& BoxRef() { return FBox; }
   void SetMatrix(const TFMatrix& Value) { FMatrix = Value; }
 

@@ -11,6 +11,7 @@
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFNameIndex.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/Fill.h"
@@ -64,6 +65,15 @@ void TakeOutChildBlocks(TkvDXFBlock* AParent) {
   Section->SetEntityOrder(Order);
   for (int32_t I = N - 1; I >= Kept; --I)
     Section->DeleteEntity(I);
+}
+
+// A serial that starts from the block's identity, so names rarely need a second try.
+uint64_t FirstBlockSerial(const TkvDXFBlock* B) {
+  return uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
+}
+
+std::string PrivateBlockName(uint64_t ASerial) {
+  return "*IB-" + std::to_string(ASerial);
 }
 
 bool IsIdentity(const TFMatrix& M) {
@@ -148,6 +158,12 @@ TkvDXFBlock* TkvSVGContainer::EnsureBlock() {
   return Raw;
 }
 
+uint64_t TkvSVGContainer::PrivateBlockNameHash() const {
+  TkvDXFBlock* B = GetBlock();
+  if (!B || B->GetOwner() || !B->GetName().empty()) return 0;
+  return TkvDXFNameIndex::HashOfName(PrivateBlockName(FirstBlockSerial(B)));
+}
+
 std::string TkvSVGContainer::GetBlockName() const {
   if (TkvDXFBlock* B = GetBlock()) return B->GetName();
   if (TkvDXFEntity* R = GetBlockRecord()) return R->GetName();
@@ -163,11 +179,10 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
   if (AConverter && AConverter->GetStatus() != stClearing) {
     if (!B->GetOwner()) {
       if (B->GetName().empty()) {
-        // A serial that starts from the block's identity, so names rarely need a second try.
-        uint64_t N = uint64_t(reinterpret_cast<uintptr_t>(B)) & 0xFFFFFFFFu;
+        uint64_t N = FirstBlockSerial(B);
         std::string Name;
         do
-          Name = "*IB-" + std::to_string(N++);
+          Name = PrivateBlockName(N++);
         while (AConverter->BlockByName(Name));
         B->SetName(Name);
       }
@@ -185,8 +200,8 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
     B->SetIsLoaded(false);
     AConverter->Loads(B);
   }
-  TkvDXFInsert::Loaded(AConverter);
   // The block is placed by the element's own transform alone.
+  LoadReference(AConverter, false);
   const TFMatrix M = GetTransform();
   SetMatrix(M);
   TFRect Box = B->GetBox();
@@ -374,7 +389,7 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
     AddGenerated(std::move(AEntity));
 }
 
-void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
+void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList) {
   // The fill and the outlines go into the block in one growth.
   EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);
   for (auto& E : AList) {
@@ -382,12 +397,15 @@ void TkvSVGContainer::AddStrokeEntities(std::vector<TkvEntityPtr<>> AList) {
     if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
   }
   CreateFillByList(TOutlines(AList).Get());
-  if (GetStrokeColor() == svgDefaults::cNone) return;
+  const bool Stroked = GetStrokeColor() != svgDefaults::cNone;
   for (auto& E : AList)
-    EnsureBlock()->AddEntity(std::move(E));
+    if (Stroked)
+      EnsureBlock()->AddEntity(std::move(E));
+    else
+      E.reset();
 }
 
-TkvSVGContainer::TOutlines::TOutlines(const std::vector<TkvEntityPtr<>>& AList) {
+TkvSVGContainer::TOutlines::TOutlines(std::span<const TkvEntityPtr<>> AList) {
   if (AList.size() == 1)
     FOne = AList[0].get();
   else

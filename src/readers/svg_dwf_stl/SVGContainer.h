@@ -46,11 +46,15 @@ public:
   // One outline: its fill, then the outline itself when it has a stroke colour and width.
   void AddStrokeEntity(TkvEntityPtr<> AEntity);
   // Outlines of one shape: one fill beneath them all, then the outlines with a stroke colour.
-  void AddStrokeEntities(std::vector<TkvEntityPtr<>> AList);
+  // Takes every entity of AList (those not added are freed here).
+  void AddStrokeEntities(std::span<TkvEntityPtr<>> AList);
   // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
   void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
   // The private block's name; empty before the first load.
   std::string GetBlockName() const;
+  // TkvDXFNameIndex::HashOfName of the name the first load tries first for the private block;
+  // 0 when it has a name or an owner. Reads only the element.
+  uint64_t PrivateBlockNameHash() const;
 
   virtual TsvgEntity GetSVGType() const { return svgContainer; }
   // 1 pen and brush, 2 font, 3 (and anything else) every value.
@@ -159,7 +163,7 @@ protected:
   // which no list is made.
   class TOutlines {
   public:
-    explicit TOutlines(const std::vector<TkvEntityPtr<>>& AList);
+    explicit TOutlines(std::span<const TkvEntityPtr<>> AList);
     std::span<TkvDXFEntity* const> Get() const;
 
   private:

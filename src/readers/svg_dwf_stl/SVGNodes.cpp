@@ -86,7 +86,8 @@ public:
   // reading thread in document order. Prepare touches nothing shared when SharesNothing holds.
   virtual bool IsPlainShape() const { return false; }
   virtual TkvEntityPtr<> Prepare(TkvSVGContainer* AOwner, bool AAhead) { return nullptr; }
-  virtual TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity) { return AEntity; }
+  // AAhead as given to Prepare.
+  virtual TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity, bool AAhead) { return AEntity; }
   bool SharesNothing();
   // Type rule, attributes and class rules in document order, then the geometry attributes.
   void ApplyAttributes(TkvSVGContainer* AEntity);
@@ -533,7 +534,7 @@ template <class TEntity> class TsvgNodeShape : public TsvgNode {
 
 public:
   TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override {
-    return Commit(Prepare(AOwner, false));
+    return Commit(Prepare(AOwner, false), false);
   }
   bool IsPlainShape() const override { return cPlain; }
   TkvEntityPtr<> Prepare(TkvSVGContainer* AOwner, bool AAhead) override {
@@ -542,12 +543,16 @@ public:
     if (!Finish(E.get())) return nullptr;
     if constexpr (std::is_same_v<TEntity, TkvSVGPath>)
       if (AAhead) E->PrepareEntities(FReader->GetConv());
+    // Nothing reads them after this: ahead of the commit they go here, off the reading thread.
+    if constexpr (cPlain)
+      if (AAhead) DropAttributes();
     return TkvEntityPtr<>(E.release());
   }
-  TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity) override {
+  TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity, bool AAhead) override {
     if (!AEntity) return nullptr;
     Load(AEntity.get());
-    if constexpr (cPlain) DropAttributes();
+    if constexpr (cPlain)
+      if (!AAhead) DropAttributes();
     return AEntity;
   }
 
@@ -1313,7 +1318,7 @@ TkvEntityPtr<> PrepareSVGNodeEntity(TkvNodeSample* ANode, TkvSVGContainer* AOwne
 }
 
 TkvEntityPtr<> CommitSVGNodeEntity(TkvNodeSample* ANode, TkvEntityPtr<> AEntity) {
-  return static_cast<TsvgNode*>(ANode)->Commit(std::move(AEntity));
+  return static_cast<TsvgNode*>(ANode)->Commit(std::move(AEntity), true);
 }
 
 int32_t SVGDefinitionKind(const TkvNodeSample* ANode) {

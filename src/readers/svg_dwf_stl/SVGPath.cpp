@@ -3,12 +3,15 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/LWPolyline.h"
+#include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
 
@@ -76,9 +79,14 @@ void TkvSVGPath::AssignEntity(const TkvDXFEntity* Source) {
 }
 
 struct TkvSVGPath::TPrepared {
-  std::vector<TkvEntityPtr<>> Outlines;
+  // Most paths have one outline: it is held without a list.
+  TkvEntityPtr<> One;
+  std::vector<TkvEntityPtr<>> Many;
   TkvEntityPtr<> Fill;
   bool FillMade = false;
+  std::span<TkvEntityPtr<>> Outlines() {
+    return One ? std::span<TkvEntityPtr<>>(&One, 1) : std::span<TkvEntityPtr<>>(Many);
+  }
 };
 
 TkvSVGPath::TkvSVGPath() = default;
@@ -89,38 +97,45 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter) {
   FPrepared.reset();
   auto R = std::make_unique<TPrepared>();
   TkvPathLoader Loader;
-  if (!Loader.LoadEntities(AConverter, FData, R->Outlines) || R->Outlines.empty()) return;
+  if (!Loader.LoadEntities(AConverter, FData, R->Many) || R->Many.empty()) return;
+  if (R->Many.size() == 1) {
+    R->One = std::move(R->Many[0]);
+    R->Many = std::vector<TkvEntityPtr<>>(); // the list goes here, not on the reading thread
+  }
   bool Ready = true;
-  for (TkvEntityPtr<>& E : R->Outlines) {
+  for (TkvEntityPtr<>& E : R->Outlines()) {
     E->SetConverter(AConverter);
     auto* P = EntityCast<TkvCADBasePolyline>(E.get());
     Ready = P && P->PrepareGeometry(AConverter) && Ready;
   }
   // The fill reads the outlines' points; a layer is a counted reference of the document.
   if (Ready && !GetLayerRef()) {
-    R->Fill = MakeFill(TOutlines(R->Outlines).Get());
+    R->Fill = MakeFill(TOutlines(R->Outlines()).Get());
     R->FillMade = true;
   }
+  // The block takes the fill and the outlines in one growth made here.
+  if (TkvDXFBlock* B = GetBlock()) B->ReserveMore(int32_t(R->Outlines().size()) + 1);
   FPrepared = std::move(R);
 }
 
 void TkvSVGPath::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
-  std::unique_ptr<TPrepared> R = std::move(FPrepared);
-  if (!R || !R->FillMade)
-    TkvSVGEntity::CreateFillByList(AList);
-  else if (R->Fill)
-    AddGenerated(std::move(R->Fill), 0); // beneath the outlines, as for any list
+  if (!FPrepared || !FPrepared->FillMade) return TkvSVGEntity::CreateFillByList(AList);
+  FPrepared->FillMade = false; // once
+  if (FPrepared->Fill)
+    AddGenerated(std::move(FPrepared->Fill), 0); // beneath the outlines, as for any list
 }
 
 void TkvSVGPath::BuildEntities() {
+  if (FPrepared) {
+    // The prepared fill stays for the fill of these outlines.
+    TScopeExit Drop([this] { FPrepared.reset(); });
+    AddStrokeEntities(FPrepared->Outlines());
+    return;
+  }
   std::vector<TkvEntityPtr<>> List;
-  if (FPrepared) List = std::move(FPrepared->Outlines);
-  // The prepared fill stays for the fill of these outlines.
-  if (List.empty()) FPrepared.reset();
   TkvPathLoader Loader;
-  if (List.empty() && !Loader.LoadEntities(GetConverter(), FData, List)) return;
-  if (!List.empty()) AddStrokeEntities(std::move(List));
-  FPrepared.reset();
+  if (!Loader.LoadEntities(GetConverter(), FData, List)) return;
+  if (!List.empty()) AddStrokeEntities(List);
 }
 
 void TkvSVGPath::WriteExtData(TkvCADExtendedData* AData) {

@@ -10,6 +10,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "platform/ScopeExit.h"
+#include "readers/svg_dwf_stl/SVGContainer.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 
 TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
@@ -21,8 +22,20 @@ enum TSlotState : uint8_t { ssPending, ssReady, ssFailed };
 
 struct TSlot {
   TkvEntityPtr<> Entity;
+  // Where its commit's name lookup begins, for the reading thread to fetch a few elements
+  // ahead (the low half of the hash picks the slot of any index that fits in memory).
+  uint32_t NameHash = 0;
   std::atomic<uint8_t> State{ssPending};
 };
+
+// Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
+constexpr size_t cFetchAhead = 4;
+
+void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
+  if (S.State.load(std::memory_order_acquire) != ssReady) return;
+  __builtin_prefetch(S.Entity.get());
+  if (S.NameHash && ABlocks) ABlocks->PrefetchName(S.NameHash);
+}
 
 } // namespace
 
@@ -35,7 +48,8 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   const int32_t More = int32_t(std::min<size_t>(N, INT32_MAX));
   if (TkvDXFBlock* Parent = AContainer ? AContainer->GetBlock() : AReader.GetModelBlock())
     Parent->ReserveMore(More);
-  if (auto* Blocks = dynamic_cast<TkvDXFTable*>(AReader.GetConv()->GetSection(csBlocks))) {
+  auto* Blocks = dynamic_cast<TkvDXFTable*>(AReader.GetConv()->GetSection(csBlocks));
+  if (Blocks) {
     Blocks->ReserveMore(More);
     Blocks->ReserveNames(More);
   }
@@ -49,6 +63,8 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       uint8_t State = ssFailed;
       try {
         Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
+        if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get()))
+          Slots[I].NameHash = uint32_t(C->PrivateBlockNameHash());
         State = ssReady;
       } catch (...) {
         Slots[I].Entity.reset();
@@ -73,6 +89,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   }
   for (size_t I = 0; I < N; ++I) {
     if (AReader.IsStopped()) return;
+    if (I + cFetchAhead < N) FetchAhead(Slots[I + cFetchAhead], Blocks);
     TSlot& S = Slots[I];
     uint8_t State;
     while ((State = S.State.load(std::memory_order_acquire)) == ssPending) {

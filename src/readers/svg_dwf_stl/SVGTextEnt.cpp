@@ -314,7 +314,7 @@ void TkvSVGText::BuildEntities() {
     EnsureBlock()->AddEntity(std::move(E));
   // The outlines take the stroke; a text never gets a fill of its own.
   for (auto& List : Outlines)
-    AddStrokeEntities(std::move(List));
+    AddStrokeEntities(List);
 }
 
 void TkvSVGText::AssignEntity(const TkvDXFEntity* Source) {
@@ -435,7 +435,7 @@ void TkvSVGTextPath::PlaceGlyph(const TkvPolyPolyline& AOutlines, const TFPoint&
       P = {AStart.X + P.X * C - P.Y * S, AStart.Y + P.X * S + P.Y * C, 0};
   std::vector<TkvEntityPtr<>> Polylines;
   SvgOutlinePolylines(Placed, Polylines);
-  if (!Polylines.empty()) AddStrokeEntities(std::move(Polylines));
+  if (!Polylines.empty()) AddStrokeEntities(Polylines);
 }
 
 void TkvSVGTextPath::BuildEntities() {

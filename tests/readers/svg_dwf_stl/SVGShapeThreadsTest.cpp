@@ -114,6 +114,10 @@ std::string Fixture() {
     S += Shape(Kinds[I % 8], I);
     if (I == 20) S += "<path d=\"M1 1 h30\" stroke=\"black\" stroke-dasharray=\"2 1\"/>";
     if (I == 33) S += "<path d=\"M2 60 h30 v9 z\" fill=\"url(#late)\"/>";
+    // Paths of several outlines, stroked and not.
+    if (I == 40)
+      S += "<path d=\"M3 70 h5 v5 z m8 0 h4 v4 z\"/>"
+           "<path d=\"M30 70 h5 v5 z M40 70 h4 v4 z\" stroke=\"none\"/>";
     if (I == 47) S += "<g font-size=\"8\" stroke-width=\"0.1em\">";
     if (I == 63) S += "</g>";
     if (I == 70)
