@@ -247,9 +247,89 @@ void THeapReserve::Refill(const void* AFresh) {
   FHelper->Post(From, uintptr_t(FEnd));
 }
 
+namespace {
+
+// A block this large comes from the heap's top (the bins hold none as large), where the next
+// objects go; it also bounds the pages mapped in at a time.
+constexpr uintptr_t cTopProbe = uintptr_t(1) << 20;
+constexpr uintptr_t cMinWindow = uintptr_t(64) << 10;
+
+} // namespace
+
+TThreadHeapReserve::TThreadHeapReserve(size_t AStep) : FStep(AStep) {
+  if (!FStep) return;
+  // Steps and probes must come from the heap, not from mappings of their own, and a probe given
+  // back must not make the allocator trim the pages mapped in.
+  RaiseHeapBlockSize(std::max<size_t>(FStep, cTopProbe));
+  Take();
+  FTop = FFrom;
+}
+
+TThreadHeapReserve::~TThreadHeapReserve() {
+  // The pages mapped in past the top go back: no memory is held for objects never made. They lie
+  // inside the probe, which no other thread can use meanwhile.
+  if (FReady) {
+    if (char* P = static_cast<char*>(std::malloc(cTopProbe))) {
+      const uintptr_t To = std::min(FReady, uintptr_t(P) + cTopProbe);
+      Advise(P, reinterpret_cast<const char*>(To), PageSize(), MADV_DONTNEED);
+      std::free(P);
+    }
+  }
+  while (FPins) {
+    void* Next = *static_cast<void**>(FPins);
+    std::free(FPins);
+    FPins = Next;
+  }
+}
+
+void TThreadHeapReserve::Take() {
+  // A step taken from the top grows the heap once, by what the top lacked; shrunk in place to a
+  // pin, the rest joins the top again and the heap keeps its size. Nothing is written to the step.
+  void* P = std::malloc(FStep);
+  void* Pin = P ? std::realloc(P, sizeof(void*)) : nullptr;
+  if (!Pin) {
+    std::free(P);
+    FStep = 0;
+    return;
+  }
+  *static_cast<void**>(Pin) = FPins;
+  FPins = Pin;
+  FFrom = uintptr_t(Pin);
+}
+
+void TThreadHeapReserve::Refill() {
+  if (!FStep) return;
+  char* P = static_cast<char*>(std::malloc(cTopProbe));
+  if (!P) {
+    FStep = 0;
+    return;
+  }
+  const uintptr_t Top = uintptr_t(P);
+  // As many pages as the last batch filled; pages mapped in before that the top has not reached
+  // yet are not mapped in again. All of it inside the probe, which is this thread's own.
+  const uintptr_t Window = std::clamp(Top > FTop ? Top - FTop : 0, cMinWindow, cTopProbe);
+  if (FReady < Top || FReady > Top + cTopProbe) FReady = Top;
+  if (Top + Window > FReady) {
+#ifdef MADV_POPULATE_WRITE
+    Advise(reinterpret_cast<const char*>(FReady), reinterpret_cast<const char*>(Top + Window),
+           PageSize(), MADV_POPULATE_WRITE);
+#endif
+    FReady = Top + Window;
+  }
+  FTop = Top;
+  std::free(P);
+  // Half the step used, or the top in another heap.
+  if (Top - FFrom >= FStep / 2) Take();
+}
+
 #else
 
 class THeapReserve::THelper {};
+
+TThreadHeapReserve::TThreadHeapReserve(size_t) {}
+TThreadHeapReserve::~TThreadHeapReserve() = default;
+void TThreadHeapReserve::Take() {}
+void TThreadHeapReserve::Refill() {}
 
 THeapReserve::THeapReserve() = default;
 THeapReserve::~THeapReserve() = default;

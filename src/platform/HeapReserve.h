@@ -4,6 +4,7 @@
 // what such a load mostly waits for on virtual machines. Where the allocator is not the system's
 // own (other C libraries, sanitizer builds) it does nothing.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -36,6 +37,37 @@ private:
   // The heap's end after the last step.
   const char* FEnd = nullptr;
   std::unique_ptr<THelper> FHelper;
+};
+
+// Keeps the calling thread's own heap ahead of the objects it makes, for a helper thread that makes
+// many small objects. The allocator grows such a heap a page at a time otherwise, each growth a
+// system call that waits for every other thread's change of the address space, and then faults
+// each fresh page in on its own. The reserve grows the heap in large steps of address space and
+// maps in, in one call, only the pages that the next batch of objects is likely to fill; pages
+// mapped in but not filled are given back at the end, so the memory in use stays what the objects
+// use. Used on the thread that made it.
+class TThreadHeapReserve {
+public:
+  // AStep: the address space taken at a time; 0 makes the reserve do nothing.
+  explicit TThreadHeapReserve(size_t AStep);
+  ~TThreadHeapReserve();
+  TThreadHeapReserve(const TThreadHeapReserve&) = delete;
+  TThreadHeapReserve& operator=(const TThreadHeapReserve&) = delete;
+  // Call between batches of objects: maps in as many pages past the heap's top as the last batch
+  // filled (within bounds), and takes the next step once half the last one is used.
+  void Refill();
+  bool Active() const { return FStep != 0; }
+
+private:
+  void Take();
+  size_t FStep = 0;
+  // Where the last step began; the heap's top at the last refill; the end of the pages mapped in.
+  uintptr_t FFrom = 0;
+  uintptr_t FTop = 0;
+  uintptr_t FReady = 0;
+  // A small block left at the start of each step, each holding the one before: a heap that the
+  // allocator added for a step is kept, not given back as soon as the step is.
+  void* FPins = nullptr;
 };
 
 // The 2 MB pages the system can hand out at once, without moving other pages first, counted in

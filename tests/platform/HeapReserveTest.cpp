@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +36,42 @@ TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
   for (void* B : Blocks)
     std::free(B);
   EXPECT_LT(Faults, 64);
+}
+
+// A helper thread's heap: batches of small blocks made after a refill find their pages mapped in,
+// step after step, and the pages given back at the end were none of the blocks'.
+TEST(HeapReserve, AThreadsReserveMapsInItsBatchesAndKeepsTheirBytes) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  constexpr size_t Size = 512, Batch = 256, Batches = 96; // 12 MiB: three steps of 4 MiB
+  long Faults = 0;
+  bool Active = false;
+  size_t Wrong = 0;
+  std::thread T([&] {
+    std::vector<unsigned char*> Blocks;
+    Blocks.reserve(Batch * Batches);
+    {
+      TThreadHeapReserve R(size_t(4) << 20);
+      Active = R.Active();
+      for (size_t B = 0; B < Batches; ++B) {
+        R.Refill();
+        const long Before = ThreadFaults();
+        for (size_t I = 0; I < Batch; ++I) {
+          Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
+          std::memset(Blocks.back(), int(Blocks.size() & 0xFF), Size);
+        }
+        Faults += ThreadFaults() - Before;
+      }
+    }
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      const unsigned char Mark = (I + 1) & 0xFF;
+      if (Blocks[I][0] != Mark || Blocks[I][Size - 1] != Mark) ++Wrong;
+      std::free(Blocks[I]);
+    }
+  });
+  T.join();
+  EXPECT_TRUE(Active);
+  EXPECT_LT(Faults, 3 * long(Batches)); // a fault per 8 blocks without the reserve: 3,072
+  EXPECT_EQ(Wrong, 0u);
 }
 
 // Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.

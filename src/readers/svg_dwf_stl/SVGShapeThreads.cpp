@@ -9,6 +9,7 @@
 
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "platform/HeapReserve.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGContainer.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
@@ -73,10 +74,15 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       Slots[I].State.notify_one();
     }
   };
+  // A helper's heap grows a page at a time otherwise; this thread's heap has a reserve of its own.
+  const size_t ReserveStep = N >= 4 * Chunk ? size_t(4) << 20 : 0;
   auto Work = [&] {
+    TThreadHeapReserve Reserve(ReserveStep);
     for (size_t First;
-         !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;)
+         !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;) {
+      Reserve.Refill();
       PrepareChunk(First);
+    }
   };
   std::vector<std::jthread> Pool;
   // Declared after the pool: the helpers stop taking work before they are joined.
