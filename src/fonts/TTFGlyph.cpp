@@ -447,7 +447,7 @@ void TkvTextGlyph::DrawLines(uint8_t AFontStyles, double APenX, const TFMatrix& 
 }
 
 void TkvTextGlyph::DrawTextExtW(TDC* ADC, uint8_t AFontStyles, std::string_view AText,
-                                std::u16string_view ATextW, const TFMatrix* AMatrix) {
+                                std::u16string_view ATextW, const TFMatrix* AMatrix, bool AFill) {
   const TFMatrix& M = AMatrix ? *AMatrix : IdentityMatrix;
   TkvGDIAdapter& adapter = GetGDIAdapter();
   adapter.SetDC(ADC);
@@ -456,7 +456,7 @@ void TkvTextGlyph::DrawTextExtW(TDC* ADC, uint8_t AFontStyles, std::string_view 
   for (char32_t c : TextCodes(AText, ATextW)) {
     const TkvGlyph* g = GetGlyph(c);
     if (!g) continue;
-    g->Draw(ADC, pen, &M, FFillText);
+    g->Draw(ADC, pen, &M, AFill);
     pen += double(g->GetBox().Right) - g->GetBox().Left;
   }
   adapter.SetDC(ADC);

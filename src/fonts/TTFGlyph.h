@@ -103,8 +103,9 @@ public:
                            const TFPoint* AEpsilon);
   void DrawTextW(TDC* ADC, std::string_view AText, std::u16string_view ATextW,
                  const TFMatrix* APMatrix);
+  // AFill: filled glyphs, else their outlines; given per call, so that draws share the set.
   void DrawTextExtW(TDC* ADC, uint8_t AFontStyles, std::string_view AText,
-                    std::u16string_view ATextW, const TFMatrix* AMatrix);
+                    std::u16string_view ATextW, const TFMatrix* AMatrix, bool AFill = true);
   void ClearPointsInGplyphs();
 
   // The glyph of a code, nullptr when it was not made.

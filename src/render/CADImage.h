@@ -41,6 +41,7 @@ class TkvCADFill;
 class TkvCADStyleGradient;
 class TkvCADStylePattern;
 class TkvDXFText;
+class TmvExtFont;
 class TkvGDIPlusGraphics;
 class TkvGDIPlusImage;
 class TkvGDIPlusImageAttributes;
@@ -651,9 +652,10 @@ public:
               int32_t Y3, int32_t X4, int32_t Y4);
   void OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t Options, const TRect* Rect,
                const char16_t* StrWideChar, const char* StrChar, int32_t Count, const int32_t* Dx);
-  // TrueType text as glyph outlines in AFont's style; AMatrix maps glyph units to the device.
+  // TrueType text as glyph outlines in AFont's style, filled or not; AMatrix maps glyph units to
+  // the device.
   void OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
-                     std::u16string_view ATextW, std::string_view AText);
+                     std::u16string_view ATextW, std::string_view AText, bool AFill = true);
   void OutFillRegion(TkvDXFEntity* AEntity, const Region& ARegion);
   // Stretches the picture over the entity's screen box.
   void OutStretchBitmap(TkvDXFEntity* AEntity, TGraphic& ABitmap);
@@ -722,10 +724,12 @@ protected:
   void AddCurveSnapPoints(TkvDXFCircle& ACurve, const TFPoint& ACenter);
   void AddPolylineSnapPoints(TkvDXFPolyline& APolyline);
   bool IsSolidLines() const;
-  void DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int32_t AFontHeight);
+  // AFont: the draw's copy of the text's font, set for this draw.
+  void DrawTrueTypeText(const TkvDXFText& AText, TmvExtFont& AFont, const TFPoint& AStart,
+                        int32_t AFontHeight);
   // Device text whose characters advance by the glyphs' widths in whole pixels.
-  void DrawSpacedText(TkvDXFText& AText, TkvTextGlyph& AGlyphs, const TFMatrix& AMatrix,
-                      const TPoint& AStart);
+  void DrawSpacedText(const TkvDXFText& AText, TmvExtFont& AFont, TkvTextGlyph& AGlyphs,
+                      const TFMatrix& AMatrix, const TPoint& AStart);
   // The platform's ellipse may draw the curve: a solid line type, no export, a view straight
   // down and no rotation (circles: a flat drawing too).
   bool CanUseWinEllipse(bool ACircle);
@@ -839,6 +843,13 @@ protected:
   // The width outline of the polyline being drawn, when it keeps none of its own.
   TFPointList FWidthOutline;
   const TkvDXFEntity* FWidthOutlineOf = nullptr;
+  // The points and counts per vertex the polyline being drawn let go, made once for its draw
+  // and its outline.
+  struct TWidthSource {
+    const TkvDXFEntity* Of = nullptr;
+    const TFPointList* Points = nullptr;
+    const TkvIntegerList* Counts = nullptr;
+  } FWidthSource;
   // 6. Selection and snap.
   std::unique_ptr<TkvSelectionMatrix> FSelectionMatrix;
   TkvSelectionMode FSelectionMatrixMode = smDisabled;

@@ -16,6 +16,7 @@
 #include "model/kvEntitySupportEntities.h"
 #include "model/kvIterate.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
 #include "render/kvSelection.h"
@@ -314,9 +315,13 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
     }
   };
   TkvScratchPoints Scratch;
-  // The width outline is made from the entity's own points: they are made there once.
-  const TFPointList& Points =
-      Poly && Poly->HasWidth(true) ? P->GetPolyPoints() : P->PolyPointsIn(Scratch.List());
+  TkvScratchList<TkvIntegerList> Counts;
+  // A band is made from the points drawn: they and their counts are made once.
+  const bool Band = Poly && Poly->PointsDropped() && !Poly->KeepsArrows() && Poly->HasWidth(true) &&
+                    Poly->MakePointsAndCounts(Scratch.List(), &Counts.List());
+  const TFPointList& Points = Band ? Scratch.List() : P->PolyPointsIn(Scratch.List());
+  TScopeExit SourceBack([this, Old = FWidthSource] { FWidthSource = Old; });
+  FWidthSource = Band ? TWidthSource{Poly, &Points, &Counts.List()} : TWidthSource{};
   if (Poly && Poly->GetIsPolygonMesh()) {
     return OutMeshGrid(AEntity, Points, Poly->GetMeshM(), Poly->GetMeshN(),
                        Poly->GetIsMeshNClosed() || P->IsPolyZThickness(), Poly->GetIsMeshMClosed());

@@ -311,7 +311,7 @@ void TkvCADImage::OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t O
 }
 
 void TkvCADImage::OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
-                                std::u16string_view ATextW, std::string_view AText) {
+                                std::u16string_view ATextW, std::string_view AText, bool AFill) {
   const uint8_t Style = AFont.GetStyleByte();
   if (!FIsIterator) {
     TDC* C = DrawCanvas();
@@ -321,12 +321,11 @@ void TkvCADImage::OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, cons
     Pen.Color = FColorFont;
     C->SetPen(Pen);
     C->SetBrush(TBrushSpec::Solid(FColorFont));
-    AGlyph.DrawTextExtW(C, Style, AText, ATextW, &AMatrix);
+    AGlyph.DrawTextExtW(C, Style, AText, ATextW, &AMatrix, AFill);
     SetOutputColor(FColorBrush, ctBrushClear);
     return;
   }
-  const bool Fill = AGlyph.GetFillText();
-  const auto& Sink = Fill ? FkvExpPolyPolygon : FkvExpPolyPolyline;
+  const auto& Sink = AFill ? FkvExpPolyPolygon : FkvExpPolyPolyline;
   if (!Sink) return;
   // AMatrix gives device points: points within half a pixel of the last one kept are dropped.
   const TFPoint Eps{0.5, 0.5, 0.5};

@@ -9,6 +9,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/ScratchPoints.h"
 #include "model/kvLines.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
@@ -102,7 +103,8 @@ void TkvCADImage::OutPolyPoints(TkvDXFEntity* AEntity, const TFPointList& APoint
     if (Tiny) {
       double SX, SY;
       PixelsToUnits(SX, SY, true, 1.5);
-      const TFPointList& Own = P->GetPolyPoints();
+      TkvScratchList<TFPointList, 2> Scratch;
+      const TFPointList& Own = P->PolyPointsIn(Scratch.List());
       bool Short = true;
       for (int32_t I = 1; I < Own.GetCount() && Short; ++I)
         Short =
@@ -175,14 +177,22 @@ void TkvCADImage::ApplyPolylineWidths(TkvDXFEntity* APolyline, TkvLines* ALines,
     if (ALines != P->GetArrowsLines()) P->CreateWidthSegments(ALines, AMatrix);
     return;
   }
-  P->BuildWidthOutline(ALines, AMatrix, FWidthOutline);
+  const TWidthSource& W = FWidthSource;
+  if (W.Of == P)
+    P->BuildWidthOutline(ALines, AMatrix, FWidthOutline, W.Points, W.Counts);
+  else
+    P->BuildWidthOutline(ALines, AMatrix, FWidthOutline);
   FWidthOutlineOf = P;
 }
 
 const TFPointList* TkvCADImage::PolylineOutline(TkvDXFPolyline* APolyline) {
   if (std::exchange(FWidthOutlineOf, nullptr) == APolyline) return &FWidthOutline;
   if (APolyline->KeepsArrows() || !APolyline->HasWidth(true)) return APolyline->GetArrows();
-  APolyline->BuildWidthOutline(nullptr, nullptr, FWidthOutline);
+  const TWidthSource& W = FWidthSource;
+  if (W.Of == APolyline)
+    APolyline->BuildWidthOutline(nullptr, nullptr, FWidthOutline, W.Points, W.Counts);
+  else
+    APolyline->BuildWidthOutline(nullptr, nullptr, FWidthOutline);
   return &FWidthOutline;
 }
 
@@ -219,29 +229,40 @@ void TkvCADImage::ApplyLineType(TkvDXFEntity* AEntity, TkvLines* ALines, TFPoint
     ALines->SetIsAutocadMetod(true);
     ALines->Loaded(FConverter);
   }
-  TFPointList& Points = Poly->PolyPoints();
-  int32_t Shift = 0;
-  const bool Rotate = PLGen && Poly->GetClosed() && Polyline &&
-                      Polyline->GetPointsCounts().GetCount() > 0 && Points.GetCount() > 0;
+  // The entity is only read: its points are turned and scaled in a list of the draw's own (a
+  // second one: the entity's draw holds the thread's first).
+  TkvScratchList<TFPointList, 2> Scratch;
+  TkvScratchList<TkvIntegerList, 2> MadeCounts;
+  const TFPointList* Own = nullptr;
+  const TkvIntegerList* Counts = nullptr;
+  if (Polyline && Polyline->PointsDropped() &&
+      Polyline->MakePointsAndCounts(Scratch.List(), &MadeCounts.List())) {
+    Own = &Scratch.List();
+    Counts = &MadeCounts.List();
+  } else {
+    Own = &Poly->PolyPointsIn(Scratch.List());
+    if (Polyline) Counts = &Polyline->GetPointsCounts();
+  }
+  const bool Rotate =
+      PLGen && Poly->GetClosed() && Counts && Counts->GetCount() > 0 && Own->GetCount() > 0;
+  if ((Rotate || InIns) && Own != &Scratch.List()) {
+    Scratch.List().Assign(*Own);
+    Own = &Scratch.List();
+  }
+  const TFPointList& Points = *Own;
   if (Rotate) {
     // The pattern starts at the polyline's first vertex.
-    Shift = Polyline->GetPointsCounts()[0] % Points.GetCount();
-    std::rotate(Points.begin(), Points.end() - Shift, Points.end());
-    Points.Add(Points[0]);
+    TFPointList& Turned = Scratch.List();
+    const int32_t Shift = (*Counts)[0] % Turned.GetCount();
+    std::rotate(Turned.begin(), Turned.end() - Shift, Turned.end());
+    Turned.Add(Turned[0]);
   }
-  if (InIns) ScaleFPointList(Points, S);
-  TScopeExit Undo([&Points, InIns, Rotate, Back, Shift] {
-    if (InIns) ScaleFPointList(Points, Back);
-    if (Rotate) {
-      Points.Delete(Points.GetCount() - 1);
-      std::rotate(Points.begin(), Points.begin() + Shift, Points.end());
-    }
-  });
+  if (InIns) ScaleFPointList(Scratch.List(), S);
   switch (Kind) {
   case cePolyline:
   case ceLWPolyline:
-    if (Polyline && Polyline->GetPointsCounts().GetCount() > 0)
-      ALines->Vertexes(Points, Polyline->GetPointsCounts(), AList, Poly->GetClosed());
+    if (Counts && Counts->GetCount() > 0)
+      ALines->Vertexes(Points, *Counts, AList, Poly->GetClosed());
     else
       ALines->Curve(Points, &AList, Poly->GetClosed());
     break;

@@ -58,7 +58,8 @@ void TkvCADImage::DrawText(TkvDXFEntity* AEntity) {
   if (FDraw.XScale == 0 || FDraw.YScale == 0) CalcIterateScaleAngle(&FDraw);
   if (T->GetScale() == 0 || T->GetIsEmpty() || FDraw.XScale == 0) return;
 
-  TmvExtFont& Font = T->Font();
+  // The text's font is read, not set: a text drawn by several inserts at once stays as loaded.
+  TmvExtFont Font = T->GetFont();
   const double Height = std::fabs(T->GetHeight());
   int32_t FontHeight = RoundAbs(Height * FontHeightFactor * FDraw.YScale);
   if (FontHeight == 0) FontHeight = 1;
@@ -100,17 +101,18 @@ void TkvCADImage::DrawText(TkvDXFEntity* AEntity) {
       return;
     }
   }
-  DrawTrueTypeText(*T, Start, FontHeight);
+  DrawTrueTypeText(*T, Font, Start, FontHeight);
 }
 
-void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int32_t AFontHeight) {
+void TkvCADImage::DrawTrueTypeText(const TkvDXFText& AText, TmvExtFont& Font, const TFPoint& AStart,
+                                   int32_t AFontHeight) {
   const std::u16string& WText = AText.GetUnicodeText();
   const std::string& Text = AText.GetText();
   SetOutputColor(FDraw.Color, ctBrushClear);
   TkvTextGlyph* Glyphs = nullptr;
   if (!FExportToDXFMode) {
     TkvContainerOfTextGlyphs& Cache = GetTextGlyphs();
-    const TmvExtFont& F = AText.GetFont();
+    const TmvExtFont& F = Font;
     Glyphs = Cache.GetTextGlyph(Cache.IndexOf(F.GetName(), F.GetStyleByte()));
   }
   TkvSelectionMatrix* Sel = UsableMatrix();
@@ -129,7 +131,7 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     if (IsBadFRect(B)) return;
     const TPoint A = GetPoint({B.Left, B.Top, B.Z1}), C = GetPoint({B.Right, B.Bottom, B.Z1});
     const int32_t W = std::abs(C.X - A.X), H = std::abs(C.Y - A.Y);
-    const int32_t E = AText.GetFont().GetEscapement();
+    const int32_t E = Font.GetEscapement();
     auto Draw = [&](TDC& DC) {
       if (E != 0) {
         const double R = E / 10.0 * 3.14159265358979323846 / 180;
@@ -163,7 +165,6 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     if (Canvas) Canvas->Polygon(Q, 4);
     return;
   }
-  TmvExtFont& Font = AText.Font();
   Font.SetHeight(std::max(1, RoundAbs(AText.GetHeight() * Glyphs->GetHKoef() * FDraw.YScale)));
   Font.SetWidth(0);
   SetOutputFont(Font);
@@ -174,7 +175,7 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     Sel->GetPen().SetWidth(0);
     Sel->GetBrush().SetStyle(bsSolid);
     Sel->Changed();
-    Glyphs->DrawTextExtW(&Sel->GetHandle(), Style, Text, WText, &M);
+    Glyphs->DrawTextExtW(&Sel->GetHandle(), Style, Text, WText, &M, Glyphs->GetFillText());
     Sel->GetBrush().SetStyle(bsClear);
   }
   TkvTextOrientation O;
@@ -185,12 +186,7 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
   O.PointZ = AText.GetPoint().Z;
   O.HasPoint1 = AText.HasPoint1();
   O.Point1Z = AText.GetPoint1().Z;
-  auto Outlines = [&](bool AFill) {
-    const bool Was = Glyphs->GetFillText();
-    Glyphs->SetFillText(AFill);
-    OutTextGlyphs(Font, *Glyphs, M, WText, Text);
-    Glyphs->SetFillText(Was);
-  };
+  auto Outlines = [&](bool AFill) { OutTextGlyphs(Font, *Glyphs, M, WText, Text, AFill); };
   switch (FTTFMode) {
   case ttfPolyPolyline:
     Outlines(false);
@@ -206,14 +202,14 @@ void TkvCADImage::DrawTrueTypeText(TkvDXFText& AText, const TFPoint& AStart, int
     }
     [[fallthrough]];
   default:
-    DrawSpacedText(AText, *Glyphs, M, S);
+    DrawSpacedText(AText, Font, *Glyphs, M, S);
     break;
   }
   if (!FIsIterator && FCanvas) FColorBrush = FCanvas->GetBrush().Color;
 }
 
-void TkvCADImage::DrawSpacedText(TkvDXFText& AText, TkvTextGlyph& AGlyphs, const TFMatrix& AMatrix,
-                                 const TPoint& AStart) {
+void TkvCADImage::DrawSpacedText(const TkvDXFText& AText, TmvExtFont& Font, TkvTextGlyph& AGlyphs,
+                                 const TFMatrix& AMatrix, const TPoint& AStart) {
   const std::u16string& WText = AText.GetUnicodeText();
   const std::string& Text = AText.GetText();
   const TFRect B = AText.GetBox();
@@ -223,7 +219,6 @@ void TkvCADImage::DrawSpacedText(TkvDXFText& AText, TkvTextGlyph& AGlyphs, const
     Box = {std::min(A.X, C.X), std::min(A.Y, C.Y), std::max(A.X, C.X), std::max(A.Y, C.Y)};
   }
   if (!WText.empty() && WText[0] >= 0x5000) {
-    TmvExtFont& Font = AText.Font();
     Font.SetHeight(std::max(1, RoundAbs(AText.GetHeight() * AGlyphs.GetHKoef() * FDraw.YScale)));
     SetOutputFont(Font);
   }

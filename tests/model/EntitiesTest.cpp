@@ -12,6 +12,7 @@
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Arc.h"
+#include "model/entities/Circle.h"
 #include "model/entities/Ellipse.h"
 #include "model/entities/Helix.h"
 #include "model/entities/LWPolyline.h"
@@ -48,6 +49,17 @@ TkvEntityPtr<TkvDXFLWPolyline> ExtrudedBulges() {
   AddVertex(*P, {5, -1, 0});
   P->SetExtrusion({0.0207, 0.324, 0.9458});
   return P;
+}
+
+// An arc of radius 3 about (1, 2) under a slanted extrusion.
+TkvEntityPtr<TkvDXFArc> SlantedArc(double AStart, double AEnd) {
+  auto A = MakeEntity<TkvDXFArc>();
+  A->SetPoint({1, 2, 0});
+  A->SetRadius(3);
+  A->SetStartAngle(AStart);
+  A->SetEndAngle(AEnd);
+  A->SetExtrusion({0.0207, 0.324, 0.9458});
+  return A;
 }
 
 } // namespace
@@ -229,12 +241,7 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   auto Circle = MakeEntity<TkvDXFCircle>();
   Circle->SetPoint({1, 2, 0});
   Circle->SetRadius(3);
-  auto Arc = MakeEntity<TkvDXFArc>();
-  Arc->SetPoint({1, 2, 0});
-  Arc->SetRadius(3);
-  Arc->SetStartAngle(30);
-  Arc->SetEndAngle(200);
-  Arc->SetExtrusion({0.0207, 0.324, 0.9458});
+  auto Arc = SlantedArc(30, 200);
   auto Bulged = ExtrudedBulges();
   auto Spatial = MakeEntity<TkvDXFPolyline>();
   Spatial->SetPolyline3D(true);
@@ -284,11 +291,20 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
 }
 
 // A draw reads let-go points from a list of its own: the very points making them again in the
-// entity gives, while the entity keeps none. A value changed after the drop that the points
-// depend on (an elevation) is not read past: the entity makes them as before.
+// entity gives (a polyline's counts per vertex too), while the entity keeps none. A value
+// changed after the drop that the points depend on (an elevation) is not read past: the entity
+// makes them as before.
 TEST(Entities, LetGoPointsReadWithoutKeepingThem) {
   TDoc D;
   D.C->SetNumberOfPartsInCircle(24);
+  auto Circle = MakeEntity<TkvDXFCircle>();
+  Circle->SetPoint({1, 2, 0});
+  Circle->SetRadius(3);
+  auto Arc = SlantedArc(200, 30);
+  auto Wide = MakeEntity<TkvDXFPolyline>();
+  AddVertex(*Wide, {0, 0, 0}, 0.4, 1, 2);
+  AddVertex(*Wide, {5, 1, 0}, 0, 2, 0.5);
+  AddVertex(*Wide, {6, -3, 0});
   auto Closed = MakeEntity<TkvDXFLWPolyline>();
   const std::vector<TFPoint> Points{{0, 0, 0}, {3, 1, 0}, {3, 1, 0}, {5, -1, 0}, {1e6, 2, 0}};
   // A closing arc, a repeated vertex, a half turn, a huge bulge and a NaN one.
@@ -304,23 +320,73 @@ TEST(Entities, LetGoPointsReadWithoutKeepingThem) {
   AddVertex(*Raised, {0, 0, 0}, 0.5);
   AddVertex(*Raised, {3, 1, 0});
   const struct {
-    TkvDXFPolyline* E;
+    TkvCADBasePolyline* E;
     double LaterElevation;
-  } Cases[] = {{Closed.get(), 0}, {Bulged.get(), 0}, {Spatial.get(), 0}, {Raised.get(), 2}};
+  } Cases[] = {{Closed.get(), 0}, {Bulged.get(), 0}, {Spatial.get(), 0}, {Raised.get(), 2},
+               {Circle.get(), 0}, {Arc.get(), 0},    {Wide.get(), 0}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(&C - Cases);
+    auto* Poly = dynamic_cast<TkvDXFPolyline*>(C.E);
     C.E->BindAndLoad(D.C);
     ASSERT_TRUE(C.E->PointsDropped());
-    if (C.LaterElevation != 0) C.E->SetElevation(C.LaterElevation);
+    if (C.LaterElevation != 0) Poly->SetElevation(C.LaterElevation);
     TFPointList Scratch;
     Scratch.Add({7, 7, 7});
     TFPointList Read;
     Read.Assign(C.E->PolyPointsIn(Scratch));
+    TkvIntegerList ReadCounts;
+    if (Poly && C.LaterElevation == 0) {
+      TFPointList Again;
+      ASSERT_TRUE(Poly->MakePointsAndCounts(Again, &ReadCounts));
+      ASSERT_EQ(Again.GetCount(), Read.GetCount());
+    }
     EXPECT_EQ(C.E->PointsDropped(), C.LaterElevation == 0);
     const TFPointList& Made = C.E->GetPolyPoints();
     ASSERT_GT(Made.GetCount(), 1);
     ASSERT_EQ(Read.GetCount(), Made.GetCount());
     EXPECT_EQ(std::memcmp(Read.List(), Made.List(), sizeof(TFPoint) * size_t(Made.GetCount())), 0);
+    if (ReadCounts.GetCount() > 0) {
+      const TkvIntegerList& Counts = Poly->GetPointsCounts();
+      ASSERT_EQ(ReadCounts.GetCount(), Counts.GetCount());
+      for (int32_t I = 0; I < Counts.GetCount(); ++I)
+        EXPECT_EQ(ReadCounts[I], Counts[I]) << I;
+    }
+  }
+}
+
+// The band a draw builds reads the polyline only: its let-go points stay let go, its settled
+// width and pattern stay, and the band is the one built from the points made again.
+TEST(Entities, WidthBandBuiltWithoutChangingThePolyline) {
+  TDoc D;
+  D.C->SetNumberOfPartsInCircle(24);
+  auto P = MakeEntity<TkvDXFLWPolyline>();
+  AddVertex(*P, {0, 0, 0}, 0.4, 1, 2);
+  AddVertex(*P, {5, 1, 0}, 0, 2, 0.5);
+  AddVertex(*P, {6, -3, 0}, -1, 0.5, 0.5);
+  AddVertex(*P, {9, -3, 0});
+  P->BindAndLoad(D.C);
+  ASSERT_TRUE(P->PointsDropped());
+  ASSERT_FALSE(P->KeepsArrows());
+  const double Global = P->GetGlobalWidth();
+  TkvLines Dashes;
+  Dashes.AddTick(2);
+  Dashes.AddTick(-1);
+  for (TkvLines* Lines : {static_cast<TkvLines*>(nullptr), &Dashes}) {
+    SCOPED_TRACE(Lines ? "dashed" : "solid");
+    TFPointList Drawn;
+    P->BuildWidthOutline(Lines, nullptr, Drawn);
+    EXPECT_TRUE(P->PointsDropped());
+    EXPECT_FALSE(P->KeepsArrows());
+    EXPECT_EQ(P->GetArrowsLines(), nullptr);
+    EXPECT_EQ(P->GetGlobalWidth(), Global);
+    // The same band from the polyline's own points.
+    P->GetPolyPoints();
+    TFPointList Kept;
+    P->BuildWidthOutline(Lines, nullptr, Kept);
+    P->DropPoints();
+    ASSERT_GT(Drawn.GetCount(), 4);
+    ASSERT_EQ(Drawn.GetCount(), Kept.GetCount());
+    EXPECT_EQ(std::memcmp(Drawn.List(), Kept.List(), sizeof(TFPoint) * size_t(Kept.GetCount())), 0);
   }
 }
 

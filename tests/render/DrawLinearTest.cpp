@@ -285,8 +285,9 @@ struct TScene {
   bool At(double X, double Y) const { return Inked(*C, P->GetPoint({X, Y, 0})); }
 };
 
-TkvDXFLWPolyline* AddPath(TScene& S, std::initializer_list<std::pair<TFPoint, double>> AVertexes,
-                          double AWidth) {
+using TPathVertexes = std::initializer_list<std::pair<TFPoint, double>>;
+
+TkvEntityPtr<TkvDXFLWPolyline> NewPath(TPathVertexes AVertexes, double AWidth) {
   auto L = MakeEntity<TkvDXFLWPolyline>();
   L->SetGlobalWidth(AWidth);
   for (const auto& [At, Bulge] : AVertexes) {
@@ -295,7 +296,20 @@ TkvDXFLWPolyline* AddPath(TScene& S, std::initializer_list<std::pair<TFPoint, do
     V->SetBulge(Bulge);
     EXPECT_TRUE(L->InsertEntity(L->VertexCount(), TkvEntityPtr<>(V)));
   }
-  return S.Add(std::move(L));
+  return L;
+}
+
+TkvDXFLWPolyline* AddPath(TScene& S, TPathVertexes AVertexes, double AWidth) {
+  return S.Add(NewPath(AVertexes, AWidth));
+}
+
+// A line type "DASHED" of the dashes and gaps given.
+TkvDXFLineType* AddDashed(TkvDXFConverter* ADoc, std::initializer_list<double> AParts) {
+  auto* T = static_cast<TkvDXFLineType*>(
+      ADoc->NewNamedEntity(ADoc->GetSection(csLTypes), &TkvDXFLineType::StaticClass(), "DASHED"));
+  T->GetLines()->Initialize(AParts);
+  T->GetLines()->Loaded(ADoc);
+  return T;
 }
 
 } // namespace
@@ -340,10 +354,7 @@ TEST(DrawLinear, LinesAndCurves) {
 TEST(DrawLinear, PolylinesWithWidthsAndLineTypes) {
   TScene S;
   TkvDXFConverter* Doc = S.P->GetConverter();
-  auto* Dashed = static_cast<TkvDXFLineType*>(
-      Doc->NewNamedEntity(Doc->GetSection(csLTypes), &TkvDXFLineType::StaticClass(), "DASHED"));
-  Dashed->GetLines()->Initialize({12, -6});
-  Dashed->GetLines()->Loaded(Doc);
+  TkvDXFLineType* Dashed = AddDashed(Doc, {12, -6});
   // A band of width 10 with a bulge, and a dashed path.
   AddPath(S, {{{20, 140, 0}, 0}, {{120, 140, 0}, -1}, {{120, 60, 0}, 0}, {{20, 60, 0}, 0}}, 10);
   TkvDXFLWPolyline* D = AddPath(S, {{{160, 40, 0}, 0}, {{280, 40, 0}, 0}, {{280, 160, 0}, 0}}, 0);
@@ -368,10 +379,7 @@ TEST(DrawLinear, WidthBandsBuiltWhenDrawnMatchKeptOnes) {
   auto Scene = [](bool AKeep) {
     auto S = std::make_unique<TScene>();
     TkvDXFConverter* Doc = S->P->GetConverter();
-    auto* Dashed = static_cast<TkvDXFLineType*>(
-        Doc->NewNamedEntity(Doc->GetSection(csLTypes), &TkvDXFLineType::StaticClass(), "DASHED"));
-    Dashed->GetLines()->Initialize({12, -6});
-    Dashed->GetLines()->Loaded(Doc);
+    TkvDXFLineType* Dashed = AddDashed(Doc, {12, -6});
     std::vector<TkvDXFLWPolyline*> Bands{
         AddPath(*S, {{{20, 140, 0}, 0}, {{120, 140, 0}, -1}, {{120, 60, 0}, 0}}, 10),
         AddPath(*S, {{{160, 40, 0}, 0.4}, {{280, 40, 0}, 0}, {{280, 160, 0}, 0}}, 6)};
@@ -435,5 +443,51 @@ TEST(DrawLinear, PointsMadeForADrawAreLetGo) {
       First = std::move(Pixels);
     else
       EXPECT_TRUE(Pixels == First);
+  }
+}
+
+// A draw only reads curves and polylines, so that one entity may be drawn by several walks at
+// once: while anything goes out, every let-go point list is still let go, and a band leaves
+// its polyline's width and pattern as they were.
+TEST(DrawLinear, DrawingOnlyReadsCurvesAndPolylines) {
+  TSinks S;
+  TkvDXFLineType* Dashed = AddDashed(S.P->GetConverter(), {6, -3});
+  auto Circle = MakeEntity<TkvDXFCircle>();
+  Circle->SetPoint({20, 20, 0});
+  Circle->SetRadius(15);
+  auto Arc = MakeEntity<TkvDXFArc>();
+  Arc->SetPoint({60, 20, 0});
+  Arc->SetRadius(15);
+  Arc->SetStartAngle(200);
+  Arc->SetEndAngle(30);
+  auto Band = NewPath({{{100, 30, 0}, 0.4}, {{170, 30, 0}, 0}, {{170, 0, 0}, 0}}, 4);
+  Band->SetLineType(Dashed);
+  auto Loop = NewPath({{{0, -30, 0}, 0.5}, {{80, -30, 0}, 0}, {{80, -5, 0}, -0.3}}, 0);
+  Loop->SetClosed(true);
+  Loop->SetIsPLinegen(true);
+  Loop->SetLineType(Dashed);
+  std::vector<TkvCADBasePolyline*> All{S.Add(std::move(Circle)), S.Add(std::move(Arc)),
+                                       S.Add(std::move(Band)), S.Add(std::move(Loop))};
+  auto* Wide = static_cast<TkvDXFLWPolyline*>(All[2]);
+  for (TkvCADBasePolyline* E : All)
+    ASSERT_TRUE(E->PointsDropped()) << EntityClassName(E);
+  int Sent = 0;
+  bool AllLetGo = true;
+  auto Check = [&] {
+    ++Sent;
+    for (TkvCADBasePolyline* E : All)
+      AllLetGo = AllLetGo && E->PointsDropped();
+  };
+  S.P->SetExpPolyline([&](const TPoint*, int32_t) { Check(); });
+  S.P->SetExpPolygon([&](const TPoint*, int32_t) { Check(); });
+  S.P->SetExpPolyPolyline([&](const TPoint*, const int32_t*, int32_t) { Check(); });
+  S.P->SetExpPixel([&](const TPoint&, TColor) { Check(); });
+  for (int Draw = 0; Draw < 2; ++Draw) {
+    S.Draw();
+    EXPECT_GT(Sent, 4) << Draw;
+    EXPECT_TRUE(AllLetGo) << Draw;
+    EXPECT_EQ(Wide->GetArrowsLines(), nullptr) << Draw;
+    EXPECT_EQ(Wide->GetGlobalWidth(), 4) << Draw;
+    EXPECT_FALSE(Wide->KeepsArrows()) << Draw;
   }
 }

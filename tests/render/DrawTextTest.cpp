@@ -100,6 +100,23 @@ TEST(DrawText, FontCellOfTheTextHeight) {
   }
 }
 
+// A draw sets the font of its own copy: the text's stays as loaded, so that texts under many
+// inserts may be drawn at once.
+TEST(DrawText, DrawingLeavesTheTextsFontAsLoaded) {
+  TTextFixture F;
+  TkvDXFText* T = F.Text("AB", 0.5);
+  const TmvExtFont Loaded = T->GetFont();
+  F.P->DrawText(T);
+  EXPECT_GT(F.Fonts, 0);
+  EXPECT_NE(F.FontHeight, Loaded.GetHeight());
+  const TmvExtFont& After = T->GetFont();
+  EXPECT_EQ(After.GetHeight(), Loaded.GetHeight());
+  EXPECT_EQ(After.GetWidth(), Loaded.GetWidth());
+  EXPECT_EQ(After.GetEscapement(), Loaded.GetEscapement());
+  EXPECT_EQ(After.GetColor(), Loaded.GetColor());
+  EXPECT_EQ(After.HandleAllocated(), Loaded.HandleAllocated());
+}
+
 TEST(DrawText, NothingIsDrawn) {
   {
     TTextFixture F;

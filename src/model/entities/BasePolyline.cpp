@@ -169,7 +169,11 @@ void TkvCADBasePolyline::ApplyDashesToPoints(const TkvIntegerList* ACounts) {
 }
 
 void TkvCADBasePolyline::ApplyExtrusionToPoints() {
+  ExtrudePoints(Points());
+}
+
+void TkvCADBasePolyline::ExtrudePoints(TFPointList& AList) const {
   if (!HasExtrusion()) return;
-  for (TFPoint& P : Points())
+  for (TFPoint& P : AList)
     P = DoExtrusion(P);
 }

@@ -97,6 +97,7 @@ protected:
   // gives the points per vertex, nullptr runs the pattern along the whole chain.
   void ApplyDashesToPoints(const TkvIntegerList* ACounts);
   void ApplyExtrusionToPoints();
+  void ExtrudePoints(TFPointList& AList) const;
   int32_t PartsInCircle() const;
   TFRect FBox = BadFRect;
 

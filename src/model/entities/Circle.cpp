@@ -37,9 +37,20 @@ int32_t TkvDXFCircle::CountPointsToMake() const {
 }
 
 void TkvDXFCircle::GeneratePoints() {
-  MakeArcPoints();
+  SetIsPLinegen(true);
+  TFPointList& Points = PolyPoints();
+  MakeArcPoints(Points);
+  Points.SetCapacity(Points.GetCount());
   if (GetZThick() != 0) ApplyDashesToPoints(nullptr);
   ApplyExtrusionToPoints();
+}
+
+bool TkvDXFCircle::MakeDroppedPoints(TFPointList& AOut) const {
+  // Without a thickness no dashes are made and no elevation is added: the arc and the extrusion.
+  if (!CanDropPoints()) return false;
+  MakeArcPoints(AOut);
+  ExtrudePoints(AOut);
+  return true;
 }
 
 // The parameters of the points, shared so that ArcEnds gives the very points of the list.
@@ -98,12 +109,11 @@ TkvDXFCircle::TArcFrame TkvDXFCircle::ArcFrame() const {
   return F;
 }
 
-void TkvDXFCircle::MakeArcPoints() {
-  PolyPoints().Clear();
-  SetIsPLinegen(true);
+void TkvDXFCircle::MakeArcPoints(TFPointList& Points) const {
+  Points.Clear();
   const TArcFrame F = ArcFrame();
-  TFPointList& Points = PolyPoints();
-  Points.SetCapacity(F.N + 1);
+  // A caller's list keeps the room it has: the draw reuses one list for every curve.
+  if (Points.GetCapacity() < F.N + 1) Points.SetCapacity(F.N + 1);
   if (F.N < 2) {
     double T = F.S;
     for (int32_t K = 0; K <= F.N; ++K, T += F.D)

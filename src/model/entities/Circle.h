@@ -38,10 +38,11 @@ protected:
     return typeid(*this) == typeid(TkvDXFCircle);
   }
   bool CanDropPoints() const override;
+  bool MakeDroppedPoints(TFPointList& AOut) const override;
   double FRadius = 0;
 
 private:
   struct TArcFrame;
   TArcFrame ArcFrame() const;
-  void MakeArcPoints();
+  void MakeArcPoints(TFPointList& Points) const;
 };

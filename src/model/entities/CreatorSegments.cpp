@@ -33,16 +33,34 @@ inline TFPoint RightNormal(const TFPoint& P, const TFPoint& Q) {
 } // namespace
 
 TkvCreatorSegments::TkvCreatorSegments(TkvDXFPolyline* APolyline, TkvLines* ALines,
-                                       const TFMatrix* AMatrix, TFPointList* ATarget)
+                                       const TFMatrix* AMatrix, TFPointList* ATarget,
+                                       bool AOnlyRead, const TFPointList* APoints,
+                                       const TkvIntegerList* ACounts)
     : FTarget(ATarget), FPolyLine(APolyline), FLines(ALines), FMatrix(AMatrix) {
+  FOnlyRead = ATarget && AOnlyRead;
   if (!FPolyLine) return;
-  FPolyPoints = &FPolyLine->GetPolyPoints();
-  FPolyCounts = &FPolyLine->GetPointsCounts();
+  if (APoints && ACounts) {
+    FPolyPoints = APoints;
+    FPolyCounts = ACounts;
+  }
+  // A caller's outline is a draw's: the points the polyline let go are made here, not kept.
+  if (!FPolyPoints && FTarget && FPolyLine->PointsDropped()) {
+    FMade.emplace();
+    FMadeCounts.emplace();
+    if (FPolyLine->MakePointsAndCounts(FMade->List(), &FMadeCounts->List())) {
+      FPolyPoints = &FMade->List();
+      FPolyCounts = &FMadeCounts->List();
+    }
+  }
+  if (!FPolyPoints) {
+    FPolyPoints = &FPolyLine->GetPolyPoints();
+    FPolyCounts = &FPolyLine->GetPointsCounts();
+  }
   FIsPolylineClosed = FPolyLine->GetClosed();
   FMakeCrossSegments = (FPolyLine->GetFlags() & TkvCADBasePolyline::cFlagCrossSegments) != 0;
   FHasExtrusion = FPolyLine->HasExtrusion();
   FPolyExtrusion = FPolyLine->GetExtrusion();
-  FPolyLine->SetArrowsLines(ALines);
+  if (!FOnlyRead) FPolyLine->SetArrowsLines(ALines);
   if (ALines && !ALines->IsSolid()) FIsPolyLineSolid = false;
 }
 
@@ -81,16 +99,22 @@ TFPoint TkvCreatorSegments::ToObject(const TFPoint& P) const {
 }
 
 void TkvCreatorSegments::AdjustGlobalWidth() {
+  FGlobalWidth = FPolyLine->GetGlobalWidth();
+  // A drawn outline takes the width settling gives without keeping it: the load settled it.
+  auto Settle = [this](double W) {
+    FGlobalWidth = W;
+    if (!FOnlyRead) FPolyLine->SetGlobalWidth(W);
+  };
   const int32_t Count = VertexCount(), First = VertexFirst();
   if (Count == 0 || First >= Count || FPolyLine->VertexStartWidth(First) <= 0) {
-    if (FPolyLine->GetGlobalWidth() == 0) FPolyLine->SetGlobalWidth(FPolyLine->GetStartWidth());
+    if (FGlobalWidth == 0) Settle(FPolyLine->GetStartWidth());
     return;
   }
   if (Count - First < 2) return;
   const double W = FPolyLine->VertexStartWidth(First);
   for (int32_t I = First; I <= Count - 2; ++I)
     if (FPolyLine->VertexStartWidth(I) != W || FPolyLine->VertexEndWidth(I) != W) return;
-  FPolyLine->SetGlobalWidth(W);
+  Settle(W);
 }
 
 void TkvCreatorSegments::LoadSegments(bool AsSolid) {
@@ -121,8 +145,8 @@ void TkvCreatorSegments::DoLoadSegments() {
   // A solid run makes at most one quad per piece of the path.
   const int64_t Room = std::min<int64_t>(4 * (int64_t(FPolyPoints->GetCount()) + 1), 1 << 24);
   FArrows->SetCapacity(std::max(FArrows->GetCapacity(), int32_t(Room)));
-  if (FIsPolyLineSolid || FIsManyDottedPoints) FPolyLine->SetArrowsLines(nullptr);
-  const double GlobalW = FPolyLine->GetGlobalWidth();
+  if ((FIsPolyLineSolid || FIsManyDottedPoints) && !FOnlyRead) FPolyLine->SetArrowsLines(nullptr);
+  const double GlobalW = FGlobalWidth;
   for (int32_t I = First; I <= Last; ++I) {
     const int32_t C = (*FPolyCounts)[I];
     if (C == -1) continue;
@@ -170,9 +194,13 @@ void TkvCreatorSegments::BuildSegment(int32_t AVertex, int32_t ACount, bool AIsA
     FPoints.Add(ToObject(PolyPointWrapped(FPointsIndex + K)));
   FPointsIndex += ACount;
   FPoints.Add(ToObject(PolyPointWrapped(FPointsIndex)));
+  // Only dashes step their width by the length.
   FSegmentLength = 0;
-  for (int32_t K = 0; K + 1 < FPoints.GetCount(); ++K)
-    FSegmentLength += CutDistance(FPoints[K], FPoints[K + 1]);
+  if (!FIsPolyLineSolid && !FIsManyDottedPoints) {
+    const TFPoint* P = FPoints.List();
+    for (int32_t K = 0; K + 1 < FPoints.GetCount(); ++K)
+      FSegmentLength += CutDistance(P[K], P[K + 1]);
+  }
   FSegmentSinCos = FPoints.GetCount() == 2 ? RightNormal(FPoints[0], FPoints[1]) : TFPoint{};
   TQuadRun Run;
   bool Made = false;
@@ -216,12 +244,13 @@ TkvCreatorSegments::TQuadRun TkvCreatorSegments::MakeQuads(const TFPointList& W,
   TQuadRun Run;
   const int32_t M = W.GetCount() - 1;
   if (M < 1) return Run;
+  const TFPoint* Pts = W.List();
   const int32_t Stride = ADashed ? 2 : 1;
   // A solid run steps its width over the pieces it makes, so that it ends at the end width.
   int32_t Made = 0;
   if (!ADashed)
     for (int32_t K = 0; K < M; ++K)
-      if (!IsEqualFPoints(W[K], W[K + 1], 1e-9)) ++Made;
+      if (!IsEqualFPoints(Pts[K], Pts[K + 1], 1e-9)) ++Made;
   double Step = 0;
   if (ADashed)
     Step = FSegmentLength != 0 ? (FEndWidth - FStartWidth) / FSegmentLength : 0;
@@ -231,11 +260,11 @@ TkvCreatorSegments::TQuadRun TkvCreatorSegments::MakeQuads(const TFPointList& W,
   const bool UseSinCos = FSegmentSinCos.X != FSegmentSinCos.Y;
   int32_t Piece = 0;
   for (int32_t K = 0; K + 1 <= M; K += Stride) {
-    const TFPoint P = W[K], Q = W[K + 1];
+    const TFPoint P = Pts[K], Q = Pts[K + 1];
     double S, E;
     if (ADashed) {
-      S = FStartWidth + Step * CutDistance(W[0], P);
-      E = FStartWidth + Step * CutDistance(W[0], Q);
+      S = FStartWidth + Step * CutDistance(Pts[0], P);
+      E = FStartWidth + Step * CutDistance(Pts[0], Q);
     } else {
       if (IsEqualFPoints(P, Q, 1e-9)) continue;
       S = FStartWidth + Piece * Step;

@@ -2,10 +2,14 @@
 // Builds the band of a polyline with widths: quads whose widths run linearly along every
 // segment (straight or a tessellated bulge arc), cut into dashes for a dashed pattern, with
 // joins between consecutive segments. The result goes into the polyline's Arrows, or into
-// ATarget when given, in world coordinates. A short-lived worker around one LoadSegments call.
+// ATarget when given, in world coordinates; with AOnlyRead too the polyline is only read.
+// APoints and ACounts, when given, stand for the polyline's points and counts per vertex. A
+// short-lived worker around one LoadSegments call.
 #include <array>
+#include <optional>
 
 #include "foundation/kvLists.h"
+#include "model/entities/ScratchPoints.h"
 
 class TkvDXFPolyline;
 class TkvLines;
@@ -16,7 +20,8 @@ using TkvIndexes4 = std::array<int32_t, 4>;
 class TkvCreatorSegments {
 public:
   TkvCreatorSegments(TkvDXFPolyline* APolyline, TkvLines* ALines, const TFMatrix* AMatrix,
-                     TFPointList* ATarget = nullptr);
+                     TFPointList* ATarget = nullptr, bool AOnlyRead = false,
+                     const TFPointList* APoints = nullptr, const TkvIntegerList* ACounts = nullptr);
   ~TkvCreatorSegments();
   TkvCreatorSegments(const TkvCreatorSegments&) = delete;
   TkvCreatorSegments& operator=(const TkvCreatorSegments&) = delete;
@@ -46,6 +51,12 @@ private:
   TkvDXFPolyline* FPolyLine = nullptr;
   const TFPointList* FPolyPoints = nullptr;
   const TkvIntegerList* FPolyCounts = nullptr;
+  // The points and counts made for a caller's outline where the polyline let its own go: the
+  // draw that asks holds the thread's first list.
+  std::optional<TkvScratchList<TFPointList, 1>> FMade;
+  std::optional<TkvScratchList<TkvIntegerList, 1>> FMadeCounts;
+  double FGlobalWidth = 0;
+  bool FOnlyRead = false;
   bool FHasExtrusion = false;
   TFPoint FPolyExtrusion;
   TkvLines* FLines = nullptr;

@@ -361,11 +361,11 @@ void TkvDXFPolyline::CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatr
   Creator.LoadSegments(false);
 }
 
-void TkvDXFPolyline::BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix,
-                                       TFPointList& AOut) {
+void TkvDXFPolyline::BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix, TFPointList& AOut,
+                                       const TFPointList* APoints, const TkvIntegerList* ACounts) {
   AOut.Clear();
   if (!HasWidth(true)) return;
-  TkvCreatorSegments Creator(this, ALines, AMatrix, &AOut);
+  TkvCreatorSegments Creator(this, ALines, AMatrix, &AOut, true, APoints, ACounts);
   Creator.LoadSegments(false);
 }
 
@@ -400,8 +400,10 @@ void TkvDXFPolyline::CalcPolyBox() {
     for (const TFPoint& P : *FArrows)
       ExpandFRect(FBox, P);
   } else if (HasWidth(true)) {
+    // The load settles the widths that every draw reads.
     TkvScratchPoints Scratch;
-    BuildWidthOutline(nullptr, nullptr, Scratch.List());
+    TkvCreatorSegments Creator(this, nullptr, nullptr, &Scratch.List());
+    Creator.LoadSegments(false);
     for (const TFPoint& P : Scratch.List())
       ExpandFRect(FBox, P);
   }
@@ -546,6 +548,10 @@ template <class F> TFPoint* TkvDXFPolyline::WritePoints(TFPoint* AOut, F&& AVert
 }
 
 bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
+  return MakePointsAndCounts(AOut, nullptr);
+}
+
+bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACounts) const {
   // Only where the points are what the vertices alone give: no elevation, thickness or dashes
   // are added to them, and making them creates nothing.
   const std::type_info& T = typeid(*this);
@@ -561,11 +567,25 @@ bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
   if (Total > INT32_MAX) return false;
   AOut.Clear();
   AOut.SetCount(int32_t(Total));
+  if (ACounts) {
+    ACounts->Clear();
+    if (ACounts->GetCapacity() < Count + 1) ACounts->SetCapacity(Count + 1);
+  }
+  const int32_t N = PartsInCircle();
   // Face records belong to the entity: a polyline with them makes its points in place.
   bool Faces = false;
-  const TFPoint* End = WritePoints(AOut.List(), [&Faces](TStep AStep, int32_t, const TkvBulgeArc*) {
+  auto Vertex = [&](TStep AStep, int32_t, const TkvBulgeArc* AArc) {
     Faces = Faces || AStep == sFace;
-  });
+    if (!ACounts) return;
+    // As BuildPoints counts them.
+    if (AStep == sFrame)
+      ACounts->Add(-1);
+    else if (AStep == sPoint || AStep == sLine)
+      ACounts->Add(1);
+    else if (AStep == sArc)
+      ACounts->Add(AArc->Straight ? 2 : N + 1);
+  };
+  const TFPoint* End = WritePoints(AOut.List(), Vertex);
   AOut.SetCount(int32_t(End - AOut.List()));
   return !Faces;
 }

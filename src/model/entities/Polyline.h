@@ -71,10 +71,17 @@ public:
   // The load pass went over the packed vertices: their handles are AFirstHandle for the first
   // and the others following (0: none), and vertex objects made from them are loaded.
   void PackedVerticesLoaded(uint64_t AFirstHandle);
+  // The points and the counts of each vertex (GetPointsCounts) that making them again would
+  // keep, into AOut and ACounts (when given), changing nothing; false where the class cannot.
+  bool MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACounts) const;
   // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
   void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
-  // The outline CreateWidthSegments makes, into AOut (emptied without width); Arrows stays.
-  void BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix, TFPointList& AOut);
+  // The outline CreateWidthSegments makes, into AOut (emptied without width); the polyline is
+  // only read, so that draws may share it.
+  // APoints and ACounts, when given, are what MakePointsAndCounts gives.
+  void BuildWidthOutline(TkvLines* ALines, const TFMatrix* AMatrix, TFPointList& AOut,
+                         const TFPointList* APoints = nullptr,
+                         const TkvIntegerList* ACounts = nullptr);
   // Walks the generated entities when the document keeps arcs as entities.
   virtual void Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                        const TkvCADEntityProc& FinishProc);

@@ -5,25 +5,27 @@
 // and touched memory that was never used.
 #include "foundation/kvLists.h"
 
-class TkvScratchPoints {
+// ASlot: a user that builds while another one of the same kind holds the thread's list (a band
+// made from points a draw made) takes a slot of its own, so that neither allocates per use.
+template <class TList, int ASlot = 0> class TkvScratchList {
 public:
-  TkvScratchPoints() : FList(Take()) {
+  TkvScratchList() : FList(Take()) {
     FList.Clear();
     if (&FList == &Shared()) InUse() = true;
   }
-  ~TkvScratchPoints() {
+  ~TkvScratchList() {
     if (&FList != &Shared()) return;
     // A list grown for one huge curve is not kept for the rest of the thread's life.
     FList.Clear(FList.GetCapacity() > KeptCapacity);
     InUse() = false;
   }
-  TkvScratchPoints(const TkvScratchPoints&) = delete;
-  TkvScratchPoints& operator=(const TkvScratchPoints&) = delete;
+  TkvScratchList(const TkvScratchList&) = delete;
+  TkvScratchList& operator=(const TkvScratchList&) = delete;
 
-  TFPointList& List() { return FList; }
+  TList& List() { return FList; }
 
   // ATarget holds the points built, with no spare room.
-  void CopyTo(TFPointList& ATarget) const {
+  void CopyTo(TList& ATarget) const {
     ATarget.Clear();
     ATarget.SetCapacity(FList.GetCount());
     ATarget.Assign(FList);
@@ -31,8 +33,8 @@ public:
 
 private:
   static constexpr int32_t KeptCapacity = 1 << 16;
-  static TFPointList& Shared() {
-    thread_local TFPointList L;
+  static TList& Shared() {
+    thread_local TList L;
     return L;
   }
   static bool& InUse() {
@@ -40,8 +42,10 @@ private:
     return B;
   }
   // A nested user builds in a list of its own.
-  TFPointList& Take() { return InUse() ? FOwn : Shared(); }
+  TList& Take() { return InUse() ? FOwn : Shared(); }
 
-  TFPointList FOwn;
-  TFPointList& FList;
+  TList FOwn;
+  TList& FList;
 };
+
+using TkvScratchPoints = TkvScratchList<TFPointList>;
