@@ -155,6 +155,47 @@ TEST(Text, StyleParametersAndFontFromStyle) {
   EXPECT_FALSE(IsBadFRect(T2->GetBox()));
 }
 
+// The style a text holds is counted, changes apply its parameters (unless told not to), and a
+// text whose owned data was freed takes no style again.
+TEST(Text, StyleReferenceCountedAndNotified) {
+  TTextDoc D;
+  TkvDXFStyle* A = D.Style("A", "txtest.shx");
+  TkvDXFStyle* B = D.Style("B", "txtest.shx");
+  B->SetObliqueAngle(15);
+  const int32_t A0 = A->GetNamedItem()->GetRefCount();
+  const int32_t B0 = B->GetNamedItem()->GetRefCount();
+  {
+    auto T = MakeEntity<TkvDXFText>();
+    T->SetStyle(A);
+    T->SetStyle(A);
+    EXPECT_EQ(A->GetNamedItem()->GetRefCount(), A0 + 1);
+    T->SetStyle(B);
+    EXPECT_EQ(T->GetStyleRef(), B);
+    EXPECT_EQ(A->GetNamedItem()->GetRefCount(), A0);
+    EXPECT_EQ(B->GetNamedItem()->GetRefCount(), B0 + 1);
+    EXPECT_FLOAT_EQ(T->GetObliqueAngle(), 15);
+
+    T->SetObliqueAngle(0);
+    T->SetStyleWithoutNotify(A);
+    EXPECT_EQ(T->GetStyleRef(), A);
+    EXPECT_FLOAT_EQ(T->GetObliqueAngle(), 0);
+    EXPECT_EQ(B->GetNamedItem()->GetRefCount(), B0);
+
+    T->SetStyle(T.get()); // not a style: refused
+    EXPECT_EQ(T->GetStyleRef(), A);
+
+    auto F = MakeEntity<TkvDXFText>();
+    F->SetStyle(B);
+    F->FreeOwnedData();
+    EXPECT_EQ(F->GetStyleRef(), nullptr);
+    EXPECT_EQ(B->GetNamedItem()->GetRefCount(), B0);
+    F->SetStyle(B);
+    EXPECT_EQ(F->GetStyleRef(), nullptr);
+    EXPECT_EQ(B->GetNamedItem()->GetRefCount(), B0);
+  }
+  EXPECT_EQ(A->GetNamedItem()->GetRefCount(), A0);
+}
+
 TEST(Text, UnsetSecondPointMeansLeftBaseline) {
   TTextDoc D;
   auto T = D.Text("AAAAA", D.Style("TX", "txtest.shx"), 4);

@@ -222,7 +222,7 @@ void TkvDXFPolyline::SetEndWidth(double Value) {
 }
 
 void TkvDXFPolyline::SetGlobalWidth(double Value) {
-  SetRare(&TRare::GlobalW, Value);
+  FGlobalW = Value;
 }
 
 void TkvDXFPolyline::AddFaceRecord(const TkvDXFVertex& V) {
@@ -238,8 +238,9 @@ const std::vector<TkvEntityPtr<>>& TkvDXFPolyline::GetPolyLineEntities() const {
 }
 
 TFPointList& TkvDXFPolyline::ArrowsNeeded() {
-  if (!FArrows) FArrows = std::make_unique<TFPointList>();
-  return *FArrows;
+  auto& A = Rare().Arrows;
+  if (!A) A = std::make_unique<TFPointList>();
+  return *A;
 }
 
 void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> Value) {
@@ -340,14 +341,15 @@ bool TkvDXFPolyline::HasWidth(bool AFull) const {
 }
 
 const TFPointList* TkvDXFPolyline::GetArrows() const {
-  if (!FArrows && HasWidth(true)) {
+  if (!Arrows() && HasWidth(true)) {
     // The outline the load would have kept; the width and pattern state it sets are the same.
     auto* Self = const_cast<TkvDXFPolyline*>(this);
     Self->CreateWidthSegments(nullptr, nullptr);
-    if (FArrows && (GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
-      AddElevationAndThickness(*FArrows);
+    if (TFPointList* A = Arrows();
+        A && (GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
+      AddElevationAndThickness(*A);
   }
-  return FArrows.get();
+  return Arrows();
 }
 
 bool TkvDXFPolyline::KeepsBuiltArrows() const {
@@ -355,7 +357,7 @@ bool TkvDXFPolyline::KeepsBuiltArrows() const {
 }
 
 void TkvDXFPolyline::CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix) {
-  FArrows.reset();
+  FreeArrows();
   if (!HasWidth(true)) return;
   TkvCreatorSegments Creator(this, ALines, AMatrix);
   Creator.LoadSegments(false);
@@ -390,14 +392,15 @@ double TkvDXFPolyline::GetLength() const {
 
 void TkvDXFPolyline::ApplyElevation() {
   TkvCADBasePolyline::ApplyElevation();
-  if (FArrows && (GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
-    AddElevationAndThickness(*FArrows);
+  if (TFPointList* A = Arrows();
+      A && (GetZThick() != 0 || GetElevation() != 0) && !GetIsPolygonMesh())
+    AddElevationAndThickness(*A);
 }
 
 void TkvDXFPolyline::CalcPolyBox() {
   TkvCADBasePolyline::CalcPolyBox();
-  if (FArrows) {
-    for (const TFPoint& P : *FArrows)
+  if (const TFPointList* A = Arrows()) {
+    for (const TFPoint& P : *A)
       ExpandFRect(FBox, P);
   } else if (HasWidth(true)) {
     // The load settles the widths that every draw reads.
@@ -442,7 +445,7 @@ bool TkvDXFPolyline::CanDropPoints() const {
   // Meshes, kept bands and the entities of import stay as the load made them.
   const std::type_info& T = typeid(*this);
   if (T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) return false;
-  return !FArrows && !KeepsBuiltArrows() && GetPolyLineEntities().empty() &&
+  return !Arrows() && !KeepsBuiltArrows() && GetPolyLineEntities().empty() &&
          !GetPolyFaceVertexIndexes() && (GetFlags() & (cFlagMesh | cFlagPolyface)) == 0 &&
          !(FConverter && kvDoc::GetImportMode(FConverter) == imImport);
 }
@@ -461,7 +464,7 @@ void TkvDXFPolyline::GeneratePoints() {
   BuildPoints();
   ApplyDashesToPoints(FPointsCounts.get());
   PolyPoints().SetCapacity(PolyPoints().GetCount());
-  FArrows.reset();
+  FreeArrows();
   // Without elevation or thickness the outline is what drawing builds: only its box is kept.
   if (KeepsBuiltArrows()) CreateWidthSegments(nullptr, nullptr);
 }
@@ -600,7 +603,7 @@ bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
     FRare->PolyFaceVertexIndexes.reset();
     FRare->PolyLineEntities.clear();
   }
-  FArrows.reset();
+  FreeArrows();
   for (const TFPoint& P : Scratch.List())
     ExpandFRect(ABox, P);
   return true;
@@ -678,7 +681,7 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
   TkvCADBasePolyline::AssignEntity(Source);
   auto S = dynamic_cast<const TkvDXFPolyline*>(Source);
   if (!S || S == this) return;
-  FArrows.reset();
+  FreeArrows();
   Clear(true);
   if (S->FPacked) {
     // Copies take no handles.
@@ -699,7 +702,7 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* Source) {
 
 void TkvDXFPolyline::ReleaseLinks() {
   TkvCADBasePolyline::ReleaseLinks();
-  if (FArrows) FArrows->Clear();
+  if (TFPointList* A = Arrows()) A->Clear();
   if (FRare && FRare->PolyFaceVertexIndexes) FRare->PolyFaceVertexIndexes->Clear();
   if (FPointsCounts) FPointsCounts->Clear();
   if (FRare) FRare->PolyLineEntities.clear();
@@ -708,7 +711,7 @@ void TkvDXFPolyline::ReleaseLinks() {
 void TkvDXFPolyline::FreeOwnedData() {
   TkvCADBasePolyline::FreeOwnedData();
   Clear(true);
-  FArrows.reset();
+  FreeArrows();
   FPointsCounts.reset();
   if (FRare) {
     FRare->PolyFaceVertexIndexes.reset();

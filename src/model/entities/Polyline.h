@@ -22,9 +22,11 @@ public:
   // with an elevation or a thickness, or once asked for here or made by CreateWidthSegments;
   // others build it when drawn (BuildWidthOutline), as it would hold most of a drawing's memory.
   const TFPointList* GetArrows() const;
-  bool KeepsArrows() const { return FArrows != nullptr; }
+  bool KeepsArrows() const { return Arrows() != nullptr; }
   TFPointList& ArrowsNeeded();
-  void FreeArrows() { FArrows.reset(); }
+  void FreeArrows() {
+    if (FRare) FRare->Arrows.reset();
+  }
   TkvLines* GetArrowsLines() const { return FRare ? FRare->ArrowsLines : nullptr; }
   void SetArrowsLines(TkvLines* Value);
   int32_t GetMeshM() const { return FRare ? FRare->MeshM : 0; }
@@ -40,7 +42,7 @@ public:
   void SetStartWidth(double Value);
   double GetEndWidth() const { return FRare ? FRare->EndW : 0; }
   void SetEndWidth(double Value);
-  double GetGlobalWidth() const { return FRare ? FRare->GlobalW : 0; }
+  double GetGlobalWidth() const { return FGlobalW; }
   void SetGlobalWidth(double Value);
   // Points each vertex contributed: 1, k for a bulge arc, -1 spline frame point, 4 face record.
   // They belong to the points: let go with them and made again with them.
@@ -149,11 +151,12 @@ private:
     int32_t MeshN = 0;
     double StartW = 0;
     double EndW = 0;
-    double GlobalW = 0;
+    std::unique_ptr<TFPointList> Arrows;
     std::unique_ptr<TkvIntegerList> PolyFaceVertexIndexes;
     std::vector<TkvEntityPtr<>> PolyLineEntities;
   };
   TRare& Rare();
+  TFPointList* Arrows() const { return FRare ? FRare->Arrows.get() : nullptr; }
   // Sets AField of the record, without making the record for a default value.
   template <class T> void SetRare(T TRare::*AField, T Value);
   // The four corner indexes of a face record, appended to the polyline's.
@@ -161,9 +164,10 @@ private:
   int32_t MeshM() const { return GetMeshM(); }
   int32_t MeshN() const { return GetMeshN(); }
 
-  mutable std::unique_ptr<TFPointList> FArrows;
   mutable std::unique_ptr<TListNotify> FEntities;
   mutable std::unique_ptr<TPacked, TPackedFree> FPacked;
   std::unique_ptr<TRare> FRare;
+  // In the object, not the record: many light-weight polylines have a width of their own.
+  double FGlobalW = 0;
   mutable std::unique_ptr<TkvIntegerList> FPointsCounts;
 };

@@ -39,7 +39,7 @@ bool HasUnderOverCodes(const std::string& AText) {
 
 } // namespace
 
-TkvDXFText::TkvDXFText() : FTextStyleItem(std::make_unique<TkvStyleItem>()) {}
+TkvDXFText::TkvDXFText() = default;
 
 TkvDXFText::~TkvDXFText() = default;
 
@@ -48,7 +48,6 @@ void TkvDXFText::Init() {
   SetOwnFontName("Arial");
   FFont.SetName("Arial");
   FFont.SetColor(ColorCADToColor(GetColorCAD()));
-  FTextStyleItem->FNotifyChange = [this](TkvStyleItem*) { StyleChanged(); };
   SetWinFont(true);
 }
 
@@ -216,7 +215,7 @@ void TkvDXFText::SetColorCAD(const TkvColorCAD& Value) {
 // ---- style ----
 
 TkvDXFEntity* TkvDXFText::GetStyleRef() const {
-  return FTextStyleItem ? FTextStyleItem->GetItem() : nullptr;
+  return FStyle.Get();
 }
 
 TkvDXFStyle* TkvDXFText::GetStyle() const {
@@ -224,9 +223,10 @@ TkvDXFStyle* TkvDXFText::GetStyle() const {
 }
 
 void TkvDXFText::SetStyle(TkvDXFEntity* Value) {
-  if (!FTextStyleItem) return;
+  if (OwnedDataFreed() || Value == FStyle.Get()) return;
   if (Value && !Value->IsLinkObject() && !EntityCast<TkvDXFStyle>(Value)) return;
-  FTextStyleItem->SetItem(Value);
+  FStyle.Set(Value);
+  StyleChanged();
 }
 
 void TkvDXFText::SetStyleWithoutNotify(TkvDXFEntity* AStyle) {
@@ -291,7 +291,7 @@ void TkvDXFText::FreeOwnedData() {
   TkvDXFCustomVertex::FreeOwnedData();
   if (FRare) FRare->MText.reset();
   FTextParse.reset();
-  FTextStyleItem.reset();
+  FStyle.Set(nullptr);
 }
 
 void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter) {

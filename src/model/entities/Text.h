@@ -18,7 +18,6 @@
 class TkvDXFStyle;
 class TkvDXFMText;
 class TkvSHXFontList;
-class TkvStyleItem;
 class TkvTableItem;
 struct TkvSHXPoint;
 struct TkvTextPolylineSource;
@@ -63,7 +62,6 @@ public:
   TFPoint GetExtrusion() const override { return Extrusion(); }
   // A zero vector stands for the default direction.
   void SetExtrusion(const TFPoint& Value) override;
-  TkvStyleItem* GetTextStyleItem() const override { return FTextStyleItem.get(); }
   double GetLineWeight() const override { return FRare ? FRare->LineWeight : -1.0; }
   void SetLineWeight(double Value) override;
   // Hundredths of a millimetre; applied while the weight is ByLayer (-1) or 0, so that a
@@ -317,7 +315,8 @@ protected:
   std::string FText;
   std::u16string FUnicodeText;
   TkvTextProperties FProperties;
-  std::unique_ptr<TkvStyleItem> FTextStyleItem;
+  // Held in place, not as a style item of its own: one block less for every text.
+  TkvTableRef FStyle;
   std::unique_ptr<TkvTextParse> FTextParse;
   std::unique_ptr<TRare> FRare;
   float FRotation = 0;

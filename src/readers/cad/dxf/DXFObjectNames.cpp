@@ -1,6 +1,7 @@
 #include "readers/cad/dxf/DXFObjectNames.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "model/DXFContainers.h"
@@ -178,7 +179,21 @@ const std::vector<TdxfObjectName*>& SortedRows() {
   return Sorted;
 }
 
+// The names as the table spells them (upper case, as files write them): most lookups end here,
+// one per object read.
+const std::unordered_map<std::string_view, TdxfObjectName*>& ExactRows() {
+  static const std::unordered_map<std::string_view, TdxfObjectName*> Exact = [] {
+    std::unordered_map<std::string_view, TdxfObjectName*> M;
+    for (TdxfObjectName* R : SortedRows())
+      M.emplace(R->Name, R);
+    return M;
+  }();
+  return Exact;
+}
+
 TdxfObjectName* FindRow(std::string_view AName) {
+  const auto& E = ExactRows();
+  if (auto It = E.find(AName); It != E.end()) return It->second;
   const auto& V = SortedRows();
   auto It =
       std::lower_bound(V.begin(), V.end(), AName, [](const TdxfObjectName* R, std::string_view N) {
@@ -194,7 +209,7 @@ const TdxfObjectName* FindDXFObjectName(std::string_view AName) {
 }
 
 void DXFObjectNamesInitialize() {
-  SortedRows();
+  ExactRows();
 }
 
 TdxfObjectNameScope::TdxfObjectNameScope(std::string_view AName, TdxfModelClassFn AModelClass,

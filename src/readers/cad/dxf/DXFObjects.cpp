@@ -112,10 +112,10 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, const s
     C = Row->Reader();
     // A section named inside another object is no section of the document: what it holds would
     // be freed with it while the reader still knew it (its tables, its paper-space blocks).
-    if (C->IsSection() && !dynamic_cast<TdxfMain*>(this))
-      C = std::make_unique<TdxfSkippedSection>();
+    const bool Skipped = C->IsSection() && !dynamic_cast<TdxfMain*>(this);
+    if (Skipped) C = std::make_unique<TdxfSkippedSection>();
     C->SetReader(&AReader);
-    if (Row->ModelClass && !dynamic_cast<TdxfSkippedSection*>(C.get())) {
+    if (Row->ModelClass && !Skipped) {
       const TkvEntityClassInfo& Cls = Row->ModelClass();
       TkvDXFEntity* E = nullptr;
       if (&Cls == &TkvDXFBlockRecord::StaticClass()) {
