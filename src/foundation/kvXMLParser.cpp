@@ -345,6 +345,11 @@ TkvNodeClass TkvParser::FindElementClass(std::string_view AName) {
   return FLastElementClass;
 }
 
+std::unique_ptr<TkvNodeSample> TkvParser::NewElementNode(std::string_view AName) {
+  const TkvNodeClass Class = FindElementClass(AName);
+  return Class ? Class() : nullptr;
+}
+
 TkvNode* TkvParser::CreateRootNode(std::string_view AFullName, bool ACreateDocument) {
   if (ACreateDocument) {
     auto Doc = std::make_unique<TkvNodeDocument>();

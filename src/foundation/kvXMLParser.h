@@ -22,6 +22,17 @@ using TkvObjProcBool = std::function<bool()>;
 // Creates an element of a registered node class.
 using TkvNodeClass = std::unique_ptr<TkvNodeSample> (*)();
 
+// Told on the parsing thread how the content of the elements at the document's own level is
+// read: a reader may build the children read so far while the rest is parsed.
+class TkvParserWatch {
+public:
+  virtual ~TkvParserWatch() = default;
+  // AElement's attributes are read; its children follow.
+  virtual void ContentStarted(TkvNode& AElement) = 0;
+  // A child of that element, read whole, was added to it.
+  virtual void ChildAdded(TkvNodeSample& AChild) = 0;
+};
+
 // The code page of an encoding name as documents declare it; false when the name is unknown.
 bool GetCodePageByName(std::string_view AName, int32_t& ACodePage);
 
@@ -73,6 +84,8 @@ public:
   // Copies the registry of another parser, nothing else.
   void Assign(const TkvParser& AParser);
 
+  // A node of the class registered for an element name; nil when none is.
+  std::unique_ptr<TkvNodeSample> NewElementNode(std::string_view AName);
   TkvNode* CreateRootNode(std::string_view AFullName, bool ACreateDocument);
   bool AddDeclaration(std::string_view AVersion, std::string_view AEncoding);
 
@@ -85,6 +98,8 @@ public:
   // on other threads. Not used while progress is reported or positions are kept.
   unsigned GetReadThreads() const { return FReadThreads; }
   void SetReadThreads(unsigned AValue) { FReadThreads = AValue ? AValue : 1; }
+  // Not taken over by the parsers of pieces or of a document type.
+  void SetWatch(TkvParserWatch* AWatch) { FWatch = AWatch; }
   bool Stopped() const { return FStopped && FStopped(); }
   bool GetDebugInfo() const { return FDebugInfo != nullptr; }
   void SetDebugInfo(bool AValue);
@@ -148,6 +163,8 @@ private:
   static size_t LineStartingElement(std::string_view ABuffer, size_t AFrom, size_t ALimit);
   // A helper's piece of an element's content, read as that content.
   void ReadPiece(TkvParserPiece& APiece);
+  // Adds a child read whole to the element whose content is read.
+  void AddContentChild(TkvNode& ANode, std::unique_ptr<TkvNodeSample> AChild);
   // SetFullName of a node that is in no list yet.
   void NameNode(TkvNodeSample& ANode, std::string_view AFullName);
 
@@ -169,6 +186,7 @@ private:
   std::vector<std::unique_ptr<TkvNodeSample>> FAttributes;
   std::unique_ptr<TkvNodeList> FROOT;
   TkvObjProcBool FStopped;
+  TkvParserWatch* FWatch = nullptr;
   std::string FLastError;
   std::string FBaseFolder;
   int32_t FDepth = 0;

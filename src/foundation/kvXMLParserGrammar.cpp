@@ -3,33 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/kvXMLGrammarChars.h"
 #include "foundation/kvXMLParser.h"
 #include "foundation/kvXMLParserPieces.h"
 #include "platform/Text.h"
 
 namespace {
 
-bool IsLetter(char C) {
-  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
-
-bool IsNameChar(char C) {
-  return IsLetter(C) || (C >= '0' && C <= '9') || C == '-' || C == ':' || C == '_';
-}
+using kvxml::IsLetter;
+using kvxml::NameEnd;
+using kvxml::SkipWhiteSpace;
 
 enum TTagKind { tkElement, tkProcessing, tkDeclaration, tkCData, tkComment };
-
-// The end of the name that starts at Pos.
-size_t NameEnd(std::string_view B, size_t Pos) {
-  while (Pos < B.size() && IsNameChar(B[Pos]))
-    ++Pos;
-  return Pos;
-}
-
-void SkipWhiteSpace(std::string_view B, size_t& Pos) {
-  while (Pos < B.size() && IsWhiteSpaceChar(B[Pos]))
-    ++Pos;
-}
 
 // Attribute values as XML reads them: a line end (CR LF, CR or LF) and a tab each become one
 // space; references written for those characters keep them, as they are decoded afterwards.
@@ -197,6 +182,7 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     Halt("XML elements nested deeper than " + std::to_string(MaxNestingDepth) + " levels");
     return;
   }
+  if (FWatch && FDepth == 0) FWatch->ContentStarted(ANode);
   ++FDepth;
   // A long content is read in pieces on other threads as well, once a few children show that
   // it is made of many.
@@ -220,14 +206,19 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       ANode.SetClosed(true);
       break;
     }
-    TkvNodeSample* C = Child.get();
-    ANode.AddChild(std::move(Child));
-    ANode.ChildAdded(C);
+    AddContentChild(ANode, std::move(Child));
     if (++Children == cChildrenBeforePieces && FReadThreads > 1 && !FPiecesActive && !FDebugInfo &&
         !FOnProgress)
       Pieces = TkvParserPieces::Start(*this);
   }
   --FDepth;
+}
+
+void TkvParser::AddContentChild(TkvNode& ANode, std::unique_ptr<TkvNodeSample> AChild) {
+  TkvNodeSample& C = *AChild;
+  ANode.AddChild(std::move(AChild));
+  ANode.ChildAdded(&C);
+  if (FWatch && FDepth == 1) FWatch->ChildAdded(C);
 }
 
 std::string TkvParser::ReadTextRun(std::string& AScratch) {

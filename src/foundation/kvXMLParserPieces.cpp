@@ -96,9 +96,7 @@ TkvParserPieces::TTakeOver TkvParserPieces::TakeOver(TkvNode& ANode) {
         ANode.GetTextData()->AppendStr(Text);
         continue;
       }
-      TkvNodeSample* C = Node.get();
-      ANode.AddChild(std::move(Node));
-      ANode.ChildAdded(C);
+      FParser.AddContentChild(ANode, std::move(Node));
     }
     std::vector<std::pair<std::string, std::unique_ptr<TkvNodeSample>>>().swap(Piece.Events);
     FParser.FCursor = Piece.Cursor;

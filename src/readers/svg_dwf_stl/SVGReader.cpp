@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvXMLNodes.h"
@@ -15,6 +16,7 @@
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "readers/svg_dwf_stl/SVGReaderOverlap.h"
 #include "readers/svg_dwf_stl/SVGShapeThreads.h"
 #include "readers/svg_dwf_stl/SVGShapes.h"
 #include "readers/svg_dwf_stl/SVGValues.h"
@@ -131,6 +133,8 @@ namespace {
 
 // Fewer plain shapes in a row are read on the reading thread alone.
 constexpr int32_t cMinThreadedShapes = 512;
+// Smaller files are parsed, then built: a thread for the parse costs more than it saves.
+constexpr size_t cMinOverlappedBytes = size_t(1) << 20;
 
 // An element the text ended inside (a cut or unbalanced file) is not well-formed.
 bool AllElementsClosed(const TkvNodeList* ARoot) {
@@ -200,12 +204,18 @@ void TsvgReader::SetSVGSize(const TF2DPoint& ASize) {
   FSVGSize = ASize;
 }
 
+void TsvgReader::WaitForTree() const {
+  if (FFeed) FFeed->Join();
+}
+
 TkvNodeSample* TsvgReader::FindNodeByID(const std::string& AID) const {
+  WaitForTree();
   return FParser ? TkvParser::FindNodeByAttrib("id", AID, FParser->GetROOT(), nullptr) : nullptr;
 }
 
 TkvNodeSample* TsvgReader::FindElementByID(const std::string& AID) {
   if (!FParser || !FParser->GetROOT()) return nullptr;
+  WaitForTree();
   if (!FElementIDsMade) {
     FElementIDsMade = true;
     std::vector<TkvNodeSample*> Stack;
@@ -330,14 +340,12 @@ void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
   FParser = std::make_unique<TkvParser>();
   TScopeExit FreeParser([this] {
+    FFeed.reset(); // its thread ends before the parser goes
+    FFedChildren.clear();
     FElementIDs.clear();
     FElementIDsMade = false;
     FDefinitions.clear();
     FParser.reset();
-  });
-  FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
-    if ((++Nodes & 63) == 0) FHeapReserve.Refill();
-    return IsStopped();
   });
   RegisterSVGNodeClasses(*FParser);
   // A long run of elements is parsed in pieces on the document's load threads.
@@ -348,6 +356,11 @@ void TsvgReader::ReadFile() {
     const int64_t Left = FStream->GetSize() - FStream->GetPosition();
     FHeapReserve.StartAhead(Left >= int64_t(Step / 16) ? Step : 0);
   }
+  if (ReadOverlapped()) return;
+  FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
+    if ((++Nodes & 63) == 0) FHeapReserve.Refill();
+    return IsStopped();
+  });
   bool Parsed = false;
   try {
     Parsed = FParser->LoadFromStream(*FStream);
@@ -371,6 +384,89 @@ void TsvgReader::ReadFile() {
     }
   }
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+}
+
+bool TsvgReader::ReadOverlapped() {
+  const int32_t Asked = FConv->GetLoadThreads();
+  if (Asked == 1 || FConv->LoadThreadCount() < 2 || IsStopped()) return false;
+  std::vector<uint8_t> Storage;
+  FStream->SetPosition(0);
+  const std::span<const uint8_t> Bytes = StreamBytes(*FStream, Storage);
+  // Asked for threads: any size (a stream not in memory would be copied once more).
+  if (!Storage.empty() || (Asked == 0 && Bytes.size() < cMinOverlappedBytes)) return false;
+  std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+  // Other text is decoded before it is parsed.
+  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF") || !IsValidUtf8(Text))
+    return false;
+  TsvgOutline Outline;
+  if (!ScanSVGOutline(Text, *FParser, Outline)) return false;
+  FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
+  // Asked on the parse's thread: the heap is grown on this one.
+  FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
+  if (!FFeed->Start()) {
+    FFeed.reset();
+    return false;
+  }
+  FNodesAnalize = FNodesAnalizing = 0;
+  FNodesCounter = Outline.Count;
+  FConv->SetMsg("Loading entities...");
+  if (FOnProgress) FOnProgress(psStarting, 0, 100);
+  {
+    TScopeExit End([this] {
+      if (FOnProgress) FOnProgress(psEnding, 100, 100);
+    });
+    try {
+      ReadNodesOverlapped(Outline.StyleChildren);
+    } catch (const std::exception&) {
+      throw EsvgLoadError("Loading error");
+    }
+  }
+  const bool Parsed = FFeed->Join() && AllElementsClosed(FParser->GetROOT());
+  if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+  return true;
+}
+
+void TsvgReader::ReadNodesOverlapped(size_t AStyleChildren) {
+  FSVGReload = false;
+  FHasSVGSize = false;
+  FNodesStep = 5 * FNodesCounter / 100;
+  TkvNode* Root = FFeed->WaitForRoot();
+  if (!Root) {
+    // The parse ended before the outermost element's children: the tree is whole.
+    FFeed->Join();
+    ReadRootNodes();
+  } else {
+    // Every style sheet before any element: the scan found them all in the first children.
+    for (TkvNodeSample* N : FFeed->NodesBefore())
+      ReadStyleNodes(N);
+    while (FFedChildren.size() < AStyleChildren && FFeed->More(FFedChildren)) {
+    }
+    for (size_t I = 0; I < std::min(AStyleChildren, FFedChildren.size()); ++I)
+      ReadStyleNodes(FFedChildren[I]);
+    for (TkvNodeSample* N : FFeed->NodesBefore())
+      ReadNode(nullptr, N);
+    ReadNode(nullptr, Root);
+    FFeed->Join();
+    bool After = false;
+    for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT())) {
+      if (After) ReadNode(nullptr, N);
+      After = After || N == Root;
+    }
+  }
+  if (FSVGReload) ResolveAndReload();
+}
+
+void TsvgReader::ReadFedChildNodes(TkvSVGContainer* AContainer) {
+  std::vector<TkvNodeSample*>& Kids = FFedChildren;
+  size_t I = 0;
+  // While the parse runs, its helpers have the other cores: what it hands over is built here.
+  for (; !FFeed->Ended() && !IsStopped() && (I < Kids.size() || FFeed->More(Kids)); ++I)
+    ReadNode(AContainer, Kids[I]);
+  FFeed->Join();
+  while (FFeed->More(Kids)) {
+  }
+  ReadChildren(AContainer, I, Kids.size(), [&Kids](size_t J) { return Kids[J]; });
 }
 
 void TsvgReader::ReadNodes() {
@@ -436,27 +532,33 @@ unsigned TsvgReader::ShapeThreads(size_t& AMinRun) const {
 }
 
 void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
-  const int32_t N = ANode->GetChildNodesCount();
+  if (FFeed && ANode == FFeed->GetRoot()) return ReadFedChildNodes(AContainer);
+  ReadChildren(AContainer, 0, size_t(std::max(ANode->GetChildNodesCount(), 0)),
+               [ANode](size_t J) { return ANode->GetChildNode(int32_t(J)); });
+}
+
+void TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
+                              const std::function<TkvNodeSample*(size_t)>& AChild) {
   size_t MinRun = 0;
   const unsigned Threads = ShapeThreads(MinRun);
   std::vector<TkvNodeSample*> Run;
-  for (int32_t I = 0; I < N; ++I) {
+  for (size_t I = AFrom; I < ATo; ++I) {
     if (Threads > 1) {
       Run.clear();
-      for (int32_t J = I; J < N && IsSVGPreparableNode(ANode->GetChildNode(J), this); ++J)
-        Run.push_back(ANode->GetChildNode(J));
+      for (size_t J = I; J < ATo && IsSVGPreparableNode(AChild(J), this); ++J)
+        Run.push_back(AChild(J));
       if (Run.size() >= MinRun) {
         ReadShapesThreaded(*this, AContainer, Run, Threads);
-        I += int32_t(Run.size()) - 1;
+        I += Run.size() - 1;
         continue;
       }
       // A short run: read here, without looking at its nodes again.
       for (TkvNodeSample* R : Run)
         ReadNode(AContainer, R);
-      I += int32_t(Run.size());
-      if (I >= N) break;
+      I += Run.size();
+      if (I >= ATo) break;
     }
-    ReadNode(AContainer, ANode->GetChildNode(I));
+    ReadNode(AContainer, AChild(I));
   }
 }
 

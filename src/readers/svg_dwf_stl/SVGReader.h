@@ -1,8 +1,10 @@
 #pragma once
 // The SVG reader: the XML text parsed into a tree of SVG nodes, then walked twice (a counting
 // pass for progress, a building pass that makes the SVG elements), style sheets first.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ class TkvSVGContainer;
 class TkvSVGGroup;
 class TkvSVGImageEnt;
 class TkvDXFBlock;
+class TsvgParseFeed;
 
 KV_DECLARE_EXCEPTION(EsvgParsedError, Exception);
 KV_DECLARE_EXCEPTION(EsvgLoadError, Exception);
@@ -36,8 +39,9 @@ public:
   TkvSVGConverter() = default;
   void DoInitialize() override;
   void StopLoading() override;
-  bool IsStopped() const { return FStopped; }
-  void SetStopped(bool AValue) { FStopped = AValue; }
+  // Also asked by the parse on its own thread.
+  bool IsStopped() const { return FStopped.load(std::memory_order_relaxed); }
+  void SetStopped(bool AValue) { FStopped.store(AValue, std::memory_order_relaxed); }
   const std::string& GetMsg() const { return FMsg; }
   void SetMsg(const std::string& AValue) { FMsg = AValue; }
   // The definitions group ("*DEFS") in its block "*BLOCK_DEF", made on first use.
@@ -70,7 +74,7 @@ protected:
 private:
   std::vector<TNamedClipOutlines> FClipPolyPolylines;
   std::vector<TNamedFillStyle> FGradientStyles;
-  bool FStopped = false;
+  std::atomic<bool> FStopped{false};
   std::string FMsg;
 };
 
@@ -151,6 +155,18 @@ protected:
 
 private:
   void ReadNodes();
+  // The build alongside the parse, where the text allows it; false when the load is left to the
+  // parse, then the build.
+  bool ReadOverlapped();
+  // The rest of ReadFile after ReadOverlapped started the parse.
+  void ReadNodesOverlapped(size_t AStyleChildren);
+  // The children of the outermost element, as the parse hands them over.
+  void ReadFedChildNodes(TkvSVGContainer* AContainer);
+  // Children AFrom to ATo (exclusive) of a node, as ReadChildNodes reads them.
+  void ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
+                    const std::function<TkvNodeSample*(size_t)>& AChild);
+  // Waits for the whole tree (a lookup by id).
+  void WaitForTree() const;
   // Threads for runs of plain shapes of AMinRun and more; 1 while counting, for small documents
   // and where a shape's preparation could change what others read.
   unsigned ShapeThreads(size_t& AMinRun) const;
@@ -171,6 +187,8 @@ private:
   int32_t FNodesStep = 0;
   TkvProgressEvent FOnProgress;
   std::unique_ptr<TkvParser> FParser;
+  std::unique_ptr<TsvgParseFeed> FFeed;
+  std::vector<TkvNodeSample*> FFedChildren; // handed over so far
   THeapReserve FHeapReserve;
   std::unordered_map<std::string, TkvNodeSample*> FElementIDs;
   bool FElementIDsMade = false;

@@ -17,6 +17,7 @@
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGReaderOverlap.h"
 
 namespace {
 
@@ -162,6 +163,41 @@ TEST(SVGShapeThreads, AStopOrACutFileEndsWhereTheOneThreadReadEnds) {
     EXPECT_EQ(Many.Steps, One.Steps);
     EXPECT_LT(One.XML.size(), Load(Text, 1).XML.size());
   }
+}
+
+// Built while the parse runs (also in the tests above): the one-thread document still, with style
+// sheets anywhere, ids used before their elements are read, nodes around the outermost element.
+TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
+  const std::string Body = Fixture();
+  const std::string Inner =
+      Body.substr(Body.find('>') + 1, Body.rfind("</svg>") - Body.find('>') - 1);
+  const std::string Open = Body.substr(0, Body.find('>') + 1);
+  const std::string Late = "<g><style>.b { fill: #c48 } rect { stroke: red }</style></g>";
+  const std::string Cases[] = {
+      "<?xml version=\"1.0\"?>\n<!-- made -->" + Body + "<!-- end -->\n",
+      Open + Inner + Late + "</svg>",
+      Open + "<g>" + Inner + "</g><defs>" + Late + "</defs></svg>",
+      Open + "<use xlink:href=\"#tail\"/>" + Inner +
+          "<rect id=\"tail\" width=\"4\" height=\"4\"/>" +
+          "<text x=\"2\" y=\"9\">A<tspan>B</tspan></text></svg>",
+      (Open + Inner).substr(0, (Open + Inner).size() * 2 / 3),
+  };
+  for (const std::string& Text : Cases) {
+    SCOPED_TRACE(Text.substr(Text.size() - 80));
+    const TLoaded One = Load(Text, 1);
+    const TLoaded Many = Load(Text, 4);
+    EXPECT_EQ(Many.Error, One.Error);
+    EXPECT_TRUE(Many.XML == One.XML);
+    EXPECT_TRUE(Many.Pixels == One.Pixels);
+    EXPECT_EQ(Many.Steps, One.Steps);
+  }
+  // These are read alongside their parse (the cut one is not).
+  TkvParser Parser;
+  RegisterSVGNodeClasses(Parser);
+  TsvgOutline Outline;
+  for (size_t I = 0; I + 1 < std::size(Cases); ++I)
+    EXPECT_TRUE(ScanSVGOutline(Cases[I], Parser, Outline)) << I;
+  EXPECT_FALSE(ScanSVGOutline(Cases[std::size(Cases) - 1], Parser, Outline));
 }
 
 } // namespace

@@ -1,0 +1,174 @@
+#include "readers/svg_dwf_stl/SVGReaderOverlap.h"
+
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "foundation/kvXMLNodes.h"
+#include "foundation/kvXMLScan.h"
+#include "platform/Text.h"
+
+// Of the node classes (SVGNodes.cpp).
+bool IsSVGStyleNode(const TkvNodeSample* ANode);
+
+namespace {
+
+class TOutlineScan final : public TkvXMLScanVisitor {
+public:
+  TOutlineScan(TkvParser& AParser, TsvgOutline& AOutline) : FParser(AParser), FOutline(AOutline) {}
+  bool Fits() const { return FFits && FRootElements == 1; }
+
+  void Element(std::string_view AName, int32_t ADepth) override {
+    const TKind K = KindOf(AName);
+    const TLevel* Up = ADepth > 0 ? &FOpen.back() : nullptr;
+    TLevel L;
+    L.Class = K.Class;
+    L.Style = K.Style;
+    // The counting pass walks down through svg and wrapper elements only; the style pass walks
+    // everything outside style elements.
+    L.Walked = !Up || (Up->Walked && (Up->Class == 1 || Up->Class == 2));
+    L.InStyle = Up && (Up->InStyle || Up->Style);
+    if (ADepth == 1) ++FTopChildren;
+    if (L.Walked && K.Class == 1) ++FOutline.Count;
+    if (K.Style && !L.InStyle) {
+      ++FOutline.Count;
+      if (ADepth == 0) FFits = false;
+      FOutline.StyleChildren = FTopChildren;
+    }
+    if (ADepth == 0 && (FRootElements++ > 0 || !K.Svg)) FFits = false;
+    FOpen.push_back(L);
+  }
+  void ElementEnd(int32_t) override { FOpen.pop_back(); }
+  void OtherNode(int32_t ADepth) override {
+    if (ADepth == 1) ++FTopChildren;
+  }
+
+private:
+  struct TKind {
+    uint32_t Class = 0;
+    bool Style = false;
+    bool Svg = false;
+  };
+  struct TLevel {
+    uint32_t Class = 0;
+    bool Style = false;
+    bool Walked = false;
+    bool InStyle = false;
+  };
+  TKind KindOf(std::string_view AName) {
+    if (AName == FLastName) return FLast;
+    auto It = FKinds.find(std::string(AName));
+    if (It == FKinds.end()) {
+      TKind K;
+      if (const std::unique_ptr<TkvNodeSample> N = FParser.NewElementNode(AName)) {
+        K.Class = N->GetClassID();
+        K.Style = K.Class == 1 && IsSVGStyleNode(N.get());
+      }
+      const size_t Colon = AName.find(':');
+      K.Svg = K.Class == 1 &&
+              AsciiLowerCase(Colon == std::string_view::npos ? AName : AName.substr(Colon + 1)) ==
+                  "svg";
+      It = FKinds.emplace(std::string(AName), K).first;
+    }
+    FLastName = It->first;
+    FLast = It->second;
+    return FLast;
+  }
+
+  TkvParser& FParser;
+  TsvgOutline& FOutline;
+  std::unordered_map<std::string, TKind> FKinds;
+  std::string_view FLastName;
+  TKind FLast;
+  std::vector<TLevel> FOpen;
+  size_t FTopChildren = 0;
+  int32_t FRootElements = 0;
+  bool FFits = true;
+};
+
+} // namespace
+
+bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOutline) {
+  AOutline = {};
+  TOutlineScan Scan(AParser, AOutline);
+  return ScanXMLElements(AText, Scan) && Scan.Fits();
+}
+
+TsvgParseFeed::~TsvgParseFeed() {
+  FCancel.store(true, std::memory_order_relaxed);
+  Join();
+}
+
+bool TsvgParseFeed::Start() {
+  FParser.SetWatch(this);
+  try {
+    FThread = std::thread([this] {
+      bool Parsed = false;
+      try {
+        Parsed = FParser.LoadFromStream(FStream);
+      } catch (...) {
+        // Read as a parse that stopped on an error.
+      }
+      {
+        std::lock_guard<std::mutex> Guard(FLock);
+        FParsed = Parsed;
+        FEnded = true;
+      }
+      FDone.store(true, std::memory_order_release);
+      FChanged.notify_all();
+    });
+  } catch (const std::system_error&) {
+    FParser.SetWatch(nullptr);
+    return false;
+  }
+  return true;
+}
+
+TkvNode* TsvgParseFeed::WaitForRoot() {
+  std::unique_lock<std::mutex> Guard(FLock);
+  FWaiting = true;
+  FChanged.wait(Guard, [this] { return FRoot || FEnded; });
+  FWaiting = false;
+  FRootSeen = FRoot;
+  return FRoot;
+}
+
+bool TsvgParseFeed::More(std::vector<TkvNodeSample*>& AChildren) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  FWaiting = true;
+  FChanged.wait(Guard, [&] { return FChildren.size() > AChildren.size() || FEnded; });
+  FWaiting = false;
+  if (FChildren.size() <= AChildren.size()) return false;
+  AChildren.insert(AChildren.end(), FChildren.begin() + ptrdiff_t(AChildren.size()),
+                   FChildren.end());
+  return true;
+}
+
+bool TsvgParseFeed::Join() {
+  if (FThread.joinable()) FThread.join();
+  FParser.SetWatch(nullptr);
+  return FParsed;
+}
+
+void TsvgParseFeed::ContentStarted(TkvNode& AElement) {
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    if (FRoot) return;
+    // Nothing is added at the document's level before this element is read whole.
+    for (TkvNodeSample* N : TkvNodeEnumerator(FParser.GetROOT()))
+      FBefore.push_back(N);
+    FRoot = &AElement;
+  }
+  FChanged.notify_all();
+}
+
+void TsvgParseFeed::ChildAdded(TkvNodeSample& AChild) {
+  bool Wake;
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    if (!FRoot) return;
+    FChildren.push_back(&AChild);
+    Wake = FWaiting;
+  }
+  if (Wake) FChanged.notify_all();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The build of an SVG document alongside its parse. A quick scan of the text gives what the build
+// must know first: the element count of the progress, and how many children of the outermost
+// element must be read before every style sheet is. The parse then runs on a helper thread and
+// hands over the outermost element's children in document order as each is read whole.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "foundation/kvXMLParser.h"
+
+class TStream;
+
+struct TsvgOutline {
+  // The nodes the counting pass counts.
+  int32_t Count = 0;
+  // The outermost element's children up to the last that holds a style element.
+  size_t StyleChildren = 0;
+};
+
+// False where the outline cannot be known before the parse: text the scan does not follow, other
+// than one outermost svg element, or a style element outside it.
+bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOutline);
+
+class TsvgParseFeed final : public TkvParserWatch {
+public:
+  TsvgParseFeed(TkvParser& AParser, TStream& AStream) : FParser(AParser), FStream(AStream) {}
+  // Cancels the parse and waits for its end.
+  ~TsvgParseFeed() override;
+  TsvgParseFeed(const TsvgParseFeed&) = delete;
+  TsvgParseFeed& operator=(const TsvgParseFeed&) = delete;
+
+  // The parse on a helper thread; false when no thread can be made.
+  bool Start();
+  bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
+  // The outermost element once its children begin; nullptr when the parse ended before.
+  TkvNode* WaitForRoot();
+  TkvNode* GetRoot() const { return FRootSeen; }
+  // The document-level nodes before it.
+  const std::vector<TkvNodeSample*>& NodesBefore() const { return FBefore; }
+  // Appends the children read since AChildren was filled, waiting for one at least; false once
+  // the parse has ended without more.
+  bool More(std::vector<TkvNodeSample*>& AChildren);
+  // Waits for the end of the parse; true when it ran to its end.
+  bool Join();
+  // The parse has ended (no wait).
+  bool Ended() const { return FDone.load(std::memory_order_acquire); }
+
+  void ContentStarted(TkvNode& AElement) override;
+  void ChildAdded(TkvNodeSample& AChild) override;
+
+private:
+  TkvParser& FParser;
+  TStream& FStream;
+  std::thread FThread;
+  std::atomic<bool> FCancel{false};
+  std::atomic<bool> FDone{false};
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  // Under FLock:
+  TkvNode* FRoot = nullptr;
+  std::vector<TkvNodeSample*> FChildren;
+  bool FEnded = false;
+  bool FWaiting = false;
+  // Set with the root, read only by the building thread afterwards.
+  TkvNode* FRootSeen = nullptr;
+  std::vector<TkvNodeSample*> FBefore;
+  bool FParsed = false;
+};
