@@ -63,6 +63,10 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
 namespace {
 
 constexpr uintptr_t LargePage = uintptr_t(2) << 20;
+// MADV_COLLAPSE, newer than the C library's headers: older systems refuse it.
+constexpr int AdviceCollapse = 25;
+// After StartLarge: the heap mapped in ahead of the objects.
+constexpr uintptr_t cLargeAhead = uintptr_t(8) << 20;
 
 void Advise(const char* AFrom, const char* ATo, uintptr_t AAlign, int AAdvice) {
   const uintptr_t From = (uintptr_t(AFrom) + AAlign - 1) & ~(AAlign - 1);
@@ -118,13 +122,15 @@ public:
   bool Running() const { return !FThreads.empty(); }
   // False while the last stretch is still being mapped in.
   bool Idle() const { return FIdle.load(std::memory_order_acquire); }
-  // Addresses as numbers: the stretch may hold blocks given back to the allocator.
-  void Post(uintptr_t AFrom, uintptr_t ATo) {
+  // Addresses as numbers: the stretch may hold blocks given back to the allocator. ARemake: each
+  // whole large page of it that holds small pages already is remade as one large page.
+  void Post(uintptr_t AFrom, uintptr_t ATo, bool ARemake = false) {
     if (AFrom >= ATo) return;
     {
       std::lock_guard Lock(FLock);
       FNext = AFrom;
       FTo = ATo;
+      FRemake = ARemake;
       FIdle.store(false, std::memory_order_release);
     }
     FWake.notify_all();
@@ -137,13 +143,18 @@ private:
       FWake.wait(Lock, [this] { return FStop || FNext < FTo; });
       if (FStop) return;
       const uintptr_t P = FNext, Next = std::min(FTo, (P / LargePage + 1) * LargePage);
+      const bool Remake = FRemake;
       FNext = Next;
       ++FWorking;
       Lock.unlock();
+      // Remaking fails on a stretch with no page in yet, which the advice then maps in.
+      if (!Remake || Next - P != LargePage ||
+          ::madvise(reinterpret_cast<void*>(P), LargePage, AdviceCollapse) != 0) {
 #ifdef MADV_POPULATE_WRITE
-      Advise(reinterpret_cast<const char*>(P), reinterpret_cast<const char*>(Next), PageSize(),
-             MADV_POPULATE_WRITE);
+        Advise(reinterpret_cast<const char*>(P), reinterpret_cast<const char*>(Next), PageSize(),
+               MADV_POPULATE_WRITE);
 #endif
+      }
       Lock.lock();
       if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);
     }
@@ -154,6 +165,7 @@ private:
   uintptr_t FNext = 0;
   uintptr_t FTo = 0;
   int FWorking = 0;
+  bool FRemake = false;
   bool FStop = false;
   std::atomic<bool> FIdle{true};
   std::vector<std::thread> FThreads; // last: they start once the rest is built
@@ -177,6 +189,7 @@ bool THeapReserve::Supported() {
 
 void THeapReserve::Start(size_t AStep) {
   FHelper.reset();
+  FLarge = false;
   FStep = AStep;
   FEnd = nullptr;
   Refill();
@@ -184,6 +197,7 @@ void THeapReserve::Start(size_t AStep) {
 
 void THeapReserve::StartAhead(size_t AStep) {
   FHelper.reset();
+  FLarge = false;
   if (AStep) {
     FHelper = std::make_unique<THelper>(HelperThreads());
     if (!FHelper->Running()) FHelper.reset();
@@ -196,7 +210,7 @@ void THeapReserve::StartAhead(size_t AStep) {
 }
 
 void THeapReserve::Refill() {
-  if (!FStep) return;
+  if (!FStep || FLarge) return;
   const char* End = static_cast<const char*>(::sbrk(0));
   if (FEnd && End <= FEnd) return;
   if (!FEnd) RaiseHeapBlockSize(FStep);
@@ -219,7 +233,79 @@ void THeapReserve::Refill() {
   if (uintptr_t(FEnd) < Half) FStep = 0;
 }
 
+void THeapReserve::StartLarge(size_t AStep) {
+  FHelper.reset();
+  FLarge = false;
+  // Two threads: a large page that was never used before costs the system about as long to
+  // clear as the caller takes to fill it.
+  if (AStep && LargePagesAtHand(AStep)) {
+    FHelper = std::make_unique<THelper>(2);
+    if (!FHelper->Running()) FHelper.reset();
+  }
+  if (!FHelper) return Start(AStep);
+  FStep = AStep;
+  FEnd = nullptr;
+  FLarge = true;
+  // A step's second ask is larger by up to two large pages.
+  RaiseHeapBlockSize(FStep + 2 * LargePage);
+  TakeLargeStep();
+}
+
+bool THeapReserve::TakeLargeStep() {
+  const uintptr_t Before = uintptr_t(::sbrk(0));
+  uintptr_t End = Before;
+  // The allocator grows the heap past a block from the top by a margin of its own: a second ask,
+  // larger by what the first fell short of a large-page boundary, ends the heap on one. The
+  // steps' stretches then hold whole large pages only.
+  size_t Ask = FStep;
+  for (int Try = 0; Try < 3; ++Try) {
+    char* P = static_cast<char*>(std::malloc(Ask));
+    if (!P) {
+      FStep = 0;
+      return false;
+    }
+    const uintptr_t Top = uintptr_t(P);
+    End = uintptr_t(::sbrk(0));
+    std::free(P);
+    // From a mapping of its own: every further step would be lost the same way.
+    if (Top + Ask > End) {
+      FStep = 0;
+      return false;
+    }
+    const uintptr_t Short = ((End + LargePage - 1) & ~(LargePage - 1)) - End;
+    if (Short == 0) break;
+    // Below the allocator's margin the top would serve the ask without growing.
+    Ask += Short < LargePage / 2 ? Short + LargePage : Short;
+  }
+  // Remaking a large page out of small ones makes the system build one where none is free.
+  FLargeStep = LargePagesAtHand(FStep);
+  if (FLargeStep)
+    Advise(reinterpret_cast<const char*>(Before), reinterpret_cast<const char*>(End), PageSize(),
+           MADV_HUGEPAGE);
+  // The large page of the first step's start holds older objects and lies partly outside the
+  // advice.
+  if (!FEnd) FReady = (Before + LargePage - 1) & ~(LargePage - 1);
+  FEnd = reinterpret_cast<const char*>(End);
+  return true;
+}
+
+void THeapReserve::RefillLarge(uintptr_t AFresh) {
+  const uintptr_t End = uintptr_t(::sbrk(0)), Step = uintptr_t(FEnd);
+  // An object above the heap's end comes from a mapping of its own or another thread's heap.
+  if (!FStep || AFresh >= End) return;
+  if ((End > Step || Step - AFresh < FStep / 2) && !TakeLargeStep()) return;
+  if (!FHelper->Idle()) return;
+  // Objects far below the top reuse freed blocks: the pages ahead of them are in already.
+  const uintptr_t Page = AFresh & ~(LargePage - 1);
+  const uintptr_t From = std::max(FReady, Page),
+                  To = std::min(Page + cLargeAhead, uintptr_t(FEnd) & ~(LargePage - 1));
+  if (To <= From) return;
+  FHelper->Post(From, To, FLargeStep);
+  FReady = To;
+}
+
 void THeapReserve::Refill(const void* AFresh) {
+  if (FLarge) return RefillLarge(uintptr_t(AFresh));
   if (!FHelper) return Refill();
   if (!FStep || !FHelper->Idle()) return;
   const uintptr_t End = uintptr_t(::sbrk(0)), Fresh = uintptr_t(AFresh);
@@ -339,6 +425,11 @@ bool THeapReserve::Supported() {
 }
 void THeapReserve::Start(size_t) {}
 void THeapReserve::StartAhead(size_t) {}
+void THeapReserve::StartLarge(size_t) {}
+void THeapReserve::RefillLarge(uintptr_t) {}
+bool THeapReserve::TakeLargeStep() {
+  return false;
+}
 bool LargePagesAtHand(size_t) {
   return false;
 }

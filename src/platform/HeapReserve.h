@@ -20,12 +20,20 @@ public:
   // As Start, but a helper thread maps the steps in while the caller goes on making objects; the
   // caller then calls Refill(AFresh). Falls back to Start where no thread can be made.
   void StartAhead(size_t AStep);
+  // For a caller that hands Refill(AFresh) the objects it makes: the heap is given large pages
+  // only. Each step of address space is taken while the objects are still half a step below the
+  // heap's end (the allocator would grow it by itself a page at a time, in small pages), and a
+  // helper thread maps in a few large pages ahead of the objects, remaking as one large page
+  // any stretch that already holds small ones. Falls back to Start where the system has no large
+  // pages at hand or no thread can be made.
+  void StartLarge(size_t AStep);
   // Maps in the next step once the heap has grown past the pages mapped in before. Cheap enough
   // to call every few hundred objects.
   void Refill();
   // After StartAhead: keeps between half a step and a step of heap mapped in ahead of AFresh, an
   // object the caller has just made, by handing the next stretch to the helper. Cheap enough to
-  // call every few hundred objects; after Start it is Refill().
+  // call every few hundred objects (after StartLarge, every few dozen); after Start it is
+  // Refill().
   void Refill(const void* AFresh);
   bool Active() const { return FStep != 0; }
   // The reserve works with this build's allocator.
@@ -33,9 +41,16 @@ public:
 
 private:
   class THelper;
+  void RefillLarge(uintptr_t AFresh);
+  bool TakeLargeStep();
   size_t FStep = 0;
   // The heap's end after the last step.
   const char* FEnd = nullptr;
+  // After StartLarge: the end of the stretch handed to the helper.
+  uintptr_t FReady = 0;
+  bool FLarge = false;
+  // The last step was given large pages.
+  bool FLargeStep = false;
   std::unique_ptr<THelper> FHelper;
 };
 

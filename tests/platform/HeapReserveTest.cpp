@@ -38,6 +38,36 @@ TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
   EXPECT_LT(Faults, 64);
 }
 
+// The heap taken in large-page steps ahead of the objects handed to Refill: blocks made across
+// several steps find their pages mapped in, and keep their bytes while the helper remakes pages
+// around them.
+TEST(HeapReserve, LargeStepsMapInTheObjectsPagesAndKeepTheirBytes) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  constexpr size_t Size = 512, Count = 40960; // 20 MiB: a fault per 8 blocks without the reserve
+  std::vector<unsigned char*> Blocks;
+  Blocks.reserve(Count);
+  long Faults = 0;
+  {
+    THeapReserve R;
+    R.StartLarge(size_t(8) << 20);
+    ASSERT_TRUE(R.Active());
+    const long Before = ThreadFaults();
+    for (size_t I = 0; I < Count; ++I) {
+      Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
+      std::memset(Blocks.back(), int(I & 0xFF), Size);
+      if (I % 32 == 0) R.Refill(Blocks.back());
+    }
+    Faults = ThreadFaults() - Before;
+  }
+  size_t Wrong = 0;
+  for (size_t I = 0; I < Count; ++I) {
+    if (Blocks[I][0] != (I & 0xFF) || Blocks[I][Size - 1] != (I & 0xFF)) ++Wrong;
+    std::free(Blocks[I]);
+  }
+  EXPECT_EQ(Wrong, 0u);
+  EXPECT_LT(Faults, long(Count / 8 / 4));
+}
+
 // A helper thread's heap: batches of small blocks made after a refill find their pages mapped in,
 // step after step, and the pages given back at the end were none of the blocks'.
 TEST(HeapReserve, AThreadsReserveMapsInItsBatchesAndKeepsTheirBytes) {

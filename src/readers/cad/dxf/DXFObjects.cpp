@@ -162,7 +162,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const std::string& AName) {
 
 bool TdxfObject::ReadChildObject(TdxfReader& AReader, std::unique_ptr<TdxfObject> AChild,
                                  bool AChildrenOnly) {
-  AReader.EnterObject();
+  AReader.EnterObject(AChild ? AChild->GetEnt() : nullptr);
   TScopeExit Leave([this, &AReader] {
     FreeChild();
     AReader.LeaveObject();

@@ -135,11 +135,11 @@ public:
   bool IsDimStyleLinkName(std::string_view AName) const;
 
   // ---- nesting of the object being read ----
-  // Raises the read error beyond DXFMaxNesting.
-  void EnterObject() {
+  // Raises the read error beyond DXFMaxNesting. AFresh: an object just made for the document.
+  void EnterObject(const void* AFresh) {
     if (FDepth >= DXFMaxNesting) TooDeep();
     ++FDepth;
-    if ((++FObjectsRead & 255) == 0) FHeapReserve.Refill();
+    if ((++FObjectsRead & 31) == 0) FHeapReserve.Refill(AFresh);
   }
   void LeaveObject() { --FDepth; }
 

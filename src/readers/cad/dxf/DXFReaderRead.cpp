@@ -61,11 +61,14 @@ void TdxfReader::StartTokens(bool AAhead) {
   FConverter->SetLoading(true, FPos);
   // Sources below a few steps make too few objects to gain from it.
   constexpr size_t Step = size_t(8) << 20;
-  // Mapped in on the reading thread: a helper mapping ahead kept a step more of the heap mapped at
-  // the peak (+8 MiB on a 57 MB drawing) for no steady gain.
-  FHeapReserve.Start(size_t(FLimit - FPos) >= Step / 2 ? Step : 0);
-  FAhead.reset();
+  const size_t Reserve = size_t(FLimit - FPos) >= Step / 2 ? Step : 0;
   const unsigned Cores = FConverter->LoadThreadCount();
+  // A load kept to one thread maps the heap in on it.
+  if (Cores > 1)
+    FHeapReserve.StartLarge(Reserve);
+  else
+    FHeapReserve.Start(Reserve);
+  FAhead.reset();
   // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
   // reader, a second covers its waits.
   if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
