@@ -248,7 +248,7 @@ void THeapReserve::StartLarge(size_t AStep) {
   FLarge = true;
   // A step's second ask is larger by up to two large pages.
   RaiseHeapBlockSize(FStep + 2 * LargePage);
-  TakeLargeStep();
+  if (TakeLargeStep()) RefillLarge(FReady);
 }
 
 bool THeapReserve::TakeLargeStep() {
@@ -293,8 +293,11 @@ void THeapReserve::RefillLarge(uintptr_t AFresh) {
   const uintptr_t End = uintptr_t(::sbrk(0)), Step = uintptr_t(FEnd);
   // An object above the heap's end comes from a mapping of its own or another thread's heap.
   if (!FStep || AFresh >= End) return;
-  if ((End > Step || Step - AFresh < FStep / 2) && !TakeLargeStep()) return;
-  if (!FHelper->Idle()) return;
+  // A step waits for the helper's pages: growing the heap waits for every change of the address
+  // space, the helper's included. It waits no longer than the last large page left.
+  const bool Idle = FHelper->Idle();
+  if ((End > Step || Step - AFresh < (Idle ? FStep / 2 : LargePage)) && !TakeLargeStep()) return;
+  if (!Idle) return;
   // Objects far below the top reuse freed blocks: the pages ahead of them are in already.
   const uintptr_t Page = AFresh & ~(LargePage - 1);
   const uintptr_t From = std::max(FReady, Page),

@@ -63,16 +63,17 @@ void TdxfReader::StartTokens(bool AAhead) {
   constexpr size_t Step = size_t(8) << 20;
   const size_t Reserve = size_t(FLimit - FPos) >= Step / 2 ? Step : 0;
   const unsigned Cores = FConverter->LoadThreadCount();
+  FAhead.reset();
+  // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
+  // reader, a second covers its waits. Made before the reserve starts: the helpers fill their
+  // buffers, and a buffer in the reserve's first pages would have the reader wait for them.
+  if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
+    FAhead = std::make_unique<TdxfTokenAhead>(FPos, FLimit, std::min(Cores - 1, 2u));
   // A load kept to one thread maps the heap in on it.
   if (Cores > 1)
     FHeapReserve.StartLarge(Reserve);
   else
     FHeapReserve.Start(Reserve);
-  FAhead.reset();
-  // A few chunks at least, or the helpers cost more than they save; one helper keeps up with the
-  // reader, a second covers its waits.
-  if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
-    FAhead = std::make_unique<TdxfTokenAhead>(FPos, FLimit, std::min(Cores - 1, 2u));
 }
 
 void TdxfReader::TooDeep() {
