@@ -5,6 +5,7 @@
 // later draw is checked against the first one's pixels.
 //
 //   bench_dxf_probe FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]
+//                        [--ahead-from N]  (helpers make geometry ahead from N top-level entities)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +41,13 @@ TRect FitRect(TkvCADImage& P, int32_t W, int32_t H) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]\n",
+                 "usage: %s FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png] "
+                 "[--ahead-from N]\n",
                  argv[0]);
     return 2;
   }
   const std::string File = argv[1];
-  int32_t Threads = 0, Draws = 2;
+  int32_t Threads = 0, Draws = 2, AheadFrom = -1;
   std::string Xml, Png;
   for (int I = 2; I + 1 < argc; I += 2) {
     const std::string K = argv[I];
@@ -57,11 +59,14 @@ int main(int argc, char** argv) {
       Xml = argv[I + 1];
     else if (K == "--png")
       Png = argv[I + 1];
+    else if (K == "--ahead-from")
+      AheadFrom = std::atoi(argv[I + 1]);
   }
   kvReadersInitialize();
   const double Base = dxfbench::PeakResidentMiB();
   const auto T0 = std::chrono::steady_clock::now();
   auto P = dxfbench::Load(File, Threads);
+  if (AheadFrom >= 0) P->SetDrawAhead(AheadFrom);
   const auto T1 = std::chrono::steady_clock::now();
   std::printf("load %.4f s, peak %.1f MiB (%.1f before), entities %lld\n", Seconds(T0, T1),
               dxfbench::PeakResidentMiB(), Base, (long long)dxfbench::ModelEntities(*P));
