@@ -5,7 +5,8 @@
 // later draw is checked against the first one's pixels.
 //
 //   bench_dxf_probe FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]
-//                        [--ahead-from N]  (helpers make geometry ahead from N top-level entities)
+//                        [--ahead-from N]  (two helpers make points ahead from N top-level
+//                        entities)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   const double Base = dxfbench::PeakResidentMiB();
   const auto T0 = std::chrono::steady_clock::now();
   auto P = dxfbench::Load(File, Threads);
-  if (AheadFrom >= 0) P->SetDrawAhead(AheadFrom);
+  if (AheadFrom >= 0) P->SetDrawAhead(AheadFrom, 2);
   const auto T1 = std::chrono::steady_clock::now();
   std::printf("load %.4f s, peak %.1f MiB (%.1f before), entities %lld\n", Seconds(T0, T1),
               dxfbench::PeakResidentMiB(), Base, (long long)dxfbench::ModelEntities(*P));

@@ -277,12 +277,13 @@ std::unique_ptr<TkvDrawAhead> TkvCADImage::StartDrawAhead() {
   TFRect CutRect;
   TFMatrix CutMatrix;
   if (kvDoc::GetImportViewPortCut(FConverter, CutRect, CutMatrix)) return nullptr;
-  // The load's thread setting holds for the draw too: one thread means no helpers. A few
-  // helpers beside the band painters; more only take cores from them.
+  // The load's thread setting holds for the draw too. A few helpers beside the band painters,
+  // and only where the painters leave cores idle: on fewer than six they slowed the draw.
+  // Their share of the entities must be large too: each entity costs the walk a look.
   int32_t Helpers = FDrawAheadHelpers;
   if (Helpers < 1) {
     const int32_t Threads = int32_t(FConverter->LoadThreadCount());
-    Helpers = Threads < 2 ? 0 : std::clamp((Threads - 2) / 2, 1, 3);
+    Helpers = Threads < 6 || ShareMadeAhead(*List) < 0.4 ? 0 : std::min((Threads - 2) / 2, 3);
   }
   if (Helpers < 1) return nullptr;
   TkvAheadParams A;

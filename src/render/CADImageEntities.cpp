@@ -321,16 +321,14 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   const TkvAheadGeometry* Made = FAheadNow && FAheadNow->Entity == AEntity ? FAheadNow : nullptr;
   if (Made) ++FDrawnAhead;
   // A band is made from the points drawn: they and their counts are made once.
-  const bool Band = Made ? Made->Band
-                         : Poly && Poly->PointsDropped() && !Poly->KeepsArrows() &&
-                               Poly->HasWidth(true) &&
-                               Poly->MakePointsAndCounts(Scratch.List(), &Counts.List());
+  const bool Band = !Made && Poly && Poly->PointsDropped() && !Poly->KeepsArrows() &&
+                    Poly->HasWidth(true) &&
+                    Poly->MakePointsAndCounts(Scratch.List(), &Counts.List());
   const TFPointList& Points = Made   ? Made->Points
                               : Band ? Scratch.List()
                                      : P->PolyPointsIn(Scratch.List());
   TScopeExit SourceBack([this, Old = FWidthSource] { FWidthSource = Old; });
-  FWidthSource =
-      Band ? TWidthSource{Poly, &Points, Made ? &Made->Counts : &Counts.List()} : TWidthSource{};
+  FWidthSource = Band ? TWidthSource{Poly, &Points, &Counts.List()} : TWidthSource{};
   if (Poly && Poly->GetIsPolygonMesh()) {
     return OutMeshGrid(AEntity, Points, Poly->GetMeshM(), Poly->GetMeshN(),
                        Poly->GetIsMeshNClosed() || P->IsPolyZThickness(), Poly->GetIsMeshMClosed());

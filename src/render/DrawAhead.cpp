@@ -48,21 +48,31 @@ bool IsAheadKind(const TkvDXFEntity& AEntity) {
   return true;
 }
 
+bool IsWorthMakingAhead(const TkvDXFEntity& AEntity) {
+  if (!static_cast<const TkvCADBasePolyline&>(AEntity).PointsDropped()) return false;
+  // A band's outline is made on the walk from all its points: it would read them across caches.
+  const auto* Poly = EntityCast<TkvDXFPolyline>(&AEntity);
+  return !(Poly && !Poly->KeepsArrows() && Poly->HasWidth(true));
+}
+
+double ShareMadeAhead(const TkvDXFEntity& AList) {
+  const int32_t Count = AList.GetCount();
+  const int32_t Stride = std::max(1, Count / 2048);
+  int32_t Seen = 0, Made = 0;
+  for (int32_t I = 0; I < Count; I += Stride, ++Seen)
+    if (const TkvDXFEntity* E = AList.GetEntity(I))
+      Made += IsAheadKind(*E) && IsWorthMakingAhead(*E);
+  return Seen > 0 ? double(Made) / Seen : 0;
+}
+
 void MakeAheadGeometry(const TkvDXFEntity& AEntity, const TkvAheadParams& AParams,
                        TkvAheadGeometry& AOut) {
   TkvAheadGeometry& G = AOut;
   G.Entity = nullptr;
   G.DeviceCount = -1;
   Trim(G.Points);
-  Trim(G.Counts);
   Trim(G.Device);
-  const auto& Curve = static_cast<const TkvCADBasePolyline&>(AEntity);
-  if (!Curve.PointsDropped()) return;
-  // As the polyline draw chooses: a band from points and counts for widths, else the points.
-  const auto* Poly = EntityCast<TkvDXFPolyline>(&AEntity);
-  G.Band = Poly && !Poly->KeepsArrows() && Poly->HasWidth(true);
-  if (!(G.Band ? Poly->MakePointsAndCounts(G.Points, &G.Counts) : Curve.MakeLetGoPoints(G.Points)))
-    return;
+  if (!static_cast<const TkvCADBasePolyline&>(AEntity).MakeLetGoPoints(G.Points)) return;
   G.Count = G.Points.GetCount();
   if (G.Count >= 3) {
     G.Device.Clear();
@@ -117,7 +127,7 @@ void TkvDrawAhead::Help() {
       }
       if (FStop.load(std::memory_order_relaxed)) return;
       const TkvDXFEntity* E = FList.GetEntity(I);
-      if (!E || !IsAheadKind(*E)) continue;
+      if (!E || !IsAheadKind(*E) || !IsWorthMakingAhead(*E)) continue;
       TSlot& S = SlotOf(I);
       // The walk may have come to this index first; a writer of an earlier index that the walk
       // did not wait for may still be at work in the slot.

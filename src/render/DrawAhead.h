@@ -29,10 +29,8 @@ struct TkvAheadGeometry {
   const TkvDXFEntity* Entity = nullptr;
   int32_t Count = 0;        // points made
   int32_t DeviceCount = -1; // thinned device points of them (no closing point, no tail); -1: none
-  bool Band = false;        // with the counts per vertex of a polyline with widths
   TPoint Near[4];           // the device points when no more than four, else Device
   TFPointList Points;
-  TkvIntegerList Counts;
   TkvIntegerList Device;
 
   const TPoint* DevicePoints() const;
@@ -42,6 +40,10 @@ struct TkvAheadGeometry {
 // points are made by reading alone. Depends on the class alone, so that the walk and the helpers
 // always agree on it.
 bool IsAheadKind(const TkvDXFEntity& AEntity);
+// Whether helpers make the points of such an entity: let go, and not drawn as a band of widths.
+bool IsWorthMakingAhead(const TkvDXFEntity& AEntity);
+// The share of the entities of AList that helpers would make, from a sample.
+double ShareMadeAhead(const TkvDXFEntity& AList);
 // Makes into AOut what the walk would make for AEntity (IsAheadKind) with AParams; no entity
 // in AOut where it makes nothing.
 void MakeAheadGeometry(const TkvDXFEntity& AEntity, const TkvAheadParams& AParams,
