@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
     const auto D1 = std::chrono::steady_clock::now();
     std::printf("draw %d %.4f s, peak %.1f MiB\n", I + 1, Seconds(D0, D1),
                 dxfbench::PeakResidentMiB());
+    if (I == 0 && P->GetDrawnAhead() > 0)
+      std::printf("ahead: %d entities drawn from points made ahead\n", P->GetDrawnAhead());
     const TPixelView V = DC.GetPixels();
     const std::span<const uint8_t> Bits(V.Bits, size_t(V.Stride) * size_t(V.Height));
     const std::pair<uint32_t, size_t> Now{

@@ -56,12 +56,15 @@ bool IsWorthMakingAhead(const TkvDXFEntity& AEntity) {
 }
 
 double ShareMadeAhead(const TkvDXFEntity& AList) {
+  // Runs of neighbours at eight places: a stride would alias with kinds that repeat in turn.
+  constexpr int32_t Runs = 8, Run = 256;
   const int32_t Count = AList.GetCount();
-  const int32_t Stride = std::max(1, Count / 2048);
   int32_t Seen = 0, Made = 0;
-  for (int32_t I = 0; I < Count; I += Stride, ++Seen)
-    if (const TkvDXFEntity* E = AList.GetEntity(I))
-      Made += IsAheadKind(*E) && IsWorthMakingAhead(*E);
+  for (int32_t R = 0; R < Runs; ++R)
+    for (int32_t I = int32_t(int64_t(Count) * R / Runs), End = std::min(Count, I + Run); I < End;
+         ++I, ++Seen)
+      if (const TkvDXFEntity* E = AList.GetEntity(I))
+        Made += IsAheadKind(*E) && IsWorthMakingAhead(*E);
   return Seen > 0 ? double(Made) / Seen : 0;
 }
 
