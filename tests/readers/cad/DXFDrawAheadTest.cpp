@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "RenderFrameSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"
@@ -93,15 +94,7 @@ int32_t Differ(const std::string& A, const std::string& B) {
 }
 
 std::string Pixels(TkvCADImage& P, int32_t W, int32_t H, const TRect& R) {
-  TDC DC(W, H);
-  DC.FillRect({0, 0, W, H}, TBrushSpec::Solid(0xFFFFFF));
-  P.Draw(DC, R);
-  const TPixelView V = DC.GetPixels();
-  std::string Bytes;
-  for (int32_t Y = 0; Y < V.Height; ++Y)
-    Bytes.append(reinterpret_cast<const char*>(V.Bits + ptrdiff_t(Y) * V.Stride),
-                 size_t(V.Width) * 4);
-  return Bytes;
+  return kvtest::DrawnBytes(P, W, H, R);
 }
 
 // A line whose box cannot be made while armed: its draw throws.
