@@ -5,6 +5,8 @@
 // later draw is checked against the first one's pixels.
 //
 //   bench_dxf_probe FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]
+//                        [--ahead-from N]  (two helpers make points ahead from N top-level
+//                        entities)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +42,13 @@ TRect FitRect(TkvCADImage& P, int32_t W, int32_t H) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png]\n",
+                 "usage: %s FILE [--threads N] [--draws N] [--xml OUT.xml] [--png OUT.png] "
+                 "[--ahead-from N]\n",
                  argv[0]);
     return 2;
   }
   const std::string File = argv[1];
-  int32_t Threads = 0, Draws = 2;
+  int32_t Threads = 0, Draws = 2, AheadFrom = -1;
   std::string Xml, Png;
   for (int I = 2; I + 1 < argc; I += 2) {
     const std::string K = argv[I];
@@ -57,11 +60,14 @@ int main(int argc, char** argv) {
       Xml = argv[I + 1];
     else if (K == "--png")
       Png = argv[I + 1];
+    else if (K == "--ahead-from")
+      AheadFrom = std::atoi(argv[I + 1]);
   }
   kvReadersInitialize();
   const double Base = dxfbench::PeakResidentMiB();
   const auto T0 = std::chrono::steady_clock::now();
   auto P = dxfbench::Load(File, Threads);
+  if (AheadFrom >= 0) P->SetDrawAhead(AheadFrom, 2);
   const auto T1 = std::chrono::steady_clock::now();
   std::printf("load %.4f s, peak %.1f MiB (%.1f before), entities %lld\n", Seconds(T0, T1),
               dxfbench::PeakResidentMiB(), Base, (long long)dxfbench::ModelEntities(*P));
@@ -78,6 +84,8 @@ int main(int argc, char** argv) {
     const auto D1 = std::chrono::steady_clock::now();
     std::printf("draw %d %.4f s, peak %.1f MiB\n", I + 1, Seconds(D0, D1),
                 dxfbench::PeakResidentMiB());
+    if (I == 0 && P->GetDrawnAhead() > 0)
+      std::printf("ahead: %d entities drawn from points made ahead\n", P->GetDrawnAhead());
     const TPixelView V = DC.GetPixels();
     const std::span<const uint8_t> Bits(V.Bits, size_t(V.Stride) * size_t(V.Height));
     const std::pair<uint32_t, size_t> Now{

@@ -51,6 +51,8 @@ class TkvCADClipInsert;
 class TkvDXFCircle;
 class TkvDXFInsert;
 class TkvDXFPolyline;
+class TkvDrawAhead;
+struct TkvAheadGeometry;
 struct TkvDrawKey;
 struct TkvKeptDraw;
 class TkvLines;
@@ -512,6 +514,17 @@ public:
   void SetLineScaled(bool AValue) { SetIsShowLineWeight(AValue); }
   bool GetUseWinEllipse() const { return FUseWinEllipse; }
   void SetUseWinEllipse(bool AValue) { SetChanging(FUseWinEllipse, AValue); }
+  // From how many top-level entities a draw makes their points ahead on helper threads (below
+  // 1: never), and on how many (below 1: as the cores and the load's thread setting allow). The
+  // pixels are the same either way.
+  int32_t GetDrawAheadFrom() const { return FDrawAheadFrom; }
+  int32_t GetDrawAheadHelpers() const { return FDrawAheadHelpers; }
+  void SetDrawAhead(int32_t AFrom, int32_t AHelpers = 0) {
+    FDrawAheadFrom = AFrom;
+    FDrawAheadHelpers = AHelpers;
+  }
+  // How many entities the last walk drew from points made ahead.
+  int32_t GetDrawnAhead() const { return FDrawnAhead; }
   bool GetShowImages() const { return FShowImages; }
   void SetShowImages(bool AValue) { SetChanging(FShowImages, AValue); }
   bool GetDimensionsVisible() const { return FDimensionsVisible; }
@@ -720,6 +733,8 @@ protected:
   void MakeDrawKey(const TRect& Rect, TkvDrawKey& AKey) const;
   bool IsKindShown(TkvDXFEntity* AEntity) const;
   void AddBoxPoint(const TFPoint& P);
+  // Helpers for the walk about to start, or nullptr where it takes no geometry made ahead.
+  std::unique_ptr<TkvDrawAhead> StartDrawAhead();
   void BindSelectionModes(TkvCADImage* APicture);
   void AddCurveSnapPoints(TkvDXFCircle& ACurve, const TFPoint& ACenter);
   void AddPolylineSnapPoints(TkvDXFPolyline& APolyline);
@@ -823,6 +838,12 @@ protected:
   TPoint FIPoints[8];
   int32_t FIndex = 0;
   bool FReady = false;
+  // The helpers of the running walk, and what they made for the entity being drawn.
+  TkvDrawAhead* FAhead = nullptr;
+  const TkvAheadGeometry* FAheadNow = nullptr;
+  int32_t FDrawAheadFrom = 2048;
+  int32_t FDrawAheadHelpers = 0;
+  int32_t FDrawnAhead = 0;
   TPoint FPixel;
   TColor FPixelColor = 0;
   std::optional<Region> FClipRegion;

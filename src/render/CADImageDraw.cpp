@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFEntityDocument.h"
 #include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -23,6 +26,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "render/CADImageDrawKept.h"
+#include "render/DrawAhead.h"
 #include "render/kvSelection.h"
 
 namespace {
@@ -44,6 +48,32 @@ public:
 
 private:
   TkvCADBasePolyline* FPolyline = nullptr;
+};
+
+// Takes what the helpers made for the walk's next top-level entity while it is drawn.
+class TAheadTake {
+public:
+  TAheadTake(TkvDrawAhead* AAhead, const TkvDXFEntity* AEntity, const TkvCADIterate& ADraw,
+             const TkvAheadGeometry*& ANow)
+      : FNow(ANow), FWas(ANow) {
+    const TkvAheadGeometry* G = nullptr;
+    if (AAhead && AAhead->Take(AEntity, G)) FAhead = AAhead;
+    // Made with another transform (a viewport's, say): of no use.
+    if (G && std::memcmp(&ADraw.Matrix, &AAhead->Params().Matrix, sizeof(TFMatrix)) != 0)
+      G = nullptr;
+    FNow = G;
+  }
+  ~TAheadTake() {
+    FNow = FWas;
+    if (FAhead) FAhead->Release();
+  }
+  TAheadTake(const TAheadTake&) = delete;
+  TAheadTake& operator=(const TAheadTake&) = delete;
+
+private:
+  const TkvAheadGeometry*& FNow;
+  const TkvAheadGeometry* FWas;
+  TkvDrawAhead* FAhead = nullptr;
 };
 
 // Rectangles meet when they share a point, edges included.
@@ -235,12 +265,47 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
   }
 }
 
+std::unique_ptr<TkvDrawAhead> TkvCADImage::StartDrawAhead() {
+  // Only the plain draw on a canvas: sinks, pickers and snap points take the walk alone.
+  if (FDrawAheadFrom < 1 || !FCanvas || FIsIterator || FConverting || FIsPlotting ||
+      !IsSnapDisabled() || (FSelectionMatrix && CurrentSelectionMode() != smDisabled))
+    return nullptr;
+  // Paper space is left alone: its viewports draw with points of entities of the list.
+  if (!FCurrentLayout->IsModel()) return nullptr;
+  const TkvDXFEntity* List = FCurrentLayout->GetPaperSpaceBlock();
+  if (!List || List->GetCount() < FDrawAheadFrom) return nullptr;
+  TFRect CutRect;
+  TFMatrix CutMatrix;
+  if (kvDoc::GetImportViewPortCut(FConverter, CutRect, CutMatrix)) return nullptr;
+  // The load's thread setting holds for the draw too. A few helpers beside the band painters,
+  // and only where the painters leave cores idle: on fewer than six they slowed the draw.
+  // Their share of the entities must be large too: each entity costs the walk a look.
+  int32_t Helpers = FDrawAheadHelpers;
+  if (Helpers < 1) {
+    const int32_t Threads = int32_t(FConverter->LoadThreadCount());
+    Helpers = Threads < 6 || ShareMadeAhead(*List) < 0.4 ? 0 : std::min((Threads - 2) / 2, 3);
+  }
+  if (Helpers < 1) return nullptr;
+  TkvAheadParams A;
+  A.Matrix = FDraw.Matrix;
+  PixelsToUnits(A.TX, A.TY, true, 0.5);
+  try {
+    return std::make_unique<TkvDrawAhead>(*List, A, Helpers);
+  } catch (const std::system_error&) {
+    return nullptr; // no threads to be had: the walk makes everything
+  }
+}
+
 void TkvCADImage::WalkCurrentLayout() {
   FLastLineType = nullptr;
+  const bool Nested = FWalking;
   TScopeExit Walked([this, Was = std::exchange(FWalking, true)] {
     FWalking = Was;
     FLastLineType = nullptr;
   });
+  if (!Nested) FDrawnAhead = 0;
+  const std::unique_ptr<TkvDrawAhead> Ahead = Nested ? nullptr : StartDrawAhead();
+  TScopeExit AheadBack([this, Was = std::exchange(FAhead, Ahead.get())] { FAhead = Was; });
   FCurrentLayout->Iterate(
       FConverter, [this](TkvDXFEntity* E) { return DrawEntity(E); },
       [this](TkvDXFEntity* E) { return DoFinish(E); });
@@ -350,6 +415,7 @@ void TkvCADImage::AddBoxPoint(const TFPoint& P) {
 
 int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   if (!AEntity) return 0;
+  TAheadTake Ahead(FDraw.Insert ? nullptr : FAhead, AEntity, FDraw, FAheadNow);
   TDropPointsAgain Drop(AEntity);
   FEntityHandle = AEntity->GetHandle();
   FEntityLines = AEntity->GetLines();

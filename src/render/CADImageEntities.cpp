@@ -19,6 +19,7 @@
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
+#include "render/DrawAhead.h"
 #include "render/kvSelection.h"
 
 namespace {
@@ -316,10 +317,16 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   };
   TkvScratchPoints Scratch;
   TkvScratchList<TkvIntegerList> Counts;
+  // Points a helper made for this entity are the ones made here.
+  const TkvAheadGeometry* Made = FAheadNow && FAheadNow->Entity == AEntity ? FAheadNow : nullptr;
+  if (Made) ++FDrawnAhead;
   // A band is made from the points drawn: they and their counts are made once.
-  const bool Band = Poly && Poly->PointsDropped() && !Poly->KeepsArrows() && Poly->HasWidth(true) &&
+  const bool Band = !Made && Poly && Poly->PointsDropped() && !Poly->KeepsArrows() &&
+                    Poly->HasWidth(true) &&
                     Poly->MakePointsAndCounts(Scratch.List(), &Counts.List());
-  const TFPointList& Points = Band ? Scratch.List() : P->PolyPointsIn(Scratch.List());
+  const TFPointList& Points = Made   ? Made->Points
+                              : Band ? Scratch.List()
+                                     : P->PolyPointsIn(Scratch.List());
   TScopeExit SourceBack([this, Old = FWidthSource] { FWidthSource = Old; });
   FWidthSource = Band ? TWidthSource{Poly, &Points, &Counts.List()} : TWidthSource{};
   if (Poly && Poly->GetIsPolygonMesh()) {
@@ -360,7 +367,9 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
       OutPolyPolyline(AEntity, FIntPoints, true, FCounts.GetCount(), FCounts.List());
     return;
   }
-  const bool ClosedPath = P->GetClosed() && Points.GetCount() > 2;
+  // The count of points made ahead is read without the list, kept in another thread's cache.
+  const int32_t PointCount = Made ? Made->Count : Points.GetCount();
+  const bool ClosedPath = P->GetClosed() && PointCount > 2;
   // Closed paths join at their first vertex: a path bracket on the canvas and the matrix.
   auto Bracketed = [&](auto Draw) {
     TDC* C = ClosedPath && !FIsIterator && !FkvExpPolyline ? DrawCanvas() : nullptr;
@@ -371,7 +380,7 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
     C->EndPath();
     C->StrokePath();
   };
-  if (FReady && IsSolidLines() && FIndex >= 2 && FIndex <= 8 && FIndex == Points.GetCount()) {
+  if (FReady && IsSolidLines() && FIndex >= 2 && FIndex <= 8 && FIndex == PointCount) {
     FIntPoints.Clear();
     for (int32_t I = 0; I < FIndex; ++I)
       AddPoint(FIntPoints, FIPoints[I]);

@@ -2,6 +2,7 @@
 // entity's line type (touching dashes merged), with a tail that paints the last pixel.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "foundation/kvGeometryMatrix.h"
@@ -14,6 +15,7 @@
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
+#include "render/DrawAhead.h"
 
 namespace {
 
@@ -27,6 +29,28 @@ bool IsFar(const TFPoint& Q, const TFPoint& K, double TX, double TY) {
 }
 
 } // namespace
+
+void AddThinnedDevicePoints(const TFPoint* APoints, int32_t N, double TX, double TY,
+                            const TFMatrix& M, TkvIntegerList& AOut) {
+  TFPoint K = APoints[0];
+  AddPoint(AOut, TransformFPointToTPoint(K, M));
+  bool Skipped = false;
+  for (int32_t I = 1; I < N; ++I) {
+    const TFPoint& Q = APoints[I];
+    if (!IsFar(Q, K, TX, TY)) {
+      Skipped = true;
+      continue;
+    }
+    if (Skipped) {
+      // The corner before a far point survives thinning.
+      const TPoint Before = TransformFPointToTPoint(APoints[I - 1], M);
+      if (Before != LastPoint(AOut)) AddPoint(AOut, Before);
+      Skipped = false;
+    }
+    AddPoint(AOut, TransformFPointToTPoint(Q, M));
+    K = Q;
+  }
+}
 
 bool TkvCADImage::CanAddOnePixel() const {
   return FAddOnePixel && FPenWidth <= 1 && !FIsIterator;
@@ -46,41 +70,35 @@ void TkvCADImage::AddF2DPointsToPoly(const TF2DPointList& AList) {
 
 void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& APoints,
                                     bool AClosed) {
-  const int32_t N = APoints.GetCount();
+  // Device points made ahead are taken without reading the list.
+  const TkvAheadGeometry* Made =
+      FAheadNow && &APoints == &FAheadNow->Points && FAheadNow->DeviceCount >= 0 ? FAheadNow
+                                                                                 : nullptr;
+  const int32_t N = Made ? Made->Count : APoints.GetCount();
   if (N < 2) return;
-  // Read in place: the list's checked item access copies every point.
-  const TFPoint* Pts = APoints.List();
   FIntPoints.Clear();
   FDotsPoints.Clear();
   if (N == 2) {
+    // Read in place: the list's checked item access copies every point.
+    const TFPoint* Pts = APoints.List();
     const TPoint P0 = GetPoint(Pts[0]), P1 = GetPoint(Pts[1]);
     if (P0 == P1) return OutPixel(AEntity, P1, FDraw.Color);
     AddPoint(FIntPoints, P0);
     AddPoint(FIntPoints, P1);
     if (CanAddOnePixel()) AddPoint(FIntPoints, {P1.X, P1.Y + 1});
   } else {
-    double TX, TY;
-    PixelsToUnits(TX, TY, true, 0.5);
-    TFPoint K = Pts[0];
-    AddPoint(FIntPoints, GetPoint(K));
-    bool Skipped = false;
-    for (int32_t I = 1; I < N; ++I) {
-      const TFPoint& Q = Pts[I];
-      if (!IsFar(Q, K, TX, TY)) {
-        Skipped = true;
-        continue;
-      }
-      if (Skipped) {
-        // The corner before a far point survives thinning.
-        const TPoint Before = GetPoint(Pts[I - 1]);
-        if (Before != LastPoint(FIntPoints)) AddPoint(FIntPoints, Before);
-        Skipped = false;
-      }
-      AddPoint(FIntPoints, GetPoint(Q));
-      K = Q;
+    if (Made) {
+      const int32_t* D = reinterpret_cast<const int32_t*>(Made->DevicePoints());
+      FIntPoints.AssignArray(std::span<const int32_t>(D, size_t(2) * size_t(Made->DeviceCount)));
+    } else {
+      double TX, TY;
+      PixelsToUnits(TX, TY, true, 0.5);
+      AddThinnedDevicePoints(APoints.List(), N, TX, TY, FDraw.Matrix, FIntPoints);
     }
     if (AClosed) {
-      AddPoint(FIntPoints, GetPoint(Pts[0]));
+      // The first device point is the first point's.
+      const TPoint First = PointsOf(FIntPoints)[0];
+      AddPoint(FIntPoints, First);
     } else if (CanAddOnePixel()) {
       const TPoint L = LastPoint(FIntPoints);
       AddPoint(FIntPoints, {L.X, L.Y + 1});

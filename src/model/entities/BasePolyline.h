@@ -52,7 +52,12 @@ public:
   // AScratch where the class can make them without changing the entity, so that a draw neither
   // keeps them nor allocates for them.
   const TFPointList& PolyPointsIn(TFPointList& AScratch) const {
-    return FPointsDropped && MakeDroppedPoints(AScratch) ? AScratch : GetPolyPoints();
+    return MakeLetGoPoints(AScratch) ? AScratch : GetPolyPoints();
+  }
+  // The points that were let go, made into AOut without changing the entity (safe beside other
+  // readers); false, AOut undefined, where the points are kept or the class cannot make them.
+  bool MakeLetGoPoints(TFPointList& AOut) const {
+    return FPointsDropped && MakeDroppedPoints(AOut);
   }
   bool PointsDropped() const { return FPointsDropped; }
   // Frees the points when the class can make them again from its data alone; the box stays.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../../bench/DXFGenerator.h"
+#include "RenderFrameSupport.h"
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -107,15 +108,7 @@ bool SamePoints(const TFPointList* A, const TFPointList* B) {
 }
 
 std::string Pixels(TkvCADImage& P) {
-  TDC DC(320, 240);
-  DC.FillRect({0, 0, 320, 240}, TBrushSpec::Solid(0xFFFFFF));
-  P.Draw(DC, {0, 0, 320, 240});
-  const TPixelView V = DC.GetPixels();
-  std::string Bytes;
-  for (int32_t Y = 0; Y < V.Height; ++Y)
-    Bytes.append(reinterpret_cast<const char*>(V.Bits + ptrdiff_t(Y) * V.Stride),
-                 size_t(V.Width) * 4);
-  return Bytes;
+  return kvtest::DrawnBytes(P, 320, 240, {0, 0, 320, 240});
 }
 
 } // namespace

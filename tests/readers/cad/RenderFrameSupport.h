@@ -107,4 +107,17 @@ std::unique_ptr<TDC> DrawInFrame(const std::filesystem::path& ASource, const TFr
   return DrawModelInFrame(*P, F);
 }
 
+// The bytes of the picture drawn into R of a white W x H canvas, row by row.
+inline std::string DrawnBytes(TkvCADImage& P, int32_t W, int32_t H, const TRect& R) {
+  TDC DC(W, H);
+  DC.FillRect({0, 0, W, H}, TBrushSpec::Solid(0xFFFFFF));
+  P.Draw(DC, R);
+  const TPixelView V = DC.GetPixels();
+  std::string Bytes;
+  for (int32_t Y = 0; Y < V.Height; ++Y)
+    Bytes.append(reinterpret_cast<const char*>(V.Bits + ptrdiff_t(Y) * V.Stride),
+                 size_t(V.Width) * 4);
+  return Bytes;
+}
+
 } // namespace kvtest
