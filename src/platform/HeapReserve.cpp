@@ -312,13 +312,15 @@ TThreadHeapReserve::TThreadHeapReserve(size_t AStep) : FStep(AStep) {
 }
 
 TThreadHeapReserve::~TThreadHeapReserve() {
-  // The pages mapped in past the top go back: no memory is held for objects never made. They lie
-  // inside the probe, which no other thread can use meanwhile.
+  // The pages mapped in past the top go back, and the rest of a large page the top is in: no
+  // memory is held for objects never made. They lie inside the probe, which no other thread can
+  // use meanwhile.
   if (FReady) {
-    const size_t Size =
-        std::clamp(FReady > FTop ? FReady - FTop : 0, cTopProbe, cTopProbe + 2 * LargePage);
+    constexpr size_t Size = cTopProbe + 2 * LargePage;
     if (char* P = static_cast<char*>(std::malloc(Size))) {
-      const uintptr_t To = std::min(FReady, uintptr_t(P) + Size);
+      const uintptr_t Top = uintptr_t(P);
+      const uintptr_t Large = Top >= FFrom && Top < FEnd ? AlignDown(Top + LargePage - 1) : 0;
+      const uintptr_t To = std::min(std::max(FReady, Large), Top + Size);
       Advise(P, reinterpret_cast<const char*>(To), PageSize(), MADV_DONTNEED);
       std::free(P);
     }
