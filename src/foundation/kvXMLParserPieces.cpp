@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/HeapReserve.h"
+
 namespace {
 
 // Shorter pieces cost more in threads than they save.
@@ -11,6 +13,10 @@ constexpr size_t cMinPieceBytes = size_t(32) << 10;
 // Contents that ended before any piece was taken over: past this many, a document is not made
 // of long contents, and no more pieces are cut.
 constexpr int32_t cMaxPiecesWasted = 4;
+// A piece makes some six times its text in nodes: past this much text, its thread's heap is kept
+// ahead of them, a step of address space at a time.
+constexpr size_t cReserveBytes = size_t(1) << 20;
+constexpr size_t cReserveStep = size_t(4) << 20;
 
 } // namespace
 
@@ -59,6 +65,8 @@ TkvParserPieces::~TkvParserPieces() {
 
 void TkvParserPieces::Read(TkvParserPiece& APiece) const {
   try {
+    const size_t Bytes = std::min(APiece.End, FText.size()) - APiece.Start;
+    TThreadHeapReserve Reserve(Bytes >= cReserveBytes ? cReserveStep : 0);
     TkvParser Helper;
     Helper.Assign(FParser);
     Helper.FBuffer = FText;
@@ -66,7 +74,10 @@ void TkvParserPieces::Read(TkvParserPiece& APiece) const {
     Helper.FDepth = FDepth;
     Helper.FBufferStep = SIZE_MAX / 2; // no progress steps
     Helper.FPiecesActive = true;
-    Helper.SetStopRead([this] { return FCancel.load(std::memory_order_relaxed); });
+    Helper.SetStopRead([this, &Reserve, Nodes = uint32_t(0)]() mutable {
+      if ((++Nodes & 63) == 0) Reserve.Refill();
+      return FCancel.load(std::memory_order_relaxed);
+    });
     Helper.ReadPiece(APiece);
   } catch (...) {
     APiece.Events.clear();

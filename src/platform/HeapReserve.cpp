@@ -49,6 +49,23 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize) {
   return Pages;
 }
 
+TLargePageRule ParseLargePageRule(std::string_view AEnabled) {
+  const size_t Open = AEnabled.find('['), Close = AEnabled.find(']', Open);
+  if (Close == std::string_view::npos) return TLargePageRule::Never;
+  const std::string_view Word = AEnabled.substr(Open + 1, Close - Open - 1);
+  if (Word == "always") return TLargePageRule::Always;
+  return Word == "madvise" ? TLargePageRule::Advised : TLargePageRule::Never;
+}
+
+TLargePageRule SystemLargePageRule() {
+  std::FILE* F = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (!F) return TLargePageRule::Never;
+  char Text[128];
+  const size_t N = std::fread(Text, 1, sizeof(Text), F);
+  std::fclose(F);
+  return ParseLargePageRule(std::string_view(Text, N));
+}
+
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -339,27 +356,60 @@ void THeapReserve::Refill(const void* AFresh) {
 namespace {
 
 // A block this large comes from the heap's top (the bins hold none as large), where the next
-// objects go; it also bounds the pages mapped in at a time.
+// objects go; it also bounds the small pages mapped in at a time.
 constexpr uintptr_t cTopProbe = uintptr_t(1) << 20;
 constexpr uintptr_t cMinWindow = uintptr_t(64) << 10;
+
+uintptr_t AlignDown(uintptr_t A) {
+  return A & ~(LargePage - 1);
+}
+
+void MapIn(uintptr_t AFrom, uintptr_t ATo) {
+#ifdef MADV_POPULATE_WRITE
+  Advise(reinterpret_cast<const char*>(AFrom), reinterpret_cast<const char*>(ATo), PageSize(),
+         MADV_POPULATE_WRITE);
+#endif
+}
+
+// A large page comes in by one fault of the first touch, where the range is whole inside its
+// mapping, advised (or the system gives large pages anywhere) and holds no page yet. The touch
+// goes through the fault of a user access, which leaves the rest of the address space free for
+// other threads, where a call to map pages in holds it against their changes while the page is
+// cleared. The byte is free memory of the heap's top; it is written as it is.
+void MapInLarge(uintptr_t AFrom) {
+  std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(AFrom))
+      .fetch_or(0, std::memory_order_relaxed);
+}
 
 } // namespace
 
 TThreadHeapReserve::TThreadHeapReserve(size_t AStep) : FStep(AStep) {
   if (!FStep) return;
+  FRule = SystemLargePageRule();
   // Steps and probes must come from the heap, not from mappings of their own, and a probe given
   // back must not make the allocator trim the pages mapped in.
   RaiseHeapBlockSize(std::max<size_t>(FStep, cTopProbe));
-  Take();
+  void* P = std::malloc(cTopProbe);
+  const uintptr_t Top = uintptr_t(P);
+  std::free(P);
+  if (!P) {
+    FStep = 0;
+    return;
+  }
+  Take(Top);
   FTop = FFrom;
 }
 
 TThreadHeapReserve::~TThreadHeapReserve() {
-  // The pages mapped in past the top go back: no memory is held for objects never made. They lie
-  // inside the probe, which no other thread can use meanwhile.
+  // The pages mapped in past the top go back, and the rest of a large page the top is in: no
+  // memory is held for objects never made. They lie inside the probe, which no other thread can
+  // use meanwhile.
   if (FReady) {
-    if (char* P = static_cast<char*>(std::malloc(cTopProbe))) {
-      const uintptr_t To = std::min(FReady, uintptr_t(P) + cTopProbe);
+    constexpr size_t Size = cTopProbe + 2 * LargePage;
+    if (char* P = static_cast<char*>(std::malloc(Size))) {
+      const uintptr_t Top = uintptr_t(P);
+      const uintptr_t Large = Top >= FFrom && Top < FEnd ? AlignDown(Top + LargePage - 1) : 0;
+      const uintptr_t To = std::min(std::max(FReady, Large), Top + Size);
       Advise(P, reinterpret_cast<const char*>(To), PageSize(), MADV_DONTNEED);
       std::free(P);
     }
@@ -371,10 +421,23 @@ TThreadHeapReserve::~TThreadHeapReserve() {
   }
 }
 
-void TThreadHeapReserve::Take() {
+void TThreadHeapReserve::Take(uintptr_t ATop) {
   // A step taken from the top grows the heap once, by what the top lacked; shrunk in place to a
-  // pin, the rest joins the top again and the heap keeps its size. Nothing is written to the step.
-  void* P = std::malloc(FStep);
+  // pin, the rest joins the top again and the heap keeps its size. With large pages it ends on a
+  // large page's boundary, so that none is cut by the heap's end.
+  const bool Large = FRule != TLargePageRule::Never;
+  const size_t Size = Large ? AlignDown(ATop + FStep + LargePage - 1) - ATop : FStep;
+  void* P = std::malloc(Size);
+  const uintptr_t From = uintptr_t(P);
+  // The allocator wrote its top's header where the last step ended, and the heap may have been
+  // another thread's before: a page already there keeps its stretch from becoming a large page.
+  // The step's stretches not mapped in yet hold nothing, inside a block of this thread's own.
+  if (P && Large) {
+    const uintptr_t Clear = AlignDown(std::max(From, FReady <= From + Size ? FReady : From) +
+                                      LargePage - 1),
+                    ClearTo = AlignDown(From + Size);
+    if (ClearTo > Clear) ::madvise(reinterpret_cast<void*>(Clear), ClearTo - Clear, MADV_DONTNEED);
+  }
   void* Pin = P ? std::realloc(P, sizeof(void*)) : nullptr;
   if (!Pin) {
     std::free(P);
@@ -384,6 +447,18 @@ void TThreadHeapReserve::Take() {
   *static_cast<void**>(Pin) = FPins;
   FPins = Pin;
   FFrom = uintptr_t(Pin);
+  // Large pages only inside a step known to be this heap's: carved from the top where the probe
+  // found it, not from a heap or mapping of its own.
+  FEnd = Large && Pin == P && FFrom == ATop ? FFrom + Size : 0;
+  if (FEnd && !LargePagesAtHand(4 * FStep)) FEnd = 0;
+#ifdef MADV_HUGEPAGE
+  // Advised once for the whole step: a change of advice waits for every other thread's use of
+  // the address space. The heap's top fills the step from end to end, so a later fault there
+  // (after the allocator gave pages back) takes a large page only where objects go next.
+  if (FEnd && FRule == TLargePageRule::Advised)
+    Advise(reinterpret_cast<const char*>(FFrom), reinterpret_cast<const char*>(FEnd), LargePage,
+           MADV_HUGEPAGE);
+#endif
 }
 
 void TThreadHeapReserve::Refill() {
@@ -395,20 +470,27 @@ void TThreadHeapReserve::Refill() {
   }
   const uintptr_t Top = uintptr_t(P);
   // As many pages as the last batch filled; pages mapped in before that the top has not reached
-  // yet are not mapped in again. All of it inside the probe, which is this thread's own.
+  // yet are not mapped in again. Small pages inside the probe, which is this thread's own; large
+  // ones whole inside the step, each once the batch reaches into it.
   const uintptr_t Window = std::clamp(Top > FTop ? Top - FTop : 0, cMinWindow, cTopProbe);
-  if (FReady < Top || FReady > Top + cTopProbe) FReady = Top;
-  if (Top + Window > FReady) {
-#ifdef MADV_POPULATE_WRITE
-    Advise(reinterpret_cast<const char*>(FReady), reinterpret_cast<const char*>(Top + Window),
-           PageSize(), MADV_POPULATE_WRITE);
-#endif
-    FReady = Top + Window;
+  const uintptr_t Ahead = Top + Window;
+  if (FReady < Top || FReady > Top + cTopProbe + 2 * LargePage) FReady = Top;
+  const bool Large = Top >= FFrom && Top < FEnd;
+  while (FReady < Ahead) {
+    const uintptr_t Unit = AlignDown(FReady);
+    if (Large && FReady == Unit && Unit + LargePage <= FEnd) {
+      MapInLarge(Unit);
+      FReady = Unit + LargePage;
+    } else {
+      const uintptr_t To = Large ? std::min(Ahead, Unit + LargePage) : Ahead;
+      MapIn(FReady, To);
+      FReady = To;
+    }
   }
   FTop = Top;
   std::free(P);
   // Half the step used, or the top in another heap.
-  if (Top - FFrom >= FStep / 2) Take();
+  if (Top - FFrom >= FStep / 2) Take(Top);
 }
 
 #else
@@ -417,7 +499,7 @@ class THeapReserve::THelper {};
 
 TThreadHeapReserve::TThreadHeapReserve(size_t) {}
 TThreadHeapReserve::~TThreadHeapReserve() = default;
-void TThreadHeapReserve::Take() {}
+void TThreadHeapReserve::Take(uintptr_t) {}
 void TThreadHeapReserve::Refill() {}
 
 THeapReserve::THeapReserve() = default;

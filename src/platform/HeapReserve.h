@@ -54,13 +54,22 @@ private:
   std::unique_ptr<THelper> FHelper;
 };
 
+// When the system gives large pages to a process's memory, read from the bracketed word of its
+// setting ("always [madvise] never"): to any range wholly inside a mapping, to advised ranges
+// only, or never.
+enum class TLargePageRule : uint8_t { Never, Advised, Always };
+TLargePageRule ParseLargePageRule(std::string_view AEnabled);
+// This system's rule; never where it cannot be read.
+TLargePageRule SystemLargePageRule();
+
 // Keeps the calling thread's own heap ahead of the objects it makes, for a helper thread that makes
 // many small objects. The allocator grows such a heap a page at a time otherwise, each growth a
 // system call that waits for every other thread's change of the address space, and then faults
 // each fresh page in on its own. The reserve grows the heap in large steps of address space and
-// maps in, in one call, only the pages that the next batch of objects is likely to fill; pages
-// mapped in but not filled are given back at the end, so the memory in use stays what the objects
-// use. Used on the thread that made it.
+// maps in, by one call, only the pages that the next batch of objects is likely to fill: whole
+// large pages where the system gives them, else small pages; pages mapped in but not filled are
+// given back at the end, so the memory in use stays what the objects use. Used on the thread that
+// made it.
 class TThreadHeapReserve {
 public:
   // AStep: the address space taken at a time; 0 makes the reserve do nothing.
@@ -69,15 +78,19 @@ public:
   TThreadHeapReserve(const TThreadHeapReserve&) = delete;
   TThreadHeapReserve& operator=(const TThreadHeapReserve&) = delete;
   // Call between batches of objects: maps in as many pages past the heap's top as the last batch
-  // filled (within bounds), and takes the next step once half the last one is used.
+  // filled (within bounds; the whole large page it reaches into), and takes the next step once
+  // half the last one is used.
   void Refill();
   bool Active() const { return FStep != 0; }
 
 private:
-  void Take();
+  void Take(uintptr_t ATop);
   size_t FStep = 0;
-  // Where the last step began; the heap's top at the last refill; the end of the pages mapped in.
+  TLargePageRule FRule = TLargePageRule::Never;
+  // Where the last step began and, where large pages may be mapped in there, its end (else 0);
+  // the heap's top at the last refill; the end of the pages mapped in.
   uintptr_t FFrom = 0;
+  uintptr_t FEnd = 0;
   uintptr_t FTop = 0;
   uintptr_t FReady = 0;
   // A small block left at the start of each step, each holding the one before: a heap that the

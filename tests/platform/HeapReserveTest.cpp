@@ -2,10 +2,18 @@
 #include "platform/HeapReserve.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,40 +76,104 @@ TEST(HeapReserve, LargeStepsMapInTheObjectsPagesAndKeepTheirBytes) {
   EXPECT_LT(Faults, long(Count / 8 / 4));
 }
 
-// A helper thread's heap: batches of small blocks made after a refill find their pages mapped in,
-// step after step, and the pages given back at the end were none of the blocks'.
-TEST(HeapReserve, AThreadsReserveMapsInItsBatchesAndKeepsTheirBytes) {
-  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
-  constexpr size_t Size = 512, Batch = 256, Batches = 96; // 12 MiB: three steps of 4 MiB
-  long Faults = 0;
+namespace {
+
+// The bytes held in large pages by the mappings that overlap [AFrom, ATo].
+size_t LargePageBytes(uintptr_t AFrom, uintptr_t ATo) {
+  std::ifstream In("/proc/self/smaps");
+  std::string Line;
+  bool Overlaps = false;
+  size_t Bytes = 0;
+  while (std::getline(In, Line)) {
+    uintptr_t Start = 0, End = 0;
+    if (std::sscanf(Line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &Start, &End) == 2)
+      Overlaps = Start <= ATo && End > AFrom;
+    else if (size_t KB = 0;
+             Overlaps && std::sscanf(Line.c_str(), "AnonHugePages: %zu kB", &KB) == 1)
+      Bytes += KB << 10;
+  }
+  return Bytes;
+}
+
+// Batches of small blocks made on a thread of their own with a reserve, a refill before each.
+struct TThreadRun {
   bool Active = false;
-  size_t Wrong = 0;
+  long BatchFaults = 0;  // while the blocks were made
+  size_t Span = 0;       // from the lowest block to the highest
+  size_t LargeBytes = 0; // in large pages, in the mappings that hold the blocks
+  size_t Wrong = 0;      // blocks whose bytes changed
+  size_t LeftMapped = 0; // pages past the heap's top still mapped in once the reserve ended
+};
+
+TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches) {
+  TThreadRun Run;
   std::thread T([&] {
     std::vector<unsigned char*> Blocks;
-    Blocks.reserve(Batch * Batches);
+    Blocks.reserve(ABatch * ABatches);
     {
-      TThreadHeapReserve R(size_t(4) << 20);
-      Active = R.Active();
-      for (size_t B = 0; B < Batches; ++B) {
+      TThreadHeapReserve R(AStep);
+      Run.Active = R.Active();
+      for (size_t B = 0; B < ABatches; ++B) {
         R.Refill();
         const long Before = ThreadFaults();
-        for (size_t I = 0; I < Batch; ++I) {
-          Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
-          std::memset(Blocks.back(), int(Blocks.size() & 0xFF), Size);
+        for (size_t I = 0; I < ABatch; ++I) {
+          Blocks.push_back(static_cast<unsigned char*>(std::malloc(ASize)));
+          std::memset(Blocks.back(), int(Blocks.size() & 0xFF), ASize);
         }
-        Faults += ThreadFaults() - Before;
+        Run.BatchFaults += ThreadFaults() - Before;
       }
+    }
+    const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
+    Run.Span = size_t(*High - *Low);
+    Run.LargeBytes = LargePageBytes(uintptr_t(*Low), uintptr_t(*High));
+    // A block this large comes from the top: what lies in it past its first page was never used.
+    constexpr size_t Probe = size_t(1) << 20, Page = 4096;
+    if (auto* P = static_cast<unsigned char*>(std::malloc(Probe))) {
+      auto* From = reinterpret_cast<unsigned char*>((uintptr_t(P) + 2 * Page - 1) & ~(Page - 1));
+      std::vector<unsigned char> In((P + Probe - From) / Page);
+      if (::mincore(From, In.size() * Page, In.data()) == 0)
+        for (unsigned char C : In)
+          Run.LeftMapped += C & 1;
+      std::free(P);
     }
     for (size_t I = 0; I < Blocks.size(); ++I) {
       const unsigned char Mark = (I + 1) & 0xFF;
-      if (Blocks[I][0] != Mark || Blocks[I][Size - 1] != Mark) ++Wrong;
+      if (Blocks[I][0] != Mark || Blocks[I][ASize - 1] != Mark) ++Run.Wrong;
       std::free(Blocks[I]);
     }
   });
   T.join();
-  EXPECT_TRUE(Active);
-  EXPECT_LT(Faults, 3 * long(Batches)); // a fault per 8 blocks without the reserve: 3,072
-  EXPECT_EQ(Wrong, 0u);
+  return Run;
+}
+
+bool LargePagesGiven() {
+  return SystemLargePageRule() != TLargePageRule::Never && LargePagesAtHand(size_t(64) << 20);
+}
+
+} // namespace
+
+// A helper thread's heap: batches of small blocks made after a refill find their pages mapped in,
+// step after step; every block keeps its bytes, and the pages mapped in but not filled are given
+// back at the end.
+TEST(HeapReserve, AThreadsReserveMapsInItsBatchesAndKeepsTheirBytes) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  constexpr size_t Batches = 96; // 512-byte blocks, 256 a batch: 12 MiB, three steps of 4 MiB
+  const TThreadRun Run = RunBatches(size_t(4) << 20, 512, 256, Batches);
+  EXPECT_TRUE(Run.Active);
+  EXPECT_LT(Run.BatchFaults, 3 * long(Batches)); // a fault per 8 blocks without the reserve: 3,072
+  EXPECT_EQ(Run.Wrong, 0u);
+  EXPECT_EQ(Run.LeftMapped, 0u);
+}
+
+// Where the system gives large pages, the blocks past the first partly used one lie in large
+// pages: the allocator's own writes where each step ends do not keep them small.
+TEST(HeapReserve, AThreadsReserveMapsItsHeapInAsLargePages) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  if (!LargePagesGiven()) GTEST_SKIP() << "no large pages at hand";
+  const TThreadRun Run = RunBatches(size_t(4) << 20, 512, 256, 96);
+  EXPECT_GE(Run.LargeBytes + (size_t(4) << 20), Run.Span); // the first and last may be small
+  EXPECT_EQ(Run.Wrong, 0u);
+  EXPECT_EQ(Run.LeftMapped, 0u);
 }
 
 // Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.
@@ -124,4 +196,20 @@ TEST(HeapReserve, FreeLargePagesCountsBlocksOfTwoMegabytesAndAbove) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(FreeLargePages(C.Text, C.PageSize), C.Pages) << C.Text << " " << C.PageSize;
+}
+
+TEST(HeapReserve, LargePageRuleIsTheBracketedWord) {
+  const struct {
+    const char* Text;
+    TLargePageRule Rule;
+  } Cases[] = {
+      {"always [madvise] never\n", TLargePageRule::Advised},
+      {"[always] madvise never\n", TLargePageRule::Always},
+      {"always madvise [never]\n", TLargePageRule::Never},
+      {"", TLargePageRule::Never},
+      {"always [madvise never", TLargePageRule::Never}, // cut short
+      {"[sometimes]", TLargePageRule::Never},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ParseLargePageRule(C.Text), C.Rule) << C.Text;
 }

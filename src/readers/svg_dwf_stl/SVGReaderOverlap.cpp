@@ -6,6 +6,8 @@
 
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLScan.h"
+#include "platform/HeapReserve.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 // Of the node classes (SVGNodes.cpp).
@@ -105,6 +107,11 @@ bool TsvgParseFeed::Start() {
     FThread = std::thread([this] {
       bool Parsed = false;
       try {
+        // The parse makes some six times the text in nodes: its heap is kept ahead of them.
+        constexpr int64_t cReserveBytes = int64_t(1) << 20;
+        TThreadHeapReserve Reserve(FStream.GetSize() >= cReserveBytes ? size_t(4) << 20 : 0);
+        FReserve = &Reserve;
+        TScopeExit Forget([this] { FReserve = nullptr; });
         Parsed = FParser.LoadFromStream(FStream);
       } catch (...) {
         // Read as a parse that stopped on an error.
@@ -163,6 +170,7 @@ void TsvgParseFeed::ContentStarted(TkvNode& AElement) {
 }
 
 void TsvgParseFeed::ChildAdded(TkvNodeSample& AChild) {
+  if (FReserve && (++FAdded & 63) == 0) FReserve->Refill();
   bool Wake;
   {
     std::lock_guard<std::mutex> Guard(FLock);

@@ -14,6 +14,7 @@
 #include "foundation/kvXMLParser.h"
 
 class TStream;
+class TThreadHeapReserve;
 
 struct TsvgOutline {
   // The nodes the counting pass counts.
@@ -70,4 +71,7 @@ private:
   TkvNode* FRootSeen = nullptr;
   std::vector<TkvNodeSample*> FBefore;
   bool FParsed = false;
+  // The parse thread's own, used on it only.
+  TThreadHeapReserve* FReserve = nullptr;
+  uint32_t FAdded = 0;
 };
