@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFBlockBoxes.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntityDocument.h"
 #include "model/DXFLayout.h"
@@ -158,6 +159,13 @@ void TkvDXFBlock::UpdateBox() {
   auto* L = dynamic_cast<TkvDXFLayout*>(FLayout);
   if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
   TFRect LayoutBox = BadFRect;
+  // Many plain inserts: their boxes are read on several threads, then taken in order as below.
+  if (std::vector<TFRect> Boxes; !L && ReadChildBoxesOnThreads(*this, Boxes)) {
+    for (const TFRect& Box : Boxes)
+      ExpandFRectByBox(FBox, Box);
+    SetVariableAttribs(false);
+    return;
+  }
   for (int32_t I = 0; I < GetCount(); ++I) {
     TkvDXFEntity* E = GetEntity(I);
     const TkvCADEntities T = E->GetEntType();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "TestSupportGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
+#include "model/DXFBlockBoxes.h"
 #include "model/DXFConv.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
@@ -619,5 +621,51 @@ TEST(Insert, PointsInsideDimensionsLoseTheirSymbol) {
     // A plain insert keeps the symbol; after the dimension the document's mode is unchanged.
     EXPECT_EQ(Pt->GetPoints() == nullptr, Dimension);
     EXPECT_EQ(C->GetPointDisplayMode(), 34);
+  }
+}
+
+// A block of many inserts has its box read on several threads: the same box, bit for bit, as
+// the one-thread walk; a child the walk must load sends the whole walk back to one thread.
+TEST(Insert, ManyInsertsGiveTheOneThreadBox) {
+  for (bool Late : {false, true}) {
+    SCOPED_TRACE(Late ? "one block not loaded" : "all blocks loaded");
+    std::vector<TFRect> Boxes;
+    for (int32_t Threads : {1, 4}) {
+      TDocPtr C = NewDoc();
+      C->SetLoadThreads(Threads);
+      std::vector<TkvDXFBlock*> Blocks;
+      for (int32_t K = 0; K < 3; ++K) {
+        Blocks.push_back(NewBlock(C.get(), "B" + std::to_string(K)));
+        AddBoxAt(Blocks.back(), K * 0.1, K);
+        Blocks.back()->Loaded(C.get());
+      }
+      TkvDXFBlock* Host = NewBlock(C.get(), "HOST");
+      for (int32_t I = 0; I < 10000; ++I) {
+        auto* Ins = NewEntity<TkvDXFInsert>();
+        Ins->SetBlock(Blocks[size_t(I % 3)]);
+        // Hidden ones count for nothing: the farthest points are theirs.
+        const bool Shown = I % 13 != 0;
+        Ins->SetPoint({Shown ? (I % 97) * 0.37 : 1000.0, (I % 89) * -1.3, double(I % 7)});
+        Host->AddEntity(TkvEntityPtr<>(Ins));
+        Ins->Loaded(C.get());
+        Ins->SetVisibility(Shown);
+      }
+      TkvDXFBlock* Unloaded = NewBlock(C.get(), "LATE");
+      AddBoxAt(Unloaded, -5, 9);
+      Unloaded->SetIsLoaded(false);
+      if (Late) {
+        auto* Ins = NewEntity<TkvDXFInsert>();
+        Ins->SetBlock(Unloaded);
+        ASSERT_TRUE(Host->InsertEntity(5000, TkvEntityPtr<>(Ins)));
+      }
+      std::vector<TFRect> Read;
+      EXPECT_EQ(ReadChildBoxesOnThreads(*Host, Read), Threads > 1 && !Late);
+      Host->UpdateBox();
+      Boxes.push_back(Host->GetBox());
+      EXPECT_EQ(Unloaded->GetIsLoaded(), Late);
+    }
+    EXPECT_EQ(std::memcmp(&Boxes[0], &Boxes[1], sizeof(TFRect)), 0);
+    EXPECT_EQ(Boxes[1].Z1, Late ? -5 : 0);
+    EXPECT_DOUBLE_EQ(Boxes[1].Right, 96 * 0.37 + 1);
   }
 }

@@ -541,8 +541,7 @@ public:
     auto E = NewElement<TEntity>(AOwner);
     ApplyAttributes(E.get());
     if (!Finish(E.get())) return nullptr;
-    if constexpr (std::is_same_v<TEntity, TkvSVGPath>)
-      if (AAhead) E->PrepareEntities(FReader->GetConv());
+    if (AAhead) PrepareAhead(E.get());
     // Nothing reads them after this: ahead of the commit they go here, off the reading thread.
     if constexpr (cPlain)
       if (AAhead) DropAttributes();
@@ -551,6 +550,8 @@ public:
   TkvEntityPtr<> Commit(TkvEntityPtr<> AEntity, bool AAhead) override {
     if (!AEntity) return nullptr;
     Load(AEntity.get());
+    if constexpr (std::is_same_v<TEntity, TkvSVGPath>)
+      static_cast<TkvSVGPath*>(AEntity.get())->ForgetPrepared(); // its load took what it needs
     if constexpr (cPlain)
       if (!AAhead) DropAttributes();
     return AEntity;
@@ -558,6 +559,8 @@ public:
 
 protected:
   virtual bool Finish(TEntity* AEntity) { return true; }
+  // What the element makes ahead of its load, on the preparing thread.
+  virtual void PrepareAhead(TEntity* AEntity) {}
 };
 
 class TsvgNodeCircle : public TsvgNodeShape<TkvSVGCircle> {
@@ -661,10 +664,15 @@ class TsvgNodePath : public TsvgNodeShape<TkvSVGPath> {
   }
   bool Finish(TkvSVGPath* AEntity) override {
     if (!FPathData.empty()) ParsePathData(FPathData, *AEntity);
-    FPathData.clear();
+    std::string().swap(FPathData); // freed by the thread that made it
     return true;
   }
+  // Kept here, not on the heap: the reading thread would free it, in another thread's heap.
+  void PrepareAhead(TkvSVGPath* AEntity) override {
+    AEntity->PrepareEntities(FReader->GetConv(), FPrepared);
+  }
   std::string FPathData;
+  TkvSVGPath::TPrepared FPrepared;
 };
 
 class TsvgNodeUse : public TsvgNodeShape<TkvSVGUse> {

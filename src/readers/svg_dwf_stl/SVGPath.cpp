@@ -78,44 +78,36 @@ void TkvSVGPath::AssignEntity(const TkvDXFEntity* Source) {
   if (auto* S = dynamic_cast<const TkvSVGPath*>(Source); S && S != this) FData = S->FData;
 }
 
-struct TkvSVGPath::TPrepared {
-  // Most paths have one outline: it is held without a list.
-  TkvEntityPtr<> One;
-  std::vector<TkvEntityPtr<>> Many;
-  TkvEntityPtr<> Fill;
-  bool FillMade = false;
-  std::span<TkvEntityPtr<>> Outlines() {
-    return One ? std::span<TkvEntityPtr<>>(&One, 1) : std::span<TkvEntityPtr<>>(Many);
-  }
-};
-
 TkvSVGPath::TkvSVGPath() = default;
 
 TkvSVGPath::~TkvSVGPath() = default;
 
-void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter) {
-  FPrepared.reset();
-  auto R = std::make_unique<TPrepared>();
+void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto) {
+  FPrepared = nullptr;
+  AInto = TPrepared();
   TkvPathLoader Loader;
-  if (!Loader.LoadEntities(AConverter, FData, R->Many) || R->Many.empty()) return;
-  if (R->Many.size() == 1) {
-    R->One = std::move(R->Many[0]);
-    R->Many = std::vector<TkvEntityPtr<>>(); // the list goes here, not on the reading thread
+  if (!Loader.LoadEntities(AConverter, FData, AInto.Many) || AInto.Many.empty()) {
+    AInto = TPrepared();
+    return;
+  }
+  if (AInto.Many.size() == 1) {
+    AInto.One = std::move(AInto.Many[0]);
+    AInto.Many = std::vector<TkvEntityPtr<>>(); // the list goes here, not on the reading thread
   }
   bool Ready = true;
-  for (TkvEntityPtr<>& E : R->Outlines()) {
+  for (TkvEntityPtr<>& E : AInto.Outlines()) {
     E->SetConverter(AConverter);
     auto* P = EntityCast<TkvCADBasePolyline>(E.get());
     Ready = P && P->PrepareGeometry(AConverter) && Ready;
   }
   // The fill reads the outlines' points; a layer is a counted reference of the document.
   if (Ready && !GetLayerRef()) {
-    R->Fill = MakeFill(TOutlines(R->Outlines()).Get());
-    R->FillMade = true;
+    AInto.Fill = MakeFill(TOutlines(AInto.Outlines()).Get());
+    AInto.FillMade = true;
   }
   // The block takes the fill and the outlines in one growth made here.
-  if (TkvDXFBlock* B = GetBlock()) B->ReserveMore(int32_t(R->Outlines().size()) + 1);
-  FPrepared = std::move(R);
+  if (TkvDXFBlock* B = GetBlock()) B->ReserveMore(int32_t(AInto.Outlines().size()) + 1);
+  FPrepared = &AInto;
 }
 
 void TkvSVGPath::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
@@ -128,7 +120,7 @@ void TkvSVGPath::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
 void TkvSVGPath::BuildEntities() {
   if (FPrepared) {
     // The prepared fill stays for the fill of these outlines.
-    TScopeExit Drop([this] { FPrepared.reset(); });
+    TScopeExit Drop([this] { FPrepared = nullptr; });
     AddStrokeEntities(FPrepared->Outlines());
     return;
   }

@@ -3,6 +3,7 @@
 // one fill beneath all of them.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "readers/svg_dwf_stl/SVGShapes.h"
@@ -24,9 +25,23 @@ public:
   TsvgEntity GetSVGType() const override { return svgPath; }
   int32_t GetPropertiesKind() const override { return 1; }
   void BuildEntities() override;
+  // What PrepareEntities makes ahead of a load; the caller keeps it until that load.
+  struct TPrepared {
+    // Most paths have one outline: it is held without a list.
+    TkvEntityPtr<> One;
+    std::vector<TkvEntityPtr<>> Many;
+    TkvEntityPtr<> Fill;
+    bool FillMade = false;
+    std::span<TkvEntityPtr<>> Outlines() {
+      return One ? std::span<TkvEntityPtr<>>(&One, 1) : std::span<TkvEntityPtr<>>(Many);
+    }
+  };
   // Makes the polylines of the next BuildEntities (their points too) and its solid fill ahead of
-  // it: touches nothing but the element, so other elements may load meanwhile on other threads.
-  void PrepareEntities(TkvDXFConverter* AConverter);
+  // it, into AInto: touches nothing but the element and AInto, so other elements may load
+  // meanwhile on other threads.
+  void PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto);
+  // The next load makes its polylines itself.
+  void ForgetPrepared() { FPrepared = nullptr; }
   void CreateFillByList(std::span<TkvDXFEntity* const> AList) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   void WriteExtData(TkvCADExtendedData* AData) override;
@@ -49,9 +64,8 @@ public:
   const std::vector<uint32_t>& GetData() const { return FData; }
 
 private:
-  struct TPrepared;
   std::vector<uint32_t> FData;
-  std::unique_ptr<TPrepared> FPrepared; // until the next BuildEntities
+  TPrepared* FPrepared = nullptr; // until the next BuildEntities
 };
 
 // Interprets a command list into polylines; curves and arcs are tessellated.

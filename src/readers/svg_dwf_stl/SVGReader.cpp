@@ -397,7 +397,8 @@ bool TsvgReader::ReadOverlapped() {
   std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
   if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
   // Other text is decoded before it is parsed.
-  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF") || !IsValidUtf8(Text))
+  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF") ||
+      !IsValidUtf8OnThreads(Text, FConv->LoadThreadCount()))
     return false;
   TsvgOutline Outline;
   if (!ScanSVGOutline(Text, *FParser, Outline)) return false;

@@ -1,5 +1,6 @@
 #include "readers/svg_dwf_stl/SVGReaderOverlap.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -89,6 +90,40 @@ private:
 };
 
 } // namespace
+
+bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMinPiece) {
+  const size_t Pieces = std::min<size_t>(AThreads, AText.size() / std::max<size_t>(AMinPiece, 1));
+  if (Pieces < 2) return IsValidUtf8(AText);
+  // A piece starts on a character's first byte: past a continuation byte, at most three of them
+  // follow one another in a valid text, and a piece that starts on a fourth is invalid as well.
+  std::vector<size_t> Cuts{0};
+  for (size_t K = 1; K < Pieces; ++K) {
+    size_t Cut = std::max(Cuts.back(), AText.size() / Pieces * K);
+    for (int32_t Step = 0; Step < 3 && Cut < AText.size() && (uint8_t(AText[Cut]) & 0xC0) == 0x80;
+         ++Step)
+      ++Cut;
+    Cuts.push_back(Cut);
+  }
+  Cuts.push_back(AText.size());
+  std::atomic<bool> Valid{true};
+  auto Check = [&](size_t K) {
+    if (!IsValidUtf8(AText.substr(Cuts[K], Cuts[K + 1] - Cuts[K])))
+      Valid.store(false, std::memory_order_relaxed);
+  };
+  {
+    std::vector<std::jthread> Pool;
+    try {
+      for (size_t K = 1; K < Pieces; ++K)
+        Pool.emplace_back(Check, K);
+    } catch (const std::system_error&) {
+      // The pieces without a thread are checked here.
+    }
+    for (size_t K = Pool.size() + 1; K < Pieces; ++K)
+      Check(K);
+    Check(0);
+  }
+  return Valid.load();
+}
 
 bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOutline) {
   AOutline = {};

@@ -27,6 +27,11 @@ struct TsvgOutline {
 // than one outermost svg element, or a style element outside it.
 bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOutline);
 
+// IsValidUtf8 of the text, checked in pieces of AMinPiece bytes and more on up to AThreads
+// threads (shorter pieces cost more in threads than they save).
+bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads,
+                          size_t AMinPiece = size_t(1) << 20);
+
 class TsvgParseFeed final : public TkvParserWatch {
 public:
   TsvgParseFeed(TkvParser& AParser, TStream& AStream) : FParser(AParser), FStream(AStream) {}

@@ -15,6 +15,7 @@
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
+#include "platform/Text.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 #include "readers/svg_dwf_stl/SVGReaderOverlap.h"
@@ -198,6 +199,41 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
   for (size_t I = 0; I + 1 < std::size(Cases); ++I)
     EXPECT_TRUE(ScanSVGOutline(Cases[I], Parser, Outline)) << I;
   EXPECT_FALSE(ScanSVGOutline(Cases[std::size(Cases) - 1], Parser, Outline));
+}
+
+// Checked in two pieces, a text is valid exactly when it is as a whole: characters of every
+// length and bad bytes across the border, wherever it falls among a character's bytes.
+TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
+  std::string Valid;
+  while (Valid.size() < 60)
+    Valid += "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"; // a, e acute, euro sign, clef
+  struct TCase {
+    const char* Name;
+    std::string Bad; // written over the text around the border
+  };
+  const TCase Cases[] = {{"valid", ""},
+                         {"lone continuation", "\x80\x80"},
+                         {"four continuations", "\x9D\x84\x9E\x80"},
+                         {"cut sequence", "\xF0\x9D\x84a"},
+                         {"overlong", "\xC0\xAF"},
+                         {"surrogate", "\xED\xA0\x80"}};
+  for (const TCase& Case : Cases) {
+    int32_t Invalid = 0;
+    // Every place of the border in the ten bytes of the four characters.
+    for (size_t Shift = 0; Shift < 10; ++Shift) {
+      const std::string Text = std::string(Shift, 'x') + Valid;
+      const size_t Border = Text.size() / 2;
+      for (size_t At = Border - 4; At <= Border + 1; ++At) {
+        std::string Bad = Text;
+        Bad.replace(At, Case.Bad.size(), Case.Bad);
+        const bool Whole = IsValidUtf8(Bad);
+        EXPECT_EQ(IsValidUtf8OnThreads(Bad, 2, 16), Whole)
+            << Case.Name << " shift " << Shift << " at " << At;
+        Invalid += Whole ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(Invalid == 0, Case.Bad.empty()) << Case.Name;
+  }
 }
 
 } // namespace
