@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <system_error>
-#include <thread>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -53,15 +52,6 @@ bool ReadChildBoxesOnThreads(const TkvDXFBlock& ABlock, std::vector<TFRect>& ABo
           return;
         }
   };
-  {
-    std::vector<std::jthread> Pool;
-    try {
-      for (size_t T = 1; T < Threads; ++T)
-        Pool.emplace_back(Work);
-    } catch (const std::system_error&) {
-      // Fewer threads: those that started share the children.
-    }
-    Work();
-  }
+  RunOnThreads(Threads, Work);
   return !Refused.load();
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -180,16 +179,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
             Made[I] = P && P->PrepareGeometry(this);
           });
   };
-  {
-    std::vector<std::jthread> Pool;
-    try {
-      for (size_t T = 1; T < Threads; ++T)
-        Pool.emplace_back(Work);
-    } catch (const std::system_error&) {
-      // Fewer threads: the work is shared among those that started.
-    }
-    Work();
-  }
+  RunOnThreads(Threads, Work);
   for (size_t I = 0; I < AItems.size(); ++I)
     if (Made[I]) Done.push_back(AItems[I]);
   return Done;

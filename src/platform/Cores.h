@@ -5,6 +5,9 @@
 // more threads than it can run at once.
 unsigned UsableCores();
 
+#include <cstddef>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // Pins the calling thread to one of its cores for the life of the scope (code that counts the
@@ -21,3 +24,15 @@ private:
   std::vector<int> FSaved; // the cores before
   bool FPinned = false;
 };
+
+// Runs AWork on the calling thread and on up to AThreads - 1 threads more, and returns once every
+// run has ended. Where no further thread can be made, those that started share the work.
+template <class F> void RunOnThreads(size_t AThreads, F&& AWork) {
+  std::vector<std::jthread> Pool;
+  try {
+    for (size_t T = 1; T < AThreads; ++T)
+      Pool.emplace_back(AWork);
+  } catch (const std::system_error&) {
+  }
+  AWork();
+}
