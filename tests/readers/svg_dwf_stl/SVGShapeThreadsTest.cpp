@@ -214,7 +214,8 @@ TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
   const TCase Cases[] = {{"valid", ""},
                          {"lone continuation", "\x80\x80"},
                          {"four continuations", "\x9D\x84\x9E\x80"},
-                         {"cut sequence", "\xF0\x9D\x84" "a"},
+                         {"cut sequence", "\xF0\x9D\x84"
+                                          "a"},
                          {"overlong", "\xC0\xAF"},
                          {"surrogate", "\xED\xA0\x80"}};
   for (const TCase& Case : Cases) {
