@@ -96,6 +96,21 @@ uintptr_t PageSize() {
   return Page;
 }
 
+uintptr_t AlignDown(uintptr_t A) {
+  return A & ~(LargePage - 1);
+}
+
+uintptr_t AlignUp(uintptr_t A) {
+  return AlignDown(A + LargePage - 1);
+}
+
+void MapIn(uintptr_t AFrom, uintptr_t ATo) {
+#ifdef MADV_POPULATE_WRITE
+  Advise(reinterpret_cast<const char*>(AFrom), reinterpret_cast<const char*>(ATo), PageSize(),
+         MADV_POPULATE_WRITE);
+#endif
+}
+
 // A block freed from a mapping of its own raises the size that later blocks take from the heap:
 // a step then comes from the heap's top in one growth.
 void RaiseHeapBlockSize(size_t AStep) {
@@ -159,19 +174,15 @@ private:
     for (;;) {
       FWake.wait(Lock, [this] { return FStop || FNext < FTo; });
       if (FStop) return;
-      const uintptr_t P = FNext, Next = std::min(FTo, (P / LargePage + 1) * LargePage);
+      const uintptr_t P = FNext, Next = std::min(FTo, AlignDown(P) + LargePage);
       const bool Remake = FRemake;
       FNext = Next;
       ++FWorking;
       Lock.unlock();
       // Remaking fails on a stretch with no page in yet, which the advice then maps in.
       if (!Remake || Next - P != LargePage ||
-          ::madvise(reinterpret_cast<void*>(P), LargePage, AdviceCollapse) != 0) {
-#ifdef MADV_POPULATE_WRITE
-        Advise(reinterpret_cast<const char*>(P), reinterpret_cast<const char*>(Next), PageSize(),
-               MADV_POPULATE_WRITE);
-#endif
-      }
+          ::madvise(reinterpret_cast<void*>(P), LargePage, AdviceCollapse) != 0)
+        MapIn(P, Next);
       Lock.lock();
       if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);
     }
@@ -289,7 +300,7 @@ bool THeapReserve::TakeLargeStep() {
       FStep = 0;
       return false;
     }
-    const uintptr_t Short = ((End + LargePage - 1) & ~(LargePage - 1)) - End;
+    const uintptr_t Short = AlignUp(End) - End;
     if (Short == 0) break;
     // Below the allocator's margin the top would serve the ask without growing.
     Ask += Short < LargePage / 2 ? Short + LargePage : Short;
@@ -301,7 +312,7 @@ bool THeapReserve::TakeLargeStep() {
            MADV_HUGEPAGE);
   // The large page of the first step's start holds older objects and lies partly outside the
   // advice.
-  if (!FEnd) FReady = (Before + LargePage - 1) & ~(LargePage - 1);
+  if (!FEnd) FReady = AlignUp(Before);
   FEnd = reinterpret_cast<const char*>(End);
   return true;
 }
@@ -316,9 +327,9 @@ void THeapReserve::RefillLarge(uintptr_t AFresh) {
   if ((End > Step || Step - AFresh < (Idle ? FStep / 2 : LargePage)) && !TakeLargeStep()) return;
   if (!Idle) return;
   // Objects far below the top reuse freed blocks: the pages ahead of them are in already.
-  const uintptr_t Page = AFresh & ~(LargePage - 1);
+  const uintptr_t Page = AlignDown(AFresh);
   const uintptr_t From = std::max(FReady, Page),
-                  To = std::min(Page + cLargeAhead, uintptr_t(FEnd) & ~(LargePage - 1));
+                  To = std::min(Page + cLargeAhead, AlignDown(uintptr_t(FEnd)));
   if (To <= From) return;
   FHelper->Post(From, To, FLargeStep);
   FReady = To;
@@ -360,17 +371,6 @@ namespace {
 constexpr uintptr_t cTopProbe = uintptr_t(1) << 20;
 constexpr uintptr_t cMinWindow = uintptr_t(64) << 10;
 
-uintptr_t AlignDown(uintptr_t A) {
-  return A & ~(LargePage - 1);
-}
-
-void MapIn(uintptr_t AFrom, uintptr_t ATo) {
-#ifdef MADV_POPULATE_WRITE
-  Advise(reinterpret_cast<const char*>(AFrom), reinterpret_cast<const char*>(ATo), PageSize(),
-         MADV_POPULATE_WRITE);
-#endif
-}
-
 // A large page comes in by one fault of the first touch, where the range is whole inside its
 // mapping, advised (or the system gives large pages anywhere) and holds no page yet. The touch
 // goes through the fault of a user access, which leaves the rest of the address space free for
@@ -408,7 +408,7 @@ TThreadHeapReserve::~TThreadHeapReserve() {
     constexpr size_t Size = cTopProbe + 2 * LargePage;
     if (char* P = static_cast<char*>(std::malloc(Size))) {
       const uintptr_t Top = uintptr_t(P);
-      const uintptr_t Large = Top >= FFrom && Top < FEnd ? AlignDown(Top + LargePage - 1) : 0;
+      const uintptr_t Large = Top >= FFrom && Top < FEnd ? AlignUp(Top) : 0;
       const uintptr_t To = std::min(std::max(FReady, Large), Top + Size);
       Advise(P, reinterpret_cast<const char*>(To), PageSize(), MADV_DONTNEED);
       std::free(P);
@@ -426,15 +426,14 @@ void TThreadHeapReserve::Take(uintptr_t ATop) {
   // pin, the rest joins the top again and the heap keeps its size. With large pages it ends on a
   // large page's boundary, so that none is cut by the heap's end.
   const bool Large = FRule != TLargePageRule::Never;
-  const size_t Size = Large ? AlignDown(ATop + FStep + LargePage - 1) - ATop : FStep;
+  const size_t Size = Large ? AlignUp(ATop + FStep) - ATop : FStep;
   void* P = std::malloc(Size);
   const uintptr_t From = uintptr_t(P);
   // The allocator wrote its top's header where the last step ended, and the heap may have been
   // another thread's before: a page already there keeps its stretch from becoming a large page.
   // The step's stretches not mapped in yet hold nothing, inside a block of this thread's own.
   if (P && Large) {
-    const uintptr_t Clear = AlignDown(std::max(From, FReady <= From + Size ? FReady : From) +
-                                      LargePage - 1),
+    const uintptr_t Clear = AlignUp(std::max(From, FReady <= From + Size ? FReady : From)),
                     ClearTo = AlignDown(From + Size);
     if (ClearTo > Clear) ::madvise(reinterpret_cast<void*>(Clear), ClearTo - Clear, MADV_DONTNEED);
   }
