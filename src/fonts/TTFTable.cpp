@@ -186,6 +186,11 @@ void TkvTableFonts::EnsureLoaded() {
   if (!FAddedFonts && (FFontNames.empty() || FFontFiles.empty())) LoadFontTable();
 }
 
+void TkvTableFonts::Load() {
+  std::lock_guard lock(FLock);
+  EnsureLoaded();
+}
+
 int64_t TkvTableFonts::Find(const std::vector<std::string>& AList,
                             const std::vector<uint32_t>& AIndex, std::string_view AText) {
   if (AIndex.size() == AList.size()) {

@@ -45,6 +45,9 @@ public:
                          std::span<const TkvLogicalFace> ALogicalFaces = {});
   // Sorts the indexes after entries were added; marks the table as loaded.
   void FinishLoading();
+  // Fills the table from the installed fonts now, unless it holds entries already: a helper
+  // thread can take this cost ahead of the first lookup, which then waits for it at most.
+  void Load();
   size_t Count() const { return FFontNames.size(); }
 
 private:

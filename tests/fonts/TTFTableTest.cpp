@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -187,6 +188,26 @@ TEST(FontTable, AddFontTableEntry) {
   EXPECT_EQ(t.GetFontType("Pair"), ftTTC);
   EXPECT_EQ(t.GetFileName("Lone Face"), "lone.ttf");
   EXPECT_EQ(t.GetFontName("LONE.TTF"), "Lone Face");
+  // A table filled by hand is not filled again from the installed fonts.
+  t.Load();
+  EXPECT_EQ(t.Count(), 4u);
+}
+
+// A reader loads the table on a helper thread while the load pass may already look faces up:
+// the lookup waits for the table and answers as after a load on its own thread.
+TEST(FontTable, LoadsAheadOnAnotherThread) {
+  TkvTableFonts t;
+  std::jthread Ahead([&t] { t.Load(); });
+  EXPECT_EQ(t.GetFontType("DejaVu Serif"), ftTTF);
+  EXPECT_EQ(t.GetFileName("dejavu sans"), "DejaVuSans.ttf");
+  Ahead.join();
+  TkvTableFonts Own;
+  Own.Load();
+  EXPECT_GT(Own.Count(), 0u);
+  EXPECT_EQ(t.Count(), Own.Count());
+  // Once only.
+  t.Load();
+  EXPECT_EQ(t.Count(), Own.Count());
 }
 
 TEST(FontTable, TrueTypeFlag) {

@@ -210,6 +210,9 @@ public:
   bool PrepareText(TkvDXFConverter* AConverter);
   // The second step; the next Loaded takes what both made.
   void PrepareMeasure(TkvDXFConverter* AConverter);
+  // Loads what the first text measured in a process waits for (the table of installed fonts,
+  // read from every font file), on any thread: a reader can have it done while it reads.
+  static void LoadFontsAhead();
   // Drops what PrepareGeometry made ready, so that the next Loaded makes it again.
   void DiscardPreparedGeometry() { FInternalFlags &= uint8_t(~cGeometryReady); }
   uint16_t GetDBCSChar(TkvDXFConverter* AConverter, uint8_t ALead, bool AUnicode,

@@ -149,6 +149,10 @@ int32_t TkvDXFText::TrueTypeFlag(const std::string& AName) const {
   return I->second;
 }
 
+void TkvDXFText::LoadFontsAhead() {
+  GetTableFonts().Load();
+}
+
 void TkvDXFText::ChooseTrueTypeFont(TkvDXFConverter* AConverter) {
   if (AConverter && kvDoc::IsPlainTextMode(AConverter) && !FUnicodeText.empty()) {
     DetachSHXText();

@@ -153,11 +153,13 @@ TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
 }
 
 // Texts are measured on a worker too: shape fonts, a TrueType face and a shape font that is
-// missing (drawn with the default face) give the same texts and picture as one thread.
+// missing (drawn with the default face) give the same texts and picture as one thread. The file
+// is large enough for the reader to load the fonts ahead on a helper of its own.
 TEST(DXFGenerated, ThreadsMeasureTextsAsOneThreadDoes) {
   std::ostringstream Out;
-  kvbench::WriteGeneratedDXF(Out, 5000);
+  kvbench::WriteGeneratedDXF(Out, 6000);
   const std::string Generated = Out.str();
+  ASSERT_GT(Generated.size(), size_t(1) << 20);
   const std::string Primary = "\n  3\ntxt\n";
   ASSERT_NE(Generated.find(Primary), std::string::npos);
   struct TCase {

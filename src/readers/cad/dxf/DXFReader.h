@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -142,6 +143,11 @@ public:
     if ((++FObjectsRead & 31) == 0) FHeapReserve.Refill(AFresh);
   }
   void LeaveObject() { --FDepth; }
+  // A text was read: on a large read, the fonts that measuring it needs start loading on a
+  // helper thread (once), so that the load pass does not wait for them.
+  void TextRead() {
+    if (FFontsAheadWanted) StartFontsAhead();
+  }
 
   // Reads the whole document from its source and runs the passes. A failure inside the objects
   // is raised again as "DXF read error on line %d: %s\r\n%s" (its class kept) after the passes
@@ -204,6 +210,7 @@ private:
   void ResolveFrozenLayers();
   void ResolveDimAssocs();
   void ResolveLinkedColumns();
+  void StartFontsAhead();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
@@ -221,6 +228,9 @@ private:
   THeapReserve FHeapReserve;
   // A read whose link pass did not finish: objects may still point at the placeholders.
   bool FLinksPending = false;
+  bool FFontsAheadWanted = false;
+  // Touches only what the fonts share process-wide; joined first when the reader goes.
+  std::jthread FFontsAhead;
 };
 
 class TdxfBinReader : public TdxfReader {

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
+#include "model/entities/Text.h"
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
@@ -69,11 +71,22 @@ void TdxfReader::StartTokens(bool AAhead) {
   // buffers, and a buffer in the reserve's first pages would have the reader wait for them.
   if (AAhead && FTextGroups && Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes)
     FAhead = std::make_unique<TdxfTokenAhead>(FPos, FLimit, std::min(Cores - 1, 2u));
+  // The fonts' load costs tens of milliseconds: worth a thread only where the read is longer.
+  FFontsAheadWanted = Cores > 1 && size_t(FLimit - FPos) >= 4 * TdxfTokenAhead::ChunkBytes;
   // A load kept to one thread maps the heap in on it.
   if (Cores > 1)
     FHeapReserve.StartLarge(Reserve);
   else
     FHeapReserve.Start(Reserve);
+}
+
+void TdxfReader::StartFontsAhead() {
+  FFontsAheadWanted = false;
+  try {
+    FFontsAhead = std::jthread([] { TkvDXFText::LoadFontsAhead(); });
+  } catch (const std::system_error&) {
+    // The first text measured loads them.
+  }
 }
 
 void TdxfReader::TooDeep() {

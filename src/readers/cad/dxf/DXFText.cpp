@@ -41,6 +41,7 @@ void TdxfText::ReadProperty(TdxfReader& AReader) {
 
 void TdxfText::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
+  AReader.TextRead();
   auto* T = dynamic_cast<TkvDXFText*>(FEnt);
   if (!T) return;
   T->SetText(FTexts[0]);
@@ -218,6 +219,7 @@ void TdxfMText::ReadColumnData(TdxfReader& AReader) {
 
 void TdxfMText::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
+  AReader.TextRead();
   auto* M = dynamic_cast<TkvDXFMText*>(FEnt);
   if (!M) return;
   // The angle clears the direction: the direction read from the file comes after it.
