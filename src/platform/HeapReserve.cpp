@@ -129,6 +129,26 @@ bool LargePagesAtHand(size_t ABytes) {
   return FreeLargePages(std::string_view(Text, N), PageSize()) * LargePage >= ABytes;
 }
 
+namespace {
+
+// A whole large page of an advised step, remade as one large page where it holds small pages
+// already. Asking to remake one that holds no page yet fails only after a search that holds up
+// every other change of the address space (the growth of the heap among them): such a page is
+// mapped in at once, as one large page.
+void MapInWhole(uintptr_t AFrom) {
+  unsigned char In[512];
+  const uintptr_t Pages = LargePage / PageSize();
+  void* const At = reinterpret_cast<void*>(AFrom);
+  uintptr_t Resident = Pages / 2;
+  if (Pages <= sizeof(In) && ::mincore(At, LargePage, In) == 0)
+    Resident = uintptr_t(std::count_if(In, In + Pages, [](unsigned char C) { return C & 1; }));
+  if (Resident == Pages) return;
+  if (Resident == 0 || ::madvise(At, LargePage, AdviceCollapse) != 0)
+    MapIn(AFrom, AFrom + LargePage);
+}
+
+} // namespace
+
 // Threads that map in the stretches the loading thread hands over, a large page a call each, in
 // the order the loading thread fills them. While such a call runs, a growth of the heap in the
 // loading thread waits for it.
@@ -179,9 +199,9 @@ private:
       FNext = Next;
       ++FWorking;
       Lock.unlock();
-      // Remaking fails on a stretch with no page in yet, which the advice then maps in.
-      if (!Remake || Next - P != LargePage ||
-          ::madvise(reinterpret_cast<void*>(P), LargePage, AdviceCollapse) != 0)
+      if (Remake && Next - P == LargePage)
+        MapInWhole(P);
+      else
         MapIn(P, Next);
       Lock.lock();
       if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);

@@ -152,6 +152,33 @@ bool LargePagesGiven() {
 
 } // namespace
 
+// The steps' pages come in as large pages: the helper maps in those that hold no page yet in one
+// go, and remakes those that the allocator touched first.
+TEST(HeapReserve, LargeStepsHoldTheObjectsInLargePages) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  if (!LargePagesGiven()) GTEST_SKIP() << "no large pages at hand";
+  constexpr size_t Size = 512, Count = 65536; // 32 MiB
+  std::vector<unsigned char*> Blocks;
+  Blocks.reserve(Count);
+  {
+    THeapReserve R;
+    R.StartLarge(size_t(8) << 20);
+    ASSERT_TRUE(R.Active());
+    for (size_t I = 0; I < Count; ++I) {
+      Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
+      std::memset(Blocks.back(), 1, Size);
+      if (I % 32 == 0) R.Refill(Blocks.back());
+    }
+  }
+  const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
+  const size_t Span = size_t(*High - *Low);
+  EXPECT_GT(Span, size_t(24) << 20);
+  // All but the first step's first and the last step's last pages at most.
+  EXPECT_GE(LargePageBytes(uintptr_t(*Low), uintptr_t(*High)), Span - (size_t(8) << 20));
+  for (unsigned char* B : Blocks)
+    std::free(B);
+}
+
 // A helper thread's heap: batches of small blocks made after a refill find their pages mapped in,
 // step after step; every block keeps its bytes, and the pages mapped in but not filled are given
 // back at the end.
