@@ -82,10 +82,15 @@ void TdxfReader::StartTokens(bool AAhead) {
 
 void TdxfReader::StartFontsAhead() {
   FFontsAheadWanted = false;
+  // Where the helper cannot start or fails (out of memory), the first text measured loads them.
   try {
-    FFontsAhead = std::jthread([] { TkvDXFText::LoadFontsAhead(); });
+    FFontsAhead = std::jthread([] {
+      try {
+        TkvDXFText::LoadFontsAhead();
+      } catch (...) {
+      }
+    });
   } catch (const std::system_error&) {
-    // The first text measured loads them.
   }
 }
 
