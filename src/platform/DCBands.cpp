@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,19 @@ constexpr uint64_t kMaxPending = 16;
 // Idle workers are woken once this many chunks wait: a wake per chunk costs the walk more than
 // the painting it hands over when the chunks are small.
 constexpr uint64_t kWakeBatch = 4;
+// A chunk finds a state it holds already through this many slots, picked by the state's
+// colours and styles: a drawing switches among a few states over and over, and a copy of each
+// for every call would cost the walk more than the call.
+constexpr int kStateBits = 6;
+constexpr size_t kStateSlots = size_t(1) << kStateBits;
+constexpr uint32_t kNoState = UINT32_MAX;
+
+size_t StateSlot(const TPaintState& S) {
+  const uint64_t K =
+      (uint64_t(S.Pen.Color) << 32 | S.Brush.Color) ^
+      (uint64_t(S.Pen.Style) << 16 | uint64_t(S.Brush.Style) << 8 | uint32_t(S.Brush.Hatch));
+  return size_t((K * 0x9E3779B97F4A7C15ull) >> (64 - kStateBits));
+}
 
 } // namespace
 
@@ -41,11 +55,14 @@ struct TBandRaster::TChunk {
   std::vector<TStateEntry> States;
   std::vector<TFigure::TOp> Ops;
   std::vector<double> Pts;
+  std::array<uint32_t, kStateSlots> Recent; // indexes into States, or kNoState
+  TChunk() { Recent.fill(kNoState); }
   void Clear() {
     Jobs.clear();
     States.clear();
     Ops.clear();
     Pts.clear();
+    Recent.fill(kNoState);
   }
 };
 
@@ -100,16 +117,18 @@ TBandRaster::TChunk& TBandRaster::Open() {
 uint32_t TBandRaster::StateIndex(const TPaintState& S, uint64_t ClipSerial,
                                  const std::optional<Region>& Clip) {
   TChunk& C = *FOpen;
-  const bool SameClip = FHaveClip && ClipSerial == FClipSerial;
-  if (SameClip && !C.States.empty() && C.States.back().Paint == S)
-    return uint32_t(C.States.size() - 1);
-  if (!SameClip) {
+  if (!FHaveClip || ClipSerial != FClipSerial) {
     FClip = Clip ? std::make_shared<const Region>(*Clip) : nullptr;
     FClipSerial = ClipSerial;
     FHaveClip = true;
   }
+  // An entry is the same state only under the same clip: each clip change makes a new region,
+  // and the entries that hold the old one keep its address from being used again.
+  uint32_t& Slot = C.Recent[StateSlot(S)];
+  if (Slot != kNoState && C.States[Slot].Clip == FClip && C.States[Slot].Paint == S) return Slot;
   C.States.push_back({S, FClip});
-  return uint32_t(C.States.size() - 1);
+  Slot = uint32_t(C.States.size() - 1);
+  return Slot;
 }
 
 bool TBandRaster::Shows(const TPaintRows& Rows) const {

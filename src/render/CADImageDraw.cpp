@@ -389,7 +389,12 @@ bool TkvCADImage::IsKindShown(TkvDXFEntity* AEntity) const {
 bool TkvCADImage::IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
                                   bool AStrict) const {
   if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return false;
-  if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, AInsert)) {
+  return IsShownOnLayer(AEntity, AInsert, GetEntityRealLayer(AEntity, AInsert), AStrict);
+}
+
+bool TkvCADImage::IsShownOnLayer(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
+                                 TkvDXFLayer* ARealLayer, bool AStrict) const {
+  if (TkvDXFLayer* Y = ARealLayer) {
     if (!Y->GetVisible() && (AStrict || !AEntity->IsInsert())) return false;
     if (FIsPlotting && !Y->GetIsPlotting()) return false;
     if (Y->GetFrozen() || Y->GetIsFrozenByViewPort()) return false;
@@ -404,7 +409,13 @@ bool TkvCADImage::IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
 }
 
 void TkvCADImage::AddBoxPoint(const TFPoint& P) {
-  const TPoint Q = GetPoint(P);
+  // A flat box's last four corners repeat its first four (in another order): their screen
+  // points are known already.
+  static constexpr int32_t RepeatOf[4] = {1, 0, 2, 3};
+  const int32_t R = FIndex >= 4 && FIndex < 8 ? RepeatOf[FIndex - 4] : -1;
+  const TPoint Q =
+      R >= 0 && std::memcmp(&P, &FICorners[R], sizeof(TFPoint)) == 0 ? FIPoints[R] : GetPoint(P);
+  if (FIndex < 4) FICorners[FIndex] = P;
   FIRect.Left = std::min(FIRect.Left, Q.X);
   FIRect.Top = std::min(FIRect.Top, Q.Y);
   FIRect.Right = std::max(FIRect.Right, Q.X);
@@ -420,6 +431,9 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   FEntityHandle = AEntity->GetHandle();
   FEntityLines = AEntity->GetLines();
   TkvLines* LayerLines = nullptr;
+  // The layer the entity draws on, once looked up.
+  TkvDXFLayer* RealLayer = nullptr;
+  bool LayerKnown = false;
   if (TkvDXFLineType* T = AEntity->GetLineType()) {
     if (!FWalking || T != FLastLineType) {
       const std::string_view Name = T->NameView();
@@ -429,7 +443,9 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
     if (FLastLineTypeKind == 1) {
       FEntityLines = FDraw.LType;
     } else if (FLastLineTypeKind == 2) {
-      if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, FDraw.Insert)) {
+      RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+      LayerKnown = true;
+      if (TkvDXFLayer* Y = RealLayer) {
         LayerLines = Y->GetLines();
         FEntityLines = LayerLines;
       }
@@ -472,7 +488,9 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
     if (InView && FIsIterator && FClipRgn && !FSaveDC.empty()) InView = FClipRgn->RectInRegion(T);
   }
   if (!InView && !FConverting) return 0;
-  if (!IsEntityVisible(AEntity, FDraw.Insert, false)) return 0;
+  if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return 0;
+  if (!LayerKnown) RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+  if (!IsShownOnLayer(AEntity, FDraw.Insert, RealLayer, false)) return 0;
 
   const bool PixelAllowed = FkvExpPixel || !FCanvas ||
                             (FCanvas->GetROP2() != R2_XORPEN && FCanvas->GetROP2() != R2_NOTXORPEN);
