@@ -429,7 +429,8 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   TAheadTake Ahead(FDraw.Insert ? nullptr : FAhead, AEntity, FDraw, FAheadNow);
   TDropPointsAgain Drop(AEntity);
   FEntityHandle = AEntity->GetHandle();
-  FEntityLines = AEntity->GetLines();
+  // The entity's own lines are looked up only when its line type does not name others.
+  bool LinesKnown = false;
   TkvLines* LayerLines = nullptr;
   // The layer the entity draws on, once looked up.
   TkvDXFLayer* RealLayer = nullptr;
@@ -442,15 +443,18 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
     }
     if (FLastLineTypeKind == 1) {
       FEntityLines = FDraw.LType;
+      LinesKnown = true;
     } else if (FLastLineTypeKind == 2) {
       RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
       LayerKnown = true;
       if (TkvDXFLayer* Y = RealLayer) {
         LayerLines = Y->GetLines();
         FEntityLines = LayerLines;
+        LinesKnown = true;
       }
     }
   }
+  if (!LinesKnown) FEntityLines = AEntity->GetLines();
   if (!FEntityLines) FEntityLines = GetDefaultLines();
   if (FIsIterator && FkvExpProgress) FkvExpProgress();
   const TkvSelectionMode Mode = CurrentSelectionMode();
