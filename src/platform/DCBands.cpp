@@ -29,6 +29,14 @@ constexpr int kStateBits = 6;
 constexpr size_t kStateSlots = size_t(1) << kStateBits;
 constexpr uint32_t kNoState = UINT32_MAX;
 
+// A chunk's arrays are indexed with 32 bits: a chunk is handed on once its arrays pass kChunkPts
+// entries, and no one figure may bring more than this many.
+constexpr size_t kMaxFigure = size_t(1) << 30;
+
+bool TooLarge(const TFigure& F) {
+  return F.Ops.size() >= kMaxFigure || F.Pts.size() >= kMaxFigure;
+}
+
 size_t StateSlot(const TPaintState& S) {
   const uint64_t K =
       (uint64_t(S.Pen.Color) << 32 | S.Brush.Color) ^
@@ -46,8 +54,8 @@ struct TBandRaster::TJob {
   uint32_t State = 0;
   int32_t Top = 0, Bottom = 0; // rows it can paint, unless AllRows
   // Ranges of the chunk's Ops and Pts; kPixel keeps X in FillOps and the pixel in FillPts.
-  size_t FillOps = 0, FillOpCount = 0, FillPts = 0, FillPtCount = 0;
-  size_t StrokeOps = 0, StrokeOpCount = 0, StrokePts = 0, StrokePtCount = 0;
+  uint32_t FillOps = 0, FillOpCount = 0, FillPts = 0, FillPtCount = 0;
+  uint32_t StrokeOps = 0, StrokeOpCount = 0, StrokePts = 0, StrokePtCount = 0;
 };
 
 struct TBandRaster::TChunk {
@@ -138,7 +146,7 @@ bool TBandRaster::Shows(const TPaintRows& Rows) const {
 void TBandRaster::Push(const TJob& J) {
   TChunk& C = *FOpen;
   C.Jobs.push_back(J);
-  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts) {
+  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts || C.Ops.size() >= kChunkPts) {
     std::unique_lock Lock(FMutex);
     Publish(Lock);
   }
@@ -150,13 +158,17 @@ void TBandRaster::Paint(const TPaintState& S, uint64_t ClipSerial,
   if (!DoFill && !DoStroke) return;
   const TPaintRows Rows = PaintedRows(S, Fill, Stroke, DoFill, DoStroke);
   if (!Shows(Rows)) return;
+  if ((DoFill && TooLarge(Fill)) || (DoStroke && TooLarge(Stroke)))
+    throw EInvalidGraphic("A figure too large to paint");
   TChunk& C = Open();
   TJob J;
   J.DoFill = DoFill, J.DoStroke = DoStroke, J.AllRows = Rows.All;
   J.Top = Rows.Top, J.Bottom = Rows.Bottom;
   J.State = StateIndex(S, ClipSerial, Clip);
-  auto Put = [&C](const TFigure& F, size_t& Ops, size_t& OpCount, size_t& Pts, size_t& PtCount) {
-    Ops = C.Ops.size(), OpCount = F.Ops.size(), Pts = C.Pts.size(), PtCount = F.Pts.size();
+  auto Put = [&C](const TFigure& F, uint32_t& Ops, uint32_t& OpCount, uint32_t& Pts,
+                  uint32_t& PtCount) {
+    Ops = uint32_t(C.Ops.size()), OpCount = uint32_t(F.Ops.size());
+    Pts = uint32_t(C.Pts.size()), PtCount = uint32_t(F.Pts.size());
     C.Ops.insert(C.Ops.end(), F.Ops.begin(), F.Ops.end());
     C.Pts.insert(C.Pts.end(), F.Pts.begin(), F.Pts.end());
   };
@@ -178,13 +190,14 @@ void TBandRaster::Polyline(const TPaintState& S, uint64_t ClipSerial,
   }
   const TPaintRows Rows = PaintedRowsOf(S, Lo, Hi, false, true);
   if (!Shows(Rows)) return;
+  if (Count >= kMaxFigure / 2) throw EInvalidGraphic("A figure too large to paint");
   TChunk& C = Open();
   TJob J;
   J.DoStroke = true, J.AllRows = Rows.All;
   J.Top = Rows.Top, J.Bottom = Rows.Bottom;
   J.State = StateIndex(S, ClipSerial, Clip);
-  J.StrokeOps = C.Ops.size(), J.StrokeOpCount = Count;
-  J.StrokePts = C.Pts.size(), J.StrokePtCount = 2 * Count;
+  J.StrokeOps = uint32_t(C.Ops.size()), J.StrokeOpCount = uint32_t(Count);
+  J.StrokePts = uint32_t(C.Pts.size()), J.StrokePtCount = uint32_t(2 * Count);
   C.Ops.push_back(TFigure::opMove);
   C.Ops.insert(C.Ops.end(), Count - 1, TFigure::opLine);
   const size_t At = C.Pts.size();
@@ -200,7 +213,7 @@ void TBandRaster::SetPixel(int32_t X, int32_t Y, uint32_t Pixel) {
   TJob J;
   J.Kind = TJob::kPixel;
   J.Top = Y, J.Bottom = Y + 1;
-  J.FillOps = size_t(X), J.FillPts = Pixel;
+  J.FillOps = uint32_t(X), J.FillPts = Pixel;
   Push(J);
 }
 

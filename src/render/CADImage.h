@@ -839,7 +839,6 @@ protected:
   bool FWalking = false;
   TRect FIRect;
   TPoint FIPoints[8];
-  TFPoint FICorners[4]; // the first box points given, of FIPoints' first four
   int32_t FIndex = 0;
   bool FReady = false;
   // The helpers of the running walk, and what they made for the entity being drawn.

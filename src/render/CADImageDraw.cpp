@@ -409,13 +409,7 @@ bool TkvCADImage::IsShownOnLayer(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
 }
 
 void TkvCADImage::AddBoxPoint(const TFPoint& P) {
-  // A flat box's last four corners repeat its first four (in another order): their screen
-  // points are known already.
-  static constexpr int32_t RepeatOf[4] = {1, 0, 2, 3};
-  const int32_t R = FIndex >= 4 && FIndex < 8 ? RepeatOf[FIndex - 4] : -1;
-  const TPoint Q =
-      R >= 0 && std::memcmp(&P, &FICorners[R], sizeof(TFPoint)) == 0 ? FIPoints[R] : GetPoint(P);
-  if (FIndex < 4) FICorners[FIndex] = P;
+  const TPoint Q = GetPoint(P);
   FIRect.Left = std::min(FIRect.Left, Q.X);
   FIRect.Top = std::min(FIRect.Top, Q.Y);
   FIRect.Right = std::max(FIRect.Right, Q.X);
