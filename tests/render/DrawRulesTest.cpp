@@ -8,7 +8,9 @@
 
 #include "RenderTestSupport.h"
 #include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Vertex.h"
 #include "model/kvLines.h"
@@ -445,27 +447,44 @@ TEST(DrawRules, TinyPolylinesSkipTheirDashes) {
 }
 
 // An entity on a layer that is off or frozen is not drawn, whether its line type leads the walk
-// to the layer (by layer) or not (a line type of its own, or none).
+// to the layer (by layer) or not (a line type of its own, or none); an entity of a block on
+// layer 0 goes with the layer of its insert.
 TEST(DrawRules, LayerOffOrFrozenHidesTheEntityWhateverItsLineType) {
   const struct {
     const char* LineType; // nullptr: none
-    bool Off, Frozen, Drawn;
-  } Cases[] = {{"BYLAYER", false, false, true},    {"BYLAYER", true, false, false},
-               {"BYLAYER", false, true, false},    {"CONTINUOUS", false, false, true},
-               {"CONTINUOUS", true, false, false}, {"CONTINUOUS", false, true, false},
-               {nullptr, false, false, true},      {nullptr, true, false, false}};
+    bool InBlock, Off, Frozen, Drawn;
+  } Cases[] = {{"BYLAYER", false, false, false, true},    {"BYLAYER", false, true, false, false},
+               {"BYLAYER", false, false, true, false},    {"CONTINUOUS", false, false, false, true},
+               {"CONTINUOUS", false, true, false, false}, {"CONTINUOUS", false, false, true, false},
+               {nullptr, false, true, false, false},      {"BYLAYER", true, false, false, true},
+               {"BYLAYER", true, true, false, false},     {"CONTINUOUS", true, false, false, true},
+               {"CONTINUOUS", true, true, false, false},  {nullptr, true, true, false, false}};
   for (const auto& C : Cases) {
-    SCOPED_TRACE(std::string(C.LineType ? C.LineType : "none") + (C.Off ? " off" : "") +
-                 (C.Frozen ? " frozen" : ""));
+    SCOPED_TRACE(std::string(C.LineType ? C.LineType : "none") + (C.InBlock ? " in a block" : "") +
+                 (C.Off ? " off" : "") + (C.Frozen ? " frozen" : ""));
     TSinks S;
     TkvDXFConverter* Doc = S.P->GetConverter();
     TkvDXFLayer* Y = NewLayer(Doc, "Y", 0);
     Y->SetVisible(!C.Off);
     Y->SetFrozen(C.Frozen);
-    auto L = MakeEntity<TkvDXFLine>();
-    L->SetPoint1({40, 0, 0});
-    TkvDXFLine* Line = S.Add(std::move(L));
-    Line->SetLayer(Y);
+    TkvDXFLine* Line = nullptr;
+    TkvDXFEntity* OnY = nullptr;
+    if (C.InBlock) {
+      auto* B = static_cast<TkvDXFBlock*>(
+          Doc->NewNamedEntity(Doc->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "B"));
+      Line = AddChild(B, MakeEntity<TkvDXFLine>());
+      Line->SetPoint1({40, 0, 0});
+      Doc->Loads(Line);
+      auto I = MakeEntity<TkvDXFInsert>();
+      I->SetBlock(B);
+      OnY = S.Add(std::move(I));
+    } else {
+      auto L = MakeEntity<TkvDXFLine>();
+      L->SetPoint1({40, 0, 0});
+      Line = S.Add(std::move(L));
+      OnY = Line;
+    }
+    OnY->SetLayer(Y);
     TkvDXFLineType* T = C.LineType ? Doc->LTypeByName(C.LineType) : nullptr;
     if (C.LineType && !T) T = NewLineType(Doc, C.LineType, {});
     Line->SetLineType(T);
