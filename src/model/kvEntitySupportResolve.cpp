@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t cMaxInsertDepth = 4096;
 
 bool IsLayerZero(const TkvDXFLayer* L) {
-  return L && L->GetName() == "0";
+  return L && L->NameView() == "0";
 }
 
 } // namespace

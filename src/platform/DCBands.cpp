@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,27 @@ constexpr uint64_t kMaxPending = 16;
 // Idle workers are woken once this many chunks wait: a wake per chunk costs the walk more than
 // the painting it hands over when the chunks are small.
 constexpr uint64_t kWakeBatch = 4;
+// A chunk finds a state it holds already through this many slots, picked by the state's
+// colours and styles: a drawing switches among a few states over and over, and a copy of each
+// for every call would cost the walk more than the call.
+constexpr int kStateBits = 6;
+constexpr size_t kStateSlots = size_t(1) << kStateBits;
+constexpr uint32_t kNoState = UINT32_MAX;
+
+// A chunk's arrays are indexed with 32 bits: a chunk is handed on once its arrays pass kChunkPts
+// entries, and no one figure may bring more than this many.
+constexpr size_t kMaxFigure = size_t(1) << 30;
+
+bool TooLarge(const TFigure& F) {
+  return F.Ops.size() >= kMaxFigure || F.Pts.size() >= kMaxFigure;
+}
+
+size_t StateSlot(const TPaintState& S) {
+  const uint64_t K =
+      (uint64_t(S.Pen.Color) << 32 | S.Brush.Color) ^
+      (uint64_t(S.Pen.Style) << 16 | uint64_t(S.Brush.Style) << 8 | uint32_t(S.Brush.Hatch));
+  return size_t((K * 0x9E3779B97F4A7C15ull) >> (64 - kStateBits));
+}
 
 } // namespace
 
@@ -32,8 +54,8 @@ struct TBandRaster::TJob {
   uint32_t State = 0;
   int32_t Top = 0, Bottom = 0; // rows it can paint, unless AllRows
   // Ranges of the chunk's Ops and Pts; kPixel keeps X in FillOps and the pixel in FillPts.
-  size_t FillOps = 0, FillOpCount = 0, FillPts = 0, FillPtCount = 0;
-  size_t StrokeOps = 0, StrokeOpCount = 0, StrokePts = 0, StrokePtCount = 0;
+  uint32_t FillOps = 0, FillOpCount = 0, FillPts = 0, FillPtCount = 0;
+  uint32_t StrokeOps = 0, StrokeOpCount = 0, StrokePts = 0, StrokePtCount = 0;
 };
 
 struct TBandRaster::TChunk {
@@ -41,11 +63,14 @@ struct TBandRaster::TChunk {
   std::vector<TStateEntry> States;
   std::vector<TFigure::TOp> Ops;
   std::vector<double> Pts;
+  std::array<uint32_t, kStateSlots> Recent; // indexes into States, or kNoState
+  TChunk() { Recent.fill(kNoState); }
   void Clear() {
     Jobs.clear();
     States.clear();
     Ops.clear();
     Pts.clear();
+    Recent.fill(kNoState);
   }
 };
 
@@ -100,16 +125,18 @@ TBandRaster::TChunk& TBandRaster::Open() {
 uint32_t TBandRaster::StateIndex(const TPaintState& S, uint64_t ClipSerial,
                                  const std::optional<Region>& Clip) {
   TChunk& C = *FOpen;
-  const bool SameClip = FHaveClip && ClipSerial == FClipSerial;
-  if (SameClip && !C.States.empty() && C.States.back().Paint == S)
-    return uint32_t(C.States.size() - 1);
-  if (!SameClip) {
+  if (!FHaveClip || ClipSerial != FClipSerial) {
     FClip = Clip ? std::make_shared<const Region>(*Clip) : nullptr;
     FClipSerial = ClipSerial;
     FHaveClip = true;
   }
+  // An entry is the same state only under the same clip: each clip change makes a new region,
+  // and the entries that hold the old one keep its address from being used again.
+  uint32_t& Slot = C.Recent[StateSlot(S)];
+  if (Slot != kNoState && C.States[Slot].Clip == FClip && C.States[Slot].Paint == S) return Slot;
   C.States.push_back({S, FClip});
-  return uint32_t(C.States.size() - 1);
+  Slot = uint32_t(C.States.size() - 1);
+  return Slot;
 }
 
 bool TBandRaster::Shows(const TPaintRows& Rows) const {
@@ -119,7 +146,7 @@ bool TBandRaster::Shows(const TPaintRows& Rows) const {
 void TBandRaster::Push(const TJob& J) {
   TChunk& C = *FOpen;
   C.Jobs.push_back(J);
-  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts) {
+  if (C.Jobs.size() >= kChunkJobs || C.Pts.size() >= kChunkPts || C.Ops.size() >= kChunkPts) {
     std::unique_lock Lock(FMutex);
     Publish(Lock);
   }
@@ -131,13 +158,17 @@ void TBandRaster::Paint(const TPaintState& S, uint64_t ClipSerial,
   if (!DoFill && !DoStroke) return;
   const TPaintRows Rows = PaintedRows(S, Fill, Stroke, DoFill, DoStroke);
   if (!Shows(Rows)) return;
+  if ((DoFill && TooLarge(Fill)) || (DoStroke && TooLarge(Stroke)))
+    throw EInvalidGraphic("A figure too large to paint");
   TChunk& C = Open();
   TJob J;
   J.DoFill = DoFill, J.DoStroke = DoStroke, J.AllRows = Rows.All;
   J.Top = Rows.Top, J.Bottom = Rows.Bottom;
   J.State = StateIndex(S, ClipSerial, Clip);
-  auto Put = [&C](const TFigure& F, size_t& Ops, size_t& OpCount, size_t& Pts, size_t& PtCount) {
-    Ops = C.Ops.size(), OpCount = F.Ops.size(), Pts = C.Pts.size(), PtCount = F.Pts.size();
+  auto Put = [&C](const TFigure& F, uint32_t& Ops, uint32_t& OpCount, uint32_t& Pts,
+                  uint32_t& PtCount) {
+    Ops = uint32_t(C.Ops.size()), OpCount = uint32_t(F.Ops.size());
+    Pts = uint32_t(C.Pts.size()), PtCount = uint32_t(F.Pts.size());
     C.Ops.insert(C.Ops.end(), F.Ops.begin(), F.Ops.end());
     C.Pts.insert(C.Pts.end(), F.Pts.begin(), F.Pts.end());
   };
@@ -159,13 +190,14 @@ void TBandRaster::Polyline(const TPaintState& S, uint64_t ClipSerial,
   }
   const TPaintRows Rows = PaintedRowsOf(S, Lo, Hi, false, true);
   if (!Shows(Rows)) return;
+  if (Count >= kMaxFigure / 2) throw EInvalidGraphic("A figure too large to paint");
   TChunk& C = Open();
   TJob J;
   J.DoStroke = true, J.AllRows = Rows.All;
   J.Top = Rows.Top, J.Bottom = Rows.Bottom;
   J.State = StateIndex(S, ClipSerial, Clip);
-  J.StrokeOps = C.Ops.size(), J.StrokeOpCount = Count;
-  J.StrokePts = C.Pts.size(), J.StrokePtCount = 2 * Count;
+  J.StrokeOps = uint32_t(C.Ops.size()), J.StrokeOpCount = uint32_t(Count);
+  J.StrokePts = uint32_t(C.Pts.size()), J.StrokePtCount = uint32_t(2 * Count);
   C.Ops.push_back(TFigure::opMove);
   C.Ops.insert(C.Ops.end(), Count - 1, TFigure::opLine);
   const size_t At = C.Pts.size();
@@ -181,7 +213,7 @@ void TBandRaster::SetPixel(int32_t X, int32_t Y, uint32_t Pixel) {
   TJob J;
   J.Kind = TJob::kPixel;
   J.Top = Y, J.Bottom = Y + 1;
-  J.FillOps = size_t(X), J.FillPts = Pixel;
+  J.FillOps = uint32_t(X), J.FillPts = Pixel;
   Push(J);
 }
 

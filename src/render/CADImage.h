@@ -733,6 +733,9 @@ protected:
   void MakeDrawKey(const TRect& Rect, TkvDrawKey& AKey) const;
   bool IsKindShown(TkvDXFEntity* AEntity) const;
   void AddBoxPoint(const TFPoint& P);
+  // IsEntityVisible past the entity's own visibility and box, with its layer as drawn.
+  bool IsShownOnLayer(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert, TkvDXFLayer* ARealLayer,
+                      bool AStrict) const;
   // Helpers for the walk about to start, or nullptr where it takes no geometry made ahead.
   std::unique_ptr<TkvDrawAhead> StartDrawAhead();
   void BindSelectionModes(TkvCADImage* APicture);

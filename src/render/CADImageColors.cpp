@@ -115,9 +115,10 @@ TColor ColorIdentToColor(std::string_view AText) {
 TColor TkvCADImage::GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) {
   const TColor C =
       FDrawMode == dmBlack ? GetEffectiveDefaultColor() : GetEntityRealColor(AEntity, AInsert);
-  if (FPrinting != pntNone) return C;
+  // Only a colour that is the background's is looked at again.
+  if (FPrinting != pntNone || C != FBackgroundColor) return C;
   const TkvColorCAD Own = AEntity->GetColorCAD();
-  if (Own.Active == acIndexColor && C == FBackgroundColor && Own.Color >= 250 && Own.Color <= 255)
+  if (Own.Active == acIndexColor && Own.Color >= 250 && Own.Color <= 255)
     return FChangeBackgroundColor;
   return C;
 }

@@ -389,7 +389,12 @@ bool TkvCADImage::IsKindShown(TkvDXFEntity* AEntity) const {
 bool TkvCADImage::IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
                                   bool AStrict) const {
   if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return false;
-  if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, AInsert)) {
+  return IsShownOnLayer(AEntity, AInsert, GetEntityRealLayer(AEntity, AInsert), AStrict);
+}
+
+bool TkvCADImage::IsShownOnLayer(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert,
+                                 TkvDXFLayer* ARealLayer, bool AStrict) const {
+  if (TkvDXFLayer* Y = ARealLayer) {
     if (!Y->GetVisible() && (AStrict || !AEntity->IsInsert())) return false;
     if (FIsPlotting && !Y->GetIsPlotting()) return false;
     if (Y->GetFrozen() || Y->GetIsFrozenByViewPort()) return false;
@@ -418,8 +423,12 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   TAheadTake Ahead(FDraw.Insert ? nullptr : FAhead, AEntity, FDraw, FAheadNow);
   TDropPointsAgain Drop(AEntity);
   FEntityHandle = AEntity->GetHandle();
-  FEntityLines = AEntity->GetLines();
+  // The entity's own lines are looked up only when its line type does not name others.
+  bool LinesKnown = false;
   TkvLines* LayerLines = nullptr;
+  // The layer the entity draws on, once looked up.
+  TkvDXFLayer* RealLayer = nullptr;
+  bool LayerKnown = false;
   if (TkvDXFLineType* T = AEntity->GetLineType()) {
     if (!FWalking || T != FLastLineType) {
       const std::string_view Name = T->NameView();
@@ -428,13 +437,18 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
     }
     if (FLastLineTypeKind == 1) {
       FEntityLines = FDraw.LType;
+      LinesKnown = true;
     } else if (FLastLineTypeKind == 2) {
-      if (TkvDXFLayer* Y = GetEntityRealLayer(AEntity, FDraw.Insert)) {
+      RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+      LayerKnown = true;
+      if (TkvDXFLayer* Y = RealLayer) {
         LayerLines = Y->GetLines();
         FEntityLines = LayerLines;
+        LinesKnown = true;
       }
     }
   }
+  if (!LinesKnown) FEntityLines = AEntity->GetLines();
   if (!FEntityLines) FEntityLines = GetDefaultLines();
   if (FIsIterator && FkvExpProgress) FkvExpProgress();
   const TkvSelectionMode Mode = CurrentSelectionMode();
@@ -472,7 +486,9 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
     if (InView && FIsIterator && FClipRgn && !FSaveDC.empty()) InView = FClipRgn->RectInRegion(T);
   }
   if (!InView && !FConverting) return 0;
-  if (!IsEntityVisible(AEntity, FDraw.Insert, false)) return 0;
+  if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return 0;
+  if (!LayerKnown) RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+  if (!IsShownOnLayer(AEntity, FDraw.Insert, RealLayer, false)) return 0;
 
   const bool PixelAllowed = FkvExpPixel || !FCanvas ||
                             (FCanvas->GetROP2() != R2_XORPEN && FCanvas->GetROP2() != R2_NOTXORPEN);

@@ -7,6 +7,7 @@
 #include "render/DrawAhead.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <typeinfo>
 
@@ -90,7 +91,7 @@ void MakeAheadGeometry(const TkvDXFEntity& AEntity, const TkvAheadParams& AParam
 TkvDrawAhead::TkvDrawAhead(const TkvDXFEntity& AList, const TkvAheadParams& AParams,
                            int32_t AHelpers, int32_t AWindow)
     : FList(AList), FParams(AParams), FCount(AList.GetCount()),
-      FWindow(std::max(AWindow, 64) / 64 * 64), FSlots(size_t(FWindow)) {
+      FWindow(int32_t(std::bit_floor(uint32_t(std::max(AWindow, 64))))), FSlots(size_t(FWindow)) {
   try {
     for (int32_t I = 0; I < AHelpers; ++I)
       FHelpers.emplace_back([this] { Help(); });
@@ -184,6 +185,13 @@ bool TkvDrawAhead::Take(const TkvDXFEntity* AEntity, const TkvAheadGeometry*& AM
     if (const TkvDXFEntity* E = FList.GetEntity(FNext); E && IsAheadKind(*E)) Settle(FNext);
   const TkvAheadGeometry* G = IsAheadKind(*AEntity) ? Settle(At) : nullptr;
   AMade = G && G->Entity == AEntity ? G : nullptr;
+  // A helper's writes reach the walk's cache only when read: the slot a few entities on is
+  // asked for now, so that it is there when read.
+  if (At + Prefetch < FCount) {
+    const char* Slot = reinterpret_cast<const char*>(&SlotOf(At + Prefetch));
+    for (size_t Line = 0; Line < sizeof(TSlot); Line += 64)
+      __builtin_prefetch(Slot + Line);
+  }
   FHeld = true;
   return true;
 }

@@ -72,13 +72,16 @@ private:
   // Helpers claim, and the walk publishes its progress, this many entities at a time: the
   // shared counters are touched rarely.
   static constexpr int32_t Step = 16;
+  // How many entities on the walk asks for a slot before it reads it.
+  static constexpr int32_t Prefetch = 4;
   struct alignas(64) TSlot {
     // Twice the last index claimed, by a helper or the walk, plus 1 while a helper writes.
     std::atomic<int32_t> State{-2};
     std::atomic<int32_t> Done{-1}; // the last index a helper made
     TkvAheadGeometry Geometry;
   };
-  TSlot& SlotOf(int32_t AIndex) { return FSlots[size_t(AIndex) % FSlots.size()]; }
+  // The ring's length is a power of two: the slot is found without a division.
+  TSlot& SlotOf(int32_t AIndex) { return FSlots[size_t(AIndex) & (FSlots.size() - 1)]; }
   // The slot of AIndex (an entity made ahead) when made, or nullptr: the walk makes it itself
   // and never waits for a helper.
   const TkvAheadGeometry* Settle(int32_t AIndex);

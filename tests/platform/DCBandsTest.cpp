@@ -143,4 +143,38 @@ TEST(DCBands, ReadsAndDirectSurfaceUseWaitForThePainting) {
   EXPECT_EQ(At(0, 63), 0xFFFF00u);
 }
 
+// A chunk keeps one copy of each paint state, found again by its colours; a state met again
+// under another clip is another entry, and one met again after the clip is lifted is the same.
+TEST(DCBands, StatesMetAgainKeepTheirClip) {
+  auto Draw = [](TDC& Dc) {
+    const TColor Colors[] = {clRed, clBlue, clRed, clGreen};
+    for (int32_t Round = 0; Round < 3; ++Round) {
+      if (Round == 1) {
+        Dc.SaveDC();
+        Dc.IntersectClipRect(20, 0, 90, kH);
+      }
+      if (Round == 2) Dc.RestoreDC(-1);
+      for (int32_t I = 0; I < 40; ++I) {
+        Dc.SetPen({PS_SOLID, 1, Colors[I % 4], {}});
+        const int32_t Y = Round * 40 + I;
+        const TPoint L[] = {{0, Y}, {kW - 1, Y + 7}};
+        Dc.Polyline(L, 2);
+      }
+    }
+  };
+  TDC Plain(kW, kH);
+  Draw(Plain);
+  const std::vector<uint8_t> Expected = PixelsOf(Plain);
+  for (int32_t Bands : {2, 5}) {
+    SCOPED_TRACE(Bands);
+    TDC Dc(kW, kH);
+    {
+      TBandedPaintScope Scope(Dc, Bands);
+      Draw(Dc);
+      Scope.Finish();
+    }
+    EXPECT_TRUE(PixelsOf(Dc) == Expected);
+  }
+}
+
 } // namespace

@@ -8,7 +8,9 @@
 
 #include "RenderTestSupport.h"
 #include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Vertex.h"
 #include "model/kvLines.h"
@@ -59,11 +61,21 @@ TEST(DrawRules, ColourIdentifiers) {
     const char* Text;
     TColor Want;
   } Cases[] = {
-      {"clRed", 0x0000FF},      {" CLRED ", 0x0000FF},     {"clSkyBlue", 0xF0CAA6},
-      {"clNone", 0x1FFFFFFF},   {"clWindow", 0xFF000005},  {"255", 255},
-      {"$FF00", 0xFF00},        {"$ff", 0xFF},             {"-1", 0xFFFFFFFF},
-      {"4294967295", 0xFFFFFFFF}, {"4294967296", 0},       {"clPink", 0},
-      {"", 0},                  {"$", 0},                  {"12x", 0},
+      {"clRed", 0x0000FF},
+      {" CLRED ", 0x0000FF},
+      {"clSkyBlue", 0xF0CAA6},
+      {"clNone", 0x1FFFFFFF},
+      {"clWindow", 0xFF000005},
+      {"255", 255},
+      {"$FF00", 0xFF00},
+      {"$ff", 0xFF},
+      {"-1", 0xFFFFFFFF},
+      {"4294967295", 0xFFFFFFFF},
+      {"4294967296", 0},
+      {"clPink", 0},
+      {"", 0},
+      {"$", 0},
+      {"12x", 0},
       {"1e3", 0},
   };
   for (const auto& C : Cases)
@@ -86,7 +98,10 @@ TEST(DrawRules, ContrastRule) {
       {"index 7 on white", White, {acIndexColor, 7, ""}, pntNone, 0x1FFFFFFF}, // the default colour
       {"true white on white", White, {acRGBColor, 0xFFFFFF, ""}, pntNone, White},
       {"index 250 on white", White, {acIndexColor, 250, ""}, pntNone, 0x333333},
-      {"index 249 on its grey", TColor(ColorIndexToRGB(249)), {acIndexColor, 249, ""}, pntNone,
+      {"index 249 on its grey",
+       TColor(ColorIndexToRGB(249)),
+       {acIndexColor, 249, ""},
+       pntNone,
        TColor(ColorIndexToRGB(249))},
       {"index 253 on white", White, {acIndexColor, 253, ""}, pntNone, Grey},
       {"printing colours", White, {acIndexColor, 255, ""}, pntDirectColor, White},
@@ -96,8 +111,8 @@ TEST(DrawRules, ContrastRule) {
     P->SetBackgroundColor(C.Background);
     P->SetPrinting(C.Printing);
     TkvDXFLine* L = AddColoredLine(*P, C.Colour);
-    EXPECT_EQ(P->GetEntityColor(L, nullptr), C.Want) << C.Name << std::hex << " got "
-                                                     << P->GetEntityColor(L, nullptr);
+    EXPECT_EQ(P->GetEntityColor(L, nullptr), C.Want)
+        << C.Name << std::hex << " got " << P->GetEntityColor(L, nullptr);
   }
 }
 
@@ -229,8 +244,13 @@ TEST(DrawRules, PolylinePoints) {
        1,
        {{{10, 50}, {15, 50}, {16, 50}, {16, 42}, {16, 43}}},
        0},
-      {"far in Y alone", {{0, 0, 0}, {0, 0.2, 0}, {0, 3, 0}}, false, false, 1,
-       {{{10, 50}, {10, 47}, {10, 48}}}, 0},
+      {"far in Y alone",
+       {{0, 0, 0}, {0, 0.2, 0}, {0, 3, 0}},
+       false,
+       false,
+       1,
+       {{{10, 50}, {10, 47}, {10, 48}}},
+       0},
       {"closed",
        {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}},
        true,
@@ -295,9 +315,17 @@ TEST(DrawRules, DashPairs) {
        1,
        {{{10, 50}, {13, 50}, {13, 51}}},
        0},
-      {"an odd last point is no dash", {{0, 0, 0}, {3, 0, 0}, {9, 0, 0}}, false, 1,
-       {{{10, 50}, {13, 50}, {13, 51}}}, 0},
-      {"a dot with a thin pen", {{0, 0, 0}, {0, 0, 0}}, false, 1, {{{10, 50}, {10, 50}, {10, 51}}},
+      {"an odd last point is no dash",
+       {{0, 0, 0}, {3, 0, 0}, {9, 0, 0}},
+       false,
+       1,
+       {{{10, 50}, {13, 50}, {13, 51}}},
+       0},
+      {"a dot with a thin pen",
+       {{0, 0, 0}, {0, 0, 0}},
+       false,
+       1,
+       {{{10, 50}, {10, 50}, {10, 51}}},
        0},
       {"a dot with a wide pen", {{0, 0, 0}, {0, 0, 0}}, false, 3, {}, 1},
   };
@@ -415,5 +443,53 @@ TEST(DrawRules, TinyPolylinesSkipTheirDashes) {
     S.P->OutPolyPoints(P, Pairs, false);
     EXPECT_EQ(S.Polylines.size(), C.OwnPoints ? 1u : 0u) << C.Name;
     EXPECT_EQ(S.Pairs.size(), C.OwnPoints ? 0u : 1u) << C.Name;
+  }
+}
+
+// An entity on a layer that is off or frozen is not drawn, whether its line type leads the walk
+// to the layer (by layer) or not (a line type of its own, or none); an entity of a block on
+// layer 0 goes with the layer of its insert.
+TEST(DrawRules, LayerOffOrFrozenHidesTheEntityWhateverItsLineType) {
+  const struct {
+    const char* LineType; // nullptr: none
+    bool InBlock, Off, Frozen, Drawn;
+  } Cases[] = {{"BYLAYER", false, false, false, true},    {"BYLAYER", false, true, false, false},
+               {"BYLAYER", false, false, true, false},    {"CONTINUOUS", false, false, false, true},
+               {"CONTINUOUS", false, true, false, false}, {"CONTINUOUS", false, false, true, false},
+               {nullptr, false, true, false, false},      {"BYLAYER", true, false, false, true},
+               {"BYLAYER", true, true, false, false},     {"CONTINUOUS", true, false, false, true},
+               {"CONTINUOUS", true, true, false, false},  {nullptr, true, true, false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.LineType ? C.LineType : "none") + (C.InBlock ? " in a block" : "") +
+                 (C.Off ? " off" : "") + (C.Frozen ? " frozen" : ""));
+    TSinks S;
+    TkvDXFConverter* Doc = S.P->GetConverter();
+    TkvDXFLayer* Y = NewLayer(Doc, "Y", 0);
+    Y->SetVisible(!C.Off);
+    Y->SetFrozen(C.Frozen);
+    TkvDXFLine* Line = nullptr;
+    TkvDXFEntity* OnY = nullptr;
+    if (C.InBlock) {
+      auto* B = static_cast<TkvDXFBlock*>(
+          Doc->NewNamedEntity(Doc->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), "B"));
+      Line = AddChild(B, MakeEntity<TkvDXFLine>());
+      Line->SetPoint1({40, 0, 0});
+      Doc->Loads(Line);
+      auto I = MakeEntity<TkvDXFInsert>();
+      I->SetBlock(B);
+      OnY = S.Add(std::move(I));
+    } else {
+      auto L = MakeEntity<TkvDXFLine>();
+      L->SetPoint1({40, 0, 0});
+      Line = S.Add(std::move(L));
+      OnY = Line;
+    }
+    OnY->SetLayer(Y);
+    TkvDXFLineType* T = C.LineType ? Doc->LTypeByName(C.LineType) : nullptr;
+    if (C.LineType && !T) T = NewLineType(Doc, C.LineType, {});
+    Line->SetLineType(T);
+    ASSERT_EQ(Line->GetLineType() != nullptr, C.LineType != nullptr);
+    S.Draw();
+    EXPECT_EQ(S.Sent() > 0, C.Drawn);
   }
 }

@@ -463,7 +463,7 @@ TkvDXFLayer* TkvDXFInsert::RealLayer() const {
   return InsertOwnerWhere(this,
                           [](const TkvDXFInsert* I) {
                             const TkvDXFLayer* L = I->GetLayer();
-                            return !L || L->GetName() != "0";
+                            return !L || L->NameView() != "0";
                           })
       ->GetLayer();
 }

@@ -3,6 +3,8 @@
 // the entity's own list at its exact size: the kept list neither grows step by step nor is
 // reserved for a guess and cut back, which on large drawings left the heap full of fragments
 // and touched memory that was never used.
+#include <optional>
+
 #include "foundation/kvLists.h"
 
 // ASlot: a user that builds while another one of the same kind holds the thread's list (a band
@@ -41,10 +43,10 @@ private:
     thread_local bool B = false;
     return B;
   }
-  // A nested user builds in a list of its own.
-  TList& Take() { return InUse() ? FOwn : Shared(); }
+  // A nested user builds in a list of its own, made only then: a list costs its making.
+  TList& Take() { return InUse() ? FOwn.emplace() : Shared(); }
 
-  TList FOwn;
+  std::optional<TList> FOwn;
   TList& FList;
 };
 
