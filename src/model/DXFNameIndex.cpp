@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/HeapReserve.h"
 #include "platform/Text.h"
 
 void TkvDXFNameIndex::TKeys::push_back(TKeyEntries&& AKey) {
@@ -25,6 +26,13 @@ std::string TkvDXFNameIndex::Fold(std::string_view AName) {
   // ASCII as itself, any other character as 0x80 and its four bytes: short names stay within the
   // string's own storage.
   std::string K;
+  // An ASCII name, the common case, is lowered in one pass over storage made at once.
+  if (std::all_of(AName.begin(), AName.end(), [](char C) { return (C & 0x80) == 0; })) {
+    K.resize(AName.size());
+    std::transform(AName.begin(), AName.end(), K.begin(),
+                   [](char C) { return C >= 'A' && C <= 'Z' ? char(C + ('a' - 'A')) : C; });
+    return K;
+  }
   K.reserve(AName.size());
   for (size_t I = 0; I < AName.size();) {
     // Most names are ASCII: folded here without decoding.
@@ -61,7 +69,10 @@ void TkvDXFNameIndex::Grow(size_t ACount) {
   size_t N = std::max<size_t>(16, FSlots.size() * 2);
   while (N < ACount * 2)
     N *= 2;
-  std::vector<TSlot> Slots(N);
+  std::vector<TSlot> Slots;
+  Slots.reserve(N);
+  AdviseLargePages(Slots.data(), N * sizeof(TSlot));
+  Slots.resize(N);
   const size_t Mask = Slots.size() - 1;
   // From the old slots, which hold the hashes: the keys themselves lie all over the heap.
   for (const TSlot& S : FSlots) {

@@ -149,6 +149,17 @@ void MapInWhole(uintptr_t AFrom) {
 
 } // namespace
 
+void AdviseLargePages(const void* AData, size_t ABytes) {
+#ifdef MADV_HUGEPAGE
+  if (ABytes < LargePage || !LargePagesAtHand(ABytes)) return;
+  const char* From = static_cast<const char*>(AData);
+  Advise(From, From + ABytes, LargePage, MADV_HUGEPAGE);
+#else
+  (void)AData;
+  (void)ABytes;
+#endif
+}
+
 // Threads that map in the stretches the loading thread hands over, a large page a call each, in
 // the order the loading thread fills them. While such a call runs, a growth of the heap in the
 // loading thread waits for it.
@@ -537,6 +548,7 @@ bool THeapReserve::TakeLargeStep() {
 bool LargePagesAtHand(size_t) {
   return false;
 }
+void AdviseLargePages(const void*, size_t) {}
 void THeapReserve::Refill() {}
 void THeapReserve::Refill(const void*) {}
 

@@ -106,3 +106,7 @@ size_t FreeLargePages(std::string_view ABuddyInfo, size_t APageSize);
 // blocks, the advice makes the system move pages around to build large ones, which costs more
 // than faulting the small pages in.
 bool LargePagesAtHand(size_t ABytes);
+// Asks for two-megabyte pages for the whole large pages inside [AData, AData + ABytes), where
+// the system has them at hand: for a large table read at random, before its first touch, so
+// that its reads find their pages without a walk of the page tables each.
+void AdviseLargePages(const void* AData, size_t ABytes);

@@ -141,12 +141,13 @@ TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
     EXPECT_EQ(Index.Find("a"), S.Answer ? E(S.Answer) : nullptr) << S.Removed;
   }
   EXPECT_FALSE(Index.Remove("a", E(1)));
-  // Many keys, room made for more halfway, every third taken out (runs of probed slots close up
-  // behind them), one of them under a name it no longer has.
+  // Many keys, room made for many more halfway (slots past a large page, asked for as large
+  // pages), every third taken out (runs of probed slots close up behind them), one of them under
+  // a name it no longer has.
   constexpr uintptr_t N = 5000;
   for (uintptr_t I = 1; I <= N; ++I) {
     Index.Add("K" + std::to_string(I), E(I));
-    if (I == N / 2) Index.Reserve(int32_t(4 * N));
+    if (I == N / 2) Index.Reserve(int32_t(40 * N));
   }
   for (uintptr_t I = 3; I <= N; I += 3)
     EXPECT_TRUE(Index.Remove(I == 300 ? "renamed" : "k" + std::to_string(I), E(I))) << I;

@@ -1,6 +1,8 @@
 #include "readers/svg_dwf_stl/SVGContainer.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -73,7 +75,8 @@ uint64_t FirstBlockSerial(const TkvDXFBlock* B) {
 }
 
 std::string PrivateBlockName(uint64_t ASerial) {
-  return "*IB-" + std::to_string(ASerial);
+  char Name[24] = "*IB-";
+  return {Name, std::to_chars(Name + 4, std::end(Name), ASerial).ptr};
 }
 
 bool IsIdentity(const TFMatrix& M) {
@@ -189,9 +192,10 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
       B->SetFlags(1);
       AConverter->Loads(B);
       if (TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks)) {
-        SetBlockRecord(nullptr); // the section takes the block; the reference comes back below
+        // The reference stays while the section takes the block: a refused block, freed by
+        // the section, lets go of this element itself.
         if (Blocks->AddEntity(TkvEntityPtr<>(B)) >= 0) SetBlock(B);
-        B = EnsureBlock(); // a refused block was freed by the section
+        B = EnsureBlock();
       }
       B->SetIsLoaded(false);
     }
@@ -213,7 +217,7 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
 }
 
 int32_t TkvSVGContainer::AddEntity(TkvEntityPtr<> AEntity) {
-  auto* C = dynamic_cast<TkvSVGContainer*>(AEntity.get());
+  auto* C = EntityCast<TkvSVGContainer>(AEntity.get());
   if (!C) return -1;
   TkvDXFBlock* B = EnsureBlock();
   B->SetIsLoaded(false);

@@ -42,6 +42,8 @@ public:
   void PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto);
   // The next load makes its polylines itself.
   void ForgetPrepared() { FPrepared = nullptr; }
+  // What PrepareEntities made for the next load; nullptr when nothing.
+  const TPrepared* GetPrepared() const { return FPrepared; }
   void CreateFillByList(std::span<TkvDXFEntity* const> AList) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
   void WriteExtData(TkvCADExtendedData* AData) override;

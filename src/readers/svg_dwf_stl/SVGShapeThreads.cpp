@@ -1,6 +1,7 @@
 #include "readers/svg_dwf_stl/SVGShapeThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/HeapReserve.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGContainer.h"
+#include "readers/svg_dwf_stl/SVGPath.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
 
 TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
@@ -21,8 +23,19 @@ namespace {
 
 enum TSlotState : uint8_t { ssPending, ssReady, ssFailed };
 
+// A commit reads objects that another thread made, each a cache miss unless fetched ahead.
+// Those of one element lie mostly in one stretch of the preparing thread's heap, from the
+// element on up to the next element it made; a few (reused memory) lie elsewhere.
+constexpr size_t cLine = 64;
+constexpr uint32_t cMaxStretch = 8192;
+constexpr size_t cParts = 4;
+
 struct TSlot {
   TkvEntityPtr<> Entity;
+  // The parts of the element outside its stretch are fetched by their first lines.
+  std::array<const void*, cParts> Parts{};
+  // The stretch's length, once the next element of its chunk is made; 0 until then.
+  std::atomic<uint32_t> Stretch{0};
   // Where its commit's name lookup begins, for the reading thread to fetch a few elements
   // ahead (the low half of the hash picks the slot of any index that fits in memory).
   uint32_t NameHash = 0;
@@ -32,9 +45,32 @@ struct TSlot {
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
 constexpr size_t cFetchAhead = 4;
 
+void FetchLines(const void* AFrom, size_t ABytes) {
+  for (size_t I = 0; I < ABytes; I += cLine)
+    __builtin_prefetch(static_cast<const char*>(AFrom) + I);
+}
+
+void NoteParts(TSlot& S, TkvSVGContainer& C) {
+  size_t N = 0;
+  auto Note = [&](const void* P) {
+    if (P && N < cParts) S.Parts[N++] = P;
+  };
+  Note(C.GetBlock());
+  Note(C.GetProperties());
+  if (auto* P = EntityCast<TkvSVGPath>(&C))
+    if (const TkvSVGPath::TPrepared* R = P->GetPrepared()) {
+      Note(R->Fill.get());
+      Note(R->One ? R->One.get() : R->Many.empty() ? nullptr : R->Many.front().get());
+    }
+}
+
 void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
-  if (S.State.load(std::memory_order_acquire) != ssReady) return;
-  __builtin_prefetch(S.Entity.get());
+  if (S.State.load(std::memory_order_acquire) != ssReady || !S.Entity) return;
+  const uintptr_t From = uintptr_t(S.Entity.get());
+  const size_t Stretch = S.Stretch.load(std::memory_order_relaxed);
+  FetchLines(S.Entity.get(), std::max<size_t>(Stretch, cLine));
+  for (const void* P : S.Parts)
+    if (P && uintptr_t(P) - From >= Stretch) FetchLines(P, 2 * cLine);
   if (S.NameHash && ABlocks) ABlocks->PrefetchName(S.NameHash);
 }
 
@@ -60,14 +96,22 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   // A failed preparation is made again in its turn on this thread, where it fails as the
   // one-thread read would.
   auto PrepareChunk = [&](size_t AFirst) {
+    uintptr_t Before = 0; // the element made before, in this chunk
     for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
       uint8_t State = ssFailed;
       try {
         Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
-        if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get()))
+        if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get())) {
           Slots[I].NameHash = uint32_t(C->PrivateBlockNameHash());
+          NoteParts(Slots[I], *C);
+        }
+        const uintptr_t At = uintptr_t(Slots[I].Entity.get());
+        if (Before && At > Before && At - Before <= cMaxStretch)
+          Slots[I - 1].Stretch.store(uint32_t(At - Before), std::memory_order_relaxed);
+        Before = At;
         State = ssReady;
       } catch (...) {
+        Before = 0;
         Slots[I].Entity.reset();
       }
       Slots[I].State.store(State, std::memory_order_release);

@@ -233,13 +233,23 @@ TEST(SVGElements, RectanglesAndLoads) {
   ASSERT_EQ(V.size(), 8u);
   EXPECT_LE(V[0].X, V[1].X);
   EXPECT_EQ(Vertices(Child(*P, 1)->GetBlock()->GetEntity(0)).size(), 4u);
-  // Loading again rebuilds the block under the same name.
+  // Each private block lies in BLOCKS under its name, referenced by its element alone; loading
+  // again rebuilds it under the same name.
+  auto ExpectOwnBlock = [&](TkvSVGContainer* E) {
+    TkvDXFBlock* B = E->GetBlock();
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(P->GetConverter()->BlockByName(B->GetName()), B);
+    EXPECT_EQ(B->GetReferences(), std::vector<TkvDXFEntity*>{E});
+  };
+  for (int32_t I : {-1, 0, 1})
+    ExpectOwnBlock(I < 0 ? Root(*P) : Child(*P, I));
   TkvSVGContainer* R = Child(*P, 0);
   const std::string Name = R->GetBlockName();
   EXPECT_EQ(Name.rfind("*IB-", 0), 0u);
   P->GetConverter()->Loads(R);
   EXPECT_EQ(R->GetBlockName(), Name);
   EXPECT_EQ(R->GetBlock()->GetCount(), 1);
+  ExpectOwnBlock(R);
 }
 
 TEST(SVGElements, UseCyclesAndForwardReferences) {
