@@ -10,10 +10,13 @@ namespace {
 
 // Shorter pieces cost more in threads than they save.
 constexpr size_t cMinPieceBytes = size_t(32) << 10;
+// Pieces a thread: the first is handed over after a small part of the text, and the threads that
+// end early take more.
+constexpr size_t cPiecesPerThread = 8;
 // Contents that ended before any piece was taken over: past this many, a document is not made
 // of long contents, and no more pieces are cut.
 constexpr int32_t cMaxPiecesWasted = 4;
-// A piece makes some six times its text in nodes: past this much text, its thread's heap is kept
+// A piece makes some six times its text in nodes: past this much text, a helper's heap is kept
 // ahead of them, a step of address space at a time.
 constexpr size_t cReserveBytes = size_t(1) << 20;
 constexpr size_t cReserveStep = size_t(4) << 20;
@@ -26,11 +29,13 @@ std::unique_ptr<TkvParserPieces> TkvParserPieces::Start(TkvParser& AParser) {
   const size_t From = AParser.FCursor;
   if (From >= Text.size()) return nullptr;
   const size_t Rest = Text.size() - From;
-  const size_t Count = std::min<size_t>(AParser.FReadThreads, Rest / cMinPieceBytes);
-  if (Count < 2) return nullptr;
+  const size_t Threads = std::max<size_t>(AParser.FReadThreads, 1);
+  const size_t Count = std::min<size_t>(Threads * cPiecesPerThread, Rest / cMinPieceBytes);
+  if (Threads < 2 || Count < 2) return nullptr;
   std::unique_ptr<TkvParserPieces> Pieces(new TkvParserPieces(AParser));
   Pieces->FText = Text;
   Pieces->FDepth = AParser.FDepth;
+  Pieces->FReserveStep = Rest / Threads >= cReserveBytes ? cReserveStep : 0;
   const size_t Step = Rest / Count;
   size_t Last = From;
   for (size_t I = 1; I < Count; ++I) {
@@ -44,13 +49,12 @@ std::unique_ptr<TkvParserPieces> TkvParserPieces::Start(TkvParser& AParser) {
   }
   if (Pieces->FPieces.empty()) return nullptr;
   try {
-    for (const auto& Piece : Pieces->FPieces)
-      Pieces->FThreads.emplace_back([Self = Pieces.get(), P = Piece.get()] { Self->Read(*P); });
+    // This thread reads as well: one helper fewer than the threads.
+    for (size_t T = 1; T < std::min(Threads, Pieces->FPieces.size() + 1); ++T)
+      Pieces->FThreads.emplace_back([Self = Pieces.get()] { Self->ReadPieces(); });
   } catch (const std::system_error&) {
-    // The pieces without a helper are read by the reading thread.
+    // The pieces no helper takes are read by the reading thread.
   }
-  for (size_t I = Pieces->FThreads.size(); I < Pieces->FPieces.size(); ++I)
-    Pieces->FPieces[I]->Done.store(true);
   AParser.FPiecesActive = true;
   return Pieces;
 }
@@ -63,22 +67,44 @@ TkvParserPieces::~TkvParserPieces() {
   if (!FTakenOver) ++FParser.FPiecesWasted;
 }
 
-void TkvParserPieces::Read(TkvParserPiece& APiece) const {
+void TkvParserPieces::SetUpHelper(TkvParser& AHelper, TThreadHeapReserve* AReserve) const {
+  AHelper.Assign(FParser);
+  AHelper.FBuffer = FText;
+  AHelper.FBufferStep = SIZE_MAX / 2; // no progress steps
+  AHelper.FPiecesActive = true;
+  AHelper.SetStopRead([this, AReserve, Nodes = uint32_t(0)]() mutable {
+    if (AReserve && (++Nodes & 63) == 0) AReserve->Refill();
+    return FCancel.load(std::memory_order_relaxed);
+  });
+}
+
+void TkvParserPieces::ReadPieces() {
   try {
-    const size_t Bytes = std::min(APiece.End, FText.size()) - APiece.Start;
-    TThreadHeapReserve Reserve(Bytes >= cReserveBytes ? cReserveStep : 0);
+    TThreadHeapReserve Reserve(FReserveStep);
     TkvParser Helper;
-    Helper.Assign(FParser);
-    Helper.FBuffer = FText;
-    Helper.FCursor = APiece.Start;
-    Helper.FDepth = FDepth;
-    Helper.FBufferStep = SIZE_MAX / 2; // no progress steps
-    Helper.FPiecesActive = true;
-    Helper.SetStopRead([this, &Reserve, Nodes = uint32_t(0)]() mutable {
-      if ((++Nodes & 63) == 0) Reserve.Refill();
-      return FCancel.load(std::memory_order_relaxed);
-    });
-    Helper.ReadPiece(APiece);
+    SetUpHelper(Helper, &Reserve);
+    while (!FCancel.load(std::memory_order_relaxed) && ReadNextPiece(Helper)) {
+    }
+  } catch (...) {
+    // The pieces it did not claim are read by others.
+  }
+}
+
+bool TkvParserPieces::ReadNextPiece(TkvParser& AHelper) {
+  for (size_t K; (K = FUnclaimed.fetch_add(1, std::memory_order_relaxed)) < FPieces.size();)
+    if (!FPieces[K]->Claimed.exchange(true, std::memory_order_acq_rel)) {
+      Read(*FPieces[K], AHelper);
+      return true;
+    }
+  return false;
+}
+
+void TkvParserPieces::Read(TkvParserPiece& APiece, TkvParser& AHelper) const {
+  try {
+    AHelper.FCursor = APiece.Start;
+    AHelper.FDepth = FDepth;
+    AHelper.FHalt = false;
+    AHelper.ReadPiece(APiece);
   } catch (...) {
     APiece.Events.clear();
     APiece.Kind = peFailed;
@@ -93,11 +119,22 @@ TkvParserPieces::TTakeOver TkvParserPieces::TakeOver(TkvNode& ANode) {
     TkvParserPiece& Piece = *FPieces[FNext];
     // The content went on past this start (the cut fell inside a child): not a piece of it.
     if (Piece.Start < FParser.FCursor) {
+      Piece.Claimed.store(true, std::memory_order_relaxed);
       ++FNext;
       continue;
     }
     if (Piece.Start > FParser.FCursor) return Result;
-    Piece.Done.wait(false, std::memory_order_acquire);
+    if (!Piece.Done.load(std::memory_order_acquire)) {
+      // Read here when no helper has begun it; while one reads it, later pieces are.
+      if (!FOwnHelper) {
+        FOwnHelper = std::make_unique<TkvParser>();
+        SetUpHelper(*FOwnHelper, nullptr);
+      }
+      if (!Piece.Claimed.exchange(true, std::memory_order_acq_rel)) Read(Piece, *FOwnHelper);
+      while (!Piece.Done.load(std::memory_order_acquire) && ReadNextPiece(*FOwnHelper)) {
+      }
+      Piece.Done.wait(false, std::memory_order_acquire);
+    }
     ++FNext;
     // Read from where this thread arrived, a piece is what this thread would read, however it
     // ended; but a failed or halted one is read again here, for its error.

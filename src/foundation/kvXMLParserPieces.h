@@ -1,10 +1,13 @@
 #pragma once
 // The content of one long element read on several threads. Past a few children, the rest of the
-// text is cut where elements start lines, and helpers read each piece as that element's content.
-// The reading thread reads on as before and takes a piece over when its own reading arrives at
-// the piece's start: reading from the same place, the helper read what this thread would have.
-// A piece whose start this thread passes (the cut fell inside markup), or that failed or halted,
-// is read by this thread: the tree is always the one-thread tree.
+// text is cut where elements start lines, into several pieces a thread, and helpers read the
+// pieces in text order, each as that element's content. The reading thread reads on as before and
+// takes a piece over when its own reading arrives at the piece's start: reading from the same
+// place, the helper read what this thread would have. Short pieces hand the content over in a
+// steady stream from its start on; a piece no helper has begun is read there by this thread,
+// which reads later pieces while it waits for one. A piece whose start this thread passes (the cut
+// fell inside markup), or that failed or halted, is read by this thread as content: the tree is
+// always the one-thread tree.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "foundation/kvXMLParser.h"
+
+class TThreadHeapReserve;
 
 enum TkvPieceEnd : uint8_t {
   peFailed,    // not read (an exception, or no helper)
@@ -33,6 +38,7 @@ struct TkvParserPiece {
   std::vector<std::pair<std::string, std::unique_ptr<TkvNodeSample>>> Events;
   size_t Cursor = 0; // where the reading ended
   TkvPieceEnd Kind = peFailed;
+  std::atomic<bool> Claimed{false}; // a thread reads it, or its start was passed
   std::atomic<bool> Done{false};
 };
 
@@ -51,7 +57,13 @@ public:
 
 private:
   explicit TkvParserPieces(TkvParser& AParser) : FParser(AParser) {}
-  void Read(TkvParserPiece& APiece) const;
+  // A helper thread's work: the pieces no thread has claimed, in text order.
+  void ReadPieces();
+  // Claims and reads the first piece no thread has claimed; false when none is left.
+  bool ReadNextPiece(TkvParser& AHelper);
+  void Read(TkvParserPiece& APiece, TkvParser& AHelper) const;
+  // Sets AHelper up to read pieces of this content; AReserve: its thread's heap reserve, if any.
+  void SetUpHelper(TkvParser& AHelper, TThreadHeapReserve* AReserve) const;
 
   TkvParser& FParser;
   // What the helpers read of the reading thread's parser, taken before they start.
@@ -60,6 +72,12 @@ private:
   std::vector<std::unique_ptr<TkvParserPiece>> FPieces;
   std::vector<std::thread> FThreads;
   std::atomic<bool> FCancel{false};
+  // The pieces before it are claimed.
+  std::atomic<size_t> FUnclaimed{0};
+  // A helper's heap reserve step (0: none).
+  size_t FReserveStep = 0;
+  // Reads pieces on the reading thread, on its own heap (the caller keeps that ahead).
+  std::unique_ptr<TkvParser> FOwnHelper;
   size_t FNext = 0;
   bool FTakenOver = false;
 };

@@ -160,9 +160,8 @@ void TkvDXFBlock::UpdateBox() {
   if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
   TFRect LayoutBox = BadFRect;
   // Many plain inserts: their boxes are read on several threads, then taken in order as below.
-  if (std::vector<TFRect> Boxes; !L && ReadChildBoxesOnThreads(*this, Boxes)) {
-    for (const TFRect& Box : Boxes)
-      ExpandFRectByBox(FBox, Box);
+  if (TFRect Box; !L && UniteChildBoxesOnThreads(*this, Box)) {
+    FBox = Box;
     SetVariableAttribs(false);
     return;
   }

@@ -384,14 +384,19 @@ TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
       Doc += C.Bytes > (100 << 10) ? Traps[I % std::size(Traps)] : Traps[0];
     }
     Doc += "</svg>\n";
-    std::string ErrorOne, ErrorMany;
+    std::string ErrorOne;
     const std::string One = ParsedTree(Doc, 1, &ErrorOne);
-    EXPECT_EQ(ParsedTree(Doc, 7, &ErrorMany), One);
-    EXPECT_EQ(ErrorMany, ErrorOne);
     EXPECT_EQ(ErrorOne.empty(), C.Name != std::string("nesting too deep"));
-    if (C.Bytes > (100 << 10)) {
-      const std::string Cut = Doc.substr(0, Doc.size() * 3 / 4 + 3);
-      EXPECT_EQ(ParsedTree(Cut, 7), ParsedTree(Cut, 1));
+    // Two threads: one helper, and pieces the reading thread reads itself.
+    for (unsigned Threads : {2u, 7u}) {
+      SCOPED_TRACE(Threads);
+      std::string ErrorMany;
+      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorMany), One);
+      EXPECT_EQ(ErrorMany, ErrorOne);
+      if (C.Bytes > (100 << 10)) {
+        const std::string Cut = Doc.substr(0, Doc.size() * 3 / 4 + 3);
+        EXPECT_EQ(ParsedTree(Cut, Threads), ParsedTree(Cut, 1));
+      }
     }
   }
 }

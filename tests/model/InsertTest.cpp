@@ -625,7 +625,8 @@ TEST(Insert, PointsInsideDimensionsLoseTheirSymbol) {
 }
 
 // A block of many inserts has its box read on several threads: the same box, bit for bit, as
-// the one-thread walk; a child the walk must load sends the whole walk back to one thread.
+// the one-thread walk (a whole run of hidden children adds nothing); a child the walk must load
+// sends the whole walk back to one thread.
 TEST(Insert, ManyInsertsGiveTheOneThreadBox) {
   for (bool Late : {false, true}) {
     SCOPED_TRACE(Late ? "one block not loaded" : "all blocks loaded");
@@ -644,7 +645,7 @@ TEST(Insert, ManyInsertsGiveTheOneThreadBox) {
         auto* Ins = NewEntity<TkvDXFInsert>();
         Ins->SetBlock(Blocks[size_t(I % 3)]);
         // Hidden ones count for nothing: the farthest points are theirs.
-        const bool Shown = I % 13 != 0;
+        const bool Shown = I % 13 != 0 && (I < 2000 || I >= 2600);
         Ins->SetPoint({Shown ? (I % 97) * 0.37 : 1000.0, (I % 89) * -1.3, double(I % 7)});
         Host->AddEntity(TkvEntityPtr<>(Ins));
         Ins->Loaded(C.get());
@@ -658,10 +659,12 @@ TEST(Insert, ManyInsertsGiveTheOneThreadBox) {
         Ins->SetBlock(Unloaded);
         ASSERT_TRUE(Host->InsertEntity(5000, TkvEntityPtr<>(Ins)));
       }
-      std::vector<TFRect> Read;
-      EXPECT_EQ(ReadChildBoxesOnThreads(*Host, Read), Threads > 1 && !Late);
+      TFRect Read;
+      const bool United = UniteChildBoxesOnThreads(*Host, Read);
+      EXPECT_EQ(United, Threads > 1 && !Late);
       Host->UpdateBox();
       Boxes.push_back(Host->GetBox());
+      if (United) EXPECT_EQ(std::memcmp(&Read, &Boxes.back(), sizeof(TFRect)), 0);
       EXPECT_EQ(Unloaded->GetIsLoaded(), Late);
     }
     EXPECT_EQ(std::memcmp(&Boxes[0], &Boxes[1], sizeof(TFRect)), 0);

@@ -136,22 +136,6 @@ constexpr int32_t cMinThreadedShapes = 512;
 // Smaller files are parsed, then built: a thread for the parse costs more than it saves.
 constexpr size_t cMinOverlappedBytes = size_t(1) << 20;
 
-// An element the text ended inside (a cut or unbalanced file) is not well-formed.
-bool AllElementsClosed(const TkvNodeList* ARoot) {
-  std::vector<TkvNodeSample*> Stack;
-  for (TkvNodeSample* N : TkvNodeEnumerator(ARoot))
-    Stack.push_back(N);
-  while (!Stack.empty()) {
-    TkvNodeSample* N = Stack.back();
-    Stack.pop_back();
-    if (!N || N->GetNodeType() != ntElement) continue;
-    if (!N->IsClosed()) return false;
-    for (int32_t I = 0; I < N->GetChildNodesCount(); ++I)
-      Stack.push_back(N->GetChildNode(I));
-  }
-  return true;
-}
-
 } // namespace
 
 TsvgReader::TsvgReader(TkvDXFConverter* AConverter, TStream& AStream)
@@ -338,7 +322,7 @@ TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
 
 void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
-  FParser = std::make_unique<TkvParser>();
+  NewParser();
   TScopeExit FreeParser([this] {
     FFeed.reset(); // its thread ends before the parser goes
     FFedChildren.clear();
@@ -347,9 +331,6 @@ void TsvgReader::ReadFile() {
     FDefinitions.clear();
     FParser.reset();
   });
-  RegisterSVGNodeClasses(*FParser);
-  // A long run of elements is parsed in pieces on the document's load threads.
-  FParser->SetReadThreads(FConv->LoadThreadCount());
   {
     // A file makes some forty times its size in nodes and entities; small ones make too few.
     constexpr size_t Step = size_t(8) << 20;
@@ -386,6 +367,13 @@ void TsvgReader::ReadFile() {
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
 }
 
+void TsvgReader::NewParser() {
+  FParser = std::make_unique<TkvParser>();
+  RegisterSVGNodeClasses(*FParser);
+  // A long run of elements is parsed in pieces on the document's load threads.
+  FParser->SetReadThreads(FConv->LoadThreadCount());
+}
+
 bool TsvgReader::ReadOverlapped() {
   const int32_t Asked = FConv->GetLoadThreads();
   if (Asked == 1 || FConv->LoadThreadCount() < 2 || IsStopped()) return false;
@@ -397,16 +385,26 @@ bool TsvgReader::ReadOverlapped() {
   std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
   if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
   // Other text is decoded before it is parsed.
-  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF") ||
-      !IsValidUtf8OnThreads(Text, FConv->LoadThreadCount()))
-    return false;
-  TsvgOutline Outline;
-  if (!ScanSVGOutline(Text, *FParser, Outline)) return false;
+  if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF")) return false;
   FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
   // Asked on the parse's thread: the heap is grown on this one.
   FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
   if (!FFeed->Start()) {
     FFeed.reset();
+    return false;
+  }
+  // The text is checked while the parse runs; text the build cannot follow as it is parsed
+  // (not UTF-8, or an outline the scan does not know) is parsed again, then built.
+  TsvgOutline Outline;
+  bool Fits = IsValidUtf8OnThreads(Text, FConv->LoadThreadCount());
+  if (Fits) {
+    TkvParser Scan;
+    RegisterSVGNodeClasses(Scan);
+    Fits = ScanSVGOutline(Text, Scan, Outline);
+  }
+  if (!Fits) {
+    FFeed.reset();
+    NewParser();
     return false;
   }
   FNodesAnalize = FNodesAnalizing = 0;
@@ -423,7 +421,7 @@ bool TsvgReader::ReadOverlapped() {
       throw EsvgLoadError("Loading error");
     }
   }
-  const bool Parsed = FFeed->Join() && AllElementsClosed(FParser->GetROOT());
+  const bool Parsed = FFeed->Join();
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
   return true;
 }
@@ -460,14 +458,28 @@ void TsvgReader::ReadNodesOverlapped(size_t AStyleChildren) {
 
 void TsvgReader::ReadFedChildNodes(TkvSVGContainer* AContainer) {
   std::vector<TkvNodeSample*>& Kids = FFedChildren;
+  const auto Kid = [&Kids](size_t J) { return Kids[J]; };
+  // The outermost element's children are most of the document: its list, the block list and
+  // the names are sized for them once.
+  if (FNodesCounter > 0) {
+    if (TkvDXFBlock* B = AContainer ? AContainer->GetBlock() : GetModelBlock())
+      B->ReserveMore(FNodesCounter);
+    if (auto* Blocks = dynamic_cast<TkvDXFTable*>(FConv->GetSection(csBlocks))) {
+      Blocks->ReserveMore(FNodesCounter);
+      Blocks->ReserveNames(FNodesCounter);
+    }
+  }
+  // What the parse has handed over is read as it comes, long runs of shapes on helper threads.
   size_t I = 0;
-  // While the parse runs, its helpers have the other cores: what it hands over is built here.
-  for (; !FFeed->Ended() && !IsStopped() && (I < Kids.size() || FFeed->More(Kids)); ++I)
-    ReadNode(AContainer, Kids[I]);
+  while (!IsStopped() && (I < Kids.size() || FFeed->More(Kids))) {
+    const size_t To = Kids.size();
+    ReadChildren(AContainer, I, To, Kid);
+    I = To;
+  }
   FFeed->Join();
   while (FFeed->More(Kids)) {
   }
-  ReadChildren(AContainer, I, Kids.size(), [&Kids](size_t J) { return Kids[J]; });
+  ReadChildren(AContainer, I, Kids.size(), Kid);
 }
 
 void TsvgReader::ReadNodes() {

@@ -154,6 +154,8 @@ protected:
   TStream* FStream;
 
 private:
+  // A parser for the SVG elements, on the load threads.
+  void NewParser();
   void ReadNodes();
   // The build alongside the parse, where the text allows it; false when the load is left to the
   // parse, then the build.

@@ -91,6 +91,22 @@ private:
 
 } // namespace
 
+// An element the text ended inside (a cut or unbalanced file) is not well-formed.
+bool AllElementsClosed(const TkvNodeList* ARoot) {
+  std::vector<TkvNodeSample*> Stack;
+  for (TkvNodeSample* N : TkvNodeEnumerator(ARoot))
+    Stack.push_back(N);
+  while (!Stack.empty()) {
+    TkvNodeSample* N = Stack.back();
+    Stack.pop_back();
+    if (!N || N->GetNodeType() != ntElement) continue;
+    if (!N->IsClosed()) return false;
+    for (int32_t I = 0; I < N->GetChildNodesCount(); ++I)
+      Stack.push_back(N->GetChildNode(I));
+  }
+  return true;
+}
+
 bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMinPiece) {
   const size_t Pieces = std::min<size_t>(AThreads, AText.size() / std::max<size_t>(AMinPiece, 1));
   if (Pieces < 2) return IsValidUtf8(AText);
@@ -147,7 +163,8 @@ bool TsvgParseFeed::Start() {
         TThreadHeapReserve Reserve(FStream.GetSize() >= cReserveBytes ? size_t(4) << 20 : 0);
         FReserve = &Reserve;
         TScopeExit Forget([this] { FReserve = nullptr; });
-        Parsed = FParser.LoadFromStream(FStream);
+        // The walk over the tree is done here, while the build goes on.
+        Parsed = FParser.LoadFromStream(FStream) && AllElementsClosed(FParser.GetROOT());
       } catch (...) {
         // Read as a parse that stopped on an error.
       }

@@ -27,6 +27,9 @@ struct TsvgOutline {
 // than one outermost svg element, or a style element outside it.
 bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOutline);
 
+// An element the text ended inside (a cut or unbalanced file) is not well-formed.
+bool AllElementsClosed(const TkvNodeList* ARoot);
+
 // IsValidUtf8 of the text, checked in pieces of AMinPiece bytes and more on up to AThreads
 // threads (shorter pieces cost more in threads than they save).
 bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads,
@@ -51,7 +54,7 @@ public:
   // Appends the children read since AChildren was filled, waiting for one at least; false once
   // the parse has ended without more.
   bool More(std::vector<TkvNodeSample*>& AChildren);
-  // Waits for the end of the parse; true when it ran to its end.
+  // Waits for the end of the parse; true when it ran to its end, every element closed.
   bool Join();
   // The parse has ended (no wait).
   bool Ended() const { return FDone.load(std::memory_order_acquire); }

@@ -167,7 +167,8 @@ TEST(SVGShapeThreads, AStopOrACutFileEndsWhereTheOneThreadReadEnds) {
 }
 
 // Built while the parse runs (also in the tests above): the one-thread document still, with style
-// sheets anywhere, ids used before their elements are read, nodes around the outermost element.
+// sheets anywhere, ids used before their elements are read, nodes around the outermost element,
+// and a text the build cannot follow.
 TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
   const std::string Body = Fixture();
   const std::string Inner =
@@ -181,6 +182,8 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
       Open + "<use xlink:href=\"#tail\"/>" + Inner +
           "<rect id=\"tail\" width=\"4\" height=\"4\"/>" +
           "<text x=\"2\" y=\"9\">A<tspan>B</tspan></text></svg>",
+      // Not UTF-8: found so while the parse runs, then parsed again as the one-thread read does.
+      Open + Inner + "<text x=\"2\" y=\"9\">caf\xE9</text></svg>",
       (Open + Inner).substr(0, (Open + Inner).size() * 2 / 3),
   };
   for (const std::string& Text : Cases) {
