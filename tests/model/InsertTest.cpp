@@ -664,7 +664,9 @@ TEST(Insert, ManyInsertsGiveTheOneThreadBox) {
       EXPECT_EQ(United, Threads > 1 && !Late);
       Host->UpdateBox();
       Boxes.push_back(Host->GetBox());
-      if (United) EXPECT_EQ(std::memcmp(&Read, &Boxes.back(), sizeof(TFRect)), 0);
+      if (United) {
+        EXPECT_EQ(std::memcmp(&Read, &Boxes.back(), sizeof(TFRect)), 0);
+      }
       EXPECT_EQ(Unloaded->GetIsLoaded(), Late);
     }
     EXPECT_EQ(std::memcmp(&Boxes[0], &Boxes[1], sizeof(TFRect)), 0);
