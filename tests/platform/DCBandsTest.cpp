@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -101,20 +103,26 @@ void Scene(TDC& Dc) {
   Dc.Arc(-40, -30, 200, 160, 0, 0, 170, 130);
 }
 
-TEST(DCBands, PixelsAsPaintedOneCallAtATime) {
+// ADraw painted in bands, for each count of bands, gives the pixels of ADraw painted plainly.
+void ExpectBandsPaintAsPlain(const std::function<void(TDC&)>& ADraw,
+                             std::initializer_list<int32_t> ABands) {
   TDC Plain(kW, kH);
-  Scene(Plain);
+  ADraw(Plain);
   const std::vector<uint8_t> Expected = PixelsOf(Plain);
-  for (int32_t Bands : {2, 3, 8}) {
+  for (int32_t Bands : ABands) {
     SCOPED_TRACE(Bands);
     TDC Dc(kW, kH);
     {
       TBandedPaintScope Scope(Dc, Bands);
-      Scene(Dc);
+      ADraw(Dc);
       Scope.Finish();
     }
     EXPECT_TRUE(PixelsOf(Dc) == Expected);
   }
+}
+
+TEST(DCBands, PixelsAsPaintedOneCallAtATime) {
+  ExpectBandsPaintAsPlain(Scene, {2, 3, 8});
 }
 
 TEST(DCBands, ReadsAndDirectSurfaceUseWaitForThePainting) {
@@ -162,19 +170,7 @@ TEST(DCBands, StatesMetAgainKeepTheirClip) {
       }
     }
   };
-  TDC Plain(kW, kH);
-  Draw(Plain);
-  const std::vector<uint8_t> Expected = PixelsOf(Plain);
-  for (int32_t Bands : {2, 5}) {
-    SCOPED_TRACE(Bands);
-    TDC Dc(kW, kH);
-    {
-      TBandedPaintScope Scope(Dc, Bands);
-      Draw(Dc);
-      Scope.Finish();
-    }
-    EXPECT_TRUE(PixelsOf(Dc) == Expected);
-  }
+  ExpectBandsPaintAsPlain(Draw, {2, 5});
 }
 
 } // namespace
