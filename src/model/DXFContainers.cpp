@@ -22,9 +22,26 @@ TkvDXFEntity* AsEntity(void* P) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFGroup, TkvDXFObjectEntity)
 
-TkvDXFGroup::TkvDXFGroup()
-    : FEntities(std::make_unique<TListNotify>(
-          [this](void* P, TListNotification A) { ChildNotify(AsEntity(P), A); })) {}
+namespace {
+
+// Reports every change of a group's children to the group itself, without a hook in between:
+// a load adds children by the million.
+class TGroupChildren final : public TListNotify {
+public:
+  explicit TGroupChildren(TkvDXFGroup* AGroup) : FGroup(AGroup) {}
+
+protected:
+  void Notify(void* Ptr, TListNotification Action) override {
+    FGroup->ChildNotify(AsEntity(Ptr), Action);
+  }
+
+private:
+  TkvDXFGroup* FGroup;
+};
+
+} // namespace
+
+TkvDXFGroup::TkvDXFGroup() : FEntities(std::make_unique<TGroupChildren>(this)) {}
 
 TkvDXFGroup::~TkvDXFGroup() = default;
 
@@ -234,7 +251,11 @@ void TkvDXFTable::PrefetchName(uint64_t AHash) const {
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
   if (!FNames || !AEntity) return -1;
   ForgetFound();
-  FNames->Add(AEntity->GetName(), AEntity);
+  if (AEntity == FExpectedOf) {
+    FExpectedOf = nullptr;
+    FNames->Add(std::move(FExpected), AEntity);
+  } else
+    FNames->Add(AEntity->GetName(), AEntity);
   return 0;
 }
 
@@ -247,15 +268,27 @@ int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   if (!FNames) return nullptr;
+  if (FLastFound && AName == FLastName) return FLastFound;
+  TkvDXFEntity* E = nullptr;
   if (FFound) {
-    if (auto It = FFound->find(AName); It != FFound->end()) return It->second;
-    if (FFound->size() >= 4096) FFound->clear();
+    if (auto It = FFound->find(AName); It != FFound->end()) E = It->second;
+    if (!E && FFound->size() >= 4096) FFound->clear();
   } else
     FFound = std::make_unique<std::unordered_map<std::string, TkvDXFEntity*>>();
-  TkvDXFEntity* E = FNames->Find(AName);
-  // A miss is mostly a name about to be added, which would drop the cache again at once.
-  if (E) FFound->emplace(AName, E);
+  if (!E) {
+    E = FNames->Find(AName);
+    // A miss is mostly a name about to be added, which would drop the cache again at once.
+    if (!E) return nullptr;
+    FFound->emplace(AName, E);
+  }
+  FLastName = AName;
+  FLastFound = E;
   return E;
+}
+
+TkvDXFEntity* TkvDXFTable::FindEntByKey(const TkvDXFNameKey& AKey) const {
+  // The answers kept by name are the index's own: the index answers alike.
+  return FNames ? FNames->Find(AKey) : nullptr;
 }
 
 void TkvDXFTable::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {

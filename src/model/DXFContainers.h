@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/kvStringLists.h"
+#include "model/DXFNameIndex.h"
 #include "model/DXFObjectEntity.h"
 
 class TkvNamedItem;
@@ -123,9 +124,6 @@ private:
   std::unique_ptr<TkvNamedItem> FNamedItem;
 };
 
-// The entries of a table by name, ignoring case.
-class TkvDXFNameIndex;
-
 class TkvDXFTable : public TkvDXFGroupName {
   KV_ENTITY_CLASS(TkvDXFTable)
 public:
@@ -136,6 +134,14 @@ public:
   int32_t RemoveFromNameIndex(TkvDXFEntity* AEntity) override;
   // Ignores case; among equal names the one added last.
   TkvDXFEntity* FindEntByName(const std::string& AName) const override;
+  // FindEntByName of the name whose TkvDXFNameIndex::KeyOf is AKey.
+  TkvDXFEntity* FindEntByKey(const TkvDXFNameKey& AKey) const;
+  // The next AddToNameIndex of AEntity files it under AKey, which must be the key of the name
+  // it has then; until then, or until ExpectName(nullptr, {}).
+  void ExpectName(const TkvDXFEntity* AEntity, TkvDXFNameKey AKey) {
+    FExpectedOf = AEntity;
+    FExpected = std::move(AKey);
+  }
   void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void Clear(bool ADoFree) override;
   void ResolveLinks(TkvDXFConverter* AConverter) override;
@@ -152,12 +158,19 @@ public:
 private:
   // Forgets the answers of FindEntByName: the name index changed.
   void ForgetFound() {
+    FLastFound = nullptr;
     if (FFound && !FFound->empty()) FFound->clear();
   }
   std::unique_ptr<TkvDXFNameIndex> FNames;
+  const TkvDXFEntity* FExpectedOf = nullptr;
+  TkvDXFNameKey FExpected;
   // FindEntByName's answers by the name as asked (readers ask for the same few names again and
   // again); emptied whenever the name index changes.
   mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;
+  // The last answer found, asked for most often in a row (a load's layer "0" and line type
+  // "BYLAYER"): no hashing for it.
+  mutable std::string FLastName;
+  mutable TkvDXFEntity* FLastFound = nullptr;
 };
 
 class TkvDXFDictionary : public TkvDXFTable {

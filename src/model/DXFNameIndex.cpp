@@ -86,23 +86,28 @@ void TkvDXFNameIndex::Grow(size_t ACount) {
 }
 
 void TkvDXFNameIndex::Add(std::string_view AName, TkvDXFEntity* AEntity) {
+  Add(KeyOf(AName), AEntity);
+}
+
+void TkvDXFNameIndex::Add(TkvDXFNameKey AKey, TkvDXFEntity* AEntity) {
   if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
-  std::string Key = Fold(AName);
-  const uint64_t Hash = HashOf(Key);
-  TSlot& S = FSlots[SlotOf(Key, Hash)];
+  TSlot& S = FSlots[SlotOf(AKey.Folded, AKey.Hash)];
   if (S.Key != 0)
     FKeys[S.Key - 1].More.push_back(AEntity);
   else {
-    FKeys.push_back({std::move(Key), AEntity, {}});
-    S = {Hash, uint32_t(FKeys.size())};
+    FKeys.push_back({std::move(AKey.Folded), AEntity, {}});
+    S = {AKey.Hash, uint32_t(FKeys.size())};
   }
   ++FCount;
 }
 
 TkvDXFEntity* TkvDXFNameIndex::Find(std::string_view AName) const {
+  return FSlots.empty() ? nullptr : Find(KeyOf(AName));
+}
+
+TkvDXFEntity* TkvDXFNameIndex::Find(const TkvDXFNameKey& AKey) const {
   if (FSlots.empty()) return nullptr;
-  const std::string Key = Fold(AName);
-  const TSlot& S = FSlots[SlotOf(Key, HashOf(Key))];
+  const TSlot& S = FSlots[SlotOf(AKey.Folded, AKey.Hash)];
   return S.Key == 0 ? nullptr : FKeys[S.Key - 1].Last();
 }
 

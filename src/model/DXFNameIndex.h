@@ -11,9 +11,23 @@
 
 class TkvDXFEntity;
 
+// A name as the index files it: folded to one case, and the hash its lookup starts from.
+struct TkvDXFNameKey {
+  std::string Folded;
+  uint64_t Hash = 0;
+};
+
 class TkvDXFNameIndex {
 public:
   void Add(std::string_view AName, TkvDXFEntity* AEntity);
+  // As Add and Find of a name whose KeyOf is AKey, without folding and hashing it again.
+  void Add(TkvDXFNameKey AKey, TkvDXFEntity* AEntity);
+  TkvDXFEntity* Find(const TkvDXFNameKey& AKey) const;
+  static TkvDXFNameKey KeyOf(std::string_view AName) {
+    TkvDXFNameKey K{Fold(AName)};
+    K.Hash = HashOf(K.Folded);
+    return K;
+  }
   // Under AName first; anywhere when it is not there (its name changed without telling).
   bool Remove(std::string_view AName, const TkvDXFEntity* AEntity);
   TkvDXFEntity* Find(std::string_view AName) const;

@@ -1,5 +1,7 @@
 #include "model/entities/PolyPolygon.h"
 
+#include <utility>
+
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFEntityDocument.h"
@@ -8,6 +10,7 @@
 KV_ENTITY_CLASS_IMPL(TkvCADPolyPolygon, TkvDXFObjectEntityLineType)
 
 TF2DPointList& TkvCADPolyPolygon::AddBoundary() {
+  FBoxReady = false;
   FBoundaryPolylines.push_back(std::make_unique<TF2DPointList>());
   return *FBoundaryPolylines.back();
 }
@@ -21,11 +24,13 @@ TFRect TkvCADPolyPolygon::GetBox() const {
 void TkvCADPolyPolygon::ReleaseLinks() {
   TkvDXFObjectEntityLineType::ReleaseLinks();
   FBoundaryPolylines.clear();
+  FBoxReady = false;
 }
 
 void TkvCADPolyPolygon::FreeOwnedData() {
   TkvDXFObjectEntityLineType::FreeOwnedData();
   TBoundaries().swap(FBoundaryPolylines);
+  FBoxReady = false;
 }
 
 void TkvCADPolyPolygon::CloseBoundaries() {
@@ -36,18 +41,33 @@ void TkvCADPolyPolygon::CloseBoundaries() {
   }
 }
 
-void TkvCADPolyPolygon::Loaded(TkvDXFConverter* AConverter) {
-  // The fill classes rely on this order: matrix, layer, base load, boundaries, closing, box.
-  CalcMatrix();
-  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
-  TkvDXFObjectEntityLineType::Loaded(AConverter);
-  GenerateBoundaries(AConverter);
-  CloseBoundaries();
+void TkvCADPolyPolygon::BoxOfBoundaries() {
   FBox = BadFRect;
   for (const auto& B : FBoundaryPolylines)
     if (B)
       for (const TF2DPoint& P : *B)
         ExpandFRect(FBox, TFPoint{P.X, P.Y, 0});
+}
+
+void TkvCADPolyPolygon::PrepareBox() {
+  FBoxReady = false;
+  if (&GetClass() != &StaticClass()) return;
+  CloseBoundaries();
+  BoxOfBoundaries();
+  FBoxReady = true;
+}
+
+void TkvCADPolyPolygon::Loaded(TkvDXFConverter* AConverter) {
+  const bool Ready = std::exchange(FBoxReady, false);
+  // The fill classes rely on this order: matrix, layer, base load, boundaries, closing, box.
+  CalcMatrix();
+  if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
+  TkvDXFObjectEntityLineType::Loaded(AConverter);
+  GenerateBoundaries(AConverter);
+  if (!Ready) {
+    CloseBoundaries();
+    BoxOfBoundaries();
+  }
   if (FBox.Bottom != BadFRect.Bottom) GenerateFill();
 }
 
@@ -56,6 +76,7 @@ void TkvCADPolyPolygon::AssignEntity(const TkvDXFEntity* Source) {
   auto S = dynamic_cast<const TkvCADPolyPolygon*>(Source);
   if (!S || S == this) return;
   FBoundaryPolylines.clear();
+  FBoxReady = false;
   for (const auto& B : S->FBoundaryPolylines)
     if (B && B->GetCount() > 0) AddBoundary().Assign(*B);
 }

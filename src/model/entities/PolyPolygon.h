@@ -16,9 +16,16 @@ public:
   using TBoundaries = std::vector<std::unique_ptr<TF2DPointList>>;
 
   const TBoundaries& GetBoundaries() const { return FBoundaryPolylines; }
-  TBoundaries& Boundaries() { return FBoundaryPolylines; }
+  TBoundaries& Boundaries() {
+    FBoxReady = false;
+    return FBoundaryPolylines;
+  }
   // Appends a new empty contour and answers it.
   TF2DPointList& AddBoundary();
+  // Closes the contours and makes the box ahead of the next Loaded, which then keeps them: the
+  // plain polygon only (the fill classes make their contours in Loaded); nothing may change the
+  // contours in between. Touches nothing but the polygon, so it may run on any thread.
+  void PrepareBox();
 
   bool IsGraphicEntity() const override { return true; }
   TFRect GetBox() const override;
@@ -50,7 +57,10 @@ protected:
   TFRect FBox = BadFRect;
 
 private:
+  void BoxOfBoundaries();
+
   TBoundaries FBoundaryPolylines;
+  bool FBoxReady = false;
 };
 
 // Enters the fill (hatches and their boundary edges too), image and flat entity classes in the

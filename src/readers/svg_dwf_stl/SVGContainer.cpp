@@ -161,10 +161,25 @@ TkvDXFBlock* TkvSVGContainer::EnsureBlock() {
   return Raw;
 }
 
-uint64_t TkvSVGContainer::PrivateBlockNameHash() const {
+TkvDXFNameKey TkvSVGContainer::NameBlockAhead() {
   TkvDXFBlock* B = GetBlock();
-  if (!B || B->GetOwner() || !B->GetName().empty()) return 0;
-  return TkvDXFNameIndex::HashOfName(PrivateBlockName(FirstBlockSerial(B)));
+  if (!B || B->GetOwner() || !B->GetName().empty()) return {};
+  const uint64_t Serial = FirstBlockSerial(B);
+  std::string Name = PrivateBlockName(Serial);
+  TkvDXFNameKey Key = TkvDXFNameIndex::KeyOf(Name);
+  B->SetName(Name);
+  return Key;
+}
+
+void TkvSVGContainer::ClaimBlockName(const TkvDXFConverter& AConverter, TkvDXFTable& ABlocks,
+                                     TkvDXFNameKey AKey) {
+  TkvDXFBlock* B = GetBlock();
+  if (!B || B->GetOwner()) return;
+  // Taken, or not to be named: the block goes back to no name, and the load does as ever.
+  if (AConverter.GetStatus() == stClearing || EntityCast<TkvDXFBlock>(ABlocks.FindEntByKey(AKey)))
+    B->SetName({});
+  else
+    ABlocks.ExpectName(B, std::move(AKey));
 }
 
 std::string TkvSVGContainer::GetBlockName() const {

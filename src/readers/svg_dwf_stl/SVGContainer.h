@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
+#include "model/DXFNameIndex.h"
 #include "model/entities/Insert.h"
 #include "readers/svg_dwf_stl/kvDefinitions.h"
+
+class TkvDXFTable;
 
 class TkvSVGContainer : public TkvDXFInsert {
   KV_ENTITY_CLASS(TkvSVGContainer)
@@ -52,9 +55,14 @@ public:
   void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
   // The private block's name; empty before the first load.
   std::string GetBlockName() const;
-  // TkvDXFNameIndex::HashOfName of the name the first load tries first for the private block;
-  // 0 when it has a name or an owner. Reads only the element.
-  uint64_t PrivateBlockNameHash() const;
+  // Ahead of the first load, on any thread: names the private block as that load would when the
+  // name is free, and answers the name's key in the name index; an empty key when the block has
+  // a name or an owner. Reads only the element.
+  TkvDXFNameKey NameBlockAhead();
+  // Just before that load (in document order): keeps the name when it is still free, ABlocks
+  // (the document's BLOCKS) then filing the block under AKey; drops it otherwise, for the load
+  // to name the block as ever.
+  void ClaimBlockName(const TkvDXFConverter& AConverter, TkvDXFTable& ABlocks, TkvDXFNameKey AKey);
 
   virtual TsvgEntity GetSVGType() const { return svgContainer; }
   // 1 pen and brush, 2 font, 3 (and anything else) every value.

@@ -11,6 +11,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/LWPolyline.h"
+#include "model/entities/PolyPolygon.h"
 #include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
@@ -103,6 +104,7 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto) 
   // The fill reads the outlines' points; a layer is a counted reference of the document.
   if (Ready && !GetLayerRef()) {
     AInto.Fill = MakeFill(TOutlines(AInto.Outlines()).Get());
+    if (auto* P = EntityCast<TkvCADPolyPolygon>(AInto.Fill.get())) P->PrepareBox();
     AInto.FillMade = true;
   }
   // The block takes the fill and the outlines in one growth made here.

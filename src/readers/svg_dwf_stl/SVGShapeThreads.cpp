@@ -34,11 +34,11 @@ struct TSlot {
   TkvEntityPtr<> Entity;
   // The parts of the element outside its stretch are fetched by their first lines.
   std::array<const void*, cParts> Parts{};
+  // Its private block's name as made ahead: the commit's name lookup starts at its hash, whose
+  // slot the reading thread fetches a few elements ahead.
+  TkvDXFNameKey Name;
   // The stretch's length, once the next element of its chunk is made; 0 until then.
   std::atomic<uint32_t> Stretch{0};
-  // Where its commit's name lookup begins, for the reading thread to fetch a few elements
-  // ahead (the low half of the hash picks the slot of any index that fits in memory).
-  uint32_t NameHash = 0;
   std::atomic<uint8_t> State{ssPending};
 };
 
@@ -71,7 +71,7 @@ void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
   FetchLines(S.Entity.get(), std::max<size_t>(Stretch, cLine));
   for (const void* P : S.Parts)
     if (P && uintptr_t(P) - From >= Stretch) FetchLines(P, 2 * cLine);
-  if (S.NameHash && ABlocks) ABlocks->PrefetchName(S.NameHash);
+  if (!S.Name.Folded.empty() && ABlocks) ABlocks->PrefetchName(S.Name.Hash);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       try {
         Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
         if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get())) {
-          Slots[I].NameHash = uint32_t(C->PrivateBlockNameHash());
+          Slots[I].Name = C->NameBlockAhead();
           NoteParts(Slots[I], *C);
         }
         const uintptr_t At = uintptr_t(Slots[I].Entity.get());
@@ -113,6 +113,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       } catch (...) {
         Before = 0;
         Slots[I].Entity.reset();
+        Slots[I].Name = {};
       }
       Slots[I].State.store(State, std::memory_order_release);
       Slots[I].State.notify_one();
@@ -128,6 +129,9 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       PrepareChunk(First);
     }
   };
+  TScopeExit ForgetName([&] {
+    if (Blocks) Blocks->ExpectName(nullptr, {});
+  });
   std::vector<std::jthread> Pool;
   // Declared after the pool: the helpers stop taking work before they are joined.
   TScopeExit StopHelpers([&] { Cancel.store(true); });
@@ -149,8 +153,19 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       else
         S.State.wait(ssPending, std::memory_order_acquire);
     }
-    AReader.AddNodeEntity(AContainer, State == ssReady
-                                          ? CommitSVGNodeEntity(ANodes[I], std::move(S.Entity))
-                                          : CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
+    if (State != ssReady) {
+      AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
+      continue;
+    }
+    if (!S.Name.Folded.empty())
+      if (auto* C = EntityCast<TkvSVGContainer>(S.Entity.get())) {
+        if (Blocks)
+          C->ClaimBlockName(*AReader.GetConv(), *Blocks, std::move(S.Name));
+        else
+          C->GetBlock()->SetName({});
+      }
+    AReader.AddNodeEntity(AContainer, CommitSVGNodeEntity(ANodes[I], std::move(S.Entity)));
+    // A block the section refused must not meet its name again under another entity.
+    if (Blocks) Blocks->ExpectName(nullptr, {});
   }
 }
