@@ -268,7 +268,7 @@ int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   if (!FNames) return nullptr;
-  if (FLastFound && AName == FLastName) return FLastFound;
+  if (FLastKnown && AName == FLastName) return FLastFound;
   TkvDXFEntity* E = nullptr;
   if (FFound) {
     if (auto It = FFound->find(AName); It != FFound->end()) E = It->second;
@@ -278,11 +278,11 @@ TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   if (!E) {
     E = FNames->Find(AName);
     // A miss is mostly a name about to be added, which would drop the cache again at once.
-    if (!E) return nullptr;
-    FFound->emplace(AName, E);
+    if (E) FFound->emplace(AName, E);
   }
   FLastName = AName;
   FLastFound = E;
+  FLastKnown = true;
   return E;
 }
 

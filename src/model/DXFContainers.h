@@ -158,7 +158,7 @@ public:
 private:
   // Forgets the answers of FindEntByName: the name index changed.
   void ForgetFound() {
-    FLastFound = nullptr;
+    FLastKnown = false;
     if (FFound && !FFound->empty()) FFound->clear();
   }
   std::unique_ptr<TkvDXFNameIndex> FNames;
@@ -167,10 +167,11 @@ private:
   // FindEntByName's answers by the name as asked (readers ask for the same few names again and
   // again); emptied whenever the name index changes.
   mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;
-  // The last answer found, asked for most often in a row (a load's layer "0" and line type
-  // "BYLAYER"): no hashing for it.
+  // The last answer, found or not, asked for most often in a row (a load's layer "0", and line
+  // type "BYLAYER" that a document may lack): no hashing for it.
   mutable std::string FLastName;
   mutable TkvDXFEntity* FLastFound = nullptr;
+  mutable bool FLastKnown = false;
 };
 
 class TkvDXFDictionary : public TkvDXFTable {

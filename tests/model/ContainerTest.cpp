@@ -124,6 +124,38 @@ TEST(Container, NameIndexIgnoresCaseAndFindsLatest) {
   EXPECT_EQ(T->FindEntByName("a\xCB\xB7"), Mod);
 }
 
+// The last answer, found or not, is kept only while the table stays as it was; a name filed
+// under a key made ahead is found as any other name, and only the expected entity takes it.
+TEST(Container, LookupsFollowEveryChangeOfTheTable) {
+  auto T = MakeEntity<TkvDXFTable>();
+  EXPECT_EQ(T->FindEntByName("Walls"), nullptr);
+  auto* A = NewLayer("Walls");
+  T->AddEntity(TkvEntityPtr<>(A));
+  EXPECT_EQ(T->FindEntByName("Walls"), A); // missed just before
+  EXPECT_EQ(T->FindEntByName("Walls"), A);
+  A->SetName("Doors");
+  EXPECT_EQ(T->FindEntByName("Walls"), nullptr);
+  EXPECT_EQ(T->FindEntByName("DOORS"), A);
+  T->DeleteEntity(0)->Free();
+  EXPECT_EQ(T->FindEntByName("DOORS"), nullptr);
+
+  auto* B = NewLayer("*Ib-7");
+  auto* C = NewLayer("Other");
+  const TkvDXFNameKey Key = TkvDXFNameIndex::KeyOf("*IB-7");
+  EXPECT_EQ(T->FindEntByKey(Key), nullptr);
+  T->ExpectName(B, Key);
+  T->AddEntity(TkvEntityPtr<>(C)); // not the expected entity: filed under its own name
+  T->AddEntity(TkvEntityPtr<>(B));
+  EXPECT_EQ(T->FindEntByName("other"), C);
+  EXPECT_EQ(T->FindEntByName("*iB-7"), B);
+  EXPECT_EQ(T->FindEntByKey(Key), B);
+  // Filed once: the entity's next entry is made from its name again.
+  B->SetName("Renamed");
+  EXPECT_EQ(T->FindEntByKey(Key), nullptr);
+  EXPECT_EQ(T->FindEntByName("RENAMED"), B);
+  EXPECT_EQ(T->GetNameIndexCount(), 2);
+}
+
 // The index never reads the entities: numbers stand in for them.
 TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
   auto E = [](uintptr_t N) { return reinterpret_cast<TkvDXFEntity*>(N * 16); };

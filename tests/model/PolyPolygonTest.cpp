@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "foundation/kvColors.h"
 #include "model/entities/GradientPolygon.h"
 #include "model/entities/PolyPolygonWipeout.h"
@@ -10,6 +12,16 @@ class TCountingPolygon : public TkvCADPolyPolygon {
 public:
   void GenerateFill() override { ++Fills; }
   int Fills = 0;
+};
+
+// Makes one more contour at its first load, as the fill classes make theirs.
+class TGeneratingPolygon : public TkvCADPolyPolygon {
+public:
+  void GenerateBoundaries(TkvDXFConverter*) override {
+    if (!Made) AddBoundary().AppendArray({TF2DPoint{10, 10}, TF2DPoint{12, 14}});
+    Made = true;
+  }
+  bool Made = false;
 };
 
 } // namespace
@@ -41,6 +53,42 @@ TEST(PolyPolygon, LoadClosesContoursAndBoxes) {
   ASSERT_EQ(C->GetBoundaries().size(), 1u); // nil and empty contours skipped
   EXPECT_EQ(C->GetBoundaries()[0]->GetCount(), 4);
   EXPECT_EQ(C->GetHatchName(), "SOLID");
+}
+
+// Contours closed and boxed ahead make the load's own contours and box; a contour added after
+// is still seen, and a class of its own makes its contours in the load.
+TEST(PolyPolygon, BoxMadeAheadIsTheLoadsBox) {
+  auto Fill = [](TkvCADPolyPolygon& P) {
+    P.AddBoundary().AppendArray({TF2DPoint{0, 0}, TF2DPoint{4, 0}, TF2DPoint{4, 3}});
+  };
+  struct TRow {
+    const char* Name;
+    bool Subclass;
+    bool AddAfter;
+  };
+  for (const TRow& R : {TRow{"plain", false, false}, TRow{"contour added after", false, true},
+                        TRow{"subclass", true, false}}) {
+    SCOPED_TRACE(R.Name);
+    TkvEntityPtr<TkvCADPolyPolygon> Plain(R.Subclass ? NewEntity<TGeneratingPolygon>()
+                                                     : NewEntity<TkvCADPolyPolygon>());
+    TkvEntityPtr<TkvCADPolyPolygon> Ahead(R.Subclass ? NewEntity<TGeneratingPolygon>()
+                                                     : NewEntity<TkvCADPolyPolygon>());
+    Fill(*Plain);
+    Fill(*Ahead);
+    Ahead->PrepareBox();
+    if (R.AddAfter)
+      for (TkvCADPolyPolygon* P : {Plain.get(), Ahead.get()})
+        P->AddBoundary().AppendArray({TF2DPoint{-1, 5}, TF2DPoint{2, 9}});
+    Plain->Loaded(nullptr);
+    Ahead->Loaded(nullptr);
+    ASSERT_EQ(Ahead->GetBoundaries().size(), Plain->GetBoundaries().size());
+    for (size_t I = 0; I < Plain->GetBoundaries().size(); ++I)
+      EXPECT_EQ(Ahead->GetBoundaries()[I]->GetCount(), Plain->GetBoundaries()[I]->GetCount());
+    const TFRect A = Ahead->GetBox(), B = Plain->GetBox();
+    EXPECT_EQ(std::tie(A.Left, A.Top, A.Right, A.Bottom),
+              std::tie(B.Left, B.Top, B.Right, B.Bottom));
+    EXPECT_EQ(A.Right, R.Subclass ? 12 : 4);
+  }
 }
 
 TEST(PolyPolygon, WipeoutFrame) {

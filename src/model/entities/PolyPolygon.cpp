@@ -1,5 +1,6 @@
 #include "model/entities/PolyPolygon.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/kvGeometry.h"
@@ -51,7 +52,7 @@ void TkvCADPolyPolygon::BoxOfBoundaries() {
 
 void TkvCADPolyPolygon::PrepareBox() {
   FBoxReady = false;
-  if (&GetClass() != &StaticClass()) return;
+  if (typeid(*this) != typeid(TkvCADPolyPolygon)) return;
   CloseBoundaries();
   BoxOfBoundaries();
   FBoxReady = true;

@@ -243,12 +243,20 @@ int32_t TkvSVGContainer::AddEntity(TkvEntityPtr<> AEntity) {
 // ---- stroke and fill ----
 
 void TkvSVGContainer::ApplyStroke(TkvDXFEntity* AEntity) {
+  ApplyStrokeLinks(AEntity);
+  ApplyStrokeOwn(AEntity);
+}
+
+void TkvSVGContainer::ApplyStrokeLinks(TkvDXFEntity* AEntity) const {
+  AEntity->SetLayer(GetLayer());
+  AEntity->SetLineType(GetStrokeDashArray());
+}
+
+void TkvSVGContainer::ApplyStrokeOwn(TkvDXFEntity* AEntity) const {
   TkvColorCAD CAD;
   RGBToColorCAD(GetStrokeColor(), CAD);
   AEntity->SetColorCAD(CAD);
-  AEntity->SetLayer(GetLayer());
   AEntity->SetLineWeight(GetStrokeWidth());
-  AEntity->SetLineType(GetStrokeDashArray());
   AEntity->SetLineTypeScale(GetLineTypeScale());
   bool Visible = IsVisible() && GetOpacity() > 0;
   if (Visible && AEntity->GetEntType() != ceText) Visible = GetStrokeWidth() != 0;
@@ -408,18 +416,23 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
     AddGenerated(std::move(AEntity));
 }
 
-void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList) {
+void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AOwnStrokeApplied) {
   // The fill and the outlines go into the block in one growth.
   EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);
+  TkvDXFConverter* C = GetConverter();
   for (auto& E : AList) {
-    ApplyStroke(E.get());
-    if (TkvDXFConverter* C = GetConverter()) C->Loads(E.get());
+    if (AOwnStrokeApplied)
+      ApplyStrokeLinks(E.get());
+    else
+      ApplyStroke(E.get());
+    if (C) C->Loads(E.get());
   }
   CreateFillByList(TOutlines(AList).Get());
   const bool Stroked = GetStrokeColor() != svgDefaults::cNone;
+  TkvDXFBlock* B = Stroked ? EnsureBlock() : nullptr;
   for (auto& E : AList)
-    if (Stroked)
-      EnsureBlock()->AddEntity(std::move(E));
+    if (B)
+      B->AddEntity(std::move(E));
     else
       E.reset();
 }

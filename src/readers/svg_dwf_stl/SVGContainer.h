@@ -44,13 +44,20 @@ public:
   virtual void BuildEntities() {}
   // The matrix that places the private block.
   virtual TFMatrix GetTransform() const { return GetTransformMatrix(); }
-  // Colour, layer, weight, line type, scale and visibility of the stroke.
+  // Colour, layer, weight, line type, scale and visibility of the stroke: ApplyStrokeLinks, then
+  // ApplyStrokeOwn.
   void ApplyStroke(TkvDXFEntity* AEntity);
+  // The layer and the line type, counted references of the document.
+  void ApplyStrokeLinks(TkvDXFEntity* AEntity) const;
+  // What else ApplyStroke sets, held by AEntity alone: reads only the element and its parents,
+  // so it may run ahead of the load on any thread.
+  void ApplyStrokeOwn(TkvDXFEntity* AEntity) const;
   // One outline: its fill, then the outline itself when it has a stroke colour and width.
   void AddStrokeEntity(TkvEntityPtr<> AEntity);
   // Outlines of one shape: one fill beneath them all, then the outlines with a stroke colour.
-  // Takes every entity of AList (those not added are freed here).
-  void AddStrokeEntities(std::span<TkvEntityPtr<>> AList);
+  // Takes every entity of AList (those not added are freed here). AOwnStrokeApplied: each
+  // entity had ApplyStrokeOwn already.
+  void AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AOwnStrokeApplied = false);
   // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
   void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
   // The private block's name; empty before the first load.

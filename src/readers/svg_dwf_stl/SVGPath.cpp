@@ -107,6 +107,10 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto) 
     if (auto* P = EntityCast<TkvCADPolyPolygon>(AInto.Fill.get())) P->PrepareBox();
     AInto.FillMade = true;
   }
+  // After the geometry and the fill, which read none of it, as in the load.
+  for (TkvEntityPtr<>& E : AInto.Outlines())
+    ApplyStrokeOwn(E.get());
+  AInto.OwnStroke = true;
   // The block takes the fill and the outlines in one growth made here.
   if (TkvDXFBlock* B = GetBlock()) B->ReserveMore(int32_t(AInto.Outlines().size()) + 1);
   FPrepared = &AInto;
@@ -123,7 +127,7 @@ void TkvSVGPath::BuildEntities() {
   if (FPrepared) {
     // The prepared fill stays for the fill of these outlines.
     TScopeExit Drop([this] { FPrepared = nullptr; });
-    AddStrokeEntities(FPrepared->Outlines());
+    AddStrokeEntities(FPrepared->Outlines(), FPrepared->OwnStroke);
     return;
   }
   std::vector<TkvEntityPtr<>> List;

@@ -32,6 +32,8 @@ public:
     std::vector<TkvEntityPtr<>> Many;
     TkvEntityPtr<> Fill;
     bool FillMade = false;
+    // The outlines had ApplyStrokeOwn.
+    bool OwnStroke = false;
     std::span<TkvEntityPtr<>> Outlines() {
       return One ? std::span<TkvEntityPtr<>>(&One, 1) : std::span<TkvEntityPtr<>>(Many);
     }

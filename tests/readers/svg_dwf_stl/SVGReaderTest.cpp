@@ -252,6 +252,38 @@ TEST(SVGElements, RectanglesAndLoads) {
   ExpectOwnBlock(R);
 }
 
+// A private block named ahead of its load keeps the name while no block took it meanwhile;
+// otherwise the load names it as ever, past the block that took the name.
+TEST(SVGElements, BlockNamedAheadYieldsToABlockThatTookTheName) {
+  auto P = LoadSVG(Svg(""));
+  ASSERT_NE(P, nullptr);
+  TkvDXFConverter* C = P->GetConverter();
+  auto* Blocks = dynamic_cast<TkvDXFTable*>(C->GetSection(csBlocks));
+  ASSERT_NE(Blocks, nullptr);
+  for (bool Taken : {false, true}) {
+    SCOPED_TRACE(Taken ? "taken" : "free");
+    auto E = MakeEntity<TkvSVGRect>();
+    E->SetConverter(C);
+    TkvDXFNameKey Key = E->NameBlockAhead();
+    const std::string Name = E->GetBlockName();
+    ASSERT_FALSE(Key.Folded.empty());
+    EXPECT_TRUE(E->NameBlockAhead().Folded.empty()); // named once
+    TkvDXFBlock* Other = nullptr;
+    if (Taken) {
+      auto B = MakeEntity<TkvDXFBlock>();
+      B->SetName(Name);
+      Other = AddChild(Blocks, std::move(B));
+      ASSERT_NE(Other, nullptr);
+    }
+    E->ClaimBlockName(*C, *Blocks, std::move(Key));
+    C->Loads(E.get());
+    Blocks->ExpectName(nullptr, {});
+    EXPECT_EQ(C->BlockByName(Name), Taken ? Other : E->GetBlock());
+    EXPECT_EQ(C->BlockByName(E->GetBlockName()), E->GetBlock());
+    EXPECT_EQ(E->GetBlockName() == Name, !Taken);
+  }
+}
+
 TEST(SVGElements, UseCyclesAndForwardReferences) {
   // A use of a later element, a use of itself and a cycle through two groups all load.
   auto P = LoadSVG(Svg("<use href=\"#c\" x=\"5\"/><circle id=\"c\" r=\"2\"/>"
