@@ -134,6 +134,13 @@ public:
   int32_t RemoveFromNameIndex(TkvDXFEntity* AEntity) override;
   // Ignores case; among equal names the one added last.
   TkvDXFEntity* FindEntByName(const std::string& AName) const override;
+  // FindEntByName's answer, found or not, when AName is the name it was last asked and the table
+  // has not changed since; false when it cannot tell.
+  bool Recalls(const std::string& AName, TkvDXFEntity*& AFound) const {
+    if (!FLastKnown || AName != FLastName) return false;
+    AFound = FLastFound;
+    return true;
+  }
   // FindEntByName of the name whose TkvDXFNameIndex::KeyOf is AKey.
   TkvDXFEntity* FindEntByKey(const TkvDXFNameKey& AKey) const;
   // The next AddToNameIndex of AEntity files it under AKey, which must be the key of the name

@@ -153,6 +153,11 @@ void TkvDXFBlock::SetVariableAttribs(bool AValue) {
 
 void TkvDXFBlock::UpdateBox() {
   FBox = BadFRect;
+  // A block is loaded empty first, before its children come (an SVG element's own block).
+  if (!FLayout && GetCount() == 0) {
+    SetVariableAttribs(false);
+    return;
+  }
   // The attribute flag is settled in the same walk, and the layout's box when the load pass
   // asks for it: a layout's children are many.
   bool Variable = false, LoadedBlocks = false;

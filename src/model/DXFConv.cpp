@@ -573,6 +573,9 @@ TkvDXFEntity* TkvDXFConverter::TableItemByName(const std::string& AName, TConvSe
 }
 
 TkvDXFLayer* TkvDXFConverter::LayerByName(const std::string& AName) {
+  // Every entity's load asks for the same layer: found, it needs no other step.
+  if (TkvDXFEntity* E = nullptr; FLayers && FLayers->Recalls(AName, E) && E)
+    return EntityCast<TkvDXFLayer>(E);
   return EntityCast<TkvDXFLayer>(TableItemByName(AName, csLayers));
 }
 

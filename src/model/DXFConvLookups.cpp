@@ -90,7 +90,10 @@ int32_t TkvDXFConverter::FindObjByHandles(const std::vector<uint64_t>& AHandles,
 }
 
 TkvDXFLineType* TkvDXFConverter::LTypeByName(const std::string& AName) const {
-  return FLTypes ? EntityCast<TkvDXFLineType>(FLTypes->FindEntByName(AName)) : nullptr;
+  if (!FLTypes) return nullptr;
+  TkvDXFEntity* E = nullptr;
+  if (!FLTypes->Recalls(AName, E)) E = FLTypes->FindEntByName(AName);
+  return EntityCast<TkvDXFLineType>(E);
 }
 
 TkvLines* TkvDXFConverter::LinesByName(const std::string& AName) const {
