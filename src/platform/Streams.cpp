@@ -192,6 +192,20 @@ void PrefaultPages(void* AData, size_t ASize) {
 #endif
 }
 
+void PrefaultForReading(const void* AData, size_t ASize) {
+#ifdef MADV_POPULATE_READ
+  // Every page the range touches: reading a page that holds other data too changes nothing.
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t From = uintptr_t(AData) & ~(Page - 1);
+  const uintptr_t To = (uintptr_t(AData) + ASize + Page - 1) & ~(Page - 1);
+  // Older systems refuse the advice: the pages then come in on first touch as before.
+  if (ASize > 0) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_POPULATE_READ);
+#else
+  (void)AData;
+  (void)ASize;
+#endif
+}
+
 void TCustomMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
   ATo = std::min(ATo, size_t(std::max<int64_t>(0, GetSize())));
   if (AFrom < ATo) AdviseWholePages(GetMemory() + AFrom, ATo - AFrom, MADV_DONTNEED);

@@ -35,6 +35,10 @@ public:
 // can: a buffer of many megabytes about to be filled then takes one call instead of a fault per
 // page.
 void PrefaultPages(void* AData, size_t ASize);
+// Maps in every page of [AData, AData + ASize) for reading by one call where the system can: a
+// file's mapping read by several threads at once otherwise costs each page a fault, and the
+// threads wait on one another's.
+void PrefaultForReading(const void* AData, size_t ASize);
 
 // Everything from the stream's current position to its end, as bytes in memory.
 std::vector<uint8_t> ReadRemainingBytes(TStream& Stream);

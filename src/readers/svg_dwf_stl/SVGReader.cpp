@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvXMLNodes.h"
@@ -13,6 +15,7 @@
 #include "model/entities/StyleFill.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "platform/Cores.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -135,6 +138,31 @@ namespace {
 constexpr int32_t cMinThreadedShapes = 512;
 // Smaller files are parsed, then built: a thread for the parse costs more than it saves.
 constexpr size_t cMinOverlappedBytes = size_t(1) << 20;
+// The block table is sized ahead for at most one element in this many bytes of text.
+constexpr size_t cMinElementBytes = 32;
+// Fewer elements are sized for on the reading thread.
+constexpr size_t cMinPresized = 4096;
+
+// Sizes the table's list and names for ACount more on a thread of its own, where one can be made
+// (else nothing is done): nothing else may use the table until the thread is joined.
+std::jthread PresizeBlocks(TkvDXFTable& ABlocks, size_t ACount) {
+  if (ACount < cMinPresized || ACount > size_t(INT32_MAX)) return {};
+  try {
+    return std::jthread([&ABlocks, ACount] {
+      try {
+        ABlocks.ReserveMore(int32_t(ACount));
+        ABlocks.ReserveNames(int32_t(ACount));
+      } catch (const std::exception&) {
+        // Sized again on the reading thread, to the elements counted.
+      }
+    });
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
+// Fewer children are checked for plain shapes on the reading thread alone.
+constexpr size_t cMinShapeChecksOnThreads = 4096;
 
 } // namespace
 
@@ -307,17 +335,10 @@ void TsvgReader::StepProgress() {
 }
 
 TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
-  constexpr uint8_t cUnknownTag = 0xFF;
   auto* A = dynamic_cast<const TkvNodeAttrib*>(&AAttribute);
   if (!A) return GetSVGTagID(AAttribute.GetName());
-  const uint32_t Index = A->GetNameIndex();
-  if (Index >= FAttributeTags.size()) {
-    if (Index > 1u << 20) return GetSVGTagID(AAttribute.GetName());
-    FAttributeTags.resize(size_t(Index) + 1, cUnknownTag);
-  }
-  uint8_t& Tag = FAttributeTags[Index];
-  if (Tag == cUnknownTag) Tag = GetSVGTagID(GetInternedNodeName(Index));
-  return TkvTagID(Tag);
+  return TkvTagID(FAttributeTags.Get(
+      A->GetNameIndex(), [](uint32_t I) { return uint8_t(GetSVGTagID(GetInternedNodeName(I))); }));
 }
 
 void TsvgReader::ReadFile() {
@@ -386,6 +407,8 @@ bool TsvgReader::ReadOverlapped() {
   if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
   // Other text is decoded before it is parsed.
   if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF")) return false;
+  // The parse, its helpers, the check and the scan read the whole text at once from the start.
+  PrefaultForReading(Bytes.data(), Bytes.size());
   FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
   // Asked on the parse's thread: the heap is grown on this one.
   FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
@@ -396,8 +419,14 @@ bool TsvgReader::ReadOverlapped() {
   // The text is checked while the parse runs; text the build cannot follow as it is parsed
   // (not UTF-8, or an outline the scan does not know) is parsed again, then built.
   TsvgOutline Outline;
-  bool Fits = IsValidUtf8OnThreads(Text, FConv->LoadThreadCount());
+  size_t Tags = 0;
+  bool Fits = IsValidUtf8OnThreads(Text, FConv->LoadThreadCount(), cMinUtf8Piece, &Tags);
   if (Fits) {
+    // An element is a tag at least: the block table is sized while the scan runs (the scan's
+    // count sizes it again where it was short).
+    std::jthread Presize;
+    if (auto* Blocks = dynamic_cast<TkvDXFTable*>(FConv->GetSection(csBlocks)))
+      Presize = PresizeBlocks(*Blocks, std::min(Tags, Text.size() / cMinElementBytes));
     TkvParser Scan;
     RegisterSVGNodeClasses(Scan);
     Fits = ScanSVGOutline(Text, Scan, Outline);
@@ -550,15 +579,45 @@ void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANod
                [ANode](size_t J) { return ANode->GetChildNode(int32_t(J)); });
 }
 
+std::vector<uint8_t>
+TsvgReader::PreparableOnThreads(size_t AFrom, size_t ATo,
+                                const std::function<TkvNodeSample*(size_t)>& AChild,
+                                unsigned AThreads) {
+  constexpr size_t cChunk = 512;
+  std::vector<uint8_t> Plain(ATo - AFrom, 0);
+  const size_t Chunks = (Plain.size() + cChunk - 1) / cChunk;
+  std::atomic<size_t> Next{0};
+  // Nothing the check reads changes meanwhile: this thread takes chunks too.
+  RunOnThreads(std::min<size_t>(AThreads, Chunks), [&] {
+    for (size_t K; (K = Next.fetch_add(1, std::memory_order_relaxed)) < Chunks;)
+      for (size_t J = K * cChunk, Last = std::min(J + cChunk, Plain.size()); J < Last; ++J) {
+        try {
+          Plain[J] = IsSVGPreparableNode(AChild(AFrom + J), this);
+        } catch (...) {
+          // Asked again in its turn, where it fails as before.
+        }
+      }
+  });
+  return Plain;
+}
+
 void TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
                               const std::function<TkvNodeSample*(size_t)>& AChild) {
   size_t MinRun = 0;
   const unsigned Threads = ShapeThreads(MinRun);
+  // A child that could be made on any thread at the start stays so while the children before it
+  // are read (the paint servers it names stay registered); the others are asked again in turn.
+  std::vector<uint8_t> Plain;
+  if (Threads > 1 && ATo - AFrom >= cMinShapeChecksOnThreads)
+    Plain = PreparableOnThreads(AFrom, ATo, AChild, Threads);
+  const auto Preparable = [&](size_t J) {
+    return (!Plain.empty() && Plain[J - AFrom]) || IsSVGPreparableNode(AChild(J), this);
+  };
   std::vector<TkvNodeSample*> Run;
   for (size_t I = AFrom; I < ATo; ++I) {
     if (Threads > 1) {
       Run.clear();
-      for (size_t J = I; J < ATo && IsSVGPreparableNode(AChild(J), this); ++J)
+      for (size_t J = I; J < ATo && Preparable(J); ++J)
         Run.push_back(AChild(J));
       if (Run.size() >= MinRun) {
         ReadShapesThreaded(*this, AContainer, Run, Threads);

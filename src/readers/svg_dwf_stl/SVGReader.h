@@ -19,6 +19,7 @@
 #include "model/DXFConv.h"
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
+#include "readers/svg_dwf_stl/SVGTagCache.h"
 
 class TStream;
 class TkvCADStyleFill;
@@ -147,7 +148,7 @@ public:
   void AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity);
   void StepProgress();
   // The tag of an attribute's name, remembered per interned name (a lookup of the name table
-  // per attribute otherwise).
+  // per attribute otherwise); safe on any thread.
   TkvTagID AttributeTagID(const TkvNodeSample& AAttribute);
 
 protected:
@@ -167,6 +168,11 @@ private:
   // Children AFrom to ATo (exclusive) of a node, as ReadChildNodes reads them.
   void ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
                     const std::function<TkvNodeSample*(size_t)>& AChild);
+  // For children AFrom to ATo (exclusive): 1 where IsSVGPreparableNode holds now, checked on up
+  // to AThreads threads.
+  std::vector<uint8_t> PreparableOnThreads(size_t AFrom, size_t ATo,
+                                           const std::function<TkvNodeSample*(size_t)>& AChild,
+                                           unsigned AThreads);
   // Waits for the whole tree (a lookup by id).
   void WaitForTree() const;
   // Threads for runs of plain shapes of AMinRun and more; 1 while counting, for small documents
@@ -196,8 +202,8 @@ private:
   bool FElementIDsMade = false;
   std::unordered_set<const TkvNodeSample*> FDefinitions;
   std::map<std::string, std::vector<std::string>> FStyles;
-  bool FStylesShareNothing = true;     // no rule makes a line type or names a paint server
-  std::vector<uint8_t> FAttributeTags; // by interned name; cUnknownTag before the first lookup
+  bool FStylesShareNothing = true; // no rule makes a line type or names a paint server
+  TsvgTagCache FAttributeTags;
   bool FSVGReload = false;
   bool FHasSVGSize = false;
   TF2DPoint FSVGSize{};

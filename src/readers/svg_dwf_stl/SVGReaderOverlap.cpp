@@ -107,9 +107,15 @@ bool AllElementsClosed(const TkvNodeList* ARoot) {
   return true;
 }
 
-bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMinPiece) {
+bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMinPiece,
+                          size_t* ATags) {
   const size_t Pieces = std::min<size_t>(AThreads, AText.size() / std::max<size_t>(AMinPiece, 1));
-  if (Pieces < 2) return IsValidUtf8(AText);
+  auto CheckAll = [&] {
+    const bool Valid = IsValidUtf8(AText);
+    if (ATags && Valid) *ATags = size_t(std::count(AText.begin(), AText.end(), '<'));
+    return Valid;
+  };
+  if (Pieces < 2) return CheckAll();
   // A piece starts on a character's first byte: past a continuation byte, at most three of them
   // follow one another in a valid text, and a piece that starts on a fourth is invalid as well.
   std::vector<size_t> Cuts{0};
@@ -122,9 +128,14 @@ bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMin
   }
   Cuts.push_back(AText.size());
   std::atomic<bool> Valid{true};
+  std::atomic<size_t> Tags{0};
   auto Check = [&](size_t K) {
-    if (!IsValidUtf8(AText.substr(Cuts[K], Cuts[K + 1] - Cuts[K])))
+    const std::string_view Piece = AText.substr(Cuts[K], Cuts[K + 1] - Cuts[K]);
+    if (!IsValidUtf8(Piece))
       Valid.store(false, std::memory_order_relaxed);
+    else if (ATags)
+      Tags.fetch_add(size_t(std::count(Piece.begin(), Piece.end(), '<')),
+                     std::memory_order_relaxed);
   };
   {
     std::vector<std::jthread> Pool;
@@ -138,6 +149,7 @@ bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMin
       Check(K);
     Check(0);
   }
+  if (ATags && Valid.load()) *ATags = Tags.load();
   return Valid.load();
 }
 

@@ -31,9 +31,11 @@ bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOu
 bool AllElementsClosed(const TkvNodeList* ARoot);
 
 // IsValidUtf8 of the text, checked in pieces of AMinPiece bytes and more on up to AThreads
-// threads (shorter pieces cost more in threads than they save).
+// threads (shorter pieces cost more in threads than they save). ATags, when given, receives the
+// count of '<' in a valid text.
+constexpr size_t cMinUtf8Piece = size_t(1) << 20;
 bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads,
-                          size_t AMinPiece = size_t(1) << 20);
+                          size_t AMinPiece = cMinUtf8Piece, size_t* ATags = nullptr);
 
 class TsvgParseFeed final : public TkvParserWatch {
 public:

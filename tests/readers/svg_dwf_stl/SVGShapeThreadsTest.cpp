@@ -204,6 +204,31 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
   EXPECT_FALSE(ScanSVGOutline(Cases[std::size(Cases) - 1], Parser, Outline));
 }
 
+// Thousands of shapes in a group are checked on several threads before they are read: shapes that
+// name a paint server defined later become plain shapes once the first of them built it, and the
+// one-thread document comes out.
+TEST(SVGShapeThreads, ShapesCheckedAheadMakeTheOneThreadDocument) {
+  std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\">"
+                     "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>"
+                     "</linearGradient></defs><g>";
+  for (int32_t I = 0; I < 4200; ++I) {
+    const std::string At = std::to_string(I % 80 * 2) + " " + std::to_string(I / 80 * 2);
+    const char* Fill = I % 3 == 0 ? "url(#early)" : I % 3 == 1 ? "url(#late)" : "#4a8";
+    Text += "<path d=\"M" + At + " h2 v1 z\" fill=\"" + Fill + "\"";
+    if (I % 1400 == 700) Text += " stroke=\"black\" stroke-dasharray=\"1 1\"";
+    Text += "/>";
+  }
+  Text += "</g><linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"blue\"/>"
+          "</linearGradient></svg>";
+  const TLoaded One = Load(Text, 1);
+  ASSERT_EQ(One.Error, "");
+  const TLoaded Many = Load(Text, 4);
+  EXPECT_EQ(Many.Error, "");
+  EXPECT_TRUE(Many.XML == One.XML);
+  EXPECT_TRUE(Many.Pixels == One.Pixels);
+  EXPECT_EQ(Many.Steps, One.Steps);
+}
+
 // Checked in two pieces, a text is valid exactly when it is as a whole: characters of every
 // length and bad bytes across the border, wherever it falls among a character's bytes.
 TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
