@@ -859,6 +859,13 @@ protected:
   int32_t FBlockPointsRoom = 1 << 16;
   const TkvDXFEntity* FKeptFor = nullptr;
   const TkvMadePoints* FKeptNow = nullptr;
+  // The real layer of the entity being drawn in its insert, once looked up.
+  struct TRealLayerOf {
+    const TkvDXFEntity* Entity = nullptr;
+    const TkvDXFInsert* Insert = nullptr;
+    TkvDXFLayer* Layer = nullptr;
+  };
+  TRealLayerOf FRealLayerOf;
   TPoint FPixel;
   TColor FPixelColor = 0;
   std::optional<Region> FClipRegion;

@@ -507,6 +507,11 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   if (!InView && !FConverting) return 0;
   if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return 0;
   if (!LayerKnown) RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+  // The colour is resolved through the same layer: it is not looked up again.
+  TScopeExit LayerBack(
+      [this, Was = std::exchange(FRealLayerOf, {AEntity, FDraw.Insert, RealLayer})] {
+        FRealLayerOf = Was;
+      });
   if (!IsShownOnLayer(AEntity, FDraw.Insert, RealLayer, false)) return 0;
 
   const bool PixelAllowed = FkvExpPixel || !FCanvas ||
