@@ -12,15 +12,6 @@ TFPoint MapRow(const TFPoint& R, const TFMatrix& B) {
           R.X * B.EX.Z + R.Y * B.EY.Z + R.Z * B.EZ.Z};
 }
 
-// Halves round up, never to even: a shape moved by whole pixels keeps its pixel size. Frames
-// that map whole drawing units onto pixel edges put every vertex on a half, and rounding to
-// even there took the width of every other one-pixel stem.
-int32_t ClampRoundToInt(double V) {
-  if (std::isnan(V)) return 0;
-  if (std::fabs(V) < 2147483647.0) return int32_t(std::floor(V + 0.5));
-  return V < 0 ? -2147483647 : 2147483647;
-}
-
 double Sign(double X) {
   return X > 0 ? 1 : X < 0 ? -1 : 0;
 }
@@ -198,12 +189,6 @@ TFMatrix GetInvertedOrthoMatrix(const TFMatrix& M) {
   TFMatrix R = M;
   InvertOrthoMatrix(R);
   return R;
-}
-
-TPoint TransformFPointToTPoint(const TFPoint& P, const TFMatrix& M) {
-  double X = P.X * M.EX.X + P.Y * M.EY.X + P.Z * M.EZ.X + M.E0.X;
-  double Y = P.X * M.EX.Y + P.Y * M.EY.Y + P.Z * M.EZ.Y + M.E0.Y;
-  return {ClampRoundToInt(X), ClampRoundToInt(Y)};
 }
 
 TFPoint RotateFPoint2D(const TFPoint& P, double Angle) {

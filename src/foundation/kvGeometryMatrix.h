@@ -1,6 +1,8 @@
 #pragma once
 // Object coordinate systems and 4x3 affine matrices in the row-vector convention:
 // P' = P.X*EX + P.Y*EY + P.Z*EZ + E0; "A then B" maps P to (P*A)*B.
+#include <cmath>
+
 #include "foundation/kvGeometry.h"
 
 // Object coordinate systems of a normal (extrusion) N; the axes switch at 1/64.
@@ -44,7 +46,25 @@ inline TFPoint TransformVector(const TFPoint& P, const TFMatrix& M) {
   return {P.X * M.EX.X + P.Y * M.EY.X + P.Z * M.EZ.X, P.X * M.EX.Y + P.Y * M.EY.Y + P.Z * M.EZ.Y,
           P.X * M.EX.Z + P.Y * M.EY.Z + P.Z * M.EZ.Z};
 }
-TPoint TransformFPointToTPoint(const TFPoint& P, const TFMatrix& M);
+// Halves round up, never to even: a shape moved by whole pixels keeps its pixel size. Frames
+// that map whole drawing units onto pixel edges put every vertex on a half, and rounding to
+// even there took the width of every other one-pixel stem.
+inline int32_t ClampRoundToInt(double V) {
+  if (std::fabs(V) < 2147483647.0) {
+    // floor(W) by truncation, one down below zero: W is within the int32 range here.
+    const double W = V + 0.5;
+    const int32_t T = int32_t(W);
+    return T - int32_t(double(T) > W);
+  }
+  if (std::isnan(V)) return 0;
+  return V < 0 ? -2147483647 : 2147483647;
+}
+// Inline: the draw walk maps every box corner through it.
+inline TPoint TransformFPointToTPoint(const TFPoint& P, const TFMatrix& M) {
+  const double X = P.X * M.EX.X + P.Y * M.EY.X + P.Z * M.EZ.X + M.E0.X;
+  const double Y = P.X * M.EX.Y + P.Y * M.EY.Y + P.Z * M.EZ.Y + M.E0.Y;
+  return {ClampRoundToInt(X), ClampRoundToInt(Y)};
+}
 
 // Angle in degrees.
 TFPoint RotateFPoint2D(const TFPoint& P, double Angle);

@@ -28,14 +28,19 @@ TkvDXFLayer* GetEntityRealLayer(const TkvDXFEntity* AEntity, const TkvDXFInsert*
   return AInsert->RealLayer();
 }
 
-TColor GetEntityRealColor(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert) {
+namespace {
+
+// ARealLayer() gives GetEntityRealLayer(AEntity, AInsert), asked at most once.
+template <class TRealLayer>
+TColor RealColor(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert,
+                 TRealLayer&& ARealLayer) {
   if (!AEntity) return ColorSentinelDefault;
   TColor C = AEntity->GetColor();
   if (int32_t(C) < 0) return C;
   auto Unresolved = [&C] { return C == ColorSentinelByLayer || C == ColorSentinelByBlock; };
   TkvDXFLayer* L;
   if (AInsert && Unresolved()) {
-    L = GetEntityRealLayer(AEntity, AInsert);
+    L = ARealLayer();
     if (!L) return C;
     if (C == ColorSentinelByLayer && !IsLayerZero(L)) C = L->GetColor();
     if (C == ColorSentinelByBlock || (C == ColorSentinelByLayer && IsLayerZero(L))) {
@@ -58,6 +63,17 @@ TColor GetEntityRealColor(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInse
   if (C == ColorSentinelByLayer && L) C = L->GetColor();
   if (Unresolved()) C = ColorSentinelDefault;
   return C;
+}
+
+} // namespace
+
+TColor GetEntityRealColor(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert) {
+  return RealColor(AEntity, AInsert, [&] { return GetEntityRealLayer(AEntity, AInsert); });
+}
+
+TColor GetEntityRealColorOn(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert,
+                            TkvDXFLayer* ARealLayer) {
+  return RealColor(AEntity, AInsert, [ARealLayer] { return ARealLayer; });
 }
 
 double GetEntityRealLineWeight(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert) {

@@ -14,6 +14,10 @@ TkvDXFLayer* GetEntityRealLayer(const TkvDXFEntity* AEntity, const TkvDXFInsert*
 // By-layer and by-block colours resolved through layers and inserts; anything left unresolved
 // is the default colour (ColorSentinelDefault). Negative colours pass unchanged.
 TColor GetEntityRealColor(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert);
+// The same, with the real layer looked up already: ARealLayer is what GetEntityRealLayer gives
+// for AEntity and AInsert.
+TColor GetEntityRealColorOn(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert,
+                            TkvDXFLayer* ARealLayer);
 // The weight to draw with: by-layer and by-block resolved, 0 for the default weight, for anything
 // left unresolved and for entities that do not use line weights.
 double GetEntityRealLineWeight(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert);

@@ -570,6 +570,12 @@ TXForm TDC::GetLogicalToDevice() const {
 }
 
 void TDC::LPtoDP(TPoint* P, size_t Count) const {
+  // Most canvases take logical units as pixels: every point would map onto itself.
+  const TState& s = FState;
+  if (s.World == TXForm{} && s.WindowExt.cx != 0 && s.WindowExt.cy != 0 &&
+      s.ViewportExt.cx == s.WindowExt.cx && s.ViewportExt.cy == s.WindowExt.cy &&
+      s.ViewportOrg.X == s.WindowOrg.X && s.ViewportOrg.Y == s.WindowOrg.Y)
+    return;
   TXForm m = GetLogicalToDevice();
   for (size_t i = 0; i < Count; ++i) {
     double x = P[i].X, y = P[i].Y;

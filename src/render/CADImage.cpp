@@ -18,6 +18,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Streams.h"
+#include "render/BlockPoints.h"
 #include "render/CADImageDrawKept.h"
 #include "render/kvSelection.h"
 

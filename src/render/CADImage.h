@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/kvConsts.h"
+#include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvLists.h"
 #include "foundation/kvSet.h"
 #include "model/DXFConv.h"
@@ -52,6 +53,8 @@ class TkvDXFCircle;
 class TkvDXFInsert;
 class TkvDXFPolyline;
 class TkvDrawAhead;
+class TkvBlockPoints;
+struct TkvMadePoints;
 struct TkvAheadGeometry;
 struct TkvDrawKey;
 struct TkvKeptDraw;
@@ -450,7 +453,7 @@ public:
   void FitToRect(const TRect& R) { FitToRect(R.Left, R.Top, R.Right, R.Bottom); }
   // Through the draw matrix, rounded; coordinates beyond the integer range are clamped with
   // their sign kept.
-  TPoint GetPoint(const TFPoint& P) const;
+  TPoint GetPoint(const TFPoint& P) const { return TransformFPointToTPoint(P, FDraw.Matrix); }
   TFPoint GetPointF(const TFPoint& P) const;
   TFPoint GetScale() const;
   // The current layout's 3D view rotation (the identity without a layout).
@@ -525,6 +528,10 @@ public:
   }
   // How many entities the last walk drew from points made ahead.
   int32_t GetDrawnAhead() const { return FDrawnAhead; }
+  // How many points of the curves of blocks a walk keeps, made once for all the inserts of their
+  // block (below 1: none). The pixels are the same either way.
+  int32_t GetBlockPointsRoom() const { return FBlockPointsRoom; }
+  void SetBlockPointsRoom(int32_t APoints) { FBlockPointsRoom = APoints; }
   bool GetShowImages() const { return FShowImages; }
   void SetShowImages(bool AValue) { SetChanging(FShowImages, AValue); }
   bool GetDimensionsVisible() const { return FDimensionsVisible; }
@@ -847,6 +854,18 @@ protected:
   int32_t FDrawAheadFrom = 2048;
   int32_t FDrawAheadHelpers = 0;
   int32_t FDrawnAhead = 0;
+  // The outermost walk's points of block curves, and those of the entity being drawn.
+  std::unique_ptr<TkvBlockPoints> FBlockPoints;
+  int32_t FBlockPointsRoom = 1 << 16;
+  const TkvDXFEntity* FKeptFor = nullptr;
+  const TkvMadePoints* FKeptNow = nullptr;
+  // The real layer of the entity being drawn in its insert, once looked up.
+  struct TRealLayerOf {
+    const TkvDXFEntity* Entity = nullptr;
+    const TkvDXFInsert* Insert = nullptr;
+    TkvDXFLayer* Layer = nullptr;
+  };
+  TRealLayerOf FRealLayerOf;
   TPoint FPixel;
   TColor FPixelColor = 0;
   std::optional<Region> FClipRegion;

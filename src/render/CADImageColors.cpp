@@ -113,8 +113,11 @@ TColor ColorIdentToColor(std::string_view AText) {
 }
 
 TColor TkvCADImage::GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) {
-  const TColor C =
-      FDrawMode == dmBlack ? GetEffectiveDefaultColor() : GetEntityRealColor(AEntity, AInsert);
+  const TRealLayerOf& K = FRealLayerOf;
+  const TColor C = FDrawMode == dmBlack ? GetEffectiveDefaultColor()
+                   : K.Entity == AEntity && K.Insert == AInsert
+                       ? GetEntityRealColorOn(AEntity, AInsert, K.Layer)
+                       : GetEntityRealColor(AEntity, AInsert);
   // Only a colour that is the background's is looked at again.
   if (FPrinting != pntNone || C != FBackgroundColor) return C;
   const TkvColorCAD Own = AEntity->GetColorCAD();

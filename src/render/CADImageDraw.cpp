@@ -24,6 +24,7 @@
 #include "model/kvLines.h"
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "render/BlockPoints.h"
 #include "render/CADImage.h"
 #include "render/CADImageDrawKept.h"
 #include "render/DrawAhead.h"
@@ -304,6 +305,12 @@ void TkvCADImage::WalkCurrentLayout() {
     FLastLineType = nullptr;
   });
   if (!Nested) FDrawnAhead = 0;
+  if (!Nested && FBlockPointsRoom > 0)
+    FBlockPoints = std::make_unique<TkvBlockPoints>(FBlockPointsRoom);
+  // The points kept are let go with the walk: the document may change before the next one.
+  TScopeExit LetGo([this, Nested] {
+    if (!Nested) FBlockPoints.reset();
+  });
   const std::unique_ptr<TkvDrawAhead> Ahead = Nested ? nullptr : StartDrawAhead();
   TScopeExit AheadBack([this, Was = std::exchange(FAhead, Ahead.get())] { FAhead = Was; });
   FCurrentLayout->Iterate(
@@ -471,8 +478,20 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   const int32_t Far = FIsIterator ? 134217727 : 32767;
   FIRect = {Far, Far, -Far, -Far};
   FIndex = 0;
-  FReady =
-      AEntity->GetBoxPoints([this](const TFPoint& P) { AddBoxPoint(P); }, FDraw.Additional != 0);
+  // A curve of a block is drawn for every insert of it: its points are made once a walk.
+  const TkvMadePoints* Kept = nullptr;
+  if (FDraw.Insert && FBlockPoints && IsAheadKind(*AEntity) &&
+      static_cast<TkvCADBasePolyline*>(AEntity)->PointsDropped())
+    Kept = FBlockPoints->Find(*static_cast<TkvCADBasePolyline*>(AEntity));
+  TScopeExit KeptBack(
+      [this, Was = std::exchange(FKeptNow, Kept), WasFor = std::exchange(FKeptFor, AEntity)] {
+        FKeptNow = Was;
+        FKeptFor = WasFor;
+      });
+  const auto Corner = [this](const TFPoint& P) { AddBoxPoint(P); };
+  FReady = Kept ? static_cast<TkvCADBasePolyline*>(AEntity)->GetBoxPointsOfMade(
+                      Kept->Points, Kept->ToMake, Corner, FDraw.Additional != 0)
+                : AEntity->GetBoxPoints(Corner, FDraw.Additional != 0);
   if (LayerLines && !LayerLines->IsSolid()) FReady = false;
 
   TRect T = FIRect;
@@ -488,6 +507,11 @@ int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   if (!InView && !FConverting) return 0;
   if (!AEntity->GetVisible() || IsBadFRect(AEntity->GetBox())) return 0;
   if (!LayerKnown) RealLayer = GetEntityRealLayer(AEntity, FDraw.Insert);
+  // The colour is resolved through the same layer: it is not looked up again.
+  TScopeExit LayerBack(
+      [this, Was = std::exchange(FRealLayerOf, {AEntity, FDraw.Insert, RealLayer})] {
+        FRealLayerOf = Was;
+      });
   if (!IsShownOnLayer(AEntity, FDraw.Insert, RealLayer, false)) return 0;
 
   const bool PixelAllowed = FkvExpPixel || !FCanvas ||

@@ -17,6 +17,7 @@
 #include "model/kvIterate.h"
 #include "model/kvLines.h"
 #include "platform/ScopeExit.h"
+#include "render/BlockPoints.h"
 #include "render/CADImage.h"
 #include "render/DevicePoints.h"
 #include "render/DrawAhead.h"
@@ -324,8 +325,10 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   const bool Band = !Made && Poly && Poly->PointsDropped() && !Poly->KeepsArrows() &&
                     Poly->HasWidth(true) &&
                     Poly->MakePointsAndCounts(Scratch.List(), &Counts.List());
+  const TkvMadePoints* Kept = FKeptNow && FKeptFor == AEntity ? FKeptNow : nullptr;
   const TFPointList& Points = Made   ? Made->Points
                               : Band ? Scratch.List()
+                              : Kept ? Kept->Points
                                      : P->PolyPointsIn(Scratch.List());
   TScopeExit SourceBack([this, Old = FWidthSource] { FWidthSource = Old; });
   FWidthSource = Band ? TWidthSource{Poly, &Points, &Counts.List()} : TWidthSource{};

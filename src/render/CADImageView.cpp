@@ -46,10 +46,6 @@ void TkvCADImage::FitToRect(double ALeft, double ATop, double ARight, double ABo
   SetDrawMatrix(N);
 }
 
-TPoint TkvCADImage::GetPoint(const TFPoint& P) const {
-  return TransformFPointToTPoint(P, FDraw.Matrix);
-}
-
 TFPoint TkvCADImage::GetPointF(const TFPoint& P) const {
   return TransformFPoint(P, FDraw.Matrix);
 }

@@ -79,6 +79,16 @@ bool TkvCADBasePolyline::GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) 
   return TkvDXFPenLine::GetBoxPoints(AProc, AFull);
 }
 
+bool TkvCADBasePolyline::GetBoxPointsOfMade(const TFPointList& APoints, int32_t ACount,
+                                            const TkvBoxPointProc& AProc, bool AFull) const {
+  if (AFull && FBox.Right >= FBox.Left && AProc && ACount >= 0 && ACount < 9) {
+    for (const TFPoint& P : APoints)
+      AProc(P);
+    return true;
+  }
+  return TkvDXFPenLine::GetBoxPoints(AProc, AFull);
+}
+
 void TkvCADBasePolyline::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFPenLine::AssignEntity(Source);
   if (auto S = dynamic_cast<const TkvCADBasePolyline*>(Source)) FFlags = S->FFlags;

@@ -69,6 +69,10 @@ public:
   void SetFlags(int32_t Value) override { FFlags = Value; }
   TFRect GetBox() const override { return FBox; }
   bool GetBoxPoints(const TkvBoxPointProc& AProc, bool AFull) const override;
+  // GetBoxPoints of a polyline that let its points go, with what was made of them already:
+  // APoints as MakeLetGoPoints made them and ACount as CountPointsToMake gave it.
+  bool GetBoxPointsOfMade(const TFPointList& APoints, int32_t ACount, const TkvBoxPointProc& AProc,
+                          bool AFull) const;
   void AssignEntity(const TkvDXFEntity* Source) override;
   void ReleaseLinks() override;
   void FreeOwnedData() override;
