@@ -249,18 +249,24 @@ bool TdxfTokenAhead::TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup) {
     if (const uint8_t* C = S.ReaderCut(S.Released); C && APos < C) return false;
   }
   std::unique_lock L(S.Lock);
+  // Before the reader waits itself: a helper waiting for room would wait for it in turn.
+  auto Released = [&S] {
+    ++S.Released;
+    S.HelpersWake.Bump();
+    S.HelpersWake.Value.notify_all();
+  };
   if (S.Active) {
     S.Active = false;
-    ++S.Released;
+    Released();
   }
   FNext = FLast = nullptr;
   // Chunks the reader has passed or that have no start: a helper still on one finishes before
   // its bytes may go.
   for (const uint8_t* C; S.Released < S.Chunks && (!(C = S.ReaderCut(S.Released)) || C < APos);) {
     S.ReaderWake.Wait(L, [&] { return S.States[S.Released] != chWorking; });
-    S.States[S.Released++] = chSkipped;
+    S.States[S.Released] = chSkipped;
+    Released();
   }
-  S.HelpersWake.Bump();
   const bool Here = S.Released < S.Chunks && S.ReaderCut(S.Released) == APos;
   if (Here) {
     S.ReaderWake.Wait(L, [&] { return S.States[S.Released] == chReady; });
@@ -271,6 +277,5 @@ bool TdxfTokenAhead::TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup) {
     FExpect = APos;
   }
   L.unlock();
-  S.HelpersWake.Value.notify_all();
   return Here && Take(APos, AGroup);
 }
