@@ -243,6 +243,10 @@ const TkvGlyph* TkvTextGlyph::GetGlyph(char32_t ACode) {
 
 void TkvTextGlyph::LoadedW(std::string_view AText, std::u16string_view ATextW,
                            const TmvFont& AFont) {
+  LoadedCodes(TextCodes(AText, ATextW), AFont);
+}
+
+void TkvTextGlyph::LoadedCodes(std::u32string_view ACodes, const TmvFont& AFont) {
   if (!FFace) {
     const TFontSpec& spec = AFont.GetHandle();
     FFace = TFontFaces::Default().Find(spec.FaceName, spec.Weight, spec.Italic);
@@ -250,10 +254,24 @@ void TkvTextGlyph::LoadedW(std::string_view AText, std::u16string_view ATextW,
   }
   MakeGlyph(U'Q');
   MakeGlyph(U'y');
-  for (char32_t c : TextCodes(AText, ATextW))
+  for (char32_t c : ACodes)
     MakeGlyph(c);
   if (!(FKoef > 0))
     if (const TFontFace* face = Face()) InitKoef(*face);
+}
+
+TkvTextGlyph::TMeasure TkvTextGlyph::LoadedMeasure(std::string_view AText,
+                                                   std::u16string_view ATextW,
+                                                   const TmvFont& AFont) {
+  TMeasure M{TextCodes(AText, ATextW), BadFRect};
+  LoadedCodes(M.Codes, AFont);
+  M.Box = CodesBox(M.Codes);
+  return M;
+}
+
+TFRect TkvTextGlyph::BoxOf(const TMeasure& AMeasure, const TFMatrix* APMatrix,
+                           TkvFontParams* APFontParams) {
+  return PlacedBox(AMeasure.Box, AMeasure.Codes.empty(), APMatrix, APFontParams);
 }
 
 void TkvTextGlyph::LoadedW(std::string_view AText, std::u16string_view ATextW,
@@ -309,10 +327,13 @@ TFRect TkvTextGlyph::GetBox(std::string_view AText, const TFMatrix* APMatrix,
 
 TFRect TkvTextGlyph::GetBoxW(std::string_view AText, std::u16string_view ATextW,
                              const TFMatrix* APMatrix, TkvFontParams* APFontParams) {
-  const TFMatrix& M = APMatrix ? *APMatrix : IdentityMatrix;
-  std::u32string codes = TextCodes(AText, ATextW);
+  const std::u32string codes = TextCodes(AText, ATextW);
+  return PlacedBox(CodesBox(codes), codes.empty(), APMatrix, APFontParams);
+}
+
+TFRect TkvTextGlyph::CodesBox(std::u32string_view ACodes) {
   double l = 1e20, t = -1e20, r = -1e20, b = 1e20, pen = 0;
-  for (char32_t c : codes) {
+  for (char32_t c : ACodes) {
     const TkvGlyph* g = GetGlyph(c);
     if (!g) continue;
     const TkvTTFRect& box = g->GetBox();
@@ -322,11 +343,17 @@ TFRect TkvTextGlyph::GetBoxW(std::string_view AText, std::u16string_view ATextW,
     b = std::min<double>({b, box.Top, box.Bottom});
     pen += double(box.Right) - box.Left;
   }
-  TFRect result = l <= r ? TFRect{l, t, 0, r, b, 0} : BadFRect;
+  return l <= r ? TFRect{l, t, 0, r, b, 0} : BadFRect;
+}
+
+TFRect TkvTextGlyph::PlacedBox(const TFRect& ABox, bool ANoCodes, const TFMatrix* APMatrix,
+                               TkvFontParams* APFontParams) const {
+  const TFMatrix& M = APMatrix ? *APMatrix : IdentityMatrix;
+  TFRect result = ABox;
   TransformBox(result, M);
   if (APFontParams) {
     *APFontParams = TkvFontParams{};
-    if (!codes.empty()) {
+    if (!ANoCodes) {
       auto distance = [&](double Y) {
         TFPoint a = TransformFPoint({0, 0, 0}, M), c = TransformFPoint({0, Y, 0}, M);
         double d2 =

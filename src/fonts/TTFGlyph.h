@@ -89,6 +89,16 @@ public:
                uint8_t AFontStyle, uint8_t ACharSet);
   void InitKoef(const TFontFace& AFace);
 
+  // A text measured more than once (placing it needs its width first): its codes decoded once,
+  // its glyphs made as LoadedW makes them, and its box before any matrix. BoxOf gives what
+  // GetBoxW would for the same text and matrix.
+  struct TMeasure {
+    std::u32string Codes;
+    TFRect Box;
+  };
+  TMeasure LoadedMeasure(std::string_view AText, std::u16string_view ATextW, const TmvFont& AFont);
+  TFRect BoxOf(const TMeasure& AMeasure, const TFMatrix* APMatrix, TkvFontParams* APFontParams);
+
   // Glyphs that were not made yet are made on the way.
   TFRect GetBox(std::string_view AText, const TFMatrix* APMatrix, TkvFontParams* APFontParams);
   TFRect GetBoxW(std::string_view AText, std::u16string_view ATextW, const TFMatrix* APMatrix,
@@ -116,6 +126,11 @@ public:
 private:
   const TFontFace* Face();
   void MakeGlyph(char32_t ACode);
+  void LoadedCodes(std::u32string_view ACodes, const TmvFont& AFont);
+  // The box of the codes' glyphs side by side, before any matrix (the glyphs made on the way).
+  TFRect CodesBox(std::u32string_view ACodes);
+  TFRect PlacedBox(const TFRect& ABox, bool ANoCodes, const TFMatrix* APMatrix,
+                   TkvFontParams* APFontParams) const;
   void AddLines(uint8_t AFontStyles, double APenX, const TFMatrix& AMatrix, TkvPolyPolyline& AList);
   void DrawLines(uint8_t AFontStyles, double APenX, const TFMatrix& AMatrix);
 

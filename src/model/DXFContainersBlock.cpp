@@ -20,11 +20,6 @@ namespace {
 
 TkvDXFEntityClass XrefClass = nullptr;
 
-// The constant flag of an attribute definition (flag bit $02), read without its class.
-bool IsConstantAttdef(const TkvDXFEntity* E) {
-  return (E->GetFlags() & 0x02) != 0;
-}
-
 } // namespace
 
 KV_ENTITY_CLASS_IMPL(TkvDXFXrefBase, TkvDXFOwneredItem)
@@ -164,10 +159,11 @@ void TkvDXFBlock::UpdateBox() {
   auto* L = dynamic_cast<TkvDXFLayout*>(FLayout);
   if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
   TFRect LayoutBox = BadFRect;
-  // Many plain inserts: their boxes are read on several threads, then taken in order as below.
-  if (TFRect Box; !L && UniteChildBoxesOnThreads(*this, Box)) {
-    FBox = Box;
-    SetVariableAttribs(false);
+  // Many children: their boxes are read on several threads, then taken in order as below.
+  if (TkvChildBoxes Boxes; WalkChildBoxesOnThreads(*this, L, Boxes)) {
+    FBox = Boxes.Box;
+    SetVariableAttribs(Boxes.VariableAttribs);
+    if (L) L->SetWalkedBox(Boxes.LayoutBox);
     return;
   }
   for (int32_t I = 0; I < GetCount(); ++I) {

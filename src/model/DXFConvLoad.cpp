@@ -4,6 +4,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,9 +23,23 @@
 #include "model/entities/Text.h"
 #include "model/kvEntitySupportObjects.h"
 #include "platform/Cores.h"
+#include "platform/Prefetch.h"
 #include "platform/ScopeExit.h"
 
 namespace {
+
+// The walks over a block's children (and the workers of the geometry pass) wait on the entities'
+// memory more than they compute: each entity was made long before, on another thread.
+void FetchAhead(const TkvDXFEntity* E, size_t ABytes) {
+  PrefetchBytes(E, ABytes);
+}
+
+// How far ahead a walk fetches, and how much of each child.
+constexpr size_t WalkAhead = 8, WalkBytes = 128;
+
+void FetchChildAhead(const std::vector<TkvDXFEntity*>& AChildren, size_t I) {
+  if (I + WalkAhead < AChildren.size()) FetchAhead(AChildren[I + WalkAhead], WalkBytes);
+}
 
 // Children are taken before a walk: loading an entity may add to the list being walked.
 // A polyline whose vertices are still packed: they have no objects to walk, and the load does
@@ -57,8 +73,11 @@ std::vector<TkvDXFConverter*> XRefDocuments(const TkvDXFEntity* ABlocks) {
 }
 
 void ResolvePostOrder(TkvDXFEntity* E, TkvDXFConverter* C) {
-  for (TkvDXFEntity* Child : ChildrenOf(E))
-    ResolvePostOrder(Child, C);
+  const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
+  for (size_t I = 0; I < Children.size(); ++I) {
+    FetchChildAhead(Children, I);
+    ResolvePostOrder(Children[I], C);
+  }
   E->ResolveLinks(C);
 }
 
@@ -70,6 +89,43 @@ void ResolveTwoLevels(TkvDXFEntity* T, TkvDXFConverter* C) {
     Entry->ResolveLinks(C);
   }
   T->ResolveLinks(C);
+}
+
+// A box's middle height off AZ.
+bool OffLevel(const TkvDXFEntity* E, double AZ) {
+  const TFRect B = E->GetBox();
+  return std::fabs(AZ - (B.Z1 + B.Z2) / 2) > 1e-6;
+}
+
+// Whether a child after the first stands off AZ, as the one-thread scan answers it. A large list
+// is read on AThreads threads up to the first child that stands off or whose box the scan may
+// not read there (an insert without its block: reading its box looks the block up); the scan goes
+// on alone from that one.
+bool AnyOffLevel(const std::vector<TkvDXFEntity*>& AItems, double AZ, size_t AThreads) {
+  constexpr size_t MinItems = 8192, Chunk = 4096, None = SIZE_MAX;
+  size_t From = 1;
+  if (AItems.size() >= MinItems && AThreads > 1) {
+    const size_t Chunks = (AItems.size() - 1 + Chunk - 1) / Chunk;
+    std::vector<size_t> Hit(Chunks, None);
+    std::atomic<size_t> Next{0};
+    RunOnThreads(std::min(AThreads, Chunks), [&] {
+      for (size_t K; (K = Next.fetch_add(1, std::memory_order_relaxed)) < Chunks;)
+        for (size_t I = 1 + K * Chunk, Last = std::min(I + Chunk, AItems.size()); I < Last; ++I) {
+          if (I + WalkAhead < Last) FetchAhead(AItems[I + WalkAhead], WalkBytes);
+          const TkvDXFEntity* E = AItems[I];
+          if ((E->IsInsert() && !E->GetInsertBlock()) || OffLevel(E, AZ)) {
+            Hit[K] = I;
+            break;
+          }
+        }
+    });
+    const auto First = std::find_if(Hit.begin(), Hit.end(), [](size_t H) { return H != None; });
+    if (First == Hit.end()) return false;
+    From = *First;
+    if (const TkvDXFEntity* E = AItems[From]; !E->IsInsert() || E->GetInsertBlock()) return true;
+  }
+  return std::any_of(AItems.begin() + std::ptrdiff_t(From), AItems.end(),
+                     [AZ](const TkvDXFEntity* E) { return OffLevel(E, AZ); });
 }
 
 void DiscardPrepared(TkvDXFEntity* E) {
@@ -110,8 +166,10 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
     for (TkvDXFEntity* P : Prepared)
       DiscardPrepared(P);
   });
-  for (TkvDXFEntity* Child : Children)
-    LoadPostOrder(Child);
+  for (size_t I = 0; I < Children.size(); ++I) {
+    FetchChildAhead(Children, I);
+    LoadPostOrder(Children[I]);
+  }
   if (TkvDXFPolyline* P = PackedPolyline(E)) {
     // What loading vertex objects does: they take handles as AssignHandle gives them.
     const int32_t N = P->VertexCount();
@@ -149,35 +207,53 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   };
   // The texts' two steps are two workers' at most, each in the order of the list: the document's
   // fonts serve one thread at a time; the measurements follow the texts made.
+  // How far ahead the texts' workers fetch: the entities to be typed, the texts to be measured.
+  constexpr size_t TypesAhead = 16, TextsAhead = 4;
   auto MakeTexts = [&] {
-    for (size_t I = 0; I < AItems.size(); TextsDone.store(++I, std::memory_order_release))
+    for (size_t I = 0; I < AItems.size(); TextsDone.store(++I, std::memory_order_release)) {
+      if (I + TypesAhead < AItems.size()) FetchAhead(AItems[I + TypesAhead], 64);
       if (AItems[I]->GetEntType() == ceText)
         Prepare(I, [&] {
           auto* T = dynamic_cast<TkvDXFText*>(AItems[I]);
           TextMade[I] = T && T->PrepareText(this);
         });
+    }
   };
   auto MeasureTexts = [&] {
+    // Texts before Ahead were fetched already; Fetched of them are not measured yet.
+    size_t Ahead = 0, Fetched = 0;
     for (size_t I = 0; I < AItems.size(); ++I) {
-      while (TextsDone.load(std::memory_order_acquire) <= I)
+      size_t Done;
+      while ((Done = TextsDone.load(std::memory_order_acquire)) <= I)
         std::this_thread::yield();
-      if (TextMade[I])
-        Prepare(I, [&] {
-          static_cast<TkvDXFText*>(AItems[I])->PrepareMeasure(this);
-          Made[I] = 1;
-        });
+      if (!TextMade[I]) continue;
+      if (I < Ahead)
+        --Fetched;
+      else
+        Ahead = I + 1;
+      for (; Fetched < TextsAhead && Ahead < Done; ++Ahead)
+        if (TextMade[Ahead]) {
+          FetchAhead(AItems[Ahead], sizeof(TkvDXFText));
+          ++Fetched;
+        }
+      Prepare(I, [&] {
+        static_cast<TkvDXFText*>(AItems[I])->PrepareMeasure(this);
+        Made[I] = 1;
+      });
     }
   };
   auto Work = [&] {
     if (!TextsTaken.test_and_set()) MakeTexts();
     if (!MeasuresTaken.test_and_set()) MeasureTexts();
     for (size_t First; (First = Next.fetch_add(Chunk)) < AItems.size();)
-      for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I)
+      for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I) {
+        if (I + TypesAhead < Last) FetchAhead(AItems[I + TypesAhead], 128);
         if (AItems[I]->GetEntType() != ceText)
           Prepare(I, [&] {
             auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I]);
             Made[I] = P && P->PrepareGeometry(this);
           });
+      }
   };
   RunOnThreads(Threads, Work);
   for (size_t I = 0; I < AItems.size(); ++I)
@@ -482,10 +558,7 @@ bool TkvDXFConverter::SortEntitiesInZDepth() {
   std::vector<TkvDXFEntity*> Items = ChildrenOf(Block);
   const TFRect B0 = Items[0]->GetBox();
   const double Z0 = (B0.Z1 + B0.Z2) / 2;
-  const bool Differs = std::any_of(Items.begin() + 1, Items.end(), [Z0](TkvDXFEntity* E) {
-    const TFRect B = E->GetBox();
-    return std::fabs(Z0 - (B.Z1 + B.Z2) / 2) > 1e-6;
-  });
+  const bool Differs = AnyOffLevel(Items, Z0, FLoadThreads == 1 ? 1 : LoadThreadCount());
   if (!Differs) return false;
   // Stable: entities of equal height keep their file order.
   std::stable_sort(Items.begin(), Items.end(),

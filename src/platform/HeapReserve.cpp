@@ -338,9 +338,17 @@ bool THeapReserve::TakeLargeStep() {
   }
   // Remaking a large page out of small ones makes the system build one where none is free.
   FLargeStep = LargePagesAtHand(FStep);
-  if (FLargeStep)
+  if (FLargeStep) {
+    // The asks wrote the allocator's headers where they ended, before the advice: small pages in
+    // the step's last large page, which the helper would have to remake (the system empties every
+    // core's lists of fresh pages for that, holding up every change of the address space the
+    // while: the next growth of the heap waits for each core in turn on a busy machine). Nothing
+    // lives past the old end yet: those pages go, and the large page comes in whole.
+    const uintptr_t Clear = AlignUp(Before);
+    if (End > Clear) ::madvise(reinterpret_cast<void*>(Clear), End - Clear, MADV_DONTNEED);
     Advise(reinterpret_cast<const char*>(Before), reinterpret_cast<const char*>(End), PageSize(),
            MADV_HUGEPAGE);
+  }
   // The large page of the first step's start holds older objects and lies partly outside the
   // advice.
   if (!FEnd) FReady = AlignUp(Before);

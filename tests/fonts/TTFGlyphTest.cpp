@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,48 @@ TEST(TextGlyph, StandInFacesScaleByTheRequestedCapHeight) {
   EXPECT_NEAR(DejaVu().GetHKoef(),
               kGlyphCellHeight / DejaVuFace()->GetGlyph(U'W', kGlyphCellHeight, nullptr).BlackBoxY,
               1e-9);
+}
+
+// A text measured once and boxed under several matrices gets the boxes and run extents that
+// measuring it again under each matrix gives, bit for bit: narrow and wide texts, the empty one,
+// codes beyond the first 256 and a wide text that replaces a narrow one.
+TEST(TextGlyph, MeasuredOnceBoxesAsMeasuredEachTime) {
+  TFMatrix Half = IdentityMatrix;
+  Half.EX = {0.5, 0.25, 0};
+  Half.EY = {-0.25, 0.5, 0};
+  Half.E0 = {100, -200, 3};
+  TFMatrix Flip = IdentityMatrix;
+  Flip.EX = {-1, 0, 0};
+  const struct {
+    const char* Text;
+    std::u16string Wide;
+  } Cases[] = {{"WWW iii", u""},
+               {"", u""},
+               {"iii", u"WWW"},
+               {"", u"\u0416\u03A9x"},
+               {"caf\xC3\xA9 \xE2\x82\xAC", u""}};
+  TmvFont Font;
+  Font.SetName("DejaVu Sans");
+  Font.SetHeight(int32_t(kGlyphCellHeight));
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TkvTextGlyph Once, Each;
+    Once.SetFontParams("DejaVu Sans", 0);
+    Each.SetFontParams("DejaVu Sans", 0);
+    const TkvTextGlyph::TMeasure M = Once.LoadedMeasure(C.Text, C.Wide, Font);
+    Each.LoadedW(C.Text, C.Wide, Font);
+    EXPECT_EQ(Once.GetHKoef(), Each.GetHKoef());
+    for (const TFMatrix* Matrix : std::vector<const TFMatrix*>{nullptr, &Half, &Flip}) {
+      TkvFontParams PO, PE;
+      PO.Width = PE.Width = 7;
+      const TFRect BO = Once.BoxOf(M, Matrix, &PO);
+      const TFRect BE = Each.GetBoxW(C.Text, C.Wide, Matrix, &PE);
+      EXPECT_EQ(std::memcmp(&BO, &BE, sizeof(TFRect)), 0);
+      EXPECT_EQ(std::memcmp(&PO, &PE, sizeof(TkvFontParams)), 0);
+      const TFRect Plain = Once.BoxOf(M, Matrix, nullptr);
+      EXPECT_EQ(std::memcmp(&Plain, &BE, sizeof(TFRect)), 0);
+    }
+  }
 }
 
 TEST(TextGlyph, BoxOrdersTextsAndWidensForSpaces) {

@@ -290,6 +290,7 @@ protected:
   TkvTextGlyph* TrueTypeGlyphs();
   // The box from the glyph outlines under FMatrix and the run's extents about its start.
   void SetTrueTypeBox(TkvTextGlyph* AGlyphs);
+  void SetTrueTypeBox(const TFRect& ABox);
 
   // What few texts have, made on the first value that is not the default: every text of a
   // drawing carries the record's pointer only.

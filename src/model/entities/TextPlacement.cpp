@@ -352,13 +352,14 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   TkvTextGlyphsLock Lock;
   TkvTextGlyph* Glyphs = TrueTypeGlyphs();
   if (!Glyphs) return;
-  Glyphs->LoadedW(FText, FUnicodeText, FFont);
+  // Measured once, boxed twice: the placement needs the width first.
+  const TkvTextGlyph::TMeasure Measure = Glyphs->LoadedMeasure(FText, FUnicodeText, FFont);
   const double K = GetHeight() * Glyphs->GetHKoef() / kGlyphCellHeight;
   TSigns Signs;
   double Middle = 0;
   CalcSignsAndBaseMatrix(AConverter, Signs, Middle);
   FMatrix = MultiplyMatrices(FMatrix, MakeScaleMatrix(GetScale() * K, K, 1));
-  FBox = Glyphs->GetBoxW(FText, FUnicodeText, &FMatrix, nullptr);
+  FBox = Glyphs->BoxOf(Measure, &FMatrix, nullptr);
   double Wu = IsBadFRect(FBox) ? 0 : FBox.Right - FBox.Left;
   if (std::abs(GetScale()) > 1e-6) Wu /= GetScale();
   const double H0 = GetHeight();
@@ -373,12 +374,16 @@ void TkvDXFText::CalcTrueTypeGeometry(TkvDXFConverter* AConverter) {
   KeepPlacement(true, Signs);
   FMatrix =
       MultiplyMatrices(FMatrix, MakeScaleOffsetMatrix({Signs.XSign, Signs.YSign, 1}, FStartPoint));
-  SetTrueTypeBox(Glyphs);
+  SetTrueTypeBox(Glyphs->BoxOf(Measure, &FMatrix, FTextParse ? &FTextParse->FontParams : nullptr));
 }
 
 void TkvDXFText::SetTrueTypeBox(TkvTextGlyph* AGlyphs) {
-  FBox = AGlyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
-                          FTextParse ? &FTextParse->FontParams : nullptr);
+  SetTrueTypeBox(AGlyphs->GetBoxW(FText, FUnicodeText, &FMatrix,
+                                  FTextParse ? &FTextParse->FontParams : nullptr));
+}
+
+void TkvDXFText::SetTrueTypeBox(const TFRect& ABox) {
+  FBox = ABox;
   if (FTextParse && !IsBadFRect(FBox)) {
     // The layout of MText runs reads the extents about the origin as well. The line metrics
     // take the proportions of the shape fonts (the height above the baseline, a third of it

@@ -7,10 +7,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "../../../bench/DXFGenerator.h"
 #include "RenderFrameSupport.h"
 #include "foundation/kvGeometryBox.h"
+#include "model/DXFBlockBoxes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -194,5 +196,90 @@ TEST(DXFGenerated, ThreadsMeasureTextsAsOneThreadDoes) {
     }
     EXPECT_GT(Texts, 600);
     EXPECT_EQ(Pixels(*One), Pixels(*Many));
+  }
+}
+
+namespace {
+
+// The generated drawing with what a block's box walk and the height check treat apart: attribute
+// definitions (not constant and hidden, constant and shown), a layer that is off and one that is
+// frozen, a hidden line, an insert on the layer that is off, a circle above the others' height
+// (the model space is then ordered by height) and, with AMissing, an insert of a block that is
+// not there, before the circle.
+std::string WalkedDrawing(int32_t AEntities, bool AMissing) {
+  std::ostringstream Out;
+  kvbench::WriteGeneratedDXF(Out, AEntities);
+  std::string Dxf = Out.str();
+  auto Replace = [&Dxf](const std::string& AFrom, const std::string& ATo) {
+    const size_t At = Dxf.find(AFrom);
+    ASSERT_NE(At, std::string::npos) << AFrom;
+    Dxf.replace(At, AFrom.size(), ATo);
+  };
+  Replace("\n  2\nLayer01\n 70\n0\n 62\n2\n", "\n  2\nLayer01\n 70\n0\n 62\n-2\n");
+  Replace("\n  2\nLayer02\n 70\n0\n", "\n  2\nLayer02\n 70\n1\n");
+  const std::string Attdef = "  0\nATTDEF\n  8\n0\n 10\n%X\n 20\n%Y\n 30\n0\n 40\n2\n  1\nV\n  3\n"
+                             "P\n  2\nTAG\n 70\n%F\n";
+  auto Fill = [](std::string AText, const char* AX, const char* AY, const char* AF) {
+    for (auto [Key, Value] : {std::pair{"%X", AX}, {"%Y", AY}, {"%F", AF}})
+      AText.replace(AText.find(Key), 2, Value);
+    return AText;
+  };
+  std::string More = Fill(Attdef, "5000", "5000", "0") + Fill(Attdef, "-3000", "-3000", "2") +
+                     "  0\nLINE\n  8\nLayer01\n 10\n20000\n 20\n7000\n 11\n20001\n 21\n7001\n"
+                     "  0\nLINE\n  8\nLayer02\n 10\n-7000\n 20\n6000\n 11\n-7001\n 21\n6001\n"
+                     "  0\nLINE\n  8\n0\n 60\n1\n 10\n-9000\n 20\n-9000\n 11\n-9001\n 21\n-9001\n";
+  const size_t Insert = Dxf.find("\nINSERT\n");
+  const size_t Name = Dxf.find("\n  2\n", Insert);
+  const std::string Block = Dxf.substr(Name + 5, Dxf.find('\n', Name + 5) - Name - 5);
+  More += "  0\nINSERT\n  8\nLayer01\n  2\n" + Block + "\n 10\n8000\n 20\n-8000\n";
+  if (AMissing) More += "  0\nINSERT\n  8\n0\n  2\nNOSUCH\n 10\n1\n 20\n1\n";
+  More += "  0\nCIRCLE\n  8\n0\n 10\n10\n 20\n10\n 30\n50\n 40\n1\n";
+  const size_t Entities = Dxf.find("\nENTITIES\n");
+  const size_t End = Dxf.find("  0\nENDSEC\n", Entities);
+  Dxf.insert(End, More);
+  return Dxf;
+}
+
+} // namespace
+
+// A large model space has its box walk (with the layout's box and the attribute flag) and its
+// height check read on the load threads: the same children in the same order, the same boxes
+// and flags as with one thread; an insert of a missing block leaves both walks to one thread.
+TEST(DXFGenerated, ThreadsWalkALargeModelSpaceAsOneThreadDoes) {
+  for (bool Missing : {false, true}) {
+    SCOPED_TRACE(Missing ? "an insert of a missing block" : "every block there");
+    const std::string Dxf = WalkedDrawing(9000, Missing);
+    auto One = LoadWithThreads(Dxf, 1);
+    auto Many = LoadWithThreads(Dxf, 4);
+    const TkvDXFBlock* A = One->GetConverter()->GetModelSpaceBlock();
+    const TkvDXFBlock* B = Many->GetConverter()->GetModelSpaceBlock();
+    ASSERT_EQ(A->GetCount(), B->GetCount());
+    ASSERT_GT(A->GetCount(), 9000);
+    // Ordered by height: the circle above the others comes last.
+    EXPECT_EQ(A->GetEntity(A->GetCount() - 1)->GetEntType(), ceCircle);
+    for (int32_t I = 0; I < A->GetCount(); ++I) {
+      const TkvDXFEntity* EA = A->GetEntity(I);
+      const TkvDXFEntity* EB = B->GetEntity(I);
+      ASSERT_EQ(EA->GetEntType(), EB->GetEntType()) << I;
+      ASSERT_EQ(EA->GetHandle(), EB->GetHandle()) << I;
+      const TFRect RA = EA->GetBox(), RB = EB->GetBox();
+      ASSERT_EQ(std::memcmp(&RA, &RB, sizeof(TFRect)), 0) << I;
+    }
+    const TFRect BA = A->GetBox(), BB = B->GetBox();
+    EXPECT_EQ(std::memcmp(&BA, &BB, sizeof(TFRect)), 0);
+    // The attribute that is not constant is seen, the hidden line is not counted.
+    EXPECT_EQ(A->GetFlags() & 0x02, 0x02);
+    EXPECT_EQ(B->GetFlags(), A->GetFlags());
+    EXPECT_GT(BA.Left, -8000);
+    const TFRect LA = One->GetConverter()->GetModelLayout()->GetBox();
+    const TFRect LB = Many->GetConverter()->GetModelLayout()->GetBox();
+    EXPECT_EQ(std::memcmp(&LA, &LB, sizeof(TFRect)), 0);
+    // The layout leaves out the layers that are off or frozen, the block does not.
+    EXPECT_LT(LA.Right, BA.Right);
+    const TFRect XA = One->Extents(), XB = Many->Extents();
+    EXPECT_EQ(std::memcmp(&XA, &XB, sizeof(TFRect)), 0);
+    TkvChildBoxes Walked;
+    EXPECT_EQ(WalkChildBoxesOnThreads(*B, Many->GetConverter()->GetModelLayout(), Walked),
+              !Missing);
   }
 }

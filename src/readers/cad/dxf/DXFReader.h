@@ -20,6 +20,7 @@
 #include "platform/HeapReserve.h"
 
 class TStream;
+class TCustomMemoryStream;
 class TkvDXFBlock;
 class TkvDXFGroup;
 class TkvDXFLayer;
@@ -164,6 +165,9 @@ protected:
   void NoteDataEnd(int32_t ACode, std::string_view AValue);
   // The document's reported position is 0 after a stop: the data end here.
   bool IsStopped() const;
+  // The source IsStopped last met, and its first byte.
+  mutable const TCustomMemoryStream* FStopSource = nullptr;
+  mutable const uint8_t* FStopBase = nullptr;
   TkvDXFEntity* FindHandleIn(TConvSection ASection, uint64_t AHandle) const;
   [[noreturn]] static void TooDeep();
 

@@ -501,10 +501,16 @@ void TdxfReader::ReleaseBehind() {
 }
 
 bool TdxfReader::IsStopped() const {
-  // Pos() == 0, without the call: asked for every group.
+  // Pos() == 0, without the call: asked for every group. The source's first byte is asked of
+  // the source only when the document has another source.
   TCustomMemoryStream* S = FConverter->GetSource();
   const uint8_t* P = FConverter->GetPosPtr();
-  return !S || !P || P == S->GetMemory();
+  if (!S || !P) return true;
+  if (S != FStopSource) {
+    FStopSource = S;
+    FStopBase = S->GetMemory();
+  }
+  return P == FStopBase;
 }
 
 void TdxfReader::AddComment() {
