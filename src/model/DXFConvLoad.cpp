@@ -29,16 +29,12 @@
 namespace {
 
 // The walks over a block's children (and the workers of the geometry pass) wait on the entities'
-// memory more than they compute: each entity was made long before, on another thread.
-void FetchAhead(const TkvDXFEntity* E, size_t ABytes) {
-  PrefetchBytes(E, ABytes);
-}
-
-// How far ahead a walk fetches, and how much of each child.
+// memory more than they compute: each entity was made long before, on another thread. How far
+// ahead a walk fetches, and how much of each child.
 constexpr size_t WalkAhead = 8, WalkBytes = 128;
 
 void FetchChildAhead(const std::vector<TkvDXFEntity*>& AChildren, size_t I) {
-  if (I + WalkAhead < AChildren.size()) FetchAhead(AChildren[I + WalkAhead], WalkBytes);
+  if (I + WalkAhead < AChildren.size()) PrefetchBytes(AChildren[I + WalkAhead], WalkBytes);
 }
 
 // Children are taken before a walk: loading an entity may add to the list being walked.
@@ -111,7 +107,7 @@ bool AnyOffLevel(const std::vector<TkvDXFEntity*>& AItems, double AZ, size_t ATh
     RunOnThreads(std::min(AThreads, Chunks), [&] {
       for (size_t K; (K = Next.fetch_add(1, std::memory_order_relaxed)) < Chunks;)
         for (size_t I = 1 + K * Chunk, Last = std::min(I + Chunk, AItems.size()); I < Last; ++I) {
-          if (I + WalkAhead < Last) FetchAhead(AItems[I + WalkAhead], WalkBytes);
+          if (I + WalkAhead < Last) PrefetchBytes(AItems[I + WalkAhead], WalkBytes);
           const TkvDXFEntity* E = AItems[I];
           if ((E->IsInsert() && !E->GetInsertBlock()) || OffLevel(E, AZ)) {
             Hit[K] = I;
@@ -211,7 +207,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   constexpr size_t TypesAhead = 16, TextsAhead = 4;
   auto MakeTexts = [&] {
     for (size_t I = 0; I < AItems.size(); TextsDone.store(++I, std::memory_order_release)) {
-      if (I + TypesAhead < AItems.size()) FetchAhead(AItems[I + TypesAhead], 64);
+      if (I + TypesAhead < AItems.size()) PrefetchBytes(AItems[I + TypesAhead], 64);
       if (AItems[I]->GetEntType() == ceText)
         Prepare(I, [&] {
           auto* T = dynamic_cast<TkvDXFText*>(AItems[I]);
@@ -233,7 +229,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
         Ahead = I + 1;
       for (; Fetched < TextsAhead && Ahead < Done; ++Ahead)
         if (TextMade[Ahead]) {
-          FetchAhead(AItems[Ahead], sizeof(TkvDXFText));
+          PrefetchBytes(AItems[Ahead], sizeof(TkvDXFText));
           ++Fetched;
         }
       Prepare(I, [&] {
@@ -247,7 +243,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
     if (!MeasuresTaken.test_and_set()) MeasureTexts();
     for (size_t First; (First = Next.fetch_add(Chunk)) < AItems.size();)
       for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I) {
-        if (I + TypesAhead < Last) FetchAhead(AItems[I + TypesAhead], 128);
+        if (I + TypesAhead < Last) PrefetchBytes(AItems[I + TypesAhead], 128);
         if (AItems[I]->GetEntType() != ceText)
           Prepare(I, [&] {
             auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I]);

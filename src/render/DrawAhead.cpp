@@ -15,6 +15,7 @@
 #include "model/entities/Arc.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/Polyline.h"
+#include "platform/Prefetch.h"
 #include "render/DevicePoints.h"
 
 namespace {
@@ -187,11 +188,7 @@ bool TkvDrawAhead::Take(const TkvDXFEntity* AEntity, const TkvAheadGeometry*& AM
   AMade = G && G->Entity == AEntity ? G : nullptr;
   // A helper's writes reach the walk's cache only when read: the slot a few entities on is
   // asked for now, so that it is there when read.
-  if (At + Prefetch < FCount) {
-    const char* Slot = reinterpret_cast<const char*>(&SlotOf(At + Prefetch));
-    for (size_t Line = 0; Line < sizeof(TSlot); Line += 64)
-      __builtin_prefetch(Slot + Line);
-  }
+  if (At + Prefetch < FCount) PrefetchBytes(&SlotOf(At + Prefetch), sizeof(TSlot));
   FHeld = true;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "platform/HeapReserve.h"
+#include "platform/Prefetch.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGContainer.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
@@ -45,11 +46,6 @@ struct TSlot {
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
 constexpr size_t cFetchAhead = 4;
 
-void FetchLines(const void* AFrom, size_t ABytes) {
-  for (size_t I = 0; I < ABytes; I += cLine)
-    __builtin_prefetch(static_cast<const char*>(AFrom) + I);
-}
-
 void NoteParts(TSlot& S, TkvSVGContainer& C) {
   size_t N = 0;
   auto Note = [&](const void* P) {
@@ -68,9 +64,9 @@ void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
   if (S.State.load(std::memory_order_acquire) != ssReady || !S.Entity) return;
   const uintptr_t From = uintptr_t(S.Entity.get());
   const size_t Stretch = S.Stretch.load(std::memory_order_relaxed);
-  FetchLines(S.Entity.get(), std::max<size_t>(Stretch, cLine));
+  PrefetchBytes(S.Entity.get(), std::max<size_t>(Stretch, cLine));
   for (const void* P : S.Parts)
-    if (P && uintptr_t(P) - From >= Stretch) FetchLines(P, 2 * cLine);
+    if (P && uintptr_t(P) - From >= Stretch) PrefetchBytes(P, 2 * cLine);
   if (!S.Name.Folded.empty() && ABlocks) ABlocks->PrefetchName(S.Name.Hash);
 }
 
