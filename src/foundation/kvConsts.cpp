@@ -126,11 +126,6 @@ constinit std::unique_ptr<std::vector<std::unique_ptr<TkvLogListener>>> LogListe
 
 constexpr std::array<uint8_t, 1077> GroupCodeKinds = BuildGroupCodeKinds();
 
-uint8_t GroupCodeKind(int ACode) {
-  if (ACode < GroupCodeKindsFirst || ACode > GroupCodeKindsLast) return gckNone;
-  return GroupCodeKinds[size_t(ACode - GroupCodeKindsFirst)];
-}
-
 TFPoint* NewFPoint(double X, double Y, double Z) {
   return new TFPoint{X, Y, Z};
 }

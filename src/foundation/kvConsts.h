@@ -88,8 +88,11 @@ enum : uint8_t { gckNone = 0, gckInteger = 1, gckFloat = 2, gckText = 4, gckHand
 constexpr int GroupCodeKindsFirst = -5;
 constexpr int GroupCodeKindsLast = 1071;
 extern const std::array<uint8_t, 1077> GroupCodeKinds;
-// The kind of a group code; 0 outside the table.
-uint8_t GroupCodeKind(int ACode);
+// The kind of a group code; 0 outside the table. Inline: asked several times per group read.
+inline uint8_t GroupCodeKind(int ACode) {
+  const unsigned I = unsigned(ACode - GroupCodeKindsFirst);
+  return I < GroupCodeKinds.size() ? GroupCodeKinds[I] : uint8_t(gckNone);
+}
 
 // The XML property table: entry 0 is empty, 214 stands for a registered class name.
 struct TkvXMLPropertyInfo {

@@ -8,6 +8,7 @@
 #include "model/entities/Insert.h"
 #include "model/entities/MInsert.h"
 #include "platform/Text.h"
+#include "readers/cad/dxf/DXFModelCast.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 // ---- BLOCK ----
@@ -199,14 +200,14 @@ void TdxfInsert::MakeRegisteredEntity(TdxfReader& AReader) {
 void TdxfInsert::Commit(TdxfReader& AReader) {
   const int32_t Cols = FInts[10], Rows = FInts[11];
   const bool IsArray = MakesArrays() && ((Cols > 0 && Rows > 1) || (Cols > 1 && Rows > 0));
-  if (IsArray && FEnt && !dynamic_cast<TkvCADMInsert*>(FEnt)) {
+  if (IsArray && FEnt && !ModelAs<TkvCADMInsert>(FEnt)) {
     auto* M = NewEntity<TkvCADMInsert>();
     M->AssignEntity(FEnt);
     SetEnt(M, true);
     if (TkvDXFConverter* Conv = AReader.Conv()) Conv->DoCreate(M);
   }
   TdxfEntity::Commit(AReader);
-  auto* Ins = dynamic_cast<TkvDXFInsert*>(FEnt);
+  auto* Ins = ModelAs<TkvDXFInsert>(FEnt);
   if (!Ins) return;
   Ins->SetExtrusion(FExtrusion);
   Ins->SetPoint(FPoints[0]);
@@ -214,7 +215,7 @@ void TdxfInsert::Commit(TdxfReader& AReader) {
   Ins->SetAngle(float(FFloats[10]));
   Ins->SetBlockRecord(AReader.GetBlockRecords(std::string(TrimView(FTexts[1]))));
   MakeRegisteredEntity(AReader);
-  if (auto* M = dynamic_cast<TkvCADMInsert*>(FEnt)) {
+  if (auto* M = ModelAs<TkvCADMInsert>(FEnt)) {
     M->SetNumCols(Cols);
     M->SetNumRows(Rows);
     M->SetColSpacing(FFloats[4]);

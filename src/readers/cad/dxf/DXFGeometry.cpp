@@ -24,13 +24,14 @@
 #include "model/entities/Vertex.h"
 #include "model/kvEntitySupportGeometry.h"
 #include "platform/Text.h"
+#include "readers/cad/dxf/DXFModelCast.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 // ---- points, lines, solids, faces ----
 
 void TdxfPenLine::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
-  if (auto* P = dynamic_cast<TkvDXFPenLine*>(FEnt)) {
+  if (auto* P = ModelAs<TkvDXFPenLine>(FEnt)) {
     P->SetPoint(FPoints[0]);
     P->SetExtrusion(FExtrusion);
     P->SetZThick(FZThick);
@@ -39,7 +40,7 @@ void TdxfPenLine::Commit(TdxfReader& AReader) {
 
 void TdxfLine::Commit(TdxfReader& AReader) {
   TdxfPenLine::Commit(AReader);
-  if (auto* L = dynamic_cast<TkvDXFLine*>(FEnt)) L->SetPoint1(FPoints[1]);
+  if (auto* L = ModelAs<TkvDXFLine>(FEnt)) L->SetPoint1(FPoints[1]);
 }
 
 void TdxfSolid::Commit(TdxfReader& AReader) {
@@ -61,7 +62,7 @@ void TdxfFace::Commit(TdxfReader& AReader) {
 
 void TdxfBasePolyLine::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(FEnt);
+  auto* P = ModelAs<TkvCADBasePolyline>(FEnt);
   if (!P) return;
   P->SetExtrusion(FExtrusion);
   P->SetZThick(FZThick);
@@ -72,7 +73,7 @@ void TdxfBasePolyLine::Commit(TdxfReader& AReader) {
 
 void TdxfCircle::Commit(TdxfReader& AReader) {
   TdxfBasePolyLine::Commit(AReader);
-  if (auto* C = dynamic_cast<TkvDXFCircle*>(FEnt)) {
+  if (auto* C = ModelAs<TkvDXFCircle>(FEnt)) {
     C->SetPoint(FPoints[0]);
     // A vanishing radius would draw nothing; the unit circle stands in.
     C->SetRadius(FFloats[0] > 1e-9 ? FFloats[0] : 1.0);
@@ -87,7 +88,7 @@ void TdxfArc::ReadProperty(TdxfReader& AReader) {
 
 void TdxfArc::Commit(TdxfReader& AReader) {
   TdxfCircle::Commit(AReader);
-  if (auto* A = dynamic_cast<TkvDXFArc*>(FEnt)) {
+  if (auto* A = ModelAs<TkvDXFArc>(FEnt)) {
     A->SetStartAngle(FFloats[10]);
     A->SetEndAngle(FHasEndAngle ? FFloats[11] : 360.0);
   }
@@ -99,7 +100,7 @@ void TdxfEllipse::Commit(TdxfReader& AReader) {
   FFloats[11] = RadiansToDegrees(FHasEndParam ? FFloats[2] : 2 * std::numbers::pi);
   FHasEndAngle = true;
   TdxfArc::Commit(AReader);
-  if (auto* E = dynamic_cast<TkvDXFEllipse*>(FEnt)) {
+  if (auto* E = ModelAs<TkvDXFEllipse>(FEnt)) {
     E->SetEndPoint(FPoints[1]);
     E->SetRatio(FFloats[0]);
   }
@@ -108,12 +109,12 @@ void TdxfEllipse::Commit(TdxfReader& AReader) {
 // ---- polylines ----
 
 void TdxfPolyLine::ApplyElevation() {
-  if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt)) P->SetElevation(FPoints[0].Z);
+  if (auto* P = ModelAs<TkvDXFPolyline>(FEnt)) P->SetElevation(FPoints[0].Z);
 }
 
 void TdxfPolyLine::Commit(TdxfReader& AReader) {
   TdxfBasePolyLine::Commit(AReader);
-  auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt);
+  auto* P = ModelAs<TkvDXFPolyline>(FEnt);
   if (!P) return;
   P->SetStartWidth(ClampToSingle(FFloats[0]));
   P->SetEndWidth(ClampToSingle(FFloats[1]));
@@ -160,13 +161,13 @@ void TdxfLWPline::ReadProperty(TdxfReader& AReader) {
 }
 
 void TdxfLWPline::ApplyElevation() {
-  if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt)) P->SetElevation(FElevation);
+  if (auto* P = ModelAs<TkvDXFPolyline>(FEnt)) P->SetElevation(FElevation);
 }
 
 void TdxfLWPline::Commit(TdxfReader& AReader) {
   CompleteVertex();
   TkvLWVertexLists& V = LWVertices();
-  if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEnt))
+  if (auto* P = ModelAs<TkvDXFPolyline>(FEnt))
     P->SetPackedVertices(V.Points, V.Bulges, V.StartWidths, V.EndWidths);
   V.Clear();
   TdxfPolyLine::Commit(AReader);
@@ -179,16 +180,16 @@ void TdxfVertex::ReadProperty(TdxfReader& AReader) {
   if (Code == 40) FHasStartWidth = true;
   if (Code == 41) FHasEndWidth = true;
   if (Code >= 71 && Code <= 74)
-    if (auto* V = dynamic_cast<TkvDXFVertex*>(FEnt))
+    if (auto* V = ModelAs<TkvDXFVertex>(FEnt))
       V->SetPolyFaceVertexIndex(Code - 70, AReader.IntValue());
 }
 
 void TdxfVertex::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
   FComplex = false;
-  auto* V = dynamic_cast<TkvDXFVertex*>(FEnt);
+  auto* V = ModelAs<TkvDXFVertex>(FEnt);
   if (!V) return;
-  const auto* Poly = FOwner ? dynamic_cast<const TkvDXFPolyline*>(FOwner->GetEnt()) : nullptr;
+  const auto* Poly = FOwner ? ModelAs<const TkvDXFPolyline>(FOwner->GetEnt()) : nullptr;
   V->SetPoint(FPoints[0]);
   V->SetStartWidth(FHasStartWidth || !Poly ? FFloats[0] : Poly->GetStartWidth());
   V->SetEndWidth(FHasEndWidth || !Poly ? FFloats[1] : Poly->GetEndWidth());

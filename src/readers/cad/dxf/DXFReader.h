@@ -29,6 +29,7 @@ class TkvDXFVport;
 class TkvLinkObject;
 class TdxfObject;
 class TdxfTokenAhead;
+union TdxfNumber;
 
 // The nesting depth of objects (sections, blocks, complex entities) beyond which a file is
 // refused with a read error.
@@ -163,6 +164,15 @@ protected:
   void ReleaseBehind();
   // Judges how the data ended after the group of code ACode and value AValue.
   void NoteDataEnd(int32_t ACode, std::string_view AValue);
+  // After a whole group: the data end at a stop or behind the last group (EndData).
+  void EndGroup();
+  void EndData(bool AStopped);
+  // The group's number, by the kind of its code.
+  void SetNumber(const TdxfNumber& ANumber);
+  // Next where no helper has read the group at the cursor.
+  void NextScanned();
+  // The code page of text before R2007 (the system's when the document names none).
+  uint32_t CodePageOfText() const;
   // The document's reported position is 0 after a stop: the data end here.
   bool IsStopped() const;
   // The source IsStopped last met, and its first byte.

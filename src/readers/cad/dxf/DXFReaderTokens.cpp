@@ -252,6 +252,13 @@ bool IsAscii(std::string_view S) {
   return true;
 }
 
+// ASCII without zero bytes and escapes (a backslash starts every escape).
+bool IsPlainAscii(std::string_view S) {
+  for (char C : S)
+    if (uint8_t(C) >= 0x80 || C == '\\' || C == '\0') return false;
+  return true;
+}
+
 // Code pages whose ASCII bytes are not plain ASCII text (UTF-16 and UTF-32, the 7-bit ISO-2022
 // and UTF-7 forms).
 bool IsAsciiTransparent(uint32_t ACodePage) {
@@ -374,7 +381,69 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
   return true;
 }
 
+inline bool TdxfReader::IsStopped() const {
+  // Pos() == 0, without the call: asked for every group. The source's first byte is asked of
+  // the source only when the document has another source.
+  TCustomMemoryStream* S = FConverter->GetSource();
+  const uint8_t* P = FConverter->GetPosPtr();
+  if (!S || !P) return true;
+  if (S != FStopSource) {
+    FStopSource = S;
+    FStopBase = S->GetMemory();
+  }
+  return P == FStopBase;
+}
+
+inline void TdxfReader::SetNumber(const TdxfNumber& ANumber) {
+  switch (GroupCodeKind(FCode)) {
+  case gckInteger:
+    FInt = ANumber.Int;
+    break;
+  case gckFloat:
+    FDouble = ANumber.Double;
+    break;
+  case gckHandle:
+    FHandle = ANumber.Handle;
+    break;
+  default:
+    break;
+  }
+}
+
+inline void TdxfReader::EndGroup() {
+  if (IsStopped()) {
+    FPos = FLimit;
+    EndData(true);
+  } else if (FPos >= FLimit)
+    EndData(false);
+}
+
+void TdxfReader::EndData(bool AStopped) {
+  if (!AStopped) NoteDataEnd(FCode, RawValue());
+  FValueSize = -1;
+  FCode = 0;
+  FValue = "SEQEND";
+}
+
 void TdxfReader::Next() {
+  // Mostly a helper has read the group at the cursor already.
+  const TdxfTokenAhead::TToken* T = nullptr;
+  if (FPos >= FLimit || !FAhead || !(T = FAhead->TakeInChunk(FPos))) {
+    NextScanned();
+    return;
+  }
+  FPrev = FPos;
+  if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
+  FCode = T->Code;
+  FLine += 2;
+  FValueStartPos = FPos + T->ValueAt;
+  SetNumber(T->Number);
+  FValueSize = T->ValueSize;
+  FPos += T->Size;
+  EndGroup();
+}
+
+void TdxfReader::NextScanned() {
   if (FPos >= FLimit) {
     FCode = 0;
     FValueSize = -1;
@@ -396,30 +465,11 @@ void TdxfReader::Next() {
     if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
-  switch (GroupCodeKind(FCode)) {
-  case gckInteger:
-    FInt = G.Number.Int;
-    break;
-  case gckFloat:
-    FDouble = G.Number.Double;
-    break;
-  case gckHandle:
-    FHandle = G.Number.Handle;
-    break;
-  default:
-    break;
-  }
+  SetNumber(G.Number);
   FValueSize = G.ValueSize;
   ++FLine;
   FPos = G.End;
-  const bool Stopped = IsStopped();
-  if (Stopped) FPos = FLimit;
-  if (FPos >= FLimit) {
-    if (!Stopped) NoteDataEnd(FCode, RawValue());
-    FValueSize = -1;
-    FCode = 0;
-    FValue = "SEQEND";
-  }
+  EndGroup();
 }
 
 const std::string& TdxfReader::Value() {
@@ -454,14 +504,18 @@ uint8_t TdxfReader::Version() const {
   return FConverter->GetHeadVarStruct().Version;
 }
 
+uint32_t TdxfReader::CodePageOfText() const {
+  const uint32_t CP = uint32_t(FConverter->GetCodePage());
+  return CP != 0 ? CP : GetACP();
+}
+
 std::string TdxfReader::StrValue() {
   std::string_view V = Value();
   if (Version() >= acR2007) {
     if (size_t Z = V.find('\0'); Z != std::string_view::npos) V = V.substr(0, Z);
     return IsValidUtf8(V) ? std::string(V) : SanitizeUtf8(V);
   }
-  uint32_t CP = uint32_t(FConverter->GetCodePage());
-  if (CP == 0) CP = GetACP();
+  const uint32_t CP = CodePageOfText();
   if (IsAsciiTransparent(CP) && IsAscii(V)) return std::string(V);
   std::string S;
   // A code page without a converter reads as the system's ANSI page rather than losing the text.
@@ -470,6 +524,9 @@ std::string TdxfReader::StrValue() {
 }
 
 std::string TdxfReader::UValue() {
+  // Most values are plain ASCII without escapes: every decoding below leaves them as they are.
+  const std::string& V = Value();
+  if (IsPlainAscii(V) && (Version() >= acR2007 || IsAsciiTransparent(CodePageOfText()))) return V;
   std::string S = StrValue();
   if (S.find('\\') == std::string::npos) return S;
   std::string R;
@@ -498,19 +555,6 @@ void TdxfReader::ReleaseBehind() {
   const size_t To = size_t(FPrev - S->GetMemory());
   if (!FAhead || !FAhead->ReleaseLater(*S, FReleasedTo, To)) S->ReleasePages(FReleasedTo, To);
   FReleasedTo = To;
-}
-
-bool TdxfReader::IsStopped() const {
-  // Pos() == 0, without the call: asked for every group. The source's first byte is asked of
-  // the source only when the document has another source.
-  TCustomMemoryStream* S = FConverter->GetSource();
-  const uint8_t* P = FConverter->GetPosPtr();
-  if (!S || !P) return true;
-  if (S != FStopSource) {
-    FStopSource = S;
-    FStopBase = S->GetMemory();
-  }
-  return P == FStopBase;
 }
 
 void TdxfReader::AddComment() {

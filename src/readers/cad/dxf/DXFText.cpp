@@ -13,6 +13,7 @@
 #include "model/entities/Text.h"
 #include "model/entities/Tolerance.h"
 #include "platform/Text.h"
+#include "readers/cad/dxf/DXFModelCast.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 std::string CaretText(std::string AText) {
@@ -42,7 +43,7 @@ void TdxfText::ReadProperty(TdxfReader& AReader) {
 void TdxfText::Commit(TdxfReader& AReader) {
   TdxfEntity::Commit(AReader);
   AReader.TextRead();
-  auto* T = dynamic_cast<TkvDXFText*>(FEnt);
+  auto* T = ModelAs<TkvDXFText>(FEnt);
   if (!T) return;
   T->SetText(FTexts[0]);
   T->SetStyle(AReader.GetStyles(std::string(TrimView(FTexts[6]))));

@@ -42,6 +42,15 @@ public:
   TdxfTokenAhead(const TdxfTokenAhead&) = delete;
   TdxfTokenAhead& operator=(const TdxfTokenAhead&) = delete;
 
+  // A group as a helper read it: its value and the next group by their offsets from its first byte.
+  struct TToken {
+    uint32_t ValueAt; // from the group's first byte
+    uint32_t Size;    // to the next group
+    uint32_t ValueSize;
+    int32_t Code;
+    TdxfNumber Number;
+  };
+
   // The group at APos, when a helper has read it; False: the caller reads it. Chunks behind APos
   // are finished with on return, so that the bytes before APos may be released.
   bool Take(const uint8_t* APos, TdxfGroupScan& AGroup) {
@@ -54,6 +63,14 @@ public:
     AGroup.Number = T.Number;
     return true;
   }
+  // The group at APos when it is the next one of the chunk being taken (the common case, without
+  // copying it), else null: Take then moves on to the chunk at APos or reads nothing.
+  const TToken* TakeInChunk(const uint8_t* APos) {
+    if (FNext == FLast || APos != FExpect) return nullptr;
+    const TToken* T = FNext++;
+    FExpect = APos + T->Size;
+    return T;
+  }
 
   // Hands the return of the source's pages [AFrom, ATo) to the helpers, so that the reader does
   // not wait for it (all of it is behind the reader); False when no helper is left to take it.
@@ -61,13 +78,6 @@ public:
   bool ReleaseLater(TCustomMemoryStream& ASource, size_t AFrom, size_t ATo);
 
 private:
-  struct TToken {
-    uint32_t ValueAt; // from the group's first byte
-    uint32_t Size;    // to the next group
-    uint32_t ValueSize;
-    int32_t Code;
-    TdxfNumber Number;
-  };
   struct TShared;
   bool TakeChunk(const uint8_t* APos, TdxfGroupScan& AGroup);
 
