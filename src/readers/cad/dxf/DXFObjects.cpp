@@ -214,7 +214,7 @@ void TdxfObject::ReadProperty(TdxfReader& AReader) {
   case 7:
   case 8:
   case 9:
-    FTexts[size_t(Code - 1)] = AReader.UValue();
+    AReader.UValueTo(FTexts[size_t(Code - 1)]);
     break;
   case 5:
     FHandle = AReader.HandleValue();

@@ -68,6 +68,8 @@ public:
   std::string StrValue();
   // StrValue with the "\U+" and "\M+" escapes decoded.
   std::string UValue();
+  // ADest := UValue(), reusing ADest's room.
+  void UValueTo(std::string& ADest);
   // The document's header version (a TkvDWGVersion).
   uint8_t Version() const;
   // The value is "EOF", or the data are over.
@@ -171,6 +173,9 @@ protected:
   void SetNumber(const TdxfNumber& ANumber);
   // Next where no helper has read the group at the cursor.
   void NextScanned();
+  // The value's text needs no decoding (UValue gives its bytes).
+  bool IsPlainText(std::string_view AText) const;
+  void KeepPlainText(std::string_view AText);
   // The code page of text before R2007 (the system's when the document names none).
   uint32_t CodePageOfText() const;
   // The document's reported position is 0 after a stop: the data end here.
@@ -195,7 +200,15 @@ protected:
   // The document's source is given back page by page behind the read.
   size_t FReleasedTo = 0;
   uintptr_t FReleaseAt = UINTPTR_MAX;
+  // The value text last asked for: FValue, or while this is set, these bytes of the source (the
+  // plain text UValue returned without materialising it; made FValue before the source goes).
   std::string FValue;
+  std::string_view FLastText;
+  // FValue := AText; the last text is FValue again.
+  void SetValueText(std::string_view AText) {
+    FValue.assign(AText);
+    FLastText = {};
+  }
   std::vector<std::string> FFileInfo;
   TCut FCut = ctNone;
   // Helpers tokenizing ASCII groups ahead of the read; only while the objects are read.

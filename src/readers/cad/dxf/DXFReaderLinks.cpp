@@ -47,16 +47,29 @@ TkvDXFEntity* TdxfReader::HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALink
   return HandleLink(ALinks, AHandle);
 }
 
+namespace {
+
+// The name an object without one stands for; the given name itself otherwise (not copied: asked
+// for every entity read).
+const std::string& NameOrDefault(const std::string& AName, const std::string& ADefault) {
+  return AName.empty() ? ADefault : AName;
+}
+
+} // namespace
+
 TkvDXFEntity* TdxfReader::GetLayers(const std::string& AName) {
-  return NameLookup(csLayers, FLayerLinks, AName.empty() ? std::string("0") : AName);
+  static const std::string Default("0");
+  return NameLookup(csLayers, FLayerLinks, NameOrDefault(AName, Default));
 }
 
 TkvDXFEntity* TdxfReader::GetLTypes(const std::string& AName) {
-  return NameLookup(csLTypes, FLTypeLinks, AName.empty() ? std::string("BYLAYER") : AName);
+  static const std::string Default("BYLAYER");
+  return NameLookup(csLTypes, FLTypeLinks, NameOrDefault(AName, Default));
 }
 
 TkvDXFEntity* TdxfReader::GetStyles(const std::string& AName) {
-  return NameLookup(csStyles, FStyleLinks, AName.empty() ? std::string("STANDARD") : AName);
+  static const std::string Default("STANDARD");
+  return NameLookup(csStyles, FStyleLinks, NameOrDefault(AName, Default));
 }
 
 TkvDXFEntity* TdxfReader::GetDimStyles(const std::string& AName) {

@@ -99,7 +99,7 @@ void TdxfReader::TooDeep() {
 }
 
 void TdxfReader::AddReadPosition(Exception& E) const {
-  const std::string Text = SanitizeUtf8(FValue);
+  const std::string Text = SanitizeUtf8(FLastText.data() ? FLastText : std::string_view(FValue));
   char Line[32];
   std::snprintf(Line, sizeof(Line), "%d", FLine);
   E.SetMessage("DXF read error on line " + std::string(Line) + ": " + Text + "\r\n" +
@@ -128,8 +128,12 @@ void TdxfReader::Read() {
       // Also a read cut short knows whether it met the file's OBJECTS section: the passes must
       // not put a root of their own in front of the file's.
       std::optional<TdxfMain> Root;
-      // The helpers end before the passes, which may free the source.
-      TScopeExit EndAhead([this] { FAhead.reset(); });
+      // The helpers end before the passes, which may free the source; so does the last text's
+      // view of it.
+      TScopeExit EndAhead([this] {
+        FAhead.reset();
+        if (FLastText.data()) SetValueText(FLastText);
+      });
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
         Root.emplace(*this, C);

@@ -422,7 +422,7 @@ void TdxfReader::EndData(bool AStopped) {
   if (!AStopped) NoteDataEnd(FCode, RawValue());
   FValueSize = -1;
   FCode = 0;
-  FValue = "SEQEND";
+  SetValueText("SEQEND");
 }
 
 void TdxfReader::Next() {
@@ -447,7 +447,7 @@ void TdxfReader::NextScanned() {
   if (FPos >= FLimit) {
     FCode = 0;
     FValueSize = -1;
-    FValue = "SEQEND";
+    SetValueText("SEQEND");
     return;
   }
   FPrev = FPos;
@@ -474,7 +474,7 @@ void TdxfReader::NextScanned() {
 
 const std::string& TdxfReader::Value() {
   if (FValueSize >= 0) {
-    FValue.assign(reinterpret_cast<const char*>(FValueStartPos), size_t(FValueSize));
+    SetValueText({reinterpret_cast<const char*>(FValueStartPos), size_t(FValueSize)});
     FValueSize = -1;
   }
   return FValue;
@@ -523,15 +523,34 @@ std::string TdxfReader::StrValue() {
   return S;
 }
 
+bool TdxfReader::IsPlainText(std::string_view AText) const {
+  return IsPlainAscii(AText) && (Version() >= acR2007 || IsAsciiTransparent(CodePageOfText()));
+}
+
+void TdxfReader::KeepPlainText(std::string_view AText) {
+  // A value still in the source is not copied to FValue: only a failure's message needs it.
+  FLastText = FValueSize >= 0 ? AText : std::string_view();
+}
+
 std::string TdxfReader::UValue() {
   // Most values are plain ASCII without escapes: every decoding below leaves them as they are.
-  const std::string& V = Value();
-  if (IsPlainAscii(V) && (Version() >= acR2007 || IsAsciiTransparent(CodePageOfText()))) return V;
+  if (const std::string_view V = RawValue(); IsPlainText(V)) {
+    KeepPlainText(V);
+    return std::string(V);
+  }
   std::string S = StrValue();
   if (S.find('\\') == std::string::npos) return S;
   std::string R;
   DecodeUnicodeEscapes(S, 3, R);
   return R;
+}
+
+void TdxfReader::UValueTo(std::string& ADest) {
+  if (const std::string_view V = RawValue(); IsPlainText(V)) {
+    KeepPlainText(V);
+    ADest.assign(V);
+  } else
+    ADest = UValue();
 }
 
 bool TdxfReader::IsEOF() const {
@@ -550,6 +569,7 @@ void TdxfReader::ReleaseBehind() {
   // Nothing reads behind the current group, and the source is the document's own: a large file
   // is not held whole next to all that is made of it.
   FReleaseAt = uintptr_t(FPos) + DXFReleaseStep;
+  if (FLastText.data()) SetValueText(FLastText);
   TCustomMemoryStream* S = FConverter->GetSource();
   if (!S) return;
   const size_t To = size_t(FPrev - S->GetMemory());
@@ -589,7 +609,7 @@ void TdxfBinReader::Next() {
   if (IsStopped()) FPos = FLimit;
   if (FPos >= FLimit) {
     FValueSize = -1;
-    FValue = "SEQEND";
+    SetValueText("SEQEND");
     return;
   }
   Need(FGroupCodeSize);
@@ -605,7 +625,7 @@ void TdxfBinReader::Next() {
   FValueSize = -1;
   FValueStartPos = FPos;
   const uint8_t Kind = Code <= BinKindLast ? BinKinds[size_t(Code)] : uint8_t(bkIllegal);
-  if (Kind != bkString && Kind != bkChunk) FValue.clear();
+  if (Kind != bkString && Kind != bkChunk) SetValueText({});
   switch (Kind) {
   case bkString: {
     const void* Z = std::memchr(FPos, 0, size_t(FLimit - FPos));
@@ -647,6 +667,7 @@ void TdxfBinReader::Next() {
     Need(N);
     FInt = N;
     const uint16_t* Hex = InitHexTable();
+    FLastText = {};
     FValue.resize(size_t(N) * 2);
     for (int32_t I = 0; I < N; ++I)
       std::memcpy(&FValue[size_t(I) * 2], &Hex[FPos[I]], 2);
