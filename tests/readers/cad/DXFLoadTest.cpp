@@ -232,6 +232,36 @@ TEST(DXFLoad, StopKeepsWhatWasRead) {
   EXPECT_EQ(LayoutNames(C.get()).front(), "Model");
 }
 
+// A failure names the value text read last, also when the bytes it stood in were given back
+// behind the read since (one thread: the reader gives them back itself, at once).
+TEST(DXFLoad, FailureNamesTheLastTextAlsoAfterItsBytesWentBack) {
+  TGroups G;
+  for (int I = 0; I < 400; ++I)
+    G.insert(G.end(), {{0, "LINE"}, {8, "FIRST"}});
+  G.insert(G.end(), {{0, "LWPOLYLINE"}, {8, "LAST_TEXT"}, {90, "150000"}});
+  for (int I = 0; I < 150000; ++I)
+    G.insert(G.end(), {{10, std::to_string(I)}, {20, "1.5"}});
+  G.insert(G.end(), {{0, "LINE"}, {8, "AFTER"}});
+  const std::string Bytes = DxfEntitiesFile(G);
+  ASSERT_GT(Bytes.size(), 2 * DXFReleaseStep);
+  auto C = NewDxfDoc();
+  C->SetLoadThreads(1);
+  // Fails on the object read past the first given-back step: the polyline.
+  C->OnRead() = [&C](void*) {
+    if (C->GetPosPtr() - C->GetSource()->GetMemory() > ptrdiff_t(DXFReleaseStep))
+      throw EReadError("stopped here");
+  };
+  TStringStream S(Bytes);
+  std::string Info;
+  try {
+    LoadDXFDocument(C.get(), S, Info);
+    FAIL() << "no failure";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.GetMessage().find(": LAST_TEXT\r\nstopped here"), std::string::npos)
+        << E.GetMessage();
+  }
+}
+
 TEST(DXFLoad, DeepNestingIsAReadError) {
   TStandInRow<TkvDXFPolyline> Row("POLYLINE");
   TGroups G;

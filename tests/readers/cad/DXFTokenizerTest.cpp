@@ -259,9 +259,11 @@ struct TCodePageCase {
   std::string Utf8;
 };
 
+enum TTextCall { tcStrValue, tcUValue, tcUValueTo };
+
 // The text of a group-1 value read after a header that declares the code page and version.
 std::string TextAfterHeader(const std::string& AVersion, const std::string& ACodePage,
-                            const std::string& ABytes) {
+                            const std::string& ABytes, TTextCall ACall = tcStrValue) {
   TDxfLoad L = LoadDxf(DxfText({{0, "SECTION"},
                                 {2, "HEADER"},
                                 {9, "$ACADVER"},
@@ -276,7 +278,11 @@ std::string TextAfterHeader(const std::string& AVersion, const std::string& ACod
   TdxfReader R(L.Doc.get());
   R.StartTokens();
   R.Next();
-  return R.StrValue();
+  if (ACall == tcUValue) return R.UValue();
+  // Into a longer text than any case's.
+  std::string To(40, '#');
+  if (ACall == tcUValueTo) R.UValueTo(To);
+  return ACall == tcUValueTo ? To : R.StrValue();
 }
 
 } // namespace
@@ -333,4 +339,32 @@ TEST(DXFTokenizer, NewerVersionsReadUtf8) {
     EXPECT_EQ(TextAfterHeader(V, "ANSI_1251", "a\xFF"), "a\xEF\xBF\xBD");
   }
   EXPECT_EQ(TextAfterHeader("AC1018", "ANSI_1251", "\xC4\xE5"), "Де");
+}
+
+// UValue and UValueTo decode as StrValue then the escapes, also where plain ASCII text is taken
+// as it stands.
+TEST(DXFTokenizer, DecodedTextsOfEveryVersionAndCodePage) {
+  struct TCase {
+    const char* Version;
+    const char* CodePage;
+    std::string Bytes;
+    std::string Utf8;
+  } Cases[] = {
+      {"AC1015", "ANSI_1252", "Layer01", "Layer01"},
+      {"AC1015", "ANSI_1252", "", ""},
+      {"AC1015", "ANSI_1252", "a\\U+00E9b",
+       "a\xC3\xA9"
+       "b"},
+      {"AC1015", "ANSI_1251", "x\xC4\xE5", "xДе"},
+      {"AC1015", "ANSI_1252", "a\xE9", "aé"},
+      {"AC1021", "ANSI_1251", "Layer01", "Layer01"},
+      {"AC1021", "ANSI_1251", std::string("ab\0cd", 5), "ab"},
+      {"AC1021", "ANSI_1251", "x\\U+0041y", "xAy"},
+      {"AC1021", "ANSI_1251", "\xC3\xA9", "é"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Version) + " " + C.CodePage + " " + C.Utf8);
+    EXPECT_EQ(TextAfterHeader(C.Version, C.CodePage, C.Bytes, tcUValue), C.Utf8);
+    EXPECT_EQ(TextAfterHeader(C.Version, C.CodePage, C.Bytes, tcUValueTo), C.Utf8);
+  }
 }
