@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -58,6 +59,8 @@ void TdxfReader::StartTokens(bool AAhead) {
   FPrev = FPos;
   FValueStartPos = FPos;
   FValueSize = -1;
+  // A text kept from an earlier source would outlive it.
+  FLastText = {};
   FReleasedTo = 0;
   FReleaseAt = Src && FConverter->GetOwnSource() ? uintptr_t(FPos) + DXFReleaseStep : UINTPTR_MAX;
   FConverter->SetLoading(true, FPos);
@@ -132,7 +135,11 @@ void TdxfReader::Read() {
       // view of it.
       TScopeExit EndAhead([this] {
         FAhead.reset();
-        if (FLastText.data()) SetValueText(FLastText);
+        try {
+          if (FLastText.data()) SetValueText(FLastText);
+        } catch (const std::bad_alloc&) {
+          FLastText = {};
+        }
       });
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
