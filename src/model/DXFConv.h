@@ -411,6 +411,7 @@ private:
   void AttachSectionHandlers();
   // Every descendant, then E itself, through Loads.
   void LoadPostOrder(TkvDXFEntity* E);
+  void LoadChildren(TkvDXFEntity* E);
   // Makes ahead, on several threads, the geometry that the Loaded of AItems would make one by
   // one; answers the entities it was made for.
   std::vector<TkvDXFEntity*> PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems);

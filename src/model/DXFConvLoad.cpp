@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/kvColors.h"
 #include "foundation/kvListsCollection.h"
@@ -16,10 +18,20 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntityDictionary.h"
+#include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Arc.h"
 #include "model/entities/BasePolyline.h"
+#include "model/entities/Circle.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Insert.h"
+#include "model/entities/LWPolyline.h"
+#include "model/entities/Line.h"
+#include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
+#include "model/entities/Solid.h"
+#include "model/entities/Spline.h"
 #include "model/entities/Text.h"
 #include "model/kvEntitySupportObjects.h"
 #include "platform/Cores.h"
@@ -47,6 +59,11 @@ TkvDXFPolyline* PackedPolyline(TkvDXFEntity* E) {
   return P && P->HasPackedVertices() ? P : nullptr;
 }
 
+// Whether ChildrenOf(E) answers any: most entities have none.
+bool HasChildren(const TkvDXFEntity* E) {
+  return E && E->GetCount() > 0 && !PackedPolyline(const_cast<TkvDXFEntity*>(E));
+}
+
 std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
   std::vector<TkvDXFEntity*> R;
   if (!E || PackedPolyline(const_cast<TkvDXFEntity*>(E))) return R;
@@ -55,6 +72,14 @@ std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
   for (int32_t I = 0; I < N; ++I)
     R.push_back(E->GetEntity(I));
   return R;
+}
+
+// Whether E's children are still AChildren, read in place: the list may be large.
+bool SameChildren(const TkvDXFEntity* E, const std::vector<TkvDXFEntity*>& AChildren) {
+  if (!HasChildren(E) || size_t(E->GetCount()) != AChildren.size()) return false;
+  for (size_t I = 0; I < AChildren.size(); ++I)
+    if (E->GetEntity(int32_t(I)) != AChildren[I]) return false;
+  return true;
 }
 
 // The documents of the xref entities among the blocks' children, each once.
@@ -69,10 +94,12 @@ std::vector<TkvDXFConverter*> XRefDocuments(const TkvDXFEntity* ABlocks) {
 }
 
 void ResolvePostOrder(TkvDXFEntity* E, TkvDXFConverter* C) {
-  const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
-  for (size_t I = 0; I < Children.size(); ++I) {
-    FetchChildAhead(Children, I);
-    ResolvePostOrder(Children[I], C);
+  if (HasChildren(E)) {
+    const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
+    for (size_t I = 0; I < Children.size(); ++I) {
+      FetchChildAhead(Children, I);
+      ResolvePostOrder(Children[I], C);
+    }
   }
   E->ResolveLinks(C);
 }
@@ -82,6 +109,43 @@ void ResolveTwoLevels(TkvDXFEntity* T, TkvDXFConverter* C) {
   for (TkvDXFEntity* Entry : ChildrenOf(T)) {
     for (TkvDXFEntity* Child : ChildrenOf(Entry))
       Child->ResolveLinks(C);
+    Entry->ResolveLinks(C);
+  }
+  T->ResolveLinks(C);
+}
+
+// An entity whose links, once resolved, a second resolve leaves as they are: it resolves no
+// more than its layer, line type, text style and block record (each kept once found, or looked
+// up the same way again) and has no children of its own to resolve.
+bool ResolvedForGood(const TkvDXFEntity* E) {
+  static const TkvEntityClassInfo* const Plain[] = {
+      &TkvDXFLine::StaticClass(),     &TkvDXFCircle::StaticClass(),
+      &TkvDXFArc::StaticClass(),      &TkvDXFLWPolyline::StaticClass(),
+      &TkvDXFPolyline::StaticClass(), &TkvDXFPoint::StaticClass(),
+      &TkvDXFSolid::StaticClass(),    &TkvDXFEllipse::StaticClass(),
+      &TkvDXFSpline::StaticClass(),   &TkvDXFText::StaticClass(),
+      &TkvDXFInsert::StaticClass()};
+  const TkvEntityClassInfo* K = &E->GetClass();
+  return std::find(std::begin(Plain), std::end(Plain), K) != std::end(Plain) && !HasChildren(E);
+}
+
+// The layouts' table as ResolveTwoLevels walks it. A layout's block whose children all resolved
+// for good is kept in ADone with its children: the blocks' walk then need not resolve them again
+// (a second pass over every entity of a large model space).
+void ResolveLayouts(
+    TkvDXFEntity* T, TkvDXFConverter* C,
+    std::vector<std::pair<const TkvDXFEntity*, std::vector<TkvDXFEntity*>>>& ADone) {
+  for (TkvDXFEntity* Entry : ChildrenOf(T)) {
+    std::vector<TkvDXFEntity*> Children = ChildrenOf(Entry);
+    bool ForGood = true;
+    for (size_t I = 0; I < Children.size(); ++I) {
+      FetchChildAhead(Children, I);
+      Children[I]->ResolveLinks(C);
+      ForGood = ForGood && ResolvedForGood(Children[I]);
+    }
+    const auto* L = dynamic_cast<const TkvDXFLayout*>(Entry);
+    if (ForGood && L && L->PeekPaperSpaceBlock() && !Children.empty())
+      ADone.emplace_back(L->PeekPaperSpaceBlock(), std::move(Children));
     Entry->ResolveLinks(C);
   }
   T->ResolveLinks(C);
@@ -129,6 +193,19 @@ void DiscardPrepared(TkvDXFEntity* E) {
     T->DiscardPreparedGeometry();
   else if (auto* P = dynamic_cast<TkvCADBasePolyline*>(E))
     P->DiscardPreparedGeometry();
+  else if (auto* R = dynamic_cast<TkvDXFInsert*>(E))
+    R->DiscardPreparedMatrix();
+}
+
+// The geometry a curve worker makes ahead of the serial load: a curve's points and box, a block
+// reference's matrix.
+bool PrepareCurveOrReference(TkvDXFEntity* E, TkvDXFConverter* C) {
+  if (E->GetEntType() == ceInsert) {
+    auto* R = EntityCast<TkvDXFInsert>(E);
+    return R && R->PrepareMatrix();
+  }
+  auto* P = dynamic_cast<TkvCADBasePolyline*>(E);
+  return P && P->PrepareGeometry(C);
 }
 
 } // namespace
@@ -155,6 +232,17 @@ private:
 };
 
 void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
+  if (HasChildren(E)) LoadChildren(E);
+  if (TkvDXFPolyline* P = PackedPolyline(E)) {
+    // What loading vertex objects does: they take handles as AssignHandle gives them.
+    const int32_t N = P->VertexCount();
+    P->PackedVerticesLoaded(AssignPlainHandles(N));
+    FCount += N;
+  }
+  Loads(E);
+}
+
+void TkvDXFConverter::LoadChildren(TkvDXFEntity* E) {
   const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
   const std::vector<TkvDXFEntity*> Prepared = PrepareGeometry(Children);
   // What a failure leaves unloaded must not keep geometry made for this pass.
@@ -166,13 +254,6 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
     FetchChildAhead(Children, I);
     LoadPostOrder(Children[I]);
   }
-  if (TkvDXFPolyline* P = PackedPolyline(E)) {
-    // What loading vertex objects does: they take handles as AssignHandle gives them.
-    const int32_t N = P->VertexCount();
-    P->PackedVerticesLoaded(AssignPlainHandles(N));
-    FCount += N;
-  }
-  Loads(E);
 }
 
 unsigned TkvDXFConverter::LoadThreadCount() const {
@@ -245,13 +326,11 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
       for (size_t I = First, Last = std::min(First + Chunk, AItems.size()); I < Last; ++I) {
         if (I + TypesAhead < Last) PrefetchBytes(AItems[I + TypesAhead], 128);
         if (AItems[I]->GetEntType() != ceText)
-          Prepare(I, [&] {
-            auto* P = dynamic_cast<TkvCADBasePolyline*>(AItems[I]);
-            Made[I] = P && P->PrepareGeometry(this);
-          });
+          Prepare(I, [&] { Made[I] = PrepareCurveOrReference(AItems[I], this); });
       }
   };
   RunOnThreads(Threads, Work);
+  Done.reserve(size_t(std::count(Made.begin(), Made.end(), uint8_t(1))));
   for (size_t I = 0; I < AItems.size(); ++I)
     if (Made[I]) Done.push_back(AItems[I]);
   return Done;
@@ -414,14 +493,25 @@ void TkvDXFConverter::ResolveLinksAfterRead() {
     ResolveTwoLevels(T, this);
     if (Sort) T->SortByHandle();
   }
+  std::vector<std::pair<const TkvDXFEntity*, std::vector<TkvDXFEntity*>>> Done;
   if (FObjectsSection)
     for (TkvDXFEntity* E : ChildrenOf(FObjectsSection)) {
       if (E == FLayouts)
-        ResolveTwoLevels(E, this);
+        ResolveLayouts(E, this, Done);
       else
         ResolvePostOrder(E, this);
     }
-  if (FBlocksSection) ResolvePostOrder(FBlocksSection, this);
+  if (!FBlocksSection) return;
+  // A layout's block resolved for good is resolved itself only, if it still holds those children.
+  for (TkvDXFEntity* B : ChildrenOf(FBlocksSection)) {
+    const auto It =
+        std::find_if(Done.begin(), Done.end(), [B](const auto& D) { return D.first == B; });
+    if (It != Done.end() && SameChildren(B, It->second))
+      B->ResolveLinks(this);
+    else
+      ResolvePostOrder(B, this);
+  }
+  FBlocksSection->ResolveLinks(this);
 }
 
 void TkvDXFConverter::ApplyLayerXRecColors() {

@@ -301,7 +301,9 @@ void THeapReserve::StartLarge(size_t AStep) {
     FHelper = std::make_unique<THelper>(2);
     if (!FHelper->Running()) FHelper.reset();
   }
-  if (!FHelper) return Start(AStep);
+  // Without large pages the small ones still come in on the helper, not in the caller's faults
+  // (a load's slow runs: some twenty thousand faults of its own on a busy machine).
+  if (!FHelper) return StartAhead(AStep);
   FStep = AStep;
   FEnd = nullptr;
   FLarge = true;

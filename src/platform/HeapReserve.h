@@ -24,8 +24,8 @@ public:
   // only. Each step of address space is taken while the objects are still half a step below the
   // heap's end (the allocator would grow it by itself a page at a time, in small pages), and a
   // helper thread maps in a few large pages ahead of the objects, remaking as one large page
-  // any stretch that already holds small ones. Falls back to Start where the system has no large
-  // pages at hand or no thread can be made.
+  // any stretch that already holds small ones. Falls back to StartAhead where the system has no
+  // large pages at hand (or no second thread can be made), and so to Start where none can.
   void StartLarge(size_t AStep);
   // Maps in the next step once the heap has grown past the pages mapped in before. Cheap enough
   // to call every few hundred objects.

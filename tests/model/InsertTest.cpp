@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "DocTestSupport.h"
@@ -92,6 +93,76 @@ TEST(Insert, MatrixPlacesBlockPoints) {
   auto I = MakeEntity<TkvDXFInsert>();
   I->SetExtrusion({0, 0, 0});
   EXPECT_EQ(I->GetExtrusion(), (TFPoint{0, 0, 1}));
+}
+
+// A matrix built ahead is what Loaded would build; a change of the reference between the two is
+// not lost, and a reference the serial load must place itself is not built ahead.
+TEST(Insert, MatrixBuiltAheadIsLoadedsMatrix) {
+  TDocPtr C = NewDoc();
+  TkvDXFBlock* B = NewBlock(C.get(), "B");
+  B->SetOffset({1, 2, 0});
+  AddBoxAt(B, 0, 1);
+  auto Place = [&](TkvDXFInsert* I) {
+    I->SetScale({2, -1, 1});
+    I->SetAngle(30);
+    I->SetExtrusion({0.2, -0.3, 0.9});
+    I->SetPoint({5, 6, 7});
+  };
+  auto Same = [](const TFMatrix& A, const TFMatrix& B) {
+    return std::memcmp(&A, &B, sizeof(TFMatrix)) == 0;
+  };
+  TkvDXFInsert* Serial = AddInsert(C.get(), B);
+  Place(Serial);
+  Serial->Loaded(C.get());
+  ASSERT_FALSE(Same(Serial->GetMatrix(), IdentityMatrix));
+
+  using TChange = void (*)(TkvDXFInsert*);
+  const std::pair<const char*, TChange> Changes[] = {
+      {"none", [](TkvDXFInsert*) {}},
+      {"point",
+       [](TkvDXFInsert* I) {
+         I->SetPoint({-5, 6, 7});
+       }},
+      {"scale",
+       [](TkvDXFInsert* I) {
+         I->SetScale({3, -1, 1});
+       }},
+      {"angle", [](TkvDXFInsert* I) { I->SetAngle(45); }},
+      {"extrusion",
+       [](TkvDXFInsert* I) {
+         I->SetExtrusion({0, 0, -1});
+       }},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    SCOPED_TRACE(Name);
+    TkvDXFInsert* Ahead = AddInsert(C.get(), B);
+    TkvDXFInsert* Want = AddInsert(C.get(), B);
+    Place(Ahead);
+    Place(Want);
+    ASSERT_TRUE(Ahead->PrepareMatrix());
+    Change(Ahead);
+    Change(Want);
+    Ahead->Loaded(C.get());
+    Want->Loaded(C.get());
+    EXPECT_TRUE(Same(Ahead->GetMatrix(), Want->GetMatrix()));
+    const TFRect RA = Ahead->GetBox(), RW = Want->GetBox();
+    EXPECT_EQ(std::memcmp(&RA, &RW, sizeof(TFRect)), 0);
+  }
+
+  // Not built ahead: a block still to load, an empty block, no block, a subclass.
+  TkvDXFBlock* Later = NewBlock(C.get(), "LATER");
+  AddBoxAt(Later, 0, 1);
+  Later->SetIsLoaded(false);
+  TkvDXFBlock* Empty = NewBlock(C.get(), "EMPTY");
+  for (TkvDXFBlock* Block : {Later, Empty, static_cast<TkvDXFBlock*>(nullptr)}) {
+    TkvDXFInsert* I = AddInsert(C.get(), Block);
+    Place(I);
+    EXPECT_FALSE(I->PrepareMatrix());
+    EXPECT_TRUE(Same(I->GetMatrix(), IdentityMatrix));
+  }
+  TkvDXFInsert* Grid = AddInsert<TkvCADMInsert>(C.get(), B);
+  Place(Grid);
+  EXPECT_FALSE(Grid->PrepareMatrix());
 }
 
 TEST(Insert, LoadedBuildsBoxLoadsBlockAndGivesLayerZero) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvFunction.h"
@@ -101,6 +102,7 @@ void TkvDXFInsert::SetBlock(TkvDXFEntity* Value) {
 
 void TkvDXFInsert::SetBlockRecord(TkvDXFEntity* Value) {
   if (Value == FBlockRecord) return;
+  FMatrixReady = false;
   if (TkvDXFBlock* Old = GetBlock()) Old->RemoveReferenceOf(this);
   FBlockRecord = Value;
   if (TkvDXFBlock* New = GetBlock()) New->AddReference(this);
@@ -247,6 +249,7 @@ void TkvDXFInsert::MoveAttribs(const TFPoint& D) {
 }
 
 void TkvDXFInsert::SetPoint(const TFPoint& Value) {
+  FMatrixReady = false;
   const TFPoint Old = GetPoint();
   MoveAttribs({Value.X - Old.X, Value.Y - Old.Y, Value.Z - Old.Z});
   TkvDXFCustomVertex::SetPoint(Value);
@@ -254,6 +257,7 @@ void TkvDXFInsert::SetPoint(const TFPoint& Value) {
 
 void TkvDXFInsert::SetAngle(double Value) {
   if (!ReduceAngle(Value)) return;
+  FMatrixReady = false;
   const double D = Value - FAngle;
   FAngle = float(Value);
   const double R = D * DegToRadFactor;
@@ -269,6 +273,7 @@ void TkvDXFInsert::SetAngle(double Value) {
 }
 
 void TkvDXFInsert::SetScale(const TFPoint& Value) {
+  FMatrixReady = false;
   if (HasAttribs()) {
     // An axis whose old factor is 0 has no ratio: the attributes keep that axis as it is.
     auto Ratio = [](double New, double Old) { return Old == 0 ? 1.0 : New / Old; };
@@ -295,6 +300,7 @@ void TkvDXFInsert::SetScale(const TFPoint& Value) {
 }
 
 void TkvDXFInsert::SetExtrusion(const TFPoint& Value) {
+  FMatrixReady = false;
   const TFPoint E = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
   // Most references face the default way: only another direction takes the extra block.
   if (std::memcmp(&E, &DefaultExtrusion, sizeof(TFPoint)) != 0) {
@@ -317,6 +323,17 @@ void TkvDXFInsert::BuildMatrix() {
                               GetPoint());
 }
 
+bool TkvDXFInsert::PrepareMatrix() {
+  FMatrixReady = false;
+  if (&GetClass() != &StaticClass()) return false;
+  const TkvDXFBlock* B = GetBlock();
+  if (!B || !B->GetIsLoaded() || B->IsBlockByXRef() || (B->GetCount() == 0 && !HasAttribs()))
+    return false;
+  BuildMatrix();
+  FMatrixReady = true;
+  return true;
+}
+
 bool TkvDXFInsert::ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const {
   return ExtractInsertParams(FMatrix, P, S, A);
 }
@@ -334,13 +351,14 @@ void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFInsert::LoadReference(TkvDXFConverter* AConverter, bool APlace) {
+  const bool Ready = std::exchange(FMatrixReady, false);
   TkvDXFCustomVertex::Loaded(AConverter);
   GetBadRect(FBox);
   if (!PrepareBlock(AConverter)) return;
   TkvDXFBlock* B = GetBlock();
   if (APlace) {
     FBox = B->GetBox();
-    BuildMatrix();
+    if (!Ready) BuildMatrix();
     if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix);
   }
   if (GetInternalFlags() & 0x01) {

@@ -93,6 +93,11 @@ public:
   TFMatrix GetMatrix() const { return FMatrix; }
   // Rebuilds the matrix from block offset, scale, angle, extrusion and point.
   void BuildMatrix();
+  // The load pass's worker threads build the matrix ahead of Loaded, which then keeps it. Only a
+  // plain reference to a loaded block of this document that Loaded will place: its matrix reads
+  // nothing the serial load changes. True when built.
+  bool PrepareMatrix();
+  void DiscardPreparedMatrix() { FMatrixReady = false; }
   bool ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const;
   // The colour of the walk record resolved through the insert chain (by-block colours).
   uint32_t RealColor(uint32_t AColor) const;
@@ -124,6 +129,7 @@ private:
   TkvDXFInsert* FOwnerInsert = nullptr;
   int32_t FSceneElement = 0;
   float FAngle = 0;
+  bool FMatrixReady = false;
   TFRect FBox = BadFRect;
   TFMatrix FMatrix = IdentityMatrix;
   TFPoint FScale{1, 1, 1};

@@ -115,17 +115,29 @@ std::string Pixels(TkvCADImage& P) {
 
 } // namespace
 
-// The curves' geometry may be made on several threads: the document and its picture are the
-// same as with one.
+// The curves' geometry and the references' matrices may be made on several threads: the
+// document and its picture are the same as with one. Besides the generated references, some
+// face other ways, and one names a block that is not there.
 TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
   std::ostringstream Out;
   kvbench::WriteGeneratedDXF(Out, 5000);
-  auto One = LoadWithThreads(Out.str(), 1);
-  auto Many = LoadWithThreads(Out.str(), 4);
+  std::string Dxf = Out.str();
+  const size_t Insert = Dxf.find("\nINSERT\n");
+  const size_t Name = Dxf.find("\n  2\n", Insert);
+  const std::string Block = Dxf.substr(Name + 5, Dxf.find('\n', Name + 5) - Name - 5);
+  std::string More;
+  for (const char* Extrusion :
+       {"0.2\n220\n-0.3\n230\n0.9", "0\n220\n0\n230\n-1", "0.001\n220\n0\n230\n1"})
+    More += "  0\nINSERT\n  8\n0\n  2\n" + Block +
+            "\n 10\n30\n 20\n40\n 30\n5\n 41\n2\n 50\n33\n210\n" + Extrusion + "\n";
+  More += "  0\nINSERT\n  8\n0\n  2\nNOSUCH\n 10\n1\n 20\n1\n";
+  Dxf.insert(Dxf.find("  0\nENDSEC\n", Dxf.find("\nENTITIES\n")), More);
+  auto One = LoadWithThreads(Dxf, 1);
+  auto Many = LoadWithThreads(Dxf, 4);
   const TkvDXFBlock* A = One->GetConverter()->GetModelSpaceBlock();
   const TkvDXFBlock* B = Many->GetConverter()->GetModelSpaceBlock();
   ASSERT_EQ(A->GetCount(), B->GetCount());
-  int32_t Curves = 0, Bands = 0;
+  int32_t Curves = 0, Bands = 0, Placed = 0;
   for (int32_t I = 0; I < A->GetCount(); ++I) {
     const TkvDXFEntity* EA = A->GetEntity(I);
     const TkvDXFEntity* EB = B->GetEntity(I);
@@ -135,6 +147,11 @@ TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
     EXPECT_EQ(EA->GetFlags(), EB->GetFlags()) << I;
     ASSERT_TRUE(EA->GetLayer() && EB->GetLayer()) << I;
     EXPECT_EQ(EA->GetLayer()->GetName(), EB->GetLayer()->GetName()) << I;
+    if (auto* IA = dynamic_cast<const TkvDXFInsert*>(EA)) {
+      const TFMatrix MA = IA->GetMatrix(), MB = static_cast<const TkvDXFInsert*>(EB)->GetMatrix();
+      ASSERT_EQ(std::memcmp(&MA, &MB, sizeof(TFMatrix)), 0) << I;
+      Placed += std::memcmp(&MA, &IdentityMatrix, sizeof(TFMatrix)) != 0;
+    }
     auto* PA = dynamic_cast<const TkvCADBasePolyline*>(EA);
     auto* PB = dynamic_cast<const TkvCADBasePolyline*>(EB);
     ASSERT_EQ(PA == nullptr, PB == nullptr) << I;
@@ -149,6 +166,7 @@ TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
   }
   EXPECT_GT(Curves, 1800);
   EXPECT_GT(Bands, 400);
+  EXPECT_GT(Placed, 600);
   const TFRect XA = One->Extents(), XB = Many->Extents();
   EXPECT_EQ(std::memcmp(&XA, &XB, sizeof(TFRect)), 0);
   EXPECT_EQ(Pixels(*One), Pixels(*Many));

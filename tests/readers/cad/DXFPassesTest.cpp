@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "DXFTestSupport.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLayout.h"
+#include "model/DXFObjectEntity.h"
 #include "model/DXFTableItems.h"
 #include "model/DXFVport.h"
 #include "model/entities/Line.h"
@@ -262,4 +266,49 @@ TEST(DXFPasses, NewEntriesAvoidHandlesTheRootNames) {
   ASSERT_EQ(P.Doc->GetLayoutsCount(), 1);
   EXPECT_EQ(P.Doc->GetLayout(0)->GetPaperSpaceBlock()->GetName(), "*MODEL_SPACE");
   EXPECT_NE(Root->FindEntByName("ACAD_IMAGE_DICT")->GetHandle(), 0x1001u);
+}
+
+// Every entity of the model space and every attribute of an insert there ends the read with its
+// layer resolved: with plain entities only (their blocks' walk may leave them alone) and with
+// children that only the blocks' walk reaches.
+TEST(DXFPasses, EveryEntityAndAttributeHasItsLayerAfterTheRead) {
+  const TGroups Plain = {{0, "LINE"},   {8, "LA"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                         {0, "CIRCLE"}, {8, "LB"}, {10, "0"}, {20, "0"}, {40, "1"}, {0, "TEXT"},
+                         {8, "LC"},     {10, "0"}, {20, "0"}, {40, "1"}, {1, "t"}};
+  const TGroups Children = {{0, "INSERT"}, {8, "LA"}, {66, "1"},     {2, "BL"},
+                            {10, "0"},     {20, "0"}, {0, "ATTRIB"}, {8, "LD"},
+                            {10, "0"},     {20, "0"}, {40, "1"},     {1, "v"},
+                            {2, "TAG"},    {70, "0"}, {0, "SEQEND"}, {8, "LA"}};
+  const TGroups Blocks =
+      BlockSection({{0, "BLOCK"},  {8, "0"},   {2, "BL"}, {70, "2"},    {10, "0"}, {20, "0"},
+                    {0, "ATTDEF"}, {8, "0"},   {10, "0"}, {20, "0"},    {40, "1"}, {1, "d"},
+                    {3, "p"},      {2, "TAG"}, {70, "0"}, {0, "LINE"},  {8, "0"},  {10, "0"},
+                    {20, "0"},     {11, "1"},  {21, "1"}, {0, "ENDBLK"}});
+  for (bool WithChildren : {false, true}) {
+    SCOPED_TRACE(WithChildren ? "with an attribute" : "plain");
+    TDxfLoad L = LoadDxf(DxfEntitiesFile(WithChildren ? Concat({Plain, Children}) : Plain,
+                                         WithChildren ? Blocks : TGroups{}));
+    ASSERT_FALSE(L.Failed) << L.Error;
+    const TkvDXFBlock* M = L.Doc->GetModelSpaceBlock();
+    ASSERT_EQ(M->GetCount(), WithChildren ? 4 : 3);
+    std::vector<std::string> Seen;
+    auto Check = [&Seen](const TkvDXFEntity* E) {
+      const auto* O = dynamic_cast<const TkvDXFObjectEntity*>(E);
+      ASSERT_NE(O, nullptr);
+      const TkvDXFEntity* Ref = O->GetLayerRef();
+      ASSERT_NE(Ref, nullptr);
+      EXPECT_FALSE(Ref->IsLinkObject());
+      ASSERT_NE(E->GetLayer(), nullptr);
+      Seen.push_back(E->GetLayer()->GetName());
+    };
+    for (const TkvDXFEntity* E : *M) {
+      Check(E);
+      for (int32_t I = 0; I < E->GetCount(); ++I)
+        Check(E->GetEntity(I));
+    }
+    const std::vector<std::string> Want =
+        WithChildren ? std::vector<std::string>{"LA", "LB", "LC", "LA", "LD"}
+                     : std::vector<std::string>{"LA", "LB", "LC"};
+    EXPECT_EQ(Seen, Want);
+  }
 }
