@@ -67,6 +67,9 @@ TEST(kvXMLData, TextOfEverySizeSurvivesCopiesAppendsAndReads) {
     TkvData D;
     D.SetValueAsStr(Text);
     EXPECT_EQ(D.GetValueAsStr(), Text);
+    std::string_view View;
+    ASSERT_TRUE(D.ViewText(View));
+    EXPECT_EQ(View, Text);
     TkvData Copy(D);
     TkvData Assigned;
     Assigned.SetValueAsStr(std::string(500, 'x'));
@@ -92,6 +95,10 @@ TEST(kvXMLData, TextOfEverySizeSurvivesCopiesAppendsAndReads) {
   EXPECT_EQ(Long.GetValueAsStr(), "          12.5mm");
   EXPECT_EQ(Short.GetValueAsDouble(), 12.5);
   EXPECT_EQ(Short.GetDataType(), dtDouble);
+  // A typed value has no text to view: its text is made.
+  std::string_view View;
+  EXPECT_FALSE(Short.ViewText(View));
+  EXPECT_FALSE(TkvData().ViewText(View));
   Short.AppendStr("x");
   EXPECT_EQ(Short.GetValueAsStr(), "12.5x");
   TkvData Entities;
