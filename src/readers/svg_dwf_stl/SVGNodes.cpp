@@ -128,7 +128,7 @@ public:
 
 void TsvgNode::DropAttributes() {
   if (HasChildNodes() || GetAttributeByName("id")) return;
-  if (TkvNodeList* L = GetAttributes()) L->ClearNodes();
+  FreeAttributes();
 }
 
 bool TsvgNode::SharesNothing() {
