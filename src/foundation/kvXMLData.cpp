@@ -1,5 +1,6 @@
 #include "foundation/kvXMLData.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -529,6 +530,11 @@ TkvUnitsOfMeasurements GetUnitsOfMeasurementsBySuffix(std::string_view AText) {
   while (E > B && uint8_t(AText[E - 1]) <= ' ')
     --E;
   if (B == E) return umUndefined;
+  // Every unit has a letter or is '%': a plain number has none.
+  if (std::none_of(
+          AText.begin() + std::ptrdiff_t(B), AText.begin() + std::ptrdiff_t(E),
+          [](char C) { return C == '%' || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }))
+    return umUndefined;
   std::string U(AText.substr(B, E - B));
   for (char& C : U)
     if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');

@@ -34,6 +34,9 @@ TEST(kvXMLData, UnitTextStaysText) {
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(" 50% "), umPR);
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("3in"), umIN);
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(""), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(" -0.5 "), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("1e5"), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("2.5Pt"), umPT);
 }
 
 TEST(kvXMLData, KindChanges) {

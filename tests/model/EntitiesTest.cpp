@@ -301,6 +301,27 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   }
 }
 
+// Packed vertices answer whether any has a width as their vertex objects do: zeros, a -0 and a
+// NaN among them.
+TEST(Entities, PackedWidthsAsVertexWidths) {
+  const std::vector<TFPoint> Points{{0, 0, 0}, {3, 1, 0}, {5, -1, 0}};
+  const struct {
+    std::vector<double> Start, End;
+  } Cases[] = {{{}, {}},          {{0, 0, 0}, {0, 0, 0}}, {{0, -0.0, 0}, {}},
+               {{0, 0.5, 0}, {}}, {{}, {0, 0, 2}},        {{NAN, 0, 0}, {}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    auto Packed = MakeEntity<TkvDXFLWPolyline>();
+    Packed->SetPackedVertices(Points, {}, C.Start, C.End);
+    auto Objects = MakeEntity<TkvDXFLWPolyline>();
+    for (size_t I = 0; I < Points.size(); ++I)
+      AddVertex(*Objects, Points[I], 0, C.Start.empty() ? 0 : C.Start[I],
+                C.End.empty() ? 0 : C.End[I]);
+    ASSERT_TRUE(Packed->HasPackedVertices());
+    EXPECT_EQ(Packed->HasWidth(true), Objects->HasWidth(true));
+  }
+}
+
 // A draw reads let-go points from a list of its own: the very points making them again in the
 // entity gives (a polyline's counts per vertex too), while the entity keeps none. A value
 // changed after the drop that the points depend on (an elevation) is not read past: the entity

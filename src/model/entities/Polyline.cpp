@@ -339,6 +339,8 @@ bool TkvDXFPolyline::HasExtrusion() const {
 bool TkvDXFPolyline::HasWidth(bool AFull) const {
   if (GetGlobalWidth() != 0 || GetStartWidth() != 0 || GetEndWidth() != 0) return true;
   if (!AFull) return false;
+  // A packed list of widths is kept only where one is not zero.
+  if (FPacked) return (FPacked->Parts & (TPacked::pStartWidths | TPacked::pEndWidths)) != 0;
   for (int32_t I = 0, N = VertexCount(); I < N; ++I)
     if (VertexStartWidth(I) != 0 || VertexEndWidth(I) != 0) return true;
   return false;
