@@ -1,5 +1,6 @@
 #include "foundation/kvXMLData.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -444,6 +445,12 @@ std::string TkvData::GetValueAsText() const {
   return EncodeXMLEntities(GetValueAsStr());
 }
 
+bool TkvData::ViewText(std::string_view& AText) const {
+  if (FType != dtString) return false;
+  AText = Text();
+  return true;
+}
+
 std::string TkvData::GetValueAsStr() const {
   auto Join = [](std::initializer_list<double> Values) {
     std::string S;
@@ -523,6 +530,11 @@ TkvUnitsOfMeasurements GetUnitsOfMeasurementsBySuffix(std::string_view AText) {
   while (E > B && uint8_t(AText[E - 1]) <= ' ')
     --E;
   if (B == E) return umUndefined;
+  // Every unit has a letter or is '%': a plain number has none.
+  if (std::none_of(
+          AText.begin() + std::ptrdiff_t(B), AText.begin() + std::ptrdiff_t(E),
+          [](char C) { return C == '%' || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }))
+    return umUndefined;
   std::string U(AText.substr(B, E - B));
   for (char& C : U)
     if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
@@ -560,6 +572,36 @@ bool ScanNumberEnd(std::string_view AValues, bool AIntegerOnly, size_t& APos) {
   return false;
 }
 
+namespace {
+
+// A number of at most 15 digits without exponent ("-12.5"): the digits and the power of ten are
+// both exact doubles, so that one division rounds to the double the full conversion gives.
+bool ReadShortDecimal(std::string_view S, double& AValue) {
+  static constexpr double cTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool Negative = !S.empty() && S.front() == '-';
+  uint64_t Digits = 0;
+  int32_t Count = 0, Fraction = 0;
+  bool Dot = false;
+  for (size_t I = Negative ? 1 : 0; I < S.size(); ++I) {
+    const char C = S[I];
+    if (C >= '0' && C <= '9') {
+      if (++Count > 15) return false;
+      Digits = Digits * 10 + uint64_t(C - '0');
+      Fraction += Dot ? 1 : 0;
+    } else if (C == '.' && !Dot)
+      Dot = true;
+    else
+      return false;
+  }
+  if (Count == 0) return false;
+  const double V = double(Digits) / cTens[Fraction];
+  AValue = Negative ? -V : V;
+  return true;
+}
+
+} // namespace
+
 double StrToDoubleDot(std::string_view AText) {
   size_t End = 0;
   ScanNumberEnd(AText, false, End);
@@ -569,6 +611,7 @@ double StrToDoubleDot(std::string_view AText) {
   if (!S.empty() && S.front() == '+') S.remove_prefix(1);
   if (S.empty()) return 0;
   double V = 0;
+  if (ReadShortDecimal(S, V)) return V;
   auto R = std::from_chars(S.data(), S.data() + S.size(), V);
   if (R.ec == std::errc::result_out_of_range) {
     // Too large reads as infinity, too small as 0; neither is useful as a coordinate.

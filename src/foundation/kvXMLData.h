@@ -72,6 +72,9 @@ public:
   void SetValueAsPointer(void* AValue);
   std::string GetValueAsStr() const;
   void SetValueAsStr(std::string_view AValue);
+  // The text of a text value, without a copy (valid until the value changes); false for any other
+  // kind, whose text GetValueAsStr makes.
+  bool ViewText(std::string_view& AText) const;
   // The entity-aware text: the writer decodes the five predefined entities, the reader encodes.
   std::string GetValueAsText() const;
   void SetValueAsText(std::string_view AValue);

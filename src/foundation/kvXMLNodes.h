@@ -304,6 +304,8 @@ public:
   void AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes);
   // Take the node out of the list without freeing it (the caller gets ownership back).
   std::unique_ptr<TkvNodeSample> RemoveAttrib(TkvNodeSample* ANode);
+  // Frees every attribute and the list that held them.
+  void FreeAttributes() { FAttributes.reset(); }
   std::unique_ptr<TkvNodeSample> RemoveChild(TkvNodeSample* ANode);
   bool RemoveAttributeByName(std::string_view AName, bool ADoFree);
   bool RemoveChildByName(std::string_view AName, bool ADoFree);

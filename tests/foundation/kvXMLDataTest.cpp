@@ -1,4 +1,7 @@
+#include <charconv>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,9 @@ TEST(kvXMLData, UnitTextStaysText) {
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(" 50% "), umPR);
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("3in"), umIN);
   EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(""), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix(" -0.5 "), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("1e5"), umUndefined);
+  EXPECT_EQ(GetUnitsOfMeasurementsBySuffix("2.5Pt"), umPT);
 }
 
 TEST(kvXMLData, KindChanges) {
@@ -67,6 +73,9 @@ TEST(kvXMLData, TextOfEverySizeSurvivesCopiesAppendsAndReads) {
     TkvData D;
     D.SetValueAsStr(Text);
     EXPECT_EQ(D.GetValueAsStr(), Text);
+    std::string_view View;
+    ASSERT_TRUE(D.ViewText(View));
+    EXPECT_EQ(View, Text);
     TkvData Copy(D);
     TkvData Assigned;
     Assigned.SetValueAsStr(std::string(500, 'x'));
@@ -92,6 +101,10 @@ TEST(kvXMLData, TextOfEverySizeSurvivesCopiesAppendsAndReads) {
   EXPECT_EQ(Long.GetValueAsStr(), "          12.5mm");
   EXPECT_EQ(Short.GetValueAsDouble(), 12.5);
   EXPECT_EQ(Short.GetDataType(), dtDouble);
+  // A typed value has no text to view: its text is made.
+  std::string_view View;
+  EXPECT_FALSE(Short.ViewText(View));
+  EXPECT_FALSE(TkvData().ViewText(View));
   Short.AppendStr("x");
   EXPECT_EQ(Short.GetValueAsStr(), "12.5x");
   TkvData Entities;
@@ -244,6 +257,35 @@ TEST(kvXMLData, StrToDoubleDot) {
   for (const auto& [Text, Value] : Rows)
     EXPECT_DOUBLE_EQ(StrToDoubleDot(Text), Value) << Text;
   EXPECT_EQ(StrToFPointDot("1.5,2"), (TFPoint{1.5, 2, 0}));
+  // Every short decimal reads as the full conversion reads it, bit for bit (signs, zeros, a
+  // leading or trailing dot, 15 and 16 digits, the fractions that do not end in binary).
+  auto Full = [](std::string_view S) {
+    if (!S.empty() && S.front() == '+') S.remove_prefix(1);
+    double V = 0;
+    const auto R = std::from_chars(S.data(), S.data() + S.size(), V);
+    return R.ec == std::errc() && R.ptr == S.data() + S.size() ? V : 0.0;
+  };
+  uint64_t Seed = 12345;
+  auto Next = [&Seed](uint64_t N) {
+    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
+    return (Seed >> 33) % N;
+  };
+  for (int32_t Round = 0; Round < 20000; ++Round) {
+    std::string S = Round % 3 == 0 ? "-" : Round % 3 == 1 ? "+" : "";
+    const uint64_t Whole = Next(10), Part = Next(10);
+    for (uint64_t I = 0; I < Whole; ++I)
+      S += char('0' + Next(10));
+    if (Part > 0 || Round % 7 == 0) S += '.';
+    for (uint64_t I = 0; I < Part; ++I)
+      S += char('0' + Next(10));
+    const double A = StrToDoubleDot(S), B = Full(S);
+    ASSERT_EQ(std::memcmp(&A, &B, sizeof(double)), 0) << S;
+  }
+  for (const char* S : {"-0", "0.1", "0.3", "-.7", "5.", "999999999999999", "9999999999999999",
+                        "0.000000000000001", "123456.789012345", "4503599627370497"}) {
+    const double A = StrToDoubleDot(S), B = Full(S);
+    EXPECT_EQ(std::memcmp(&A, &B, sizeof(double)), 0) << S;
+  }
   size_t Pos = 0;
   EXPECT_TRUE(ScanNumberEnd("12,3", false, Pos));
   EXPECT_EQ(Pos, 2u);

@@ -257,13 +257,24 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   Raised->SetElevation(2);
   AddVertex(*Raised, {0, 0, 0}, 0.5);
   AddVertex(*Raised, {3, 1, 0});
+  // Packed vertices without bulges: their box is taken from the vertices, not from points made.
+  auto Straight = MakeEntity<TkvDXFLWPolyline>();
+  Straight->SetPackedVertices(std::vector<TFPoint>{{0, 0, 0}, {3, 1, 0}, {3, 1, 0}, {-2, 5, 0}},
+                              std::vector<double>{0, 0, 0, 0}, {}, {});
+  Straight->SetClosed(true);
+  auto OwnZ = MakeEntity<TkvDXFPolyline>();
+  OwnZ->SetPackedVertices(std::vector<TFPoint>{{0, 0, 1}, {3, 1, 2}, {5, -1, -4}}, {}, {}, {});
+  auto Extruded = MakeEntity<TkvDXFLWPolyline>();
+  Extruded->SetPackedVertices(std::vector<TFPoint>{{0, 0, 0}, {3, 1, 0}, {5, -1, 0}}, {}, {}, {});
+  Extruded->SetExtrusion({0.0207, 0.324, 0.9458});
   const struct {
     TkvCADBasePolyline* E;
     bool Drops;
     int32_t Points; // 0: any
-  } Cases[] = {{Circle.get(), true, 25}, {Arc.get(), true, 25},   {Bulged.get(), true, 51},
-               {Spatial.get(), true, 2}, {Thick.get(), false, 0}, {Ellipse.get(), false, 0},
-               {Raised.get(), false, 0}};
+  } Cases[] = {{Circle.get(), true, 25}, {Arc.get(), true, 25},     {Bulged.get(), true, 51},
+               {Spatial.get(), true, 2}, {Thick.get(), false, 0},   {Ellipse.get(), false, 0},
+               {Raised.get(), false, 0}, {Straight.get(), true, 4}, {OwnZ.get(), true, 3},
+               {Extruded.get(), true, 3}};
   for (const auto& C : Cases) {
     TkvCADBasePolyline* E = C.E;
     E->BindAndLoad(D.C);
@@ -287,6 +298,27 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
                           sizeof(TFPoint) * size_t(First.GetCount())),
               0)
         << EntityClassName(E);
+  }
+}
+
+// Packed vertices answer whether any has a width as their vertex objects do: zeros, a -0 and a
+// NaN among them.
+TEST(Entities, PackedWidthsAsVertexWidths) {
+  const std::vector<TFPoint> Points{{0, 0, 0}, {3, 1, 0}, {5, -1, 0}};
+  const struct {
+    std::vector<double> Start, End;
+  } Cases[] = {{{}, {}},          {{0, 0, 0}, {0, 0, 0}}, {{0, -0.0, 0}, {}},
+               {{0, 0.5, 0}, {}}, {{}, {0, 0, 2}},        {{NAN, 0, 0}, {}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(&C - Cases);
+    auto Packed = MakeEntity<TkvDXFLWPolyline>();
+    Packed->SetPackedVertices(Points, {}, C.Start, C.End);
+    auto Objects = MakeEntity<TkvDXFLWPolyline>();
+    for (size_t I = 0; I < Points.size(); ++I)
+      AddVertex(*Objects, Points[I], 0, C.Start.empty() ? 0 : C.Start[I],
+                C.End.empty() ? 0 : C.End[I]);
+    ASSERT_TRUE(Packed->HasPackedVertices());
+    EXPECT_EQ(Packed->HasWidth(true), Objects->HasWidth(true));
   }
 }
 

@@ -184,6 +184,10 @@ double TkvDXFPolyline::VertexEndWidth(int32_t I) const {
   return GetVertex(I)->GetEndWidth();
 }
 
+bool TkvDXFPolyline::HasStraightPackedVertices() const {
+  return FPacked && !(FPacked->Parts & TPacked::pBulges);
+}
+
 int32_t TkvDXFPolyline::VertexFlags(int32_t I) const {
   return FPacked ? 0 : GetVertex(I)->GetFlags();
 }
@@ -335,6 +339,8 @@ bool TkvDXFPolyline::HasExtrusion() const {
 bool TkvDXFPolyline::HasWidth(bool AFull) const {
   if (GetGlobalWidth() != 0 || GetStartWidth() != 0 || GetEndWidth() != 0) return true;
   if (!AFull) return false;
+  // A packed list of widths is kept only where one is not zero.
+  if (FPacked) return (FPacked->Parts & (TPacked::pStartWidths | TPacked::pEndWidths)) != 0;
   for (int32_t I = 0, N = VertexCount(); I < N; ++I)
     if (VertexStartWidth(I) != 0 || VertexEndWidth(I) != 0) return true;
   return false;
@@ -554,15 +560,18 @@ bool TkvDXFPolyline::MakeDroppedPoints(TFPointList& AOut) const {
   return MakePointsAndCounts(AOut, nullptr);
 }
 
-bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACounts) const {
-  // Only where the points are what the vertices alone give: no elevation, thickness or dashes
-  // are added to them, and making them creates nothing.
+bool TkvDXFPolyline::PointsFromVerticesAlone() const {
+  // No elevation, thickness or dashes are added to them, and making them creates nothing.
   const std::type_info& T = typeid(*this);
   if ((T != typeid(TkvDXFPolyline) && T != typeid(TkvDXFLWPolyline)) || GetZThick() != 0 ||
       GetElevation() != 0 || (FConverter && kvDoc::GetImportMode(FConverter) == imImport))
     return false;
+  return int64_t(MeshM()) * MeshN() != VertexCount();
+}
+
+bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACounts) const {
+  if (!PointsFromVerticesAlone()) return false;
   const int32_t Count = VertexCount();
-  if (int64_t(MeshM()) * MeshN() == Count) return false;
   // No vertex gives more than an arc's points: a small polyline is written into that room
   // without counting its points first.
   const int64_t Most = Count * std::max<int64_t>(int64_t(PartsInCircle()) + 1, 2);
@@ -596,14 +605,25 @@ bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACou
 bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
   // A width outline widens the box.
   if (HasWidth(true) || (GetFlags() & (cFlagMesh | cFlagPolyface)) != 0) return false;
+  // As GeneratePoints leaves them.
+  auto LetGo = [this] {
+    if (FRare) {
+      FRare->PolyFaceVertexIndexes.reset();
+      FRare->PolyLineEntities.clear();
+    }
+    FreeArrows();
+  };
+  // Packed vertices without bulges are the points themselves, in order: no list is made.
+  if (HasStraightPackedVertices() && !HasExtrusion()) {
+    if (!PointsFromVerticesAlone()) return false;
+    LetGo();
+    for (size_t I = 0; I < FPacked->Count; ++I)
+      ExpandFRect(ABox, FPacked->Point(I));
+    return true;
+  }
   TkvScratchPoints Scratch;
   if (!MakeDroppedPoints(Scratch.List())) return false;
-  // As GeneratePoints leaves them.
-  if (FRare) {
-    FRare->PolyFaceVertexIndexes.reset();
-    FRare->PolyLineEntities.clear();
-  }
-  FreeArrows();
+  LetGo();
   for (const TFPoint& P : Scratch.List())
     ExpandFRect(ABox, P);
   return true;

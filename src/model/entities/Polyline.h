@@ -70,12 +70,16 @@ public:
   void SetPackedVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
                          std::span<const double> AStartWidths, std::span<const double> AEndWidths);
   bool HasPackedVertices() const { return FPacked != nullptr; }
+  // Packed vertices none of which has a bulge: the points are the vertices' own.
+  bool HasStraightPackedVertices() const;
   // The load pass went over the packed vertices: their handles are AFirstHandle for the first
   // and the others following (0: none), and vertex objects made from them are loaded.
   void PackedVerticesLoaded(uint64_t AFirstHandle);
   // The points and the counts of each vertex (GetPointsCounts) that making them again would
   // keep, into AOut and ACounts (when given), changing nothing; false where the class cannot.
   bool MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACounts) const;
+  // The points are what the vertices alone give (MakePointsAndCounts can make them).
+  bool PointsFromVerticesAlone() const;
   // Rebuilds Arrows with ALines (nullptr: solid) under AMatrix (may be nullptr).
   void CreateWidthSegments(TkvLines* ALines, const TFMatrix* AMatrix);
   // The outline CreateWidthSegments makes, into AOut (emptied without width); the polyline is

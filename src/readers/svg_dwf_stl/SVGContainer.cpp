@@ -282,11 +282,9 @@ template <class F> bool VisitOutline(const TkvDXFEntity* AEntity, F&& AVisit) {
   if (!P) return false;
   if (auto* L = dynamic_cast<const TkvDXFPolyline*>(P);
       L && L->HasPackedVertices() && !L->HasExtrusion() && L->GetElevation() == 0) {
-    const int32_t N = L->VertexCount();
-    bool Straight = true;
-    for (int32_t I = 0; I < N && Straight; ++I)
-      Straight = L->VertexBulge(I) == 0;
-    if (Straight) {
+    // Packed bulges are kept only where one is not zero.
+    if (L->HasStraightPackedVertices()) {
+      const int32_t N = L->VertexCount();
       for (int32_t I = 0; I < N; ++I)
         AVisit(L->VertexPoint(I), N);
       return N > 0;

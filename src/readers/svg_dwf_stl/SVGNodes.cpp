@@ -1,6 +1,7 @@
 // The element nodes of the SVG reader: the parser builds the tree from these classes, and each
 // node makes the SVG element of its tag, styled by its attributes and the style sheets.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -127,7 +128,7 @@ public:
 
 void TsvgNode::DropAttributes() {
   if (HasChildNodes() || GetAttributeByName("id")) return;
-  if (TkvNodeList* L = GetAttributes()) L->ClearNodes();
+  FreeAttributes();
 }
 
 bool TsvgNode::SharesNothing() {
@@ -175,18 +176,35 @@ double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
 void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   const TsvgEntity Kind = AEntity->GetSVGType();
   ApplyClassStyles(AEntity, cKindNames[Kind <= svgImage ? Kind : 0], true);
-  std::vector<std::pair<TkvTagID, std::string>> Queue;
+  // The parser keeps values as text: they are read in place, not copied.
+  auto ValueOf = [](const TkvNodeSample& A, std::string& AMade) -> std::string_view {
+    std::string_view V;
+    if (const TkvData* D = A.GetValueData(); D && D->ViewText(V)) return V;
+    AMade = A.GetValue();
+    return AMade;
+  };
+  // The geometry attributes, most elements' few without a list.
+  std::array<std::pair<TkvTagID, const TkvNodeSample*>, 8> Few;
+  size_t FewCount = 0;
+  std::vector<std::pair<TkvTagID, const TkvNodeSample*>> More;
+  std::string Made;
   for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
     TkvNodeSample* A = GetAttribNode(I);
     if (!A) continue;
     const TkvTagID ID = FReader->AttributeTagID(*A);
     if (ID == idUndefined) continue;
-    std::string V = A->GetValue();
-    if (!ApplyAttribute(AEntity, ID, V)) Queue.emplace_back(ID, std::move(V));
+    if (ApplyAttribute(AEntity, ID, ValueOf(*A, Made))) continue;
+    if (FewCount < Few.size())
+      Few[FewCount++] = {ID, A};
+    else
+      More.emplace_back(ID, A);
   }
   // Geometry last, with the element's final font size.
-  for (const auto& [ID, V] : Queue)
-    ApplyElementAttribute(AEntity, ID, V);
+  auto Apply = [&](const std::pair<TkvTagID, const TkvNodeSample*>& Q) {
+    ApplyElementAttribute(AEntity, Q.first, ValueOf(*Q.second, Made));
+  };
+  std::for_each(Few.begin(), Few.begin() + std::ptrdiff_t(FewCount), Apply);
+  std::for_each(More.begin(), More.end(), Apply);
 }
 
 void TsvgNode::ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors,
@@ -660,18 +678,16 @@ public:
 class TsvgNodePath : public TsvgNodeShape<TkvSVGPath> {
   void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
                              std::string_view AValue) override {
-    if (AID == idD) FPathData = AValue;
-  }
-  bool Finish(TkvSVGPath* AEntity) override {
-    if (!FPathData.empty()) ParsePathData(FPathData, *AEntity);
-    std::string().swap(FPathData); // freed by the thread that made it
-    return true;
+    // Read where it is held: the last one counts.
+    if (AID != idD) return;
+    auto* P = static_cast<TkvSVGPath*>(AEntity);
+    P->ClearData();
+    if (!AValue.empty()) ParsePathData(AValue, *P);
   }
   // Kept here, not on the heap: the reading thread would free it, in another thread's heap.
   void PrepareAhead(TkvSVGPath* AEntity) override {
     AEntity->PrepareEntities(FReader->GetConv(), FPrepared);
   }
-  std::string FPathData;
   TkvSVGPath::TPrepared FPrepared;
 };
 
