@@ -8,6 +8,7 @@
 #include "model/DXFNameIndex.h"
 #include "model/DXFTableItems.h"
 #include "platform/Exception.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 
 namespace {
@@ -46,7 +47,14 @@ TkvDXFGroup::TkvDXFGroup() : FEntities(std::make_unique<TGroupChildren>(this)) {
 TkvDXFGroup::~TkvDXFGroup() = default;
 
 void TkvDXFGroup::ReserveMore(int32_t ACount) {
-  if (FEntities && ACount > 0) FEntities->Reserve(FEntities->GetCount() + ACount);
+  if (!FEntities || ACount <= 0) return;
+  FEntities->Reserve(FEntities->GetCount() + ACount);
+  // The room of a large list is mapped in here by one call, not page by page as the children
+  // come: whoever sizes it spares the thread that adds them (the reading one) a fault per page.
+  constexpr size_t cMinMapped = size_t(64) << 10;
+  const size_t Spare = (FEntities->GetCapacity() - size_t(FEntities->GetCount())) * sizeof(void*);
+  if (Spare >= cMinMapped)
+    PrefaultPages(const_cast<void**>(FEntities->List()) + FEntities->GetCount(), Spare);
 }
 
 TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {
