@@ -1,6 +1,7 @@
 #include "model/DXFContainers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
@@ -48,7 +49,11 @@ TkvDXFGroup::~TkvDXFGroup() = default;
 
 void TkvDXFGroup::ReserveMore(int32_t ACount) {
   if (!FEntities || ACount <= 0) return;
-  FEntities->Reserve(FEntities->GetCount() + ACount);
+  // A little more than asked for a long list: a load that sized it for its elements still adds
+  // a few items of its own at the end (the document's standard blocks), each of which would
+  // otherwise copy the whole list when it came just past the room.
+  const int64_t Room = int64_t(FEntities->GetCount()) + ACount + ACount / 64;
+  FEntities->Reserve(int32_t(std::min<int64_t>(Room, INT32_MAX)));
   // The room of a large list is mapped in here by one call, not page by page as the children
   // come: whoever sizes it spares the thread that adds them (the reading one) a fault per page.
   constexpr size_t cMinMapped = size_t(64) << 10;
