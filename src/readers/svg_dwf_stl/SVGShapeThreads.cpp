@@ -56,7 +56,10 @@ class TSlots {
 public:
   explicit TSlots(size_t N)
       : FCount(N), FStates(std::make_unique<TChunkStates[]>((N + cChunk - 1) / cChunk)),
-        FSlots(std::allocator<TSlot>().allocate(N)) {}
+        FSlots(std::allocator<TSlot>().allocate(N)) {
+    // The helpers fault the slots in as they make them: in large pages where there are any.
+    AdviseLargePages(FSlots, N * sizeof(TSlot));
+  }
   ~TSlots() {
     for (size_t I = 0; I < FCount; ++I)
       if (State(I).load(std::memory_order_relaxed) != ssPending) std::destroy_at(&FSlots[I]);
