@@ -18,6 +18,8 @@ public:
   TkvNotificationList& operator=(const TkvNotificationList&) = delete;
 
   int32_t GetCount() const { return int32_t(FList.size()); }
+  // Items the list holds without growing.
+  size_t GetCapacity() const { return FList.capacity(); }
   // Shrinking deletes the items from the last one down.
   void SetCount(int32_t Value);
   void* GetItem(int32_t Index) const;

@@ -1,6 +1,7 @@
 #include "model/DXFContainers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFContainersBlock.h"
@@ -8,6 +9,7 @@
 #include "model/DXFNameIndex.h"
 #include "model/DXFTableItems.h"
 #include "platform/Exception.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 
 namespace {
@@ -46,7 +48,18 @@ TkvDXFGroup::TkvDXFGroup() : FEntities(std::make_unique<TGroupChildren>(this)) {
 TkvDXFGroup::~TkvDXFGroup() = default;
 
 void TkvDXFGroup::ReserveMore(int32_t ACount) {
-  if (FEntities && ACount > 0) FEntities->Reserve(FEntities->GetCount() + ACount);
+  if (!FEntities || ACount <= 0) return;
+  // A little more than asked for a long list: a load that sized it for its elements still adds
+  // a few items of its own at the end (the document's standard blocks), each of which would
+  // otherwise copy the whole list when it came just past the room.
+  const int64_t Room = int64_t(FEntities->GetCount()) + ACount + ACount / 64;
+  FEntities->Reserve(int32_t(std::min<int64_t>(Room, INT32_MAX)));
+  // The room of a large list is mapped in here by one call, not page by page as the children
+  // come: whoever sizes it spares the thread that adds them (the reading one) a fault per page.
+  constexpr size_t cMinMapped = size_t(64) << 10;
+  const size_t Spare = (FEntities->GetCapacity() - size_t(FEntities->GetCount())) * sizeof(void*);
+  if (Spare >= cMinMapped)
+    PrefaultPages(const_cast<void**>(FEntities->List()) + FEntities->GetCount(), Spare);
 }
 
 TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {

@@ -11,6 +11,13 @@ void TkvDXFNameIndex::TKeys::push_back(TKeyEntries&& AKey) {
   (*this)[FSize++] = std::move(AKey);
 }
 
+void TkvDXFNameIndex::TKeys::reserve(size_t ACount) {
+  const size_t Chunks = (ACount + cChunk - 1) / cChunk;
+  FChunks.reserve(Chunks);
+  while (FChunks.size() < Chunks)
+    FChunks.push_back(std::make_unique<TKeyEntries[]>(cChunk));
+}
+
 void TkvDXFNameIndex::TKeys::pop_back() {
   (*this)[--FSize] = {};
   // A table that shrank a lot gives back chunks, one spare kept against growing again.
@@ -165,6 +172,7 @@ void TkvDXFNameIndex::Reserve(int32_t ACount) {
   if (ACount <= 0) return;
   const size_t Keys = FKeys.size() + size_t(ACount);
   if (Keys * 2 > FSlots.size()) Grow(Keys);
+  FKeys.reserve(Keys);
 }
 
 void TkvDXFNameIndex::Clear() {

@@ -76,6 +76,9 @@ private:
     void push_back(TKeyEntries&& AKey);
     void pop_back();
     void clear();
+    // Makes the chunks for ACount keys in all now: a table sized on another thread then fills
+    // them without making (and faulting in) chunks on the thread that adds the names.
+    void reserve(size_t ACount);
 
   private:
     static constexpr size_t cChunk = 512;

@@ -31,6 +31,7 @@ constexpr size_t cLine = 64;
 constexpr uint32_t cMaxStretch = 8192;
 constexpr size_t cParts = 4;
 
+// What the preparation of one element hands the commit; made by the thread that prepares it.
 struct TSlot {
   TkvEntityPtr<> Entity;
   // The parts of the element outside its stretch are fetched by their first lines.
@@ -40,7 +41,42 @@ struct TSlot {
   TkvDXFNameKey Name;
   // The stretch's length, once the next element of its chunk is made; 0 until then.
   std::atomic<uint32_t> Stretch{0};
-  std::atomic<uint8_t> State{ssPending};
+};
+
+// A chunk's states share one cache line, written by the one thread that prepares the chunk.
+constexpr size_t cChunk = 64;
+struct alignas(64) TChunkStates {
+  std::array<std::atomic<uint8_t>, cChunk> State{};
+};
+
+// The slots of a run, tens of megabytes for a large one: only the states are cleared here, each
+// slot is made where its element is prepared, so that the reading thread does not fault in and
+// clear them all before the first commit.
+class TSlots {
+public:
+  explicit TSlots(size_t N)
+      : FCount(N), FStates(std::make_unique<TChunkStates[]>((N + cChunk - 1) / cChunk)),
+        FSlots(std::allocator<TSlot>().allocate(N)) {
+    // The helpers fault the slots in as they make them: in large pages where there are any.
+    AdviseLargePages(FSlots, N * sizeof(TSlot));
+  }
+  ~TSlots() {
+    for (size_t I = 0; I < FCount; ++I)
+      if (State(I).load(std::memory_order_relaxed) != ssPending) std::destroy_at(&FSlots[I]);
+    std::allocator<TSlot>().deallocate(FSlots, FCount);
+  }
+  TSlots(const TSlots&) = delete;
+  TSlots& operator=(const TSlots&) = delete;
+  std::atomic<uint8_t>& State(size_t I) { return FStates[I / cChunk].State[I % cChunk]; }
+  // Slot I once its state is no longer pending.
+  TSlot& operator[](size_t I) { return FSlots[I]; }
+  // Slot I as its element's preparation begins (on the preparing thread).
+  TSlot& Make(size_t I) { return *std::construct_at(&FSlots[I]); }
+
+private:
+  size_t FCount;
+  std::unique_ptr<TChunkStates[]> FStates;
+  TSlot* FSlots;
 };
 
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
@@ -60,8 +96,10 @@ void NoteParts(TSlot& S, TkvSVGContainer& C) {
     }
 }
 
-void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
-  if (S.State.load(std::memory_order_acquire) != ssReady || !S.Entity) return;
+void FetchAhead(TSlots& ASlots, size_t AIndex, const TkvDXFTable* ABlocks) {
+  if (ASlots.State(AIndex).load(std::memory_order_acquire) != ssReady) return;
+  const TSlot& S = ASlots[AIndex];
+  if (!S.Entity) return;
   const uintptr_t From = uintptr_t(S.Entity.get());
   const size_t Stretch = S.Stretch.load(std::memory_order_relaxed);
   PrefetchBytes(S.Entity.get(), std::max<size_t>(Stretch, cLine));
@@ -74,7 +112,7 @@ void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
 
 void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
                         const std::vector<TkvNodeSample*>& ANodes, unsigned AThreads) {
-  constexpr size_t Chunk = 64;
+  constexpr size_t Chunk = cChunk;
   const size_t N = ANodes.size();
   // Each element of the run joins the container's block and names and registers a private
   // block: the lists and the name index grow once.
@@ -86,7 +124,7 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
     Blocks->ReserveMore(More);
     Blocks->ReserveNames(More);
   }
-  auto Slots = std::make_unique<TSlot[]>(N);
+  TSlots Slots(N);
   std::atomic<size_t> Next{0};
   std::atomic<bool> Cancel{false};
   // A failed preparation is made again in its turn on this thread, where it fails as the
@@ -95,24 +133,25 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
     uintptr_t Before = 0; // the element made before, in this chunk
     for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
       uint8_t State = ssFailed;
+      TSlot& S = Slots.Make(I);
       try {
-        Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
-        if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get())) {
-          Slots[I].Name = C->NameBlockAhead();
-          NoteParts(Slots[I], *C);
+        S.Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
+        if (auto* C = dynamic_cast<TkvSVGContainer*>(S.Entity.get())) {
+          S.Name = C->NameBlockAhead();
+          NoteParts(S, *C);
         }
-        const uintptr_t At = uintptr_t(Slots[I].Entity.get());
+        const uintptr_t At = uintptr_t(S.Entity.get());
         if (Before && At > Before && At - Before <= cMaxStretch)
           Slots[I - 1].Stretch.store(uint32_t(At - Before), std::memory_order_relaxed);
         Before = At;
         State = ssReady;
       } catch (...) {
         Before = 0;
-        Slots[I].Entity.reset();
-        Slots[I].Name = {};
+        S.Entity.reset();
+        S.Name = {};
       }
-      Slots[I].State.store(State, std::memory_order_release);
-      Slots[I].State.notify_one();
+      Slots.State(I).store(State, std::memory_order_release);
+      Slots.State(I).notify_one();
     }
   };
   // A helper's heap grows a page at a time otherwise; this thread's heap has a reserve of its own.
@@ -139,20 +178,21 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
   }
   for (size_t I = 0; I < N; ++I) {
     if (AReader.IsStopped()) return;
-    if (I + cFetchAhead < N) FetchAhead(Slots[I + cFetchAhead], Blocks);
-    TSlot& S = Slots[I];
+    if (I + cFetchAhead < N) FetchAhead(Slots, I + cFetchAhead, Blocks);
+    std::atomic<uint8_t>& Ready = Slots.State(I);
     uint8_t State;
-    while ((State = S.State.load(std::memory_order_acquire)) == ssPending) {
+    while ((State = Ready.load(std::memory_order_acquire)) == ssPending) {
       // Help while the next element is not ready; wait once nothing is left to take.
       if (size_t First = Next.fetch_add(Chunk); First < N)
         PrepareChunk(First);
       else
-        S.State.wait(ssPending, std::memory_order_acquire);
+        Ready.wait(ssPending, std::memory_order_acquire);
     }
     if (State != ssReady) {
       AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
       continue;
     }
+    TSlot& S = Slots[I];
     if (!S.Name.Folded.empty())
       if (auto* C = EntityCast<TkvSVGContainer>(S.Entity.get())) {
         if (Blocks)
