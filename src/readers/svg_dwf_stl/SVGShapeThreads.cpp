@@ -11,6 +11,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "platform/HeapReserve.h"
+#include "platform/LoadThreads.h"
 #include "platform/Prefetch.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGContainer.h"
@@ -22,7 +23,8 @@ TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
 
 namespace {
 
-enum TSlotState : uint8_t { ssPending, ssReady, ssFailed };
+// Not plain: the run ends before it.
+enum TSlotState : uint8_t { ssPending, ssReady, ssFailed, ssNotPlain };
 
 // A commit reads objects that another thread made, each a cache miss unless fetched ahead.
 // Those of one element lie mostly in one stretch of the preparing thread's heap, from the
@@ -70,15 +72,36 @@ void FetchAhead(TSlot& S, const TkvDXFTable* ABlocks) {
   if (!S.Name.Folded.empty() && ABlocks) ABlocks->PrefetchName(S.Name.Hash);
 }
 
+// The slots of a run, made a block at a time as the run grows: the helpers index them while the
+// reading thread adds more.
+class TSlots {
+public:
+  explicit TSlots(size_t ACapacity)
+      : FBlock(std::clamp<size_t>(ACapacity, 1, 4096)), FBlocks((ACapacity + FBlock - 1) / FBlock) {
+  }
+  TSlot& operator[](size_t I) { return FBlocks[I / FBlock][I % FBlock]; }
+  // The slots below ACount exist (on the reading thread, before they are handed out).
+  void Grow(size_t ACount) {
+    for (; FMade * FBlock < ACount; ++FMade)
+      FBlocks[FMade] = std::make_unique<TSlot[]>(FBlock);
+  }
+
+private:
+  size_t FBlock;
+  std::vector<std::unique_ptr<TSlot[]>> FBlocks;
+  size_t FMade = 0;
+};
+
 } // namespace
 
-void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
-                        const std::vector<TkvNodeSample*>& ANodes, unsigned AThreads) {
+size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, TsvgShapeRun& ARun,
+                          TLoadThreads& APool) {
   constexpr size_t Chunk = 64;
-  const size_t N = ANodes.size();
+  const size_t Capacity = ARun.More ? std::max(ARun.Capacity, ARun.Count) : ARun.Count;
+  if (Capacity == 0) return 0;
   // Each element of the run joins the container's block and names and registers a private
   // block: the lists and the name index grow once.
-  const int32_t More = int32_t(std::min<size_t>(N, INT32_MAX));
+  const int32_t More = int32_t(std::min<size_t>(ARun.Count, INT32_MAX));
   if (TkvDXFBlock* Parent = AContainer ? AContainer->GetBlock() : AReader.GetModelBlock())
     Parent->ReserveMore(More);
   auto* Blocks = dynamic_cast<TkvDXFTable*>(AReader.GetConv()->GetSection(csBlocks));
@@ -86,71 +109,157 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
     Blocks->ReserveMore(More);
     Blocks->ReserveNames(More);
   }
-  auto Slots = std::make_unique<TSlot[]>(N);
+  TkvNodeSample* const* const Nodes = ARun.Nodes;
+  TSlots Slots(Capacity);
+  Slots.Grow(ARun.Count);
+  // The nodes handed out so far (Avail); those below PlainTo are plain shapes, checked in order
+  // by one thread at a time (CheckedTo, its own while it checks): a preparation takes what it
+  // reads from the node, so none is made past a node that ends the run. Chunks are prepared from
+  // Next on. Signal counts the changes helpers wait for.
+  std::atomic<size_t> Avail{ARun.Count};
+  std::atomic<size_t> PlainTo{std::min(ARun.Plain, ARun.Count)};
+  size_t CheckedTo = PlainTo.load(std::memory_order_relaxed);
+  std::atomic<bool> Checking{false};
+  std::atomic<bool> Ended{false};
   std::atomic<size_t> Next{0};
+  std::atomic<uint32_t> Signal{0};
+  std::atomic<bool> Closed{!ARun.More};
   std::atomic<bool> Cancel{false};
+  auto Wake = [&] {
+    Signal.fetch_add(1, std::memory_order_release);
+    Signal.notify_all();
+  };
+  // One that is not plain (or whose check failed) ends the run, and is asked again in its turn
+  // by the caller.
+  auto Check = [&] {
+    if (Checking.exchange(true, std::memory_order_acquire)) return false;
+    const size_t From = CheckedTo;
+    const size_t To = std::min(Avail.load(std::memory_order_acquire), From + 4 * Chunk);
+    size_t I = From;
+    for (; I < To && !Ended.load(std::memory_order_relaxed); ++I) {
+      bool Plain = false;
+      try {
+        Plain = IsSVGPreparableNode(Nodes[I], &AReader);
+      } catch (...) {
+      }
+      if (!Plain) {
+        Ended.store(true, std::memory_order_relaxed);
+        Slots[I].State.store(ssNotPlain, std::memory_order_release);
+        Slots[I].State.notify_one();
+        break;
+      }
+      PlainTo.store(I + 1, std::memory_order_release);
+    }
+    CheckedTo = I;
+    Checking.store(false, std::memory_order_release);
+    if (I > From || Ended.load(std::memory_order_relaxed)) Wake();
+    return I > From;
+  };
+  auto Claim = [&](size_t& AFirst, size_t& ALast) {
+    for (size_t F = Next.load(std::memory_order_relaxed);;) {
+      const size_t A = PlainTo.load(std::memory_order_acquire);
+      if (F >= A) return false;
+      const size_t L = std::min(F + Chunk, A);
+      if (Next.compare_exchange_weak(F, L, std::memory_order_relaxed)) {
+        AFirst = F;
+        ALast = L;
+        return true;
+      }
+    }
+  };
   // A failed preparation is made again in its turn on this thread, where it fails as the
   // one-thread read would.
-  auto PrepareChunk = [&](size_t AFirst) {
+  auto PrepareChunk = [&](size_t AFirst, size_t ALast) {
     uintptr_t Before = 0; // the element made before, in this chunk
-    for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
+    for (size_t I = AFirst; I < ALast; ++I) {
+      TSlot& S = Slots[I];
       uint8_t State = ssFailed;
       try {
-        Slots[I].Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
-        if (auto* C = dynamic_cast<TkvSVGContainer*>(Slots[I].Entity.get())) {
-          Slots[I].Name = C->NameBlockAhead();
-          NoteParts(Slots[I], *C);
+        S.Entity = PrepareSVGNodeEntity(Nodes[I], AContainer);
+        if (auto* C = dynamic_cast<TkvSVGContainer*>(S.Entity.get())) {
+          S.Name = C->NameBlockAhead();
+          NoteParts(S, *C);
         }
-        const uintptr_t At = uintptr_t(Slots[I].Entity.get());
+        const uintptr_t At = uintptr_t(S.Entity.get());
         if (Before && At > Before && At - Before <= cMaxStretch)
           Slots[I - 1].Stretch.store(uint32_t(At - Before), std::memory_order_relaxed);
         Before = At;
         State = ssReady;
       } catch (...) {
         Before = 0;
-        Slots[I].Entity.reset();
-        Slots[I].Name = {};
+        S.Entity.reset();
+        S.Name = {};
       }
-      Slots[I].State.store(State, std::memory_order_release);
-      Slots[I].State.notify_one();
+      S.State.store(State, std::memory_order_release);
+      S.State.notify_one();
     }
   };
-  // A helper's heap grows a page at a time otherwise; this thread's heap has a reserve of its own.
-  const size_t ReserveStep = N >= 4 * Chunk ? size_t(4) << 20 : 0;
-  auto Work = [&] {
-    TThreadHeapReserve Reserve(ReserveStep);
-    for (size_t First;
-         !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;) {
-      Reserve.Refill();
-      PrepareChunk(First);
+  // One piece of work: checks while few checked nodes wait for preparation, else a chunk.
+  const size_t Lead = 2 * Chunk * (APool.Helpers() + 1);
+  auto Step = [&](TThreadHeapReserve* AReserve) {
+    const size_t P = PlainTo.load(std::memory_order_relaxed);
+    if (P - std::min(P, Next.load(std::memory_order_relaxed)) < Lead && Check()) return true;
+    size_t First, Last;
+    if (Claim(First, Last)) {
+      if (AReserve) AReserve->Refill();
+      PrepareChunk(First, Last);
+      return true;
     }
+    return Check();
+  };
+  const TLoadThreads::TWork Work = [&](TThreadHeapReserve& Reserve) {
+    for (;;) {
+      const uint32_t Seen = Signal.load(std::memory_order_acquire);
+      if (Cancel.load(std::memory_order_relaxed)) return;
+      if (Step(&Reserve)) continue;
+      if (Closed.load(std::memory_order_acquire)) return;
+      Signal.wait(Seen, std::memory_order_acquire);
+    }
+  };
+  // More nodes from the source (this thread only); with AWait, none closes the run.
+  auto Grow = [&](bool AWait) {
+    const size_t Old = Avail.load(std::memory_order_relaxed);
+    const size_t New = std::min(ARun.More(AWait), Capacity);
+    if (New > Old) {
+      Slots.Grow(New);
+      Avail.store(New, std::memory_order_release);
+    } else if (AWait) {
+      Closed.store(true, std::memory_order_release);
+    }
+    if (New > Old || AWait) Wake();
+    return New > Old;
   };
   TScopeExit ForgetName([&] {
     if (Blocks) Blocks->ExpectName(nullptr, {});
   });
-  std::vector<std::jthread> Pool;
-  // Declared after the pool: the helpers stop taking work before they are joined.
-  TScopeExit StopHelpers([&] { Cancel.store(true); });
-  try {
-    for (unsigned T = 1; T < AThreads; ++T)
-      Pool.emplace_back(Work);
-  } catch (const std::system_error&) {
-    // Fewer helpers: this thread prepares what they do not.
-  }
-  for (size_t I = 0; I < N; ++I) {
-    if (AReader.IsStopped()) return;
-    if (I + cFetchAhead < N) FetchAhead(Slots[I + cFetchAhead], Blocks);
+  // Declared after the slots: the helpers leave the run before it goes.
+  TScopeExit StopHelpers([&] {
+    Cancel.store(true);
+    Closed.store(true);
+    Wake();
+    APool.End();
+  });
+  APool.Begin(Work);
+  // Helpers short of work ask for more fed nodes before they run out.
+  const size_t LowWater = Chunk * (APool.Helpers() + 1);
+  size_t I = 0;
+  for (;; ++I) {
+    if (AReader.IsStopped()) return I;
+    size_t A = Avail.load(std::memory_order_relaxed);
+    if (I == A && (Closed.load(std::memory_order_relaxed) || !Grow(true))) break;
+    if ((I & 15) == 0 && !Closed.load(std::memory_order_relaxed) &&
+        A - std::min(A, Next.load(std::memory_order_relaxed)) < LowWater)
+      Grow(false);
+    A = Avail.load(std::memory_order_relaxed);
+    if (I + cFetchAhead < A) FetchAhead(Slots[I + cFetchAhead], Blocks);
     TSlot& S = Slots[I];
     uint8_t State;
-    while ((State = S.State.load(std::memory_order_acquire)) == ssPending) {
+    while ((State = S.State.load(std::memory_order_acquire)) == ssPending)
       // Help while the next element is not ready; wait once nothing is left to take.
-      if (size_t First = Next.fetch_add(Chunk); First < N)
-        PrepareChunk(First);
-      else
-        S.State.wait(ssPending, std::memory_order_acquire);
-    }
+      if (!Step(nullptr)) S.State.wait(ssPending, std::memory_order_acquire);
+    if (State == ssNotPlain) break;
     if (State != ssReady) {
-      AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
+      AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(Nodes[I], &AReader, AContainer));
       continue;
     }
     if (!S.Name.Folded.empty())
@@ -160,8 +269,9 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
         else
           C->GetBlock()->SetName({});
       }
-    AReader.AddNodeEntity(AContainer, CommitSVGNodeEntity(ANodes[I], std::move(S.Entity)));
+    AReader.AddNodeEntity(AContainer, CommitSVGNodeEntity(Nodes[I], std::move(S.Entity)));
     // A block the section refused must not meet its name again under another entity.
     if (Blocks) Blocks->ExpectName(nullptr, {});
   }
+  return I;
 }
