@@ -348,12 +348,13 @@ void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
   NewParser();
   TScopeExit FreeParser([this] {
-    FShapePool.reset();
     FFeed.reset(); // its thread ends before the parser goes
     FFedChildren.clear();
     FElementIDs.clear();
     FElementIDsMade = false;
     FDefinitions.clear();
+    FreeLongLists();
+    FShapePool.reset();
     FParser.reset();
   });
   {
@@ -390,6 +391,29 @@ void TsvgReader::ReadFile() {
     }
   }
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+}
+
+void TsvgReader::FreeLongLists() {
+  // Freed on one thread, a long list's nodes take as long again as the helpers took to make them.
+  constexpr int32_t cMinFreed = 4096;
+  constexpr size_t cChunk = 1024;
+  if (!FShapePool || !FParser || !FParser->GetROOT()) return;
+  try {
+    for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT())) {
+      auto* E = dynamic_cast<TkvNode*>(N);
+      TkvNodeList* L = E ? E->GetChilds() : nullptr;
+      if (!L || L->Count() < cMinFreed) continue;
+      std::vector<std::unique_ptr<TkvNodeSample>> Nodes = L->ReleaseNodes();
+      std::atomic<size_t> Next{0};
+      FShapePool->Run([&](TThreadHeapReserve&) {
+        for (size_t K; (K = Next.fetch_add(cChunk, std::memory_order_relaxed)) < Nodes.size();)
+          for (size_t J = K, Last = std::min(K + cChunk, Nodes.size()); J < Last; ++J)
+            Nodes[J].reset();
+      });
+    }
+  } catch (const std::exception&) {
+    // What is left goes with the parser.
+  }
 }
 
 void TsvgReader::NewParser() {

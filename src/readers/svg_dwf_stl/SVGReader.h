@@ -171,6 +171,8 @@ private:
   // those the parse hands over meanwhile (the read may then end past ATo).
   size_t ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
                       const std::function<TkvNodeSample*(size_t)>& AChild, bool AFed = false);
+  // The nodes of the document-level elements' long child lists, freed on the shape helpers.
+  void FreeLongLists();
   // The load's shape helpers, started at their first use.
   TLoadThreads& ShapePool();
   // For children AFrom to ATo (exclusive): 1 where IsSVGPreparableNode holds now, checked on
