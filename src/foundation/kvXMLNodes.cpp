@@ -550,6 +550,16 @@ void TkvNodeList::ClearNodes() {
     delete Items[i];
 }
 
+std::vector<std::unique_ptr<TkvNodeSample>> TkvNodeList::ReleaseNodes() {
+  if (FIndex) FIndex->Map.clear();
+  std::vector<TkvNodeSample*> Items;
+  Items.swap(FItems);
+  std::vector<std::unique_ptr<TkvNodeSample>> Nodes(Items.size());
+  for (size_t I = 0; I < Items.size(); ++I)
+    Nodes[I].reset(Items[I]);
+  return Nodes;
+}
+
 void TkvNodeList::TakeAll(TkvNodeList& ASource) {
   if (&ASource == this) return;
   std::vector<TkvNodeSample*> Items;

@@ -398,6 +398,8 @@ public:
   std::unique_ptr<TkvNodeSample> Extract(int32_t AIndex);
   void Delete(int32_t AIndex) { Extract(AIndex).reset(); }
   void ClearNodes();
+  // Hands every node over in order, leaving the list empty.
+  std::vector<std::unique_ptr<TkvNodeSample>> ReleaseNodes();
   // Moves every node of ASource to the end of this list.
   void TakeAll(TkvNodeList& ASource);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "foundation/kvLists.h"
 #include "foundation/kvListsCollection.h"
@@ -20,6 +22,30 @@ TEST(kvXMLNodes, ListFindsOnlyElementsAndAttributesByName) {
     L->SetCaseSensitivity(true);
     EXPECT_EQ(L->GetNodeByName("item"), nullptr);
     EXPECT_EQ(L->GetNodeByName("Item"), Item);
+  }
+}
+
+// The nodes handed over are the list's, in order, and the list (and its index) forgets them.
+TEST(kvXMLNodes, ReleasedNodesLeaveTheListEmpty) {
+  for (bool Indexed : {false, true}) {
+    auto L = TkvNodeList::CreateNodeList(Indexed);
+    std::vector<TkvNodeSample*> Added;
+    for (const char* Name : {"a", "b", "a"}) {
+      auto E = std::make_unique<TkvNode>();
+      E->SetName(Name);
+      Added.push_back(L->Add(std::move(E)));
+    }
+    const std::vector<std::unique_ptr<TkvNodeSample>> Nodes = L->ReleaseNodes();
+    ASSERT_EQ(Nodes.size(), Added.size());
+    for (size_t I = 0; I < Nodes.size(); ++I)
+      EXPECT_EQ(Nodes[I].get(), Added[I]);
+    EXPECT_EQ(L->Count(), 0);
+    EXPECT_EQ(L->GetNodeByName("a"), nullptr);
+    // Usable again.
+    auto E = std::make_unique<TkvNode>();
+    E->SetName("a");
+    TkvNodeSample* A = L->Add(std::move(E));
+    EXPECT_EQ(L->GetNodeByName("a"), A);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Cores.h"
+#include "platform/LoadThreads.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -163,6 +164,8 @@ std::jthread PresizeBlocks(TkvDXFTable& ABlocks, size_t ACount) {
 
 // Fewer children are checked for plain shapes on the reading thread alone.
 constexpr size_t cMinShapeChecksOnThreads = 4096;
+// A shorter run of shapes at the end of the fed children is read here, even if more may follow.
+constexpr size_t cMinFedRun = 64;
 
 } // namespace
 
@@ -350,6 +353,8 @@ void TsvgReader::ReadFile() {
     FElementIDs.clear();
     FElementIDsMade = false;
     FDefinitions.clear();
+    FreeLongLists();
+    FShapePool.reset();
     FParser.reset();
   });
   {
@@ -386,6 +391,29 @@ void TsvgReader::ReadFile() {
     }
   }
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+}
+
+void TsvgReader::FreeLongLists() {
+  // Freed on one thread, a long list's nodes take as long again as the helpers took to make them.
+  constexpr int32_t cMinFreed = 4096;
+  constexpr size_t cChunk = 1024;
+  if (!FShapePool || !FParser || !FParser->GetROOT()) return;
+  try {
+    for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT())) {
+      auto* E = dynamic_cast<TkvNode*>(N);
+      TkvNodeList* L = E ? E->GetChilds() : nullptr;
+      if (!L || L->Count() < cMinFreed) continue;
+      std::vector<std::unique_ptr<TkvNodeSample>> Nodes = L->ReleaseNodes();
+      std::atomic<size_t> Next{0};
+      FShapePool->Run([&](TThreadHeapReserve&) {
+        for (size_t K; (K = Next.fetch_add(cChunk, std::memory_order_relaxed)) < Nodes.size();)
+          for (size_t J = K, Last = std::min(K + cChunk, Nodes.size()); J < Last; ++J)
+            Nodes[J].reset();
+      });
+    }
+  } catch (const std::exception&) {
+    // What is left goes with the parser.
+  }
 }
 
 void TsvgReader::NewParser() {
@@ -436,6 +464,8 @@ bool TsvgReader::ReadOverlapped() {
     NewParser();
     return false;
   }
+  // The shape helpers index the fed children while the parse appends more: they stay in place.
+  FFedChildren.reserve(Outline.TopChildren);
   FNodesAnalize = FNodesAnalizing = 0;
   FNodesCounter = Outline.Count;
   FConv->SetMsg("Loading entities...");
@@ -500,15 +530,12 @@ void TsvgReader::ReadFedChildNodes(TkvSVGContainer* AContainer) {
   }
   // What the parse has handed over is read as it comes, long runs of shapes on helper threads.
   size_t I = 0;
-  while (!IsStopped() && (I < Kids.size() || FFeed->More(Kids))) {
-    const size_t To = Kids.size();
-    ReadChildren(AContainer, I, To, Kid);
-    I = To;
-  }
+  while (!IsStopped() && (I < Kids.size() || FFeed->More(Kids)))
+    I = ReadChildren(AContainer, I, Kids.size(), Kid, true);
   FFeed->Join();
   while (FFeed->More(Kids)) {
   }
-  ReadChildren(AContainer, I, Kids.size(), Kid);
+  if (I < Kids.size()) ReadChildren(AContainer, I, Kids.size(), Kid);
 }
 
 void TsvgReader::ReadNodes() {
@@ -579,16 +606,24 @@ void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANod
                [ANode](size_t J) { return ANode->GetChildNode(int32_t(J)); });
 }
 
+TLoadThreads& TsvgReader::ShapePool() {
+  if (!FShapePool) {
+    // A helper's heap grows a page at a time otherwise.
+    const size_t ReserveStep = FNodesCounter >= 256 ? size_t(4) << 20 : 0;
+    FShapePool = std::make_unique<TLoadThreads>(FConv->LoadThreadCount() - 1, ReserveStep);
+  }
+  return *FShapePool;
+}
+
 std::vector<uint8_t>
 TsvgReader::PreparableOnThreads(size_t AFrom, size_t ATo,
-                                const std::function<TkvNodeSample*(size_t)>& AChild,
-                                unsigned AThreads) {
+                                const std::function<TkvNodeSample*(size_t)>& AChild) {
   constexpr size_t cChunk = 512;
   std::vector<uint8_t> Plain(ATo - AFrom, 0);
   const size_t Chunks = (Plain.size() + cChunk - 1) / cChunk;
   std::atomic<size_t> Next{0};
   // Nothing the check reads changes meanwhile: this thread takes chunks too.
-  RunOnThreads(std::min<size_t>(AThreads, Chunks), [&] {
+  ShapePool().Run([&](TThreadHeapReserve&) {
     for (size_t K; (K = Next.fetch_add(1, std::memory_order_relaxed)) < Chunks;)
       for (size_t J = K * cChunk, Last = std::min(J + cChunk, Plain.size()); J < Last; ++J) {
         try {
@@ -601,15 +636,15 @@ TsvgReader::PreparableOnThreads(size_t AFrom, size_t ATo,
   return Plain;
 }
 
-void TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
-                              const std::function<TkvNodeSample*(size_t)>& AChild) {
+size_t TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
+                                const std::function<TkvNodeSample*(size_t)>& AChild, bool AFed) {
   size_t MinRun = 0;
   const unsigned Threads = ShapeThreads(MinRun);
   // A child that could be made on any thread at the start stays so while the children before it
   // are read (the paint servers it names stay registered); the others are asked again in turn.
   std::vector<uint8_t> Plain;
   if (Threads > 1 && ATo - AFrom >= cMinShapeChecksOnThreads)
-    Plain = PreparableOnThreads(AFrom, ATo, AChild, Threads);
+    Plain = PreparableOnThreads(AFrom, ATo, AChild);
   const auto Preparable = [&](size_t J) {
     return (!Plain.empty() && Plain[J - AFrom]) || IsSVGPreparableNode(AChild(J), this);
   };
@@ -619,8 +654,26 @@ void TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t 
       Run.clear();
       for (size_t J = I; J < ATo && Preparable(J); ++J)
         Run.push_back(AChild(J));
-      if (Run.size() >= MinRun) {
-        ReadShapesThreaded(*this, AContainer, Run, Threads);
+      // A run at the end of what the parse handed over goes on with what it hands over next.
+      std::vector<TkvNodeSample*>& Kids = FFedChildren;
+      const bool Grows = AFed && I + Run.size() == ATo && ATo == Kids.size() &&
+                         Kids.capacity() > ATo && Run.size() >= std::min(MinRun, cMinFedRun) &&
+                         !FFeed->Ended();
+      if (Run.size() >= MinRun || Grows) {
+        TsvgShapeRun Shapes;
+        Shapes.Count = Shapes.Plain = Run.size();
+        if (Grows) {
+          Shapes.Nodes = Kids.data() + I;
+          Shapes.Capacity = Kids.capacity() - I;
+          Shapes.More = [this, &Kids, I](bool AWait) {
+            FFeed->More(Kids, Kids.capacity() - Kids.size(), AWait);
+            return Kids.size() - I;
+          };
+        } else {
+          Shapes.Nodes = Run.data();
+        }
+        const size_t Read = ReadShapesThreaded(*this, AContainer, Shapes, ShapePool());
+        if (Grows) return I + Read;
         I += Run.size() - 1;
         continue;
       }
@@ -632,6 +685,7 @@ void TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t 
     }
     ReadNode(AContainer, AChild(I));
   }
+  return ATo;
 }
 
 void TsvgReader::AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity) {

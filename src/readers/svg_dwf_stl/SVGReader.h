@@ -21,6 +21,7 @@
 #include "platform/HeapReserve.h"
 #include "readers/svg_dwf_stl/SVGTagCache.h"
 
+class TLoadThreads;
 class TStream;
 class TkvCADStyleFill;
 class TkvNodeSample;
@@ -165,14 +166,19 @@ private:
   void ReadNodesOverlapped(size_t AStyleChildren);
   // The children of the outermost element, as the parse hands them over.
   void ReadFedChildNodes(TkvSVGContainer* AContainer);
-  // Children AFrom to ATo (exclusive) of a node, as ReadChildNodes reads them.
-  void ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
-                    const std::function<TkvNodeSample*(size_t)>& AChild);
-  // For children AFrom to ATo (exclusive): 1 where IsSVGPreparableNode holds now, checked on up
-  // to AThreads threads.
+  // Children AFrom to ATo (exclusive) of a node, as ReadChildNodes reads them; returns where the
+  // read ended. AFed: they are the fed children, and a run of shapes at their end goes on with
+  // those the parse hands over meanwhile (the read may then end past ATo).
+  size_t ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
+                      const std::function<TkvNodeSample*(size_t)>& AChild, bool AFed = false);
+  // The nodes of the document-level elements' long child lists, freed on the shape helpers.
+  void FreeLongLists();
+  // The load's shape helpers, started at their first use.
+  TLoadThreads& ShapePool();
+  // For children AFrom to ATo (exclusive): 1 where IsSVGPreparableNode holds now, checked on
+  // the shape helpers.
   std::vector<uint8_t> PreparableOnThreads(size_t AFrom, size_t ATo,
-                                           const std::function<TkvNodeSample*(size_t)>& AChild,
-                                           unsigned AThreads);
+                                           const std::function<TkvNodeSample*(size_t)>& AChild);
   // Waits for the whole tree (a lookup by id).
   void WaitForTree() const;
   // Threads for runs of plain shapes of AMinRun and more; 1 while counting, for small documents
@@ -197,6 +203,7 @@ private:
   std::unique_ptr<TkvParser> FParser;
   std::unique_ptr<TsvgParseFeed> FFeed;
   std::vector<TkvNodeSample*> FFedChildren; // handed over so far
+  std::unique_ptr<TLoadThreads> FShapePool;
   THeapReserve FHeapReserve;
   std::unordered_map<std::string, TkvNodeSample*> FElementIDs;
   bool FElementIDsMade = false;

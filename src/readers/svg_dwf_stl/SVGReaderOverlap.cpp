@@ -84,7 +84,7 @@ private:
   std::string_view FLastName;
   TKind FLast;
   std::vector<TLevel> FOpen;
-  size_t FTopChildren = 0;
+  size_t& FTopChildren = FOutline.TopChildren;
   int32_t FRootElements = 0;
   bool FFits = true;
 };
@@ -204,14 +204,18 @@ TkvNode* TsvgParseFeed::WaitForRoot() {
   return FRoot;
 }
 
-bool TsvgParseFeed::More(std::vector<TkvNodeSample*>& AChildren) {
+bool TsvgParseFeed::More(std::vector<TkvNodeSample*>& AChildren, size_t AMax, bool AWait) {
+  if (AMax == 0) return false;
   std::unique_lock<std::mutex> Guard(FLock);
-  FWaiting = true;
-  FChanged.wait(Guard, [&] { return FChildren.size() > AChildren.size() || FEnded; });
-  FWaiting = false;
+  if (AWait) {
+    FWaiting = true;
+    FChanged.wait(Guard, [&] { return FChildren.size() > AChildren.size() || FEnded; });
+    FWaiting = false;
+  }
   if (FChildren.size() <= AChildren.size()) return false;
-  AChildren.insert(AChildren.end(), FChildren.begin() + ptrdiff_t(AChildren.size()),
-                   FChildren.end());
+  const auto From = FChildren.begin() + ptrdiff_t(AChildren.size());
+  AChildren.insert(AChildren.end(), From,
+                   From + ptrdiff_t(std::min(AMax, FChildren.size() - AChildren.size())));
   return true;
 }
 

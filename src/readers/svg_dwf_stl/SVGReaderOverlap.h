@@ -21,6 +21,8 @@ struct TsvgOutline {
   int32_t Count = 0;
   // The outermost element's children up to the last that holds a style element.
   size_t StyleChildren = 0;
+  // The outermost element's children (elements and other nodes).
+  size_t TopChildren = 0;
 };
 
 // False where the outline cannot be known before the parse: text the scan does not follow, other
@@ -53,9 +55,9 @@ public:
   TkvNode* GetRoot() const { return FRootSeen; }
   // The document-level nodes before it.
   const std::vector<TkvNodeSample*>& NodesBefore() const { return FBefore; }
-  // Appends the children read since AChildren was filled, waiting for one at least; false once
-  // the parse has ended without more.
-  bool More(std::vector<TkvNodeSample*>& AChildren);
+  // Appends the children read since AChildren was filled, AMax at most, waiting for one at least
+  // (with AWait); false when none was appended.
+  bool More(std::vector<TkvNodeSample*>& AChildren, size_t AMax = SIZE_MAX, bool AWait = true);
   // Waits for the end of the parse; true when it ran to its end, every element closed.
   bool Join();
   // The parse has ended (no wait).

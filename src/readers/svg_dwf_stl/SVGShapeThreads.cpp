@@ -11,6 +11,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "platform/HeapReserve.h"
+#include "platform/LoadThreads.h"
 #include "platform/Prefetch.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGContainer.h"
@@ -22,7 +23,8 @@ TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
 
 namespace {
 
-enum TSlotState : uint8_t { ssPending, ssReady, ssFailed };
+// Not plain: the run ends before it.
+enum TSlotState : uint8_t { ssPending, ssReady, ssFailed, ssNotPlain };
 
 // A commit reads objects that another thread made, each a cache miss unless fetched ahead.
 // Those of one element lie mostly in one stretch of the preparing thread's heap, from the
@@ -43,40 +45,10 @@ struct TSlot {
   std::atomic<uint32_t> Stretch{0};
 };
 
-// A chunk's states share one cache line, written by the one thread that prepares the chunk.
+// A chunk's states share one cache line, written by the thread that prepares the chunk.
 constexpr size_t cChunk = 64;
 struct alignas(64) TChunkStates {
   std::array<std::atomic<uint8_t>, cChunk> State{};
-};
-
-// The slots of a run, tens of megabytes for a large one: only the states are cleared here, each
-// slot is made where its element is prepared, so that the reading thread does not fault in and
-// clear them all before the first commit.
-class TSlots {
-public:
-  explicit TSlots(size_t N)
-      : FCount(N), FStates(std::make_unique<TChunkStates[]>((N + cChunk - 1) / cChunk)),
-        FSlots(std::allocator<TSlot>().allocate(N)) {
-    // The helpers fault the slots in as they make them: in large pages where there are any.
-    AdviseLargePages(FSlots, N * sizeof(TSlot));
-  }
-  ~TSlots() {
-    for (size_t I = 0; I < FCount; ++I)
-      if (State(I).load(std::memory_order_relaxed) != ssPending) std::destroy_at(&FSlots[I]);
-    std::allocator<TSlot>().deallocate(FSlots, FCount);
-  }
-  TSlots(const TSlots&) = delete;
-  TSlots& operator=(const TSlots&) = delete;
-  std::atomic<uint8_t>& State(size_t I) { return FStates[I / cChunk].State[I % cChunk]; }
-  // Slot I once its state is no longer pending.
-  TSlot& operator[](size_t I) { return FSlots[I]; }
-  // Slot I as its element's preparation begins (on the preparing thread).
-  TSlot& Make(size_t I) { return *std::construct_at(&FSlots[I]); }
-
-private:
-  size_t FCount;
-  std::unique_ptr<TChunkStates[]> FStates;
-  TSlot* FSlots;
 };
 
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
@@ -96,6 +68,53 @@ void NoteParts(TSlot& S, TkvSVGContainer& C) {
     }
 }
 
+// The slots of a run, made a block at a time as the run grows: the helpers index them while the
+// reading thread adds more. Only the states are cleared where a block is added; each slot is
+// made where its element is prepared, so that the reading thread does not fault in and clear
+// tens of megabytes of slots for a large run.
+class TSlots {
+public:
+  explicit TSlots(size_t ACapacity)
+      : FBlock(std::clamp<size_t>(ACapacity, 1, 4096)), FBlocks((ACapacity + FBlock - 1) / FBlock) {
+  }
+  ~TSlots() {
+    for (size_t B = 0; B < FMade; ++B) {
+      for (size_t I = 0; I < FBlock; ++I)
+        if (const uint8_t S = StateIn(FBlocks[B], I).load(std::memory_order_relaxed);
+            S == ssReady || S == ssFailed)
+          std::destroy_at(&FBlocks[B].Slots[I]);
+      std::allocator<TSlot>().deallocate(FBlocks[B].Slots, FBlock);
+    }
+  }
+  TSlots(const TSlots&) = delete;
+  TSlots& operator=(const TSlots&) = delete;
+  std::atomic<uint8_t>& State(size_t I) { return StateIn(FBlocks[I / FBlock], I % FBlock); }
+  // Slot I once its state is ready or failed.
+  TSlot& operator[](size_t I) { return FBlocks[I / FBlock].Slots[I % FBlock]; }
+  // Slot I as its element's preparation begins (on the preparing thread).
+  TSlot& Make(size_t I) { return *std::construct_at(&(*this)[I]); }
+  // The slots below ACount exist (on the reading thread, before they are handed out).
+  void Grow(size_t ACount) {
+    for (; FMade * FBlock < ACount; ++FMade) {
+      TBlock& B = FBlocks[FMade];
+      B.States = std::make_unique<TChunkStates[]>((FBlock + cChunk - 1) / cChunk);
+      B.Slots = std::allocator<TSlot>().allocate(FBlock);
+    }
+  }
+
+private:
+  struct TBlock {
+    std::unique_ptr<TChunkStates[]> States;
+    TSlot* Slots = nullptr;
+  };
+  static std::atomic<uint8_t>& StateIn(TBlock& B, size_t I) {
+    return B.States[I / cChunk].State[I % cChunk];
+  }
+  size_t FBlock;
+  std::vector<TBlock> FBlocks;
+  size_t FMade = 0;
+};
+
 void FetchAhead(TSlots& ASlots, size_t AIndex, const TkvDXFTable* ABlocks) {
   if (ASlots.State(AIndex).load(std::memory_order_acquire) != ssReady) return;
   const TSlot& S = ASlots[AIndex];
@@ -110,13 +129,14 @@ void FetchAhead(TSlots& ASlots, size_t AIndex, const TkvDXFTable* ABlocks) {
 
 } // namespace
 
-void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
-                        const std::vector<TkvNodeSample*>& ANodes, unsigned AThreads) {
+size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, TsvgShapeRun& ARun,
+                          TLoadThreads& APool) {
   constexpr size_t Chunk = cChunk;
-  const size_t N = ANodes.size();
+  const size_t Capacity = ARun.More ? std::max(ARun.Capacity, ARun.Count) : ARun.Count;
+  if (Capacity == 0) return 0;
   // Each element of the run joins the container's block and names and registers a private
   // block: the lists and the name index grow once.
-  const int32_t More = int32_t(std::min<size_t>(N, INT32_MAX));
+  const int32_t More = int32_t(std::min<size_t>(ARun.Count, INT32_MAX));
   if (TkvDXFBlock* Parent = AContainer ? AContainer->GetBlock() : AReader.GetModelBlock())
     Parent->ReserveMore(More);
   auto* Blocks = dynamic_cast<TkvDXFTable*>(AReader.GetConv()->GetSection(csBlocks));
@@ -124,18 +144,73 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
     Blocks->ReserveMore(More);
     Blocks->ReserveNames(More);
   }
-  TSlots Slots(N);
+  TkvNodeSample* const* const Nodes = ARun.Nodes;
+  TSlots Slots(Capacity);
+  Slots.Grow(ARun.Count);
+  // The nodes handed out so far (Avail); those below PlainTo are plain shapes, checked in order
+  // by one thread at a time (CheckedTo, its own while it checks): a preparation takes what it
+  // reads from the node, so none is made past a node that ends the run. Chunks are prepared from
+  // Next on. Signal counts the changes helpers wait for.
+  std::atomic<size_t> Avail{ARun.Count};
+  std::atomic<size_t> PlainTo{std::min(ARun.Plain, ARun.Count)};
+  size_t CheckedTo = PlainTo.load(std::memory_order_relaxed);
+  std::atomic<bool> Checking{false};
+  std::atomic<bool> Ended{false};
   std::atomic<size_t> Next{0};
+  std::atomic<uint32_t> Signal{0};
+  std::atomic<bool> Closed{!ARun.More};
   std::atomic<bool> Cancel{false};
+  auto Wake = [&] {
+    Signal.fetch_add(1, std::memory_order_release);
+    Signal.notify_all();
+  };
+  // One that is not plain (or whose check failed) ends the run, and is asked again in its turn
+  // by the caller.
+  auto Check = [&] {
+    if (Checking.exchange(true, std::memory_order_acquire)) return false;
+    const size_t From = CheckedTo;
+    const size_t To = std::min(Avail.load(std::memory_order_acquire), From + 4 * Chunk);
+    size_t I = From;
+    for (; I < To && !Ended.load(std::memory_order_relaxed); ++I) {
+      bool Plain = false;
+      try {
+        Plain = IsSVGPreparableNode(Nodes[I], &AReader);
+      } catch (...) {
+      }
+      if (!Plain) {
+        Ended.store(true, std::memory_order_relaxed);
+        Slots.State(I).store(ssNotPlain, std::memory_order_release);
+        Slots.State(I).notify_one();
+        break;
+      }
+      PlainTo.store(I + 1, std::memory_order_release);
+    }
+    CheckedTo = I;
+    Checking.store(false, std::memory_order_release);
+    if (I > From || Ended.load(std::memory_order_relaxed)) Wake();
+    return I > From;
+  };
+  auto Claim = [&](size_t& AFirst, size_t& ALast) {
+    for (size_t F = Next.load(std::memory_order_relaxed);;) {
+      const size_t A = PlainTo.load(std::memory_order_acquire);
+      if (F >= A) return false;
+      const size_t L = std::min(F + Chunk, A);
+      if (Next.compare_exchange_weak(F, L, std::memory_order_relaxed)) {
+        AFirst = F;
+        ALast = L;
+        return true;
+      }
+    }
+  };
   // A failed preparation is made again in its turn on this thread, where it fails as the
   // one-thread read would.
-  auto PrepareChunk = [&](size_t AFirst) {
+  auto PrepareChunk = [&](size_t AFirst, size_t ALast) {
     uintptr_t Before = 0; // the element made before, in this chunk
-    for (size_t I = AFirst, Last = std::min(AFirst + Chunk, N); I < Last; ++I) {
-      uint8_t State = ssFailed;
+    for (size_t I = AFirst; I < ALast; ++I) {
       TSlot& S = Slots.Make(I);
+      uint8_t State = ssFailed;
       try {
-        S.Entity = PrepareSVGNodeEntity(ANodes[I], AContainer);
+        S.Entity = PrepareSVGNodeEntity(Nodes[I], AContainer);
         if (auto* C = dynamic_cast<TkvSVGContainer*>(S.Entity.get())) {
           S.Name = C->NameBlockAhead();
           NoteParts(S, *C);
@@ -154,42 +229,72 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
       Slots.State(I).notify_one();
     }
   };
-  // A helper's heap grows a page at a time otherwise; this thread's heap has a reserve of its own.
-  const size_t ReserveStep = N >= 4 * Chunk ? size_t(4) << 20 : 0;
-  auto Work = [&] {
-    TThreadHeapReserve Reserve(ReserveStep);
-    for (size_t First;
-         !Cancel.load(std::memory_order_relaxed) && (First = Next.fetch_add(Chunk)) < N;) {
-      Reserve.Refill();
-      PrepareChunk(First);
+  // One piece of work: checks while few checked nodes wait for preparation, else a chunk.
+  const size_t Lead = 2 * Chunk * (APool.Helpers() + 1);
+  auto Step = [&](TThreadHeapReserve* AReserve) {
+    const size_t P = PlainTo.load(std::memory_order_relaxed);
+    if (P - std::min(P, Next.load(std::memory_order_relaxed)) < Lead && Check()) return true;
+    size_t First, Last;
+    if (Claim(First, Last)) {
+      if (AReserve) AReserve->Refill();
+      PrepareChunk(First, Last);
+      return true;
     }
+    return Check();
+  };
+  const TLoadThreads::TWork Work = [&](TThreadHeapReserve& Reserve) {
+    for (;;) {
+      const uint32_t Seen = Signal.load(std::memory_order_acquire);
+      if (Cancel.load(std::memory_order_relaxed)) return;
+      if (Step(&Reserve)) continue;
+      if (Closed.load(std::memory_order_acquire)) return;
+      Signal.wait(Seen, std::memory_order_acquire);
+    }
+  };
+  // More nodes from the source (this thread only); with AWait, none closes the run.
+  auto Grow = [&](bool AWait) {
+    const size_t Old = Avail.load(std::memory_order_relaxed);
+    const size_t New = std::min(ARun.More(AWait), Capacity);
+    if (New > Old) {
+      Slots.Grow(New);
+      Avail.store(New, std::memory_order_release);
+    } else if (AWait) {
+      Closed.store(true, std::memory_order_release);
+    }
+    if (New > Old || AWait) Wake();
+    return New > Old;
   };
   TScopeExit ForgetName([&] {
     if (Blocks) Blocks->ExpectName(nullptr, {});
   });
-  std::vector<std::jthread> Pool;
-  // Declared after the pool: the helpers stop taking work before they are joined.
-  TScopeExit StopHelpers([&] { Cancel.store(true); });
-  try {
-    for (unsigned T = 1; T < AThreads; ++T)
-      Pool.emplace_back(Work);
-  } catch (const std::system_error&) {
-    // Fewer helpers: this thread prepares what they do not.
-  }
-  for (size_t I = 0; I < N; ++I) {
-    if (AReader.IsStopped()) return;
-    if (I + cFetchAhead < N) FetchAhead(Slots, I + cFetchAhead, Blocks);
+  // Declared after the slots: the helpers leave the run before it goes.
+  TScopeExit StopHelpers([&] {
+    Cancel.store(true);
+    Closed.store(true);
+    Wake();
+    APool.End();
+  });
+  APool.Begin(Work);
+  // Helpers short of work ask for more fed nodes before they run out.
+  const size_t LowWater = Chunk * (APool.Helpers() + 1);
+  size_t I = 0;
+  for (;; ++I) {
+    if (AReader.IsStopped()) return I;
+    size_t A = Avail.load(std::memory_order_relaxed);
+    if (I == A && (Closed.load(std::memory_order_relaxed) || !Grow(true))) break;
+    if ((I & 15) == 0 && !Closed.load(std::memory_order_relaxed) &&
+        A - std::min(A, Next.load(std::memory_order_relaxed)) < LowWater)
+      Grow(false);
+    A = Avail.load(std::memory_order_relaxed);
+    if (I + cFetchAhead < A) FetchAhead(Slots, I + cFetchAhead, Blocks);
     std::atomic<uint8_t>& Ready = Slots.State(I);
     uint8_t State;
-    while ((State = Ready.load(std::memory_order_acquire)) == ssPending) {
+    while ((State = Ready.load(std::memory_order_acquire)) == ssPending)
       // Help while the next element is not ready; wait once nothing is left to take.
-      if (size_t First = Next.fetch_add(Chunk); First < N)
-        PrepareChunk(First);
-      else
-        Ready.wait(ssPending, std::memory_order_acquire);
-    }
+      if (!Step(nullptr)) Ready.wait(ssPending, std::memory_order_acquire);
+    if (State == ssNotPlain) break;
     if (State != ssReady) {
-      AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(ANodes[I], &AReader, AContainer));
+      AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(Nodes[I], &AReader, AContainer));
       continue;
     }
     TSlot& S = Slots[I];
@@ -200,8 +305,9 @@ void ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer,
         else
           C->GetBlock()->SetName({});
       }
-    AReader.AddNodeEntity(AContainer, CommitSVGNodeEntity(ANodes[I], std::move(S.Entity)));
+    AReader.AddNodeEntity(AContainer, CommitSVGNodeEntity(Nodes[I], std::move(S.Entity)));
     // A block the section refused must not meet its name again under another entity.
     if (Blocks) Blocks->ExpectName(nullptr, {});
   }
+  return I;
 }

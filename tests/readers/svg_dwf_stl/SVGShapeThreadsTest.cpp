@@ -229,6 +229,42 @@ TEST(SVGShapeThreads, ShapesCheckedAheadMakeTheOneThreadDocument) {
   EXPECT_EQ(Many.Steps, One.Steps);
 }
 
+// The outermost element's children are read as the parse hands them over, one run of shapes
+// going on with each hand-over: a shape that must be made in order (a dash pattern, a paint server
+// built at its first use, a group, a text) ends the run where the one-thread read meets it, and a
+// stop inside the run ends the read where the one-thread read ends.
+TEST(SVGShapeThreads, ShapesReadAsTheParseHandsThemOverMakeTheOneThreadDocument) {
+  std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\">\n"
+                     "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>"
+                     "</linearGradient></defs>\n";
+  for (int32_t I = 0; I < 6000; ++I) {
+    const std::string At = std::to_string(I % 80 * 2) + " " + std::to_string(I / 80 * 1.5);
+    const char* Fill = I % 5 == 0 ? "url(#early)" : I > 4000 && I % 7 == 3 ? "url(#late)" : "#4a8";
+    Text += "<path d=\"M" + At + " h2 v1 z\" fill=\"" + Fill + "\"";
+    if (I % 1500 == 1100) Text += " stroke=\"black\" stroke-dasharray=\"1 1\"";
+    Text += "/>\n";
+    if (I == 4500) Text += "<g fill=\"red\"><rect x=\"9\" y=\"9\" width=\"5\" height=\"5\"/></g>\n";
+    if (I == 5200) Text += "<text x=\"2\" y=\"100\">T</text>\n";
+  }
+  Text += "<linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"blue\"/>"
+          "</linearGradient></svg>\n";
+  const TLoaded One = Load(Text, 1);
+  ASSERT_EQ(One.Error, "");
+  const TLoaded Many = Load(Text, 4);
+  EXPECT_EQ(Many.Error, "");
+  EXPECT_TRUE(Many.XML == One.XML);
+  EXPECT_TRUE(Many.Pixels == One.Pixels);
+  EXPECT_EQ(Many.Steps, One.Steps);
+  for (int32_t StopAt : {4, 13}) {
+    SCOPED_TRACE(StopAt);
+    const TLoaded StoppedOne = Load(Text, 1, StopAt);
+    const TLoaded StoppedMany = Load(Text, 4, StopAt);
+    EXPECT_TRUE(StoppedMany.XML == StoppedOne.XML);
+    EXPECT_EQ(StoppedMany.Steps, StoppedOne.Steps);
+    EXPECT_LT(StoppedOne.XML.size(), One.XML.size());
+  }
+}
+
 // Checked in two pieces, a text is valid exactly when it is as a whole: characters of every
 // length and bad bytes across the border, wherever it falls among a character's bytes.
 TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
