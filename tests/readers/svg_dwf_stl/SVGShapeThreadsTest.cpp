@@ -83,6 +83,14 @@ TLoaded Load(const std::string& AText, int32_t AThreads, int32_t AStopAt = 0) {
   return R;
 }
 
+// A read on threads made what the one-thread read made.
+void ExpectSameAs(const TLoaded& AMany, const TLoaded& AOne) {
+  EXPECT_EQ(AMany.Error, AOne.Error);
+  EXPECT_TRUE(AMany.XML == AOne.XML);
+  EXPECT_TRUE(AMany.Pixels == AOne.Pixels);
+  EXPECT_EQ(AMany.Steps, AOne.Steps);
+}
+
 // Runs of shapes of every kind, broken by shapes that must be made in order (a dash pattern, a
 // gradient defined later), inside styled, transformed, clipped and nested groups, with ids that
 // uses point at before and after their targets.
@@ -140,10 +148,7 @@ TEST(SVGShapeThreads, TheDocumentIsTheOneThreadDocument) {
   for (int32_t Threads : {2, 4}) {
     SCOPED_TRACE(Threads);
     const TLoaded Many = Load(Text, Threads);
-    EXPECT_EQ(Many.Error, "");
-    EXPECT_TRUE(Many.XML == One.XML);
-    EXPECT_TRUE(Many.Pixels == One.Pixels);
-    EXPECT_EQ(Many.Steps, One.Steps);
+    ExpectSameAs(Many, One);
   }
 }
 
@@ -190,10 +195,7 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
     SCOPED_TRACE(Text.substr(Text.size() - 80));
     const TLoaded One = Load(Text, 1);
     const TLoaded Many = Load(Text, 4);
-    EXPECT_EQ(Many.Error, One.Error);
-    EXPECT_TRUE(Many.XML == One.XML);
-    EXPECT_TRUE(Many.Pixels == One.Pixels);
-    EXPECT_EQ(Many.Steps, One.Steps);
+    ExpectSameAs(Many, One);
   }
   // These are read alongside their parse (the cut one is not).
   TkvParser Parser;
@@ -223,10 +225,7 @@ TEST(SVGShapeThreads, ShapesCheckedAheadMakeTheOneThreadDocument) {
   const TLoaded One = Load(Text, 1);
   ASSERT_EQ(One.Error, "");
   const TLoaded Many = Load(Text, 4);
-  EXPECT_EQ(Many.Error, "");
-  EXPECT_TRUE(Many.XML == One.XML);
-  EXPECT_TRUE(Many.Pixels == One.Pixels);
-  EXPECT_EQ(Many.Steps, One.Steps);
+  ExpectSameAs(Many, One);
 }
 
 // The outermost element's children are read as the parse hands them over, one run of shapes
@@ -251,10 +250,7 @@ TEST(SVGShapeThreads, ShapesReadAsTheParseHandsThemOverMakeTheOneThreadDocument)
   const TLoaded One = Load(Text, 1);
   ASSERT_EQ(One.Error, "");
   const TLoaded Many = Load(Text, 4);
-  EXPECT_EQ(Many.Error, "");
-  EXPECT_TRUE(Many.XML == One.XML);
-  EXPECT_TRUE(Many.Pixels == One.Pixels);
-  EXPECT_EQ(Many.Steps, One.Steps);
+  ExpectSameAs(Many, One);
   for (int32_t StopAt : {4, 13}) {
     SCOPED_TRACE(StopAt);
     const TLoaded StoppedOne = Load(Text, 1, StopAt);
