@@ -206,22 +206,37 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
   EXPECT_FALSE(ScanSVGOutline(Cases[std::size(Cases) - 1], Parser, Outline));
 }
 
+// An svg document whose paint server "early" is defined before AShapes and "late" after them;
+// ASep between the parts.
+std::string WithEarlyAndLateGradients(const std::string& AShapes, const char* ASep) {
+  return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\">") +
+         ASep + "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>" +
+         "</linearGradient></defs>" + ASep + AShapes +
+         "<linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"blue\"/>" +
+         "</linearGradient></svg>" + ASep;
+}
+
+// A small path at place AIndex of a grid of 80 columns, rows AStep apart; dashed paths make
+// their own line type, which only the reading thread may do.
+std::string GridPath(int32_t AIndex, double AStep, const char* AFill, bool ADashed) {
+  std::string S = "<path d=\"M" + std::to_string(AIndex % 80 * 2) + " " +
+                  std::to_string(AIndex / 80 * AStep) + " h2 v1 z\" fill=\"" + AFill + "\"";
+  if (ADashed) S += " stroke=\"black\" stroke-dasharray=\"1 1\"";
+  return S + "/>";
+}
+
 // Thousands of shapes in a group are checked on several threads before they are read: shapes that
 // name a paint server defined later become plain shapes once the first of them built it, and the
 // one-thread document comes out.
 TEST(SVGShapeThreads, ShapesCheckedAheadMakeTheOneThreadDocument) {
-  std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\">"
-                     "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>"
-                     "</linearGradient></defs><g>";
-  for (int32_t I = 0; I < 4200; ++I) {
-    const std::string At = std::to_string(I % 80 * 2) + " " + std::to_string(I / 80 * 2);
-    const char* Fill = I % 3 == 0 ? "url(#early)" : I % 3 == 1 ? "url(#late)" : "#4a8";
-    Text += "<path d=\"M" + At + " h2 v1 z\" fill=\"" + Fill + "\"";
-    if (I % 1400 == 700) Text += " stroke=\"black\" stroke-dasharray=\"1 1\"";
-    Text += "/>";
-  }
-  Text += "</g><linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"blue\"/>"
-          "</linearGradient></svg>";
+  std::string Shapes = "<g>";
+  for (int32_t I = 0; I < 4200; ++I)
+    Shapes += GridPath(I, 2,
+                       I % 3 == 0   ? "url(#early)"
+                       : I % 3 == 1 ? "url(#late)"
+                                    : "#4a8",
+                       I % 1400 == 700);
+  const std::string Text = WithEarlyAndLateGradients(Shapes + "</g>", "");
   const TLoaded One = Load(Text, 1);
   ASSERT_EQ(One.Error, "");
   const TLoaded Many = Load(Text, 4);
@@ -233,20 +248,19 @@ TEST(SVGShapeThreads, ShapesCheckedAheadMakeTheOneThreadDocument) {
 // built at its first use, a group, a text) ends the run where the one-thread read meets it, and a
 // stop inside the run ends the read where the one-thread read ends.
 TEST(SVGShapeThreads, ShapesReadAsTheParseHandsThemOverMakeTheOneThreadDocument) {
-  std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\">\n"
-                     "<defs><linearGradient id=\"early\"><stop offset=\"0\" stop-color=\"red\"/>"
-                     "</linearGradient></defs>\n";
+  std::string Shapes;
   for (int32_t I = 0; I < 6000; ++I) {
-    const std::string At = std::to_string(I % 80 * 2) + " " + std::to_string(I / 80 * 1.5);
-    const char* Fill = I % 5 == 0 ? "url(#early)" : I > 4000 && I % 7 == 3 ? "url(#late)" : "#4a8";
-    Text += "<path d=\"M" + At + " h2 v1 z\" fill=\"" + Fill + "\"";
-    if (I % 1500 == 1100) Text += " stroke=\"black\" stroke-dasharray=\"1 1\"";
-    Text += "/>\n";
-    if (I == 4500) Text += "<g fill=\"red\"><rect x=\"9\" y=\"9\" width=\"5\" height=\"5\"/></g>\n";
-    if (I == 5200) Text += "<text x=\"2\" y=\"100\">T</text>\n";
+    Shapes += GridPath(I, 1.5,
+                       I % 5 == 0               ? "url(#early)"
+                       : I > 4000 && I % 7 == 3 ? "url(#late)"
+                                                : "#4a8",
+                       I % 1500 == 1100) +
+              "\n";
+    if (I == 4500)
+      Shapes += "<g fill=\"red\"><rect x=\"9\" y=\"9\" width=\"5\" height=\"5\"/></g>\n";
+    if (I == 5200) Shapes += "<text x=\"2\" y=\"100\">T</text>\n";
   }
-  Text += "<linearGradient id=\"late\"><stop offset=\"0\" stop-color=\"blue\"/>"
-          "</linearGradient></svg>\n";
+  const std::string Text = WithEarlyAndLateGradients(Shapes, "\n");
   const TLoaded One = Load(Text, 1);
   ASSERT_EQ(One.Error, "");
   const TLoaded Many = Load(Text, 4);
