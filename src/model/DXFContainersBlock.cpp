@@ -280,14 +280,38 @@ constexpr size_t FewReferences = 32;
 
 // The positions of the references in their list, hashed by address with linear probing in one
 // array: no allocation per reference. A slot holds a position plus one; 0 is free.
+//
+// Inserts are mostly made in rising address order: one above every address listed cannot be
+// listed yet, so it is appended without a probe, and the entries so appended are indexed only
+// when a probe or a removal needs them (a batch of independent writes, not one dependent cache
+// miss per insert).
 class TkvDXFBlock::TReferenceIndex {
 public:
   static constexpr size_t NotFound = size_t(-1);
 
   explicit TReferenceIndex(const std::vector<TkvDXFEntity*>& AList) { Rebuild(AList); }
-  size_t Count() const { return FCount; }
+  // The list is the one this index follows: none of its changes went past the index.
+  bool Follows(const std::vector<TkvDXFEntity*>& AList) const { return FListed == AList.size(); }
+  // AEntity lies above every address listed, so it is not listed.
+  bool IsAboveAll(const TkvDXFEntity* AEntity) const { return Address(AEntity) > FHighest; }
+  // AList just had AEntity appended, above every address listed: indexed later.
+  void AppendedAbove(const TkvDXFEntity* AEntity) {
+    ++FListed;
+    FHighest = Address(AEntity);
+  }
+  // Indexes what was appended without being indexed.
+  void CatchUp(const std::vector<TkvDXFEntity*>& AList) {
+    if (FCount == AList.size()) return;
+    if (2 * AList.size() + 2 > FSlots.size()) {
+      Rebuild(AList);
+      return;
+    }
+    for (size_t I = FCount; I < AList.size(); ++I)
+      Place(AList[I], uint32_t(I + 1));
+    FCount = AList.size();
+  }
 
-  // The slot of AEntity, or NotFound.
+  // The slot of AEntity, or NotFound; the index has caught up.
   size_t Find(const std::vector<TkvDXFEntity*>& AList, const TkvDXFEntity* AEntity) const {
     for (size_t I = Home(AEntity);; I = (I + 1) & FMask) {
       const uint32_t S = FSlots[I];
@@ -295,8 +319,10 @@ public:
       if (AList[S - 1] == AEntity) return I;
     }
   }
-  // Indexes the last entry of AList, which is not indexed yet.
+  // Indexes the last entry of AList, which is not indexed yet; the rest has caught up.
   void AddLast(const std::vector<TkvDXFEntity*>& AList) {
+    ++FListed;
+    FHighest = std::max(FHighest, Address(AList.back()));
     if (2 * (FCount + 1) > FSlots.size()) {
       Rebuild(AList);
       return;
@@ -306,10 +332,12 @@ public:
   }
   size_t PositionAt(size_t ASlot) const { return FSlots[ASlot] - 1; }
   void SetPosition(size_t ASlot, size_t APosition) { FSlots[ASlot] = uint32_t(APosition + 1); }
-  // Frees ASlot and moves back the entries after it that would no longer be found.
+  // Frees ASlot and moves back the entries after it that would no longer be found; the entry
+  // leaves the list too (the highest address stays a bound).
   void Erase(const std::vector<TkvDXFEntity*>& AList, size_t ASlot) {
     FSlots[ASlot] = 0;
     --FCount;
+    --FListed;
     for (size_t Hole = ASlot, I = (ASlot + 1) & FMask; FSlots[I] != 0; I = (I + 1) & FMask) {
       const size_t H = Home(AList[FSlots[I] - 1]);
       // The entry stays when its home lies cyclically in (Hole, I].
@@ -322,9 +350,11 @@ public:
   }
 
 private:
+  static uintptr_t Address(const TkvDXFEntity* AEntity) {
+    return reinterpret_cast<uintptr_t>(AEntity);
+  }
   size_t Home(const TkvDXFEntity* AEntity) const {
-    return size_t((uint64_t(reinterpret_cast<uintptr_t>(AEntity)) * 0x9E3779B97F4A7C15ull) >>
-                  FShift);
+    return size_t((uint64_t(Address(AEntity)) * 0x9E3779B97F4A7C15ull) >> FShift);
   }
   void Place(const TkvDXFEntity* AEntity, uint32_t ASlotValue) {
     size_t I = Home(AEntity);
@@ -342,22 +372,35 @@ private:
     FSlots.assign(Size, 0);
     FMask = Size - 1;
     FShift = 64 - Bits;
-    for (size_t I = 0; I < AList.size(); ++I)
+    FHighest = 0;
+    for (size_t I = 0; I < AList.size(); ++I) {
       Place(AList[I], uint32_t(I + 1));
-    FCount = AList.size();
+      FHighest = std::max(FHighest, Address(AList[I]));
+    }
+    FCount = FListed = AList.size();
   }
 
   std::vector<uint32_t> FSlots;
   size_t FMask = 0;
   unsigned FShift = 64;
+  // Entries indexed (the list's first ones), and entries the list holds.
   size_t FCount = 0;
+  size_t FListed = 0;
+  // No entry lies above this address.
+  uintptr_t FHighest = 0;
 };
 
 void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
   auto& R = GetReferences();
-  // The list is handed out for changes too: an index that does not match it is made again.
-  if (FReferenceAt && FReferenceAt->Count() != R.size()) FReferenceAt.reset();
+  // The list is handed out for changes too: an index that does not follow it is made again.
+  if (FReferenceAt && !FReferenceAt->Follows(R)) FReferenceAt.reset();
   if (FReferenceAt) {
+    if (FReferenceAt->IsAboveAll(AInsert)) {
+      R.push_back(AInsert);
+      FReferenceAt->AppendedAbove(AInsert);
+      return;
+    }
+    FReferenceAt->CatchUp(R);
     if (FReferenceAt->Find(R, AInsert) != TReferenceIndex::NotFound) return;
     R.push_back(AInsert);
     FReferenceAt->AddLast(R);
@@ -371,7 +414,8 @@ void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
   if (!FReferences) return;
   auto& R = *FReferences;
-  if (FReferenceAt && FReferenceAt->Count() == R.size()) {
+  if (FReferenceAt && FReferenceAt->Follows(R)) {
+    FReferenceAt->CatchUp(R);
     if (const size_t Slot = FReferenceAt->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
       // The last reference takes the place of the one that goes.
       const size_t At = FReferenceAt->PositionAt(Slot), Last = R.size() - 1;

@@ -441,6 +441,7 @@ std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, const s
 }
 
 void TdxfTables::ReadChildren(TdxfReader& AReader) {
+  TScopeExit Resume([&AReader, Was = AReader.PauseNameMemory()] { AReader.ResumeNameMemory(Was); });
   bool Done = false;
   while (!Done && !AReader.IsEOF()) {
     const std::string V = AReader.UValue();

@@ -18,6 +18,7 @@
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
+#include "readers/cad/dxf/DXFNameMemory.h"
 
 class TStream;
 class TCustomMemoryStream;
@@ -136,6 +137,20 @@ public:
   // Inside: the lost group belonged to the object being read.
   bool CutShort() const { return FCut != ctNone; }
   bool CutInsideObject() const { return FCut == ctInsideObject; }
+  // While the tables are read the layer and line-type answers are not kept: a table may be
+  // replaced there. Returns whether they were kept before.
+  bool PauseNameMemory() {
+    const bool Was = FRememberNames;
+    FRememberNames = false;
+    FLayerMemory.Forget();
+    FLTypeMemory.Forget();
+    return Was;
+  }
+  void ResumeNameMemory(bool AWas) {
+    FLayerMemory.Forget();
+    FLTypeMemory.Forget();
+    FRememberNames = AWas;
+  }
   // Names asked for as dimension styles (arrow blocks among them).
   bool IsDimStyleLinkName(std::string_view AName) const;
 
@@ -223,6 +238,9 @@ private:
       std::unordered_map<uint64_t, std::unique_ptr<TkvDXFEntity, TkvEntityDeleter>>;
   TkvDXFEntity* NameLookup(TConvSection ASection, TNameLinks& ALinks, const std::string& AName);
   TkvDXFEntity* NameLink(TNameLinks& ALinks, const std::string& AName);
+  // NameLookup through AMemory while the objects are read.
+  TkvDXFEntity* RememberedLookup(TdxfNameMemory& AMemory, TConvSection ASection, TNameLinks& ALinks,
+                                 const std::string& AName);
   TkvDXFEntity* HandleLink(THandleLinks& ALinks, uint64_t AHandle);
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks, uint64_t AHandle);
   // AReleaseSource: the read went well and the document's source is freed before the load pass.
@@ -240,6 +258,10 @@ private:
   void StartFontsAhead();
 
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
+  // The layer and line-type answers, kept only while the objects are read (the passes change
+  // the tables in ways their counts do not show).
+  TdxfNameMemory FLayerMemory, FLTypeMemory;
+  bool FRememberNames = false;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks,
       FDictHLinks, FImageDefsHLinks;
   std::vector<TkvDXFBlock*> FPapers;

@@ -39,6 +39,18 @@ TkvDXFEntity* TdxfReader::NameLookup(TConvSection ASection, TNameLinks& ALinks,
   return NameLink(ALinks, AName);
 }
 
+TkvDXFEntity* TdxfReader::RememberedLookup(TdxfNameMemory& AMemory, TConvSection ASection,
+                                           TNameLinks& ALinks, const std::string& AName) {
+  if (!FRememberNames) return NameLookup(ASection, ALinks, AName);
+  // The answer is the table's entry, or a placeholder that lives as long as the reader: either
+  // stands until the table changes.
+  const TkvDXFGroup* T = FConverter->GetSection(ASection);
+  if (TkvDXFEntity* E = AMemory.Find(T, T ? T->GetCount() : -1, AName)) return E;
+  TkvDXFEntity* E = NameLookup(ASection, ALinks, AName);
+  AMemory.Keep(AName, E);
+  return E;
+}
+
 TkvDXFEntity* TdxfReader::HandleLookup(TkvDXFEntity* AGroup, THandleLinks& ALinks,
                                        uint64_t AHandle) {
   if (AHandle == 0) return nullptr;
@@ -59,12 +71,12 @@ const std::string& NameOrDefault(const std::string& AName, const std::string& AD
 
 TkvDXFEntity* TdxfReader::GetLayers(const std::string& AName) {
   static const std::string Default("0");
-  return NameLookup(csLayers, FLayerLinks, NameOrDefault(AName, Default));
+  return RememberedLookup(FLayerMemory, csLayers, FLayerLinks, NameOrDefault(AName, Default));
 }
 
 TkvDXFEntity* TdxfReader::GetLTypes(const std::string& AName) {
   static const std::string Default("BYLAYER");
-  return NameLookup(csLTypes, FLTypeLinks, NameOrDefault(AName, Default));
+  return RememberedLookup(FLTypeMemory, csLTypes, FLTypeLinks, NameOrDefault(AName, Default));
 }
 
 TkvDXFEntity* TdxfReader::GetStyles(const std::string& AName) {

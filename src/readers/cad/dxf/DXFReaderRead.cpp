@@ -134,6 +134,7 @@ void TdxfReader::Read() {
       // The helpers end before the passes, which may free the source; so does the last text's
       // view of it.
       TScopeExit EndAhead([this] {
+        PauseNameMemory();
         FAhead.reset();
         try {
           if (FLastText.data()) SetValueText(FLastText);
@@ -144,6 +145,7 @@ void TdxfReader::Read() {
       try {
         if (C->BeforeRead()) C->BeforeRead()(C);
         Root.emplace(*this, C);
+        ResumeNameMemory(true);
         Root->ReadObject(*this);
         if (CutShort()) throw EReadError("The data end before the end of the file");
       } catch (Exception& E) {
