@@ -25,7 +25,7 @@ public:
     const uint64_t H = Hash(AName);
     for (size_t I = H & FMask;; I = (I + 1) & FMask) {
       const TSlot& S = FSlots[I];
-      if (!S.Found) return nullptr;
+      if (S.Round != FRound) return nullptr;
       if (S.Hash == H && S.Size == AName.size() &&
           std::memcmp(FBytes.data() + S.At, AName.data(), AName.size()) == 0)
         return S.Found;
@@ -42,15 +42,19 @@ public:
     if (FKept == MaxKept) Forget();
     const uint64_t H = Hash(AName);
     size_t I = H & FMask;
-    while (FSlots[I].Found)
+    while (FSlots[I].Round == FRound)
       I = (I + 1) & FMask;
-    FSlots[I] = TSlot{H, uint32_t(FBytes.size()), uint32_t(AName.size()), AFound};
+    FSlots[I] = TSlot{H, uint32_t(FBytes.size()), uint32_t(AName.size()), FRound, AFound};
     FBytes.append(AName);
     ++FKept;
   }
+  // Without touching the slots: those of earlier rounds count as free.
   void Forget() {
     if (FKept == 0) return;
-    FSlots.assign(FSlots.size(), TSlot{});
+    if (++FRound == 0) {
+      FSlots.assign(FSlots.size(), TSlot{});
+      FRound = 1;
+    }
     FBytes.clear();
     FKept = 0;
   }
@@ -63,7 +67,8 @@ private:
     uint64_t Hash = 0;
     uint32_t At = 0;
     uint32_t Size = 0;
-    TkvDXFEntity* Found = nullptr; // null: free
+    uint32_t Round = 0; // free unless the memory's round
+    TkvDXFEntity* Found = nullptr;
   };
   static uint64_t Load(const char* P, size_t N) {
     uint64_t W = 0;
@@ -96,5 +101,6 @@ private:
   std::vector<TSlot> FSlots;
   size_t FMask = 0;
   size_t FKept = 0;
+  uint32_t FRound = 1;
   std::string FBytes;
 };

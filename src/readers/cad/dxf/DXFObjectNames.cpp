@@ -1,7 +1,8 @@
 #include "readers/cad/dxf/DXFObjectNames.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "model/DXFContainers.h"
@@ -180,20 +181,47 @@ const std::vector<TdxfObjectName*>& SortedRows() {
 }
 
 // The names as the table spells them (upper case, as files write them): most lookups end here,
-// one per object read.
-const std::unordered_map<std::string_view, TdxfObjectName*>& ExactRows() {
-  static const std::unordered_map<std::string_view, TdxfObjectName*> Exact = [] {
-    std::unordered_map<std::string_view, TdxfObjectName*> M;
-    for (TdxfObjectName* R : SortedRows())
-      M.emplace(R->Name, R);
-    return M;
-  }();
+// one per object read. Open addressing over a few bytes of the name: no hashing of the whole
+// name, no node to follow.
+class TExactRows {
+public:
+  TExactRows() {
+    for (TdxfObjectName* R : SortedRows()) {
+      size_t I = Home(R->Name);
+      while (FSlots[I])
+        I = (I + 1) & Mask;
+      FSlots[I] = R;
+    }
+  }
+  TdxfObjectName* Find(std::string_view AName) const {
+    for (size_t I = Home(AName);; I = (I + 1) & Mask) {
+      TdxfObjectName* R = FSlots[I];
+      if (!R || R->Name == AName) return R;
+    }
+  }
+
+private:
+  static constexpr size_t Size = 512;
+  static constexpr size_t Mask = Size - 1;
+  static_assert(sizeof(Rows) / sizeof(Rows[0]) <= Size / 2);
+  static size_t Home(std::string_view AName) {
+    const size_t N = AName.size();
+    if (N == 0) return 0;
+    const auto B = [&AName](size_t I) { return size_t(uint8_t(AName[I])); };
+    return (N * 0x9E37u + B(0) * 0x2F1u + B(N / 2) * 0x83u + B(N - 1) * 0x1Du +
+            B((N - 1) / 3) * 0x11u) &
+           Mask;
+  }
+  std::array<TdxfObjectName*, Size> FSlots{};
+};
+
+const TExactRows& ExactRows() {
+  static const TExactRows Exact;
   return Exact;
 }
 
 TdxfObjectName* FindRow(std::string_view AName) {
-  const auto& E = ExactRows();
-  if (auto It = E.find(AName); It != E.end()) return It->second;
+  if (TdxfObjectName* R = ExactRows().Find(AName)) return R;
   const auto& V = SortedRows();
   auto It =
       std::lower_bound(V.begin(), V.end(), AName, [](const TdxfObjectName* R, std::string_view N) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/kvConsts.h"
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
@@ -58,9 +59,17 @@ public:
   virtual void EnsureRootDictionary();
   virtual void ResolveLayouts();
   virtual void EnsureImageDictionary();
-  virtual double FloatValue();
-  virtual uint64_t HandleValue();
-  virtual int32_t IntValue();
+  // The value as a number: parsed with the group when its code has that kind (binary groups come
+  // typed), else read from the value's text. Inline and not virtual: asked for most groups read.
+  double FloatValue() {
+    return FTextGroups && GroupCodeKind(FCode) != gckFloat ? FloatFromText() : FDouble;
+  }
+  uint64_t HandleValue() {
+    return !FTextGroups || GroupCodeKind(FCode) != gckHandle ? HandleFromText() : FHandle;
+  }
+  int32_t IntValue() {
+    return FTextGroups && GroupCodeKind(FCode) != gckInteger ? IntFromText() : FInt;
+  }
   // Advances to the next group; past the data every group reads as code 0 "SEQEND".
   virtual void Next();
 
@@ -184,6 +193,10 @@ protected:
   // After a whole group: the data end at a stop or behind the last group (EndData).
   void EndGroup();
   void EndData(bool AStopped);
+  // The typed values read from the value's text (kept as the group's number).
+  double FloatFromText();
+  uint64_t HandleFromText();
+  int32_t IntFromText();
   // The group's number, by the kind of its code.
   void SetNumber(const TdxfNumber& ANumber);
   // Next where no helper has read the group at the cursor.
@@ -285,9 +298,6 @@ private:
 class TdxfBinReader : public TdxfReader {
 public:
   TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize);
-  double FloatValue() override { return FDouble; }
-  uint64_t HandleValue() override;
-  int32_t IntValue() override { return FInt; }
   void Next() override;
 
 private:

@@ -485,18 +485,20 @@ std::string_view TdxfReader::RawValue() const {
   return FValue;
 }
 
-int32_t TdxfReader::IntValue() {
-  if (GroupCodeKind(FCode) != gckInteger) FInt = StrToIntDef(TrimView(UValue()), 0);
+int32_t TdxfReader::IntFromText() {
+  FInt = StrToIntDef(TrimView(UValue()), 0);
   return FInt;
 }
 
-double TdxfReader::FloatValue() {
-  if (GroupCodeKind(FCode) != gckFloat) FDouble = StrToFloatPrefix(TrimView(UValue()), 0);
+double TdxfReader::FloatFromText() {
+  FDouble = StrToFloatPrefix(TrimView(UValue()), 0);
   return FDouble;
 }
 
-uint64_t TdxfReader::HandleValue() {
-  if (GroupCodeKind(FCode) != gckHandle) FHandle = HexStrToHandle(TrimView(UValue()), 0);
+uint64_t TdxfReader::HandleFromText() {
+  // Binary handles come as their bytes, not decoded.
+  FHandle =
+      FTextGroups ? HexStrToHandle(TrimView(UValue()), 0) : HexStrToHandle(TrimView(RawValue()), 0);
   return FHandle;
 }
 
@@ -682,11 +684,6 @@ void TdxfBinReader::Next() {
     NoteDataEnd(FCode, RawValue());
     if (FCut == ctAfterObject) FCut = ctInsideObject;
   }
-}
-
-uint64_t TdxfBinReader::HandleValue() {
-  FHandle = HexStrToHandle(TrimView(RawValue()), 0);
-  return FHandle;
 }
 
 // ---- hexadecimal text ----
