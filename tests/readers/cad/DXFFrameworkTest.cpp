@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "DXFTestSupport.h"
 #include "foundation/kvColors.h"
 #include "model/DXFContainers.h"
@@ -46,6 +51,34 @@ TEST(DXFFramework, ObjectNamesIgnoreCaseSectionKeywordsDoNot) {
     } else
       EXPECT_TRUE(Lines(L.Doc.get()).empty()); // the LINE was no entity of ENTITIES
   }
+}
+
+// Every name of the table finds its own row, in any letter case; names next to them find none.
+TEST(DXFFramework, EveryObjectNameFindsItsRow) {
+  std::vector<std::string> Names = {""};
+  std::istringstream Listed(
+      "SEQEND VERTEX LINE SOLID CIRCLE ARC ELLIPSE DIMENSION LEADER LTYPE LAYER "
+      "BLOCK_RECORD POLYLINE LWPOLYLINE SPLINE HATCH INSERT TEXT MTEXT ATTDEF VIEWPORT "
+      "TABLE BLOCK VPORT 3DFACE POINT ATTRIB SECTION LAYOUT ENDSEC ENDTAB ENDBLK EOF "
+      "IMAGE IMAGEDEF STYLE DIMSTYLE REGION 3DSOLID BODY SORTENTSTABLE ACAD_TABLE "
+      "OLEFRAME OLE2FRAME DIMASSOC 3DLINE ACAD_PROXY_ENTITY TOLERANCE TRACE SHAPE "
+      "WIPEOUT WIPEOUTVARIABLES HELIX MLINE MLINESTYLE MPOLYGON TABLESTYLE DICTIONARY "
+      "MESH PLANESURFACE FIELD FIELDLIST RASTERVARIABLES PLOTSETTINGS DICTIONARYVAR "
+      "SURFACE TABLES BLOCKS ENTITIES OBJECTS CLASSES HEADER THUMBNAILIMAGE XRECORD");
+  for (std::string N; Listed >> N;)
+    Names.push_back(N);
+  for (const std::string& N : Names) {
+    SCOPED_TRACE(N);
+    const TdxfObjectName* Row = FindDXFObjectName(N);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->Name, N);
+    std::string Lower(N);
+    for (char& C : Lower)
+      C = char(std::tolower(uint8_t(C)));
+    EXPECT_EQ(FindDXFObjectName(Lower), Row);
+  }
+  for (const char* N : {"LINEX", "LIN", "INE", "LINE ", " LINE", "CIRCLF", "TEXTS", "ZZZ"})
+    EXPECT_EQ(FindDXFObjectName(N), nullptr) << N;
 }
 
 TEST(DXFFramework, PaperSpaceGroupPlacesInTheFirstPaperBlock) {
