@@ -674,6 +674,7 @@ bool TkvDXFConverter::SortEntitiesInZDepth() {
                    [](TkvDXFEntity* A, TkvDXFEntity* B) { return CompareEntitiesByZ(A, B) < 0; });
   // Applied by exchanges, which leave ownership and notifications alone.
   std::unordered_map<TkvDXFEntity*, int32_t> At;
+  At.reserve(size_t(Block->GetCount()));
   for (int32_t I = 0; I < Block->GetCount(); ++I)
     At[Block->GetEntity(I)] = I;
   for (int32_t I = 0; I < int32_t(Items.size()); ++I) {
