@@ -19,6 +19,7 @@
 #include "model/DXFEntity.h"
 #include "model/DXFEntityTypes.h"
 #include "model/DXFLayout.h"
+#include "model/DXFWalkLists.h"
 #include "model/kvIterate.h"
 #include "platform/Exception.h"
 
@@ -413,8 +414,8 @@ private:
   void LoadPostOrder(TkvDXFEntity* E);
   void LoadChildren(TkvDXFEntity* E);
   // Makes ahead, on several threads, the geometry that the Loaded of AItems would make one by
-  // one; answers the entities it was made for.
-  std::vector<TkvDXFEntity*> PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems);
+  // one; answers, item by item, whether it was made (nothing when no item was).
+  std::vector<uint8_t> PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems);
   void DestroyContents();
   friend class TkvConverterLoader;
 
@@ -486,6 +487,8 @@ private:
   // The layouts (with their blocks) whose boxes LoadAfterRead built; emptied by DoExtents.
   std::vector<std::pair<const TkvDXFLayout*, const TkvDXFBlock*>> FBoxesFromLoad;
   std::vector<TkvDXFEntity*> FDeferredFree; // owned
+  // Kept from the links' resolution after a read to the end of its load pass.
+  TkvWalkLists FWalkLists;
   TkvConverterXMLState& XMLState();
   struct TXMLStateDeleter {
     void operator()(TkvConverterXMLState* P) const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -64,13 +65,18 @@ bool HasChildren(const TkvDXFEntity* E) {
   return E && E->GetCount() > 0 && !PackedPolyline(const_cast<TkvDXFEntity*>(E));
 }
 
-std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
-  std::vector<TkvDXFEntity*> R;
-  if (!E || PackedPolyline(const_cast<TkvDXFEntity*>(E))) return R;
+void CopyChildren(const TkvDXFEntity* E, std::vector<TkvDXFEntity*>& R) {
+  R.clear();
+  if (!E || PackedPolyline(const_cast<TkvDXFEntity*>(E))) return;
   const int32_t N = E->GetCount();
   R.reserve(size_t(N));
   for (int32_t I = 0; I < N; ++I)
     R.push_back(E->GetEntity(I));
+}
+
+std::vector<TkvDXFEntity*> ChildrenOf(const TkvDXFEntity* E) {
+  std::vector<TkvDXFEntity*> R;
+  CopyChildren(E, R);
   return R;
 }
 
@@ -93,12 +99,14 @@ std::vector<TkvDXFConverter*> XRefDocuments(const TkvDXFEntity* ABlocks) {
   return R;
 }
 
-void ResolvePostOrder(TkvDXFEntity* E, TkvDXFConverter* C) {
+void ResolvePostOrder(TkvDXFEntity* E, TkvDXFConverter* C, TkvWalkLists& ALists) {
   if (HasChildren(E)) {
-    const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
+    TkvWalkList List(ALists, size_t(E->GetCount()));
+    std::vector<TkvDXFEntity*>& Children = List.Items();
+    CopyChildren(E, Children);
     for (size_t I = 0; I < Children.size(); ++I) {
       FetchChildAhead(Children, I);
-      ResolvePostOrder(Children[I], C);
+      ResolvePostOrder(Children[I], C, ALists);
     }
   }
   E->ResolveLinks(C);
@@ -133,10 +141,11 @@ bool ResolvedForGood(const TkvDXFEntity* E) {
 // for good is kept in ADone with its children: the blocks' walk then need not resolve them again
 // (a second pass over every entity of a large model space).
 void ResolveLayouts(
-    TkvDXFEntity* T, TkvDXFConverter* C,
+    TkvDXFEntity* T, TkvDXFConverter* C, TkvWalkLists& ALists,
     std::vector<std::pair<const TkvDXFEntity*, std::vector<TkvDXFEntity*>>>& ADone) {
   for (TkvDXFEntity* Entry : ChildrenOf(T)) {
-    std::vector<TkvDXFEntity*> Children = ChildrenOf(Entry);
+    std::vector<TkvDXFEntity*> Children = ALists.Take(size_t(std::max(Entry->GetCount(), 0)));
+    CopyChildren(Entry, Children);
     bool ForGood = true;
     for (size_t I = 0; I < Children.size(); ++I) {
       FetchChildAhead(Children, I);
@@ -146,6 +155,8 @@ void ResolveLayouts(
     const auto* L = dynamic_cast<const TkvDXFLayout*>(Entry);
     if (ForGood && L && L->PeekPaperSpaceBlock() && !Children.empty())
       ADone.emplace_back(L->PeekPaperSpaceBlock(), std::move(Children));
+    else
+      ALists.Give(std::move(Children));
     Entry->ResolveLinks(C);
   }
   T->ResolveLinks(C);
@@ -199,12 +210,20 @@ void DiscardPrepared(TkvDXFEntity* E) {
 
 // The geometry a curve worker makes ahead of the serial load: a curve's points and box, a block
 // reference's matrix.
+// Only these four classes make their curve ahead (each answers CanPrepareGeometry for itself
+// alone): told by one type comparison each, not by a dynamic_cast that walks the whole hierarchy
+// for every line.
 bool PrepareCurveOrReference(TkvDXFEntity* E, TkvDXFConverter* C) {
   if (E->GetEntType() == ceInsert) {
     auto* R = EntityCast<TkvDXFInsert>(E);
     return R && R->PrepareMatrix();
   }
-  auto* P = dynamic_cast<TkvCADBasePolyline*>(E);
+  const std::type_info& T = typeid(*E);
+  TkvCADBasePolyline* P = nullptr;
+  if (T == typeid(TkvDXFLWPolyline) || T == typeid(TkvDXFPolyline))
+    P = static_cast<TkvDXFPolyline*>(E);
+  else if (T == typeid(TkvDXFCircle) || T == typeid(TkvDXFArc))
+    P = static_cast<TkvDXFCircle*>(E);
   return P && P->PrepareGeometry(C);
 }
 
@@ -243,12 +262,14 @@ void TkvDXFConverter::LoadPostOrder(TkvDXFEntity* E) {
 }
 
 void TkvDXFConverter::LoadChildren(TkvDXFEntity* E) {
-  const std::vector<TkvDXFEntity*> Children = ChildrenOf(E);
-  const std::vector<TkvDXFEntity*> Prepared = PrepareGeometry(Children);
+  TkvWalkList List(FWalkLists, size_t(E->GetCount()));
+  std::vector<TkvDXFEntity*>& Children = List.Items();
+  CopyChildren(E, Children);
+  const std::vector<uint8_t> Made = PrepareGeometry(Children);
   // What a failure leaves unloaded must not keep geometry made for this pass.
-  TScopeFail Discard([&Prepared] {
-    for (TkvDXFEntity* P : Prepared)
-      DiscardPrepared(P);
+  TScopeFail Discard([&Made, &Children] {
+    for (size_t I = 0; I < Made.size(); ++I)
+      if (Made[I]) DiscardPrepared(Children[I]);
   });
   for (size_t I = 0; I < Children.size(); ++I) {
     FetchChildAhead(Children, I);
@@ -260,14 +281,12 @@ unsigned TkvDXFConverter::LoadThreadCount() const {
   return FLoadThreads > 0 ? unsigned(FLoadThreads) : std::min(8u, UsableCores());
 }
 
-std::vector<TkvDXFEntity*>
-TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
+std::vector<uint8_t> TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
   // Below this many children the threads cost more than they save.
   constexpr size_t MinItems = 2048, Chunk = 64;
-  std::vector<TkvDXFEntity*> Done;
-  if (AItems.size() < MinItems || FLoadThreads == 1) return Done;
+  if (AItems.size() < MinItems || FLoadThreads == 1) return {};
   const size_t Threads = std::min<size_t>(LoadThreadCount(), AItems.size() / Chunk);
-  if (Threads <= 1) return Done;
+  if (Threads <= 1) return {};
   // Made: made ahead. TextMade: a text whose own text is made, to be measured; the texts' first
   // step writes it, the second reads it, so that no step reads what the curves' workers write.
   std::vector<uint8_t> Made(AItems.size(), 0), TextMade(AItems.size(), 0);
@@ -330,10 +349,7 @@ TkvDXFConverter::PrepareGeometry(const std::vector<TkvDXFEntity*>& AItems) {
       }
   };
   RunOnThreads(Threads, Work);
-  Done.reserve(size_t(std::count(Made.begin(), Made.end(), uint8_t(1))));
-  for (size_t I = 0; I < AItems.size(); ++I)
-    if (Made[I]) Done.push_back(AItems[I]);
-  return Done;
+  return Made;
 }
 
 void TkvDXFConverter::Loads(TkvDXFEntity* E) {
@@ -485,6 +501,8 @@ void TkvDXFConverter::FillMainSection() {
 
 void TkvDXFConverter::ResolveLinksAfterRead() {
   if (!FMain) return;
+  // The lists are kept for the load pass that follows; a failure ends that.
+  TScopeFail Release([this] { FWalkLists.Release(); });
   FMain->ResolveLinks(this);
   if (TkvDXFEntity* H = FMain->FindEntByName("HEADER")) H->ResolveLinks(this);
   for (TkvDXFTable* T : {FStyles, FLTypes, FLayers, FDimStyles, FBlockRecords}) {
@@ -497,10 +515,14 @@ void TkvDXFConverter::ResolveLinksAfterRead() {
   if (FObjectsSection)
     for (TkvDXFEntity* E : ChildrenOf(FObjectsSection)) {
       if (E == FLayouts)
-        ResolveLayouts(E, this, Done);
+        ResolveLayouts(E, this, FWalkLists, Done);
       else
-        ResolvePostOrder(E, this);
+        ResolvePostOrder(E, this, FWalkLists);
     }
+  TScopeExit GiveBack([this, &Done] {
+    for (auto& D : Done)
+      FWalkLists.Give(std::move(D.second));
+  });
   if (!FBlocksSection) return;
   // A layout's block resolved for good is resolved itself only, if it still holds those children.
   for (TkvDXFEntity* B : ChildrenOf(FBlocksSection)) {
@@ -509,7 +531,7 @@ void TkvDXFConverter::ResolveLinksAfterRead() {
     if (It != Done.end() && SameChildren(B, It->second))
       B->ResolveLinks(this);
     else
-      ResolvePostOrder(B, this);
+      ResolvePostOrder(B, this, FWalkLists);
   }
   FBlocksSection->ResolveLinks(this);
 }
@@ -549,6 +571,7 @@ void TkvDXFConverter::ApplyLayerXRecColors() {
 void TkvDXFConverter::LoadAfterRead() {
   FStatus = stDefault;
   FBoxesFromLoad.clear();
+  TScopeExit Release([this] { FWalkLists.Release(); });
   for (TkvDXFTable* T : {FStyles, FLTypes, FLayers, FDimStyles})
     if (T)
       for (TkvDXFEntity* E : ChildrenOf(T))
@@ -651,6 +674,7 @@ bool TkvDXFConverter::SortEntitiesInZDepth() {
                    [](TkvDXFEntity* A, TkvDXFEntity* B) { return CompareEntitiesByZ(A, B) < 0; });
   // Applied by exchanges, which leave ownership and notifications alone.
   std::unordered_map<TkvDXFEntity*, int32_t> At;
+  At.reserve(size_t(Block->GetCount()));
   for (int32_t I = 0; I < Block->GetCount(); ++I)
     At[Block->GetEntity(I)] = I;
   for (int32_t I = 0; I < int32_t(Items.size()); ++I) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "DocTestSupport.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvListsCollection.h"
 #include "model/DXFEntityDictionary.h"
 #include "model/DXFTableItems.h"
+#include "model/entities/Circle.h"
 #include "platform/SettingScope.h"
 
 namespace {
@@ -260,4 +264,48 @@ TEST(LoadProtocol, NumberOfPartsBelowTwoRestoresTheDefault) {
   EXPECT_EQ(C->GetNumberOfPartsInCircle(), GetDefaultNumberOfPartsInCircle());
   C->SetNumberOfPartsInSpline(1);
   EXPECT_EQ(C->GetNumberOfPartsInSpline(), GetDefaultNumberOfPartsInSpline());
+}
+
+namespace {
+// Fails its first load, as a load pass may fail in the middle of a large block.
+class TFailingEntity : public TTestBoxEntity {
+  KV_ENTITY_CLASS(TFailingEntity)
+public:
+  void Loaded(TkvDXFConverter* AConverter) override {
+    TTestBoxEntity::Loaded(AConverter);
+    if (std::exchange(Fail, false)) throw Exception("load failed");
+  }
+  bool Fail = true;
+};
+KV_ENTITY_CLASS_IMPL(TFailingEntity, TTestBoxEntity)
+} // namespace
+
+// The circles of a large model space have their points made ahead on the load threads. Those
+// the failed pass did not reach keep none of it: a radius changed before their next load is
+// drawn, not the circle made ahead.
+TEST(LoadProtocol, AFailedLoadPassKeepsNoGeometryMadeAheadForWhatItDidNotLoad) {
+  TDocPtr C = NewDoc();
+  C->SetLoadThreads(4);
+  TkvDXFBlock* MS = C->GetModelSpaceBlock();
+  std::vector<TkvDXFCircle*> Circles;
+  for (int I = 0; I < 3000; ++I) {
+    if (I == 1000) MS->AddEntity(TkvEntityPtr<>(NewEntity<TFailingEntity>()));
+    auto* Circle = NewEntity<TkvDXFCircle>();
+    Circle->SetPoint({double(I) * 10, 0, 0});
+    Circle->SetRadius(1);
+    MS->AddEntity(TkvEntityPtr<>(Circle));
+    Circles.push_back(Circle);
+  }
+  EXPECT_THROW(C->LoadAfterRead(), Exception);
+  for (size_t I : {size_t(0), size_t(999), size_t(1000), size_t(2999)}) {
+    SCOPED_TRACE(I);
+    TkvDXFCircle* Circle = Circles[I];
+    Circle->SetRadius(5);
+    Circle->BindAndLoad(C.get());
+    const TFRect B = Circle->GetBox();
+    EXPECT_NEAR(B.Right - B.Left, 10, 1e-6);
+  }
+  // A load pass after the failure makes everything again.
+  EXPECT_NO_THROW(C->LoadAfterRead());
+  EXPECT_NEAR(Circles[1500]->GetBox().Right - Circles[1500]->GetBox().Left, 2, 1e-6);
 }
