@@ -313,7 +313,18 @@ TkvTagID GetSVGTagID(std::string_view AName) {
 }
 
 TColor ParseSVGColor(std::string_view AText) {
-  std::string Lower = AsciiLowerCase(AText);
+  // Colour values are short: lower-cased on the stack.
+  char Buffer[64];
+  std::string Long;
+  std::string_view Lower;
+  if (AText.size() <= sizeof(Buffer)) {
+    std::transform(AText.begin(), AText.end(), Buffer,
+                   [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; });
+    Lower = std::string_view(Buffer, AText.size());
+  } else {
+    Long = AsciiLowerCase(AText);
+    Lower = Long;
+  }
   size_t RGBPos = Lower.find("rgb");
   if (RGBPos != std::string::npos) return ParseRGBFunction(std::string_view(AText).substr(RGBPos));
   size_t B = 0;
@@ -323,7 +334,7 @@ TColor ParseSVGColor(std::string_view AText) {
   size_t E = B;
   while (E < Lower.size() && InRun(Lower[E]))
     ++E;
-  std::string_view Run = std::string_view(Lower).substr(B, E - B);
+  std::string_view Run = Lower.substr(B, E - B);
   if (Run.empty()) return clBlack;
   if (Run.front() == '#') return ParseHexColor(Run.substr(1));
   if (Run.size() > 2 && Run.starts_with("cl")) Run.remove_prefix(2);

@@ -635,8 +635,18 @@ bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
     // One Z for all: it widens the box as the first point's does.
     ExpandFRect(ABox, P.Point(0));
     const double* D = P.Data();
-    for (size_t I = 1; I < P.Count; ++I)
-      ExpandFRect2D(ABox, {D[2 * I], D[2 * I + 1], 0});
+    double L = ABox.Left, T = ABox.Top, R = ABox.Right, B = ABox.Bottom;
+    for (size_t I = 1; I < P.Count; ++I) {
+      const double X = D[2 * I], Y = D[2 * I + 1];
+      L = X < L ? X : L;
+      T = Y > T ? Y : T;
+      R = X > R ? X : R;
+      B = Y < B ? Y : B;
+    }
+    ABox.Left = L;
+    ABox.Top = T;
+    ABox.Right = R;
+    ABox.Bottom = B;
     return true;
   }
   TkvScratchPoints Scratch;
