@@ -81,7 +81,7 @@ struct TColorWord {
   std::string_view Name;
   uint32_t RRGGBB;
 };
-// Sorted by name for the binary search.
+// Sorted by name: the words of one first letter follow one another.
 constexpr TColorWord ColorWords[] = {
     {"aliceblue", 0xF0F8FF},
     {"antiquewhite", 0xFAEBD7},
@@ -233,6 +233,31 @@ constexpr TColorWord ColorWords[] = {
     {"yellowgreen", 0x9ACD32},
 };
 
+// The words of each first letter, a run of the sorted table: [Begin, End) by letter.
+struct TColorWordRange {
+  uint8_t Begin = 0, End = 0;
+};
+constexpr std::array<TColorWordRange, 26> ColorWordRanges = [] {
+  static_assert(std::size(ColorWords) < 256);
+  std::array<TColorWordRange, 26> R{};
+  for (size_t I = 0; I < std::size(ColorWords); ++I) {
+    TColorWordRange& L = R[size_t(ColorWords[I].Name[0] - 'a')];
+    if (L.End != 0 && L.End != I) throw "colour words out of order"; // not a constant then
+    if (L.End == 0) L.Begin = uint8_t(I);
+    L.End = uint8_t(I + 1);
+  }
+  return R;
+}();
+
+// The colour word, lower-case; nullptr for none.
+const TColorWord* FindColorWord(std::string_view AName) {
+  if (AName.empty() || AName[0] < 'a' || AName[0] > 'z') return nullptr;
+  const TColorWordRange L = ColorWordRanges[size_t(AName[0] - 'a')];
+  for (size_t I = L.Begin; I < L.End; ++I)
+    if (ColorWords[I].Name == AName) return &ColorWords[I];
+  return nullptr;
+}
+
 TColor FromRRGGBB(uint32_t V) {
   return RGB(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
 }
@@ -313,7 +338,18 @@ TkvTagID GetSVGTagID(std::string_view AName) {
 }
 
 TColor ParseSVGColor(std::string_view AText) {
-  std::string Lower = AsciiLowerCase(AText);
+  // Colour values are short: lower-cased on the stack.
+  char Buffer[64];
+  std::string Long;
+  std::string_view Lower;
+  if (AText.size() <= sizeof(Buffer)) {
+    std::transform(AText.begin(), AText.end(), Buffer,
+                   [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; });
+    Lower = std::string_view(Buffer, AText.size());
+  } else {
+    Long = AsciiLowerCase(AText);
+    Lower = Long;
+  }
   size_t RGBPos = Lower.find("rgb");
   if (RGBPos != std::string::npos) return ParseRGBFunction(std::string_view(AText).substr(RGBPos));
   size_t B = 0;
@@ -323,14 +359,13 @@ TColor ParseSVGColor(std::string_view AText) {
   size_t E = B;
   while (E < Lower.size() && InRun(Lower[E]))
     ++E;
-  std::string_view Run = std::string_view(Lower).substr(B, E - B);
+  std::string_view Run = Lower.substr(B, E - B);
   if (Run.empty()) return clBlack;
   if (Run.front() == '#') return ParseHexColor(Run.substr(1));
   if (Run.size() > 2 && Run.starts_with("cl")) Run.remove_prefix(2);
-  auto It = std::lower_bound(std::begin(ColorWords), std::end(ColorWords), Run,
-                             [](const TColorWord& W, std::string_view K) { return W.Name < K; });
-  if (It == std::end(ColorWords) || It->Name != Run) return clBlack;
-  return It->Name == "none" ? clNone : FromRRGGBB(It->RRGGBB);
+  const TColorWord* W = FindColorWord(Run);
+  if (!W) return clBlack;
+  return W->Name == "none" ? clNone : FromRRGGBB(W->RRGGBB);
 }
 
 void SetXMLListSeparator(TkvStringList& AList, std::string_view AText,

@@ -132,6 +132,10 @@ bool ScanNumberEnd(std::string_view AValues, bool AIntegerOnly, size_t& APos);
 // The number at the head of the text with '.' as decimal separator; 0 when there is none.
 // "12px" gives 12, "1e+5" 100000, "+5" 5.
 double StrToDoubleDot(std::string_view AText);
+// The number ScanNumberEnd walks from APos, read as StrToDoubleDot reads it, APos moved past
+// it; false, APos unchanged, when what it walks holds no digit. One pass for the usual short
+// decimals of coordinate lists.
+bool ReadNumberAt(std::string_view AText, size_t& APos, double& AValue);
 // Up to three comma-separated numbers; missing coordinates are 0.
 TFPoint StrToFPointDot(std::string_view AText);
 // The shortest text that reads back as the same double, '.' as decimal separator.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -296,6 +297,63 @@ TEST(kvXMLData, StrToDoubleDot) {
   EXPECT_EQ(Pos, 2u);
 }
 
+// The one-pass reader takes what the scan walks and reads it as the conversion does: its stop,
+// its answer and the value's bits, on random texts of number characters and separators.
+TEST(kvXMLData, ReadNumberAtAsScanThenConversion) {
+  auto Expected = [](std::string_view S, size_t& APos, double& AValue) {
+    size_t End = APos;
+    ScanNumberEnd(S, false, End);
+    const std::string_view N = S.substr(APos, End - APos);
+    if (std::none_of(N.begin(), N.end(), [](char C) { return C >= '0' && C <= '9'; })) return false;
+    AValue = StrToDoubleDot(N);
+    APos = End;
+    return true;
+  };
+  auto Check = [&](const std::string& S, size_t APos) {
+    size_t PosA = APos, PosB = APos;
+    double A = -1, B = -1;
+    const bool ReadA = ReadNumberAt(S, PosA, A), ReadB = Expected(S, PosB, B);
+    ASSERT_EQ(ReadA, ReadB) << '"' << S << "\" at " << APos;
+    ASSERT_EQ(PosA, PosB) << '"' << S << "\" at " << APos;
+    ASSERT_EQ(std::memcmp(&A, &B, sizeof(double)), 0) << '"' << S << "\" at " << APos;
+  };
+  for (const char* S : {"1e5",
+                        "-1E-3x",
+                        "1e",
+                        "1e+",
+                        " 5",
+                        "  -2.5",
+                        "- 5",
+                        "+-1",
+                        "-.5",
+                        "5.",
+                        "1.2.3",
+                        ".",
+                        "-",
+                        "e5",
+                        "-0",
+                        "123456789012345",
+                        "1234567890123456",
+                        "0.0000000000000001",
+                        "99999999999999999999",
+                        "7,8",
+                        "1 2",
+                        ""})
+    Check(S, 0);
+  const std::string Alphabet = "0123456789.-+eE ,x";
+  uint64_t Seed = 99;
+  auto Next = [&Seed](uint64_t N) {
+    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
+    return (Seed >> 33) % N;
+  };
+  for (int32_t Round = 0; Round < 20000; ++Round) {
+    std::string S;
+    for (uint64_t I = 0, N = Next(24); I < N; ++I)
+      S += Next(3) == 0 ? Alphabet[Next(Alphabet.size())] : char('0' + Next(10));
+    Check(S, S.empty() ? 0 : Next(S.size()));
+  }
+}
+
 TEST(kvXMLData, EntitiesOnePass) {
   EXPECT_EQ(DecodeXMLEntities("&amp;lt;"), "&lt;");
   EXPECT_EQ(DecodeXMLEntities("a &LT; b &quot;c&apos; &#65;&#x42;&#X43; &"), "a < b \"c' ABC &");
@@ -347,6 +405,11 @@ TEST(kvSVGText, Colors) {
                                                  {"cornflowerblue", RGB(0x64, 0x95, 0xED)}};
   for (const auto& [Text, Color] : Rows)
     EXPECT_EQ(ParseSVGColor(Text), Color) << Text;
+  // Values longer than the usual few characters read alike.
+  const std::string Pad(70, ' ');
+  EXPECT_EQ(ParseSVGColor(Pad + "Red" + Pad), clRed);
+  EXPECT_EQ(ParseSVGColor(Pad + "RGB(0, 0, 255)"), clBlue);
+  EXPECT_EQ(ParseSVGColor(Pad + "#00FF00"), RGB(0, 255, 0));
 }
 
 TEST(kvSVGText, ListSplitting) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/ExtData.h"
@@ -262,6 +263,12 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
   Straight->SetPackedVertices(std::vector<TFPoint>{{0, 0, 0}, {3, 1, 0}, {3, 1, 0}, {-2, 5, 0}},
                               std::vector<double>{0, 0, 0, 0}, {}, {});
   Straight->SetClosed(true);
+  // NaN and -0 coordinates widen the box as they widen it point by point.
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  auto Odd = MakeEntity<TkvDXFLWPolyline>();
+  Odd->SetPackedVertices(
+      std::vector<TFPoint>{{NaN, 1, 0}, {-0.0, NaN, 0}, {2, -0.0, 0}, {0, 3, 0}, {NaN, NaN, 0}}, {},
+      {}, {});
   auto OwnZ = MakeEntity<TkvDXFPolyline>();
   OwnZ->SetPackedVertices(std::vector<TFPoint>{{0, 0, 1}, {3, 1, 2}, {5, -1, -4}}, {}, {}, {});
   auto Extruded = MakeEntity<TkvDXFLWPolyline>();
@@ -271,10 +278,10 @@ TEST(Entities, PointsMadeAgainWhenAsked) {
     TkvCADBasePolyline* E;
     bool Drops;
     int32_t Points; // 0: any
-  } Cases[] = {{Circle.get(), true, 25}, {Arc.get(), true, 25},     {Bulged.get(), true, 51},
-               {Spatial.get(), true, 2}, {Thick.get(), false, 0},   {Ellipse.get(), false, 0},
-               {Raised.get(), false, 0}, {Straight.get(), true, 4}, {OwnZ.get(), true, 3},
-               {Extruded.get(), true, 3}};
+  } Cases[] = {{Circle.get(), true, 25},  {Arc.get(), true, 25},     {Bulged.get(), true, 51},
+               {Spatial.get(), true, 2},  {Thick.get(), false, 0},   {Ellipse.get(), false, 0},
+               {Raised.get(), false, 0},  {Straight.get(), true, 4}, {OwnZ.get(), true, 3},
+               {Extruded.get(), true, 3}, {Odd.get(), true, 5}};
   for (const auto& C : Cases) {
     TkvCADBasePolyline* E = C.E;
     E->BindAndLoad(D.C);

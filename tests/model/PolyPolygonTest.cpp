@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <span>
 #include <tuple>
+#include <vector>
 
 #include "foundation/kvColors.h"
+#include "foundation/kvGeometryBox.h"
 #include "model/entities/GradientPolygon.h"
 #include "model/entities/PolyPolygonWipeout.h"
 
@@ -88,6 +93,30 @@ TEST(PolyPolygon, BoxMadeAheadIsTheLoadsBox) {
     EXPECT_EQ(std::tie(A.Left, A.Top, A.Right, A.Bottom),
               std::tie(B.Left, B.Top, B.Right, B.Bottom));
     EXPECT_EQ(A.Right, R.Subclass ? 12 : 4);
+  }
+}
+
+// The box is what widening by every point at Z 0 makes, bit for bit: NaN and -0 coordinates,
+// a contour of NaN alone, empty contours and none at all.
+TEST(PolyPolygon, BoxWidensByEveryPoint) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  using TContours = std::vector<std::vector<TF2DPoint>>;
+  const TContours Rows[] = {{{{NaN, 1}, {-0.0, NaN}, {2, -0.0}, {0, 3}}},
+                            {{{NaN, NaN}}},
+                            {{}, {{5, -5}}},
+                            {{{1, 2}, {3, 4}}, {{-1, 7}, {0, 0}, {NaN, -9}}},
+                            {}};
+  for (const TContours& Row : Rows) {
+    auto P = MakeEntity<TkvCADPolyPolygon>();
+    for (const auto& C : Row)
+      P->AddBoundary().AppendArray(std::span<const TF2DPoint>(C));
+    P->PrepareBox();
+    TFRect Expected = BadFRect;
+    for (const auto& B : P->GetBoundaries())
+      for (const TF2DPoint& Q : *B)
+        ExpandFRect(Expected, TFPoint{Q.X, Q.Y, 0});
+    const TFRect Box = P->GetBox();
+    EXPECT_EQ(std::memcmp(&Box, &Expected, sizeof(TFRect)), 0) << Row.size();
   }
 }
 

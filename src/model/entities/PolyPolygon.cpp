@@ -44,10 +44,25 @@ void TkvCADPolyPolygon::CloseBoundaries() {
 
 void TkvCADPolyPolygon::BoxOfBoundaries() {
   FBox = BadFRect;
-  for (const auto& B : FBoundaryPolylines)
-    if (B)
-      for (const TF2DPoint& P : *B)
-        ExpandFRect(FBox, TFPoint{P.X, P.Y, 0});
+  // As widening by each point at Z 0, with the sides in registers.
+  double L = FBox.Left, T = FBox.Top, R = FBox.Right, B = FBox.Bottom;
+  bool Any = false;
+  for (const auto& List : FBoundaryPolylines)
+    if (List)
+      for (const TF2DPoint& P : *List) {
+        L = P.X < L ? P.X : L;
+        T = P.Y > T ? P.Y : T;
+        R = P.X > R ? P.X : R;
+        B = P.Y < B ? P.Y : B;
+        Any = true;
+      }
+  if (!Any) return;
+  FBox.Left = L;
+  FBox.Top = T;
+  FBox.Right = R;
+  FBox.Bottom = B;
+  if (0 < FBox.Z1) FBox.Z1 = 0;
+  if (0 > FBox.Z2) FBox.Z2 = 0;
 }
 
 void TkvCADPolyPolygon::PrepareBox() {

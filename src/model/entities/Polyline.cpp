@@ -188,6 +188,14 @@ bool TkvDXFPolyline::HasStraightPackedVertices() const {
   return FPacked && !(FPacked->Parts & TPacked::pBulges);
 }
 
+bool TkvDXFPolyline::StraightPackedPoints(const double*& AXY, size_t& AStride, double& AZ) const {
+  if (!HasStraightPackedVertices()) return false;
+  AXY = FPacked->Data();
+  AStride = FPacked->Stride();
+  AZ = FPacked->Z;
+  return true;
+}
+
 int32_t TkvDXFPolyline::VertexFlags(int32_t I) const {
   return FPacked ? 0 : GetVertex(I)->GetFlags();
 }
@@ -617,8 +625,28 @@ bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
   if (HasStraightPackedVertices() && !HasExtrusion()) {
     if (!PointsFromVerticesAlone()) return false;
     LetGo();
-    for (size_t I = 0; I < FPacked->Count; ++I)
-      ExpandFRect(ABox, FPacked->Point(I));
+    const TPacked& P = *FPacked;
+    if (P.Count == 0) return true;
+    if (P.Parts & TPacked::pOwnZ) {
+      for (size_t I = 0; I < P.Count; ++I)
+        ExpandFRect(ABox, P.Point(I));
+      return true;
+    }
+    // One Z for all: it widens the box as the first point's does.
+    ExpandFRect(ABox, P.Point(0));
+    const double* D = P.Data();
+    double L = ABox.Left, T = ABox.Top, R = ABox.Right, B = ABox.Bottom;
+    for (size_t I = 1; I < P.Count; ++I) {
+      const double X = D[2 * I], Y = D[2 * I + 1];
+      L = X < L ? X : L;
+      T = Y > T ? Y : T;
+      R = X > R ? X : R;
+      B = Y < B ? Y : B;
+    }
+    ABox.Left = L;
+    ABox.Top = T;
+    ABox.Right = R;
+    ABox.Bottom = B;
     return true;
   }
   TkvScratchPoints Scratch;

@@ -72,6 +72,9 @@ public:
   bool HasPackedVertices() const { return FPacked != nullptr; }
   // Packed vertices none of which has a bulge: the points are the vertices' own.
   bool HasStraightPackedVertices() const;
+  // For a loop over packed vertices without bulges: vertex I's X and Y at AXY[I * AStride], its
+  // Z next to them when AStride is 3, else AZ; false (nothing set) for other vertices.
+  bool StraightPackedPoints(const double*& AXY, size_t& AStride, double& AZ) const;
   // The load pass went over the packed vertices: their handles are AFirstHandle for the first
   // and the others following (0: none), and vertex objects made from them are loaded.
   void PackedVerticesLoaded(uint64_t AFirstHandle);

@@ -274,27 +274,39 @@ void TkvSVGContainer::AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex) {
 
 namespace {
 
-// Calls AVisit with each point of AEntity's outline; false when it is no polyline or has no
-// points. The packed vertices of a straight, flat polyline are its outline: reading them spares
-// rebuilding the points the polyline dropped after its load.
-template <class F> bool VisitOutline(const TkvDXFEntity* AEntity, F&& AVisit) {
-  auto* P = dynamic_cast<const TkvCADBasePolyline*>(AEntity);
+// The points of an outline: X and Y of point I at XY[I * Stride].
+struct TOutlineXY {
+  const double* XY = nullptr;
+  size_t Stride = 0;
+  int32_t Count = 0;
+  TF2DPoint operator[](int32_t I) const {
+    const double* P = XY + size_t(I) * Stride;
+    return {P[0], P[1]};
+  }
+};
+
+static_assert(sizeof(TFPoint) == 3 * sizeof(double));
+
+// AEntity's outline; false when it is no polyline or has no points. The packed vertices of a
+// straight, flat polyline are its outline: reading them spares rebuilding the points the
+// polyline dropped after its load.
+bool OutlineOf(const TkvDXFEntity* AEntity, TOutlineXY& AOut) {
+  auto* P = EntityCast<TkvCADBasePolyline>(AEntity);
   if (!P) return false;
-  if (auto* L = dynamic_cast<const TkvDXFPolyline*>(P);
+  if (auto* L = EntityCast<TkvDXFPolyline>(P);
       L && L->HasPackedVertices() && !L->HasExtrusion() && L->GetElevation() == 0) {
     // Packed bulges are kept only where one is not zero.
-    if (L->HasStraightPackedVertices()) {
-      const int32_t N = L->VertexCount();
-      for (int32_t I = 0; I < N; ++I)
-        AVisit(L->VertexPoint(I), N);
-      return N > 0;
+    double Z = 0;
+    if (L->StraightPackedPoints(AOut.XY, AOut.Stride, Z)) {
+      AOut.Count = L->VertexCount();
+      return AOut.Count > 0;
     }
   }
   const TFPointList& Points = P->GetPolyPoints();
-  const int32_t N = Points.GetCount();
-  for (int32_t I = 0; I < N; ++I)
-    AVisit(Points.List()[I], N);
-  return N > 0;
+  AOut.Count = Points.GetCount();
+  AOut.XY = AOut.Count > 0 ? &Points.List()[0].X : nullptr;
+  AOut.Stride = 3;
+  return AOut.Count > 0;
 }
 
 bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
@@ -303,47 +315,38 @@ bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
 
 // The outline of a curve or polyline as a closed contour; false when it has no points.
 bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
-  TF2DPointList* L = nullptr;
-  const bool Any = VisitOutline(AEntity, [&](const TFPoint& Q, int32_t ACount) {
-    if (!L) {
-      L = &APolygon.AddBoundary();
-      L->SetCapacity(ACount + 1);
-    }
-    const TF2DPoint V{Q.X, Q.Y};
-    if (L->GetCount() > 0 && SamePoint2D(L->List()[L->GetCount() - 1], V)) return;
-    L->Add(V);
-  });
-  if (!Any || !L) return false;
-  if (L->GetCount() > 0 && !SamePoint2D(L->List()[0], L->List()[L->GetCount() - 1]))
-    L->Add(L->List()[0]);
+  TOutlineXY O;
+  if (!OutlineOf(AEntity, O)) return false;
+  TF2DPointList& L = APolygon.AddBoundary();
+  // Written in place: repeats left out, closed at the end.
+  L.SetCapacity(O.Count + 1);
+  L.SetCount(O.Count + 1);
+  TF2DPoint* Out = L.List();
+  int32_t K = 0;
+  for (int32_t I = 0; I < O.Count; ++I) {
+    const TF2DPoint V = O[I];
+    if (K == 0 || !SamePoint2D(Out[K - 1], V)) Out[K++] = V;
+  }
+  if (!SamePoint2D(Out[0], Out[K - 1])) Out[K++] = Out[0];
+  L.SetCount(K);
   return true;
 }
 
 // The entity's outline as one boundary path of a style fill (generated points, repeats left out).
 bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
-  Tkv2DPolyline* Edge = nullptr;
-  bool Refused = false;
-  TF2DPoint First{}, Last{};
-  int32_t N = 0;
-  VisitOutline(AEntity, [&](const TFPoint& Q, int32_t ACount) {
-    if (Refused) return;
-    if (!Edge) {
-      Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
-      if (!Path) {
-        Refused = true;
-        return;
-      }
-      Edge = Path->AddNew<Tkv2DPolyline>();
-      Edge->ReserveVertices(ACount);
-    }
-    const TF2DPoint V{Q.X, Q.Y};
-    if (N > 0 && SamePoint2D(Last, V)) return;
-    if (N == 0) First = V;
+  TOutlineXY O;
+  if (!OutlineOf(AEntity, O)) return false;
+  Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
+  if (!Path) return false;
+  auto* Edge = Path->AddNew<Tkv2DPolyline>();
+  Edge->ReserveVertices(O.Count);
+  TF2DPoint First = O[0], Last{};
+  for (int32_t I = 0; I < O.Count; ++I) {
+    const TF2DPoint V = O[I];
+    if (I > 0 && SamePoint2D(Last, V)) continue;
     Edge->AddVertex(V);
     Last = V;
-    ++N;
-  });
-  if (!Edge) return false;
+  }
   Edge->SetClosed(!SamePoint2D(First, Last));
   return true;
 }

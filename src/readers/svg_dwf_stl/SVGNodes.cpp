@@ -113,6 +113,9 @@ protected:
   }
   void Load(TkvDXFEntity* AEntity) { FReader->GetConv()->Loads(AEntity); }
 
+  // What the last ApplyAttributes saw of an id (the attributes do not change after it): 1 none,
+  // 2 one maybe, 0 not known.
+  uint8_t FIdSeen = 0;
   TsvgReader* FReader = nullptr;
 };
 
@@ -127,7 +130,7 @@ public:
 };
 
 void TsvgNode::DropAttributes() {
-  if (HasChildNodes() || GetAttributeByName("id")) return;
+  if (HasChildNodes() || (FIdSeen != 1 && GetAttributeByName("id"))) return;
   FreeAttributes();
 }
 
@@ -188,10 +191,14 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   size_t FewCount = 0;
   std::vector<std::pair<TkvTagID, const TkvNodeSample*>> More;
   std::string Made;
+  FIdSeen = 0;
+  uint8_t IdSeen = 1;
   for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
     TkvNodeSample* A = GetAttribNode(I);
     if (!A) continue;
     const TkvTagID ID = FReader->AttributeTagID(*A);
+    // Any name an id lookup finds has this tag.
+    if (ID == idID) IdSeen = 2;
     if (ID == idUndefined) continue;
     if (ApplyAttribute(AEntity, ID, ValueOf(*A, Made))) continue;
     if (FewCount < Few.size())
@@ -205,6 +212,7 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   };
   std::for_each(Few.begin(), Few.begin() + std::ptrdiff_t(FewCount), Apply);
   std::for_each(More.begin(), More.end(), Apply);
+  FIdSeen = IdSeen;
 }
 
 void TsvgNode::ApplyClassStyles(TkvSVGContainer* AEntity, std::string_view ASelectors,

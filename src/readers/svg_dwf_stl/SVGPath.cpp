@@ -87,13 +87,10 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto) 
   FPrepared = nullptr;
   AInto = TPrepared();
   TkvPathLoader Loader;
-  if (!Loader.LoadEntities(AConverter, FData, AInto.Many) || AInto.Many.empty()) {
+  if (!Loader.LoadEntities(AConverter, FData, AInto.One, AInto.Many) ||
+      (!AInto.One && AInto.Many.empty())) {
     AInto = TPrepared();
     return;
-  }
-  if (AInto.Many.size() == 1) {
-    AInto.One = std::move(AInto.Many[0]);
-    AInto.Many = std::vector<TkvEntityPtr<>>(); // the list goes here, not on the reading thread
   }
   bool Ready = true;
   for (TkvEntityPtr<>& E : AInto.Outlines()) {
@@ -259,9 +256,23 @@ bool GetArcCenter(uint8_t AFlags, double ARotation, double& ARY, double& ARX, co
 
 // ---- the loader ----
 
-void TkvPathLoader::Vertex(const TFPoint& P) {
-  FPoints.push_back(P);
-  FLastVertex = P;
+TkvPathLoader::TWeights::TWeights(int32_t AParts) : Parts(AParts) {
+  Cubic.reserve(size_t(AParts) + 1);
+  Quadratic.reserve(size_t(AParts) + 1);
+  for (int32_t K = 0; K <= AParts; ++K) {
+    const double T = double(K) / AParts, U = 1 - T;
+    Cubic.push_back({U * U * U, 3 * U * U * T, 3 * U * T * T, T * T * T});
+    Quadratic.push_back({U * U, 2 * U * T, T * T});
+  }
+}
+
+const TkvPathLoader::TWeights& TkvPathLoader::Weights(int32_t AParts) {
+  // The part count of every document that keeps the default: made once for all loads.
+  static const TWeights cUsual(24);
+  if (AParts == cUsual.Parts) return cUsual;
+  if (!FOwnWeights || FOwnWeights->Parts != AParts)
+    FOwnWeights = std::make_unique<TWeights>(AParts);
+  return *FOwnWeights;
 }
 
 void TkvPathLoader::Emit(bool AClosed) {
@@ -269,13 +280,18 @@ void TkvPathLoader::Emit(bool AClosed) {
   auto Polyline = MakeEntity<TkvDXFLWPolyline>();
   Polyline->SetPackedVertices(FPoints, {}, {}, {});
   Polyline->SetClosed(AClosed);
-  FOut->push_back(std::move(Polyline));
   FPoints.clear();
+  if (FOne && !*FOne && FOut->empty()) {
+    *FOne = std::move(Polyline);
+    return;
+  }
+  if (FOne && *FOne) FOut->push_back(std::move(*FOne));
+  FOut->push_back(std::move(Polyline));
 }
 
-void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX,
-                        double ARY) {
-  const TFPoint Start = FLastVertex;
+void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AStart,
+                        const TFPoint& AEnd, double ARX, double ARY) {
+  const TFPoint Start = AStart;
   TFPoint Center;
   double RX = ARX, RY = ARY;
   if (!GetArcCenter(AFlags, ARotation, RY, RX, AEnd, Start, Center)) {
@@ -308,8 +324,20 @@ void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, d
 
 bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
                                  std::vector<TkvEntityPtr<>>& AEntities) {
-  if (!AConverter) return false;
+  FOne = nullptr;
   FOut = &AEntities;
+  return Load(AConverter, AData);
+}
+
+bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
+                                 TkvEntityPtr<>& AOne, std::vector<TkvEntityPtr<>>& AMany) {
+  FOne = &AOne;
+  FOut = &AMany;
+  return Load(AConverter, AData);
+}
+
+bool TkvPathLoader::Load(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData) {
+  if (!AConverter) return false;
   FPoints.clear();
   FPoints.reserve(32); // most subpaths fit
   FCircleParts = AConverter->GetNumberOfPartsInCircle();
@@ -326,20 +354,17 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<
     }
     return P;
   };
+  const TWeights* Steps = nullptr;
   auto Cubic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2, const TFPoint& P3) {
-    for (int32_t K = 0; K <= CurveParts; ++K) {
-      const double T = double(K) / CurveParts, U = 1 - T;
-      const double B0 = U * U * U, B1 = 3 * U * U * T, B2 = 3 * U * T * T, B3 = T * T * T;
+    if (!Steps) Steps = &Weights(CurveParts);
+    for (const auto& [B0, B1, B2, B3] : Steps->Cubic)
       Vertex({B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X,
               B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y, 0});
-    }
   };
   auto Quadratic = [&](const TFPoint& P0, const TFPoint& P1, const TFPoint& P2) {
-    for (int32_t K = 0; K <= CurveParts; ++K) {
-      const double T = double(K) / CurveParts, U = 1 - T;
-      Vertex({U * U * P0.X + 2 * U * T * P1.X + T * T * P2.X,
-              U * U * P0.Y + 2 * U * T * P1.Y + T * T * P2.Y, 0});
-    }
+    if (!Steps) Steps = &Weights(CurveParts);
+    for (const auto& [B0, B1, B2] : Steps->Quadratic)
+      Vertex({B0 * P0.X + B1 * P1.X + B2 * P2.X, B0 * P0.Y + B1 * P1.Y + B2 * P2.Y, 0});
   };
   try {
     while (I < AData.size()) {
@@ -423,8 +448,7 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<
       case 10:
       case 11: {
         const TFPoint End = Pt(2, Rel);
-        FLastVertex = Current;
-        Arc(uint8_t(std::floor(Arg(0))), Arg(1), End, Arg(4), Arg(5));
+        Arc(uint8_t(std::floor(Arg(0))), Arg(1), Current, End, Arg(4), Arg(5));
         Current = End;
         break;
       }

@@ -1,6 +1,7 @@
 #pragma once
 // The path element: a compact command list that becomes lightweight polylines at every load,
 // one fill beneath all of them.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -78,17 +79,34 @@ public:
   // The polylines are appended to AEntities; False without document.
   bool LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
                     std::vector<TkvEntityPtr<>>& AEntities);
+  // The same into AOne while it is the only polyline (most paths make one), else into AMany,
+  // AOne then empty.
+  bool LoadEntities(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData,
+                    TkvEntityPtr<>& AOne, std::vector<TkvEntityPtr<>>& AMany);
+
+  // The weights of the steps of a curve cut into parts, as its points are computed from them.
+  struct TWeights {
+    int32_t Parts = 0;
+    std::vector<std::array<double, 4>> Cubic;
+    std::vector<std::array<double, 3>> Quadratic;
+    explicit TWeights(int32_t AParts);
+  };
 
 private:
-  void Vertex(const TFPoint& P);
+  bool Load(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData);
+  void Vertex(const TFPoint& P) { FPoints.push_back(P); }
   void Emit(bool AClosed);
-  void Arc(uint8_t AFlags, double ARotation, const TFPoint& AEnd, double ARX, double ARY);
+  void Arc(uint8_t AFlags, double ARotation, const TFPoint& AStart, const TFPoint& AEnd, double ARX,
+           double ARY);
+  const TWeights& Weights(int32_t AParts);
 
+  TkvEntityPtr<>* FOne = nullptr;
   std::vector<TkvEntityPtr<>>* FOut = nullptr;
   // The points of the polyline being made: they become its packed vertices (no vertex objects).
   std::vector<TFPoint> FPoints;
-  TFPoint FLastVertex{};
   int32_t FCircleParts = 0;
+  // For a part count other than the usual one.
+  std::unique_ptr<TWeights> FOwnWeights;
 };
 
 // The centre of the arc from AStart to AEnd (SVG endpoint form, rotation in degrees); radii too

@@ -30,17 +30,8 @@ bool IsSeparator(char C) {
 bool NextNumber(std::string_view S, size_t& APos, double& AValue) {
   while (APos < S.size() && IsSeparator(S[APos]))
     ++APos;
-  if (APos >= S.size()) return false;
-  size_t End = APos;
-  ScanNumberEnd(S, false, End);
   // A lone sign or dot is no number.
-  bool Digit = false;
-  for (size_t I = APos; I < End; ++I)
-    Digit = Digit || (S[I] >= '0' && S[I] <= '9');
-  if (!Digit) return false;
-  AValue = StrToDoubleDot(S.substr(APos, End - APos));
-  APos = End;
-  return true;
+  return APos < S.size() && ReadNumberAt(S, APos, AValue);
 }
 
 TFMatrix TranslationMatrix(double X, double Y) {
@@ -363,41 +354,53 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
       return 0;
     }
   };
-  int32_t Code = 0;
-  std::vector<double> Numbers;
-  Numbers.reserve(16);
+  // Code: the command the numbers feed (0 before the first, -1 after a close, whose numbers are
+  // dropped); Emitted: its code for the next group (a move goes on as lines). Each group goes
+  // to the path as soon as it is complete; an incomplete one is dropped at the next command.
+  int32_t Code = 0, Emitted = 0;
+  size_t Size = 0, Have = 0;
+  double Group[7];
+  // Numbers before the first command feed it: kept until it comes (rare).
+  std::vector<double> Early;
   // A number takes two characters at least with its separator: one allocation for the list.
   APath.ReserveData(AData.size() / 2 + 2);
-  // Arcs read seven numbers per group (rx ry rotation large-arc sweep x y).
-  auto GroupSize = [](int32_t C) { return C == 10 || C == 11 ? 7 : PathArgumentCount(C); };
-  auto Flush = [&] {
-    if (Code == 0) return; // numbers before the first command feed it
-    if (Code < 0) {
-      Numbers.clear(); // numbers after a close are dropped
+  auto Take = [&](double V) {
+    if (Code <= 0) {
+      if (Code == 0) Early.push_back(V);
       return;
     }
-    if (Code == 1) {
+    Group[Have++] = V;
+    if (Have < Size) return;
+    Have = 0;
+    float A[7];
+    for (size_t K = 0; K < Size; ++K)
+      A[K] = float(Group[K]);
+    if (Emitted == 10 || Emitted == 11) {
+      const float Arc[6] = {
+          float(TkvSVGPath::GetArcFlags(A[3] != 0, A[4] != 0)), A[2], A[5], A[6], A[0], A[1]};
+      APath.AddCommand(Emitted, Arc, 6);
+    } else
+      APath.AddCommand(Emitted, A, int32_t(Size));
+    if (Emitted == 2) Emitted = 4;
+    if (Emitted == 3) Emitted = 5;
+  };
+  auto Start = [&](int32_t C) {
+    Have = 0;
+    if (C == 1) {
       APath.AddCloseFigure();
-      Numbers.clear();
       Code = -1;
+      Early.clear();
       return;
     }
-    const size_t N = size_t(GroupSize(Code));
-    int32_t C = Code;
-    for (size_t I = 0; N > 0 && I + N <= Numbers.size(); I += N) {
-      float A[7];
-      for (size_t K = 0; K < N; ++K)
-        A[K] = float(Numbers[I + K]);
-      if (C == 10 || C == 11) {
-        const float Arc[6] = {
-            float(TkvSVGPath::GetArcFlags(A[3] != 0, A[4] != 0)), A[2], A[5], A[6], A[0], A[1]};
-        APath.AddCommand(C, Arc, 6);
-      } else
-        APath.AddCommand(C, A, int32_t(N));
-      if (C == 2) C = 4; // after the first pair, a move goes on as lines
-      if (C == 3) C = 5;
+    const bool First = Code == 0;
+    Code = Emitted = C;
+    // Arcs read seven numbers per group (rx ry rotation large-arc sweep x y).
+    Size = C == 10 || C == 11 ? 7 : size_t(PathArgumentCount(C));
+    if (First) {
+      for (double V : Early)
+        Take(V);
+      Early.clear();
     }
-    Numbers.clear();
   };
   size_t Pos = 0;
   while (Pos < AData.size()) {
@@ -408,25 +411,20 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
     }
     if (const int32_t C = CommandCode(Ch)) {
       ++Pos;
-      Flush();
-      Code = C;
-      if (C == 1) Flush();
+      Start(C);
       continue;
     }
     // An arc's two flags are single characters: "1125" after the rotation is 1, 1, 25.
-    const size_t InGroup = Numbers.size() % 7;
-    if ((Code == 10 || Code == 11) && (InGroup == 3 || InGroup == 4) && (Ch == '0' || Ch == '1')) {
-      Numbers.push_back(Ch - '0');
+    if ((Code == 10 || Code == 11) && (Have == 3 || Have == 4) && (Ch == '0' || Ch == '1')) {
+      Take(Ch - '0');
       ++Pos;
       continue;
     }
     double V = 0;
-    if (NextNumber(AData, Pos, V))
-      Numbers.push_back(V);
-    else {
+    if (!ReadNumberAt(AData, Pos, V)) {
       ++Pos; // neither a command nor a number: counts as 0
-      Numbers.push_back(0);
+      V = 0;
     }
+    Take(V);
   }
-  Flush();
 }

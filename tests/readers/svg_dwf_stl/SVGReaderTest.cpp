@@ -2,6 +2,7 @@
 // reader's errors and gzip, and the corpus drawn against the peer's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SVGTestSupport.h"
@@ -19,14 +21,17 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvSVGText.h"
+#include "foundation/kvXMLData.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
+#include "model/entities/Fill.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Text.h"
 #include "model/entities/Vertex.h"
+#include "model/kv2DCurve.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/PngImage.h"
@@ -158,6 +163,113 @@ TEST(SVGValues, PathData) {
   EXPECT_EQ(std::bit_cast<float>(D[7]), 25.0f);
 }
 
+namespace {
+
+// Path data read the plain way: every number of a command kept until the next command, then cut
+// into groups; a move goes on as lines.
+std::vector<uint32_t> PathDataInGroups(std::string_view AData) {
+  auto Path = MakeEntity<TkvSVGPath>();
+  const std::string_view Letters = "zZMmLlCcQqAaHhVvSsTt";
+  auto CommandCode = [&](char C) {
+    const size_t I = Letters.find(C);
+    return I == std::string_view::npos ? 0 : I < 2 ? 1 : int32_t(I);
+  };
+  auto IsSeparator = [](char C) {
+    return C == ' ' || C == ',' || C == '\t' || C == '\n' || C == '\r';
+  };
+  int32_t Code = 0;
+  std::vector<double> Numbers;
+  auto Flush = [&] {
+    if (Code == 0) return;
+    if (Code < 0) {
+      Numbers.clear();
+      return;
+    }
+    if (Code == 1) {
+      Path->AddCloseFigure();
+      Numbers.clear();
+      Code = -1;
+      return;
+    }
+    const size_t N = Code == 10 || Code == 11 ? 7 : size_t(PathArgumentCount(Code));
+    int32_t C = Code;
+    for (size_t I = 0; I + N <= Numbers.size(); I += N) {
+      float A[7];
+      for (size_t K = 0; K < N; ++K)
+        A[K] = float(Numbers[I + K]);
+      if (C == 10 || C == 11) {
+        const float Arc[6] = {
+            float(TkvSVGPath::GetArcFlags(A[3] != 0, A[4] != 0)), A[2], A[5], A[6], A[0], A[1]};
+        Path->AddCommand(C, Arc, 6);
+      } else
+        Path->AddCommand(C, A, int32_t(N));
+      C = C == 2 ? 4 : C == 3 ? 5 : C;
+    }
+    Numbers.clear();
+  };
+  size_t Pos = 0;
+  while (Pos < AData.size()) {
+    const char Ch = AData[Pos];
+    const size_t InGroup = Numbers.size() % 7;
+    if (IsSeparator(Ch)) {
+      ++Pos;
+    } else if (const int32_t C = CommandCode(Ch)) {
+      ++Pos;
+      Flush();
+      Code = C;
+      if (C == 1) Flush();
+    } else if ((Code == 10 || Code == 11) && (InGroup == 3 || InGroup == 4) &&
+               (Ch == '0' || Ch == '1')) {
+      Numbers.push_back(Ch - '0');
+      ++Pos;
+    } else {
+      size_t End = Pos;
+      ScanNumberEnd(AData, false, End);
+      const std::string_view T = AData.substr(Pos, End - Pos);
+      if (std::any_of(T.begin(), T.end(), [](char D) { return D >= '0' && D <= '9'; })) {
+        Numbers.push_back(StrToDoubleDot(T));
+        Pos = End;
+      } else {
+        Numbers.push_back(0);
+        ++Pos;
+      }
+    }
+  }
+  Flush();
+  return Path->GetData();
+}
+
+} // namespace
+
+// The path data read in one pass, group by group, is what reading every command's numbers first
+// makes, bit for bit: numbers before the first command and after a close, arcs' one-character
+// flags, cut groups, exponents and stray characters, also on random texts.
+TEST(SVGValues, PathDataReadInOnePass) {
+  auto Check = [](const std::string& AData) {
+    auto P = MakeEntity<TkvSVGPath>();
+    ParsePathData(AData, *P);
+    ASSERT_EQ(P->GetData(), PathDataInGroups(AData)) << '"' << AData << '"';
+  };
+  for (const char* D : {"1 2 3 M 4 5 6 7", "1 2 z 3 4", "1 2 a 3 4 5 1 1 6 7", "M1 2 3", "z 1 2",
+                        "M0 0 a1 1 0 1125 25 1 1 0 0 0 3 4", "1 2 3 4 5 6 7 8 9", "A 1 2 3 1 0 4",
+                        "M1e2-3.5.5L-.5e-1 2E+1", "M 1 1 Z Z 2 2 L 3 3"})
+    Check(D);
+  const std::string Alphabet = "MmLlCcQqAaHhVvSsTtZz0123456789.-+e ,x";
+  uint64_t Seed = 7;
+  auto Next = [&Seed](uint64_t N) {
+    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
+    return (Seed >> 33) % N;
+  };
+  for (int32_t Round = 0; Round < 5000; ++Round) {
+    std::string S;
+    for (uint64_t I = 0, N = Next(40); I < N; ++I) {
+      const uint64_t K = Next(10);
+      S += K < 5 ? char('0' + Next(10)) : K < 7 ? ' ' : Alphabet[Next(Alphabet.size())];
+    }
+    Check(S);
+  }
+}
+
 TEST(SVGPathLoader, ArcsCurvesAndCloses) {
   auto Img = NewCADImage<TkvSVGImage>();
   TkvDXFConverter* C = Img->GetConverter();
@@ -187,6 +299,27 @@ TEST(SVGPathLoader, ArcsCurvesAndCloses) {
     auto L = LoadPath(C, "M 0 0 L 1 0 L 2 0");
     ASSERT_EQ(L.size(), 1u);
     EXPECT_EQ(Vertices(L[0].get()).size(), 4u);
+  }
+  {
+    // Curves are cut as the document asks; each point is the sum of the controls weighted as
+    // the step gives, bit for bit.
+    for (const int32_t Parts : {24, 7}) {
+      C->SetNumberOfPartsInSpline(Parts);
+      auto L = LoadPath(C, "M 1 2 C 3 7 8 -4 10 1 Q 12 5 14 0");
+      ASSERT_EQ(L.size(), 1u);
+      const auto V = Vertices(L[0].get());
+      ASSERT_EQ(V.size(), size_t(2 * (Parts + 1))) << Parts;
+      for (int32_t K = 0; K <= Parts; ++K) {
+        const double T = double(K) / Parts, U = 1 - T;
+        const double B0 = U * U * U, B1 = 3 * U * U * T, B2 = 3 * U * T * T, B3 = T * T * T;
+        EXPECT_EQ(V[size_t(K)].X, B0 * 1 + B1 * 3 + B2 * 8 + B3 * 10) << Parts << ' ' << K;
+        EXPECT_EQ(V[size_t(K)].Y, B0 * 2 + B1 * 7 + B2 * -4 + B3 * 1) << Parts << ' ' << K;
+        const TFPoint& Q = V[size_t(Parts + 1 + K)];
+        EXPECT_EQ(Q.X, U * U * 10 + 2 * U * T * 12 + T * T * 14) << Parts << ' ' << K;
+        EXPECT_EQ(Q.Y, U * U * 1 + 2 * U * T * 5 + T * T * 0) << Parts << ' ' << K;
+      }
+    }
+    C->SetNumberOfPartsInSpline(0);
   }
   {
     // After any close, a second one too, the current point is the subpath's start.
@@ -222,6 +355,39 @@ TEST(SVGElements, StrokeAndFill) {
   TkvSVGContainer* Path = Child(*P, 0);
   ASSERT_EQ(Kinds(Path), (std::vector<TkvCADEntities>{cePolyPolygon, ceLWPolyline}));
   EXPECT_EQ(Path->GetBlock()->GetEntity(0)->GetColorCAD().Color >> 24, 127u);
+}
+
+// A fill's outline leaves out repeated points and is closed once; a gradient's boundary leaves
+// them out too, closed by its flag where its ends differ.
+TEST(SVGElements, FillOutlinesLeaveOutRepeats) {
+  auto P = LoadSVG(Svg("<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                       "</linearGradient></defs>"
+                       "<path d=\"M0 0 L0 0 L10 0 L10 10 L10 10\" fill=\"red\"/>"
+                       "<path d=\"M0 0 L10 0 L10 10 L0 0\" fill=\"red\"/>"
+                       "<path d=\"M0 0 L0 0 L10 0 L10 10 L10 10\" fill=\"url(#g)\"/>"));
+  const std::vector<TF2DPoint> Closed{{0, 0}, {10, 0}, {10, 10}, {0, 0}};
+  for (int32_t I : {0, 1}) {
+    TkvSVGContainer* Path = Child(*P, I);
+    ASSERT_NE(Path, nullptr);
+    auto* Fill = dynamic_cast<TkvCADPolyPolygon*>(Path->GetBlock()->GetEntity(0));
+    ASSERT_NE(Fill, nullptr);
+    ASSERT_EQ(Fill->GetBoundaries().size(), 1u);
+    const TF2DPointList& L = *Fill->GetBoundaries()[0];
+    EXPECT_EQ(std::vector<TF2DPoint>(L.begin(), L.end()), Closed) << I;
+  }
+  TkvSVGContainer* Path = Child(*P, 2);
+  ASSERT_NE(Path, nullptr);
+  auto* Fill = dynamic_cast<TkvCADFill*>(Path->GetBlock()->GetEntity(0));
+  ASSERT_NE(Fill, nullptr);
+  ASSERT_EQ(Fill->GetBoundaryDataCount(), 1);
+  ASSERT_EQ(Fill->GetBoundaryData(0)->Edges().size(), 1u);
+  auto* Edge = dynamic_cast<const Tkv2DPolyline*>(Fill->GetBoundaryData(0)->Edges()[0].get());
+  ASSERT_NE(Edge, nullptr);
+  std::vector<TF2DPoint> Vertices;
+  for (int32_t K = 0; K < Edge->GetVertexCount(); ++K)
+    Vertices.push_back(Edge->GetVertex(K));
+  EXPECT_EQ(Vertices, (std::vector<TF2DPoint>{{0, 0}, {10, 0}, {10, 10}}));
+  EXPECT_TRUE(Edge->GetClosed());
 }
 
 TEST(SVGElements, RectanglesAndLoads) {
