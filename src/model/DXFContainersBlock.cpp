@@ -206,7 +206,7 @@ void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
-  if (OwnXrefPath().empty() || !IsBlockByXRef() || !AConverter) return;
+  if (!FXrefPath || FXrefPath->empty() || !IsBlockByXRef() || !AConverter) return;
   if (IsBlockXrefOverlay() && kvDoc::GetOwnerConverter(AConverter)) return;
   if (SameXrefFileName(OwnXrefPath(), kvDoc::GetFileName(AConverter))) return;
   TkvDXFXrefBase* Found = nullptr;
