@@ -46,6 +46,9 @@ public:
   // Removes the first occurrence and reports it extracted; the item or nil.
   void* Extract(void* Item);
   void Clear();
+  // Empties the list without reporting anything: for an owner tearing down whose items belong
+  // elsewhere.
+  void Forget() { std::vector<void*>().swap(FList); }
   int32_t IndexOf(void* Item) const;
   void Exchange(int32_t Index1, int32_t Index2);
   void Move(int32_t CurIndex, int32_t NewIndex);

@@ -24,76 +24,61 @@ TkvDXFEntity* AsEntity(void* P) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFGroup, TkvDXFObjectEntity)
 
-namespace {
+void TkvDXFGroup::TChildren::Notify(void* Ptr, TListNotification Action) {
+  FGroup->ChildNotify(AsEntity(Ptr), Action);
+}
 
-// Reports every change of a group's children to the group itself, without a hook in between:
-// a load adds children by the million.
-class TGroupChildren final : public TListNotify {
-public:
-  explicit TGroupChildren(TkvDXFGroup* AGroup) : FGroup(AGroup) {}
-
-protected:
-  void Notify(void* Ptr, TListNotification Action) override {
-    FGroup->ChildNotify(AsEntity(Ptr), Action);
-  }
-
-private:
-  TkvDXFGroup* FGroup;
-};
-
-} // namespace
-
-TkvDXFGroup::TkvDXFGroup() : FEntities(std::make_unique<TGroupChildren>(this)) {}
+TkvDXFGroup::TkvDXFGroup() = default;
 
 TkvDXFGroup::~TkvDXFGroup() = default;
 
 void TkvDXFGroup::ReserveMore(int32_t ACount) {
-  if (!FEntities || ACount <= 0) return;
+  if (ACount <= 0) return;
   // A little more than asked for a long list: a load that sized it for its elements still adds
   // a few items of its own at the end (the document's standard blocks), each of which would
   // otherwise copy the whole list when it came just past the room.
-  const int64_t Room = int64_t(FEntities->GetCount()) + ACount + ACount / 64;
-  FEntities->Reserve(int32_t(std::min<int64_t>(Room, INT32_MAX)));
+  const int64_t Room = int64_t(FEntities.GetCount()) + ACount + ACount / 64;
+  FEntities.Reserve(int32_t(std::min<int64_t>(Room, INT32_MAX)));
   // The room of a large list is mapped in here by one call, not page by page as the children
   // come: whoever sizes it spares the thread that adds them (the reading one) a fault per page.
   constexpr size_t cMinMapped = size_t(64) << 10;
-  const size_t Spare = (FEntities->GetCapacity() - size_t(FEntities->GetCount())) * sizeof(void*);
+  const size_t Spare = (FEntities.GetCapacity() - size_t(FEntities.GetCount())) * sizeof(void*);
   if (Spare >= cMinMapped)
-    PrefaultPages(const_cast<void**>(FEntities->List()) + FEntities->GetCount(), Spare);
+    PrefaultPages(const_cast<void**>(FEntities.List()) + FEntities.GetCount(), Spare);
 }
 
 TkvDXFEntity* TkvDXFGroup::GetEntity(int32_t AIndex) const {
-  return AsEntity(FEntities->GetItem(AIndex));
+  return AsEntity(FEntities.GetItem(AIndex));
 }
 
 bool TkvDXFGroup::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
   if (!AEntity || AEntity->GetEntType() == ceSeqEnd) return false;
-  FEntities->Insert(AIndex, AEntity.get());
+  FEntities.Insert(AIndex, AEntity.get());
   AEntity.release();
   return true;
 }
 
 int32_t TkvDXFGroup::AddUnowned(TkvDXFEntity* AEntity) {
   if (!AEntity || AEntity->GetEntType() == ceSeqEnd) return -1;
-  return FEntities->Add(AEntity);
+  return FEntities.Add(AEntity);
 }
 
 TkvDXFEntity* TkvDXFGroup::DeleteEntity(int32_t AIndex) {
   TkvDXFEntity* E = GetEntity(AIndex);
-  FEntities->Delete(AIndex);
+  FEntities.Delete(AIndex);
   return E;
 }
 
 void TkvDXFGroup::ExchangeEntity(int32_t AIndex1, int32_t AIndex2) {
-  if (AIndex1 != AIndex2) FEntities->Exchange(AIndex1, AIndex2);
+  if (AIndex1 != AIndex2) FEntities.Exchange(AIndex1, AIndex2);
 }
 
 void TkvDXFGroup::SetEntity(int32_t AIndex, TkvDXFEntity* AEntity) {
-  if (GetEntity(AIndex) != AEntity) FEntities->SetItem(AIndex, AEntity);
+  if (GetEntity(AIndex) != AEntity) FEntities.SetItem(AIndex, AEntity);
 }
 
 int32_t TkvDXFGroup::IndexOfEntity(const TkvDXFEntity* AEntity) const {
-  return FEntities->IndexOf(const_cast<TkvDXFEntity*>(AEntity));
+  return FEntities.IndexOf(const_cast<TkvDXFEntity*>(AEntity));
 }
 
 int32_t TkvDXFGroup::IndexOfName(const std::string& AName) const {
@@ -103,13 +88,12 @@ int32_t TkvDXFGroup::IndexOfName(const std::string& AName) const {
 }
 
 void TkvDXFGroup::Clear(bool ADoFree) {
-  if (!FEntities) return;
   bool Counted = (GetInternalFlags() & 0x02) != 0;
   // Children go last to first; each removal is reported before the child is (maybe) freed.
-  while (FEntities->GetCount() > 0) {
-    int32_t I = FEntities->GetCount() - 1;
+  while (FEntities.GetCount() > 0) {
+    int32_t I = FEntities.GetCount() - 1;
     TkvDXFEntity* E = GetEntity(I);
-    FEntities->Delete(I);
+    FEntities.Delete(I);
     if (!ADoFree || !E) continue;
     if (Counted) {
       TkvNamedItem* H = E->GetNamedItem();
@@ -126,7 +110,8 @@ void TkvDXFGroup::Loaded(TkvDXFConverter* AConverter) {
 
 void TkvDXFGroup::FreeOwnedData() {
   TkvDXFObjectEntity::FreeOwnedData();
-  FEntities.reset();
+  // Whatever children a subclass's Clear left belong elsewhere: dropped unreported.
+  FEntities.Forget();
 }
 
 void TkvDXFGroup::UpdateBox() {
@@ -142,14 +127,14 @@ void TkvDXFGroup::Iterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& P
 }
 
 void TkvDXFGroup::SortByHandle() {
-  FEntities->Sort([](void* A, void* B) -> int32_t {
+  FEntities.Sort([](void* A, void* B) -> int32_t {
     uint64_t HA = AsEntity(A)->GetHandle(), HB = AsEntity(B)->GetHandle();
     return HA < HB ? -1 : HA > HB ? 1 : 0;
   });
 }
 
 void TkvDXFGroup::SetEntityOrder(std::span<const uint32_t> AFrom) {
-  FEntities->Permute(AFrom);
+  FEntities.Permute(AFrom);
 }
 
 void TkvDXFGroup::AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter) {
@@ -186,16 +171,16 @@ void TkvDXFGroup::AddViewPortOrder(TkvDXFEntity* AViewport) {
 
 KV_ENTITY_CLASS_IMPL(TkvDXFGroupName, TkvDXFGroup)
 
-TkvDXFGroupName::TkvDXFGroupName() : FNamedItem(std::make_unique<TkvNamedItem>(this)) {}
+TkvDXFGroupName::TkvDXFGroupName() = default;
 
 TkvDXFGroupName::~TkvDXFGroupName() = default;
 
 std::string TkvDXFGroupName::GetName() const {
-  return FNamedItem ? FNamedItem->GetName() : std::string();
+  return FNamedItemGone ? std::string() : FNamedItem.GetName();
 }
 
 void TkvDXFGroupName::SetName(const std::string& Value) {
-  if (FNamedItem) FNamedItem->SetName(Value);
+  if (!FNamedItemGone) FNamedItem.SetName(Value);
 }
 
 std::string TkvDXFGroupName::EntName() const {
@@ -204,15 +189,22 @@ std::string TkvDXFGroupName::EntName() const {
 }
 
 TkvDXFEntity* TkvDXFGroupName::GetOwner() const {
-  return FNamedItem ? FNamedItem->GetOwner() : nullptr;
+  return FNamedItemGone ? nullptr : FNamedItem.GetOwner();
 }
 
 void TkvDXFGroupName::SetOwner(TkvDXFEntity* AOwner) {
-  if (FNamedItem) FNamedItem->SetOwner(AOwner);
+  if (!FNamedItemGone) FNamedItem.SetOwner(AOwner);
+}
+
+void TkvDXFGroupName::SetOnListNotify(TkvObjProcEntityNotify ACallback) {
+  if (ACallback)
+    FOnListNotify = std::make_unique<TkvObjProcEntityNotify>(std::move(ACallback));
+  else
+    FOnListNotify.reset();
 }
 
 void TkvDXFGroupName::DoListNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
-  if (FOnListNotify) FOnListNotify(AEntity, AAction);
+  if (FOnListNotify) (*FOnListNotify)(AEntity, AAction);
 }
 
 void TkvDXFGroupName::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) {
@@ -233,7 +225,7 @@ void TkvDXFGroupName::ChildNotify(TkvDXFEntity* AEntity, TListNotification AActi
 
 void TkvDXFGroupName::FreeOwnedData() {
   TkvDXFGroup::FreeOwnedData();
-  FNamedItem.reset();
+  FNamedItemGone = true;
 }
 
 void TkvDXFGroupName::AssignEntity(const TkvDXFEntity* Source) {

@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/kvListsNotify.h"
 #include "foundation/kvStringLists.h"
 #include "model/DXFNameIndex.h"
 #include "model/DXFObjectEntity.h"
-
-class TkvNamedItem;
+#include "model/DXFTableItems.h"
 
 // What a container asks of a viewport child: its number among the container's viewports. The
 // viewport class implements it.
@@ -32,7 +32,7 @@ public:
   TkvDXFGroup();
   ~TkvDXFGroup() override;
 
-  int32_t GetCount() const override { return FEntities->GetCount(); }
+  int32_t GetCount() const override { return FEntities.GetCount(); }
   // Raises EListError outside 0..Count-1.
   TkvDXFEntity* GetEntity(int32_t AIndex) const override;
   bool InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) override;
@@ -91,10 +91,21 @@ public:
 
 protected:
   TFRect FBox = BadFRect;
-  TListNotify* GetList() const { return FEntities.get(); }
 
 private:
-  std::unique_ptr<TListNotify> FEntities;
+  // Reports every change of the children to the group itself, without a hook in between: a load
+  // adds children by the million. Held in the group, not beside it: one allocation less a group.
+  class TChildren final : public TkvNotificationList {
+  public:
+    explicit TChildren(TkvDXFGroup* AGroup) : FGroup(AGroup) {}
+
+  protected:
+    void Notify(void* Ptr, TListNotification Action) override;
+
+  private:
+    TkvDXFGroup* FGroup;
+  };
+  TChildren FEntities{this};
   int32_t FViewPortOrdIndex = -1;
   TkvDXFEntity* FViewPortWithMinIndex = nullptr;
 };
@@ -110,18 +121,23 @@ public:
   std::string GetName() const override;
   void SetName(const std::string& Value) override;
   std::string EntName() const override;
-  TkvNamedItem* GetNamedItem() const override { return FNamedItem.get(); }
+  TkvNamedItem* GetNamedItem() const override { return FNamedItemGone ? nullptr : &FNamedItem; }
   TkvDXFEntity* GetOwner() const override;
   void SetOwner(TkvDXFEntity* AOwner) override;
   void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
-  void SetOnListNotify(TkvObjProcEntityNotify ACallback) { FOnListNotify = std::move(ACallback); }
+  void SetOnListNotify(TkvObjProcEntityNotify ACallback);
   void DoListNotify(TkvDXFEntity* AEntity, TListNotification AAction);
 
 private:
-  TkvObjProcEntityNotify FOnListNotify;
-  std::unique_ptr<TkvNamedItem> FNamedItem;
+  // Only the document's own sections listen; a block or table entry holds no hook.
+  std::unique_ptr<TkvObjProcEntityNotify> FOnListNotify;
+  // In the object, not beside it (one allocation less); reference counts change it through
+  // const paths, as they did through the pointer.
+  mutable TkvNamedItem FNamedItem{this};
+  // Set by FreeOwnedData: from then on the group has no name holder.
+  bool FNamedItemGone = false;
 };
 
 class TkvDXFTable : public TkvDXFGroupName {

@@ -206,15 +206,15 @@ void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
-  if (FXrefPath.empty() || !IsBlockByXRef() || !AConverter) return;
+  if (!FXrefPath || FXrefPath->empty() || !IsBlockByXRef() || !AConverter) return;
   if (IsBlockXrefOverlay() && kvDoc::GetOwnerConverter(AConverter)) return;
-  if (SameXrefFileName(FXrefPath, kvDoc::GetFileName(AConverter))) return;
+  if (SameXrefFileName(OwnXrefPath(), kvDoc::GetFileName(AConverter))) return;
   TkvDXFXrefBase* Found = nullptr;
   {
     TkvXrefsLoading& Loading = GetXrefsLoading();
     std::lock_guard<std::recursive_mutex> Guard(Loading.Lock());
     for (TkvDXFXrefBase* X : Loading.Items())
-      if (SameXrefFileName(X->GetPath(), FXrefPath)) {
+      if (SameXrefFileName(X->GetPath(), OwnXrefPath())) {
         Found = X;
         break;
       }
@@ -223,7 +223,7 @@ void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
       if (!XRefs) continue;
       for (TkvDXFEntity* E : *XRefs) {
         auto* X = dynamic_cast<TkvDXFXrefBase*>(E);
-        if (X && SameXrefFileName(X->GetPath(), FXrefPath)) {
+        if (X && SameXrefFileName(X->GetPath(), OwnXrefPath())) {
           Found = X;
           break;
         }
@@ -240,7 +240,7 @@ void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
     }
     return;
   }
-  if (!SameXrefFileName(FXrefPath, kvDoc::GetFileName(kvDoc::GetRootConverter(AConverter))))
+  if (!SameXrefFileName(OwnXrefPath(), kvDoc::GetFileName(kvDoc::GetRootConverter(AConverter))))
     LoadXref(AConverter);
 }
 
@@ -254,7 +254,7 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
   FOffset = {0, 0, 0};
   bool Ok = false;
   try {
-    Ok = X->LoadXRef(AConverter, FXrefPath, kvDoc::GetXRefSearchPaths(AConverter));
+    Ok = X->LoadXRef(AConverter, OwnXrefPath(), kvDoc::GetXRefSearchPaths(AConverter));
   } catch (const std::exception&) {
     // An unreadable reference leaves the block empty; the host drawing still loads.
     Ok = false;
@@ -475,13 +475,25 @@ void TkvDXFBlock::AssignEntity(const TkvDXFEntity* Source) {
   SetInternalFlags(S->GetInternalFlags());
   SetIsLoaded(false);
   FOffset = S->FOffset;
-  FXrefPath = S->FXrefPath;
+  SetXrefPath(S->OwnXrefPath());
   if (FBlockRecord && S->FBlockRecord) FBlockRecord->AssignEntity(S->FBlockRecord);
 }
 
 std::string TkvDXFBlock::GetXrefPath() const {
-  if (FXrefPath.empty() && FXref) return FXref->GetPath();
-  return FXrefPath;
+  if (OwnXrefPath().empty() && FXref) return FXref->GetPath();
+  return OwnXrefPath();
+}
+
+void TkvDXFBlock::SetXrefPath(const std::string& Value) {
+  if (FXrefPath)
+    *FXrefPath = Value;
+  else if (!Value.empty())
+    FXrefPath = std::make_unique<std::string>(Value);
+}
+
+const std::string& TkvDXFBlock::OwnXrefPath() const {
+  static const std::string None;
+  return FXrefPath ? *FXrefPath : None;
 }
 
 bool TkvDXFBlock::IsBlockIntetnal() const {

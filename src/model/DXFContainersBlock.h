@@ -2,6 +2,7 @@
 // Block definitions and their records. A block and its record are made as a pair by whichever is
 // created first and die with the block; the BLOCK_RECORD table is a view on the blocks section.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,7 +83,7 @@ public:
   void SetLayout(TkvDXFEntity* Value) { FLayout = Value; }
   TkvDXFXrefBase* GetXref() const { return FXref; }
   std::string GetXrefPath() const;
-  void SetXrefPath(const std::string& Value) { FXrefPath = Value; }
+  void SetXrefPath(const std::string& Value);
 
   void UpdateAttribFlag();
   bool IsBlockIntetnal() const;
@@ -100,23 +101,26 @@ public:
 private:
   void LoadXrefBlock(TkvDXFConverter* AConverter);
   void LoadXref(TkvDXFConverter* AConverter);
-
-  TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
-  TFPoint FOffset;
-  // Set while Loaded runs: a block that inserts itself must not load itself again.
-  bool FLoading = false;
   // UpdateAttribFlag without AGoing, a definition about to leave.
   void SettleAttribFlag(const TkvDXFEntity* AGoing);
   // The attribute flag (0x02): some definition is not constant.
   void SetVariableAttribs(bool AValue);
+  const std::string& OwnXrefPath() const;
+
+  // The flags first: they fit in the padding at the end of the named group.
+  // Set while Loaded runs: a block that inserts itself must not load itself again.
+  bool FLoading = false;
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
+  TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
+  TFPoint FOffset;
   std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
   // Where each reference stands, once there are many (a block inserted thousands of times).
   class TReferenceIndex;
   std::unique_ptr<TReferenceIndex> FReferenceAt;
   TkvDXFXrefBase* FXref = nullptr;
-  std::string FXrefPath;
+  // Only external-reference blocks have a path: the many others hold no string for it.
+  std::unique_ptr<std::string> FXrefPath;
   TkvDXFEntity* FLayout = nullptr;
 };
 

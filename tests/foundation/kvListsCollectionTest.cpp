@@ -92,6 +92,21 @@ TEST(kvListNotify, ReportsEveryChange) {
   EXPECT_THROW(list->Delete(0), EListError);
 }
 
+TEST(kvListNotify, ForgetDropsItemsUnreported) {
+  int Reports = 0;
+  TListNotify list([&](void*, TListNotification) { ++Reports; });
+  int a = 0, b = 0;
+  list.Add(&a);
+  list.Add(&b);
+  Reports = 0;
+  list.Forget();
+  EXPECT_EQ(Reports, 0);
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(list.GetCapacity(), 0u);
+  list.Add(&a);
+  EXPECT_EQ(list.First(), &a);
+}
+
 TEST(kvListNotify, WithoutHandlerItIsAPlainList) {
   TListNotify list;
   int v[4] = {};

@@ -266,6 +266,44 @@ TEST(Container, BlockAndRecordPair) {
   R2->GetBlock()->Free();
 }
 
+TEST(Container, ListHookHearsChangesUntilRemoved) {
+  auto G = MakeEntity<TkvDXFGroupName>();
+  std::vector<std::pair<TkvDXFEntity*, TListNotification>> Log;
+  G->SetOnListNotify([&](TkvDXFEntity* E, TListNotification A) { Log.emplace_back(E, A); });
+  // A child that keeps its owner in its name holder.
+  TkvDXFEntity* A = G->AddEntity(MakeEntity<TkvDXFGroupName>()) == 0 ? G->GetEntity(0) : nullptr;
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetOwner(), G.get());
+  TkvEntityPtr<> Taken(G->DeleteEntity(0));
+  EXPECT_EQ(Taken->GetOwner(), nullptr);
+  G->SetOnListNotify(nullptr);
+  G->AddEntity(std::move(Taken));
+  const std::vector<std::pair<TkvDXFEntity*, TListNotification>> Expected{{A, lnAdded},
+                                                                          {A, lnDeleted}};
+  EXPECT_EQ(Log, Expected);
+  EXPECT_EQ(G->GetEntity(0)->GetOwner(), G.get());
+}
+
+TEST(Container, BlockCopyTakesTheSourcesXrefPath) {
+  struct TCase {
+    const char* Source;
+    const char* Target;
+  };
+  // An empty source path must empty the target's too.
+  for (const TCase& C :
+       {TCase{"", ""}, TCase{"a.dwg", ""}, TCase{"", "b.dwg"}, TCase{"a.dwg", "b.dwg"}}) {
+    SCOPED_TRACE(std::string(C.Source) + " onto " + C.Target);
+    auto S = MakeEntity<TkvDXFBlock>();
+    auto T = MakeEntity<TkvDXFBlock>();
+    S->SetXrefPath(C.Source);
+    T->SetXrefPath(C.Target);
+    EXPECT_EQ(T->GetXrefPath(), C.Target);
+    T->AssignEntity(S.get());
+    EXPECT_EQ(T->GetXrefPath(), C.Source);
+    EXPECT_EQ(S->GetXrefPath(), C.Source);
+  }
+}
+
 TEST(Container, BlockBoxIgnoresInvisibleChildren) {
   auto B = MakeEntity<TkvDXFBlock>();
   auto* G1 = NewEntity<TkvDXFGroup>();
