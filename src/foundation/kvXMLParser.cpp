@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/kvStringLists.h"
 #include "platform/Exception.h"
@@ -12,8 +13,9 @@
 namespace {
 
 // Bytes to the parser's UTF-8 text after a byte-order mark, if any: a view of the bytes when
-// they are UTF-8 already, else the decoded text in Owned.
-std::string_view DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM, std::string& Owned) {
+// they are UTF-8 already, else the decoded text in Owned. AValidUtf8: the caller checked them.
+std::string_view DecodeSource(std::span<const uint8_t> Bytes, bool AValidUtf8, bool& HasBOM,
+                              std::string& Owned) {
   HasBOM = false;
   auto Utf16 = [&](size_t Start, bool BigEndian) {
     std::u16string W;
@@ -36,7 +38,7 @@ std::string_view DecodeSource(std::span<const uint8_t> Bytes, bool& HasBOM, std:
     return {};
   }
   std::string_view Text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
-  if (IsValidUtf8(Text)) return Text;
+  if (AValidUtf8 || IsValidUtf8(Text)) return Text;
   Owned = SanitizeUtf8(Text);
   return {};
 }
@@ -100,13 +102,14 @@ bool TkvParser::LoadFromString(std::string_view AString) {
 
 bool TkvParser::LoadFromStream(TStream& S) {
   FLastError.clear();
+  const bool ValidUtf8 = std::exchange(FNextSourceValidUtf8, false);
   try {
     S.SetPosition(0);
     std::vector<uint8_t> Storage;
     std::span<const uint8_t> Bytes = StreamBytes(S, Storage);
     bool HasBOM = false;
     std::string Owned;
-    const std::string_view Text = DecodeSource(Bytes, HasBOM, Owned);
+    const std::string_view Text = DecodeSource(Bytes, ValidUtf8, HasBOM, Owned);
     return Load(Text, std::move(Owned), Bytes, HasBOM);
   } catch (const std::exception& E) {
     FLastError = E.what();

@@ -100,6 +100,9 @@ public:
   void SetReadThreads(unsigned AValue) { FReadThreads = AValue ? AValue : 1; }
   // Not taken over by the parsers of pieces or of a document type.
   void SetWatch(TkvParserWatch* AWatch) { FWatch = AWatch; }
+  // The caller found the bytes of the next LoadFromStream's source valid UTF-8 (after a UTF-8
+  // byte-order mark, if any): that load does not check them again.
+  void SetNextSourceValidUtf8() { FNextSourceValidUtf8 = true; }
   bool Stopped() const { return FStopped && FStopped(); }
   bool GetDebugInfo() const { return FDebugInfo != nullptr; }
   void SetDebugInfo(bool AValue);
@@ -192,6 +195,7 @@ private:
   int32_t FDepth = 0;
   int32_t FDocTypeNesting = 0;
   bool FHalt = false;
+  bool FNextSourceValidUtf8 = false;
   unsigned FReadThreads = 1;
   bool FPiecesActive = false;
   int32_t FPiecesWasted = 0;

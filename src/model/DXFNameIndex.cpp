@@ -7,25 +7,40 @@
 #include "platform/Text.h"
 
 void TkvDXFNameIndex::TKeys::push_back(TKeyEntries&& AKey) {
-  if (FSize == FChunks.size() * cChunk) FChunks.push_back(std::make_unique<TKeyEntries[]>(cChunk));
+  if (FSize == FChunks.size() * cChunk) {
+    FBlocks.emplace_back(cChunk);
+    FChunks.push_back(FBlocks.back().data());
+  }
   (*this)[FSize++] = std::move(AKey);
 }
 
 void TkvDXFNameIndex::TKeys::reserve(size_t ACount) {
   const size_t Chunks = (ACount + cChunk - 1) / cChunk;
+  if (Chunks <= FChunks.size()) return;
+  const size_t Entries = (Chunks - FChunks.size()) * cChunk;
   FChunks.reserve(Chunks);
-  while (FChunks.size() < Chunks)
-    FChunks.push_back(std::make_unique<TKeyEntries[]>(cChunk));
+  FBlocks.emplace_back();
+  std::vector<TKeyEntries>& Block = FBlocks.back();
+  Block.reserve(Entries);
+  AdviseLargePages(Block.data(), Entries * sizeof(TKeyEntries));
+  Block.resize(Entries);
+  for (size_t I = 0; I < Entries; I += cChunk)
+    FChunks.push_back(Block.data() + I);
 }
 
 void TkvDXFNameIndex::TKeys::pop_back() {
   (*this)[--FSize] = {};
-  // A table that shrank a lot gives back chunks, one spare kept against growing again.
-  if (FChunks.size() > FSize / cChunk + 2) FChunks.pop_back();
+  // A table that shrank a lot gives back chunks made one at a time, one spare kept against
+  // growing again.
+  if (FChunks.size() > FSize / cChunk + 2 && FBlocks.back().size() == cChunk) {
+    FBlocks.pop_back();
+    FChunks.pop_back();
+  }
 }
 
 void TkvDXFNameIndex::TKeys::clear() {
   FChunks.clear();
+  FBlocks.clear();
   FSize = 0;
 }
 

@@ -77,12 +77,17 @@ private:
     void pop_back();
     void clear();
     // Makes the chunks for ACount keys in all now: a table sized on another thread then fills
-    // them without making (and faulting in) chunks on the thread that adds the names.
+    // them without making (and faulting in) chunks on the thread that adds the names. The chunks
+    // made at once lie in one block, on large pages where the system has them: a chunk at a
+    // time, each heap growth waited for the other threads' page faults.
     void reserve(size_t ACount);
 
   private:
     static constexpr size_t cChunk = 512;
-    std::vector<std::unique_ptr<TKeyEntries[]>> FChunks;
+    // Where each chunk starts, in the blocks below.
+    std::vector<TKeyEntries*> FChunks;
+    // One chunk each, or several made by reserve; in the order of their chunks.
+    std::vector<std::vector<TKeyEntries>> FBlocks;
     size_t FSize = 0;
   };
 

@@ -69,6 +69,23 @@ TEST(kvXMLParser, DeclaredCodePage) {
   EXPECT_FALSE(GetCodePageByName("klingon", CP));
 }
 
+// A source the caller found valid UTF-8 is not checked again by the next load, and only by it.
+TEST(kvXMLParser, SourceFoundValidSparesTheNextLoadItsCheckOnly) {
+  auto Load = [](TkvParser& P, const std::string& AText) {
+    TMemoryStream S;
+    S.Write(AText.data(), int64_t(AText.size()));
+    EXPECT_TRUE(P.LoadFromStream(S));
+    return P.GetROOT()->GetNode(0)->GetText();
+  };
+  TkvParser Plain;
+  const std::string Sanitized = Load(Plain, "<a>caf\xE9</a>");
+  ASSERT_NE(Sanitized, "caf\xE9");
+  TkvParser P;
+  P.SetNextSourceValidUtf8();
+  EXPECT_EQ(Load(P, "<a>caf\xC3\xA9</a>"), "caf\xC3\xA9");
+  EXPECT_EQ(Load(P, "<a>caf\xE9</a>"), Sanitized);
+}
+
 TEST(kvXMLParser, UnbalancedEndTagClosesInnermost) {
   TkvParser P;
   ASSERT_TRUE(P.LoadFromFile(Data + "unbalanced.xml"));

@@ -189,6 +189,20 @@ TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
   Index.Clear();
   EXPECT_EQ(Index.Find("K1"), nullptr);
   EXPECT_EQ(Index.Count(), 0);
+  // Keys kept one at a time before and after room made at once, emptied from the last (the
+  // room made one at a time past it given back) and filled again.
+  constexpr uintptr_t M = 3000;
+  for (int Round = 0; Round < 2; ++Round) {
+    for (uintptr_t I = 1; I <= M; ++I) {
+      Index.Add("R" + std::to_string(I), E(I));
+      if (I == 700) Index.Reserve(1400);
+    }
+    for (uintptr_t I = 1; I <= M; ++I)
+      ASSERT_EQ(Index.Find("r" + std::to_string(I)), E(I)) << Round << " " << I;
+    for (uintptr_t I = M; I >= 1; --I)
+      ASSERT_TRUE(Index.Remove("R" + std::to_string(I), E(I))) << Round << " " << I;
+    EXPECT_EQ(Index.Count(), 0);
+  }
 }
 
 TEST(Container, ViewportNumbersFollowHandles) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvXMLNodes.h"
@@ -143,24 +141,8 @@ constexpr size_t cMinOverlappedBytes = size_t(1) << 20;
 constexpr size_t cMinElementBytes = 32;
 // Fewer elements are sized for on the reading thread.
 constexpr size_t cMinPresized = 4096;
-
-// Sizes the table's list and names for ACount more on a thread of its own, where one can be made
-// (else nothing is done): nothing else may use the table until the thread is joined.
-std::jthread PresizeBlocks(TkvDXFTable& ABlocks, size_t ACount) {
-  if (ACount < cMinPresized || ACount > size_t(INT32_MAX)) return {};
-  try {
-    return std::jthread([&ABlocks, ACount] {
-      try {
-        ABlocks.ReserveMore(int32_t(ACount));
-        ABlocks.ReserveNames(int32_t(ACount));
-      } catch (const std::exception&) {
-        // Sized again on the reading thread, to the elements counted.
-      }
-    });
-  } catch (const std::system_error&) {
-    return {};
-  }
-}
+// From this much text on, the shape helpers keep a heap reserve (some 256 elements).
+constexpr size_t cMinReservedBytes = 256 * 64;
 
 // Fewer children are checked for plain shapes on the reading thread alone.
 constexpr size_t cMinShapeChecksOnThreads = 4096;
@@ -437,24 +419,43 @@ bool TsvgReader::ReadOverlapped() {
   if (Text.starts_with("\xFF\xFE") || Text.starts_with("\xFE\xFF")) return false;
   // The parse, its helpers, the check and the scan read the whole text at once from the start.
   PrefaultForReading(Bytes.data(), Bytes.size());
+  // Text the build cannot follow as it is parsed (not UTF-8, or an outline the scan does not
+  // know) is parsed, then built. The check comes first: the parse need not check again.
+  size_t Tags = 0;
+  if (!IsValidUtf8OnThreads(Text, ShapePool(Text.size() >= cMinReservedBytes), cMinUtf8Piece,
+                            &Tags))
+    return false;
   FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
   // Asked on the parse's thread: the heap is grown on this one.
   FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
+  FParser->SetNextSourceValidUtf8();
   if (!FFeed->Start()) {
     FFeed.reset();
+    NewParser();
     return false;
   }
-  // The text is checked while the parse runs; text the build cannot follow as it is parsed
-  // (not UTF-8, or an outline the scan does not know) is parsed again, then built.
   TsvgOutline Outline;
-  size_t Tags = 0;
-  bool Fits = IsValidUtf8OnThreads(Text, FConv->LoadThreadCount(), cMinUtf8Piece, &Tags);
-  if (Fits) {
+  bool Fits = false;
+  {
     // An element is a tag at least: the block table is sized while the scan runs (the scan's
     // count sizes it again where it was short).
-    std::jthread Presize;
-    if (auto* Blocks = dynamic_cast<TkvDXFTable*>(FConv->GetSection(csBlocks)))
-      Presize = PresizeBlocks(*Blocks, std::min(Tags, Text.size() / cMinElementBytes));
+    // One helper sizes it (none where there are no helpers); nothing else uses the table until
+    // the pool's End.
+    auto* Blocks = dynamic_cast<TkvDXFTable*>(FConv->GetSection(csBlocks));
+    const size_t Presized = std::min(Tags, Text.size() / cMinElementBytes);
+    std::atomic<bool> Taken{false};
+    const TLoadThreads::TWork Presize = [&](TThreadHeapReserve&) {
+      if (Taken.exchange(true)) return;
+      try {
+        Blocks->ReserveMore(int32_t(Presized));
+        Blocks->ReserveNames(int32_t(Presized));
+      } catch (const std::exception&) {
+        // Sized again on the reading thread, to the elements counted.
+      }
+    };
+    TScopeExit Sized([this] { FShapePool->End(); });
+    if (Blocks && Presized >= cMinPresized && Presized <= size_t(INT32_MAX))
+      FShapePool->Begin(Presize);
     TkvParser Scan;
     RegisterSVGNodeClasses(Scan);
     Fits = ScanSVGOutline(Text, Scan, Outline);
@@ -606,10 +607,10 @@ void TsvgReader::ReadChildNodes(TkvSVGContainer* AContainer, TkvNodeSample* ANod
                [ANode](size_t J) { return ANode->GetChildNode(int32_t(J)); });
 }
 
-TLoadThreads& TsvgReader::ShapePool() {
+TLoadThreads& TsvgReader::ShapePool(bool AReserve) {
   if (!FShapePool) {
     // A helper's heap grows a page at a time otherwise.
-    const size_t ReserveStep = FNodesCounter >= 256 ? size_t(4) << 20 : 0;
+    const size_t ReserveStep = AReserve || FNodesCounter >= 256 ? size_t(4) << 20 : 0;
     FShapePool = std::make_unique<TLoadThreads>(FConv->LoadThreadCount() - 1, ReserveStep);
   }
   return *FShapePool;

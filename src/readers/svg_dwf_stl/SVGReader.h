@@ -173,8 +173,9 @@ private:
                       const std::function<TkvNodeSample*(size_t)>& AChild, bool AFed = false);
   // The nodes of the document-level elements' long child lists, freed on the shape helpers.
   void FreeLongLists();
-  // The load's shape helpers, started at their first use.
-  TLoadThreads& ShapePool();
+  // The load's shape helpers, started at their first use; AReserve: each keeps a heap reserve
+  // (else only for a document of many elements).
+  TLoadThreads& ShapePool(bool AReserve = false);
   // For children AFrom to ATo (exclusive): 1 where IsSVGPreparableNode holds now, checked on
   // the shape helpers.
   std::vector<uint8_t> PreparableOnThreads(size_t AFrom, size_t ATo,

@@ -8,6 +8,7 @@
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLScan.h"
 #include "platform/HeapReserve.h"
+#include "platform/LoadThreads.h"
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
@@ -91,11 +92,11 @@ private:
 
 } // namespace
 
-// An element the text ended inside (a cut or unbalanced file) is not well-formed.
-bool AllElementsClosed(const TkvNodeList* ARoot) {
-  std::vector<TkvNodeSample*> Stack;
-  for (TkvNodeSample* N : TkvNodeEnumerator(ARoot))
-    Stack.push_back(N);
+namespace {
+
+// AStack's nodes and all they hold are closed elements or other nodes; empties AStack.
+bool AllClosed(std::vector<TkvNodeSample*>& AStack) {
+  std::vector<TkvNodeSample*>& Stack = AStack;
   while (!Stack.empty()) {
     TkvNodeSample* N = Stack.back();
     Stack.pop_back();
@@ -107,9 +108,20 @@ bool AllElementsClosed(const TkvNodeList* ARoot) {
   return true;
 }
 
-bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMinPiece,
+} // namespace
+
+// An element the text ended inside (a cut or unbalanced file) is not well-formed.
+bool AllElementsClosed(const TkvNodeList* ARoot) {
+  std::vector<TkvNodeSample*> Stack;
+  for (TkvNodeSample* N : TkvNodeEnumerator(ARoot))
+    Stack.push_back(N);
+  return AllClosed(Stack);
+}
+
+bool IsValidUtf8OnThreads(std::string_view AText, TLoadThreads& APool, size_t AMinPiece,
                           size_t* ATags) {
-  const size_t Pieces = std::min<size_t>(AThreads, AText.size() / std::max<size_t>(AMinPiece, 1));
+  const size_t Pieces =
+      std::min<size_t>(APool.Helpers() + 1, AText.size() / std::max<size_t>(AMinPiece, 1));
   auto CheckAll = [&] {
     const bool Valid = IsValidUtf8(AText);
     if (ATags && Valid) *ATags = size_t(std::count(AText.begin(), AText.end(), '<'));
@@ -129,26 +141,18 @@ bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads, size_t AMin
   Cuts.push_back(AText.size());
   std::atomic<bool> Valid{true};
   std::atomic<size_t> Tags{0};
-  auto Check = [&](size_t K) {
-    const std::string_view Piece = AText.substr(Cuts[K], Cuts[K + 1] - Cuts[K]);
-    if (!IsValidUtf8(Piece))
-      Valid.store(false, std::memory_order_relaxed);
-    else if (ATags)
-      Tags.fetch_add(size_t(std::count(Piece.begin(), Piece.end(), '<')),
-                     std::memory_order_relaxed);
-  };
-  {
-    std::vector<std::jthread> Pool;
-    try {
-      for (size_t K = 1; K < Pieces; ++K)
-        Pool.emplace_back(Check, K);
-    } catch (const std::system_error&) {
-      // The pieces without a thread are checked here.
+  std::atomic<size_t> Next{0};
+  // Pieces no helper took are checked here.
+  APool.Run([&](TThreadHeapReserve&) {
+    for (size_t K; (K = Next.fetch_add(1, std::memory_order_relaxed)) < Pieces;) {
+      const std::string_view Piece = AText.substr(Cuts[K], Cuts[K + 1] - Cuts[K]);
+      if (!IsValidUtf8(Piece))
+        Valid.store(false, std::memory_order_relaxed);
+      else if (ATags)
+        Tags.fetch_add(size_t(std::count(Piece.begin(), Piece.end(), '<')),
+                       std::memory_order_relaxed);
     }
-    for (size_t K = Pool.size() + 1; K < Pieces; ++K)
-      Check(K);
-    Check(0);
-  }
+  });
   if (ATags && Valid.load()) *ATags = Tags.load();
   return Valid.load();
 }
@@ -175,8 +179,7 @@ bool TsvgParseFeed::Start() {
         TThreadHeapReserve Reserve(FStream.GetSize() >= cReserveBytes ? size_t(4) << 20 : 0);
         FReserve = &Reserve;
         TScopeExit Forget([this] { FReserve = nullptr; });
-        // The walk over the tree is done here, while the build goes on.
-        Parsed = FParser.LoadFromStream(FStream) && AllElementsClosed(FParser.GetROOT());
+        Parsed = FParser.LoadFromStream(FStream) && ClosedAfterParse();
       } catch (...) {
         // Read as a parse that stopped on an error.
       }
@@ -234,11 +237,33 @@ void TsvgParseFeed::ContentStarted(TkvNode& AElement) {
       FBefore.push_back(N);
     FRoot = &AElement;
   }
+  FRootParsed = &AElement;
   FChanged.notify_all();
+}
+
+bool TsvgParseFeed::ClosedAfterParse() {
+  // The outermost element's children were checked as they were handed over: what is left is
+  // the document's level and that element itself.
+  std::vector<TkvNodeSample*> Stack;
+  for (TkvNodeSample* N : TkvNodeEnumerator(FParser.GetROOT())) {
+    if (N != FRootParsed || N->GetNodeType() != ntElement ||
+        size_t(std::max(N->GetChildNodesCount(), 0)) != FChecked)
+      Stack.push_back(N);
+    else if (!FCheckedClosed || !N->IsClosed())
+      return false;
+  }
+  return AllClosed(Stack);
 }
 
 void TsvgParseFeed::ChildAdded(TkvNodeSample& AChild) {
   if (FReserve && (++FAdded & 63) == 0) FReserve->Refill();
+  if (FRootParsed) {
+    // Checked while it is fresh, before the build may read it.
+    std::vector<TkvNodeSample*>& Stack = FCheckStack;
+    Stack.push_back(&AChild);
+    FCheckedClosed = AllClosed(Stack) && FCheckedClosed;
+    ++FChecked;
+  }
   bool Wake;
   {
     std::lock_guard<std::mutex> Guard(FLock);

@@ -13,6 +13,7 @@
 
 #include "foundation/kvXMLParser.h"
 
+class TLoadThreads;
 class TStream;
 class TThreadHeapReserve;
 
@@ -32,11 +33,11 @@ bool ScanSVGOutline(std::string_view AText, TkvParser& AParser, TsvgOutline& AOu
 // An element the text ended inside (a cut or unbalanced file) is not well-formed.
 bool AllElementsClosed(const TkvNodeList* ARoot);
 
-// IsValidUtf8 of the text, checked in pieces of AMinPiece bytes and more on up to AThreads
-// threads (shorter pieces cost more in threads than they save). ATags, when given, receives the
-// count of '<' in a valid text.
+// IsValidUtf8 of the text, checked in pieces of AMinPiece bytes and more on this thread and
+// APool's helpers (shorter pieces cost more in threads than they save). ATags, when given,
+// receives the count of '<' in a valid text.
 constexpr size_t cMinUtf8Piece = size_t(1) << 20;
-bool IsValidUtf8OnThreads(std::string_view AText, unsigned AThreads,
+bool IsValidUtf8OnThreads(std::string_view AText, TLoadThreads& APool,
                           size_t AMinPiece = cMinUtf8Piece, size_t* ATags = nullptr);
 
 class TsvgParseFeed final : public TkvParserWatch {
@@ -83,7 +84,14 @@ private:
   TkvNode* FRootSeen = nullptr;
   std::vector<TkvNodeSample*> FBefore;
   bool FParsed = false;
+  // Every element closed: the outermost element's children checked as they come, then the rest.
+  bool ClosedAfterParse();
+
   // The parse thread's own, used on it only.
   TThreadHeapReserve* FReserve = nullptr;
   uint32_t FAdded = 0;
+  TkvNode* FRootParsed = nullptr;
+  size_t FChecked = 0; // its children checked so far
+  bool FCheckedClosed = true;
+  std::vector<TkvNodeSample*> FCheckStack;
 };

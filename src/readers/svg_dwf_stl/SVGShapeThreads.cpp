@@ -53,6 +53,9 @@ struct alignas(64) TChunkStates {
 
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
 constexpr size_t cFetchAhead = 4;
+// The slots that FetchAhead reads were written on the preparing threads: each is fetched this far
+// ahead, so that reading it does not wait for another core's cache.
+constexpr size_t cFetchSlotAhead = 4 * cFetchAhead;
 
 void NoteParts(TSlot& S, TkvSVGContainer& C) {
   size_t N = 0;
@@ -114,6 +117,11 @@ private:
   std::vector<TBlock> FBlocks;
   size_t FMade = 0;
 };
+
+void FetchSlot(TSlots& ASlots, size_t AIndex) {
+  if (ASlots.State(AIndex).load(std::memory_order_relaxed) == ssReady)
+    PrefetchBytes(&ASlots[AIndex], sizeof(TSlot));
+}
 
 void FetchAhead(TSlots& ASlots, size_t AIndex, const TkvDXFTable* ABlocks) {
   if (ASlots.State(AIndex).load(std::memory_order_acquire) != ssReady) return;
@@ -286,6 +294,7 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
         A - std::min(A, Next.load(std::memory_order_relaxed)) < LowWater)
       Grow(false);
     A = Avail.load(std::memory_order_relaxed);
+    if (I + cFetchSlotAhead < A) FetchSlot(Slots, I + cFetchSlotAhead);
     if (I + cFetchAhead < A) FetchAhead(Slots, I + cFetchAhead, Blocks);
     std::atomic<uint8_t>& Ready = Slots.State(I);
     uint8_t State;

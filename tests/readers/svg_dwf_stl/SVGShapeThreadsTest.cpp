@@ -14,6 +14,7 @@
 #include "model/DXFConv.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"
+#include "platform/LoadThreads.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
@@ -187,7 +188,7 @@ TEST(SVGShapeThreads, TheBuildAlongsideTheParseMakesTheOneThreadDocument) {
       Open + "<use xlink:href=\"#tail\"/>" + Inner +
           "<rect id=\"tail\" width=\"4\" height=\"4\"/>" +
           "<text x=\"2\" y=\"9\">A<tspan>B</tspan></text></svg>",
-      // Not UTF-8: found so while the parse runs, then parsed again as the one-thread read does.
+      // Not UTF-8: found so before the parse, then parsed as the one-thread read does.
       Open + Inner + "<text x=\"2\" y=\"9\">caf\xE9</text></svg>",
       (Open + Inner).substr(0, (Open + Inner).size() * 2 / 3),
   };
@@ -292,6 +293,7 @@ TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
                                           "a"},
                          {"overlong", "\xC0\xAF"},
                          {"surrogate", "\xED\xA0\x80"}};
+  TLoadThreads Pool(1, 0);
   for (const TCase& Case : Cases) {
     int32_t Invalid = 0;
     // Every place of the border in the ten bytes of the four characters.
@@ -302,7 +304,7 @@ TEST(SVGShapeThreads, TheUtf8CheckInPiecesIsTheWholeTextCheck) {
         std::string Bad = Text;
         Bad.replace(At, Case.Bad.size(), Case.Bad);
         const bool Whole = IsValidUtf8(Bad);
-        EXPECT_EQ(IsValidUtf8OnThreads(Bad, 2, 16), Whole)
+        EXPECT_EQ(IsValidUtf8OnThreads(Bad, Pool, 16), Whole)
             << Case.Name << " shift " << Shift << " at " << At;
         Invalid += Whole ? 0 : 1;
       }
