@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -266,11 +267,8 @@ TEST(kvXMLData, StrToDoubleDot) {
     const auto R = std::from_chars(S.data(), S.data() + S.size(), V);
     return R.ec == std::errc() && R.ptr == S.data() + S.size() ? V : 0.0;
   };
-  uint64_t Seed = 12345;
-  auto Next = [&Seed](uint64_t N) {
-    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
-    return (Seed >> 33) % N;
-  };
+  std::mt19937_64 Random(12345);
+  auto Next = [&Random](uint64_t N) { return Random() % N; };
   for (int32_t Round = 0; Round < 20000; ++Round) {
     std::string S = Round % 3 == 0 ? "-" : Round % 3 == 1 ? "+" : "";
     const uint64_t Whole = Next(10), Part = Next(10);
@@ -341,11 +339,8 @@ TEST(kvXMLData, ReadNumberAtAsScanThenConversion) {
                         ""})
     Check(S, 0);
   const std::string Alphabet = "0123456789.-+eE ,x";
-  uint64_t Seed = 99;
-  auto Next = [&Seed](uint64_t N) {
-    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
-    return (Seed >> 33) % N;
-  };
+  std::mt19937_64 Random(99);
+  auto Next = [&Random](uint64_t N) { return Random() % N; };
   for (int32_t Round = 0; Round < 20000; ++Round) {
     std::string S;
     for (uint64_t I = 0, N = Next(24); I < N; ++I)

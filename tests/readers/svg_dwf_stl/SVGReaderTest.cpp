@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -255,11 +256,8 @@ TEST(SVGValues, PathDataReadInOnePass) {
                         "M1e2-3.5.5L-.5e-1 2E+1", "M 1 1 Z Z 2 2 L 3 3"})
     Check(D);
   const std::string Alphabet = "MmLlCcQqAaHhVvSsTtZz0123456789.-+e ,x";
-  uint64_t Seed = 7;
-  auto Next = [&Seed](uint64_t N) {
-    Seed = Seed * 6364136223846793005u + 1442695040888963407u;
-    return (Seed >> 33) % N;
-  };
+  std::mt19937_64 Random(7);
+  auto Next = [&Random](uint64_t N) { return Random() % N; };
   for (int32_t Round = 0; Round < 5000; ++Round) {
     std::string S;
     for (uint64_t I = 0, N = Next(40); I < N; ++I) {
