@@ -2,6 +2,7 @@
 // pixels, its progress and its errors, also when the read stops or the file is cut.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,20 @@ void ExpectSameAs(const TLoaded& AMany, const TLoaded& AOne) {
   EXPECT_EQ(AMany.Steps, AOne.Steps);
 }
 
+// Stopped at each of AStops progress steps, a read on threads stops where the one-thread read
+// stops, short of the whole document of AWholeSize bytes of XML.
+void ExpectStopsAsOneThread(const std::string& AText, std::initializer_list<int32_t> AStops,
+                            size_t AWholeSize) {
+  for (int32_t StopAt : AStops) {
+    SCOPED_TRACE(StopAt);
+    const TLoaded One = Load(AText, 1, StopAt);
+    const TLoaded Many = Load(AText, 4, StopAt);
+    EXPECT_TRUE(Many.XML == One.XML);
+    EXPECT_EQ(Many.Steps, One.Steps);
+    EXPECT_LT(One.XML.size(), AWholeSize);
+  }
+}
+
 // Runs of shapes of every kind, broken by shapes that must be made in order (a dash pattern, a
 // gradient defined later), inside styled, transformed, clipped and nested groups, with ids that
 // uses point at before and after their targets.
@@ -162,14 +177,7 @@ TEST(SVGShapeThreads, AStopOrACutFileEndsWhereTheOneThreadReadEnds) {
   EXPECT_EQ(CutMany.Error, CutOne.Error);
   EXPECT_TRUE(CutMany.XML == CutOne.XML);
   // Stops at progress steps inside the first run of shapes and inside the second.
-  for (int32_t StopAt : {3, 17}) {
-    SCOPED_TRACE(StopAt);
-    const TLoaded One = Load(Text, 1, StopAt);
-    const TLoaded Many = Load(Text, 4, StopAt);
-    EXPECT_TRUE(Many.XML == One.XML);
-    EXPECT_EQ(Many.Steps, One.Steps);
-    EXPECT_LT(One.XML.size(), Load(Text, 1).XML.size());
-  }
+  ExpectStopsAsOneThread(Text, {3, 17}, Load(Text, 1).XML.size());
 }
 
 // Built while the parse runs (also in the tests above): the one-thread document still, with style
@@ -266,14 +274,7 @@ TEST(SVGShapeThreads, ShapesReadAsTheParseHandsThemOverMakeTheOneThreadDocument)
   ASSERT_EQ(One.Error, "");
   const TLoaded Many = Load(Text, 4);
   ExpectSameAs(Many, One);
-  for (int32_t StopAt : {4, 13}) {
-    SCOPED_TRACE(StopAt);
-    const TLoaded StoppedOne = Load(Text, 1, StopAt);
-    const TLoaded StoppedMany = Load(Text, 4, StopAt);
-    EXPECT_TRUE(StoppedMany.XML == StoppedOne.XML);
-    EXPECT_EQ(StoppedMany.Steps, StoppedOne.Steps);
-    EXPECT_LT(StoppedOne.XML.size(), One.XML.size());
-  }
+  ExpectStopsAsOneThread(Text, {4, 13}, One.XML.size());
 }
 
 // Checked in two pieces, a text is valid exactly when it is as a whole: characters of every
