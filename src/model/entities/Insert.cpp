@@ -260,6 +260,7 @@ void TkvDXFInsert::SetAngle(double Value) {
   FMatrixReady = false;
   const double D = Value - FAngle;
   FAngle = float(Value);
+  if (GetCount() == 0) return; // no attributes to turn
   const double R = D * DegToRadFactor;
   const double S = std::sin(R), C = std::cos(R);
   const TFPoint Ins = GetPoint();

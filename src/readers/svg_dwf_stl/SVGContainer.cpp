@@ -417,6 +417,13 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
     AddGenerated(std::move(AEntity));
 }
 
+TkvDXFLayer* TkvSVGContainer::TakeDefaultLayer() {
+  TkvDXFConverter* C = GetConverter();
+  TkvDXFLayer* Layer = C ? C->LayerByName("0") : nullptr;
+  if (C && !GetLayerRef()) SetLayer(Layer);
+  return Layer;
+}
+
 void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AOwnStrokeApplied) {
   // The fill and the outlines go into the block in one growth.
   EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);

@@ -58,6 +58,9 @@ public:
   // Takes every entity of AList (those not added are freed here). AOwnStrokeApplied: each
   // entity had ApplyStrokeOwn already.
   void AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AOwnStrokeApplied = false);
+  // The layer that the loads of this element and of what it generates give each of them that
+  // has none: looked up once, and given to the element (which its outlines take it from).
+  TkvDXFLayer* TakeDefaultLayer();
   // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
   void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
   // The private block's name; empty before the first load.

@@ -116,14 +116,19 @@ void TkvSVGPath::PrepareEntities(TkvDXFConverter* AConverter, TPrepared& AInto) 
 void TkvSVGPath::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
   if (!FPrepared || !FPrepared->FillMade) return TkvSVGEntity::CreateFillByList(AList);
   FPrepared->FillMade = false; // once
-  if (FPrepared->Fill)
-    AddGenerated(std::move(FPrepared->Fill), 0); // beneath the outlines, as for any list
+  if (!FPrepared->Fill) return;
+  // Made without a layer, as the element had none.
+  if (FPrepared->Layer) FPrepared->Fill->SetLayer(FPrepared->Layer);
+  AddGenerated(std::move(FPrepared->Fill), 0); // beneath the outlines, as for any list
 }
 
 void TkvSVGPath::BuildEntities() {
   if (FPrepared) {
     // The prepared fill stays for the fill of these outlines.
     TScopeExit Drop([this] { FPrepared = nullptr; });
+    // Its outlines and fill read the element's layer alone here, and their loads default theirs
+    // alike.
+    FPrepared->Layer = TakeDefaultLayer();
     AddStrokeEntities(FPrepared->Outlines(), FPrepared->OwnStroke);
     return;
   }

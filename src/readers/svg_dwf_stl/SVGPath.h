@@ -35,6 +35,8 @@ public:
     bool FillMade = false;
     // The outlines had ApplyStrokeOwn.
     bool OwnStroke = false;
+    // Set by the load, for the fill.
+    TkvDXFLayer* Layer = nullptr;
     std::span<TkvEntityPtr<>> Outlines() {
       return One ? std::span<TkvEntityPtr<>>(&One, 1) : std::span<TkvEntityPtr<>>(Many);
     }

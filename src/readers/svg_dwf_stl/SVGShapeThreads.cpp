@@ -52,7 +52,7 @@ struct alignas(64) TChunkStates {
 };
 
 // Elements fetched ahead of the commit: enough to hide a cache miss behind the commits between.
-constexpr size_t cFetchAhead = 4;
+constexpr size_t cFetchAhead = 8;
 // The slots that FetchAhead reads were written on the preparing threads: each is fetched this far
 // ahead, so that reading it does not wait for another core's cache.
 constexpr size_t cFetchSlotAhead = 4 * cFetchAhead;
@@ -198,11 +198,11 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
     if (I > From || Ended.load(std::memory_order_relaxed)) Wake();
     return I > From;
   };
-  auto Claim = [&](size_t& AFirst, size_t& ALast) {
+  auto Claim = [&](size_t& AFirst, size_t& ALast, size_t AMax) {
     for (size_t F = Next.load(std::memory_order_relaxed);;) {
       const size_t A = PlainTo.load(std::memory_order_acquire);
       if (F >= A) return false;
-      const size_t L = std::min(F + Chunk, A);
+      const size_t L = std::min(F + AMax, A);
       if (Next.compare_exchange_weak(F, L, std::memory_order_relaxed)) {
         AFirst = F;
         ALast = L;
@@ -239,22 +239,32 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
   };
   // One piece of work: checks while few checked nodes wait for preparation, else a chunk.
   const size_t Lead = 2 * Chunk * (APool.Helpers() + 1);
-  auto Step = [&](TThreadHeapReserve* AReserve) {
+  auto Step = [&](TThreadHeapReserve& AReserve) {
     const size_t P = PlainTo.load(std::memory_order_relaxed);
     if (P - std::min(P, Next.load(std::memory_order_relaxed)) < Lead && Check()) return true;
     size_t First, Last;
-    if (Claim(First, Last)) {
-      if (AReserve) AReserve->Refill();
+    if (Claim(First, Last, Chunk)) {
+      AReserve.Refill();
       PrepareChunk(First, Last);
       return true;
     }
     return Check();
   };
+  // The reading thread, waiting for element AAt: it checks, and prepares AAt alone when no
+  // helper has taken it. A chunk of its own would hold up every commit behind it, and the nodes
+  // the helpers need, which only it asks the source for.
+  auto Help = [&](size_t AAt) {
+    if (Check()) return true;
+    size_t First, Last;
+    if (Next.load(std::memory_order_relaxed) > AAt || !Claim(First, Last, 1)) return false;
+    PrepareChunk(First, Last);
+    return true;
+  };
   const TLoadThreads::TWork Work = [&](TThreadHeapReserve& Reserve) {
     for (;;) {
       const uint32_t Seen = Signal.load(std::memory_order_acquire);
       if (Cancel.load(std::memory_order_relaxed)) return;
-      if (Step(&Reserve)) continue;
+      if (Step(Reserve)) continue;
       if (Closed.load(std::memory_order_acquire)) return;
       Signal.wait(Seen, std::memory_order_acquire);
     }
@@ -300,7 +310,7 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
     uint8_t State;
     while ((State = Ready.load(std::memory_order_acquire)) == ssPending)
       // Help while the next element is not ready; wait once nothing is left to take.
-      if (!Step(nullptr)) Ready.wait(ssPending, std::memory_order_acquire);
+      if (!Help(I)) Ready.wait(ssPending, std::memory_order_acquire);
     if (State == ssNotPlain) break;
     if (State != ssReady) {
       AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(Nodes[I], &AReader, AContainer));
