@@ -250,13 +250,14 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
     }
     return Check();
   };
-  // The reading thread, waiting for element AAt: it checks, and prepares AAt alone when no
-  // helper has taken it. A chunk of its own would hold up every commit behind it, and the nodes
-  // the helpers need, which only it asks the source for.
+  // The reading thread, waiting for element AAt: it does only what AAt needs, checking it or
+  // preparing it alone where no helper has taken it. Checks or a chunk of its own would hold up
+  // every commit behind them, and the nodes the helpers need, which only it asks the source for.
   auto Help = [&](size_t AAt) {
-    if (Check()) return true;
+    if (Next.load(std::memory_order_relaxed) > AAt) return false;
+    if (PlainTo.load(std::memory_order_acquire) <= AAt) return Check();
     size_t First, Last;
-    if (Next.load(std::memory_order_relaxed) > AAt || !Claim(First, Last, 1)) return false;
+    if (!Claim(First, Last, 1)) return false;
     PrepareChunk(First, Last);
     return true;
   };
