@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,6 +202,64 @@ TEST(HeapReserve, AThreadsReserveMapsItsHeapInAsLargePages) {
   EXPECT_GE(Run.LargeBytes + (size_t(4) << 20), Run.Span); // the first and last may be small
   EXPECT_EQ(Run.Wrong, 0u);
   EXPECT_EQ(Run.LeftMapped, 0u);
+}
+
+namespace {
+
+// The pages of [AData, AData + ABytes) that are mapped in, and all of them.
+std::pair<size_t, size_t> MappedPages(const void* AData, size_t ABytes) {
+  constexpr uintptr_t Page = 4096;
+  const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1),
+                  To = (uintptr_t(AData) + ABytes) & ~(Page - 1);
+  std::vector<unsigned char> In((To - From) / Page);
+  size_t Mapped = 0;
+  if (::mincore(reinterpret_cast<void*>(From), To - From, In.data()) == 0)
+    for (unsigned char C : In)
+      Mapped += C & 1;
+  return {Mapped, In.size()};
+}
+
+} // namespace
+
+// A stretch taken ahead on one thread and mapped in by others, a piece each: the large blocks the
+// thread makes next lie in it and find every page mapped in before their first touch.
+TEST(HeapReserve, AStretchTakenAheadHoldsTheNextBlocksMappedIn) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  constexpr size_t Block = size_t(10) << 20;
+  std::pair<size_t, size_t> First, Second;
+  bool Empty = true, Kept = true;
+  std::thread T([&] {
+    TThreadHeapReserve R(size_t(4) << 20);
+    THeapAhead Ahead;
+    R.TakeAhead(2 * Block + (size_t(1) << 20), Ahead);
+    Empty = Ahead.Empty();
+    std::vector<std::thread> Helpers;
+    for (int I = 0; I < 3; ++I)
+      Helpers.emplace_back([&Ahead] {
+        while (Ahead.MapInNext()) {
+        }
+      });
+    for (std::thread& H : Helpers)
+      H.join();
+    Kept = !Ahead.MapInNext();
+    auto* A = static_cast<unsigned char*>(std::malloc(Block));
+    auto* B = static_cast<unsigned char*>(std::malloc(Block));
+    First = MappedPages(A, Block);
+    Second = MappedPages(B, Block);
+    std::free(B);
+    std::free(A);
+  });
+  T.join();
+  ASSERT_FALSE(Empty);
+  EXPECT_TRUE(Kept); // every piece was taken
+  EXPECT_EQ(First.first, First.second);
+  EXPECT_EQ(Second.first, Second.second);
+  // Nothing to map in without a reserve.
+  TThreadHeapReserve None(0);
+  THeapAhead Ahead;
+  None.TakeAhead(Block, Ahead);
+  EXPECT_TRUE(Ahead.Empty());
+  EXPECT_FALSE(Ahead.MapInNext());
 }
 
 // Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.
