@@ -538,14 +538,17 @@ uintptr_t TThreadHeapReserve::Take(uintptr_t ATop) {
   // pin, the rest joins the top again and the heap keeps its size. With large pages it ends on a
   // large page's boundary, so that none is cut by the heap's end.
   const bool Large = FRule != TLargePageRule::Never;
+  size_t Size = Large ? AlignUp(ATop + FStep) - ATop : FStep;
   // Near the end of a thread's heap, a step that no longer fits makes the allocator make a new
   // heap, drop it at once as the old one still has room, and serve the step from the first
-  // thread's heap, on every try. The allocator's own growth moves on to a new heap there.
-  if (ATop > uintptr_t(::sbrk(0)) &&
-      (ATop & (cHeapStretch - 1)) + AlignUp(FStep) + LargePage + cOpenMargin > cHeapStretch)
-    return 0;
+  // thread's heap, on every try: the last step ends short of the heap's end, and past it the
+  // allocator's own growth moves on to a new heap.
+  if (ATop > uintptr_t(::sbrk(0))) {
+    const uintptr_t Limit = AlignDown((ATop | (cHeapStretch - 1)) + 1 - cOpenMargin);
+    if (ATop + LargePage > Limit) return 0;
+    Size = std::min<size_t>(Size, Limit - ATop);
+  }
   Open(ATop);
-  const size_t Size = Large ? AlignUp(ATop + FStep) - ATop : FStep;
   void* P = std::malloc(Size);
   const uintptr_t From = uintptr_t(P);
   // The allocator wrote its top's header where the last step ended, and the heap may have been

@@ -716,7 +716,7 @@ size_t TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_
 }
 
 void TsvgReader::AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity) {
-  if ((FNodesAnalizing & 31) == 0) FHeapReserve.RefillAtTop();
+  if ((FNodesAnalizing & 63) == 0) FHeapReserve.RefillAtTop();
   if (AEntity) {
     if (AContainer)
       AContainer->AddEntity(std::move(AEntity));
