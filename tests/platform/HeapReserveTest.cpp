@@ -124,10 +124,8 @@ TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches
         Run.BatchFaults += ThreadFaults() - Before;
       }
     }
-    const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
-    Run.Span = size_t(*High - *Low);
-    Run.LargeBytes = LargePageBytes(uintptr_t(*Low), uintptr_t(*High));
     // A block this large comes from the top: what lies in it past its first page was never used.
+    // Looked at first: reading the mappings below makes blocks of its own at the top.
     constexpr size_t Probe = size_t(1) << 20, Page = 4096;
     if (auto* P = static_cast<unsigned char*>(std::malloc(Probe))) {
       auto* From = reinterpret_cast<unsigned char*>((uintptr_t(P) + 2 * Page - 1) & ~(Page - 1));
@@ -137,6 +135,9 @@ TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches
           Run.LeftMapped += C & 1;
       std::free(P);
     }
+    const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
+    Run.Span = size_t(*High - *Low);
+    Run.LargeBytes = LargePageBytes(uintptr_t(*Low), uintptr_t(*High));
     for (size_t I = 0; I < Blocks.size(); ++I) {
       const unsigned char Mark = (I + 1) & 0xFF;
       if (Blocks[I][0] != Mark || Blocks[I][ASize - 1] != Mark) ++Run.Wrong;
