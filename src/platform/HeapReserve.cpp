@@ -66,6 +66,13 @@ TLargePageRule SystemLargePageRule() {
   return ParseLargePageRule(std::string_view(Text, N));
 }
 
+void THeapAhead::Set(uintptr_t AFrom, uintptr_t ATo, uintptr_t ALargeTo) {
+  FFrom = AFrom;
+  FTo = std::max(AFrom, ATo);
+  FLargeTo = ALargeTo;
+  FNext.store(0, std::memory_order_relaxed);
+}
+
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -410,7 +417,25 @@ namespace {
 // A block this large comes from the heap's top (the bins hold none as large), where the next
 // objects go; it also bounds the small pages mapped in at a time.
 constexpr uintptr_t cTopProbe = uintptr_t(1) << 20;
+
+} // namespace
+
+void THeapReserve::RefillAtTop() {
+  if (!FStep) return;
+  if (!FHelper) return Refill();
+  void* P = std::malloc(cTopProbe);
+  if (P) Refill(P);
+  std::free(P);
+}
+
+namespace {
+
 constexpr uintptr_t cMinWindow = uintptr_t(64) << 10;
+// The allocator's heaps of threads other than the first each lie in an aligned stretch of this
+// size; a heap is opened in blocks of cOpenBlock, up to cOpenMargin short of its end.
+constexpr uintptr_t cHeapStretch = sizeof(long) == 8 ? uintptr_t(64) << 20 : uintptr_t(1) << 20;
+constexpr size_t cOpenBlock = size_t(8) << 20;
+constexpr size_t cOpenMargin = size_t(1) << 20;
 
 // A large page comes in by one fault of the first touch, where the range is whole inside its
 // mapping, advised (or the system gives large pages anywhere) and holds no page yet. The touch
@@ -424,12 +449,32 @@ void MapInLarge(uintptr_t AFrom) {
 
 } // namespace
 
+uintptr_t HeapLockKey(const void* ABlock) {
+  // A heap of a thread's own lies in one stretch, which holds no other heap; blocks of the first
+  // thread's heap share one lock whatever their key.
+  return uintptr_t(ABlock) / cHeapStretch;
+}
+
+bool THeapAhead::MapInNext() {
+  if (FFrom >= FTo) return false;
+  const uintptr_t Base = AlignDown(FFrom);
+  const size_t K = FNext.fetch_add(1, std::memory_order_relaxed);
+  if (K >= (FTo - Base + LargePage - 1) / LargePage) return false;
+  const uintptr_t From = std::max(FFrom, Base + K * LargePage),
+                  To = std::min(FTo, Base + (K + 1) * LargePage);
+  if (From == Base + K * LargePage && To - From == LargePage && To <= FLargeTo)
+    MapInLarge(From);
+  else
+    MapIn(From, To);
+  return true;
+}
+
 TThreadHeapReserve::TThreadHeapReserve(size_t AStep) : FStep(AStep) {
   if (!FStep) return;
   FRule = SystemLargePageRule();
   // Steps and probes must come from the heap, not from mappings of their own, and a probe given
   // back must not make the allocator trim the pages mapped in.
-  RaiseHeapBlockSize(std::max<size_t>(FStep, cTopProbe));
+  RaiseHeapBlockSize(std::max<size_t>({FStep, cTopProbe, cOpenBlock}));
   void* P = std::malloc(cTopProbe);
   const uintptr_t Top = uintptr_t(P);
   std::free(P);
@@ -462,12 +507,48 @@ TThreadHeapReserve::~TThreadHeapReserve() {
   }
 }
 
-void TThreadHeapReserve::Take(uintptr_t ATop) {
+void TThreadHeapReserve::Open(uintptr_t ATop) {
+  const uintptr_t Heap = ATop & ~(cHeapStretch - 1), End = Heap + cHeapStretch;
+  if (Heap == FOpenedHeap) return;
+  FOpenedHeap = Heap;
+  // The first thread's heap is every thread's fallback: its top is not this thread's alone.
+  if (ATop <= uintptr_t(::sbrk(0))) return;
+  // The allocator grows the heap by opening the next stretch of it to writing, a change of the
+  // address space each growth, which waits for every other thread's use of it. Grown at once to
+  // near the heap's end and given back, the heap stays open: later growths change nothing. Blocks
+  // from another heap or a mapping of their own end it.
+  constexpr size_t cBlocks = cHeapStretch / cOpenBlock;
+  void* Blocks[cBlocks];
+  size_t N = 0;
+  for (uintptr_t At = ATop; N < cBlocks && At + cOpenBlock + cOpenMargin <= End;) {
+    void* P = std::malloc(cOpenBlock);
+    if (!P) break;
+    Blocks[N++] = P;
+    if (uintptr_t(P) < At || uintptr_t(P) + cOpenBlock > End) break;
+    At = uintptr_t(P) + cOpenBlock;
+  }
+  // In the order made: they join the top once, where the allocator gives their pages back (a
+  // heap that was another thread's included).
+  for (size_t K = 0; K < N; ++K)
+    std::free(Blocks[K]);
+}
+
+uintptr_t TThreadHeapReserve::Take(uintptr_t ATop) {
   // A step taken from the top grows the heap once, by what the top lacked; shrunk in place to a
   // pin, the rest joins the top again and the heap keeps its size. With large pages it ends on a
   // large page's boundary, so that none is cut by the heap's end.
   const bool Large = FRule != TLargePageRule::Never;
-  const size_t Size = Large ? AlignUp(ATop + FStep) - ATop : FStep;
+  size_t Size = Large ? AlignUp(ATop + FStep) - ATop : FStep;
+  // Near the end of a thread's heap, a step that no longer fits makes the allocator make a new
+  // heap, drop it at once as the old one still has room, and serve the step from the first
+  // thread's heap, on every try: the last step ends short of the heap's end, and past it the
+  // allocator's own growth moves on to a new heap.
+  if (ATop > uintptr_t(::sbrk(0))) {
+    const uintptr_t Limit = AlignDown((ATop | (cHeapStretch - 1)) + 1 - cOpenMargin);
+    if (ATop + LargePage > Limit) return 0;
+    Size = std::min<size_t>(Size, Limit - ATop);
+  }
+  Open(ATop);
   void* P = std::malloc(Size);
   const uintptr_t From = uintptr_t(P);
   // The allocator wrote its top's header where the last step ended, and the heap may have been
@@ -482,7 +563,7 @@ void TThreadHeapReserve::Take(uintptr_t ATop) {
   if (!Pin) {
     std::free(P);
     FStep = 0;
-    return;
+    return 0;
   }
   *static_cast<void**>(Pin) = FPins;
   FPins = Pin;
@@ -499,6 +580,27 @@ void TThreadHeapReserve::Take(uintptr_t ATop) {
     Advise(reinterpret_cast<const char*>(FFrom), reinterpret_cast<const char*>(FEnd), LargePage,
            MADV_HUGEPAGE);
 #endif
+  return Pin == P ? From + Size : 0;
+}
+
+void TThreadHeapReserve::TakeAhead(size_t ABytes, THeapAhead& AAhead) {
+  AAhead.Set(0, 0, 0);
+  if (!FStep || !ABytes) return;
+  // Objects that large must come from the heap too, not from mappings of their own.
+  RaiseHeapBlockSize(ABytes);
+  void* P = std::malloc(cTopProbe);
+  const uintptr_t Top = uintptr_t(P);
+  std::free(P);
+  if (!P) return;
+  const size_t Step = FStep;
+  FStep = ABytes;
+  const uintptr_t End = Take(Top);
+  FStep = FStep ? Step : 0;
+  if (!End || FFrom != Top) return;
+  AAhead.Set(FFrom, End, FEnd);
+  // Mapped in by the callers before the objects come: a later refill leaves them as they are.
+  FTop = FFrom;
+  FReady = End;
 }
 
 void TThreadHeapReserve::Refill() {
@@ -539,7 +641,16 @@ class THeapReserve::THelper {};
 
 TThreadHeapReserve::TThreadHeapReserve(size_t) {}
 TThreadHeapReserve::~TThreadHeapReserve() = default;
-void TThreadHeapReserve::Take(uintptr_t) {}
+uintptr_t TThreadHeapReserve::Take(uintptr_t) {
+  return 0;
+}
+void TThreadHeapReserve::Open(uintptr_t) {}
+void TThreadHeapReserve::TakeAhead(size_t, THeapAhead& AAhead) {
+  AAhead.Set(0, 0, 0);
+}
+bool THeapAhead::MapInNext() {
+  return false;
+}
 void TThreadHeapReserve::Refill() {}
 
 THeapReserve::THeapReserve() = default;
@@ -559,7 +670,11 @@ bool LargePagesAtHand(size_t) {
   return false;
 }
 void AdviseLargePages(const void*, size_t) {}
+uintptr_t HeapLockKey(const void*) {
+  return 0;
+}
 void THeapReserve::Refill() {}
 void THeapReserve::Refill(const void*) {}
+void THeapReserve::RefillAtTop() {}
 
 #endif

@@ -3,6 +3,7 @@
 // a time (as large pages where the system allows) rather than by one fault per page, which is
 // what such a load mostly waits for on virtual machines. Where the allocator is not the system's
 // own (other C libraries, sanitizer builds) it does nothing.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ public:
   // call every few hundred objects (after StartLarge, every few dozen); after Start it is
   // Refill().
   void Refill(const void* AFresh);
+  // As Refill(AFresh) with an object at the heap's top, for a caller that also takes in objects
+  // made on other threads: those tell nothing of this thread's heap.
+  void RefillAtTop();
   bool Active() const { return FStep != 0; }
   // The reserve works with this build's allocator.
   static bool Supported();
@@ -62,6 +66,26 @@ TLargePageRule ParseLargePageRule(std::string_view AEnabled);
 // This system's rule; never where it cannot be read.
 TLargePageRule SystemLargePageRule();
 
+// A stretch of a thread's heap that several threads map in at once, a piece each, before that
+// thread makes the objects that fill it.
+class THeapAhead {
+public:
+  THeapAhead() = default;
+  THeapAhead(const THeapAhead&) = delete;
+  THeapAhead& operator=(const THeapAhead&) = delete;
+  // [AFrom, ATo); whole large pages below ALargeTo come in as large pages.
+  void Set(uintptr_t AFrom, uintptr_t ATo, uintptr_t ALargeTo);
+  // Maps in the next piece that no thread has taken (any thread); false when none is left.
+  bool MapInNext();
+  bool Empty() const { return FFrom >= FTo; }
+
+private:
+  uintptr_t FFrom = 0;
+  uintptr_t FTo = 0;
+  uintptr_t FLargeTo = 0;
+  std::atomic<size_t> FNext{0};
+};
+
 // Keeps the calling thread's own heap ahead of the objects it makes, for a helper thread that makes
 // many small objects. The allocator grows such a heap a page at a time otherwise, each growth a
 // system call that waits for every other thread's change of the address space, and then faults
@@ -81,10 +105,17 @@ public:
   // filled (within bounds; the whole large page it reaches into), and takes the next step once
   // half the last one is used.
   void Refill();
+  // For a few large objects to be made next on this thread: takes the next ABytes of its heap as
+  // a step and sets AAhead to the stretch (empty where it cannot), which other threads may then
+  // map in while this one does too. Those objects then come from pages already in.
+  void TakeAhead(size_t ABytes, THeapAhead& AAhead);
   bool Active() const { return FStep != 0; }
 
 private:
-  void Take(uintptr_t ATop);
+  // The end of the step taken, or 0.
+  uintptr_t Take(uintptr_t ATop);
+  // Once for each heap the top is in: grows it to near its end and gives that back.
+  void Open(uintptr_t ATop);
   size_t FStep = 0;
   TLargePageRule FRule = TLargePageRule::Never;
   // Where the last step began and, where large pages may be mapped in there, its end (else 0);
@@ -93,6 +124,8 @@ private:
   uintptr_t FEnd = 0;
   uintptr_t FTop = 0;
   uintptr_t FReady = 0;
+  // The heap opened last.
+  uintptr_t FOpenedHeap = 0;
   // A small block left at the start of each step, each holding the one before: a heap that the
   // allocator added for a step is kept, not given back as soon as the step is.
   void* FPins = nullptr;
@@ -110,3 +143,8 @@ bool LargePagesAtHand(size_t ABytes);
 // the system has them at hand: for a large table read at random, before its first touch, so
 // that its reads find their pages without a walk of the page tables each.
 void AdviseLargePages(const void* AData, size_t ABytes);
+
+// Blocks with different keys go back to the allocator under different locks, where it is the
+// system's: freed on one thread a key, many blocks go back without the threads waiting for one
+// another. Every block has the same key where the allocator is another.
+uintptr_t HeapLockKey(const void* ABlock);

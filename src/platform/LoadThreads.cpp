@@ -1,5 +1,6 @@
 #include "platform/LoadThreads.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -68,4 +69,43 @@ void TLoadThreads::Run(const TWork& AWork) {
     throw;
   }
   End();
+}
+
+TKeyGroups GroupRunsByKey(size_t ACount, const std::function<uintptr_t(size_t)>& AKey,
+                          size_t AShare) {
+  struct TRun {
+    uintptr_t Key;
+    size_t From, To;
+  };
+  std::vector<TRun> Runs;
+  for (size_t I = 0; I < ACount; ++I) {
+    const uintptr_t Key = AKey(I);
+    if (Runs.empty() || Runs.back().Key != Key ||
+        Runs.back().To - Runs.back().From >= TKeyGroups::cKeyRun)
+      Runs.push_back({Key, I, I});
+    Runs.back().To = I + 1;
+  }
+  std::stable_sort(Runs.begin(), Runs.end(),
+                   [](const TRun& A, const TRun& B) { return A.Key < B.Key; });
+  const bool OneKey = Runs.empty() || Runs.front().Key == Runs.back().Key;
+  struct TGroup {
+    size_t First, Last, Count;
+  };
+  std::vector<TGroup> Groups;
+  for (size_t R = 0; R < Runs.size(); ++R) {
+    if (OneKey || R == 0 || Runs[R].Key != Runs[R - 1].Key || Groups.back().Count >= AShare)
+      Groups.push_back({R, R, 0});
+    Groups.back().Last = R + 1;
+    Groups.back().Count += Runs[R].To - Runs[R].From;
+  }
+  std::stable_sort(Groups.begin(), Groups.end(),
+                   [](const TGroup& A, const TGroup& B) { return A.Count > B.Count; });
+  TKeyGroups Out;
+  Out.Runs.reserve(Runs.size());
+  for (const TRun& R : Runs)
+    Out.Runs.emplace_back(R.From, R.To);
+  Out.Groups.reserve(Groups.size());
+  for (const TGroup& G : Groups)
+    Out.Groups.emplace_back(G.First, G.Last);
+  return Out;
 }

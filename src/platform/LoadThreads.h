@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TThreadHeapReserve;
@@ -46,3 +47,16 @@ private:
   std::atomic<uint32_t> FBusy{0};
   std::atomic<bool> FStop{false};
 };
+
+// Indices [0, ACount) in runs of one key (at most cKeyRun long), grouped by key, for work on one
+// group a thread: threads then seldom meet on one key's data (the allocator's lock of the blocks
+// they free, say). A key's group is cut once it holds AShare indices or more, so that one thread
+// does not get most of them alone; where every key is the same, each run is a group. The largest
+// group comes first.
+struct TKeyGroups {
+  static constexpr size_t cKeyRun = 1024;
+  std::vector<std::pair<size_t, size_t>> Runs;   // [from, to) indices
+  std::vector<std::pair<size_t, size_t>> Groups; // [first, last) runs
+};
+TKeyGroups GroupRunsByKey(size_t ACount, const std::function<uintptr_t(size_t)>& AKey,
+                          size_t AShare);

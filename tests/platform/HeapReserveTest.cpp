@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,10 +124,8 @@ TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches
         Run.BatchFaults += ThreadFaults() - Before;
       }
     }
-    const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
-    Run.Span = size_t(*High - *Low);
-    Run.LargeBytes = LargePageBytes(uintptr_t(*Low), uintptr_t(*High));
     // A block this large comes from the top: what lies in it past its first page was never used.
+    // Looked at first: reading the mappings below makes blocks of its own at the top.
     constexpr size_t Probe = size_t(1) << 20, Page = 4096;
     if (auto* P = static_cast<unsigned char*>(std::malloc(Probe))) {
       auto* From = reinterpret_cast<unsigned char*>((uintptr_t(P) + 2 * Page - 1) & ~(Page - 1));
@@ -136,6 +135,9 @@ TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches
           Run.LeftMapped += C & 1;
       std::free(P);
     }
+    const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
+    Run.Span = size_t(*High - *Low);
+    Run.LargeBytes = LargePageBytes(uintptr_t(*Low), uintptr_t(*High));
     for (size_t I = 0; I < Blocks.size(); ++I) {
       const unsigned char Mark = (I + 1) & 0xFF;
       if (Blocks[I][0] != Mark || Blocks[I][ASize - 1] != Mark) ++Run.Wrong;
@@ -201,6 +203,64 @@ TEST(HeapReserve, AThreadsReserveMapsItsHeapInAsLargePages) {
   EXPECT_GE(Run.LargeBytes + (size_t(4) << 20), Run.Span); // the first and last may be small
   EXPECT_EQ(Run.Wrong, 0u);
   EXPECT_EQ(Run.LeftMapped, 0u);
+}
+
+namespace {
+
+// The pages of [AData, AData + ABytes) that are mapped in, and all of them.
+std::pair<size_t, size_t> MappedPages(const void* AData, size_t ABytes) {
+  constexpr uintptr_t Page = 4096;
+  const uintptr_t From = (uintptr_t(AData) + Page - 1) & ~(Page - 1),
+                  To = (uintptr_t(AData) + ABytes) & ~(Page - 1);
+  std::vector<unsigned char> In((To - From) / Page);
+  size_t Mapped = 0;
+  if (::mincore(reinterpret_cast<void*>(From), To - From, In.data()) == 0)
+    for (unsigned char C : In)
+      Mapped += C & 1;
+  return {Mapped, In.size()};
+}
+
+} // namespace
+
+// A stretch taken ahead on one thread and mapped in by others, a piece each: the large blocks the
+// thread makes next lie in it and find every page mapped in before their first touch.
+TEST(HeapReserve, AStretchTakenAheadHoldsTheNextBlocksMappedIn) {
+  if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
+  constexpr size_t Block = size_t(10) << 20;
+  std::pair<size_t, size_t> First, Second;
+  bool Empty = true, Kept = true;
+  std::thread T([&] {
+    TThreadHeapReserve R(size_t(4) << 20);
+    THeapAhead Ahead;
+    R.TakeAhead(2 * Block + (size_t(1) << 20), Ahead);
+    Empty = Ahead.Empty();
+    std::vector<std::thread> Helpers;
+    for (int I = 0; I < 3; ++I)
+      Helpers.emplace_back([&Ahead] {
+        while (Ahead.MapInNext()) {
+        }
+      });
+    for (std::thread& H : Helpers)
+      H.join();
+    Kept = !Ahead.MapInNext();
+    auto* A = static_cast<unsigned char*>(std::malloc(Block));
+    auto* B = static_cast<unsigned char*>(std::malloc(Block));
+    First = MappedPages(A, Block);
+    Second = MappedPages(B, Block);
+    std::free(B);
+    std::free(A);
+  });
+  T.join();
+  ASSERT_FALSE(Empty);
+  EXPECT_TRUE(Kept); // every piece was taken
+  EXPECT_EQ(First.first, First.second);
+  EXPECT_EQ(Second.first, Second.second);
+  // Nothing to map in without a reserve.
+  TThreadHeapReserve None(0);
+  THeapAhead Ahead;
+  None.TakeAhead(Block, Ahead);
+  EXPECT_TRUE(Ahead.Empty());
+  EXPECT_FALSE(Ahead.MapInNext());
 }
 
 // Large pages are asked for only when free blocks of 2 MB and above exist outside the DMA zone.

@@ -14,6 +14,7 @@
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "platform/Cores.h"
+#include "platform/HeapReserve.h"
 #include "platform/LoadThreads.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
@@ -141,6 +142,9 @@ constexpr size_t cMinOverlappedBytes = size_t(1) << 20;
 constexpr size_t cMinElementBytes = 32;
 // Fewer elements are sized for on the reading thread.
 constexpr size_t cMinPresized = 4096;
+// What sizing the block table takes an element at most: its list's pointer, and its name index's
+// key and slots.
+constexpr size_t cPresizedBytes = 136;
 // From this much text on, the shape helpers keep a heap reserve (some 256 elements).
 constexpr size_t cMinReservedBytes = 256 * 64;
 
@@ -378,7 +382,6 @@ void TsvgReader::ReadFile() {
 void TsvgReader::FreeLongLists() {
   // Freed on one thread, a long list's nodes take as long again as the helpers took to make them.
   constexpr int32_t cMinFreed = 4096;
-  constexpr size_t cChunk = 1024;
   if (!FShapePool || !FParser || !FParser->GetROOT()) return;
   try {
     for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT())) {
@@ -386,11 +389,16 @@ void TsvgReader::FreeLongLists() {
       TkvNodeList* L = E ? E->GetChilds() : nullptr;
       if (!L || L->Count() < cMinFreed) continue;
       std::vector<std::unique_ptr<TkvNodeSample>> Nodes = L->ReleaseNodes();
+      // The nodes of one parse thread go back under one lock: one thread frees them.
+      const TKeyGroups Groups = GroupRunsByKey(
+          Nodes.size(), [&Nodes](size_t I) { return HeapLockKey(Nodes[I].get()); },
+          Nodes.size() / (FShapePool->Helpers() + 1) + 1);
       std::atomic<size_t> Next{0};
       FShapePool->Run([&](TThreadHeapReserve&) {
-        for (size_t K; (K = Next.fetch_add(cChunk, std::memory_order_relaxed)) < Nodes.size();)
-          for (size_t J = K, Last = std::min(K + cChunk, Nodes.size()); J < Last; ++J)
-            Nodes[J].reset();
+        for (size_t G; (G = Next.fetch_add(1, std::memory_order_relaxed)) < Groups.Groups.size();)
+          for (size_t R = Groups.Groups[G].first; R < Groups.Groups[G].second; ++R)
+            for (size_t J = Groups.Runs[R].first; J < Groups.Runs[R].second; ++J)
+              Nodes[J].reset();
       });
     }
   } catch (const std::exception&) {
@@ -444,8 +452,26 @@ bool TsvgReader::ReadOverlapped() {
     auto* Blocks = dynamic_cast<TkvDXFTable*>(FConv->GetSection(csBlocks));
     const size_t Presized = std::min(Tags, Text.size() / cMinElementBytes);
     std::atomic<bool> Taken{false};
-    const TLoadThreads::TWork Presize = [&](TThreadHeapReserve&) {
-      if (Taken.exchange(true)) return;
+    // The table's fresh pages would take one helper most of the scan and more to fault in: all
+    // helpers map them in first, the sizing helper's heap a piece each.
+    THeapAhead Ahead;
+    std::atomic<bool> AheadSet{false};
+    const TLoadThreads::TWork Presize = [&](TThreadHeapReserve& AReserve) {
+      if (Taken.exchange(true)) {
+        AheadSet.wait(false, std::memory_order_acquire);
+        while (Ahead.MapInNext()) {
+        }
+        return;
+      }
+      {
+        TScopeExit Set([&AheadSet] {
+          AheadSet.store(true, std::memory_order_release);
+          AheadSet.notify_all();
+        });
+        AReserve.TakeAhead(Presized * cPresizedBytes, Ahead);
+      }
+      while (Ahead.MapInNext()) {
+      }
       try {
         Blocks->ReserveMore(int32_t(Presized));
         Blocks->ReserveNames(int32_t(Presized));
@@ -690,7 +716,7 @@ size_t TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_
 }
 
 void TsvgReader::AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEntity) {
-  if ((FNodesAnalizing & 15) == 0) FHeapReserve.Refill(AEntity.get());
+  if ((FNodesAnalizing & 63) == 0) FHeapReserve.RefillAtTop();
   if (AEntity) {
     if (AContainer)
       AContainer->AddEntity(std::move(AEntity));
