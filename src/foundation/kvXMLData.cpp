@@ -445,12 +445,6 @@ std::string TkvData::GetValueAsText() const {
   return EncodeXMLEntities(GetValueAsStr());
 }
 
-bool TkvData::ViewText(std::string_view& AText) const {
-  if (FType != dtString) return false;
-  AText = Text();
-  return true;
-}
-
 std::string TkvData::GetValueAsStr() const {
   auto Join = [](std::initializer_list<double> Values) {
     std::string S;

@@ -77,7 +77,14 @@ public:
   void SetValueAsStr(std::string_view AValue);
   // The text of a text value, without a copy (valid until the value changes); false for any other
   // kind, whose text GetValueAsStr makes.
-  bool ViewText(std::string_view& AText) const;
+  bool ViewText(std::string_view& AText) const {
+    if (FType != dtString) return false;
+    // Attribute values are mostly short: read in place without a call.
+    AText = FStore[cTextSize] != cTextInBlock
+                ? std::string_view(reinterpret_cast<const char*>(FStore), FStore[cTextSize])
+                : Text();
+    return true;
+  }
   // The entity-aware text: the writer decodes the five predefined entities, the reader encodes.
   std::string GetValueAsText() const;
   void SetValueAsText(std::string_view AValue);

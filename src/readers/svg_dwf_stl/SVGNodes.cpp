@@ -178,11 +178,14 @@ void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
 double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
                         const TkvSVGContainer* AEntity) const {
   // The number StrToDoubleDot reads, in one pass for the usual short ones.
+  const std::string_view T = TrimView(AValue);
   double V = 0;
   size_t At = 0;
-  if (!ReadNumberAt(TrimView(AValue), At, V) || V == 0) return 0;
-  // Only em lengths need the font size (resolved through the parents).
-  const TkvUnitsOfMeasurements Units = GetUnitsOfMeasurementsBySuffix(AValue);
+  if (!ReadNumberAt(T, At, V) || V == 0) return 0;
+  // A number alone has no unit (its only letter, an exponent's e, starts none). Only em
+  // lengths need the font size (resolved through the parents).
+  const TkvUnitsOfMeasurements Units =
+      At == T.size() ? umUndefined : GetUnitsOfMeasurementsBySuffix(AValue);
   const double FontSize =
       Units == umEM && AEntity ? AEntity->GetFontSize() : double(svgDefaults::FontSize);
   return V * FReader->GetUnitFactor(Units, AAxis, FontSize);
