@@ -262,11 +262,18 @@ TColor FromRRGGBB(uint32_t V) {
   return RGB(uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V));
 }
 
+constexpr std::array<int8_t, 256> HexDigits = [] {
+  std::array<int8_t, 256> T{};
+  T.fill(-1);
+  for (int I = 0; I < 10; ++I)
+    T[size_t('0' + I)] = int8_t(I);
+  for (int I = 0; I < 6; ++I)
+    T[size_t('a' + I)] = T[size_t('A' + I)] = int8_t(10 + I);
+  return T;
+}();
+
 int SvgHexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
+  return HexDigits[uint8_t(C)];
 }
 
 uint8_t ColorComponent(std::string_view Item) {
@@ -313,6 +320,25 @@ TColor ParseHexColor(std::string_view Digits) {
   return FromRRGGBB(V);
 }
 
+// Lower-case letters without "rgb" among them.
+bool IsPlainColorWord(std::string_view AText) {
+  if (AText.empty()) return false;
+  for (size_t I = 0; I < AText.size(); ++I) {
+    const char C = AText[I];
+    if (C < 'a' || C > 'z') return false;
+    if (C == 'b' && I >= 2 && AText[I - 1] == 'g' && AText[I - 2] == 'r') return false;
+  }
+  return true;
+}
+
+// A lower-case run of letters and digits: a colour word, with or without "cl" before it.
+TColor ColorOfWord(std::string_view ARun) {
+  if (ARun.size() > 2 && ARun.starts_with("cl")) ARun.remove_prefix(2);
+  const TColorWord* W = FindColorWord(ARun);
+  if (!W) return clBlack;
+  return W->Name == "none" ? clNone : FromRRGGBB(W->RRGGBB);
+}
+
 const std::string_view Base64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -338,6 +364,13 @@ TkvTagID GetSVGTagID(std::string_view AName) {
 }
 
 TColor ParseSVGColor(std::string_view AText) {
+  // The usual forms read straight: "#" and hex digits, and a lower-case word. Either is its own
+  // lower-cased run and holds no "rgb" (a hex digit is no 'r' or 'g').
+  if (!AText.empty() && AText.front() == '#') {
+    if (std::all_of(AText.begin() + 1, AText.end(), [](char C) { return SvgHexDigit(C) >= 0; }))
+      return ParseHexColor(AText.substr(1));
+  } else if (IsPlainColorWord(AText))
+    return ColorOfWord(AText);
   // Colour values are short: lower-cased on the stack.
   char Buffer[64];
   std::string Long;
@@ -362,10 +395,7 @@ TColor ParseSVGColor(std::string_view AText) {
   std::string_view Run = Lower.substr(B, E - B);
   if (Run.empty()) return clBlack;
   if (Run.front() == '#') return ParseHexColor(Run.substr(1));
-  if (Run.size() > 2 && Run.starts_with("cl")) Run.remove_prefix(2);
-  const TColorWord* W = FindColorWord(Run);
-  if (!W) return clBlack;
-  return W->Name == "none" ? clNone : FromRRGGBB(W->RRGGBB);
+  return ColorOfWord(Run);
 }
 
 void SetXMLListSeparator(TkvStringList& AList, std::string_view AText,

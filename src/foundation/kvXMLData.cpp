@@ -445,12 +445,6 @@ std::string TkvData::GetValueAsText() const {
   return EncodeXMLEntities(GetValueAsStr());
 }
 
-bool TkvData::ViewText(std::string_view& AText) const {
-  if (FType != dtString) return false;
-  AText = Text();
-  return true;
-}
-
 std::string TkvData::GetValueAsStr() const {
   auto Join = [](std::initializer_list<double> Values) {
     std::string S;
@@ -620,43 +614,13 @@ double StrToDoubleDot(std::string_view AText) {
   return R.ec == std::errc() ? V : 0;
 }
 
-bool ReadNumberAt(std::string_view AText, size_t& APos, double& AValue) {
-  static constexpr double cTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const size_t N = AText.size();
-  size_t I = APos;
-  const bool Negative = I < N && AText[I] == '-';
-  if (I < N && (AText[I] == '-' || AText[I] == '+')) ++I;
-  uint64_t Digits = 0;
-  int32_t Count = 0, Fraction = 0;
-  bool Dot = false;
-  for (; I < N; ++I) {
-    const char C = AText[I];
-    if (C >= '0' && C <= '9') {
-      Digits = Digits * 10 + uint64_t(C - '0');
-      ++Count;
-      Fraction += Dot ? 1 : 0;
-    } else if (C == '.' && !Dot)
-      Dot = true;
-    else
-      break;
-  }
-  // Leading blanks, an exponent or more digits than a double holds exactly: the full way.
-  const bool Short = Count <= 15 && (I == N || (AText[I] != 'e' && AText[I] != 'E')) &&
-                     (APos == N || AText[APos] != ' ');
-  if (!Short) {
-    size_t End = APos;
-    ScanNumberEnd(AText, false, End);
-    const std::string_view S = AText.substr(APos, End - APos);
-    if (std::none_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; })) return false;
-    AValue = StrToDoubleDot(S);
-    APos = End;
-    return true;
-  }
-  if (Count == 0) return false;
-  const double V = double(Digits) / cTens[Fraction];
-  AValue = Negative ? -V : V;
-  APos = I;
+bool ReadLongNumberAt(std::string_view AText, size_t& APos, double& AValue) {
+  size_t End = APos;
+  ScanNumberEnd(AText, false, End);
+  const std::string_view S = AText.substr(APos, End - APos);
+  if (std::none_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; })) return false;
+  AValue = StrToDoubleDot(S);
+  APos = End;
   return true;
 }
 

@@ -35,7 +35,10 @@ public:
     if (this != &Other) Assign(Other);
     return *this;
   }
-  ~TkvData() { FreeBlock(); }
+  ~TkvData() {
+    // Most values are short texts, held in place.
+    if (FType != dtString || FStore[cTextSize] == cTextInBlock) FreeBlock();
+  }
 
   void Assign(const TkvData& AData);
   // The two values' text forms compared exactly or case-insensitively.
@@ -74,7 +77,14 @@ public:
   void SetValueAsStr(std::string_view AValue);
   // The text of a text value, without a copy (valid until the value changes); false for any other
   // kind, whose text GetValueAsStr makes.
-  bool ViewText(std::string_view& AText) const;
+  bool ViewText(std::string_view& AText) const {
+    if (FType != dtString) return false;
+    // Attribute values are mostly short: read in place without a call.
+    AText = FStore[cTextSize] != cTextInBlock
+                ? std::string_view(reinterpret_cast<const char*>(FStore), FStore[cTextSize])
+                : Text();
+    return true;
+  }
   // The entity-aware text: the writer decodes the five predefined entities, the reader encodes.
   std::string GetValueAsText() const;
   void SetValueAsText(std::string_view AValue);
@@ -132,10 +142,43 @@ bool ScanNumberEnd(std::string_view AValues, bool AIntegerOnly, size_t& APos);
 // The number at the head of the text with '.' as decimal separator; 0 when there is none.
 // "12px" gives 12, "1e+5" 100000, "+5" 5.
 double StrToDoubleDot(std::string_view AText);
+// ReadNumberAt's way for what its one pass does not take: leading blanks, an exponent, more
+// digits than a double holds exactly.
+bool ReadLongNumberAt(std::string_view AText, size_t& APos, double& AValue);
 // The number ScanNumberEnd walks from APos, read as StrToDoubleDot reads it, APos moved past
 // it; false, APos unchanged, when what it walks holds no digit. One pass for the usual short
-// decimals of coordinate lists.
-bool ReadNumberAt(std::string_view AText, size_t& APos, double& AValue);
+// decimals of coordinate lists, inline in the loops that read them.
+inline bool ReadNumberAt(std::string_view AText, size_t& APos, double& AValue) {
+  static constexpr double cTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const size_t N = AText.size();
+  size_t I = APos;
+  const bool Negative = I < N && AText[I] == '-';
+  if (I < N && (AText[I] == '-' || AText[I] == '+')) ++I;
+  uint64_t Digits = 0;
+  int32_t Count = 0, Fraction = 0;
+  bool Dot = false;
+  for (; I < N; ++I) {
+    const char C = AText[I];
+    if (C >= '0' && C <= '9') {
+      Digits = Digits * 10 + uint64_t(C - '0');
+      ++Count;
+      Fraction += Dot ? 1 : 0;
+    } else if (C == '.' && !Dot)
+      Dot = true;
+    else
+      break;
+  }
+  if (Count > 15 || (I < N && (AText[I] == 'e' || AText[I] == 'E')) ||
+      (APos < N && AText[APos] == ' '))
+    return ReadLongNumberAt(AText, APos, AValue);
+  if (Count == 0) return false;
+  // Both exact doubles: one division rounds to what the full conversion gives.
+  const double V = double(Digits) / cTens[Fraction];
+  AValue = Negative ? -V : V;
+  APos = I;
+  return true;
+}
 // Up to three comma-separated numbers; missing coordinates are 0.
 TFPoint StrToFPointDot(std::string_view AText);
 // The shortest text that reads back as the same double, '.' as decimal separator.

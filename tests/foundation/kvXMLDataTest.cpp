@@ -407,6 +407,28 @@ TEST(kvSVGText, Colors) {
   EXPECT_EQ(ParseSVGColor(Pad + "#00FF00"), RGB(0, 255, 0));
 }
 
+// "#" and hex digits, and lower-case words, are read without the general scan: each must read
+// as that scan does, which a leading blank forces (it skips the blank, finds the same run).
+TEST(kvSVGText, ColorShortFormsReadAsTheGeneralScan) {
+  auto Check = [](const std::string& AText) {
+    ASSERT_EQ(ParseSVGColor(AText), ParseSVGColor(" " + AText)) << '"' << AText << '"';
+  };
+  for (const char* T : {"#abc",    "#ABCDEF", "#aBc4",  "#11223344",      "#12345",
+                        "#",       "#abcdeg", "#12 34", "black",          "clblack",
+                        "cl",      "none",    "rgb",    "argbx",          "xrgb(0,0,255)",
+                        "rgbblue", "bluergb", "grey",   "cornflowerblue", "nosuchcolour"})
+    Check(T);
+  const std::string Alphabet = "#0123456789abcdefABCDEFrgbclnoeuwhitk(),. ";
+  std::mt19937_64 Random(11);
+  for (int32_t Round = 0; Round < 20000; ++Round) {
+    std::string S(size_t(Random() % 10), ' ');
+    for (char& C : S)
+      C = Alphabet[Random() % Alphabet.size()];
+    if (Round % 2 == 0 && !S.empty()) S[0] = '#';
+    Check(S);
+  }
+}
+
 TEST(kvSVGText, ListSplitting) {
   TkvStringList L;
   SetXMLListSeparator(L, "1  2 3", ";");

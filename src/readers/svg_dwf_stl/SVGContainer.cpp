@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -164,10 +166,14 @@ TkvDXFBlock* TkvSVGContainer::EnsureBlock() {
 TkvDXFNameKey TkvSVGContainer::NameBlockAhead() {
   TkvDXFBlock* B = GetBlock();
   if (!B || B->GetOwner() || !B->GetName().empty()) return {};
-  const uint64_t Serial = FirstBlockSerial(B);
-  std::string Name = PrivateBlockName(Serial);
-  TkvDXFNameKey Key = TkvDXFNameIndex::KeyOf(Name);
+  std::string Name = PrivateBlockName(FirstBlockSerial(B));
   B->SetName(Name);
+  // The name index's key, made without folding the name again: "*IB-" and digits fold to
+  // "*ib-" and the same digits, hashed as the index hashes a folded name.
+  TkvDXFNameKey Key{std::move(Name)};
+  Key.Folded[1] = 'i';
+  Key.Folded[2] = 'b';
+  Key.Hash = uint64_t(std::hash<std::string_view>{}(Key.Folded));
   return Key;
 }
 

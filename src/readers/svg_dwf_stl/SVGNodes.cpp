@@ -74,6 +74,14 @@ bool IsTextKind(TkvSVGNodeID AID) {
   return AID == niTEXT || AID == niTSPAN || AID == niTREF || AID == niTEXTPATH;
 }
 
+// The parser keeps values as text: they are read in place, not copied.
+std::string_view AttributeValue(const TkvNodeSample& A, std::string& AMade) {
+  std::string_view V;
+  if (const TkvData* D = A.GetValueData(); D && D->ViewText(V)) return V;
+  AMade = A.GetValue();
+  return AMade;
+}
+
 class TsvgNode : public TkvNode {
 public:
   uint32_t GetClassID() const override { return 1; }
@@ -135,8 +143,9 @@ void TsvgNode::DropAttributes() {
 }
 
 bool TsvgNode::SharesNothing() {
-  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
-    TkvNodeSample* A = GetAttribNode(I);
+  const TkvNodeList* L = GetAttributes();
+  for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I) {
+    TkvNodeSample* A = L->GetNode(I);
     if (!A) continue;
     switch (FReader->AttributeTagID(*A)) {
     case idStrokeDashArray: // a new line type
@@ -149,8 +158,9 @@ bool TsvgNode::SharesNothing() {
     }
     case idFill: {
       // A paint server that is not registered yet is built (or registered) at its first use.
-      const std::string Ref = ParseURL(A->GetValue());
-      if (!Ref.empty() && FReader->GetConv()->FindFillStyle(Ref) < 0) return false;
+      std::string Made;
+      const std::string_view Ref = URLTarget(AttributeValue(*A, Made));
+      if (!Ref.empty() && FReader->GetConv()->FindFillStyle(std::string(Ref)) < 0) return false;
       break;
     }
     default:
@@ -167,10 +177,15 @@ void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
 
 double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
                         const TkvSVGContainer* AEntity) const {
-  const double V = StrToDoubleDot(TrimView(AValue));
-  if (V == 0) return 0;
-  // Only em lengths need the font size (resolved through the parents).
-  const TkvUnitsOfMeasurements Units = GetUnitsOfMeasurementsBySuffix(AValue);
+  // The number StrToDoubleDot reads, in one pass for the usual short ones.
+  const std::string_view T = TrimView(AValue);
+  double V = 0;
+  size_t At = 0;
+  if (!ReadNumberAt(T, At, V) || V == 0) return 0;
+  // A number alone has no unit (its only letter, an exponent's e, starts none). Only em
+  // lengths need the font size (resolved through the parents).
+  const TkvUnitsOfMeasurements Units =
+      At == T.size() ? umUndefined : GetUnitsOfMeasurementsBySuffix(AValue);
   const double FontSize =
       Units == umEM && AEntity ? AEntity->GetFontSize() : double(svgDefaults::FontSize);
   return V * FReader->GetUnitFactor(Units, AAxis, FontSize);
@@ -179,36 +194,34 @@ double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
 void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   const TsvgEntity Kind = AEntity->GetSVGType();
   ApplyClassStyles(AEntity, cKindNames[Kind <= svgImage ? Kind : 0], true);
-  // The parser keeps values as text: they are read in place, not copied.
-  auto ValueOf = [](const TkvNodeSample& A, std::string& AMade) -> std::string_view {
-    std::string_view V;
-    if (const TkvData* D = A.GetValueData(); D && D->ViewText(V)) return V;
-    AMade = A.GetValue();
-    return AMade;
-  };
   // The geometry attributes, most elements' few without a list.
-  std::array<std::pair<TkvTagID, const TkvNodeSample*>, 8> Few;
+  struct TLater {
+    TkvTagID ID;
+    const TkvNodeSample* Node;
+  };
+  std::array<TLater, 8> Few;
   size_t FewCount = 0;
-  std::vector<std::pair<TkvTagID, const TkvNodeSample*>> More;
+  std::vector<TLater> More;
   std::string Made;
   FIdSeen = 0;
   uint8_t IdSeen = 1;
-  for (int32_t I = 0; I < GetAttributeNodesCount(); ++I) {
-    TkvNodeSample* A = GetAttribNode(I);
+  const TkvNodeList* L = GetAttributes();
+  for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I) {
+    TkvNodeSample* A = L->GetNode(I);
     if (!A) continue;
     const TkvTagID ID = FReader->AttributeTagID(*A);
     // Any name an id lookup finds has this tag.
     if (ID == idID) IdSeen = 2;
     if (ID == idUndefined) continue;
-    if (ApplyAttribute(AEntity, ID, ValueOf(*A, Made))) continue;
+    if (ApplyAttribute(AEntity, ID, AttributeValue(*A, Made))) continue;
     if (FewCount < Few.size())
       Few[FewCount++] = {ID, A};
     else
-      More.emplace_back(ID, A);
+      More.push_back({ID, A});
   }
   // Geometry last, with the element's final font size.
-  auto Apply = [&](const std::pair<TkvTagID, const TkvNodeSample*>& Q) {
-    ApplyElementAttribute(AEntity, Q.first, ValueOf(*Q.second, Made));
+  auto Apply = [&](const TLater& Q) {
+    ApplyElementAttribute(AEntity, Q.ID, AttributeValue(*Q.Node, Made));
   };
   std::for_each(Few.begin(), Few.begin() + std::ptrdiff_t(FewCount), Apply);
   std::for_each(More.begin(), More.end(), Apply);
@@ -282,7 +295,7 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
     ApplyClassStyles(AEntity, AValue, false);
     break;
   case idStroke:
-    E.SetStrokeColor(ParseURL(AValue).empty() ? ParseSVGColor(TrimView(AValue)) : 0);
+    E.SetStrokeColor(URLTarget(AValue).empty() ? ParseSVGColor(TrimView(AValue)) : 0);
     break;
   case idStrokeWidth:
     E.SetStrokeWidth(Length(AValue, 0, AEntity));
@@ -332,10 +345,10 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
     break;
   case idFill: {
     // A reference to no gradient or pattern is black.
-    const std::string Ref = ParseURL(AValue);
+    const std::string_view Ref = URLTarget(AValue);
     if (Ref.empty())
       E.SetFillColor(TkvFillColor::OfColor(ParseSVGColor(TrimView(AValue))));
-    else if (TkvCADStyleFill* S = FReader->FindFillStyle(Ref))
+    else if (TkvCADStyleFill* S = FReader->FindFillStyle(std::string(Ref)))
       E.SetFillColor(TkvFillColor::OfStyle(S));
     else
       E.SetFillColor(TkvFillColor::OfColor(0));
@@ -1339,8 +1352,9 @@ std::unique_ptr<TkvNodeSample> MakeHTMLNode() {
 
 bool IsSVGPreparableNode(TkvNodeSample* ANode, TsvgReader* AReader) {
   if (!ANode || ANode->GetNodeType() != ntElement || ANode->GetClassID() != 1) return false;
-  auto* N = dynamic_cast<TsvgNode*>(ANode);
-  if (!N || !N->IsPlainShape()) return false;
+  // Class id 1 is this file's nodes' alone.
+  auto* N = static_cast<TsvgNode*>(ANode);
+  if (!N->IsPlainShape()) return false;
   N->SetReader(AReader);
   return N->SharesNothing();
 }

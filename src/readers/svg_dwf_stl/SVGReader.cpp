@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <typeinfo>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvXMLNodes.h"
@@ -324,7 +325,10 @@ void TsvgReader::StepProgress() {
 }
 
 TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
-  auto* A = dynamic_cast<const TkvNodeAttrib*>(&AAttribute);
+  // The parser's attributes are of exactly this class: known without a cast's walk.
+  auto* A = typeid(AAttribute) == typeid(TkvNodeAttrib)
+                ? static_cast<const TkvNodeAttrib*>(&AAttribute)
+                : dynamic_cast<const TkvNodeAttrib*>(&AAttribute);
   if (!A) return GetSVGTagID(AAttribute.GetName());
   return TkvTagID(FAttributeTags.Get(
       A->GetNameIndex(), [](uint32_t I) { return uint8_t(GetSVGTagID(GetInternedNodeName(I))); }));

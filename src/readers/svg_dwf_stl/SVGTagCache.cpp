@@ -5,7 +5,7 @@ TsvgTagCache::~TsvgTagCache() {
     delete[] C.load(std::memory_order_relaxed);
 }
 
-std::atomic<uint8_t>& TsvgTagCache::SlotOf(uint32_t AIndex) {
+std::atomic<uint8_t>& TsvgTagCache::MakeSlot(uint32_t AIndex) {
   std::atomic<std::atomic<uint8_t>*>& Chunk = FChunks[AIndex >> cChunkBits];
   std::atomic<uint8_t>* C = Chunk.load(std::memory_order_acquire);
   if (!C) {

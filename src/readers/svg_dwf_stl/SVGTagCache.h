@@ -28,6 +28,12 @@ public:
 private:
   static constexpr uint32_t cChunkBits = 10;
   static constexpr uint32_t cChunkSize = uint32_t(1) << cChunkBits;
-  std::atomic<uint8_t>& SlotOf(uint32_t AIndex);
+  std::atomic<uint8_t>& SlotOf(uint32_t AIndex) {
+    if (std::atomic<uint8_t>* C = FChunks[AIndex >> cChunkBits].load(std::memory_order_acquire))
+      return C[AIndex & (cChunkSize - 1)];
+    return MakeSlot(AIndex);
+  }
+  // SlotOf where its chunk is not made yet.
+  std::atomic<uint8_t>& MakeSlot(uint32_t AIndex);
   std::array<std::atomic<std::atomic<uint8_t>*>, cLimit / cChunkSize> FChunks{};
 };

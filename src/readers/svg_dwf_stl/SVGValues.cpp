@@ -1,5 +1,6 @@
 #include "readers/svg_dwf_stl/SVGValues.h"
 
+#include <array>
 #include <cmath>
 
 #include "foundation/kvGeometryMatrix.h"
@@ -33,6 +34,21 @@ bool NextNumber(std::string_view S, size_t& APos, double& AValue) {
   // A lone sign or dot is no number.
   return APos < S.size() && ReadNumberAt(S, APos, AValue);
 }
+
+// A character of path data: its command's code (1 to 19), -1 for a separator, 0 for anything
+// else (a number's start among them).
+constexpr std::array<int8_t, 256> cPathChars = [] {
+  std::array<int8_t, 256> T{};
+  for (const char C : {' ', ',', '\t', '\n', '\r'})
+    T[uint8_t(C)] = -1;
+  T['Z'] = T['z'] = 1;
+  int8_t Code = 2;
+  for (const char C : {'M', 'L', 'C', 'Q', 'A', 'H', 'V', 'S', 'T'}) {
+    T[uint8_t(C)] = Code++;
+    T[uint8_t(C - 'A' + 'a')] = Code++;
+  }
+  return T;
+}();
 
 TFMatrix TranslationMatrix(double X, double Y) {
   return MakeTranslationMatrix(X, Y, 0);
@@ -183,6 +199,10 @@ std::vector<double> ScanSVGNumbers(std::string_view AText) {
 }
 
 std::string ParseURL(std::string_view AValue) {
+  return std::string(URLTarget(AValue));
+}
+
+std::string_view URLTarget(std::string_view AValue) {
   const size_t U = AValue.find("url");
   if (U == std::string_view::npos) return {};
   const size_t Open = AValue.find('(', U);
@@ -195,7 +215,7 @@ std::string ParseURL(std::string_view AValue) {
     if (!Id.empty() && (Id.back() == '\'' || Id.back() == '"')) Id.remove_suffix(1);
   }
   if (!Id.empty() && Id.front() == '#') Id.remove_prefix(1);
-  return std::string(Id);
+  return Id;
 }
 
 std::string HRefToID(std::string_view AValue) {
@@ -309,51 +329,6 @@ void ParseStyleSheet(std::string_view AText,
 }
 
 void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
-  auto CommandCode = [](char C) -> int32_t {
-    switch (C) {
-    case 'Z':
-    case 'z':
-      return 1;
-    case 'M':
-      return 2;
-    case 'm':
-      return 3;
-    case 'L':
-      return 4;
-    case 'l':
-      return 5;
-    case 'C':
-      return 6;
-    case 'c':
-      return 7;
-    case 'Q':
-      return 8;
-    case 'q':
-      return 9;
-    case 'A':
-      return 10;
-    case 'a':
-      return 11;
-    case 'H':
-      return 12;
-    case 'h':
-      return 13;
-    case 'V':
-      return 14;
-    case 'v':
-      return 15;
-    case 'S':
-      return 16;
-    case 's':
-      return 17;
-    case 'T':
-      return 18;
-    case 't':
-      return 19;
-    default:
-      return 0;
-    }
-  };
   // Code: the command the numbers feed (0 before the first, -1 after a close, whose numbers are
   // dropped); Emitted: its code for the next group (a move goes on as lines). Each group goes
   // to the path as soon as it is complete; an incomplete one is dropped at the next command.
@@ -405,13 +380,9 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
   size_t Pos = 0;
   while (Pos < AData.size()) {
     const char Ch = AData[Pos];
-    if (IsSeparator(Ch)) {
+    if (const int8_t Kind = cPathChars[uint8_t(Ch)]) {
       ++Pos;
-      continue;
-    }
-    if (const int32_t C = CommandCode(Ch)) {
-      ++Pos;
-      Start(C);
+      if (Kind > 0) Start(Kind);
       continue;
     }
     // An arc's two flags are single characters: "1125" after the rotation is 1, 1, 25.

@@ -38,6 +38,8 @@ uint8_t ParsePreserveAspectRatio(std::string_view AValue);
 std::vector<double> ScanSVGNumbers(std::string_view AText);
 // The id inside url(#id); empty without one.
 std::string ParseURL(std::string_view AValue);
+// The same id as a view into AValue.
+std::string_view URLTarget(std::string_view AValue);
 // "#id" gives "id"; anything else stays.
 std::string HRefToID(std::string_view AValue);
 // The transform list combined (the first function acts last, as SVG writes them); unknown

@@ -27,6 +27,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/DXFLinks.h"
+#include "model/DXFNameIndex.h"
 #include "model/entities/Fill.h"
 #include "model/entities/LWPolyline.h"
 #include "model/entities/PolyPolygon.h"
@@ -40,6 +41,7 @@
 #include "readers/svg_dwf_stl/SVGImage.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
 #include "readers/svg_dwf_stl/SVGReader.h"
+#include "readers/svg_dwf_stl/SVGShapes.h"
 #include "readers/svg_dwf_stl/SVGTextEnt.h"
 #include "readers/svg_dwf_stl/SVGValues.h"
 
@@ -416,6 +418,26 @@ TEST(SVGElements, RectanglesAndLoads) {
   ExpectOwnBlock(R);
 }
 
+// A length is the number the text starts with, times its unit's factor.
+TEST(SVGElements, LengthsReadTheLeadingNumber) {
+  const std::pair<const char*, double> Rows[] = {
+      {"10", 10},        {" 2.5 ", 2.5}, {"+3", 3},
+      {"1e1", 10},       {"1E+1px", 10}, {".5", 0.5},
+      {"-4", -4},        {"-0", 0},      {"1.5.5", 1.5},
+      {"abc", 0},        {"-", 0},       {"5mm", 5 * (96 / 25.4)},
+      {"2in", 2 * 96.0}, {"0.1", 0.1},   {"12345678901234567", 12345678901234567.0},
+      {"3 4", 3}};
+  std::string Body;
+  for (const auto& [Text, Width] : Rows)
+    Body += "<rect width=\"" + std::string(Text) + "\" height=\"1\"/>";
+  auto P = LoadSVG(Svg(Body));
+  for (size_t I = 0; I < std::size(Rows); ++I) {
+    auto* R = dynamic_cast<TkvSVGRect*>(Child(*P, int32_t(I)));
+    ASSERT_NE(R, nullptr) << I;
+    EXPECT_EQ(R->GetWidth(), Rows[I].second) << Rows[I].first;
+  }
+}
+
 // A private block named ahead of its load keeps the name while no block took it meanwhile;
 // otherwise the load names it as ever, past the block that took the name.
 TEST(SVGElements, BlockNamedAheadYieldsToABlockThatTookTheName) {
@@ -431,6 +453,9 @@ TEST(SVGElements, BlockNamedAheadYieldsToABlockThatTookTheName) {
     TkvDXFNameKey Key = E->NameBlockAhead();
     const std::string Name = E->GetBlockName();
     ASSERT_FALSE(Key.Folded.empty());
+    // The key made ahead is the one the name index makes of the name.
+    EXPECT_EQ(Key.Folded, TkvDXFNameIndex::KeyOf(Name).Folded);
+    EXPECT_EQ(Key.Hash, TkvDXFNameIndex::KeyOf(Name).Hash);
     EXPECT_TRUE(E->NameBlockAhead().Folded.empty()); // named once
     TkvDXFBlock* Other = nullptr;
     if (Taken) {
