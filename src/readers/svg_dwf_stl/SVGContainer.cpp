@@ -88,14 +88,35 @@ bool IsIdentity(const TFMatrix& M) {
 
 TkvSVGContainer::TkvSVGContainer() = default;
 
-TkvSVGContainer::~TkvSVGContainer() = default;
+TkvSVGContainer::~TkvSVGContainer() {
+  ResetProperties();
+}
+
+void TkvSVGContainer::NewProperties() {
+  ResetProperties();
+  const int32_t Kind = GetPropertiesKind();
+  if (TsvgPropertiesBase* P = NewSVGPropertiesIn(Kind, PropertiesRoom(Kind))) {
+    FProperties = P;
+    FPropertiesInObject = true;
+  } else
+    FProperties = NewSVGProperties(Kind).release();
+}
+
+void TkvSVGContainer::ResetProperties() {
+  if (FPropertiesInObject)
+    FProperties->~TsvgPropertiesBase();
+  else
+    delete FProperties;
+  FProperties = nullptr;
+  FPropertiesInObject = false;
+}
 
 void TkvSVGContainer::Init() {
   TkvDXFInsert::Init();
   SetLineWeight(-2.0);
   SetColor(svgDefaults::cByBlock);
   EnsureBlock();
-  FProperties = NewSVGProperties(GetPropertiesKind());
+  NewProperties();
   FProperties->SetStrokeColor(svgDefaults::cByBlock);
   FProperties->SetStrokeWidth(-2.0);
   FProperties->SetFillColor(TkvFillColor::OfColor(svgDefaults::cByBlock));
@@ -116,9 +137,9 @@ void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
   SetBlockRecord(Own);
   auto* S = dynamic_cast<const TkvSVGContainer*>(Source);
   if (!S || S == this) return;
-  FID = S->FID;
+  FID = S->FID ? std::make_unique<std::string>(*S->FID) : nullptr;
   FContainer = S->FContainer;
-  if (!FProperties) FProperties = NewSVGProperties(GetPropertiesKind());
+  if (!FProperties) NewProperties();
   if (S->FProperties) FProperties->Assign(*S->FProperties);
   FTMatrix = S->FTMatrix ? std::make_unique<TFMatrix>(*S->FTMatrix) : nullptr;
 }
@@ -148,7 +169,7 @@ void TkvSVGContainer::FreeOwnedData() {
     }
   }
   TkvDXFInsert::FreeOwnedData();
-  FProperties.reset();
+  ResetProperties();
   FTMatrix.reset();
 }
 
@@ -317,18 +338,26 @@ bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
 bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
   TOutlineXY O;
   if (!OutlineOf(AEntity, O)) return false;
-  TF2DPointList& L = APolygon.AddBoundary();
-  // Written in place: repeats left out, closed at the end.
-  L.SetCapacity(O.Count + 1);
-  L.SetCount(O.Count + 1);
+  // Repeats left out, closed at the end: counted first, so that the points fill the room made
+  // for them in the contour's block.
+  int32_t Kept = 1;
+  TF2DPoint Last = O[0];
+  for (int32_t I = 1; I < O.Count; ++I)
+    if (const TF2DPoint V = O[I]; !SamePoint2D(Last, V)) {
+      Last = V;
+      ++Kept;
+    }
+  const TF2DPoint First = O[0];
+  const int32_t Count = Kept + (SamePoint2D(First, Last) ? 0 : 1);
+  TF2DPointList& L = APolygon.AddBoundary(Count);
+  L.SetCount(Count);
   TF2DPoint* Out = L.List();
   int32_t K = 0;
   for (int32_t I = 0; I < O.Count; ++I) {
     const TF2DPoint V = O[I];
     if (K == 0 || !SamePoint2D(Out[K - 1], V)) Out[K++] = V;
   }
-  if (!SamePoint2D(Out[0], Out[K - 1])) Out[K++] = Out[0];
-  L.SetCount(K);
+  if (K < Count) Out[K] = First;
   return true;
 }
 
@@ -451,6 +480,20 @@ std::span<TkvDXFEntity* const> TkvSVGContainer::TOutlines::Get() const {
   return FMany;
 }
 
+const std::string& TkvSVGContainer::GetID() const {
+  static const std::string cNone;
+  return FID ? *FID : cNone;
+}
+
+void TkvSVGContainer::SetID(const std::string& Value) {
+  if (Value.empty())
+    FID.reset();
+  else if (FID)
+    *FID = Value;
+  else
+    FID = std::make_unique<std::string>(Value);
+}
+
 TFMatrix TkvSVGContainer::GetTransformMatrix() const {
   return FTMatrix ? *FTMatrix : TFMatrix{};
 }
@@ -480,7 +523,7 @@ void TkvSVGContainer::Mark(TkvPropertiesMask AMask) {
 template <class R>
 R TkvSVGContainer::Resolved(TkvPropertiesMask AMask, R (TsvgPropertiesBase::*AGet)() const) const {
   const TkvSVGContainer* C = Holder(AMask);
-  if (C->FProperties) return (C->FProperties.get()->*AGet)();
+  if (C->FProperties) return (C->FProperties->*AGet)();
   static const TsvgProperties cDefaults; // a freed element answers the defaults
   return (cDefaults.*AGet)();
 }
@@ -490,7 +533,7 @@ void TkvSVGContainer::Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*
                             V AValue) {
   if (!FProperties) return;
   Mark(AMask);
-  (FProperties.get()->*ASet)(AValue);
+  (FProperties->*ASet)(AValue);
 }
 
 // clang-format off
@@ -675,7 +718,7 @@ void TkvSVGContainer::WriteExtData(TkvCADExtendedData* AData) {
     Key(AData, K);
     AData->AddString(1000, V, 1000);
   };
-  if (!FID.empty()) String(472, FID);
+  if (FID) String(472, *FID);
   Byte(61, FTMatrix ? 1 : 0);
   if (FTMatrix) {
     const TFPoint* Rows[] = {&FTMatrix->EX, &FTMatrix->EY, &FTMatrix->EZ, &FTMatrix->E0};
@@ -712,7 +755,7 @@ void TkvSVGContainer::WriteExtData(TkvCADExtendedData* AData) {
 
 void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
   if (!AData) return;
-  FID.clear();
+  FID.reset();
   TFMatrix Matrix;
   TkvFillColor Fill = TkvFillColor::OfColor(0);
   bool HasMatrix = false;
@@ -806,7 +849,7 @@ void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
         SetStrokeDashArray(C->LTypeByName(AData->GetDataString(I)));
       break;
     case 472:
-      FID = AData->GetDataString(I);
+      SetID(AData->GetDataString(I));
       break;
     default:
       ReadExtData(Code, AData, I);

@@ -372,6 +372,7 @@ TEST(SVGElements, FillOutlinesLeaveOutRepeats) {
     ASSERT_EQ(Fill->GetBoundaries().size(), 1u);
     const TF2DPointList& L = *Fill->GetBoundaries()[0];
     EXPECT_EQ(std::vector<TF2DPoint>(L.begin(), L.end()), Closed) << I;
+    EXPECT_EQ(L.GetCapacity(), L.GetCount()) << "no spare room kept, " << I;
   }
   TkvSVGContainer* Path = Child(*P, 2);
   ASSERT_NE(Path, nullptr);
