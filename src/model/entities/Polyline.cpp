@@ -121,33 +121,27 @@ void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
                                        std::span<const double> ABulges,
                                        std::span<const double> AStartWidths,
                                        std::span<const double> AEndWidths) {
-  PackVertices(APoints, ABulges, AStartWidths, AEndWidths, nullptr);
-}
-
-size_t TkvDXFPolyline::PackedBytes(std::span<const TFPoint> APoints) {
-  uint8_t Parts = 0;
-  if (!TPacked::PartsOf(APoints, {{}, {}, {}}, Parts)) return 0;
-  return TPacked::Bytes(uint32_t(APoints.size()), Parts);
-}
-
-void TkvDXFPolyline::PackVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
-                                  std::span<const double> AStartWidths,
-                                  std::span<const double> AEndWidths, void* AAt) {
   const std::span<const double> Lists[] = {ABulges, AStartWidths, AEndWidths};
   uint8_t Parts = 0;
   if (VertexCount() > 0 || !TPacked::PartsOf(APoints, Lists, Parts)) return;
+  PackVertices(APoints, Lists, Parts, nullptr);
+}
+
+void TkvDXFPolyline::PackVertices(std::span<const TFPoint> APoints,
+                                  const std::span<const double> (&ALists)[3], uint8_t AParts,
+                                  void* AAt) {
   const size_t N = APoints.size();
-  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(uint32_t(N), Parts, AAt));
+  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(uint32_t(N), AParts, AAt));
   P->Z = APoints[0].Z;
   double* D = P->Data();
-  const bool OwnZ = (Parts & TPacked::pOwnZ) != 0;
+  const bool OwnZ = (AParts & TPacked::pOwnZ) != 0;
   for (const TFPoint& Q : APoints) {
     *D++ = Q.X;
     *D++ = Q.Y;
     if (OwnZ) *D++ = Q.Z;
   }
   for (int I = 0; I < 3; ++I)
-    if (Parts & TPacked::cLists[I]) D = std::copy(Lists[I].begin(), Lists[I].end(), D);
+    if (AParts & TPacked::cLists[I]) D = std::copy(ALists[I].begin(), ALists[I].end(), D);
   FPacked = std::move(P);
 }
 
@@ -161,7 +155,10 @@ void TkvDXFPolyline::operator delete(void* P) {
 
 TkvEntityPtr<TkvDXFLWPolyline>
 TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
-  const size_t Room = PackedBytes(APoints);
+  const std::span<const double> None[3];
+  uint8_t Parts = 0;
+  const bool Packed = TPacked::PartsOf(APoints, None, Parts);
+  const size_t Room = Packed ? TPacked::Bytes(uint32_t(APoints.size()), Parts) : 0;
   static_assert(sizeof(TkvDXFLWPolyline) % alignof(TPacked) == 0);
   void* M = ::operator new(sizeof(TkvDXFLWPolyline) + Room);
   TkvDXFLWPolyline* E;
@@ -173,8 +170,8 @@ TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
   }
   TkvEntityPtr<TkvDXFLWPolyline> Result(E);
   E->Init();
-  if (Room > 0)
-    E->PackVertices(APoints, {}, {}, {}, static_cast<std::byte*>(M) + sizeof(TkvDXFLWPolyline));
+  if (Packed)
+    E->PackVertices(APoints, None, Parts, static_cast<std::byte*>(M) + sizeof(TkvDXFLWPolyline));
   return Result;
 }
 

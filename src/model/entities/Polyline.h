@@ -134,12 +134,10 @@ protected:
 private:
   friend class TkvDXFLWPolyline;
   struct TPacked;
-  // The bytes of the packed vertices of APoints alone; 0 when they are not to be packed.
-  static size_t PackedBytes(std::span<const TFPoint> APoints);
-  // SetPackedVertices, into AAt (room for their bytes) when given.
-  void PackVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
-                    std::span<const double> AStartWidths, std::span<const double> AEndWidths,
-                    void* AAt);
+  // SetPackedVertices with their parts found (bulges, start and end widths in ALists), into
+  // AAt (room for their bytes) when given.
+  void PackVertices(std::span<const TFPoint> APoints, const std::span<const double> (&ALists)[3],
+                    uint8_t AParts, void* AAt);
   struct TPackedFree {
     void operator()(TPacked* P) const;
   };

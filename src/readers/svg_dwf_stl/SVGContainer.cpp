@@ -1,7 +1,9 @@
 #include "readers/svg_dwf_stl/SVGContainer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <unordered_set>
 #include <vector>
@@ -334,30 +336,50 @@ bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
   return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
 }
 
-// The outline of a curve or polyline as a closed contour; false when it has no points.
-bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
-  TOutlineXY O;
-  if (!OutlineOf(AEntity, O)) return false;
-  // Repeats left out, closed at the end: counted first, so that the points fill the room made
-  // for them in the contour's block.
+// AOutline's points with repeats left out, closed at the end, into AOut (room for one point
+// more than AOutline has); the number written.
+int32_t WriteContour(const TOutlineXY& AOutline, TF2DPoint* AOut) {
+  int32_t K = 0;
+  for (int32_t I = 0; I < AOutline.Count; ++I) {
+    const TF2DPoint V = AOutline[I];
+    if (K == 0 || !SamePoint2D(AOut[K - 1], V)) AOut[K++] = V;
+  }
+  if (!SamePoint2D(AOut[0], AOut[K - 1])) AOut[K++] = AOut[0];
+  return K;
+}
+
+// What WriteContour writes, counted.
+int32_t CountContour(const TOutlineXY& AOutline) {
   int32_t Kept = 1;
-  TF2DPoint Last = O[0];
-  for (int32_t I = 1; I < O.Count; ++I)
-    if (const TF2DPoint V = O[I]; !SamePoint2D(Last, V)) {
+  TF2DPoint Last = AOutline[0];
+  for (int32_t I = 1; I < AOutline.Count; ++I)
+    if (const TF2DPoint V = AOutline[I]; !SamePoint2D(Last, V)) {
       Last = V;
       ++Kept;
     }
-  const TF2DPoint First = O[0];
-  const int32_t Count = Kept + (SamePoint2D(First, Last) ? 0 : 1);
+  return Kept + (SamePoint2D(AOutline[0], Last) ? 0 : 1);
+}
+
+// The outline of a curve or polyline as a closed contour; false when it has no points. The
+// contour's block holds just its points: most outlines are written on the stack first, longer
+// ones counted first.
+bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
+  TOutlineXY O;
+  if (!OutlineOf(AEntity, O)) return false;
+  constexpr int32_t cOnStack = 128;
+  if (O.Count < cOnStack) {
+    alignas(TF2DPoint) std::byte Room[cOnStack * sizeof(TF2DPoint)];
+    auto* Kept = reinterpret_cast<TF2DPoint*>(Room);
+    const int32_t Count = WriteContour(O, Kept);
+    TF2DPointList& L = APolygon.AddBoundary(Count);
+    L.SetCount(Count);
+    std::copy(Kept, Kept + Count, L.List());
+    return true;
+  }
+  const int32_t Count = CountContour(O);
   TF2DPointList& L = APolygon.AddBoundary(Count);
   L.SetCount(Count);
-  TF2DPoint* Out = L.List();
-  int32_t K = 0;
-  for (int32_t I = 0; I < O.Count; ++I) {
-    const TF2DPoint V = O[I];
-    if (K == 0 || !SamePoint2D(Out[K - 1], V)) Out[K++] = V;
-  }
-  if (K < Count) Out[K] = First;
+  WriteContour(O, L.List());
   return true;
 }
 
