@@ -148,3 +148,17 @@ int32_t GetListKind(const TkvAnyList& AObject, std::vector<void*>*& AList, TkvLi
   }
   return 0;
 }
+
+std::unique_ptr<TF2DPointList> TF2DPointList::MakeWithRoom(int32_t ACapacity) {
+  void* Room = nullptr;
+  void* M = NewWithRoom(sizeof(TF2DPointList), sizeof(TF2DPoint), ACapacity, Room);
+  TF2DPointList* L = nullptr;
+  try {
+    L = ::new (M) TF2DPointList();
+  } catch (...) {
+    ::operator delete(M);
+    throw;
+  }
+  L->UseRoomInObject(Room, ACapacity);
+  return std::unique_ptr<TF2DPointList>(L);
+}

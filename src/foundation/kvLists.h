@@ -25,16 +25,21 @@ template <class T, TkvListType LT, int32_t (*DefaultCmp)(const void*, const void
 class TkvTypedList : public TkvBaseList {
   static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= cMaxItemSize);
 
+  static const TkvObjProcCompare& Default() {
+    static const TkvObjProcCompare C(DefaultCmp);
+    return C;
+  }
+
 public:
   using TItem = T;
 
-  TkvTypedList() : TkvBaseList(sizeof(T), DefaultCmp) {}
+  TkvTypedList() : TkvBaseList(sizeof(T), Default()) {}
   TkvTypedList(int32_t InitialCount, int32_t ACapacity)
-      : TkvBaseList(sizeof(T), DefaultCmp, InitialCount, ACapacity) {}
+      : TkvBaseList(sizeof(T), Default(), InitialCount, ACapacity) {}
   explicit TkvTypedList(const TkvBaseList& Source) : TkvTypedList() { Assign(Source); }
 
   TkvListType GetListType() const override { return LT; }
-  void GetDefaultProcCompare(TkvObjProcCompare& M) const override { M = DefaultCmp; }
+  const TkvObjProcCompare& DefaultProcCompare() const override { return Default(); }
 
   int32_t Add(const T& Item) {
     if (std::byte* Slot = AppendInPlace()) {
@@ -138,6 +143,8 @@ class TF2DPointList
       public IkvArrayFPoint {
 public:
   using TkvTypedList::TkvTypedList;
+  // An empty list whose first ACapacity points live in the block of the list object itself.
+  static std::unique_ptr<TF2DPointList> MakeWithRoom(int32_t ACapacity);
   TFPoint GetFPoint(int32_t AIndex) const override {
     const TF2DPoint p = GetItem(AIndex);
     return {p.X, p.Y, 0};
@@ -208,8 +215,9 @@ public:
     SetProcCompare({});
   }
   explicit TkvList(const TkvBaseList& Source) : TkvList() { Assign(Source); }
-  void GetDefaultProcCompare(TkvObjProcCompare& M) const override {
-    M = TkvTypeComparer::CmpPointer;
+  const TkvObjProcCompare& DefaultProcCompare() const override {
+    static const TkvObjProcCompare C(TkvTypeComparer::CmpPointer);
+    return C;
   }
   int32_t CompareItems(const void* A, const void* B) const override {
     return GetProcCompare()(*static_cast<void* const*>(A), *static_cast<void* const*>(B));

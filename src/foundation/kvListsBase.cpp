@@ -55,30 +55,72 @@ int32_t GetListItemSize(TkvListType AType) {
   }
 }
 
-TkvBaseList::TkvBaseList() : TkvBaseList(sizeof(void*), CmpItemAddresses) {}
+namespace {
+
+const TkvObjProcCompare& ItemAddressesCompare() {
+  static const TkvObjProcCompare C(CmpItemAddresses);
+  return C;
+}
+
+} // namespace
+
+TkvBaseList::TkvBaseList() : TkvBaseList(sizeof(void*), ItemAddressesCompare()) {}
 
 TkvBaseList::TkvBaseList(int32_t InitialCount, int32_t ACapacity)
-    : TkvBaseList(sizeof(void*), CmpItemAddresses, InitialCount, ACapacity) {}
+    : TkvBaseList(sizeof(void*), ItemAddressesCompare(), InitialCount, ACapacity) {}
 
-TkvBaseList::TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault)
-    : FSortSmallerFunc(std::move(ADefault)), FItemSize(AItemSize) {
+TkvBaseList::TkvBaseList(int32_t AItemSize, const TkvObjProcCompare& ADefault)
+    : FItemSize(AItemSize), FCompare(&ADefault) {
   if (AItemSize <= 0 || AItemSize > cMaxItemSize) throw EListError("Unsupported list item size");
 }
 
-TkvBaseList::TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault, int32_t InitialCount,
+TkvBaseList::TkvBaseList(int32_t AItemSize, const TkvObjProcCompare& ADefault, int32_t InitialCount,
                          int32_t ACapacity)
-    : TkvBaseList(AItemSize, std::move(ADefault)) {
+    : TkvBaseList(AItemSize, ADefault) {
   if (InitialCount < 0) ListIndexError(InitialCount);
   SetCapacity(std::max(InitialCount, ACapacity));
   FCount = InitialCount;
 }
 
 TkvBaseList::~TkvBaseList() {
-  std::free(FRawData);
+  if (!FRoomInObject) std::free(FRawData);
+  ReleaseCompare();
 }
 
-void TkvBaseList::GetDefaultProcCompare(TkvObjProcCompare& M) const {
-  M = CmpItemAddresses;
+void TkvBaseList::ReleaseCompare() {
+  if (FCompareOwned) delete FCompare;
+  FCompare = nullptr;
+  FCompareOwned = false;
+}
+
+void* TkvBaseList::operator new(size_t ASize) {
+  return ::operator new(ASize);
+}
+
+void TkvBaseList::operator delete(void* P) {
+  ::operator delete(P);
+}
+
+void* TkvBaseList::NewWithRoom(size_t ASize, size_t AItemSize, int32_t ACapacity, void*& ARoom) {
+  constexpr size_t cAlign = alignof(std::max_align_t);
+  const size_t At = (ASize + cAlign - 1) / cAlign * cAlign;
+  const size_t Room = ACapacity > 0 ? size_t(ACapacity) * AItemSize : 0;
+  auto* M = static_cast<std::byte*>(::operator new(At + Room));
+  ARoom = Room > 0 ? M + At : nullptr;
+  return M;
+}
+
+void TkvBaseList::UseRoomInObject(void* AStorage, int32_t ACapacity) {
+  if (FRawData || !AStorage || ACapacity <= 0) return;
+  // Zeroed, as the allocator gives a new block.
+  std::memset(AStorage, 0, size_t(ACapacity) * size_t(FItemSize));
+  FRawData = static_cast<std::byte*>(AStorage);
+  FCapacity = ACapacity;
+  FRoomInObject = true;
+}
+
+const TkvObjProcCompare& TkvBaseList::DefaultProcCompare() const {
+  return ItemAddressesCompare();
 }
 
 void TkvBaseList::CheckIndex(int32_t Index) const {
@@ -88,6 +130,20 @@ void TkvBaseList::CheckIndex(int32_t Index) const {
 void TkvBaseList::SetCapacity(int32_t Value) {
   if (Value < 0) throw EListError("List capacity out of bounds (" + std::to_string(Value) + ")");
   if (Value == FCapacity) return;
+  if (FRoomInObject) {
+    // Out of the object's room into a block of the list's own, as a reallocation would.
+    std::byte* New = nullptr;
+    if (Value > 0) {
+      New = static_cast<std::byte*>(std::calloc(size_t(Value), size_t(FItemSize)));
+      if (!New) throw std::bad_alloc();
+      std::memcpy(New, FRawData, size_t(std::min(Value, FCapacity)) * size_t(FItemSize));
+    }
+    FRawData = New;
+    FRoomInObject = false;
+    FCapacity = Value;
+    if (FCount > Value) FCount = Value;
+    return;
+  }
   if (Value == 0) {
     std::free(FRawData);
     FRawData = nullptr;
@@ -125,10 +181,11 @@ void TkvBaseList::SetSorted(bool Value) {
 }
 
 void TkvBaseList::SetProcCompare(const TkvObjProcCompare& Value) {
-  if (Value)
-    FSortSmallerFunc = Value;
-  else
-    GetDefaultProcCompare(FSortSmallerFunc);
+  // Copied before the old one goes: Value may be it.
+  const TkvObjProcCompare* New = Value ? new TkvObjProcCompare(Value) : &DefaultProcCompare();
+  ReleaseCompare();
+  FCompare = New;
+  FCompareOwned = bool(Value);
 }
 
 void TkvBaseList::Clear(bool ClearCapacity) {

@@ -31,13 +31,17 @@ public:
   ~TkvBaseList() override;
   TkvBaseList(const TkvBaseList&) = delete;
   TkvBaseList& operator=(const TkvBaseList&) = delete;
+  // A list may hold its first items in the block of the object itself (see MakeWithRoom of
+  // the typed lists): it is freed as one block.
+  static void* operator new(size_t ASize);
+  static void operator delete(void* P);
 
   virtual TkvListType GetListType() const { return ltNil; }
-  virtual void GetDefaultProcCompare(TkvObjProcCompare& M) const;
+  // The class's default comparison, made once for all its lists.
+  virtual const TkvObjProcCompare& DefaultProcCompare() const;
+  void GetDefaultProcCompare(TkvObjProcCompare& M) const { M = DefaultProcCompare(); }
   // Compares the items at two addresses (list item first where the list searches).
-  virtual int32_t CompareItems(const void* A, const void* B) const {
-    return FSortSmallerFunc(A, B);
-  }
+  virtual int32_t CompareItems(const void* A, const void* B) const { return (*FCompare)(A, B); }
 
   int32_t GetCount() const { return FCount; }
   void SetCount(int32_t Value);
@@ -47,7 +51,7 @@ public:
   virtual void SetSorted(bool Value);
   TDuplicates GetDuplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
-  const TkvObjProcCompare& GetProcCompare() const { return FSortSmallerFunc; }
+  const TkvObjProcCompare& GetProcCompare() const { return *FCompare; }
   // An empty method restores the class's default comparison. Does not re-sort.
   void SetProcCompare(const TkvObjProcCompare& Value);
   int32_t GetItemSize() const { return FItemSize; }
@@ -78,9 +82,10 @@ public:
   bool Find(const void* Item, int32_t& Index) const;
 
 protected:
-  // For derived lists: their item size and default comparison, known before the block exists.
-  TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault);
-  TkvBaseList(int32_t AItemSize, TkvObjProcCompare ADefault, int32_t InitialCount,
+  // For derived lists: their item size and default comparison (one that lives as long as the
+  // program, DefaultProcCompare's), known before the block exists.
+  TkvBaseList(int32_t AItemSize, const TkvObjProcCompare& ADefault);
+  TkvBaseList(int32_t AItemSize, const TkvObjProcCompare& ADefault, int32_t InitialCount,
               int32_t ACapacity);
 
   std::byte* ItemPtr(int32_t Index) const { return FRawData + size_t(Index) * size_t(FItemSize); }
@@ -97,18 +102,32 @@ protected:
   int32_t IndexOfItem(const void* Item) const;
   int32_t RemoveItem(const void* Item);
   void* RawData() const { return FRawData; }
+  // Takes AStorage, room for ACapacity items that lives as long as the list (the rest of the
+  // list object's block), as the items' block of an empty list without one; the first change
+  // of capacity moves the items out of it.
+  void UseRoomInObject(void* AStorage, int32_t ACapacity);
+  // The block of a list object of ASize bytes with room for ACapacity items after it, and
+  // where that room starts.
+  static void* NewWithRoom(size_t ASize, size_t AItemSize, int32_t ACapacity, void*& ARoom);
 
   bool FSorted = false;
 
 private:
   void SortRange(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUseSimpleSort,
                  std::byte* Temp, std::byte* Pivot);
+  void ReleaseCompare();
 
-  TkvObjProcCompare FSortSmallerFunc;
+  // Small first, next to FSorted: lists are many, some a few points each.
+  // The items' block is room in the list object's own block: never freed on its own.
+  bool FRoomInObject = false;
+  // FCompare was set by SetProcCompare and belongs to the list.
+  bool FCompareOwned = false;
   TDuplicates FDuplicates = dupAccept;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   int32_t FItemSize = 0;
+  // The class's default, shared, or the list's own.
+  const TkvObjProcCompare* FCompare = nullptr;
   std::byte* FRawData = nullptr;
 };
 

@@ -139,11 +139,11 @@ TkvNodeEnumerator::iterator TkvNodeEnumerator::end() const {
 // ---- TkvNodeSample ------------------------------------------------------------------------------
 
 TkvNodeSample::~TkvNodeSample() {
-  if (FHasRefId) ReleasePointerRefId(this);
+  if (FExtra && FExtra->HasRefId) ReleasePointerRefId(this);
 }
 
 uint32_t TkvNodeSample::GetRefId() const {
-  FHasRefId = true;
+  Extra().HasRefId = true;
   return GetPointerRefId(this);
 }
 

@@ -203,15 +203,15 @@ private:
     TkvNodeSamplePosition Position;
     void* Entity = nullptr;
     void* UserData = nullptr;
+    bool HasRefId = false;
   };
-  TExtra& Extra() {
+  TExtra& Extra() const {
     if (!FExtra) FExtra = std::make_unique<TExtra>();
     return *FExtra;
   }
 
   TkvNodeSample* FOwner = nullptr;
-  std::unique_ptr<TExtra> FExtra;
-  mutable bool FHasRefId = false;
+  mutable std::unique_ptr<TExtra> FExtra;
 };
 
 // Declares the class-name and new-instance operations of a node class.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -55,7 +56,7 @@ TkvDXFBlock::TkvDXFBlock(TkvDXFBlockRecord* ARecord) : FBlockRecord(ARecord) {}
 TkvDXFBlock::~TkvDXFBlock() = default;
 
 bool TkvDXFBlock::InsertEntity(int32_t AIndex, TkvEntityPtr<> AEntity) {
-  if (!FLayout && GetIsLoaded()) return false;
+  if (!GetLayout() && GetIsLoaded()) return false;
   return TkvDXFGroupName::InsertEntity(AIndex, std::move(AEntity));
 }
 
@@ -72,7 +73,7 @@ void TkvDXFBlock::Clear(bool ADoFree) {
   }
   SetIsLoaded(false);
   FBox = BadFRect;
-  FXref = nullptr;
+  if (FRare) FRare->Xref = nullptr;
   SetVariableAttribs(false);
 }
 
@@ -91,10 +92,12 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
       AddViewPortOrder(AEntity);
       break;
     case ceXRef:
-      FXref = dynamic_cast<TkvDXFXrefBase*>(AEntity);
-      if (FXref)
+      if (auto* X = dynamic_cast<TkvDXFXrefBase*>(AEntity)) {
+        Rare().Xref = X;
         if (TkvDXFConverter* Conv = GetConverter())
-          if (auto* L = kvDoc::GetXRefs(kvDoc::GetRootConverter(Conv))) L->push_back(FXref);
+          if (auto* L = kvDoc::GetXRefs(kvDoc::GetRootConverter(Conv))) L->push_back(X);
+      } else if (FRare)
+        FRare->Xref = nullptr;
       break;
     default:
       break;
@@ -110,14 +113,14 @@ void TkvDXFBlock::ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) 
     if (auto* V = dynamic_cast<IkvViewportOrder*>(AEntity)) V->SetOrdIndex(-1);
     break;
   case ceXRef:
-    if (AEntity == FXref) {
+    if (AEntity == GetXref()) {
       if (TkvDXFConverter* Conv = GetConverter()) {
         if (auto* L = kvDoc::GetXRefs(kvDoc::GetRootConverter(Conv))) {
-          auto It = std::find(L->begin(), L->end(), FXref);
+          auto It = std::find(L->begin(), L->end(), FRare->Xref);
           if (It != L->end()) L->erase(It);
         }
       }
-      FXref = nullptr;
+      FRare->Xref = nullptr;
     }
     break;
   default:
@@ -149,14 +152,14 @@ void TkvDXFBlock::SetVariableAttribs(bool AValue) {
 void TkvDXFBlock::UpdateBox() {
   FBox = BadFRect;
   // A block is loaded empty first, before its children come (an SVG element's own block).
-  if (!FLayout && GetCount() == 0) {
+  if (!GetLayout() && GetCount() == 0) {
     SetVariableAttribs(false);
     return;
   }
   // The attribute flag is settled in the same walk, and the layout's box when the load pass
   // asks for it: a layout's children are many.
   bool Variable = false, LoadedBlocks = false;
-  auto* L = dynamic_cast<TkvDXFLayout*>(FLayout);
+  auto* L = dynamic_cast<TkvDXFLayout*>(GetLayout());
   if (L && (!L->SharesBlockWalk() || L->PeekPaperSpaceBlock() != this)) L = nullptr;
   TFRect LayoutBox = BadFRect;
   // Many children: their boxes are read on several threads, then taken in order as below.
@@ -206,7 +209,7 @@ void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFBlock::LoadXrefBlock(TkvDXFConverter* AConverter) {
-  if (!FXrefPath || FXrefPath->empty() || !IsBlockByXRef() || !AConverter) return;
+  if (OwnXrefPath().empty() || !IsBlockByXRef() || !AConverter) return;
   if (IsBlockXrefOverlay() && kvDoc::GetOwnerConverter(AConverter)) return;
   if (SameXrefFileName(OwnXrefPath(), kvDoc::GetFileName(AConverter))) return;
   TkvDXFXrefBase* Found = nullptr;
@@ -251,7 +254,7 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
   TkvEntityPtr<> New(C->Create());
   auto* X = dynamic_cast<TkvDXFXrefBase*>(New.get());
   if (!X || !TkvDXFGroupName::InsertEntity(GetCount(), std::move(New))) return;
-  FOffset = {0, 0, 0};
+  SetOffset({0, 0, 0});
   bool Ok = false;
   try {
     Ok = X->LoadXRef(AConverter, OwnXrefPath(), kvDoc::GetXRefSearchPaths(AConverter));
@@ -269,8 +272,7 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
 }
 
 std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
-  if (!FReferences) FReferences = std::make_unique<std::vector<TkvDXFEntity*>>();
-  return *FReferences;
+  return FReferences;
 }
 
 namespace {
@@ -412,8 +414,7 @@ void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
 }
 
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
-  if (!FReferences) return;
-  auto& R = *FReferences;
+  auto& R = FReferences;
   if (FReferenceAt && FReferenceAt->Follows(R)) {
     FReferenceAt->CatchUp(R);
     if (const size_t Slot = FReferenceAt->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
@@ -439,11 +440,11 @@ void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
 void TkvDXFBlock::ReleaseLinks() {
   TkvDXFGroupName::ReleaseLinks();
   // A layout that outlives its block (one kept outside the layouts) must not reach it.
-  if (auto* L = dynamic_cast<TkvDXFLayout*>(FLayout); L && L->PeekPaperSpaceBlock() == this)
+  if (auto* L = dynamic_cast<TkvDXFLayout*>(GetLayout()); L && L->PeekPaperSpaceBlock() == this)
     L->SetPaperSpaceBlock(nullptr);
-  FLayout = nullptr;
-  if (FReferences) {
-    std::vector<TkvDXFEntity*> Refs = *FReferences;
+  if (FRare) FRare->Layout = nullptr;
+  if (!FReferences.empty()) {
+    std::vector<TkvDXFEntity*> Refs = FReferences;
     for (auto It = Refs.rbegin(); It != Refs.rend(); ++It)
       (*It)->RemoveReference(this);
   }
@@ -451,7 +452,7 @@ void TkvDXFBlock::ReleaseLinks() {
 
 void TkvDXFBlock::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
-  FReferences.reset();
+  std::vector<TkvDXFEntity*>().swap(FReferences);
   FReferenceAt.reset();
   if (FBlockRecord) {
     TkvDXFBlockRecord* R = FBlockRecord;
@@ -465,35 +466,51 @@ void TkvDXFBlock::AssignEntity(const TkvDXFEntity* Source) {
   TkvDXFGroupName::AssignEntity(Source);
   auto* S = dynamic_cast<const TkvDXFBlock*>(Source);
   if (!S) return;
-  if (FXref) {
-    TkvDXFXrefBase* X = FXref;
+  if (TkvDXFXrefBase* X = GetXref()) {
     int32_t I = IndexOfEntity(X);
     if (I >= 0) DeleteEntity(I);
-    FXref = nullptr;
+    if (FRare) FRare->Xref = nullptr;
     X->Free();
   }
   SetInternalFlags(S->GetInternalFlags());
   SetIsLoaded(false);
-  FOffset = S->FOffset;
+  SetOffset(S->GetOffset());
   SetXrefPath(S->OwnXrefPath());
   if (FBlockRecord && S->FBlockRecord) FBlockRecord->AssignEntity(S->FBlockRecord);
 }
 
 std::string TkvDXFBlock::GetXrefPath() const {
-  if (OwnXrefPath().empty() && FXref) return FXref->GetPath();
+  if (OwnXrefPath().empty() && GetXref()) return GetXref()->GetPath();
   return OwnXrefPath();
 }
 
 void TkvDXFBlock::SetXrefPath(const std::string& Value) {
-  if (FXrefPath)
-    *FXrefPath = Value;
-  else if (!Value.empty())
-    FXrefPath = std::make_unique<std::string>(Value);
+  if (FRare || !Value.empty()) Rare().XrefPath = Value;
+}
+
+TkvDXFBlock::TRare& TkvDXFBlock::Rare() {
+  if (!FRare) FRare = std::make_unique<TRare>();
+  return *FRare;
+}
+
+const TFPoint& TkvDXFBlock::GetOffset() const {
+  static constexpr TFPoint cNone{};
+  return FRare ? FRare->Offset : cNone;
+}
+
+void TkvDXFBlock::SetOffset(const TFPoint& Value) {
+  // Bit for bit, so that a -0 is kept.
+  static constexpr TFPoint cZero{};
+  if (FRare || std::memcmp(&Value, &cZero, sizeof(TFPoint)) != 0) Rare().Offset = Value;
+}
+
+void TkvDXFBlock::SetLayout(TkvDXFEntity* Value) {
+  if (FRare || Value) Rare().Layout = Value;
 }
 
 const std::string& TkvDXFBlock::OwnXrefPath() const {
   static const std::string None;
-  return FXrefPath ? *FXrefPath : None;
+  return FRare ? FRare->XrefPath : None;
 }
 
 bool TkvDXFBlock::IsBlockIntetnal() const {
@@ -504,7 +521,8 @@ bool TkvDXFBlock::IsBlockIntetnal() const {
 
 bool TkvDXFBlock::IsModalSpaceBlock() const {
   TkvDXFConverter* Conv = GetConverter();
-  return FLayout && Conv && FLayout == kvDoc::GetModelLayout(Conv);
+  TkvDXFEntity* L = GetLayout();
+  return L && Conv && L == kvDoc::GetModelLayout(Conv);
 }
 
 bool TkvDXFBlock::IsAcadTableBlock() const {

@@ -73,15 +73,15 @@ public:
   void SetIsLoaded(bool Value) {
     SetInternalFlags(uint8_t(Value ? (GetInternalFlags() | 1) : (GetInternalFlags() & ~1)));
   }
-  const TFPoint& GetOffset() const { return FOffset; }
-  void SetOffset(const TFPoint& Value) { FOffset = Value; }
-  // The inserts that use the block (by identity, no duplicates); created on first use.
+  const TFPoint& GetOffset() const;
+  void SetOffset(const TFPoint& Value);
+  // The inserts that use the block (by identity, no duplicates).
   std::vector<TkvDXFEntity*>& GetReferences();
   void AddReference(TkvDXFEntity* AInsert);
   void RemoveReferenceOf(TkvDXFEntity* AInsert);
-  TkvDXFEntity* GetLayout() const { return FLayout; }
-  void SetLayout(TkvDXFEntity* Value) { FLayout = Value; }
-  TkvDXFXrefBase* GetXref() const { return FXref; }
+  TkvDXFEntity* GetLayout() const { return FRare ? FRare->Layout : nullptr; }
+  void SetLayout(TkvDXFEntity* Value);
+  TkvDXFXrefBase* GetXref() const { return FRare ? FRare->Xref : nullptr; }
   std::string GetXrefPath() const;
   void SetXrefPath(const std::string& Value);
 
@@ -113,15 +113,21 @@ private:
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
   TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
-  TFPoint FOffset;
-  std::unique_ptr<std::vector<TkvDXFEntity*>> FReferences;
+  // In the object: most blocks are referenced, a private block by its one element.
+  std::vector<TkvDXFEntity*> FReferences;
   // Where each reference stands, once there are many (a block inserted thousands of times).
   class TReferenceIndex;
   std::unique_ptr<TReferenceIndex> FReferenceAt;
-  TkvDXFXrefBase* FXref = nullptr;
-  // Only external-reference blocks have a path: the many others hold no string for it.
-  std::unique_ptr<std::string> FXrefPath;
-  TkvDXFEntity* FLayout = nullptr;
+  // What the many private and anonymous blocks leave unset, made on the first value set.
+  struct TRare {
+    TFPoint Offset;
+    TkvDXFXrefBase* Xref = nullptr;
+    TkvDXFEntity* Layout = nullptr;
+    // Only external-reference blocks have a path.
+    std::string XrefPath;
+  };
+  TRare& Rare();
+  std::unique_ptr<TRare> FRare;
 };
 
 class TkvDXFBlockRecord : public TkvDXFObjectEntity {

@@ -61,6 +61,40 @@ TEST(kvLists, ShrinkingKeepsMemoryAndOldItemsReappear) {
   }
 }
 
+// Points held in the list object's own block behave as a block of the list's own: zero at
+// first, kept when the list grows or shrinks out of the room, and never freed by themselves.
+TEST(kvLists, RoomInTheListObjectActsAsItsOwnBlock) {
+  using TPoints = std::vector<TF2DPoint>;
+  auto Of = [](const TF2DPointList& L) { return TPoints(L.begin(), L.end()); };
+  auto L = TF2DPointList::MakeWithRoom(3);
+  EXPECT_EQ(L->GetCapacity(), 3);
+  EXPECT_EQ(L->GetCount(), 0);
+  L->SetCount(3);
+  EXPECT_EQ(Of(*L), TPoints(3));
+  L->SetCount(0);
+  for (double X : {1, 2, 3, 4})
+    L->Add({X, -X});
+  EXPECT_EQ(Of(*L), (TPoints{{1, -1}, {2, -2}, {3, -3}, {4, -4}}));
+  EXPECT_GT(L->GetCapacity(), 4);
+  // Out of the room by shrinking: the items below the new capacity stay, those above are zero.
+  auto S = TF2DPointList::MakeWithRoom(4);
+  S->AppendArray({{5, 5}, {6, 6}, {7, 7}});
+  S->SetCapacity(2);
+  EXPECT_EQ(Of(*S), (TPoints{{5, 5}, {6, 6}}));
+  S->SetCount(3);
+  EXPECT_EQ(S->GetItem(2), (TF2DPoint{0, 0}));
+  S->Assign(*L);
+  EXPECT_EQ(Of(*S), Of(*L));
+  // Let go of entirely, then grown again.
+  auto C = TF2DPointList::MakeWithRoom(2);
+  C->AppendArray({{8, 8}});
+  C->Clear(true);
+  EXPECT_EQ(C->GetCapacity(), 0);
+  C->Add({9, 9});
+  EXPECT_EQ(Of(*C), (TPoints{{9, 9}}));
+  EXPECT_EQ(TF2DPointList::MakeWithRoom(0)->GetCapacity(), 0);
+}
+
 TEST(kvLists, SortedAddUnderEachDuplicatesRule) {
   struct Case {
     TDuplicates Dup;

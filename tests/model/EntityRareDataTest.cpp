@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Insert.h"
 #include "model/entities/LWPolyline.h"
@@ -68,7 +69,21 @@ TEST(PackedVertices, KeepEveryValueAsGiven) {
       EXPECT_TRUE(SameBits(P->GetVertex(I)->GetPoint(), V.Points[size_t(I)]));
     EXPECT_FALSE(P->HasPackedVertices());
     ExpectVertices(*P, V);
+    if (!V.Bulges.empty() || !V.StartWidths.empty() || !V.EndWidths.empty()) continue;
+    // The same points held in the polyline's own block: a copy outlives its source, and
+    // vertex objects made from them take their values.
+    auto In = TkvDXFLWPolyline::MakeWithPackedPoints(V.Points);
+    ASSERT_TRUE(In->HasPackedVertices());
+    ExpectVertices(*In, V);
+    auto InCopy = MakeEntity<TkvDXFLWPolyline>();
+    InCopy->AssignEntity(In.get());
+    In->GetVertex(0);
+    EXPECT_FALSE(In->HasPackedVertices());
+    ExpectVertices(*In, V);
+    In.reset();
+    ExpectVertices(*InCopy, V);
   }
+  EXPECT_FALSE(TkvDXFLWPolyline::MakeWithPackedPoints({})->HasPackedVertices());
 }
 
 TEST(PackedVertices, PointCountsComeBackWithDroppedPoints) {
@@ -127,6 +142,21 @@ TEST(RareData, CopiesKeepValuesKeptOutOfLine) {
   I->SetExtrusion({0, 0, 1});
   IC->AssignEntity(I.get());
   EXPECT_TRUE(SameBits(IC->GetExtrusion(), DefaultExtrusion));
+
+  // A block's offset, -0 included, and the link to its layout.
+  auto B = MakeEntity<TkvDXFBlock>();
+  EXPECT_TRUE(SameBits(B->GetOffset(), {0, 0, 0}));
+  B->SetOffset({-0.0, 0, 0});
+  auto BC = MakeEntity<TkvDXFBlock>();
+  BC->AssignEntity(B.get());
+  EXPECT_TRUE(SameBits(BC->GetOffset(), {-0.0, 0, 0}));
+  B->SetOffset({0, 0, 0});
+  BC->AssignEntity(B.get());
+  EXPECT_TRUE(SameBits(BC->GetOffset(), {0, 0, 0}));
+  B->SetLayout(I.get());
+  EXPECT_EQ(B->GetLayout(), I.get());
+  B->SetLayout(nullptr);
+  EXPECT_EQ(B->GetLayout(), nullptr);
 
   auto T = MakeEntity<TkvDXFText>();
   EXPECT_FALSE(T->HasPoint1());

@@ -129,10 +129,11 @@ private:
   TkvDXFInsert* FOwnerInsert = nullptr;
   int32_t FSceneElement = 0;
   float FAngle = 0;
-  bool FMatrixReady = false;
   TFRect FBox = BadFRect;
   TFMatrix FMatrix = IdentityMatrix;
   TFPoint FScale{1, 1, 1};
+  // Last: the classes below start their members in the padding after it.
+  bool FMatrixReady = false;
 };
 
 // Lets documents attach other drawings through inserts; part of the model's start-up.

@@ -16,6 +16,12 @@ TF2DPointList& TkvCADPolyPolygon::AddBoundary() {
   return *FBoundaryPolylines.back();
 }
 
+TF2DPointList& TkvCADPolyPolygon::AddBoundary(int32_t ACapacity) {
+  FBoxReady = false;
+  FBoundaryPolylines.push_back(TF2DPointList::MakeWithRoom(ACapacity));
+  return *FBoundaryPolylines.back();
+}
+
 TFRect TkvCADPolyPolygon::GetBox() const {
   TFRect R;
   GetTransformedBox(FConverter, FBox, R);

@@ -32,6 +32,8 @@ struct TkvDXFPolyline::TPacked {
   uint8_t Parts = 0;
   // The load pass went over them: objects made later are loaded as it would have loaded them.
   bool Loaded = false;
+  // In the polyline's own allocation (MakeWithPackedPoints): freed with it.
+  bool InObject = false;
 
   static size_t Doubles(uint32_t ACount, uint8_t AParts) {
     size_t K = (AParts & pOwnZ) ? 3 : 2;
@@ -39,17 +41,41 @@ struct TkvDXFPolyline::TPacked {
       if (AParts & B) ++K;
     return K * ACount;
   }
-  static TPacked* Make(uint32_t ACount, uint8_t AParts) {
-    void* M = ::operator new(sizeof(TPacked) + Doubles(ACount, AParts) * sizeof(double));
+  static constexpr uint8_t cLists[3] = {pBulges, pStartWidths, pEndWidths};
+  // The parts of packed vertices made from these lists; false when they are not to be packed.
+  static bool PartsOf(std::span<const TFPoint> APoints, const std::span<const double> (&ALists)[3],
+                      uint8_t& AParts) {
+    if (APoints.empty() || APoints.size() > UINT32_MAX) return false;
+    const size_t N = APoints.size();
+    // Compared bit for bit, so that a -0 or a NaN among them is kept as it is.
+    const auto Z0 = std::bit_cast<uint64_t>(APoints[0].Z);
+    const bool OwnZ = std::any_of(APoints.begin(), APoints.end(), [Z0](const TFPoint& P) {
+      return std::bit_cast<uint64_t>(P.Z) != Z0;
+    });
+    AParts = OwnZ ? pOwnZ : 0;
+    // A list of zeros is left out.
+    for (int I = 0; I < 3; ++I)
+      if (ALists[I].size() == N &&
+          std::any_of(ALists[I].begin(), ALists[I].end(), [](double V) { return V != 0; }))
+        AParts |= cLists[I];
+    return true;
+  }
+  static size_t Bytes(uint32_t ACount, uint8_t AParts) {
+    return sizeof(TPacked) + Doubles(ACount, AParts) * sizeof(double);
+  }
+  // In AAt when given (room for Bytes), else in a block of its own.
+  static TPacked* Make(uint32_t ACount, uint8_t AParts, void* AAt = nullptr) {
+    void* M = AAt ? AAt : ::operator new(Bytes(ACount, AParts));
     auto* P = new (M) TPacked;
     P->Count = ACount;
     P->Parts = AParts;
+    P->InObject = AAt != nullptr;
     return P;
   }
   TPacked* Clone() const {
     TPacked* P = Make(Count, Parts);
-    std::memcpy(static_cast<void*>(P), this,
-                sizeof(TPacked) + Doubles(Count, Parts) * sizeof(double));
+    std::memcpy(static_cast<void*>(P), this, Bytes(Count, Parts));
+    P->InObject = false;
     return P;
   }
   double* Data() { return reinterpret_cast<double*>(this + 1); }
@@ -72,8 +98,9 @@ struct TkvDXFPolyline::TPacked {
 };
 
 void TkvDXFPolyline::TPackedFree::operator()(TPacked* P) const {
+  const bool Own = !P->InObject;
   P->~TPacked();
-  ::operator delete(P);
+  if (Own) ::operator delete(P);
 }
 
 TkvDXFPolyline::TkvDXFPolyline() = default;
@@ -94,36 +121,58 @@ void TkvDXFPolyline::SetPackedVertices(std::span<const TFPoint> APoints,
                                        std::span<const double> ABulges,
                                        std::span<const double> AStartWidths,
                                        std::span<const double> AEndWidths) {
-  if (VertexCount() > 0 || APoints.empty() || APoints.size() > UINT32_MAX) return;
+  const std::span<const double> Lists[] = {ABulges, AStartWidths, AEndWidths};
+  uint8_t Parts = 0;
+  if (VertexCount() > 0 || !TPacked::PartsOf(APoints, Lists, Parts)) return;
+  PackVertices(APoints, Lists, Parts, nullptr);
+}
+
+void TkvDXFPolyline::PackVertices(std::span<const TFPoint> APoints,
+                                  const std::span<const double> (&ALists)[3], uint8_t AParts,
+                                  void* AAt) {
   const size_t N = APoints.size();
-  // A list of zeros is left out.
-  auto Kept = [N](std::span<const double> AFrom) {
-    return AFrom.size() == N &&
-           std::any_of(AFrom.begin(), AFrom.end(), [](double V) { return V != 0; });
-  };
-  // Compared bit for bit, so that a -0 or a NaN among them is kept as it is.
-  const auto Z0 = std::bit_cast<uint64_t>(APoints[0].Z);
-  const bool OwnZ = std::any_of(APoints.begin(), APoints.end(), [Z0](const TFPoint& P) {
-    return std::bit_cast<uint64_t>(P.Z) != Z0;
-  });
-  uint8_t Parts = OwnZ ? TPacked::pOwnZ : 0;
-  const std::pair<uint8_t, std::span<const double>> Lists[] = {
-      {TPacked::pBulges, ABulges},
-      {TPacked::pStartWidths, AStartWidths},
-      {TPacked::pEndWidths, AEndWidths}};
-  for (const auto& [Part, From] : Lists)
-    if (Kept(From)) Parts |= Part;
-  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(uint32_t(N), Parts));
+  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(uint32_t(N), AParts, AAt));
   P->Z = APoints[0].Z;
   double* D = P->Data();
+  const bool OwnZ = (AParts & TPacked::pOwnZ) != 0;
   for (const TFPoint& Q : APoints) {
     *D++ = Q.X;
     *D++ = Q.Y;
     if (OwnZ) *D++ = Q.Z;
   }
-  for (const auto& [Part, From] : Lists)
-    if (Parts & Part) D = std::copy(From.begin(), From.end(), D);
+  for (int I = 0; I < 3; ++I)
+    if (AParts & TPacked::cLists[I]) D = std::copy(ALists[I].begin(), ALists[I].end(), D);
   FPacked = std::move(P);
+}
+
+void* TkvDXFPolyline::operator new(size_t ASize) {
+  return ::operator new(ASize);
+}
+
+void TkvDXFPolyline::operator delete(void* P) {
+  ::operator delete(P);
+}
+
+TkvEntityPtr<TkvDXFLWPolyline>
+TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
+  const std::span<const double> None[3];
+  uint8_t Parts = 0;
+  const bool Packed = TPacked::PartsOf(APoints, None, Parts);
+  const size_t Room = Packed ? TPacked::Bytes(uint32_t(APoints.size()), Parts) : 0;
+  static_assert(sizeof(TkvDXFLWPolyline) % alignof(TPacked) == 0);
+  void* M = ::operator new(sizeof(TkvDXFLWPolyline) + Room);
+  TkvDXFLWPolyline* E;
+  try {
+    E = ::new (M) TkvDXFLWPolyline();
+  } catch (...) {
+    ::operator delete(M);
+    throw;
+  }
+  TkvEntityPtr<TkvDXFLWPolyline> Result(E);
+  E->Init();
+  if (Packed)
+    E->PackVertices(APoints, None, Parts, static_cast<std::byte*>(M) + sizeof(TkvDXFLWPolyline));
+  return Result;
 }
 
 void TkvDXFPolyline::UnpackVertices() const {

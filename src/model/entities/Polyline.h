@@ -70,6 +70,10 @@ public:
   void SetPackedVertices(std::span<const TFPoint> APoints, std::span<const double> ABulges,
                          std::span<const double> AStartWidths, std::span<const double> AEndWidths);
   bool HasPackedVertices() const { return FPacked != nullptr; }
+  // Entities are freed by Free alone; some polylines hold their packed vertices in the block
+  // of the object itself.
+  static void* operator new(size_t ASize);
+  static void operator delete(void* P);
   // Packed vertices none of which has a bulge: the points are the vertices' own.
   bool HasStraightPackedVertices() const;
   // For a loop over packed vertices without bulges: vertex I's X and Y at AXY[I * AStride], its
@@ -128,7 +132,12 @@ protected:
   bool CanPrepareOwnGeometry(const TkvDXFConverter* AConverter) const;
 
 private:
+  friend class TkvDXFLWPolyline;
   struct TPacked;
+  // SetPackedVertices with their parts found (bulges, start and end widths in ALists), into
+  // AAt (room for their bytes) when given.
+  void PackVertices(std::span<const TFPoint> APoints, const std::span<const double> (&ALists)[3],
+                    uint8_t AParts, void* AAt);
   struct TPackedFree {
     void operator()(TPacked* P) const;
   };

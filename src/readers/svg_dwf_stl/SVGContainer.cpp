@@ -1,7 +1,9 @@
 #include "readers/svg_dwf_stl/SVGContainer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -90,14 +92,35 @@ bool IsIdentity(const TFMatrix& M) {
 
 TkvSVGContainer::TkvSVGContainer() = default;
 
-TkvSVGContainer::~TkvSVGContainer() = default;
+TkvSVGContainer::~TkvSVGContainer() {
+  ResetProperties();
+}
+
+void TkvSVGContainer::NewProperties() {
+  ResetProperties();
+  const int32_t Kind = GetPropertiesKind();
+  if (TsvgPropertiesBase* P = NewSVGPropertiesIn(Kind, PropertiesRoom(Kind))) {
+    FProperties = P;
+    FPropertiesInObject = true;
+  } else
+    FProperties = NewSVGProperties(Kind).release();
+}
+
+void TkvSVGContainer::ResetProperties() {
+  if (FPropertiesInObject)
+    FProperties->~TsvgPropertiesBase();
+  else
+    delete FProperties;
+  FProperties = nullptr;
+  FPropertiesInObject = false;
+}
 
 void TkvSVGContainer::Init() {
   TkvDXFInsert::Init();
   SetLineWeight(-2.0);
   SetColor(svgDefaults::cByBlock);
   EnsureBlock();
-  FProperties = NewSVGProperties(GetPropertiesKind());
+  NewProperties();
   FProperties->SetStrokeColor(svgDefaults::cByBlock);
   FProperties->SetStrokeWidth(-2.0);
   FProperties->SetFillColor(TkvFillColor::OfColor(svgDefaults::cByBlock));
@@ -118,9 +141,9 @@ void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
   SetBlockRecord(Own);
   auto* S = dynamic_cast<const TkvSVGContainer*>(Source);
   if (!S || S == this) return;
-  FID = S->FID;
+  FID = S->FID ? std::make_unique<std::string>(*S->FID) : nullptr;
   FContainer = S->FContainer;
-  if (!FProperties) FProperties = NewSVGProperties(GetPropertiesKind());
+  if (!FProperties) NewProperties();
   if (S->FProperties) FProperties->Assign(*S->FProperties);
   FTMatrix = S->FTMatrix ? std::make_unique<TFMatrix>(*S->FTMatrix) : nullptr;
 }
@@ -150,7 +173,7 @@ void TkvSVGContainer::FreeOwnedData() {
     }
   }
   TkvDXFInsert::FreeOwnedData();
-  FProperties.reset();
+  ResetProperties();
   FTMatrix.reset();
 }
 
@@ -319,22 +342,50 @@ bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
   return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
 }
 
-// The outline of a curve or polyline as a closed contour; false when it has no points.
+// AOutline's points with repeats left out, closed at the end, into AOut (room for one point
+// more than AOutline has); the number written.
+int32_t WriteContour(const TOutlineXY& AOutline, TF2DPoint* AOut) {
+  int32_t K = 0;
+  for (int32_t I = 0; I < AOutline.Count; ++I) {
+    const TF2DPoint V = AOutline[I];
+    if (K == 0 || !SamePoint2D(AOut[K - 1], V)) AOut[K++] = V;
+  }
+  if (!SamePoint2D(AOut[0], AOut[K - 1])) AOut[K++] = AOut[0];
+  return K;
+}
+
+// What WriteContour writes, counted.
+int32_t CountContour(const TOutlineXY& AOutline) {
+  int32_t Kept = 1;
+  TF2DPoint Last = AOutline[0];
+  for (int32_t I = 1; I < AOutline.Count; ++I)
+    if (const TF2DPoint V = AOutline[I]; !SamePoint2D(Last, V)) {
+      Last = V;
+      ++Kept;
+    }
+  return Kept + (SamePoint2D(AOutline[0], Last) ? 0 : 1);
+}
+
+// The outline of a curve or polyline as a closed contour; false when it has no points. The
+// contour's block holds just its points: most outlines are written on the stack first, longer
+// ones counted first.
 bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
   TOutlineXY O;
   if (!OutlineOf(AEntity, O)) return false;
-  TF2DPointList& L = APolygon.AddBoundary();
-  // Written in place: repeats left out, closed at the end.
-  L.SetCapacity(O.Count + 1);
-  L.SetCount(O.Count + 1);
-  TF2DPoint* Out = L.List();
-  int32_t K = 0;
-  for (int32_t I = 0; I < O.Count; ++I) {
-    const TF2DPoint V = O[I];
-    if (K == 0 || !SamePoint2D(Out[K - 1], V)) Out[K++] = V;
+  constexpr int32_t cOnStack = 128;
+  if (O.Count < cOnStack) {
+    alignas(TF2DPoint) std::byte Room[cOnStack * sizeof(TF2DPoint)];
+    auto* Kept = reinterpret_cast<TF2DPoint*>(Room);
+    const int32_t Count = WriteContour(O, Kept);
+    TF2DPointList& L = APolygon.AddBoundary(Count);
+    L.SetCount(Count);
+    std::copy(Kept, Kept + Count, L.List());
+    return true;
   }
-  if (!SamePoint2D(Out[0], Out[K - 1])) Out[K++] = Out[0];
-  L.SetCount(K);
+  const int32_t Count = CountContour(O);
+  TF2DPointList& L = APolygon.AddBoundary(Count);
+  L.SetCount(Count);
+  WriteContour(O, L.List());
   return true;
 }
 
@@ -464,6 +515,20 @@ std::span<TkvDXFEntity* const> TkvSVGContainer::TOutlines::Get() const {
   return FMany;
 }
 
+const std::string& TkvSVGContainer::GetID() const {
+  static const std::string cNone;
+  return FID ? *FID : cNone;
+}
+
+void TkvSVGContainer::SetID(const std::string& Value) {
+  if (Value.empty())
+    FID.reset();
+  else if (FID)
+    *FID = Value;
+  else
+    FID = std::make_unique<std::string>(Value);
+}
+
 TFMatrix TkvSVGContainer::GetTransformMatrix() const {
   return FTMatrix ? *FTMatrix : TFMatrix{};
 }
@@ -493,7 +558,7 @@ void TkvSVGContainer::Mark(TkvPropertiesMask AMask) {
 template <class R>
 R TkvSVGContainer::Resolved(TkvPropertiesMask AMask, R (TsvgPropertiesBase::*AGet)() const) const {
   const TkvSVGContainer* C = Holder(AMask);
-  if (C->FProperties) return (C->FProperties.get()->*AGet)();
+  if (C->FProperties) return (C->FProperties->*AGet)();
   static const TsvgProperties cDefaults; // a freed element answers the defaults
   return (cDefaults.*AGet)();
 }
@@ -503,7 +568,7 @@ void TkvSVGContainer::Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*
                             V AValue) {
   if (!FProperties) return;
   Mark(AMask);
-  (FProperties.get()->*ASet)(AValue);
+  (FProperties->*ASet)(AValue);
 }
 
 // clang-format off
@@ -688,7 +753,7 @@ void TkvSVGContainer::WriteExtData(TkvCADExtendedData* AData) {
     Key(AData, K);
     AData->AddString(1000, V, 1000);
   };
-  if (!FID.empty()) String(472, FID);
+  if (FID) String(472, *FID);
   Byte(61, FTMatrix ? 1 : 0);
   if (FTMatrix) {
     const TFPoint* Rows[] = {&FTMatrix->EX, &FTMatrix->EY, &FTMatrix->EZ, &FTMatrix->E0};
@@ -725,7 +790,7 @@ void TkvSVGContainer::WriteExtData(TkvCADExtendedData* AData) {
 
 void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
   if (!AData) return;
-  FID.clear();
+  FID.reset();
   TFMatrix Matrix;
   TkvFillColor Fill = TkvFillColor::OfColor(0);
   bool HasMatrix = false;
@@ -819,7 +884,7 @@ void TkvSVGContainer::SetExtData(TkvCADExtendedData* AData) {
         SetStrokeDashArray(C->LTypeByName(AData->GetDataString(I)));
       break;
     case 472:
-      FID = AData->GetDataString(I);
+      SetID(AData->GetDataString(I));
       break;
     default:
       ReadExtData(Code, AData, I);

@@ -81,8 +81,9 @@ public:
   // The parent element (not the entity owner, which is the block holding the element).
   TkvSVGContainer* GetOwnerContainer() const { return FContainer; }
   void SetOwnerContainer(TkvSVGContainer* Value) { FContainer = Value; }
-  const std::string& GetID() const { return FID; }
-  void SetID(const std::string& Value) { FID = Value; }
+  const std::string& GetID() const;
+  // An empty id holds no string.
+  void SetID(const std::string& Value);
   bool GetIsLoaded() const { return (FFlags & 1) != 0; }
   void SetIsLoaded(bool Value) { FFlags = uint8_t(Value ? FFlags | 1 : FFlags & ~1); }
   // The element's own transform; the identity when none is stored.
@@ -90,7 +91,7 @@ public:
   // The identity drops the stored matrix.
   void SetTransformMatrix(const TFMatrix& Value);
   bool HasTransformMatrix() const { return FTMatrix != nullptr; }
-  TsvgPropertiesBase* GetProperties() const { return FProperties.get(); }
+  TsvgPropertiesBase* GetProperties() const { return FProperties; }
 
   // ---- extended data: the element's attributes as key/value items ----
   bool BeginExtData(TkvCADExtendedData* AData) override;
@@ -177,6 +178,9 @@ public:
 protected:
   // The private block of an element that has none (a copy, an element read back).
   TkvDXFBlock* EnsureBlock();
+  // Room in the element object for its property record of AKind, where the class keeps one
+  // there (see NewSVGPropertiesIn); nullptr: the record is allocated apart.
+  virtual void* PropertiesRoom(int32_t AKind) { return nullptr; }
   // The entities of a list as plain pointers, for a fill; most shapes have one outline, for
   // which no list is made.
   class TOutlines {
@@ -194,18 +198,25 @@ private:
   // root), else the nearest ancestor that did.
   const TkvSVGContainer* Holder(TkvPropertiesMask AMask) const;
   void Mark(TkvPropertiesMask AMask);
+  // A new record of the class's kind, the old one freed; ResetProperties frees it.
+  void NewProperties();
+  void ResetProperties();
   template <class R>
   R Resolved(TkvPropertiesMask AMask, R (TsvgPropertiesBase::*AGet)() const) const;
   template <class V>
   void Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*ASet)(V), V AValue);
 
-  TkvSVGContainer* FContainer = nullptr;
+  // The bytes first: they take the padding at the end of the insert.
   uint8_t FFlags = 0;
-  std::string FID;
-  std::unique_ptr<TsvgPropertiesBase> FProperties;
-  std::unique_ptr<TFMatrix> FTMatrix;
   // Set while one outline's fill is made: it goes after what the block holds.
   bool FSingleFillAppends = false;
+  // FProperties lies in PropertiesRoom.
+  bool FPropertiesInObject = false;
+  TkvSVGContainer* FContainer = nullptr;
+  // Few elements have an id.
+  std::unique_ptr<std::string> FID;
+  TsvgPropertiesBase* FProperties = nullptr; // owned
+  std::unique_ptr<TFMatrix> FTMatrix;
   // The private block between ReleaseLinks and FreeOwnedData.
   TkvDXFBlock* FPrivateBlock = nullptr;
 };

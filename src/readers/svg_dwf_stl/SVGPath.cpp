@@ -282,8 +282,7 @@ const TkvPathLoader::TWeights& TkvPathLoader::Weights(int32_t AParts) {
 
 void TkvPathLoader::Emit(bool AClosed) {
   if (FPoints.empty()) return;
-  auto Polyline = MakeEntity<TkvDXFLWPolyline>();
-  Polyline->SetPackedVertices(FPoints, {}, {}, {});
+  auto Polyline = TkvDXFLWPolyline::MakeWithPackedPoints(FPoints);
   Polyline->SetClosed(AClosed);
   FPoints.clear();
   if (FOne && !*FOne && FOut->empty()) {
@@ -344,7 +343,7 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const std::vector<
 bool TkvPathLoader::Load(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData) {
   if (!AConverter) return false;
   FPoints.clear();
-  FPoints.reserve(32); // most subpaths fit
+  FPoints.reserve(cInlinePoints);
   FCircleParts = AConverter->GetNumberOfPartsInCircle();
   const int32_t CurveParts = PartsCount(AConverter->GetNumberOfPartsInSpline(), 24);
   TFPoint Current{}, SubStart{}, LastControl{};

@@ -2,8 +2,10 @@
 // The path element: a compact command list that becomes lightweight polylines at every load,
 // one fill beneath all of them.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -70,9 +72,14 @@ public:
   // Codes as integers, arguments as the bit patterns of Singles.
   const std::vector<uint32_t>& GetData() const { return FData; }
 
+protected:
+  void* PropertiesRoom(int32_t AKind) override { return AKind == 1 ? FPropertiesRoom : nullptr; }
+
 private:
   std::vector<uint32_t> FData;
   TPrepared* FPrepared = nullptr; // until the next BuildEntities
+  // The pen-and-brush record of the element, in the object: one allocation less a path.
+  alignas(TsvgPropertiesPenBrush) std::byte FPropertiesRoom[sizeof(TsvgPropertiesPenBrush)];
 };
 
 // Interprets a command list into polylines; curves and arcs are tessellated.
@@ -105,7 +112,11 @@ private:
   TkvEntityPtr<>* FOne = nullptr;
   std::vector<TkvEntityPtr<>>* FOut = nullptr;
   // The points of the polyline being made: they become its packed vertices (no vertex objects).
-  std::vector<TFPoint> FPoints;
+  // Most subpaths fit in the loader itself, so that a path costs no allocation for them.
+  static constexpr size_t cInlinePoints = 32;
+  alignas(TFPoint) std::byte FInline[cInlinePoints * sizeof(TFPoint)];
+  std::pmr::monotonic_buffer_resource FArena{FInline, sizeof(FInline)};
+  std::pmr::vector<TFPoint> FPoints{&FArena};
   int32_t FCircleParts = 0;
   // For a part count other than the usual one.
   std::unique_ptr<TWeights> FOwnWeights;

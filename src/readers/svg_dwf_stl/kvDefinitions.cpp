@@ -1,5 +1,7 @@
 #include "readers/svg_dwf_stl/kvDefinitions.h"
 
+#include <new>
+
 namespace {
 
 constexpr TkvPropertiesMasks cBaseMask{pmDisplay, pmFontSize, pmVectorEffect, pmVisibility,
@@ -85,6 +87,10 @@ void TsvgPropertiesFont::Assign(const TsvgPropertiesBase& AProps) {
   FStrokeWidth = AProps.GetStrokeWidth();
   FTextAnchor = AProps.GetTextAnchor();
   FTextDecoration = AProps.GetTextDecoration();
+}
+
+TsvgPropertiesBase* NewSVGPropertiesIn(int32_t AKind, void* ARoom) {
+  return AKind == 1 && ARoom ? ::new (ARoom) TsvgPropertiesPenBrush() : nullptr;
 }
 
 std::unique_ptr<TsvgPropertiesBase> NewSVGProperties(int32_t AKind) {

@@ -133,10 +133,11 @@ public:
   virtual void SetTextDecoration(uint8_t) {}
 
 private:
-  uint8_t FDisplay = 0;
-  float FFontSize = svgDefaults::FontSize;
+  // Widest first: the records of the classes below start in this one's tail padding.
   TkvPropertiesMasks FMask;
+  float FFontSize = svgDefaults::FontSize;
   float FOpacity = svgDefaults::Opacity;
+  uint8_t FDisplay = 0;
   uint8_t FVectorEffect = 0;
   uint8_t FVisibility = 0;
 };
@@ -173,17 +174,18 @@ public:
   void SetStrokeWidth(double Value) override { FStrokeWidth = Value; }
 
 private:
-  TkvFillColor FFillColor;
-  float FFillOpacity = svgDefaults::FillOpacity;
+  // Bytes first, into the base's tail padding, then by width: one of these per shape.
   uint8_t FFillRule = 0;
-  TColor FStrokeColor = svgDefaults::StrokeColor;
-  TkvDXFLineType* FStrokeDashArray = nullptr;
-  float FStrokeDashOffset = 0;
   uint8_t FStrokeLineCap = 0;
   uint8_t FStrokeLineJoin = 0;
+  float FFillOpacity = svgDefaults::FillOpacity;
+  TColor FStrokeColor = svgDefaults::StrokeColor;
+  float FStrokeDashOffset = 0;
   float FStrokeMiterlimit = svgDefaults::StrokeMiterlimit;
   float FStrokeOpacity = svgDefaults::StrokeOpacity;
+  TkvDXFLineType* FStrokeDashArray = nullptr;
   double FStrokeWidth = svgDefaults::StrokeWidth;
+  TkvFillColor FFillColor;
 };
 
 // Containers, groups and the like: everything.
@@ -261,3 +263,6 @@ private:
 
 // The record of kind AKind: 1 pen and brush, 2 font, anything else the full record.
 std::unique_ptr<TsvgPropertiesBase> NewSVGProperties(int32_t AKind);
+// The record NewSVGProperties makes for AKind, made in ARoom (the size and alignment of a
+// TsvgPropertiesPenBrush) when it is a pen-and-brush one; nullptr otherwise.
+TsvgPropertiesBase* NewSVGPropertiesIn(int32_t AKind, void* ARoom);

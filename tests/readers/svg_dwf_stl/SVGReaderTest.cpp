@@ -374,7 +374,24 @@ TEST(SVGElements, FillOutlinesLeaveOutRepeats) {
     ASSERT_EQ(Fill->GetBoundaries().size(), 1u);
     const TF2DPointList& L = *Fill->GetBoundaries()[0];
     EXPECT_EQ(std::vector<TF2DPoint>(L.begin(), L.end()), Closed) << I;
+    EXPECT_EQ(L.GetCapacity(), L.GetCount()) << "no spare room kept, " << I;
   }
+  // A long outline (past what is gathered on the stack), a repeat at every joint.
+  std::string Long = "<path d=\"M0 0";
+  std::vector<TF2DPoint> LongClosed{{0, 0}};
+  for (int X = 1; X <= 150; ++X) {
+    Long += " L" + std::to_string(X) + " 0";
+    LongClosed.push_back({double(X), 0});
+  }
+  Long += " L150 10\" fill=\"red\"/>";
+  LongClosed.insert(LongClosed.end(), {{150, 10}, {0, 0}});
+  auto LP = LoadSVG(Svg(Long));
+  auto* LongFill = dynamic_cast<TkvCADPolyPolygon*>(Child(*LP, 0)->GetBlock()->GetEntity(0));
+  ASSERT_NE(LongFill, nullptr);
+  const TF2DPointList& LL = *LongFill->GetBoundaries()[0];
+  EXPECT_EQ(std::vector<TF2DPoint>(LL.begin(), LL.end()), LongClosed);
+  EXPECT_EQ(LL.GetCapacity(), LL.GetCount());
+
   TkvSVGContainer* Path = Child(*P, 2);
   ASSERT_NE(Path, nullptr);
   auto* Fill = dynamic_cast<TkvCADFill*>(Path->GetBlock()->GetEntity(0));
