@@ -28,6 +28,12 @@ public:
     K.Hash = HashOf(K.Folded);
     return K;
   }
+  // The key of a name already folded, as KeyOf gives it.
+  static TkvDXFNameKey KeyOfFolded(std::string AFolded) {
+    TkvDXFNameKey K{std::move(AFolded)};
+    K.Hash = HashOf(K.Folded);
+    return K;
+  }
   // Under AName first; anywhere when it is not there (its name changed without telling).
   bool Remove(std::string_view AName, const TkvDXFEntity* AEntity);
   TkvDXFEntity* Find(std::string_view AName) const;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -191,13 +190,10 @@ TkvDXFNameKey TkvSVGContainer::NameBlockAhead() {
   if (!B || B->GetOwner() || !B->GetName().empty()) return {};
   std::string Name = PrivateBlockName(FirstBlockSerial(B));
   B->SetName(Name);
-  // The name index's key, made without folding the name again: "*IB-" and digits fold to
-  // "*ib-" and the same digits, hashed as the index hashes a folded name.
-  TkvDXFNameKey Key{std::move(Name)};
-  Key.Folded[1] = 'i';
-  Key.Folded[2] = 'b';
-  Key.Hash = uint64_t(std::hash<std::string_view>{}(Key.Folded));
-  return Key;
+  // Made without folding the name again: "*IB-" and digits fold to "*ib-" and the same digits.
+  Name[1] = 'i';
+  Name[2] = 'b';
+  return TkvDXFNameIndex::KeyOfFolded(std::move(Name));
 }
 
 void TkvSVGContainer::ClaimBlockName(const TkvDXFConverter& AConverter, TkvDXFTable& ABlocks,
