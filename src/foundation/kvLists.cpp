@@ -162,3 +162,9 @@ std::unique_ptr<TF2DPointList> TF2DPointList::MakeWithRoom(int32_t ACapacity) {
   L->UseRoomInObject(Room, ACapacity);
   return std::unique_ptr<TF2DPointList>(L);
 }
+
+std::unique_ptr<TF2DPointList> TF2DPointList::MakeSharing(TkvSharedItems& APoints) {
+  auto L = std::make_unique<TF2DPointList>();
+  L->UseSharedItems(APoints);
+  return L;
+}

@@ -60,7 +60,9 @@ public:
   // Refused while the list is sorted.
   void SetItem(int32_t AIndex, const T& Item) {
     CheckIndex(AIndex);
-    if (!FSorted) List()[AIndex] = Item;
+    if (FSorted) return;
+    OwnItems();
+    List()[AIndex] = Item;
   }
   T operator[](int32_t AIndex) const { return GetItem(AIndex); }
   T GetFirst() const { return GetItem(0); }
@@ -145,6 +147,8 @@ public:
   using TkvTypedList::TkvTypedList;
   // An empty list whose first ACapacity points live in the block of the list object itself.
   static std::unique_ptr<TF2DPointList> MakeWithRoom(int32_t ACapacity);
+  // A list of APoints' points (TF2DPoint items), held with them instead of copied.
+  static std::unique_ptr<TF2DPointList> MakeSharing(TkvSharedItems& APoints);
   TFPoint GetFPoint(int32_t AIndex) const override {
     const TF2DPoint p = GetItem(AIndex);
     return {p.X, p.Y, 0};
@@ -160,6 +164,7 @@ public:
   // Stores the item and ends the sorted state.
   void SetItem(int32_t AIndex, void* Item) {
     CheckIndex(AIndex);
+    OwnItems();
     List()[AIndex] = Item;
     FSorted = false;
   }

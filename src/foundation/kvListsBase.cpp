@@ -83,7 +83,10 @@ TkvBaseList::TkvBaseList(int32_t AItemSize, const TkvObjProcCompare& ADefault, i
 }
 
 TkvBaseList::~TkvBaseList() {
-  if (!FRoomInObject) std::free(FRawData);
+  if (FBlock == ibOwn)
+    std::free(FRawData);
+  else if (FBlock == ibShared)
+    TkvSharedItems::OfItems(FRawData)->Release();
   ReleaseCompare();
 }
 
@@ -116,7 +119,30 @@ void TkvBaseList::UseRoomInObject(void* AStorage, int32_t ACapacity) {
   std::memset(AStorage, 0, size_t(ACapacity) * size_t(FItemSize));
   FRawData = static_cast<std::byte*>(AStorage);
   FCapacity = ACapacity;
-  FRoomInObject = true;
+  FBlock = ibRoom;
+}
+
+void TkvBaseList::UseSharedItems(TkvSharedItems& AItems) {
+  if (FRawData || AItems.GetCount() <= 0) return;
+  AItems.Hold();
+  FRawData = static_cast<std::byte*>(AItems.Items());
+  FCapacity = FCount = AItems.GetCount();
+  FBlock = ibShared;
+}
+
+void TkvBaseList::MoveItemsOut(int32_t ACapacity) {
+  // As a reallocation would: the items below the new capacity kept, those above zero.
+  std::byte* New = nullptr;
+  if (ACapacity > 0) {
+    New = static_cast<std::byte*>(std::calloc(size_t(ACapacity), size_t(FItemSize)));
+    if (!New) throw std::bad_alloc();
+    std::memcpy(New, FRawData, size_t(std::min(ACapacity, FCapacity)) * size_t(FItemSize));
+  }
+  if (FBlock == ibShared) TkvSharedItems::OfItems(FRawData)->Release();
+  FRawData = New;
+  FBlock = ibOwn;
+  FCapacity = ACapacity;
+  if (FCount > ACapacity) FCount = ACapacity;
 }
 
 const TkvObjProcCompare& TkvBaseList::DefaultProcCompare() const {
@@ -130,18 +156,8 @@ void TkvBaseList::CheckIndex(int32_t Index) const {
 void TkvBaseList::SetCapacity(int32_t Value) {
   if (Value < 0) throw EListError("List capacity out of bounds (" + std::to_string(Value) + ")");
   if (Value == FCapacity) return;
-  if (FRoomInObject) {
-    // Out of the object's room into a block of the list's own, as a reallocation would.
-    std::byte* New = nullptr;
-    if (Value > 0) {
-      New = static_cast<std::byte*>(std::calloc(size_t(Value), size_t(FItemSize)));
-      if (!New) throw std::bad_alloc();
-      std::memcpy(New, FRawData, size_t(std::min(Value, FCapacity)) * size_t(FItemSize));
-    }
-    FRawData = New;
-    FRoomInObject = false;
-    FCapacity = Value;
-    if (FCount > Value) FCount = Value;
+  if (FBlock != ibOwn) {
+    MoveItemsOut(Value);
     return;
   }
   if (Value == 0) {
@@ -166,6 +182,8 @@ void TkvBaseList::SetCapacity(int32_t Value) {
 
 void TkvBaseList::SetCount(int32_t Value) {
   if (Value < 0) throw EListError("List count out of bounds (" + std::to_string(Value) + ")");
+  // Items counted again are written next, as a rule.
+  if (Value > FCount) OwnItems();
   if (Value > FCount && Value > FCapacity) {
     int32_t delta = Value > 64 ? Value / 4 : Value > 8 ? 16 : 4;
     if (Value > INT32_MAX - delta) delta = INT32_MAX - Value;
@@ -195,6 +213,7 @@ void TkvBaseList::Clear(bool ClearCapacity) {
 
 void TkvBaseList::Assign(const TkvBaseList& Source) {
   if (&Source == this || Source.GetListType() != GetListType()) return;
+  OwnItems();
   SetCount(Source.FCount);
   if (FCount > 0) std::memcpy(FRawData, Source.FRawData, size_t(FCount) * size_t(FItemSize));
   // The items arrive in the source's order, so switching on needs no sort here.
@@ -205,6 +224,7 @@ void TkvBaseList::Assign(const TkvBaseList& Source) {
 void TkvBaseList::AppendItems(const void* Items, int32_t ACount) {
   if (FSorted || ACount <= 0) return;
   if (ACount > INT32_MAX - FCount) throw EListError("List count out of bounds");
+  OwnItems();
   const int32_t old = FCount;
   SetCount(FCount + ACount);
   std::memmove(ItemPtr(old), Items, size_t(ACount) * size_t(FItemSize));
@@ -234,6 +254,7 @@ bool TkvBaseList::CopyFrom(const std::vector<void*>& AList, TkvCopyMode AMode) {
   if (n > size_t(INT32_MAX - (AMode == cmAppend ? FCount : 0)))
     throw EListError("List count out of bounds");
   const int32_t start = AMode == cmAppend ? FCount : 0;
+  OwnItems();
   SetCount(start + int32_t(n));
   if (!FRawData || n == 0) return false;
   std::memcpy(ItemPtr(start), AList.data(), n * sizeof(void*));
@@ -253,6 +274,7 @@ bool TkvBaseList::CopyTo(std::vector<void*>& AList, TkvCopyMode AMode) const {
 void TkvBaseList::Delete(int32_t Index, int32_t DelCount) {
   if (Index < 0) ListIndexError(Index);
   if (Index >= FCount || DelCount <= 0) return;
+  OwnItems();
   DelCount = std::min(DelCount, FCount - Index);
   std::memmove(ItemPtr(Index), ItemPtr(Index + DelCount),
                size_t(FCount - Index - DelCount) * size_t(FItemSize));
@@ -263,6 +285,7 @@ void TkvBaseList::SwapItems(int32_t Index1, int32_t Index2, void* ASwapItemsBuf)
   CheckIndex(Index1);
   CheckIndex(Index2);
   if (Index1 == Index2) return;
+  OwnItems();
   std::unique_ptr<std::byte[]> own;
   void* temp = ASwapItemsBuf;
   if (!temp) {
@@ -282,6 +305,7 @@ void TkvBaseList::Flip() {
 }
 
 void TkvBaseList::FillChar(uint8_t FillValue) {
+  OwnItems();
   if (FCount > 0) std::memset(FRawData, FillValue, size_t(FCount) * size_t(FItemSize));
 }
 
@@ -289,6 +313,7 @@ void TkvBaseList::CyclicShiftLeft(int32_t AValue) {
   if (AValue < 0 || FCount == 0) return;
   const int32_t k = AValue % FCount;
   if (k == 0) return;
+  OwnItems();
   const size_t sz = size_t(FItemSize);
   std::vector<std::byte> tail(ItemPtr(FCount - k), ItemPtr(FCount));
   std::memmove(ItemPtr(k), FRawData, size_t(FCount - k) * sz);
@@ -324,6 +349,7 @@ void TkvBaseList::Sort(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUse
   if (FirstIndex >= LastIndex) return;
   CheckIndex(FirstIndex);
   CheckIndex(LastIndex);
+  OwnItems();
   auto buf = std::make_unique<std::byte[]>(2 * size_t(FItemSize));
   SortRange(FirstIndex, LastIndex, CountToUseSimpleSort, buf.get(), buf.get() + FItemSize);
 }
@@ -407,6 +433,7 @@ void TkvBaseList::InsertItem(int32_t Index, const void* Item) {
   // Item may live inside this block, which can move while growing.
   alignas(std::max_align_t) std::byte copy[cMaxItemSize];
   std::memcpy(copy, Item, size_t(FItemSize));
+  OwnItems();
   FSorted = false;
   SetCount(FCount + 1);
   std::memmove(ItemPtr(Index + 1), ItemPtr(Index), size_t(FCount - 1 - Index) * size_t(FItemSize));

@@ -2,6 +2,7 @@
 // The typed-list base: items by value in one block of fixed-size items, optionally kept sorted by a
 // replaceable comparison with binary search and a duplicates rule.
 #include "foundation/kvConsts.h"
+#include "foundation/kvListsShared.h"
 #include "foundation/kvStringLists.h" // TDuplicates
 
 #include <cstddef>
@@ -56,6 +57,9 @@ public:
   void SetProcCompare(const TkvObjProcCompare& Value);
   int32_t GetItemSize() const { return FItemSize; }
   int32_t High() const { return FCount - 1; }
+  // The items are a block other owners hold too (see UseSharedItems): read them through List(),
+  // change them only through the list, which first makes them its own.
+  bool SharesItems() const { return FBlock == ibShared; }
 
   void Assign(const TkvBaseList& Source);
   void AppendDynArray(const TkvBaseList& Arr);
@@ -94,7 +98,8 @@ protected:
   // The slot of one more item at the end of an unsorted list with room to spare, or nullptr:
   // the fast way of AddItem for the lists that grow one item at a time.
   std::byte* AppendInPlace() {
-    if (FSorted || FDuplicates == dupIgnore || FCount >= FCapacity) return nullptr;
+    if (FSorted || FDuplicates == dupIgnore || FCount >= FCapacity || FBlock == ibShared)
+      return nullptr;
     return ItemPtr(FCount++);
   }
   void InsertItem(int32_t Index, const void* Item);
@@ -109,6 +114,13 @@ protected:
   // The block of a list object of ASize bytes with room for ACapacity items after it, and
   // where that room starts.
   static void* NewWithRoom(size_t ASize, size_t AItemSize, int32_t ACapacity, void*& ARoom);
+  // Holds AItems as the items of an empty list without a block, all of them counted; the first
+  // change of the items or the capacity moves them into a block of the list's own.
+  void UseSharedItems(TkvSharedItems& AItems);
+  // Before a change in place: shared items become the list's own.
+  void OwnItems() {
+    if (FBlock == ibShared) MoveItemsOut(FCapacity);
+  }
 
   bool FSorted = false;
 
@@ -116,10 +128,15 @@ private:
   void SortRange(int32_t FirstIndex, int32_t LastIndex, int32_t CountToUseSimpleSort,
                  std::byte* Temp, std::byte* Pivot);
   void ReleaseCompare();
+  // Into a block of the list's own with room for ACapacity items, from room or shared items.
+  void MoveItemsOut(int32_t ACapacity);
+
+  // Whose the items' block is: the list's own, room in the list object's own block (never
+  // freed on its own) or a shared block (let go, never freed, by the list).
+  enum TItemsBlock : uint8_t { ibOwn, ibRoom, ibShared };
 
   // Small first, next to FSorted: lists are many, some a few points each.
-  // The items' block is room in the list object's own block: never freed on its own.
-  bool FRoomInObject = false;
+  TItemsBlock FBlock = ibOwn;
   // FCompare was set by SetProcCompare and belongs to the list.
   bool FCompareOwned = false;
   TDuplicates FDuplicates = dupAccept;

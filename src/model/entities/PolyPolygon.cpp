@@ -22,6 +22,12 @@ TF2DPointList& TkvCADPolyPolygon::AddBoundary(int32_t ACapacity) {
   return *FBoundaryPolylines.back();
 }
 
+TF2DPointList& TkvCADPolyPolygon::AddBoundary(TkvSharedItems& APoints) {
+  FBoxReady = false;
+  FBoundaryPolylines.push_back(TF2DPointList::MakeSharing(APoints));
+  return *FBoundaryPolylines.back();
+}
+
 TFRect TkvCADPolyPolygon::GetBox() const {
   TFRect R;
   GetTransformedBox(FConverter, FBox, R);

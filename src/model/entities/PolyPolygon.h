@@ -24,6 +24,8 @@ public:
   TF2DPointList& AddBoundary();
   // The same with room for ACapacity points in the contour's own block.
   TF2DPointList& AddBoundary(int32_t ACapacity);
+  // A contour of APoints' points (TF2DPoint items), held with their other holders, not copied.
+  TF2DPointList& AddBoundary(TkvSharedItems& APoints);
   // Closes the contours and makes the box ahead of the next Loaded, which then keeps them: the
   // plain polygon only (the fill classes make their contours in Loaded); nothing may change the
   // contours in between. Touches nothing but the polygon, so it may run on any thread.

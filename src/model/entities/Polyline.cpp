@@ -23,8 +23,16 @@ KV_ENTITY_CLASS_IMPL(TkvDXFPolyline, TkvCADBasePolyline)
 // The vertices as read, in one block after this header: X and Y of each vertex (and Z when
 // the vertices' Z differ), then the bulges, start widths and end widths that are kept. A
 // light-weight polyline's vertices share one Z, so most blocks hold two numbers a vertex.
+// With pShared the points live in a block held with others (MakeWithSharedPoints): this block
+// holds a TShared record, then the positions of the vertices that repeat the point before them.
 struct TkvDXFPolyline::TPacked {
-  enum : uint8_t { pOwnZ = 1, pBulges = 2, pStartWidths = 4, pEndWidths = 8 };
+  enum : uint8_t { pOwnZ = 1, pBulges = 2, pStartWidths = 4, pEndWidths = 8, pShared = 16 };
+  struct TShared {
+    // The vertices' points, repeats left out, are its first Kept points (TF2DPoint items).
+    TkvSharedItems* Items = nullptr;
+    uint32_t Kept = 0;
+    uint32_t Repeats = 0;
+  };
   // The first vertex's handle from the load pass, the others following; 0: none given.
   uint64_t FirstHandle = 0;
   double Z = 0; // of every vertex, without pOwnZ
@@ -63,6 +71,12 @@ struct TkvDXFPolyline::TPacked {
   static size_t Bytes(uint32_t ACount, uint8_t AParts) {
     return sizeof(TPacked) + Doubles(ACount, AParts) * sizeof(double);
   }
+  static size_t SharedBytes(size_t ARepeats) {
+    return sizeof(TPacked) + sizeof(TShared) + ARepeats * sizeof(uint32_t);
+  }
+  size_t Size() const {
+    return (Parts & pShared) ? SharedBytes(Shared().Repeats) : Bytes(Count, Parts);
+  }
   // In AAt when given (room for Bytes), else in a block of its own.
   static TPacked* Make(uint32_t ACount, uint8_t AParts, void* AAt = nullptr) {
     void* M = AAt ? AAt : ::operator new(Bytes(ACount, AParts));
@@ -73,15 +87,39 @@ struct TkvDXFPolyline::TPacked {
     return P;
   }
   TPacked* Clone() const {
-    TPacked* P = Make(Count, Parts);
-    std::memcpy(static_cast<void*>(P), this, Bytes(Count, Parts));
+    const size_t N = Size();
+    auto* P = ::new (::operator new(N)) TPacked;
+    std::memcpy(static_cast<void*>(P), this, N);
     P->InObject = false;
+    if (Parts & pShared) P->Shared().Items->Hold();
     return P;
   }
   double* Data() { return reinterpret_cast<double*>(this + 1); }
   const double* Data() const { return reinterpret_cast<const double*>(this + 1); }
+  TShared& Shared() { return *reinterpret_cast<TShared*>(this + 1); }
+  const TShared& Shared() const { return *reinterpret_cast<const TShared*>(this + 1); }
+  uint32_t* RepeatsAt() { return reinterpret_cast<uint32_t*>(&Shared() + 1); }
+  const uint32_t* RepeatsAt() const { return reinterpret_cast<const uint32_t*>(&Shared() + 1); }
   size_t Stride() const { return (Parts & pOwnZ) ? 3 : 2; }
+  // X and Y of each distinct point (and Z with pOwnZ), in order, and how many there are: the
+  // vertices' points, but once where the shared form repeats one.
+  const double* Points(size_t& ACount) const {
+    if (Parts & pShared) {
+      ACount = Shared().Kept;
+      return Shared().Items->ItemsAs<double>();
+    }
+    ACount = Count;
+    return Data();
+  }
   TFPoint Point(size_t I) const {
+    if (Parts & pShared) {
+      const TShared& S = Shared();
+      // Each repeat at or before I is a vertex without a point of its own.
+      const uint32_t* R = RepeatsAt();
+      const size_t Before = S.Repeats == 0 ? 0 : size_t(std::upper_bound(R, R + S.Repeats, I) - R);
+      const TF2DPoint& Q = S.Items->ItemsAs<TF2DPoint>()[I - Before];
+      return {Q.X, Q.Y, Z};
+    }
     const double* D = Data() + I * Stride();
     return {D[0], D[1], (Parts & pOwnZ) ? D[2] : Z};
   }
@@ -98,6 +136,7 @@ struct TkvDXFPolyline::TPacked {
 };
 
 void TkvDXFPolyline::TPackedFree::operator()(TPacked* P) const {
+  if (P->Parts & TPacked::pShared) P->Shared().Items->Release();
   const bool Own = !P->InObject;
   P->~TPacked();
   if (Own) ::operator delete(P);
@@ -153,14 +192,22 @@ void TkvDXFPolyline::operator delete(void* P) {
   ::operator delete(P);
 }
 
-TkvEntityPtr<TkvDXFLWPolyline>
-TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
-  const std::span<const double> None[3];
-  uint8_t Parts = 0;
-  const bool Packed = TPacked::PartsOf(APoints, None, Parts);
-  const size_t Room = Packed ? TPacked::Bytes(uint32_t(APoints.size()), Parts) : 0;
-  static_assert(sizeof(TkvDXFLWPolyline) % alignof(TPacked) == 0);
-  void* M = ::operator new(sizeof(TkvDXFLWPolyline) + Room);
+void TkvDXFPolyline::PackShared(TkvSharedItems& APoints, uint32_t AKept,
+                                std::span<const uint32_t> ARepeats, double AZ, void* AAt) {
+  const auto N = uint32_t(AKept + ARepeats.size());
+  std::unique_ptr<TPacked, TPackedFree> P(TPacked::Make(N, TPacked::pShared, AAt));
+  P->Z = AZ;
+  APoints.Hold();
+  P->Shared() = {&APoints, AKept, uint32_t(ARepeats.size())};
+  std::copy(ARepeats.begin(), ARepeats.end(), P->RepeatsAt());
+  FPacked = std::move(P);
+}
+
+namespace {
+
+// A light-weight polyline with ARoom bytes after it in its own block, which AFill fills.
+template <class F> TkvEntityPtr<TkvDXFLWPolyline> MakeWithRoomAfter(size_t ARoom, F&& AFill) {
+  void* M = ::operator new(sizeof(TkvDXFLWPolyline) + ARoom);
   TkvDXFLWPolyline* E;
   try {
     E = ::new (M) TkvDXFLWPolyline();
@@ -170,9 +217,38 @@ TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
   }
   TkvEntityPtr<TkvDXFLWPolyline> Result(E);
   E->Init();
-  if (Packed)
-    E->PackVertices(APoints, None, Parts, static_cast<std::byte*>(M) + sizeof(TkvDXFLWPolyline));
+  if (ARoom > 0) AFill(*E, static_cast<std::byte*>(M) + sizeof(TkvDXFLWPolyline));
   return Result;
+}
+
+} // namespace
+
+TkvEntityPtr<TkvDXFLWPolyline>
+TkvDXFLWPolyline::MakeWithPackedPoints(std::span<const TFPoint> APoints) {
+  const std::span<const double> None[3];
+  uint8_t Parts = 0;
+  const bool Packed = TPacked::PartsOf(APoints, None, Parts);
+  static_assert(sizeof(TkvDXFLWPolyline) % alignof(TPacked) == 0);
+  return MakeWithRoomAfter(
+      Packed ? TPacked::Bytes(uint32_t(APoints.size()), Parts) : 0,
+      [&](TkvDXFLWPolyline& E, void* AAt) { E.PackVertices(APoints, None, Parts, AAt); });
+}
+
+TkvEntityPtr<TkvDXFLWPolyline>
+TkvDXFLWPolyline::MakeWithSharedPoints(TkvSharedItems& APoints, uint32_t AKept,
+                                       std::span<const uint32_t> ARepeats, double AZ) {
+  const bool Packed = AKept > 0 && APoints.GetCount() > 0 &&
+                      AKept <= uint32_t(APoints.GetCount()) &&
+                      ARepeats.size() <= UINT32_MAX - AKept;
+  return MakeWithRoomAfter(
+      Packed ? TPacked::SharedBytes(ARepeats.size()) : 0,
+      [&](TkvDXFLWPolyline& E, void* AAt) { E.PackShared(APoints, AKept, ARepeats, AZ, AAt); });
+}
+
+TkvSharedItems* TkvDXFPolyline::SharedPackedPoints(uint32_t& AKept) const {
+  if (!FPacked || !(FPacked->Parts & TPacked::pShared)) return nullptr;
+  AKept = FPacked->Shared().Kept;
+  return FPacked->Shared().Items;
 }
 
 void TkvDXFPolyline::UnpackVertices() const {
@@ -239,7 +315,11 @@ bool TkvDXFPolyline::HasStraightPackedVertices() const {
 
 bool TkvDXFPolyline::StraightPackedPoints(const double*& AXY, size_t& AStride, double& AZ) const {
   if (!HasStraightPackedVertices()) return false;
-  AXY = FPacked->Data();
+  size_t Distinct = 0;
+  const double* XY = FPacked->Points(Distinct);
+  // Repeated vertices have no points of their own to step over.
+  if (Distinct != FPacked->Count) return false;
+  AXY = XY;
   AStride = FPacked->Stride();
   AZ = FPacked->Z;
   return true;
@@ -681,11 +761,12 @@ bool TkvDXFPolyline::BoxWithoutPoints(TFRect& ABox) {
         ExpandFRect(ABox, P.Point(I));
       return true;
     }
-    // One Z for all: it widens the box as the first point's does.
+    // One Z for all: it widens the box as the first point's does; a repeated point adds nothing.
     ExpandFRect(ABox, P.Point(0));
-    const double* D = P.Data();
+    size_t N = 0;
+    const double* D = P.Points(N);
     double L = ABox.Left, T = ABox.Top, R = ABox.Right, B = ABox.Bottom;
-    for (size_t I = 1; I < P.Count; ++I) {
+    for (size_t I = 1; I < N; ++I) {
       const double X = D[2 * I], Y = D[2 * I + 1];
       L = X < L ? X : L;
       T = Y > T ? Y : T;

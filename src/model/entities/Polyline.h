@@ -79,6 +79,10 @@ public:
   // For a loop over packed vertices without bulges: vertex I's X and Y at AXY[I * AStride], its
   // Z next to them when AStride is 3, else AZ; false (nothing set) for other vertices.
   bool StraightPackedPoints(const double*& AXY, size_t& AStride, double& AZ) const;
+  // Packed vertices made by MakeWithSharedPoints: their points' block, and in AKept how many of
+  // its points (TF2DPoint items, from the first) are the vertices' with repeats left out;
+  // nullptr for other vertices.
+  TkvSharedItems* SharedPackedPoints(uint32_t& AKept) const;
   // The load pass went over the packed vertices: their handles are AFirstHandle for the first
   // and the others following (0: none), and vertex objects made from them are loaded.
   void PackedVerticesLoaded(uint64_t AFirstHandle);
@@ -138,6 +142,9 @@ private:
   // AAt (room for their bytes) when given.
   void PackVertices(std::span<const TFPoint> APoints, const std::span<const double> (&ALists)[3],
                     uint8_t AParts, void* AAt);
+  // The vertices MakeWithSharedPoints describes, into AAt (room for their bytes).
+  void PackShared(TkvSharedItems& APoints, uint32_t AKept, std::span<const uint32_t> ARepeats,
+                  double AZ, void* AAt);
   struct TPackedFree {
     void operator()(TPacked* P) const;
   };

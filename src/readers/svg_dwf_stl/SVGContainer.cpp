@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -23,6 +24,7 @@
 #include "model/entities/PolyPolygon.h"
 #include "model/entities/Polyline.h"
 #include "model/kv2DCurve.h"
+#include "readers/svg_dwf_stl/SVGContour.h"
 
 #include "platform/Text.h"
 
@@ -304,6 +306,9 @@ struct TOutlineXY {
   const double* XY = nullptr;
   size_t Stride = 0;
   int32_t Count = 0;
+  // The block of the points, when the outline holds them with repeats left out (the path
+  // loader's outlines): its points from Count on are not the outline's.
+  TkvSharedItems* Shared = nullptr;
   TF2DPoint operator[](int32_t I) const {
     const double* P = XY + size_t(I) * Stride;
     return {P[0], P[1]};
@@ -320,6 +325,12 @@ bool OutlineOf(const TkvDXFEntity* AEntity, TOutlineXY& AOut) {
   if (!P) return false;
   if (auto* L = EntityCast<TkvDXFPolyline>(P);
       L && L->HasPackedVertices() && !L->HasExtrusion() && L->GetElevation() == 0) {
+    // Leaving out repeats changes no contour made of them.
+    uint32_t Kept = 0;
+    if (TkvSharedItems* S = L->SharedPackedPoints(Kept)) {
+      AOut = {S->ItemsAs<double>(), 2, int32_t(Kept), S};
+      return AOut.Count > 0;
+    }
     // Packed bulges are kept only where one is not zero.
     double Z = 0;
     if (L->StraightPackedPoints(AOut.XY, AOut.Stride, Z)) {
@@ -334,19 +345,15 @@ bool OutlineOf(const TkvDXFEntity* AEntity, TOutlineXY& AOut) {
   return AOut.Count > 0;
 }
 
-bool SamePoint2D(const TF2DPoint& A, const TF2DPoint& B) {
-  return std::fabs(A.X - B.X) <= 1e-9 && std::fabs(A.Y - B.Y) <= 1e-9;
-}
-
 // AOutline's points with repeats left out, closed at the end, into AOut (room for one point
 // more than AOutline has); the number written.
 int32_t WriteContour(const TOutlineXY& AOutline, TF2DPoint* AOut) {
   int32_t K = 0;
   for (int32_t I = 0; I < AOutline.Count; ++I) {
     const TF2DPoint V = AOutline[I];
-    if (K == 0 || !SamePoint2D(AOut[K - 1], V)) AOut[K++] = V;
+    if (K == 0 || !SameContourPoint(AOut[K - 1], V)) AOut[K++] = V;
   }
-  if (!SamePoint2D(AOut[0], AOut[K - 1])) AOut[K++] = AOut[0];
+  if (!SameContourPoint(AOut[0], AOut[K - 1])) AOut[K++] = AOut[0];
   return K;
 }
 
@@ -355,19 +362,33 @@ int32_t CountContour(const TOutlineXY& AOutline) {
   int32_t Kept = 1;
   TF2DPoint Last = AOutline[0];
   for (int32_t I = 1; I < AOutline.Count; ++I)
-    if (const TF2DPoint V = AOutline[I]; !SamePoint2D(Last, V)) {
+    if (const TF2DPoint V = AOutline[I]; !SameContourPoint(Last, V)) {
       Last = V;
       ++Kept;
     }
-  return Kept + (SamePoint2D(AOutline[0], Last) ? 0 : 1);
+  return Kept + (SameContourPoint(AOutline[0], Last) ? 0 : 1);
+}
+
+// Whether AOutline's shared block is the contour WriteContour makes of it, which the path loader
+// stores: its points, then the first again where the last is not the same.
+bool HoldsContour(const TOutlineXY& AOutline) {
+  const int32_t N = AOutline.Shared->GetCount();
+  if (N == AOutline.Count) return SameContourPoint(AOutline[0], AOutline[N - 1]);
+  if (N != AOutline.Count + 1) return false;
+  const TF2DPoint First = AOutline[0], End = AOutline[N - 1];
+  return !SameContourPoint(First, AOutline[N - 2]) && std::memcmp(&First, &End, sizeof End) == 0;
 }
 
 // The outline of a curve or polyline as a closed contour; false when it has no points. The
 // contour's block holds just its points: most outlines are written on the stack first, longer
-// ones counted first.
+// ones counted first; an outline that holds its contour already shares it.
 bool AddContour(TkvCADPolyPolygon& APolygon, const TkvDXFEntity* AEntity) {
   TOutlineXY O;
   if (!OutlineOf(AEntity, O)) return false;
+  if (O.Shared && HoldsContour(O)) {
+    APolygon.AddBoundary(*O.Shared);
+    return true;
+  }
   constexpr int32_t cOnStack = 128;
   if (O.Count < cOnStack) {
     alignas(TF2DPoint) std::byte Room[cOnStack * sizeof(TF2DPoint)];
@@ -396,11 +417,11 @@ bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
   TF2DPoint First = O[0], Last{};
   for (int32_t I = 0; I < O.Count; ++I) {
     const TF2DPoint V = O[I];
-    if (I > 0 && SamePoint2D(Last, V)) continue;
+    if (I > 0 && SameContourPoint(Last, V)) continue;
     Edge->AddVertex(V);
     Last = V;
   }
-  Edge->SetClosed(!SamePoint2D(First, Last));
+  Edge->SetClosed(!SameContourPoint(First, Last));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "model/entities/LWPolyline.h"
 #include "model/entities/PolyPolygon.h"
 #include "platform/ScopeExit.h"
+#include "readers/svg_dwf_stl/SVGContour.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGPath, TkvSVGEntity)
 
@@ -280,9 +281,54 @@ const TkvPathLoader::TWeights& TkvPathLoader::Weights(int32_t AParts) {
   return *FOwnWeights;
 }
 
+namespace {
+
+TF2DPoint XYOf(const TFPoint& P) {
+  return {P.X, P.Y};
+}
+
+bool SameBits(double A, double B) {
+  return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B);
+}
+
+} // namespace
+
+TkvEntityPtr<TkvDXFLWPolyline> TkvPathLoader::MakeOutline() {
+  // The points are held as the fill's contour of them (SVGContour.h), which the fill then holds
+  // too. A point the contour leaves out must be the very point before it, else the outline keeps
+  // a copy of its own.
+  const std::span<const TFPoint> V(FPoints);
+  auto OwnCopy = [&] { return TkvDXFLWPolyline::MakeWithPackedPoints(V); };
+  if (V.size() >= size_t(INT32_MAX)) return OwnCopy();
+  FRepeats.clear();
+  size_t Last = 0; // the last point kept
+  for (size_t I = 1; I < V.size(); ++I) {
+    if (!SameBits(V[I].Z, V[0].Z)) return OwnCopy();
+    if (!SameContourPoint(XYOf(V[Last]), XYOf(V[I]))) {
+      Last = I;
+      continue;
+    }
+    if (!SameBits(V[I].X, V[Last].X) || !SameBits(V[I].Y, V[Last].Y)) return OwnCopy();
+    FRepeats.push_back(uint32_t(I));
+  }
+  const size_t Kept = V.size() - FRepeats.size();
+  const bool Close = !SameContourPoint(XYOf(V[0]), XYOf(V[Last]));
+  TkvSharedItemsRef Points(TkvSharedItems::Make(int32_t(Kept + Close), sizeof(TF2DPoint)));
+  TF2DPoint* Out = Points->ItemsAs<TF2DPoint>();
+  auto Repeat = FRepeats.begin();
+  for (size_t I = 0; I < V.size(); ++I) {
+    if (Repeat != FRepeats.end() && *Repeat == I)
+      ++Repeat;
+    else
+      *Out++ = XYOf(V[I]);
+  }
+  if (Close) *Out = XYOf(V[0]);
+  return TkvDXFLWPolyline::MakeWithSharedPoints(*Points, uint32_t(Kept), FRepeats, V[0].Z);
+}
+
 void TkvPathLoader::Emit(bool AClosed) {
   if (FPoints.empty()) return;
-  auto Polyline = TkvDXFLWPolyline::MakeWithPackedPoints(FPoints);
+  auto Polyline = MakeOutline();
   Polyline->SetClosed(AClosed);
   FPoints.clear();
   if (FOne && !*FOne && FOut->empty()) {
@@ -344,6 +390,7 @@ bool TkvPathLoader::Load(TkvDXFConverter* AConverter, const std::vector<uint32_t
   if (!AConverter) return false;
   FPoints.clear();
   FPoints.reserve(cInlinePoints);
+  FRepeats.reserve(cInlineRepeats);
   FCircleParts = AConverter->GetNumberOfPartsInCircle();
   const int32_t CurveParts = PartsCount(AConverter->GetNumberOfPartsInSpline(), 24);
   TFPoint Current{}, SubStart{}, LastControl{};

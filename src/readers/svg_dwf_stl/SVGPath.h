@@ -105,6 +105,8 @@ private:
   bool Load(TkvDXFConverter* AConverter, const std::vector<uint32_t>& AData);
   void Vertex(const TFPoint& P) { FPoints.push_back(P); }
   void Emit(bool AClosed);
+  // The polyline of FPoints, which must not be empty.
+  TkvEntityPtr<TkvDXFLWPolyline> MakeOutline();
   void Arc(uint8_t AFlags, double ARotation, const TFPoint& AStart, const TFPoint& AEnd, double ARX,
            double ARY);
   const TWeights& Weights(int32_t AParts);
@@ -117,6 +119,11 @@ private:
   alignas(TFPoint) std::byte FInline[cInlinePoints * sizeof(TFPoint)];
   std::pmr::monotonic_buffer_resource FArena{FInline, sizeof(FInline)};
   std::pmr::vector<TFPoint> FPoints{&FArena};
+  // The positions of the points of FPoints that repeat the one before them.
+  static constexpr size_t cInlineRepeats = 16;
+  alignas(uint32_t) std::byte FRepeatsInline[cInlineRepeats * sizeof(uint32_t)];
+  std::pmr::monotonic_buffer_resource FRepeatsArena{FRepeatsInline, sizeof(FRepeatsInline)};
+  std::pmr::vector<uint32_t> FRepeats{&FRepeatsArena};
   int32_t FCircleParts = 0;
   // For a part count other than the usual one.
   std::unique_ptr<TWeights> FOwnWeights;
