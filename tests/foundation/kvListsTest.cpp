@@ -95,6 +95,88 @@ TEST(kvLists, RoomInTheListObjectActsAsItsOwnBlock) {
   EXPECT_EQ(TF2DPointList::MakeWithRoom(0)->GetCapacity(), 0);
 }
 
+// A list that holds a shared block reads its points in place; every change, however made,
+// goes to a block of the list's own and leaves the other holders' points as they were.
+TEST(kvLists, SharedPointsChangeOnlyInTheirOwnCopy) {
+  using TPoints = std::vector<TF2DPoint>;
+  const TPoints Start{{1, 1}, {3, 3}, {2, 2}};
+  struct Case {
+    const char* Name;
+    void (*Change)(TF2DPointList&);
+    TPoints After;
+  };
+  const Case Cases[] = {
+      {"SetItem",
+       [](TF2DPointList& L) {
+         L.SetItem(1, {9, 9});
+       },
+       {{1, 1}, {9, 9}, {2, 2}}},
+      {"Add",
+       [](TF2DPointList& L) {
+         L.Add({4, 4});
+       },
+       {{1, 1}, {3, 3}, {2, 2}, {4, 4}}},
+      {"Add after Clear",
+       [](TF2DPointList& L) {
+         L.Clear();
+         L.Add({4, 4});
+       },
+       {{4, 4}}},
+      {"SetCount and write",
+       [](TF2DPointList& L) {
+         L.SetCount(1);
+         L.SetCount(2);
+         L.List()[1] = {5, 5};
+       },
+       {{1, 1}, {5, 5}}},
+      {"Delete", [](TF2DPointList& L) { L.Delete(0); }, {{3, 3}, {2, 2}}},
+      {"Insert",
+       [](TF2DPointList& L) {
+         L.Insert(0, {0, 0});
+       },
+       {{0, 0}, {1, 1}, {3, 3}, {2, 2}}},
+      {"Sort", [](TF2DPointList& L) { L.Sort(); }, {{1, 1}, {2, 2}, {3, 3}}},
+      {"Flip", [](TF2DPointList& L) { L.Flip(); }, {{2, 2}, {3, 3}, {1, 1}}},
+      {"FillChar", [](TF2DPointList& L) { L.FillChar(0); }, TPoints(3)},
+      {"CyclicShiftLeft", [](TF2DPointList& L) { L.CyclicShiftLeft(1); }, {{2, 2}, {1, 1}, {3, 3}}},
+      {"Assign",
+       [](TF2DPointList& L) {
+         TF2DPointList S;
+         S.Add({7, 7});
+         L.Assign(S);
+       },
+       {{7, 7}}},
+      {"AppendArray",
+       [](TF2DPointList& L) {
+         L.AppendArray({{8, 8}});
+       },
+       {{1, 1}, {3, 3}, {2, 2}, {8, 8}}},
+      {"SetCapacity", [](TF2DPointList& L) { L.SetCapacity(2); }, {{1, 1}, {3, 3}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TkvSharedItemsRef Block(TkvSharedItems::Make(3, sizeof(TF2DPoint)));
+    std::copy(Start.begin(), Start.end(), Block->ItemsAs<TF2DPoint>());
+    auto A = TF2DPointList::MakeSharing(*Block);
+    auto B = TF2DPointList::MakeSharing(*Block);
+    // The maker lets go first: the lists keep the block alive.
+    Block.reset();
+    ASSERT_TRUE(A->SharesItems());
+    EXPECT_EQ(A->List(), B->List());
+    EXPECT_EQ(Items(*A), Start);
+    C.Change(*A);
+    EXPECT_FALSE(A->SharesItems());
+    EXPECT_EQ(Items(*A), C.After);
+    EXPECT_TRUE(B->SharesItems());
+    EXPECT_EQ(Items(*B), Start);
+  }
+  // Nothing to share: the list stays empty and holds nothing.
+  TkvSharedItemsRef None(TkvSharedItems::Make(0, sizeof(TF2DPoint)));
+  auto E = TF2DPointList::MakeSharing(*None);
+  EXPECT_EQ(E->GetCount(), 0);
+  EXPECT_FALSE(E->SharesItems());
+}
+
 TEST(kvLists, SortedAddUnderEachDuplicatesRule) {
   struct Case {
     TDuplicates Dup;

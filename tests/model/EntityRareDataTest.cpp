@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -106,6 +107,72 @@ TEST(PackedVertices, PointCountsComeBackWithDroppedPoints) {
     EXPECT_EQ(P->GetPointsCounts()[0], 49);
   }
   C->Release();
+}
+
+// Vertices whose points a shared block holds, repeats left out, read as the same vertices held
+// in the polyline's own block: each value, the box, the drawn points, copies and vertex objects.
+TEST(PackedVertices, SharedPointsReadAsTheirOwnCopy) {
+  struct TCase {
+    const char* Name;
+    std::vector<TF2DPoint> Block;
+    uint32_t Kept;
+    std::vector<uint32_t> Repeats;
+    double Z;
+  };
+  const TCase Cases[] = {
+      {"a repeat at a joint, then a point that is no vertex's",
+       {{0, 0}, {8, 0}, {8, 4}, {0, 0}},
+       3,
+       {2},
+       0},
+      {"the first point three times over", {{1, 2}, {3, 4}}, 2, {1, 2, 3}, 0},
+      {"the last point repeated, at an elevation", {{5, 5}, {6, 7}, {-1, 2}}, 3, {3}, 2.5},
+      {"no repeats", {{1, 1}, {2, 2}}, 2, {}, -0.0},
+  };
+  TkvDXFConverter* C = TkvDXFConverter::New();
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TVertices V;
+    size_t Next = 0;
+    for (uint32_t I = 0; I < K.Kept + K.Repeats.size(); ++I)
+      if (std::find(K.Repeats.begin(), K.Repeats.end(), I) != K.Repeats.end())
+        V.Points.push_back(V.Points.back());
+      else {
+        const TF2DPoint& Q = K.Block[Next++];
+        V.Points.push_back({Q.X, Q.Y, K.Z});
+      }
+    TkvSharedItemsRef Block(TkvSharedItems::Make(int32_t(K.Block.size()), sizeof(TF2DPoint)));
+    std::copy(K.Block.begin(), K.Block.end(), Block->ItemsAs<TF2DPoint>());
+    auto S = TkvDXFLWPolyline::MakeWithSharedPoints(*Block, K.Kept, K.Repeats, K.Z);
+    uint32_t Kept = 0;
+    EXPECT_EQ(S->SharedPackedPoints(Kept), Block.get());
+    EXPECT_EQ(Kept, K.Kept);
+    Block.reset();
+    ExpectVertices(*S, V);
+    auto Own = TkvDXFLWPolyline::MakeWithPackedPoints(V.Points);
+    Own->BindAndLoad(C);
+    S->BindAndLoad(C);
+    const TFRect A = Own->GetBox(), B = S->GetBox();
+    EXPECT_EQ(std::memcmp(&A, &B, sizeof A), 0);
+    TFPointList OwnPoints, SharedPoints;
+    ASSERT_TRUE(Own->MakeLetGoPoints(OwnPoints));
+    ASSERT_TRUE(S->MakeLetGoPoints(SharedPoints));
+    ASSERT_EQ(SharedPoints.GetCount(), OwnPoints.GetCount());
+    for (int32_t I = 0; I < OwnPoints.GetCount(); ++I)
+      EXPECT_TRUE(SameBits(SharedPoints[I], OwnPoints[I])) << I;
+    // A copy holds the block after its source is gone.
+    auto Copy = MakeEntity<TkvDXFLWPolyline>();
+    Copy->AssignEntity(S.get());
+    S.reset();
+    ExpectVertices(*Copy, V);
+    Copy->GetVertex(0);
+    EXPECT_FALSE(Copy->HasPackedVertices());
+    ExpectVertices(*Copy, V);
+  }
+  C->Release();
+  // More points asked for than the block has: no vertices.
+  TkvSharedItemsRef Two(TkvSharedItems::Make(2, sizeof(TF2DPoint)));
+  EXPECT_FALSE(TkvDXFLWPolyline::MakeWithSharedPoints(*Two, 3, {}, 0)->HasPackedVertices());
 }
 
 // What lives out of line (made only for a value that is not the default) survives a copy.

@@ -297,32 +297,34 @@ TkvEntityPtr<TkvDXFLWPolyline> TkvPathLoader::MakeOutline() {
   // The points are held as the fill's contour of them (SVGContour.h), which the fill then holds
   // too. A point the contour leaves out must be the very point before it, else the outline keeps
   // a copy of its own.
-  const std::span<const TFPoint> V(FPoints);
-  auto OwnCopy = [&] { return TkvDXFLWPolyline::MakeWithPackedPoints(V); };
-  if (V.size() >= size_t(INT32_MAX)) return OwnCopy();
+  const TFPoint* V = FPoints.data();
+  const size_t N = FPoints.size();
+  auto OwnCopy = [&] { return TkvDXFLWPolyline::MakeWithPackedPoints(FPoints); };
+  if (N >= size_t(INT32_MAX)) return OwnCopy();
   FRepeats.clear();
-  size_t Last = 0; // the last point kept
-  for (size_t I = 1; I < V.size(); ++I) {
-    if (!SameBits(V[I].Z, V[0].Z)) return OwnCopy();
-    if (!SameContourPoint(XYOf(V[Last]), XYOf(V[I]))) {
-      Last = I;
-      continue;
-    }
-    if (!SameBits(V[I].X, V[Last].X) || !SameBits(V[I].Y, V[Last].Y)) return OwnCopy();
-    FRepeats.push_back(uint32_t(I));
-  }
-  const size_t Kept = V.size() - FRepeats.size();
-  const bool Close = !SameContourPoint(XYOf(V[0]), XYOf(V[Last]));
-  TkvSharedItemsRef Points(TkvSharedItems::Make(int32_t(Kept + Close), sizeof(TF2DPoint)));
-  TF2DPoint* Out = Points->ItemsAs<TF2DPoint>();
-  auto Repeat = FRepeats.begin();
-  for (size_t I = 0; I < V.size(); ++I) {
-    if (Repeat != FRepeats.end() && *Repeat == I)
-      ++Repeat;
+  // Room for every point and the closing one.
+  const bool Long = N > cInlinePoints;
+  if (Long && FContourMore.size() < N + 1) FContourMore.resize(N + 1);
+  TF2DPoint* const Out = Long ? FContourMore.data() : reinterpret_cast<TF2DPoint*>(FContourInline);
+  Out[0] = XYOf(V[0]);
+  size_t K = 1;
+  const uint64_t Z = std::bit_cast<uint64_t>(V[0].Z);
+  for (size_t I = 1; I < N; ++I) {
+    const TFPoint& P = V[I];
+    if (std::bit_cast<uint64_t>(P.Z) != Z) return OwnCopy();
+    const TF2DPoint Q = XYOf(P);
+    const TF2DPoint& Last = Out[K - 1];
+    if (!SameContourPoint(Last, Q))
+      Out[K++] = Q;
+    else if (SameBits(Last.X, Q.X) && SameBits(Last.Y, Q.Y))
+      FRepeats.push_back(uint32_t(I));
     else
-      *Out++ = XYOf(V[I]);
+      return OwnCopy();
   }
-  if (Close) *Out = XYOf(V[0]);
+  const size_t Kept = K;
+  if (!SameContourPoint(Out[0], Out[K - 1])) Out[K++] = Out[0];
+  TkvSharedItemsRef Points(TkvSharedItems::Make(int32_t(K), sizeof(TF2DPoint)));
+  std::copy(Out, Out + K, Points->ItemsAs<TF2DPoint>());
   return TkvDXFLWPolyline::MakeWithSharedPoints(*Points, uint32_t(Kept), FRepeats, V[0].Z);
 }
 

@@ -124,6 +124,9 @@ private:
   alignas(uint32_t) std::byte FRepeatsInline[cInlineRepeats * sizeof(uint32_t)];
   std::pmr::monotonic_buffer_resource FRepeatsArena{FRepeatsInline, sizeof(FRepeatsInline)};
   std::pmr::vector<uint32_t> FRepeats{&FRepeatsArena};
+  // FPoints as the fill's contour of them: in the loader, or for a long one in FContourMore.
+  alignas(TF2DPoint) std::byte FContourInline[(cInlinePoints + 1) * sizeof(TF2DPoint)];
+  std::vector<TF2DPoint> FContourMore;
   int32_t FCircleParts = 0;
   // For a part count other than the usual one.
   std::unique_ptr<TWeights> FOwnWeights;

@@ -407,6 +407,54 @@ TEST(SVGElements, FillOutlinesLeaveOutRepeats) {
   EXPECT_TRUE(Edge->GetClosed());
 }
 
+// A path's outline and its fill hold one block of points. A point the fill leaves out that is
+// only near the one before it is kept as it is: that outline and its fill keep their own points.
+TEST(SVGElements, OutlineAndFillHoldOneBlockOfPoints) {
+  auto P = LoadSVG(Svg("<path d=\"M0 0 l8 0 c0 4 -2 8 -8 8 z\" fill=\"red\" stroke=\"blue\"/>"
+                       "<path d=\"M0 0 L1e-10 0 L10 0 L10 10\" fill=\"red\" stroke=\"blue\"/>"));
+  auto Parts = [&](int32_t I) {
+    TkvDXFBlock* B = Child(*P, I)->GetBlock();
+    return std::pair{dynamic_cast<TkvCADPolyPolygon*>(B->GetEntity(0)),
+                     dynamic_cast<TkvDXFPolyline*>(B->GetEntity(1))};
+  };
+  {
+    auto [Fill, Outline] = Parts(0);
+    ASSERT_TRUE(Fill && Outline);
+    const TF2DPointList& L = *Fill->GetBoundaries()[0];
+    uint32_t Kept = 0;
+    const TkvSharedItems* S = Outline->SharedPackedPoints(Kept);
+    ASSERT_NE(S, nullptr);
+    EXPECT_TRUE(L.SharesItems());
+    EXPECT_EQ(L.List(), S->ItemsAs<TF2DPoint>());
+    // The line's end starts the curve: 2 + 25 vertices, one of them a repeat; closed once.
+    EXPECT_EQ(Outline->VertexCount(), 27);
+    EXPECT_EQ(Kept, 26u);
+    ASSERT_EQ(L.GetCount(), 27);
+    EXPECT_EQ(L.GetFirst(), (TF2DPoint{0, 0}));
+    EXPECT_EQ(L.GetLast(), (TF2DPoint{0, 0}));
+    EXPECT_EQ(L[1], (TF2DPoint{8, 0}));
+    EXPECT_EQ(L[25], (TF2DPoint{0, 8}));
+    const auto V = Vertices(Outline);
+    EXPECT_EQ(V[1].X, 8);
+    EXPECT_EQ(V[2].X, 8);
+    EXPECT_EQ(V[26].Y, 8);
+  }
+  {
+    auto [Fill, Outline] = Parts(1);
+    ASSERT_TRUE(Fill && Outline);
+    const TF2DPointList& L = *Fill->GetBoundaries()[0];
+    uint32_t Kept = 0;
+    EXPECT_EQ(Outline->SharedPackedPoints(Kept), nullptr);
+    EXPECT_FALSE(L.SharesItems());
+    EXPECT_EQ(std::vector<TF2DPoint>(L.begin(), L.end()),
+              (std::vector<TF2DPoint>{{0, 0}, {10, 0}, {10, 10}, {0, 0}}));
+    const double Near = double(1e-10f);
+    EXPECT_EQ(Vertices(Outline),
+              (std::vector<TFPoint>{
+                  {0, 0, 0}, {Near, 0, 0}, {Near, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
+  }
+}
+
 TEST(SVGElements, RectanglesAndLoads) {
   auto P = LoadSVG(Svg("<rect x=\"0\" y=\"0\" width=\"10\" height=\"4\" rx=\"20\" stroke=\"red\" "
                        "fill=\"none\"/><rect width=\"10\" height=\"4\" rx=\"0\" ry=\"0\" "
