@@ -165,6 +165,6 @@ std::unique_ptr<TF2DPointList> TF2DPointList::MakeWithRoom(int32_t ACapacity) {
 
 std::unique_ptr<TF2DPointList> TF2DPointList::MakeSharing(TkvSharedItems& APoints) {
   auto L = std::make_unique<TF2DPointList>();
-  L->UseSharedItems(APoints);
+  L->ShareItems(APoints, APoints.GetCount());
   return L;
 }

@@ -149,6 +149,9 @@ public:
   static std::unique_ptr<TF2DPointList> MakeWithRoom(int32_t ACapacity);
   // A list of APoints' points (TF2DPoint items), held with them instead of copied.
   static std::unique_ptr<TF2DPointList> MakeSharing(TkvSharedItems& APoints);
+  // The first ACount points of APoints as the points of this list, which must be empty and
+  // without a block: held with them instead of copied.
+  void ShareItems(TkvSharedItems& APoints, int32_t ACount) { UseSharedItems(APoints, ACount); }
   TFPoint GetFPoint(int32_t AIndex) const override {
     const TF2DPoint p = GetItem(AIndex);
     return {p.X, p.Y, 0};

@@ -122,11 +122,12 @@ void TkvBaseList::UseRoomInObject(void* AStorage, int32_t ACapacity) {
   FBlock = ibRoom;
 }
 
-void TkvBaseList::UseSharedItems(TkvSharedItems& AItems) {
-  if (FRawData || AItems.GetCount() <= 0) return;
+void TkvBaseList::UseSharedItems(TkvSharedItems& AItems, int32_t ACount) {
+  if (FRawData || AItems.GetCount() <= 0 || ACount < 0 || ACount > AItems.GetCount()) return;
   AItems.Hold();
   FRawData = static_cast<std::byte*>(AItems.Items());
-  FCapacity = FCount = AItems.GetCount();
+  FCapacity = AItems.GetCount();
+  FCount = ACount;
   FBlock = ibShared;
 }
 

@@ -60,6 +60,10 @@ public:
   // The items are a block other owners hold too (see UseSharedItems): read them through List(),
   // change them only through the list, which first makes them its own.
   bool SharesItems() const { return FBlock == ibShared; }
+  // Before a change in place through List(): shared items become the list's own.
+  void OwnItems() {
+    if (FBlock == ibShared) MoveItemsOut(FCapacity);
+  }
 
   void Assign(const TkvBaseList& Source);
   void AppendDynArray(const TkvBaseList& Arr);
@@ -114,13 +118,10 @@ protected:
   // The block of a list object of ASize bytes with room for ACapacity items after it, and
   // where that room starts.
   static void* NewWithRoom(size_t ASize, size_t AItemSize, int32_t ACapacity, void*& ARoom);
-  // Holds AItems as the items of an empty list without a block, all of them counted; the first
-  // change of the items or the capacity moves them into a block of the list's own.
-  void UseSharedItems(TkvSharedItems& AItems);
-  // Before a change in place: shared items become the list's own.
-  void OwnItems() {
-    if (FBlock == ibShared) MoveItemsOut(FCapacity);
-  }
+  // Holds AItems as the items of an empty list without a block, the first ACount of them
+  // counted; the first change of the items or the capacity moves them into a block of the
+  // list's own.
+  void UseSharedItems(TkvSharedItems& AItems, int32_t ACount);
 
   bool FSorted = false;
 

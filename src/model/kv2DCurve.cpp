@@ -243,6 +243,7 @@ TF2DPoint Tkv2DPolyline::GetVertex(int32_t AIndex) const {
 }
 
 TF2DPoint* Tkv2DPolyline::GetLastVertex() {
+  FVertexes.OwnItems();
   return FVertexes.GetCount() > 0 ? FVertexes.List() + FVertexes.High() : nullptr;
 }
 

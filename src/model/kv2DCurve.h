@@ -161,6 +161,11 @@ class Tkv2DPolyline : public Tkv2DPoints {
   KV_OBJECT_CLASS(Tkv2DPolyline)
 public:
   void AddVertex(const TF2DPoint& APoint) { FVertexes.Add(APoint); }
+  // The first ACount points of APoints as the vertices of an edge without any, held with the
+  // block's other holders instead of copied.
+  void ShareVertices(TkvSharedItems& APoints, int32_t ACount) {
+    if (FVertexes.GetCapacity() == 0) FVertexes.ShareItems(APoints, ACount);
+  }
   // Room for ACount vertices, for a caller that knows how many will come.
   void ReserveVertices(int32_t ACount) {
     if (ACount > FVertexes.GetCapacity()) FVertexes.SetCapacity(ACount);

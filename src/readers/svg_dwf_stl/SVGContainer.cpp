@@ -413,6 +413,12 @@ bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
   Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
   if (!Path) return false;
   auto* Edge = Path->AddNew<Tkv2DPolyline>();
+  if (O.Shared) {
+    // The outline's points without repeats already: the edge holds them as they are.
+    Edge->ShareVertices(*O.Shared, O.Count);
+    Edge->SetClosed(!SameContourPoint(O[0], O[O.Count - 1]));
+    return true;
+  }
   Edge->ReserveVertices(O.Count);
   TF2DPoint First = O[0], Last{};
   for (int32_t I = 0; I < O.Count; ++I) {

@@ -453,6 +453,23 @@ TEST(SVGElements, OutlineAndFillHoldOneBlockOfPoints) {
               (std::vector<TFPoint>{
                   {0, 0, 0}, {Near, 0, 0}, {Near, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
   }
+  // A gradient's boundary edge holds them too: a change made through it stays its own.
+  auto G = LoadSVG(Svg("<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                       "</linearGradient></defs>"
+                       "<path d=\"M0 0 L10 0 L10 10\" fill=\"url(#g)\" stroke=\"blue\"/>"));
+  TkvDXFBlock* B = Child(*G, 0)->GetBlock();
+  auto* Fill = dynamic_cast<TkvCADFill*>(B->GetEntity(0));
+  auto* Outline = dynamic_cast<TkvDXFPolyline*>(B->GetEntity(1));
+  ASSERT_TRUE(Fill && Outline);
+  uint32_t Kept = 0;
+  ASSERT_NE(Outline->SharedPackedPoints(Kept), nullptr);
+  auto* Edge = dynamic_cast<Tkv2DPolyline*>(Fill->GetBoundaryData(0)->Edges()[0].get());
+  ASSERT_NE(Edge, nullptr);
+  ASSERT_EQ(Edge->GetVertexCount(), 3);
+  EXPECT_TRUE(Edge->GetClosed());
+  *Edge->GetLastVertex() = {-1, -1};
+  EXPECT_EQ(Edge->GetVertex(2), (TF2DPoint{-1, -1}));
+  EXPECT_EQ(Outline->VertexPoint(3), (TFPoint{10, 10, 0}));
 }
 
 TEST(SVGElements, RectanglesAndLoads) {
