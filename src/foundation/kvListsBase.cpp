@@ -183,7 +183,7 @@ void TkvBaseList::SetCapacity(int32_t Value) {
 
 void TkvBaseList::SetCount(int32_t Value) {
   if (Value < 0) throw EListError("List count out of bounds (" + std::to_string(Value) + ")");
-  // Items counted again are written next, as a rule.
+  // Items counted again are written through List() next: shared ones become the list's own.
   if (Value > FCount) OwnItems();
   if (Value > FCount && Value > FCapacity) {
     int32_t delta = Value > 64 ? Value / 4 : Value > 8 ? 16 : 4;

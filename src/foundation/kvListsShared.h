@@ -1,6 +1,6 @@
 #pragma once
-// A block of list items that several owners read and the last of them frees: two entities that
-// hold the same points keep them once. Its items never change once it is held by more than its
+// A block of list items that several owners read and the last of them frees: two owners of the
+// same points keep them once. Its items never change once it is held by more than its
 // maker; a list that holds it makes a block of its own before any change.
 #include <atomic>
 #include <cstddef>

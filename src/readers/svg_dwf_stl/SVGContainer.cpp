@@ -413,7 +413,7 @@ bool AddStyleFillBoundary(TkvCADFill& AFill, const TkvDXFEntity* AEntity) {
   Tkv2DBoundaryList* Path = AFill.AddBoundaryList(7);
   if (!Path) return false;
   auto* Edge = Path->AddNew<Tkv2DPolyline>();
-  if (O.Shared) {
+  if (O.Shared && HoldsContour(O)) {
     // The outline's points without repeats already: the edge holds them as they are.
     Edge->ShareVertices(*O.Shared, O.Count);
     Edge->SetClosed(!SameContourPoint(O[0], O[O.Count - 1]));
