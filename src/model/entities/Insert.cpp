@@ -414,7 +414,7 @@ void TkvDXFInsert::FreeOwnedData() {
     TkvDXFEntity* Owner = B->GetOwner();
     SetBlockRecord(nullptr);
     // A block of its own goes with the insert; one that another reference still uses stays.
-    if ((!Owner || Owner == this) && B->GetReferences().empty()) B->Free();
+    if ((!Owner || Owner == this) && B->ReferenceCount() == 0) B->Free();
   }
   if (FAttribs) {
     FAttribs->SetOnNotify(nullptr);

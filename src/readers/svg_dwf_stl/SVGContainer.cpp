@@ -53,7 +53,7 @@ void TakeOutChildBlocks(TkvDXFBlock* AParent) {
       Section = dynamic_cast<TkvDXFGroup*>(B->GetOwner());
       if (!Section || !SVGBlocksMayLeave(Section->GetConverter())) return;
     }
-    const std::vector<TkvDXFEntity*>& Refs = B->GetReferences();
+    const std::span<TkvDXFEntity* const> Refs = B->References();
     if (B->GetOwner() != Section || Refs.size() > 1 || (Refs.size() == 1 && Refs[0] != E)) continue;
     Going.insert(B);
   }
@@ -164,7 +164,7 @@ void TkvSVGContainer::FreeOwnedData() {
     if (!C && Owner) C = Owner->GetConverter();
     // While the document clears, its BLOCKS section frees the block itself: taking each block
     // out of the section one by one would cost a search of the section per element.
-    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->GetReferences().size() <= 1)) {
+    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->ReferenceCount() <= 1)) {
       SetBlockRecord(nullptr);
       if (Owner && Owner != this) Owner->RemoveEntity(B);
       TakeOutChildBlocks(B);
