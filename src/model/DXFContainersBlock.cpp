@@ -389,24 +389,19 @@ private:
   uintptr_t FHighest = 0;
 };
 
-struct TkvDXFBlock::TManyReferences {
-  std::vector<TkvDXFEntity*> List;
-  // Where each reference stands, once there are many (a block inserted thousands of times).
-  std::unique_ptr<TReferenceIndex> At;
-};
-
 std::span<TkvDXFEntity* const> TkvDXFBlock::References() const {
-  if (FMany) return FMany->List;
+  if (HasReferenceList()) return FRare->References;
   return FOneReference ? std::span<TkvDXFEntity* const>(&FOneReference, 1)
                        : std::span<TkvDXFEntity* const>();
 }
 
 std::vector<TkvDXFEntity*>& TkvDXFBlock::MakeReferenceList() {
-  if (!FMany) {
-    FMany = std::make_unique<TManyReferences>();
-    if (FOneReference) FMany->List.push_back(std::exchange(FOneReference, nullptr));
+  TRare& R = Rare();
+  if (!R.ReferenceList) {
+    R.ReferenceList = true;
+    if (FOneReference) R.References.push_back(std::exchange(FOneReference, nullptr));
   }
-  return FMany->List;
+  return R.References;
 }
 
 std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
@@ -414,7 +409,7 @@ std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
 }
 
 void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
-  if (!FMany) {
+  if (!HasReferenceList()) {
     if (FOneReference == AInsert) return;
     if (!FOneReference) {
       FOneReference = AInsert;
@@ -422,7 +417,7 @@ void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
     }
   }
   auto& R = MakeReferenceList();
-  std::unique_ptr<TReferenceIndex>& Index = FMany->At;
+  std::unique_ptr<TReferenceIndex>& Index = FRare->ReferenceAt;
   // The list is handed out for changes too: an index that does not follow it is made again.
   if (Index && !Index->Follows(R)) Index.reset();
   if (Index) {
@@ -443,12 +438,12 @@ void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
 }
 
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
-  if (!FMany) {
+  if (!HasReferenceList()) {
     if (FOneReference == AInsert) FOneReference = nullptr;
     return;
   }
-  auto& R = FMany->List;
-  std::unique_ptr<TReferenceIndex>& Index = FMany->At;
+  auto& R = FRare->References;
+  std::unique_ptr<TReferenceIndex>& Index = FRare->ReferenceAt;
   if (Index && Index->Follows(R)) {
     Index->CatchUp(R);
     if (const size_t Slot = Index->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
@@ -486,7 +481,10 @@ void TkvDXFBlock::ReleaseLinks() {
 
 void TkvDXFBlock::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
-  FMany.reset();
+  if (FRare) {
+    std::vector<TkvDXFEntity*>().swap(FRare->References);
+    FRare->ReferenceAt.reset();
+  }
   FOneReference = nullptr;
   if (FBlockRecord) {
     TkvDXFBlockRecord* R = FBlockRecord;

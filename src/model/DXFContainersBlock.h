@@ -78,7 +78,9 @@ public:
   void SetOffset(const TFPoint& Value);
   // The inserts that use the block (by identity, no duplicates).
   std::span<TkvDXFEntity* const> References() const;
-  size_t ReferenceCount() const { return FMany ? References().size() : FOneReference ? 1 : 0; }
+  size_t ReferenceCount() const {
+    return HasReferenceList() ? FRare->References.size() : FOneReference ? 1 : 0;
+  }
   // The same list handed out for changes, which the block follows.
   std::vector<TkvDXFEntity*>& GetReferences();
   void AddReference(TkvDXFEntity* AInsert);
@@ -121,8 +123,7 @@ private:
   // which a second one makes. Once made, the list stays.
   TkvDXFEntity* FOneReference = nullptr;
   class TReferenceIndex;
-  struct TManyReferences;
-  std::unique_ptr<TManyReferences> FMany;
+  bool HasReferenceList() const { return FRare && FRare->ReferenceList; }
   std::vector<TkvDXFEntity*>& MakeReferenceList();
   // What the many private and anonymous blocks leave unset, made on the first value set.
   struct TRare {
@@ -131,6 +132,11 @@ private:
     TkvDXFEntity* Layout = nullptr;
     // Only external-reference blocks have a path.
     std::string XrefPath;
+    // The references, once a second one came.
+    bool ReferenceList = false;
+    std::vector<TkvDXFEntity*> References;
+    // Where each reference stands, once there are many (a block inserted thousands of times).
+    std::unique_ptr<TReferenceIndex> ReferenceAt;
   };
   TRare& Rare();
   std::unique_ptr<TRare> FRare;

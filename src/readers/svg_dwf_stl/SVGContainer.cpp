@@ -100,18 +100,18 @@ void TkvSVGContainer::NewProperties() {
   const int32_t Kind = GetPropertiesKind();
   if (TsvgPropertiesBase* P = NewSVGPropertiesIn(Kind, PropertiesRoom(Kind))) {
     FProperties = P;
-    FPropertiesInObject = true;
+    SetClassBit(cPropertiesInObject, true);
   } else
     FProperties = NewSVGProperties(Kind).release();
 }
 
 void TkvSVGContainer::ResetProperties() {
-  if (FPropertiesInObject)
+  if (ClassBit(cPropertiesInObject))
     FProperties->~TsvgPropertiesBase();
   else
     delete FProperties;
   FProperties = nullptr;
-  FPropertiesInObject = false;
+  SetClassBit(cPropertiesInObject, false);
 }
 
 void TkvSVGContainer::Init() {
@@ -133,7 +133,7 @@ TkvEntClass TkvSVGContainer::GetEntClass() const {
 }
 
 void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
-  FFlags = 0;
+  SetIsLoaded(false);
   // The insert's assignment takes the source's block; a copy keeps its own private block.
   TkvDXFEntity* Own = GetBlockRecord();
   TkvDXFInsert::AssignEntity(Source);
@@ -425,7 +425,7 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
 
 void TkvSVGContainer::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
   if (TkvEntityPtr<> P = MakeFill(AList))
-    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+    AddGenerated(std::move(P), AList.size() == 1 && ClassBit(cSingleFillAppends) ? -1 : 0);
 }
 
 TkvEntityPtr<> TkvSVGContainer::MakeFill(std::span<TkvDXFEntity* const> AList) const {
@@ -463,9 +463,9 @@ TkvEntityPtr<> TkvSVGContainer::MakeFill(std::span<TkvDXFEntity* const> AList) c
 void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
   ApplyStroke(AEntity.get());
   if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
-  FSingleFillAppends = true;
+  SetClassBit(cSingleFillAppends, true);
   CreateFill(AEntity.get());
-  FSingleFillAppends = false;
+  SetClassBit(cSingleFillAppends, false);
   if (GetStrokeColor() != svgDefaults::cNone && GetStrokeWidth() != 0)
     AddGenerated(std::move(AEntity));
 }
