@@ -122,7 +122,9 @@ TEST(BlockReferences, OneReferenceAndTheStepsToAList) {
       const std::span<TkvDXFEntity* const> Got = B->References();
       EXPECT_EQ(std::vector<TkvDXFEntity*>(Got.begin(), Got.end()), Want);
       EXPECT_EQ(B->ReferenceCount(), Want.size());
-      if (S.Op == 'L') EXPECT_EQ(B->GetReferences(), Want);
+      if (S.Op == 'L') {
+        EXPECT_EQ(B->GetReferences(), Want);
+      }
     }
     // The stand-ins are no inserts: nothing is told of the block going.
     B->GetReferences().clear();
