@@ -111,8 +111,8 @@ public:
     }
   }
   // The block holding slot I - 1, when I starts the next one: on the reading thread, once I is
-  // ready or failed. Its last slot was the last one a preparing thread wrote to (the stretch,
-  // before I's state), and every slot below I is committed.
+  // ready or failed. Every slot below I is committed; a preparing thread wrote last to the
+  // block's last slot (the stretch, before I's state), and touches no state it published.
   void ReleaseBefore(size_t I) {
     if (I == 0 || I % FBlock != 0) return;
     Release(I / FBlock - 1);
@@ -257,8 +257,11 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
         S.Entity.reset();
         S.Name = {};
       }
-      Slots.State(I).store(State, std::memory_order_release);
-      Slots.State(I).notify_one();
+      // Once the state is out, the reading thread may commit the element and give its block
+      // of slots to a later one: the state is not looked up again.
+      std::atomic<uint8_t>& Published = Slots.State(I);
+      Published.store(State, std::memory_order_release);
+      Published.notify_one();
     }
   };
   // One piece of work: checks while few checked nodes wait for preparation, else a chunk.
