@@ -153,17 +153,18 @@ void TkvDXFGroup::AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* ACon
 void TkvDXFGroup::AddViewPortOrder(TkvDXFEntity* AViewport) {
   auto* V = dynamic_cast<IkvViewportOrder*>(AViewport);
   if (!V) return;
-  V->SetOrdIndex(++FViewPortOrdIndex);
-  auto* Min = dynamic_cast<IkvViewportOrder*>(FViewPortWithMinIndex);
+  TViewportOrder& O = Viewports();
+  V->SetOrdIndex(++O.OrdIndex);
+  auto* Min = dynamic_cast<IkvViewportOrder*>(O.WithMinIndex);
   if (!Min) {
-    FViewPortWithMinIndex = AViewport;
+    O.WithMinIndex = AViewport;
     return;
   }
-  if (AViewport->GetHandle() < FViewPortWithMinIndex->GetHandle()) {
+  if (AViewport->GetHandle() < O.WithMinIndex->GetHandle()) {
     int32_t Old = Min->GetOrdIndex();
     Min->SetOrdIndex(V->GetOrdIndex());
     V->SetOrdIndex(Old);
-    FViewPortWithMinIndex = AViewport;
+    O.WithMinIndex = AViewport;
   }
 }
 

@@ -66,10 +66,16 @@ public:
   void AddCopiesOf(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter);
   // Numbers a viewport child so that the one with the smallest handle holds the lowest number.
   void AddViewPortOrder(TkvDXFEntity* AViewport);
-  TkvDXFEntity* GetViewPortWithMinIndex() const { return FViewPortWithMinIndex; }
-  void SetViewPortWithMinIndex(TkvDXFEntity* Value) { FViewPortWithMinIndex = Value; }
-  int32_t GetViewPortOrdIndex() const { return FViewPortOrdIndex; }
-  void SetViewPortOrdIndex(int32_t Value) { FViewPortOrdIndex = Value; }
+  TkvDXFEntity* GetViewPortWithMinIndex() const {
+    return FViewports ? FViewports->WithMinIndex : nullptr;
+  }
+  void SetViewPortWithMinIndex(TkvDXFEntity* Value) {
+    if (FViewports || Value) Viewports().WithMinIndex = Value;
+  }
+  int32_t GetViewPortOrdIndex() const { return FViewports ? FViewports->OrdIndex : -1; }
+  void SetViewPortOrdIndex(int32_t Value) {
+    if (FViewports || Value != -1) Viewports().OrdIndex = Value;
+  }
 
   // Range-for over the children.
   class const_iterator {
@@ -106,8 +112,16 @@ private:
     TkvDXFGroup* FGroup;
   };
   TChildren FEntities{this};
-  int32_t FViewPortOrdIndex = -1;
-  TkvDXFEntity* FViewPortWithMinIndex = nullptr;
+  // The numbering of viewport children, which only layout blocks hold: made on first use.
+  struct TViewportOrder {
+    int32_t OrdIndex = -1;
+    TkvDXFEntity* WithMinIndex = nullptr;
+  };
+  TViewportOrder& Viewports() {
+    if (!FViewports) FViewports = std::make_unique<TViewportOrder>();
+    return *FViewports;
+  }
+  std::unique_ptr<TViewportOrder> FViewports;
 };
 
 using TkvObjProcEntityNotify = std::function<void(TkvDXFEntity* AEntity, TListNotification)>;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "foundation/kvGeometryBox.h"
 #include "model/DXFBlockBoxes.h"
@@ -271,10 +272,6 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter) {
   }
 }
 
-std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
-  return FReferences;
-}
-
 namespace {
 // Up to this many references a walk over them is cheaper than a position map.
 constexpr size_t FewReferences = 32;
@@ -392,48 +389,80 @@ private:
   uintptr_t FHighest = 0;
 };
 
+std::span<TkvDXFEntity* const> TkvDXFBlock::References() const {
+  if (HasReferenceList()) return FRare->References;
+  return FOneReference ? std::span<TkvDXFEntity* const>(&FOneReference, 1)
+                       : std::span<TkvDXFEntity* const>();
+}
+
+std::vector<TkvDXFEntity*>& TkvDXFBlock::MakeReferenceList() {
+  TRare& R = Rare();
+  if (!R.ReferenceList) {
+    R.ReferenceList = true;
+    if (FOneReference) R.References.push_back(std::exchange(FOneReference, nullptr));
+  }
+  return R.References;
+}
+
+std::vector<TkvDXFEntity*>& TkvDXFBlock::GetReferences() {
+  return MakeReferenceList();
+}
+
 void TkvDXFBlock::AddReference(TkvDXFEntity* AInsert) {
-  auto& R = GetReferences();
-  // The list is handed out for changes too: an index that does not follow it is made again.
-  if (FReferenceAt && !FReferenceAt->Follows(R)) FReferenceAt.reset();
-  if (FReferenceAt) {
-    if (FReferenceAt->IsAboveAll(AInsert)) {
-      R.push_back(AInsert);
-      FReferenceAt->AppendedAbove(AInsert);
+  if (!HasReferenceList()) {
+    if (FOneReference == AInsert) return;
+    if (!FOneReference) {
+      FOneReference = AInsert;
       return;
     }
-    FReferenceAt->CatchUp(R);
-    if (FReferenceAt->Find(R, AInsert) != TReferenceIndex::NotFound) return;
+  }
+  auto& R = MakeReferenceList();
+  std::unique_ptr<TReferenceIndex>& Index = FRare->ReferenceAt;
+  // The list is handed out for changes too: an index that does not follow it is made again.
+  if (Index && !Index->Follows(R)) Index.reset();
+  if (Index) {
+    if (Index->IsAboveAll(AInsert)) {
+      R.push_back(AInsert);
+      Index->AppendedAbove(AInsert);
+      return;
+    }
+    Index->CatchUp(R);
+    if (Index->Find(R, AInsert) != TReferenceIndex::NotFound) return;
     R.push_back(AInsert);
-    FReferenceAt->AddLast(R);
+    Index->AddLast(R);
     return;
   }
   if (std::find(R.begin(), R.end(), AInsert) != R.end()) return;
   R.push_back(AInsert);
-  if (R.size() > FewReferences) FReferenceAt = std::make_unique<TReferenceIndex>(R);
+  if (R.size() > FewReferences) Index = std::make_unique<TReferenceIndex>(R);
 }
 
 void TkvDXFBlock::RemoveReferenceOf(TkvDXFEntity* AInsert) {
-  auto& R = FReferences;
-  if (FReferenceAt && FReferenceAt->Follows(R)) {
-    FReferenceAt->CatchUp(R);
-    if (const size_t Slot = FReferenceAt->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
+  if (!HasReferenceList()) {
+    if (FOneReference == AInsert) FOneReference = nullptr;
+    return;
+  }
+  auto& R = FRare->References;
+  std::unique_ptr<TReferenceIndex>& Index = FRare->ReferenceAt;
+  if (Index && Index->Follows(R)) {
+    Index->CatchUp(R);
+    if (const size_t Slot = Index->Find(R, AInsert); Slot != TReferenceIndex::NotFound) {
       // The last reference takes the place of the one that goes.
-      const size_t At = FReferenceAt->PositionAt(Slot), Last = R.size() - 1;
-      FReferenceAt->Erase(R, Slot);
+      const size_t At = Index->PositionAt(Slot), Last = R.size() - 1;
+      Index->Erase(R, Slot);
       if (At != Last) {
-        const size_t Moved = FReferenceAt->Find(R, R[Last]);
+        const size_t Moved = Index->Find(R, R[Last]);
         if (Moved != TReferenceIndex::NotFound)
-          FReferenceAt->SetPosition(Moved, At);
+          Index->SetPosition(Moved, At);
         else
-          FReferenceAt.reset(); // the list was changed through its owner's hands
+          Index.reset(); // the list was changed through its owner's hands
         R[At] = R[Last];
       }
       R.pop_back();
       return;
     }
   }
-  FReferenceAt.reset();
+  Index.reset();
   if (auto It = std::find(R.begin(), R.end(), AInsert); It != R.end()) R.erase(It);
 }
 
@@ -443,8 +472,8 @@ void TkvDXFBlock::ReleaseLinks() {
   if (auto* L = dynamic_cast<TkvDXFLayout*>(GetLayout()); L && L->PeekPaperSpaceBlock() == this)
     L->SetPaperSpaceBlock(nullptr);
   if (FRare) FRare->Layout = nullptr;
-  if (!FReferences.empty()) {
-    std::vector<TkvDXFEntity*> Refs = FReferences;
+  if (const std::span<TkvDXFEntity* const> Now = References(); !Now.empty()) {
+    const std::vector<TkvDXFEntity*> Refs(Now.begin(), Now.end());
     for (auto It = Refs.rbegin(); It != Refs.rend(); ++It)
       (*It)->RemoveReference(this);
   }
@@ -452,8 +481,11 @@ void TkvDXFBlock::ReleaseLinks() {
 
 void TkvDXFBlock::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
-  std::vector<TkvDXFEntity*>().swap(FReferences);
-  FReferenceAt.reset();
+  if (FRare) {
+    std::vector<TkvDXFEntity*>().swap(FRare->References);
+    FRare->ReferenceAt.reset();
+  }
+  FOneReference = nullptr;
   if (FBlockRecord) {
     TkvDXFBlockRecord* R = FBlockRecord;
     FBlockRecord = nullptr;

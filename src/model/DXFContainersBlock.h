@@ -3,6 +3,7 @@
 // created first and die with the block; the BLOCK_RECORD table is a view on the blocks section.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +77,11 @@ public:
   const TFPoint& GetOffset() const;
   void SetOffset(const TFPoint& Value);
   // The inserts that use the block (by identity, no duplicates).
+  std::span<TkvDXFEntity* const> References() const;
+  size_t ReferenceCount() const {
+    return HasReferenceList() ? FRare->References.size() : FOneReference ? 1 : 0;
+  }
+  // The same list handed out for changes, which the block follows.
   std::vector<TkvDXFEntity*>& GetReferences();
   void AddReference(TkvDXFEntity* AInsert);
   void RemoveReferenceOf(TkvDXFEntity* AInsert);
@@ -113,11 +119,12 @@ private:
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
   TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
-  // In the object: most blocks are referenced, a private block by its one element.
-  std::vector<TkvDXFEntity*> FReferences;
-  // Where each reference stands, once there are many (a block inserted thousands of times).
+  // Most blocks have one reference (a private block its element): it is held without a list,
+  // which a second one makes. Once made, the list stays.
+  TkvDXFEntity* FOneReference = nullptr;
   class TReferenceIndex;
-  std::unique_ptr<TReferenceIndex> FReferenceAt;
+  bool HasReferenceList() const { return FRare && FRare->ReferenceList; }
+  std::vector<TkvDXFEntity*>& MakeReferenceList();
   // What the many private and anonymous blocks leave unset, made on the first value set.
   struct TRare {
     TFPoint Offset;
@@ -125,6 +132,11 @@ private:
     TkvDXFEntity* Layout = nullptr;
     // Only external-reference blocks have a path.
     std::string XrefPath;
+    // The references, once a second one came.
+    bool ReferenceList = false;
+    std::vector<TkvDXFEntity*> References;
+    // Where each reference stands, once there are many (a block inserted thousands of times).
+    std::unique_ptr<TReferenceIndex> ReferenceAt;
   };
   TRare& Rare();
   std::unique_ptr<TRare> FRare;

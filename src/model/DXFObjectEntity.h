@@ -100,10 +100,19 @@ public:
   void SetColorCAD(const TkvColorCAD& Value) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 
+protected:
+  // Flags of the classes below, kept in what would be padding; each branch of classes assigns
+  // its own bits. Not copied by AssignEntity.
+  bool ClassBit(uint8_t ABit) const { return (FClassBits & ABit) != 0; }
+  void SetClassBit(uint8_t ABit, bool AOn) {
+    FClassBits = uint8_t(AOn ? FClassBits | ABit : FClassBits & ~ABit);
+  }
+
 private:
   // The colour without its book name (that is in the extra block).
   uint32_t FColor = 256;
   TkvActiveColor FColorActive = acIndexColor;
+  uint8_t FClassBits = 0;
 };
 
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {

@@ -448,7 +448,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     LastEnt = HandleOf(E, true, false);
   }
   std::vector<TkvDXFEntity*> Inserts;
-  for (TkvDXFEntity* R : B->GetReferences())
+  for (TkvDXFEntity* R : B->References())
     if (R && (R->GetEntType() & 0x7F) == ceInsert) Inserts.push_back(R);
   TkvDWGBits Bits;
   uint8_t LFlags = 0;

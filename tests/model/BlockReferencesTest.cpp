@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,49 @@ TEST(BlockReferences, ListEachInsertOnceWhateverTheAddressOrder) {
       B->AddReference(Want.back());
       EXPECT_EQ(SortedRefs(B, Twice), Want);
       EXPECT_FALSE(Twice);
+    }
+    // The stand-ins are no inserts: nothing is told of the block going.
+    B->GetReferences().clear();
+    B->Free();
+  }
+}
+
+// A block holds its first reference without a list: the steps between none, one and two, and a
+// list handed out while one is held, keep the set a plain one would.
+TEST(BlockReferences, OneReferenceAndTheStepsToAList) {
+  struct TStep {
+    char Op; // '+' add, '-' remove, 'L' hand the list out
+    size_t Insert;
+    std::vector<size_t> Want;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } Cases[] = {
+      {"one, again, another that is absent goes",
+       {{'+', 1, {1}}, {'+', 1, {1}}, {'-', 2, {1}}, {'-', 1, {}}, {'-', 1, {}}}},
+      {"one, then a second: the list keeps both in order",
+       {{'+', 3, {3}}, {'+', 2, {3, 2}}, {'-', 3, {2}}, {'+', 3, {2, 3}}, {'-', 2, {3}}}},
+      {"the list handed out while one is held",
+       {{'+', 5, {5}}, {'L', 0, {5}}, {'+', 5, {5}}, {'+', 6, {5, 6}}}},
+      {"the only one goes, then another comes", {{'+', 7, {7}}, {'-', 7, {}}, {'+', 8, {8}}}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFakeInserts F;
+    TkvDXFBlock* B = NewEntity<TkvDXFBlock>();
+    for (const TStep& S : C.Steps) {
+      if (S.Op == '+') B->AddReference(F.At(S.Insert));
+      if (S.Op == '-') B->RemoveReferenceOf(F.At(S.Insert));
+      std::vector<TkvDXFEntity*> Want;
+      for (size_t I : S.Want)
+        Want.push_back(F.At(I));
+      const std::span<TkvDXFEntity* const> Got = B->References();
+      EXPECT_EQ(std::vector<TkvDXFEntity*>(Got.begin(), Got.end()), Want);
+      EXPECT_EQ(B->ReferenceCount(), Want.size());
+      if (S.Op == 'L') {
+        EXPECT_EQ(B->GetReferences(), Want);
+      }
     }
     // The stand-ins are no inserts: nothing is told of the block going.
     B->GetReferences().clear();

@@ -102,7 +102,7 @@ void TkvDXFInsert::SetBlock(TkvDXFEntity* Value) {
 
 void TkvDXFInsert::SetBlockRecord(TkvDXFEntity* Value) {
   if (Value == FBlockRecord) return;
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   if (TkvDXFBlock* Old = GetBlock()) Old->RemoveReferenceOf(this);
   FBlockRecord = Value;
   if (TkvDXFBlock* New = GetBlock()) New->AddReference(this);
@@ -249,7 +249,7 @@ void TkvDXFInsert::MoveAttribs(const TFPoint& D) {
 }
 
 void TkvDXFInsert::SetPoint(const TFPoint& Value) {
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   const TFPoint Old = GetPoint();
   MoveAttribs({Value.X - Old.X, Value.Y - Old.Y, Value.Z - Old.Z});
   TkvDXFCustomVertex::SetPoint(Value);
@@ -257,7 +257,7 @@ void TkvDXFInsert::SetPoint(const TFPoint& Value) {
 
 void TkvDXFInsert::SetAngle(double Value) {
   if (!ReduceAngle(Value)) return;
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   const double D = Value - FAngle;
   FAngle = float(Value);
   if (GetCount() == 0) return; // no attributes to turn
@@ -274,7 +274,7 @@ void TkvDXFInsert::SetAngle(double Value) {
 }
 
 void TkvDXFInsert::SetScale(const TFPoint& Value) {
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   if (HasAttribs()) {
     // An axis whose old factor is 0 has no ratio: the attributes keep that axis as it is.
     auto Ratio = [](double New, double Old) { return Old == 0 ? 1.0 : New / Old; };
@@ -301,7 +301,7 @@ void TkvDXFInsert::SetScale(const TFPoint& Value) {
 }
 
 void TkvDXFInsert::SetExtrusion(const TFPoint& Value) {
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   const TFPoint E = (Value.X == 0 && Value.Y == 0 && Value.Z == 0) ? DefaultExtrusion : Value;
   // Most references face the default way: only another direction takes the extra block.
   if (std::memcmp(&E, &DefaultExtrusion, sizeof(TFPoint)) != 0) {
@@ -315,28 +315,28 @@ void TkvDXFInsert::SetExtrusion(const TFPoint& Value) {
 // ---- matrix, box, load ----
 
 void TkvDXFInsert::ResetMatrix() {
-  FMatrix = IdentityMatrix;
+  FMatrix.Set(IdentityMatrix);
 }
 
 void TkvDXFInsert::BuildMatrix() {
   const TFPoint B = GetBlockOffset();
-  FMatrix = BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, GetExtrusion(), FAngle,
-                              GetPoint());
+  FMatrix.Set(BuildInsertMatrix(IdentityMatrix, {-B.X, -B.Y, -B.Z}, FScale, GetExtrusion(), FAngle,
+                                GetPoint()));
 }
 
 bool TkvDXFInsert::PrepareMatrix() {
-  FMatrixReady = false;
+  SetClassBit(cMatrixReady, false);
   if (&GetClass() != &StaticClass()) return false;
   const TkvDXFBlock* B = GetBlock();
   if (!B || !B->GetIsLoaded() || B->IsBlockByXRef() || (B->GetCount() == 0 && !HasAttribs()))
     return false;
   BuildMatrix();
-  FMatrixReady = true;
+  SetClassBit(cMatrixReady, true);
   return true;
 }
 
 bool TkvDXFInsert::ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const {
-  return ExtractInsertParams(FMatrix, P, S, A);
+  return ExtractInsertParams(FMatrix.Get(), P, S, A);
 }
 
 bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter) {
@@ -352,7 +352,8 @@ void TkvDXFInsert::Loaded(TkvDXFConverter* AConverter) {
 }
 
 void TkvDXFInsert::LoadReference(TkvDXFConverter* AConverter, bool APlace) {
-  const bool Ready = std::exchange(FMatrixReady, false);
+  const bool Ready = ClassBit(cMatrixReady);
+  SetClassBit(cMatrixReady, false);
   TkvDXFCustomVertex::Loaded(AConverter);
   GetBadRect(FBox);
   if (!PrepareBlock(AConverter)) return;
@@ -360,7 +361,7 @@ void TkvDXFInsert::LoadReference(TkvDXFConverter* AConverter, bool APlace) {
   if (APlace) {
     FBox = B->GetBox();
     if (!Ready) BuildMatrix();
-    if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix);
+    if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix.Get());
   }
   if (GetInternalFlags() & 0x01) {
     SetInternalFlags(uint8_t(GetInternalFlags() & ~0x01));
@@ -414,7 +415,7 @@ void TkvDXFInsert::FreeOwnedData() {
     TkvDXFEntity* Owner = B->GetOwner();
     SetBlockRecord(nullptr);
     // A block of its own goes with the insert; one that another reference still uses stays.
-    if ((!Owner || Owner == this) && B->GetReferences().empty()) B->Free();
+    if ((!Owner || Owner == this) && B->ReferenceCount() == 0) B->Free();
   }
   if (FAttribs) {
     FAttribs->SetOnNotify(nullptr);
@@ -513,7 +514,8 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
     // A walk needs a record; a caller that installed none gets one for this walk only.
     TFMatrix Chain;
     TkvDXFConverter* Root = kvDoc::GetRootTransform3d(AConverter, Chain);
-    TkvWalkStateScope Walk(AConverter, Root, MultiplyMatrices(FMatrix, Chain));
+    const TFMatrix Own = FMatrix.Get();
+    TkvWalkStateScope Walk(AConverter, Root, MultiplyMatrices(Own, Chain));
     const PkvCADIterate P = Walk.Record();
     const TkvCADIterate& Saved = Walk.Saved();
     FOwnerInsert = Saved.Insert;
@@ -532,10 +534,10 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
     std::vector<TkvDXFEntity*> Attdefs;
     if (Expand && Block && !IsBlockOnWalkStack(Saved.Insert, Block)) {
       Q.DrawMatrix = Saved.DrawMatrix;
-      Q.Matrix = MultiplyMatrices(FMatrix, Saved.Matrix);
+      Q.Matrix = MultiplyMatrices(Own, Saved.Matrix);
       Q.Additional = IsComplexMatrix(Q.Matrix, false) ? 1 : 0;
       Q.ConvertMatrixCurrentIndertToWCS =
-          MultiplyMatrices(FMatrix, Saved.ConvertMatrixCurrentIndertToWCS);
+          MultiplyMatrices(Own, Saved.ConvertMatrixCurrentIndertToWCS);
       Q.LType = Saved.LType;
       Q.Angle = 0;
       SetInsertFields(Q);

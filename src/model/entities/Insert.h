@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "model/entities/PlanarMatrix.h"
 #include "model/entities/VertexBase.h"
 
 class TkvDXFBlock;
@@ -90,14 +91,14 @@ public:
   TkvDXFInsert* GetOwnerInsert() const { return FOwnerInsert; }
   int32_t GetSceneElement() const { return FSceneElement; }
   void SetSceneElement(int32_t Value) { FSceneElement = Value; }
-  TFMatrix GetMatrix() const { return FMatrix; }
+  TFMatrix GetMatrix() const { return FMatrix.Get(); }
   // Rebuilds the matrix from block offset, scale, angle, extrusion and point.
   void BuildMatrix();
   // The load pass's worker threads build the matrix ahead of Loaded, which then keeps it. Only a
   // plain reference to a loaded block of this document that Loaded will place: its matrix reads
   // nothing the serial load changes. True when built.
   bool PrepareMatrix();
-  void DiscardPreparedMatrix() { FMatrixReady = false; }
+  void DiscardPreparedMatrix() { SetClassBit(cMatrixReady, false); }
   bool ExtractParamsFromMatrix2D(TFPoint& P, TFPoint& S, double& A) const;
   // The colour of the walk record resolved through the insert chain (by-block colours).
   uint32_t RealColor(uint32_t AColor) const;
@@ -117,7 +118,7 @@ protected:
   // its own way.
   void LoadReference(TkvDXFConverter* AConverter, bool APlace);
   TFRect& BoxRef() { return FBox; }
-  void SetMatrix(const TFMatrix& Value) { FMatrix = Value; }
+  void SetMatrix(const TFMatrix& Value) { FMatrix.Set(Value); }
 
 private:
   void AttribsNotify(void* P, TListNotification A);
@@ -130,10 +131,14 @@ private:
   int32_t FSceneElement = 0;
   float FAngle = 0;
   TFRect FBox = BadFRect;
-  TFMatrix FMatrix = IdentityMatrix;
+  TkvPlanarMatrix FMatrix;
   TFPoint FScale{1, 1, 1};
-  // Last: the classes below start their members in the padding after it.
-  bool FMatrixReady = false;
+
+protected:
+  // The bits of the insert branch in ClassBit: the matrix was built ahead (PrepareMatrix); the
+  // classes below take the next ones.
+  static constexpr uint8_t cMatrixReady = 0x01;
+  static constexpr uint8_t cFirstFreeBit = 0x02;
 };
 
 // Lets documents attach other drawings through inserts; part of the model's start-up.

@@ -11,13 +11,13 @@
 KV_ENTITY_CLASS_IMPL(TkvCADPolyPolygon, TkvDXFObjectEntityLineType)
 
 TF2DPointList& TkvCADPolyPolygon::AddBoundary() {
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
   FBoundaryPolylines.push_back(std::make_unique<TF2DPointList>());
   return *FBoundaryPolylines.back();
 }
 
 TF2DPointList& TkvCADPolyPolygon::AddBoundary(int32_t ACapacity) {
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
   FBoundaryPolylines.push_back(TF2DPointList::MakeWithRoom(ACapacity));
   return *FBoundaryPolylines.back();
 }
@@ -37,13 +37,13 @@ TFRect TkvCADPolyPolygon::GetBox() const {
 void TkvCADPolyPolygon::ReleaseLinks() {
   TkvDXFObjectEntityLineType::ReleaseLinks();
   FBoundaryPolylines.clear();
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
 }
 
 void TkvCADPolyPolygon::FreeOwnedData() {
   TkvDXFObjectEntityLineType::FreeOwnedData();
   TBoundaries().swap(FBoundaryPolylines);
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
 }
 
 void TkvCADPolyPolygon::CloseBoundaries() {
@@ -78,15 +78,16 @@ void TkvCADPolyPolygon::BoxOfBoundaries() {
 }
 
 void TkvCADPolyPolygon::PrepareBox() {
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
   if (typeid(*this) != typeid(TkvCADPolyPolygon)) return;
   CloseBoundaries();
   BoxOfBoundaries();
-  FBoxReady = true;
+  SetClassBit(cBoxReady, true);
 }
 
 void TkvCADPolyPolygon::Loaded(TkvDXFConverter* AConverter) {
-  const bool Ready = std::exchange(FBoxReady, false);
+  const bool Ready = ClassBit(cBoxReady);
+  SetClassBit(cBoxReady, false);
   // The fill classes rely on this order: matrix, layer, base load, boundaries, closing, box.
   CalcMatrix();
   if (!GetLayerRef() && AConverter) SetLayer(kvDoc::LayerByName(AConverter, "0"));
@@ -104,7 +105,7 @@ void TkvCADPolyPolygon::AssignEntity(const TkvDXFEntity* Source) {
   auto S = dynamic_cast<const TkvCADPolyPolygon*>(Source);
   if (!S || S == this) return;
   FBoundaryPolylines.clear();
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
   for (const auto& B : S->FBoundaryPolylines)
     if (B && B->GetCount() > 0) AddBoundary().Assign(*B);
 }

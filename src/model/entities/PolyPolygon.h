@@ -17,7 +17,7 @@ public:
 
   const TBoundaries& GetBoundaries() const { return FBoundaryPolylines; }
   TBoundaries& Boundaries() {
-    FBoxReady = false;
+    SetClassBit(cBoxReady, false);
     return FBoundaryPolylines;
   }
   // Appends a new empty contour and answers it.
@@ -64,7 +64,8 @@ private:
   void BoxOfBoundaries();
 
   TBoundaries FBoundaryPolylines;
-  bool FBoxReady = false;
+  // The box is made and the contours closed (PrepareBox).
+  static constexpr uint8_t cBoxReady = 0x01;
 };
 
 // Enters the fill (hatches and their boundary edges too), image and flat entity classes in the

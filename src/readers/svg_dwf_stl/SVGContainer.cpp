@@ -55,7 +55,7 @@ void TakeOutChildBlocks(TkvDXFBlock* AParent) {
       Section = dynamic_cast<TkvDXFGroup*>(B->GetOwner());
       if (!Section || !SVGBlocksMayLeave(Section->GetConverter())) return;
     }
-    const std::vector<TkvDXFEntity*>& Refs = B->GetReferences();
+    const std::span<TkvDXFEntity* const> Refs = B->References();
     if (B->GetOwner() != Section || Refs.size() > 1 || (Refs.size() == 1 && Refs[0] != E)) continue;
     Going.insert(B);
   }
@@ -102,18 +102,18 @@ void TkvSVGContainer::NewProperties() {
   const int32_t Kind = GetPropertiesKind();
   if (TsvgPropertiesBase* P = NewSVGPropertiesIn(Kind, PropertiesRoom(Kind))) {
     FProperties = P;
-    FPropertiesInObject = true;
+    SetClassBit(cPropertiesInObject, true);
   } else
     FProperties = NewSVGProperties(Kind).release();
 }
 
 void TkvSVGContainer::ResetProperties() {
-  if (FPropertiesInObject)
+  if (ClassBit(cPropertiesInObject))
     FProperties->~TsvgPropertiesBase();
   else
     delete FProperties;
   FProperties = nullptr;
-  FPropertiesInObject = false;
+  SetClassBit(cPropertiesInObject, false);
 }
 
 void TkvSVGContainer::Init() {
@@ -135,7 +135,7 @@ TkvEntClass TkvSVGContainer::GetEntClass() const {
 }
 
 void TkvSVGContainer::AssignEntity(const TkvDXFEntity* Source) {
-  FFlags = 0;
+  SetIsLoaded(false);
   // The insert's assignment takes the source's block; a copy keeps its own private block.
   TkvDXFEntity* Own = GetBlockRecord();
   TkvDXFInsert::AssignEntity(Source);
@@ -166,7 +166,7 @@ void TkvSVGContainer::FreeOwnedData() {
     if (!C && Owner) C = Owner->GetConverter();
     // While the document clears, its BLOCKS section frees the block itself: taking each block
     // out of the section one by one would cost a search of the section per element.
-    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->GetReferences().size() <= 1)) {
+    if (!Owner || Owner == this || (SVGBlocksMayLeave(C) && B->ReferenceCount() <= 1)) {
       SetBlockRecord(nullptr);
       if (Owner && Owner != this) Owner->RemoveEntity(B);
       TakeOutChildBlocks(B);
@@ -452,7 +452,7 @@ void TkvSVGContainer::CreateFill(TkvDXFEntity* AEntity) {
 
 void TkvSVGContainer::CreateFillByList(std::span<TkvDXFEntity* const> AList) {
   if (TkvEntityPtr<> P = MakeFill(AList))
-    AddGenerated(std::move(P), AList.size() == 1 && FSingleFillAppends ? -1 : 0);
+    AddGenerated(std::move(P), AList.size() == 1 && ClassBit(cSingleFillAppends) ? -1 : 0);
 }
 
 TkvEntityPtr<> TkvSVGContainer::MakeFill(std::span<TkvDXFEntity* const> AList) const {
@@ -490,9 +490,9 @@ TkvEntityPtr<> TkvSVGContainer::MakeFill(std::span<TkvDXFEntity* const> AList) c
 void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
   ApplyStroke(AEntity.get());
   if (TkvDXFConverter* C = GetConverter()) C->Loads(AEntity.get());
-  FSingleFillAppends = true;
+  SetClassBit(cSingleFillAppends, true);
   CreateFill(AEntity.get());
-  FSingleFillAppends = false;
+  SetClassBit(cSingleFillAppends, false);
   if (GetStrokeColor() != svgDefaults::cNone && GetStrokeWidth() != 0)
     AddGenerated(std::move(AEntity));
 }

@@ -84,8 +84,8 @@ public:
   const std::string& GetID() const;
   // An empty id holds no string.
   void SetID(const std::string& Value);
-  bool GetIsLoaded() const { return (FFlags & 1) != 0; }
-  void SetIsLoaded(bool Value) { FFlags = uint8_t(Value ? FFlags | 1 : FFlags & ~1); }
+  bool GetIsLoaded() const { return ClassBit(cLoaded); }
+  void SetIsLoaded(bool Value) { SetClassBit(cLoaded, Value); }
   // The element's own transform; the identity when none is stored.
   TFMatrix GetTransformMatrix() const;
   // The identity drops the stored matrix.
@@ -206,12 +206,12 @@ private:
   template <class V>
   void Store(TkvPropertiesMask AMask, void (TsvgPropertiesBase::*ASet)(V), V AValue);
 
-  // The bytes first: they take the padding at the end of the insert.
-  uint8_t FFlags = 0;
+  // The element's flags, among the insert's.
+  static constexpr uint8_t cLoaded = cFirstFreeBit;
   // Set while one outline's fill is made: it goes after what the block holds.
-  bool FSingleFillAppends = false;
+  static constexpr uint8_t cSingleFillAppends = cFirstFreeBit << 1;
   // FProperties lies in PropertiesRoom.
-  bool FPropertiesInObject = false;
+  static constexpr uint8_t cPropertiesInObject = cFirstFreeBit << 2;
   TkvSVGContainer* FContainer = nullptr;
   // Few elements have an id.
   std::unique_ptr<std::string> FID;

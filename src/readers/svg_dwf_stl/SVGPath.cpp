@@ -25,10 +25,6 @@ float AsSingle(uint32_t V) {
   return std::bit_cast<float>(V);
 }
 
-uint32_t AsItem(float V) {
-  return std::bit_cast<uint32_t>(V);
-}
-
 // Segments per full circle or per curve, as the document asks; 3 at least.
 int32_t PartsCount(int32_t AValue, int32_t ADefault) {
   if (AValue > 2) return AValue;
@@ -43,12 +39,9 @@ int32_t PathArgumentCount(int32_t ACode) {
 
 // ---- the element ----
 
-void TkvSVGPath::AddCommand(int32_t ACode, const float* AArgs, int32_t ACount) {
-  if (IsBadPathCommand(ACode)) return;
-  FData.push_back(uint32_t(ACode));
-  const int32_t N = PathArgumentCount(ACode);
-  for (int32_t I = 0; I < N; ++I)
-    FData.push_back(AsItem(I < ACount ? AArgs[I] : 0.0f));
+void TkvSVGPath::AppendData(std::span<const uint32_t> AData) {
+  FData.reserve(FData.size() + AData.size());
+  FData.insert(FData.end(), AData.begin(), AData.end());
 }
 
 void TkvSVGPath::AddMove(float AX, float AY, bool AAbsCoords) {

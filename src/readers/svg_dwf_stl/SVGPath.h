@@ -2,6 +2,7 @@
 // The path element: a compact command list that becomes lightweight polylines at every load,
 // one fill beneath all of them.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,7 +58,14 @@ public:
   void SetExtData(TkvCADExtendedData* AData) override;
 
   // Appends one command; the code is the even one, plus 1 for relative coordinates.
-  void AddCommand(int32_t ACode, const float* AArgs, int32_t ACount);
+  void AddCommand(int32_t ACode, const float* AArgs, int32_t ACount) {
+    AppendCommand(FData, ACode, AArgs, ACount);
+  }
+  // AddCommand into a command list held apart.
+  template <class V>
+  static void AppendCommand(V& AData, int32_t ACode, const float* AArgs, int32_t ACount);
+  // Appends a command list made apart, in one growth of the exact size.
+  void AppendData(std::span<const uint32_t> AData);
   void AddMove(float AX, float AY, bool AAbsCoords);
   void AddLine(float AX, float AY, bool AAbsCoords);
   void AddCloseFigure();
@@ -67,7 +75,6 @@ public:
     return uint8_t((ALargeArcFlag ? 1 : 0) + (ASweepFlag ? 2 : 0));
   }
   void ClearData() { FData.clear(); }
-  void ReserveData(size_t ACount) { FData.reserve(FData.size() + ACount); }
   void CopyData(const TkvSVGPath& APath);
   // Codes as integers, arguments as the bit patterns of Singles.
   const std::vector<uint32_t>& GetData() const { return FData; }
@@ -81,6 +88,15 @@ private:
   // The pen-and-brush record of the element, in the object: one allocation less a path.
   alignas(TsvgPropertiesPenBrush) std::byte FPropertiesRoom[sizeof(TsvgPropertiesPenBrush)];
 };
+
+template <class V>
+void TkvSVGPath::AppendCommand(V& AData, int32_t ACode, const float* AArgs, int32_t ACount) {
+  if (IsBadPathCommand(ACode)) return;
+  AData.push_back(uint32_t(ACode));
+  const int32_t N = PathArgumentCount(ACode);
+  for (int32_t I = 0; I < N; ++I)
+    AData.push_back(std::bit_cast<uint32_t>(I < ACount ? AArgs[I] : 0.0f));
+}
 
 // Interprets a command list into polylines; curves and arcs are tessellated.
 class TkvPathLoader {

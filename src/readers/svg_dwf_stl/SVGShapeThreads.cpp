@@ -74,20 +74,18 @@ void NoteParts(TSlot& S, TkvSVGContainer& C) {
 // The slots of a run, made a block at a time as the run grows: the helpers index them while the
 // reading thread adds more. Only the states are cleared where a block is added; each slot is
 // made where its element is prepared, so that the reading thread does not fault in and clear
-// tens of megabytes of slots for a large run.
+// tens of megabytes of slots for a large run. A block whose elements are all committed serves a
+// later one: the slots in flight stay few, and their pages warm.
 class TSlots {
 public:
   explicit TSlots(size_t ACapacity)
-      : FBlock(std::clamp<size_t>(ACapacity, 1, 4096)), FBlocks((ACapacity + FBlock - 1) / FBlock) {
+      : FBlock(std::clamp<size_t>(ACapacity, 1, 1024)), FBlocks((ACapacity + FBlock - 1) / FBlock) {
   }
   ~TSlots() {
-    for (size_t B = 0; B < FMade; ++B) {
-      for (size_t I = 0; I < FBlock; ++I)
-        if (const uint8_t S = StateIn(FBlocks[B], I).load(std::memory_order_relaxed);
-            S == ssReady || S == ssFailed)
-          std::destroy_at(&FBlocks[B].Slots[I]);
-      std::allocator<TSlot>().deallocate(FBlocks[B].Slots, FBlock);
-    }
+    for (size_t B = 0; B < FMade; ++B)
+      if (FBlocks[B].Slots) Release(B);
+    for (TBlock& B : FSpare)
+      std::allocator<TSlot>().deallocate(B.Slots, FBlock);
   }
   TSlots(const TSlots&) = delete;
   TSlots& operator=(const TSlots&) = delete;
@@ -100,9 +98,24 @@ public:
   void Grow(size_t ACount) {
     for (; FMade * FBlock < ACount; ++FMade) {
       TBlock& B = FBlocks[FMade];
-      B.States = std::make_unique<TChunkStates[]>((FBlock + cChunk - 1) / cChunk);
-      B.Slots = std::allocator<TSlot>().allocate(FBlock);
+      if (FSpare.empty()) {
+        B.States = std::make_unique<TChunkStates[]>(ChunksOfBlock());
+        B.Slots = std::allocator<TSlot>().allocate(FBlock);
+        continue;
+      }
+      B = std::move(FSpare.back());
+      FSpare.pop_back();
+      for (size_t C = 0; C < ChunksOfBlock(); ++C)
+        for (std::atomic<uint8_t>& S : B.States[C].State)
+          S.store(ssPending, std::memory_order_relaxed);
     }
+  }
+  // The block holding slot I - 1, when I starts the next one: on the reading thread, once I is
+  // ready or failed. Every slot below I is committed; a preparing thread wrote last to the
+  // block's last slot (the stretch, before I's state), and touches no state it published.
+  void ReleaseBefore(size_t I) {
+    if (I == 0 || I % FBlock != 0) return;
+    Release(I / FBlock - 1);
   }
 
 private:
@@ -113,9 +126,20 @@ private:
   static std::atomic<uint8_t>& StateIn(TBlock& B, size_t I) {
     return B.States[I / cChunk].State[I % cChunk];
   }
+  size_t ChunksOfBlock() const { return (FBlock + cChunk - 1) / cChunk; }
+  void Release(size_t AIndex) {
+    TBlock& B = FBlocks[AIndex];
+    for (size_t I = 0; I < FBlock; ++I)
+      if (const uint8_t S = StateIn(B, I).load(std::memory_order_relaxed);
+          S == ssReady || S == ssFailed)
+        std::destroy_at(&B.Slots[I]);
+    FSpare.push_back(std::move(B));
+    B = TBlock();
+  }
   size_t FBlock;
   std::vector<TBlock> FBlocks;
   size_t FMade = 0;
+  std::vector<TBlock> FSpare;
 };
 
 void FetchSlot(TSlots& ASlots, size_t AIndex) {
@@ -233,8 +257,11 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
         S.Entity.reset();
         S.Name = {};
       }
-      Slots.State(I).store(State, std::memory_order_release);
-      Slots.State(I).notify_one();
+      // Once the state is out, the reading thread may commit the element and give its block
+      // of slots to a later one: the state is not looked up again.
+      std::atomic<uint8_t>& Published = Slots.State(I);
+      Published.store(State, std::memory_order_release);
+      Published.notify_one();
     }
   };
   // One piece of work: checks while few checked nodes wait for preparation, else a chunk.
@@ -313,6 +340,7 @@ size_t ReadShapesThreaded(TsvgReader& AReader, TkvSVGContainer* AContainer, Tsvg
       // Help while the next element is not ready; wait once nothing is left to take.
       if (!Help(I)) Ready.wait(ssPending, std::memory_order_acquire);
     if (State == ssNotPlain) break;
+    Slots.ReleaseBefore(I);
     if (State != ssReady) {
       AReader.AddNodeEntity(AContainer, CreateSVGNodeEntity(Nodes[I], &AReader, AContainer));
       continue;

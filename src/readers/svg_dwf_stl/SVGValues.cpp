@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory_resource>
 
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvXMLData.h"
@@ -337,8 +338,13 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
   double Group[7];
   // Numbers before the first command feed it: kept until it comes (rare).
   std::vector<double> Early;
-  // A number takes two characters at least with its separator: one allocation for the list.
-  APath.ReserveData(AData.size() / 2 + 2);
+  // The commands are gathered apart (most paths fit on the stack) and handed to the path at
+  // their exact size: the path keeps them for as long as it lives.
+  std::array<uint32_t, 256> Room;
+  std::pmr::monotonic_buffer_resource Arena(Room.data(), sizeof(Room));
+  std::pmr::vector<uint32_t> Data(&Arena);
+  // A number takes two characters at least with its separator: one growth for the list.
+  Data.reserve(AData.size() / 2 + 2);
   auto Take = [&](double V) {
     if (Code <= 0) {
       if (Code == 0) Early.push_back(V);
@@ -353,16 +359,16 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
     if (Emitted == 10 || Emitted == 11) {
       const float Arc[6] = {
           float(TkvSVGPath::GetArcFlags(A[3] != 0, A[4] != 0)), A[2], A[5], A[6], A[0], A[1]};
-      APath.AddCommand(Emitted, Arc, 6);
+      TkvSVGPath::AppendCommand(Data, Emitted, Arc, 6);
     } else
-      APath.AddCommand(Emitted, A, int32_t(Size));
+      TkvSVGPath::AppendCommand(Data, Emitted, A, int32_t(Size));
     if (Emitted == 2) Emitted = 4;
     if (Emitted == 3) Emitted = 5;
   };
   auto Start = [&](int32_t C) {
     Have = 0;
     if (C == 1) {
-      APath.AddCloseFigure();
+      TkvSVGPath::AppendCommand(Data, 1, nullptr, 0);
       Code = -1;
       Early.clear();
       return;
@@ -398,4 +404,5 @@ void ParsePathData(std::string_view AData, TkvSVGPath& APath) {
     }
     Take(V);
   }
+  APath.AppendData(Data);
 }

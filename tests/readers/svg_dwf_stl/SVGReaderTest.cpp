@@ -252,11 +252,22 @@ TEST(SVGValues, PathDataReadInOnePass) {
     auto P = MakeEntity<TkvSVGPath>();
     ParsePathData(AData, *P);
     ASSERT_EQ(P->GetData(), PathDataInGroups(AData)) << '"' << AData << '"';
+    // The path keeps its commands without room to spare.
+    EXPECT_EQ(P->GetData().capacity(), P->GetData().size()) << '"' << AData << '"';
   };
   for (const char* D : {"1 2 3 M 4 5 6 7", "1 2 z 3 4", "1 2 a 3 4 5 1 1 6 7", "M1 2 3", "z 1 2",
                         "M0 0 a1 1 0 1125 25 1 1 0 0 0 3 4", "1 2 3 4 5 6 7 8 9", "A 1 2 3 1 0 4",
                         "M1e2-3.5.5L-.5e-1 2E+1", "M 1 1 Z Z 2 2 L 3 3"})
     Check(D);
+  // Long data, gathered past the room on the stack: spaced out, and packed denser than the
+  // first guess of its size.
+  std::string Spaced = "M 1 2", Packed = "M0 0";
+  for (int32_t I = 0; I < 400; ++I) {
+    Spaced += " L 3 4";
+    Packed += "l1-1";
+  }
+  Check(Spaced);
+  Check(Packed);
   const std::string Alphabet = "MmLlCcQqAaHhVvSsTtZz0123456789.-+e ,x";
   std::mt19937_64 Random(7);
   auto Next = [&Random](uint64_t N) { return Random() % N; };
