@@ -418,6 +418,12 @@ void TkvNode::AddChild(std::unique_ptr<TkvNodeSample> ANode) {
   FChilds->Add(std::move(ANode));
 }
 
+void TkvNode::ReserveChildNodes(int32_t ACount) {
+  if (ACount <= 0) return;
+  if (!FChilds) FChilds = TkvNodeList::CreateNodeList(false);
+  FChilds->Reserve(ACount);
+}
+
 TkvNodeAttrib* TkvNode::AddAttribNV(std::string_view AFullName, std::string_view AValue) {
   if (AFullName.empty()) return nullptr;
   auto Attr = std::make_unique<TkvNodeAttrib>();

@@ -308,6 +308,8 @@ public:
 
   void AddAttrib(std::unique_ptr<TkvNodeSample> ANode);
   void AddChild(std::unique_ptr<TkvNodeSample> ANode);
+  // Room for that many children in all (no list is made for none).
+  void ReserveChildNodes(int32_t ACount);
   TkvNodeAttrib* AddAttribNV(std::string_view AFullName, std::string_view AValue = {});
   TkvNode* AddChildNV(std::string_view AFullName, std::string_view AValue = {});
   // One attribute per name=value line; the number added.

@@ -443,7 +443,8 @@ bool TsvgReader::ReadOverlapped() {
   if (!IsValidUtf8OnThreads(Text, ShapePool(Text.size() >= cMinReservedBytes), cMinUtf8Piece,
                             &Tags))
     return false;
-  FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
+  // A child element holds one '<' at least.
+  FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream, Tags);
   // Asked on the parse's thread: the heap is grown on this one.
   FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
   FParser->SetNextSourceValidUtf8();
