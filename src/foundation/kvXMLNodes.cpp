@@ -1,6 +1,7 @@
 #include "foundation/kvXMLNodes.h"
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <typeinfo>
@@ -267,10 +268,12 @@ TkvNode::TkvNode() = default;
 TkvNode::~TkvNode() = default;
 
 TkvNodeSample* TkvNode::GetAttribNode(int32_t AIndex) const {
+  Unpack();
   return FAttributes->GetNode(AIndex);
 }
 int32_t TkvNode::GetAttributeNodesCount() const {
-  return FAttributes ? FAttributes->Count() : 0;
+  if (FAttributes) return FAttributes->Count();
+  return FPacked ? int32_t(*FPacked) : 0;
 }
 TkvNodeSample* TkvNode::GetChildNode(int32_t AIndex) const {
   return FChilds->GetNode(AIndex);
@@ -281,7 +284,7 @@ int32_t TkvNode::GetChildNodesCount() const {
 
 TkvNodeList* TkvNode::GetNodeList(TkvNodeType AType) const {
   if (AType == ntElement) return FChilds.get();
-  if (AType == ntAttribute) return FAttributes.get();
+  if (AType == ntAttribute) return GetAttributes();
   return nullptr;
 }
 
@@ -294,6 +297,8 @@ void TkvNode::Assign(const TkvNodeSample& Obj) {
   TkvNodeAttrib::Assign(Obj);
   auto* Src = dynamic_cast<const TkvNode*>(&Obj);
   if (!Src || Src == this) return;
+  Src->Unpack();
+  FPacked.reset();
   FType = Src->FType;
   if (Src->FText) {
     FText = std::make_unique<TkvData>(*Src->FText);
@@ -305,19 +310,93 @@ void TkvNode::Assign(const TkvNodeSample& Obj) {
 }
 
 void TkvNode::Clear() {
+  FPacked.reset();
   if (FAttributes) FAttributes->ClearNodes();
   if (FChilds) FChilds->ClearNodes();
 }
 
 TkvNodeEnumerator TkvNode::GetAttributesEnumerable() const {
-  return TkvNodeEnumerator(FAttributes.get());
+  return TkvNodeEnumerator(GetAttributes());
 }
 TkvNodeEnumerator TkvNode::GetChildsEnumerable() const {
   return TkvNodeEnumerator(FChilds.get());
 }
 
 TkvNodeSample* TkvNode::GetAttributeByName(std::string_view AName) const {
+  // Nodes are made only for a name that is there.
+  bool Found = false;
+  if (ForEachPackedAttribute([&](const TkvPackedAttribute& A) {
+        Found = SameName(GetInternedNodeName(A.NameIndex), AName, false);
+        return !Found;
+      }) &&
+      !Found)
+    return nullptr;
+  Unpack();
   return FAttributes ? FAttributes->GetNodeByName(AName) : nullptr;
+}
+
+bool TkvNode::FindAttributeValue(std::string_view AName, std::string& AValue) const {
+  bool Found = false;
+  if (ForEachPackedAttribute([&](const TkvPackedAttribute& A) {
+        Found = SameName(GetInternedNodeName(A.NameIndex), AName, false);
+        if (Found) AValue.assign(A.Value);
+        return !Found;
+      }))
+    return Found;
+  const TkvNodeSample* Attr = FAttributes ? FAttributes->GetNodeByName(AName) : nullptr;
+  if (Attr) AValue = Attr->GetValueAsStr();
+  return Attr != nullptr;
+}
+
+void TkvNode::TPackedFree::operator()(uint32_t* ABlock) const {
+  ::operator delete(ABlock);
+}
+
+void TkvNode::SetPackedAttributes(const std::vector<TkvPackedAttribute>& AItems) {
+  if (AItems.empty()) return;
+  size_t TextBytes = 0;
+  bool Fits = !FPacked && !FAttributes && AItems.size() < cNoValue;
+  for (const TkvPackedAttribute& A : AItems) {
+    Fits = Fits && A.Value.size() < cNoValue;
+    TextBytes += A.Value.size();
+  }
+  if (!Fits) {
+    // Not a fresh node, or a value too long for a record: nodes, as anywhere else.
+    for (const TkvPackedAttribute& A : AItems) {
+      auto Attr = std::make_unique<TkvNodeAttrib>();
+      Attr->SetInternedName(A.PrefixIndex, A.NameIndex);
+      if (A.HasValue) Attr->GetValueData()->SetValueAsStr(A.Value);
+      AddAttrib(std::move(Attr));
+    }
+    return;
+  }
+  const size_t RecordBytes = sizeof(uint32_t) + AItems.size() * sizeof(TPackedRecord);
+  std::unique_ptr<uint32_t, TPackedFree> Block(
+      static_cast<uint32_t*>(::operator new(RecordBytes + TextBytes)));
+  *Block = uint32_t(AItems.size());
+  auto* Records = reinterpret_cast<TPackedRecord*>(Block.get() + 1);
+  char* Text = reinterpret_cast<char*>(Block.get()) + RecordBytes;
+  for (const TkvPackedAttribute& A : AItems) {
+    *Records++ = {A.PrefixIndex, A.NameIndex, A.HasValue ? uint32_t(A.Value.size()) : cNoValue};
+    if (!A.Value.empty()) std::memcpy(Text, A.Value.data(), A.Value.size());
+    Text += A.Value.size();
+  }
+  FPacked = std::move(Block);
+}
+
+void TkvNode::UnpackNodes() const {
+  auto List = TkvNodeList::CreateNodeList(false);
+  List->Reserve(int32_t(*FPacked));
+  auto* Self = const_cast<TkvNode*>(this);
+  ForEachPackedAttribute([&](const TkvPackedAttribute& A) {
+    auto Attr = std::make_unique<TkvNodeAttrib>();
+    Attr->SetInternedName(A.PrefixIndex, A.NameIndex);
+    if (A.HasValue) Attr->GetValueData()->SetValueAsStr(A.Value);
+    Attr->SetOwner(Self);
+    List->Add(std::move(Attr));
+    return true;
+  });
+  FAttributes = std::move(List);
 }
 
 TkvNodeSample* TkvNode::GetChildByName(std::string_view AName) const {
@@ -326,6 +405,7 @@ TkvNodeSample* TkvNode::GetChildByName(std::string_view AName) const {
 
 void TkvNode::AddAttrib(std::unique_ptr<TkvNodeSample> ANode) {
   if (!ANode) return;
+  Unpack();
   if (!FAttributes) FAttributes = TkvNodeList::CreateNodeList(false);
   ANode->SetOwner(this);
   FAttributes->Add(std::move(ANode));
@@ -336,6 +416,12 @@ void TkvNode::AddChild(std::unique_ptr<TkvNodeSample> ANode) {
   if (!FChilds) FChilds = TkvNodeList::CreateNodeList(false);
   ANode->SetOwner(this);
   FChilds->Add(std::move(ANode));
+}
+
+void TkvNode::ReserveChildNodes(int32_t ACount) {
+  if (ACount <= 0) return;
+  if (!FChilds) FChilds = TkvNodeList::CreateNodeList(false);
+  FChilds->Reserve(ACount);
 }
 
 TkvNodeAttrib* TkvNode::AddAttribNV(std::string_view AFullName, std::string_view AValue) {
@@ -368,6 +454,7 @@ int32_t TkvNode::AddAttribs(const TkvStringList* AAttribs) {
 
 void TkvNode::AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes) {
   if (ANodes.empty()) return;
+  Unpack();
   if (!FAttributes) FAttributes = TkvNodeList::CreateNodeList(false);
   FAttributes->Reserve(FAttributes->Count() + int32_t(ANodes.size()));
   for (std::unique_ptr<TkvNodeSample>& N : ANodes)
@@ -379,7 +466,9 @@ void TkvNode::AddAttribs(std::vector<std::unique_ptr<TkvNodeSample>>& ANodes) {
 }
 
 std::unique_ptr<TkvNodeSample> TkvNode::RemoveAttrib(TkvNodeSample* ANode) {
-  if (!ANode || ANode->GetOwner() != this || !FAttributes) return nullptr;
+  if (!ANode || ANode->GetOwner() != this) return nullptr;
+  Unpack();
+  if (!FAttributes) return nullptr;
   int32_t I = FAttributes->IndexOf(ANode);
   if (I < 0) return nullptr;
   ANode->SetOwner(nullptr);

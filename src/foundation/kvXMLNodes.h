@@ -263,6 +263,15 @@ private:
   uint32_t FNameIndex = 0;
 };
 
+// One attribute the parser read, as TkvNode holds it packed: names by interned index, the value
+// decoded (empty without HasValue: the name had no value).
+struct TkvPackedAttribute {
+  uint32_t PrefixIndex = 0;
+  uint32_t NameIndex = 0;
+  std::string_view Value;
+  bool HasValue = false;
+};
+
 class TkvNode : public TkvNodeAttrib {
 public:
   KV_NODE_CLASS(TkvNode)
@@ -290,12 +299,17 @@ public:
   TkvNodeSample* GetAttributeByName(std::string_view AName) const override;
   TkvNodeSample* GetChildByName(std::string_view AName) const override;
 
-  TkvNodeList* GetAttributes() const { return FAttributes.get(); }
+  TkvNodeList* GetAttributes() const {
+    Unpack();
+    return FAttributes.get();
+  }
   TkvNodeList* GetChilds() const { return FChilds.get(); }
   bool HasText() const { return FText != nullptr; }
 
   void AddAttrib(std::unique_ptr<TkvNodeSample> ANode);
   void AddChild(std::unique_ptr<TkvNodeSample> ANode);
+  // Room for that many children in all (no list is made for none).
+  void ReserveChildNodes(int32_t ACount);
   TkvNodeAttrib* AddAttribNV(std::string_view AFullName, std::string_view AValue = {});
   TkvNode* AddChildNV(std::string_view AFullName, std::string_view AValue = {});
   // One attribute per name=value line; the number added.
@@ -305,7 +319,20 @@ public:
   // Take the node out of the list without freeing it (the caller gets ownership back).
   std::unique_ptr<TkvNodeSample> RemoveAttrib(TkvNodeSample* ANode);
   // Frees every attribute and the list that held them.
-  void FreeAttributes() { FAttributes.reset(); }
+  void FreeAttributes() {
+    FAttributes.reset();
+    FPacked.reset();
+  }
+  // The attributes of a fresh node (none yet), kept packed in one block until a caller asks for
+  // them as nodes: a large document's elements make one block each instead of a node and a text
+  // per attribute.
+  void SetPackedAttributes(const std::vector<TkvPackedAttribute>& AItems);
+  // AVisit(const TkvPackedAttribute&) for each attribute in order, without making nodes, until
+  // it returns false; false (nothing visited) when the node holds its attributes as nodes.
+  template <class F> bool ForEachPackedAttribute(F&& AVisit) const;
+  // The value of the first attribute of that name (as GetAttributeByName finds it), without
+  // making nodes; false when there is none.
+  bool FindAttributeValue(std::string_view AName, std::string& AValue) const;
   std::unique_ptr<TkvNodeSample> RemoveChild(TkvNodeSample* ANode);
   bool RemoveAttributeByName(std::string_view AName, bool ADoFree);
   bool RemoveChildByName(std::string_view AName, bool ADoFree);
@@ -313,12 +340,49 @@ public:
                                       std::string_view AValue, bool ACaseSensitivity) const;
 
 private:
-  std::unique_ptr<TkvNodeList> FAttributes;
+  // Records of the packed attributes, then their values' bytes.
+  struct TPackedRecord {
+    uint32_t PrefixIndex;
+    uint32_t NameIndex;
+    uint32_t Size; // cNoValue: no value
+  };
+  static constexpr uint32_t cNoValue = UINT32_MAX;
+  struct TPackedFree {
+    void operator()(uint32_t* ABlock) const;
+  };
+  // Makes the attribute nodes of a packed block (the block stays: a caller may still be walking
+  // it). The nodes rule from then on.
+  void Unpack() const {
+    if (FPacked && !FAttributes) UnpackNodes();
+  }
+  void UnpackNodes() const;
+
+  mutable std::unique_ptr<TkvNodeList> FAttributes;
+  // The attribute count, then the records and the values' bytes.
+  std::unique_ptr<uint32_t, TPackedFree> FPacked;
   std::unique_ptr<TkvNodeList> FChilds;
   mutable std::unique_ptr<TkvData> FText;
   uint8_t FFlags = 0;
   TkvNodeType FType = ntElement;
 };
+
+template <class F> bool TkvNode::ForEachPackedAttribute(F&& AVisit) const {
+  if (!FPacked || FAttributes) return false;
+  const uint32_t Count = *FPacked;
+  const auto* Records = reinterpret_cast<const TPackedRecord*>(FPacked.get() + 1);
+  const char* Text = reinterpret_cast<const char*>(Records + Count);
+  TkvPackedAttribute A;
+  for (uint32_t I = 0; I < Count; ++I) {
+    const TPackedRecord& R = Records[I];
+    A.PrefixIndex = R.PrefixIndex;
+    A.NameIndex = R.NameIndex;
+    A.HasValue = R.Size != cNoValue;
+    A.Value = A.HasValue ? std::string_view(Text, R.Size) : std::string_view();
+    Text += A.Value.size();
+    if (!AVisit(static_cast<const TkvPackedAttribute&>(A))) break;
+  }
+  return true;
+}
 
 class TkvNodeCDATA : public TkvNodeComment {
 public:

@@ -1,6 +1,7 @@
 #include "foundation/kvXMLParser.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -51,6 +52,17 @@ struct TkvParser::TNameIds {
     size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
   };
   std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> Ids;
+  // The names met last, by a key of their size and ends: elements repeat the same few names, and
+  // most are found here without a hash of the name.
+  struct TRecent {
+    std::string Name;
+    uint32_t Id = 0;
+  };
+  std::array<TRecent, 64> Recent;
+  TRecent& RecentOf(std::string_view AName) {
+    return Recent[(AName.size() * 7 + uint8_t(AName.front()) * 3 + uint8_t(AName.back())) &
+                  (Recent.size() - 1)];
+  }
 };
 
 TkvParser::TkvParser()
@@ -58,11 +70,14 @@ TkvParser::TkvParser()
 
 uint32_t TkvParser::NameId(std::string_view AName) {
   if (AName.empty()) return 0;
+  TNameIds::TRecent& Recent = FNameIds->RecentOf(AName);
+  if (Recent.Id && Recent.Name == AName) return Recent.Id;
   auto It = FNameIds->Ids.find(AName);
-  if (It != FNameIds->Ids.end()) return It->second;
-  const uint32_t Id = InternNodeName(AName);
-  FNameIds->Ids.emplace(std::string(AName), Id);
-  return Id;
+  if (It == FNameIds->Ids.end())
+    It = FNameIds->Ids.emplace(std::string(AName), InternNodeName(AName)).first;
+  Recent.Name.assign(AName);
+  Recent.Id = It->second;
+  return Recent.Id;
 }
 
 void TkvParser::NameNode(TkvNodeSample& ANode, std::string_view AFullName) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvXMLNodes.h"
@@ -100,6 +101,9 @@ public:
   void SetReadThreads(unsigned AValue) { FReadThreads = AValue ? AValue : 1; }
   // Not taken over by the parsers of pieces or of a document type.
   void SetWatch(TkvParserWatch* AWatch) { FWatch = AWatch; }
+  // The elements it reads keep their attributes packed (TkvNode::SetPackedAttributes) until a
+  // caller asks for them as nodes; not while positions are kept.
+  void SetPackAttributes(bool AValue) { FPackAttributes = AValue; }
   // The caller found the bytes of the next LoadFromStream's source valid UTF-8 (after a UTF-8
   // byte-order mark, if any): that load does not check them again.
   void SetNextSourceValidUtf8() { FNextSourceValidUtf8 = true; }
@@ -138,6 +142,8 @@ public:
   void ReadElementContent(TkvNode& ANode);
   // '=' and a quoted value after a name; nothing is consumed without them.
   void ReadAttributeValue(TkvNodeSample& ANode);
+  // ReadAttributeValue's scan: true with the value's text as written, the cursor after it.
+  bool ReadAttributeText(std::string_view& ARaw);
   // The nesting of DOCTYPE parses this parser runs in.
   int32_t GetDocTypeNesting() const { return FDocTypeNesting; }
   void SetDocTypeNesting(int32_t AValue) { FDocTypeNesting = AValue; }
@@ -170,6 +176,8 @@ private:
   void AddContentChild(TkvNode& ANode, std::unique_ptr<TkvNodeSample> AChild);
   // SetFullName of a node that is in no list yet.
   void NameNode(TkvNodeSample& ANode, std::string_view AFullName);
+  // Reads the value of the attribute named so into FPackedAttributes.
+  void PackAttribute(std::string_view AFullName);
 
   // The text parsed: a view of the source bytes where they need no decoding, else FOwnedText.
   std::string_view FBuffer;
@@ -187,6 +195,12 @@ private:
   std::unique_ptr<TNameIds> FNameIds;
   // The attributes of the element being read, added to it together.
   std::vector<std::unique_ptr<TkvNodeSample>> FAttributes;
+  // Or, packed, the records, where a decoded value lies in FPackedText (offset and size; npos:
+  // the record views the buffer), and the decoded values.
+  std::vector<TkvPackedAttribute> FPackedAttributes;
+  std::vector<std::pair<size_t, size_t>> FPackedDecoded;
+  std::string FPackedText;
+  bool FPackAttributes = false;
   std::unique_ptr<TkvNodeList> FROOT;
   TkvObjProcBool FStopped;
   TkvParserWatch* FWatch = nullptr;

@@ -16,6 +16,14 @@ using kvxml::SkipWhiteSpace;
 
 enum TTagKind { tkElement, tkProcessing, tkDeclaration, tkCData, tkComment };
 
+// A value's tab and line-end characters; with AAmpersand its references' starts too. (One pass:
+// find_first_of would look each character up in the set.)
+bool HasSpecialChar(std::string_view V, bool AAmpersand) {
+  return std::any_of(V.begin(), V.end(), [AAmpersand](char C) {
+    return C == '\t' || C == '\r' || C == '\n' || (AAmpersand && C == '&');
+  });
+}
+
 // Attribute values as XML reads them: a line end (CR LF, CR or LF) and a tab each become one
 // space; references written for those characters keep them, as they are decoded afterwards.
 std::string NormalizeAttributeSpace(std::string_view V) {
@@ -120,28 +128,56 @@ std::unique_ptr<TkvNodeSample> TkvParser::ReadNode() {
   return Node;
 }
 
-void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
+bool TkvParser::ReadAttributeText(std::string_view& ARaw) {
   const std::string_view B = FBuffer;
   SkipWhiteSpace(B, FCursor);
-  if (FCursor >= B.size() || B[FCursor] != '=') return;
+  if (FCursor >= B.size() || B[FCursor] != '=') return false;
   ++FCursor;
   SkipWhiteSpace(B, FCursor);
-  if (FCursor >= B.size() || !IsQuoteChar(B[FCursor])) return;
+  if (FCursor >= B.size() || !IsQuoteChar(B[FCursor])) return false;
   const size_t Close = B.find(B[FCursor], FCursor + 1);
   if (Close == std::string_view::npos) {
     // No closing quote: the value stays empty; go on after the quote and one more character.
     FCursor = std::min(FCursor + 2, B.size());
-    return;
+    return false;
   }
+  ARaw = B.substr(FCursor + 1, Close - FCursor - 1);
+  FCursor = Close + 1;
+  return true;
+}
+
+void TkvParser::ReadAttributeValue(TkvNodeSample& ANode) {
+  std::string_view Raw;
+  if (!ReadAttributeText(Raw)) return;
   if (TkvData* D = ANode.GetValueData()) {
-    const std::string_view Raw = B.substr(FCursor + 1, Close - FCursor - 1);
     // Most values hold no line breaks or tabs: they are decoded straight from the buffer.
-    if (Raw.find_first_of("\t\r\n") == std::string_view::npos)
+    if (!HasSpecialChar(Raw, false))
       D->SetValueAsText(Raw);
     else
       D->SetValueAsText(NormalizeAttributeSpace(Raw));
   }
-  FCursor = Close + 1;
+}
+
+void TkvParser::PackAttribute(std::string_view AFullName) {
+  const size_t Colon = AFullName.find(':');
+  TkvPackedAttribute A;
+  A.PrefixIndex = Colon == std::string_view::npos ? 0 : NameId(AFullName.substr(0, Colon));
+  A.NameIndex = NameId(Colon == std::string_view::npos ? AFullName : AFullName.substr(Colon + 1));
+  std::pair<size_t, size_t> Decoded{std::string::npos, 0};
+  std::string_view Raw;
+  A.HasValue = ReadAttributeText(Raw);
+  // As ReadAttributeValue decodes it: most values are views of the buffer.
+  if (A.HasValue && HasSpecialChar(Raw, true)) {
+    std::string Text =
+        !HasSpecialChar(Raw, false) ? std::string(Raw) : NormalizeAttributeSpace(Raw);
+    if (Text.find('&') != std::string::npos) Text = DecodeXMLEntities(Text);
+    Decoded = {FPackedText.size(), Text.size()};
+    FPackedText += Text;
+    Raw = {};
+  }
+  A.Value = Raw;
+  FPackedAttributes.push_back(A);
+  FPackedDecoded.push_back(Decoded);
 }
 
 void TkvParser::ReadElementContent(TkvNode& ANode) {
@@ -150,6 +186,12 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
   // In the tag: attributes up to '>', added to the node together. (A node that fails to read
   // is dropped whole, so nothing waits here on failure.)
   FAttributes.clear();
+  const bool Packed = FPackAttributes && !FDebugInfo;
+  if (Packed) {
+    FPackedAttributes.clear();
+    FPackedDecoded.clear();
+    FPackedText.clear();
+  }
   while (!Eof()) {
     const char C = B[FCursor];
     if (C == '/') {
@@ -162,6 +204,10 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       const size_t Start = FCursor;
       FCursor = NameEnd(B, FCursor + 1);
       const std::string_view Name = B.substr(Start, FCursor - Start);
+      if (Packed && Name != "NodeValue") {
+        PackAttribute(Name);
+        continue;
+      }
       auto Attr = std::make_unique<TkvNodeAttrib>();
       NameNode(*Attr, Name);
       if (FDebugInfo) SetNodePosition(*Attr, FCursor - Start);
@@ -175,6 +221,12 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
     }
   }
   ANode.AddAttribs(FAttributes);
+  if (Packed && !FPackedAttributes.empty()) {
+    for (size_t I = 0; I < FPackedAttributes.size(); ++I)
+      if (const auto [At, Size] = FPackedDecoded[I]; At != std::string::npos)
+        FPackedAttributes[I].Value = std::string_view(FPackedText).substr(At, Size);
+    ANode.SetPackedAttributes(FPackedAttributes);
+  }
   if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) return;
 
   // Content: text runs and child nodes up to an end tag.
@@ -249,7 +301,7 @@ void TkvParser::ReadPiece(TkvParserPiece& APiece) {
   APiece.Kind = peEndOfText;
   while (!Eof()) {
     std::string Text = ReadTextRun(Run);
-    if (!Text.empty()) APiece.Events.emplace_back(std::move(Text), nullptr);
+    if (!Text.empty()) APiece.Texts.emplace_back(APiece.Children.size(), std::move(Text));
     if (FCursor == APiece.End) {
       APiece.Kind = peNextPiece;
       break;
@@ -265,7 +317,7 @@ void TkvParser::ReadPiece(TkvParserPiece& APiece) {
       APiece.Kind = peEndTag;
       break;
     }
-    APiece.Events.emplace_back(std::string(), std::move(Child));
+    APiece.Children.push_back(std::move(Child));
     if (FCursor > APiece.End) {
       APiece.Kind = peOverran;
       break;

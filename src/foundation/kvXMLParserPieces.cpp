@@ -72,6 +72,7 @@ void TkvParserPieces::SetUpHelper(TkvParser& AHelper, TThreadHeapReserve* AReser
   AHelper.FBuffer = FText;
   AHelper.FBufferStep = SIZE_MAX / 2; // no progress steps
   AHelper.FPiecesActive = true;
+  AHelper.FPackAttributes = FParser.FPackAttributes;
   AHelper.SetStopRead([this, AReserve, Nodes = uint32_t(0)]() mutable {
     if (AReserve && (++Nodes & 63) == 0) AReserve->Refill();
     return FCancel.load(std::memory_order_relaxed);
@@ -106,7 +107,8 @@ void TkvParserPieces::Read(TkvParserPiece& APiece, TkvParser& AHelper) const {
     AHelper.FHalt = false;
     AHelper.ReadPiece(APiece);
   } catch (...) {
-    APiece.Events.clear();
+    APiece.Children.clear();
+    APiece.Texts.clear();
     APiece.Kind = peFailed;
   }
   APiece.Done.store(true, std::memory_order_release);
@@ -139,14 +141,18 @@ TkvParserPieces::TTakeOver TkvParserPieces::TakeOver(TkvNode& ANode) {
     // Read from where this thread arrived, a piece is what this thread would read, however it
     // ended; but a failed or halted one is read again here, for its error.
     if (Piece.Kind == peFailed || Piece.Kind == peHalted) return Result;
-    for (auto& [Text, Node] : Piece.Events) {
-      if (!Node) {
-        ANode.GetTextData()->AppendStr(Text);
-        continue;
-      }
-      FParser.AddContentChild(ANode, std::move(Node));
+    size_t T = 0;
+    const auto TextsBefore = [&](size_t AChild) {
+      for (; T < Piece.Texts.size() && Piece.Texts[T].first <= AChild; ++T)
+        ANode.GetTextData()->AppendStr(Piece.Texts[T].second);
+    };
+    for (size_t C = 0; C < Piece.Children.size(); ++C) {
+      TextsBefore(C);
+      FParser.AddContentChild(ANode, std::move(Piece.Children[C]));
     }
-    std::vector<std::pair<std::string, std::unique_ptr<TkvNodeSample>>>().swap(Piece.Events);
+    TextsBefore(SIZE_MAX);
+    std::vector<std::unique_ptr<TkvNodeSample>>().swap(Piece.Children);
+    std::vector<std::pair<size_t, std::string>>().swap(Piece.Texts);
     FParser.FCursor = Piece.Cursor;
     FTakenOver = true;
     Result = toMoved;

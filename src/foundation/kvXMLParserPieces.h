@@ -34,8 +34,10 @@ enum TkvPieceEnd : uint8_t {
 struct TkvParserPiece {
   size_t Start = 0;
   size_t End = std::string_view::npos; // the next piece's start; npos for the last piece
-  // In document order: text runs (without node) and children.
-  std::vector<std::pair<std::string, std::unique_ptr<TkvNodeSample>>> Events;
+  // The children in document order, and the text runs, each with the count of children before it
+  // (text between elements is rare: a child takes one pointer here).
+  std::vector<std::unique_ptr<TkvNodeSample>> Children;
+  std::vector<std::pair<size_t, std::string>> Texts;
   size_t Cursor = 0; // where the reading ended
   TkvPieceEnd Kind = peFailed;
   std::atomic<bool> Claimed{false}; // a thread reads it, or its start was passed

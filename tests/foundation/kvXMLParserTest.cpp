@@ -357,16 +357,37 @@ void DumpTree(const TkvNodeSample* N, std::string& Out) {
   Out += ")";
 }
 
-std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AError = nullptr) {
+std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AError = nullptr,
+                       bool APacked = false) {
   TkvParser P;
   P.RegisterClass("rect", NewTestRect);
   P.SetReadThreads(AThreads);
+  P.SetPackAttributes(APacked);
   const bool Ok = P.LoadFromString(ADoc);
   if (AError) *AError = P.GetLastError();
   std::string Out = Ok ? "ok " : "failed ";
   for (int32_t I = 0; I < P.GetROOT()->Count(); ++I)
     DumpTree(P.GetROOT()->GetNode(I), Out);
   return Out;
+}
+
+// Of the outermost element's children with attributes, those that still hold them packed after a
+// packed parse.
+std::pair<int32_t, int32_t> PackedChildren(std::string_view ADoc, unsigned AThreads) {
+  TkvParser P;
+  P.SetReadThreads(AThreads);
+  P.SetPackAttributes(true);
+  P.LoadFromString(ADoc);
+  int32_t With = 0, Packed = 0;
+  for (int32_t I = 0; I < P.GetROOT()->Count(); ++I)
+    if (const TkvNodeSample* N = P.GetROOT()->GetNode(I); N->GetChildNodesCount() > 0)
+      for (int32_t J = 0; J < N->GetChildNodesCount(); ++J)
+        if (const auto* C = dynamic_cast<const TkvNode*>(N->GetChildNode(J));
+            C && C->GetAttributeNodesCount() > 0) {
+          ++With;
+          Packed += C->ForEachPackedAttribute([](const TkvPackedAttribute&) { return true; });
+        }
+  return {With, Packed};
 }
 
 } // namespace
@@ -407,15 +428,106 @@ TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
     // Two threads: one helper, and pieces the reading thread reads itself.
     for (unsigned Threads : {2u, 7u}) {
       SCOPED_TRACE(Threads);
-      std::string ErrorMany;
+      std::string ErrorMany, ErrorPacked;
       EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorMany), One);
       EXPECT_EQ(ErrorMany, ErrorOne);
+      // The pieces' parsers pack as the reading thread's does.
+      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorPacked, true), One);
+      EXPECT_EQ(ErrorPacked, ErrorOne);
       if (C.Bytes > (100 << 10)) {
+        const auto [With, Packed] = PackedChildren(Doc, Threads);
+        EXPECT_GT(With, 1000);
+        EXPECT_EQ(Packed, With);
         const std::string Cut = Doc.substr(0, Doc.size() * 3 / 4 + 3);
         EXPECT_EQ(ParsedTree(Cut, Threads), ParsedTree(Cut, 1));
       }
     }
   }
+}
+
+// Packed attributes must read, compare and write back as the nodes the parser made before.
+TEST(kvXMLParser, PackedAttributesGiveTheNodeTree) {
+  const char* Docs[] = {
+      "<a t=\"&#48;&#x410;&amp;lt;\" s=\"a\tb\r\nc\nd&#10;e\" u=\"&amp;\tx\"/>",
+      "<e w abc=\"\" q = '1' x:y=\"2\" xmlns:x=\"u\">t</e>",
+      "<e a=\"xyz b='2'/>",
+      "<e NodeValue=\"v\" a=\"1\" NodeValue=\"w\"/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE r [<!ENTITY e \"E\">]><r a=\"&e;\"/>",
+      "<r><rect x=\"1\" y=\"2\"/><g a=\"1\"><b c=\"2\"/></g></r>",
+      "<r a=\"1\"",
+  };
+  for (const char* Doc : Docs) {
+    SCOPED_TRACE(Doc);
+    std::string Error, ErrorPacked;
+    EXPECT_EQ(ParsedTree(Doc, 1, &ErrorPacked, true), ParsedTree(Doc, 1, &Error));
+    EXPECT_EQ(ErrorPacked, Error);
+    TkvParser Nodes, Packed;
+    Packed.SetPackAttributes(true);
+    Nodes.LoadFromString(Doc);
+    Packed.LoadFromString(Doc);
+    EXPECT_EQ(Packed.SaveToString(), Nodes.SaveToString());
+    ASSERT_EQ(Packed.GetROOT()->Count(), Nodes.GetROOT()->Count());
+    for (int32_t I = 0; I < Nodes.GetROOT()->Count(); ++I)
+      EXPECT_TRUE(Packed.GetROOT()->GetNode(I)->IsEqual(Nodes.GetROOT()->GetNode(I), true));
+  }
+}
+
+TEST(kvXMLParser, PackedAttributesAreReadWithoutNodes) {
+  TkvParser P;
+  P.SetPackAttributes(true);
+  ASSERT_TRUE(P.LoadFromString("<e a=\"1\" x:Id=\"&amp;\" c/>"));
+  TkvNode* E = Element(P.GetROOT()->GetNode(0));
+  ASSERT_NE(E, nullptr);
+  const auto Packed = [E] {
+    std::string Out;
+    const bool Was = E->ForEachPackedAttribute([&Out](const TkvPackedAttribute& A) {
+      Out += GetInternedNodeName(A.PrefixIndex) + ":" + GetInternedNodeName(A.NameIndex) +
+             (A.HasValue ? "=" + std::string(A.Value) : "") + ";";
+      return true;
+    });
+    return Was ? Out : "nodes";
+  };
+  EXPECT_EQ(Packed(), ":a=1;x:Id=&;:c;");
+  // Counts, misses and values leave them packed.
+  EXPECT_EQ(E->GetAttributeNodesCount(), 3);
+  EXPECT_EQ(E->GetAttributeByName("zz"), nullptr);
+  std::string Value;
+  EXPECT_TRUE(E->FindAttributeValue("ID", Value));
+  EXPECT_EQ(Value, "&");
+  EXPECT_FALSE(E->FindAttributeValue("x", Value));
+  EXPECT_EQ(Packed(), ":a=1;x:Id=&;:c;");
+  // Asked as a node, they become nodes, owned by the element, and stay so.
+  TkvNodeSample* A = E->GetAttributeByName("A");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->GetOwner(), E);
+  EXPECT_EQ(A->GetValue(), "1");
+  EXPECT_EQ(E->GetAttribNode(1)->GetFullName(), "x:Id");
+  EXPECT_EQ(E->GetAttribNode(2)->GetValueData()->GetDataType(), dtUndefined);
+  EXPECT_EQ(Packed(), "nodes");
+  EXPECT_TRUE(E->FindAttributeValue("id", Value));
+  EXPECT_EQ(Value, "&");
+
+  // Added and removed attributes come after and go from the packed ones.
+  ASSERT_TRUE(P.LoadFromString("<e a=\"1\" b=\"2\"/>"));
+  E = Element(P.GetROOT()->GetNode(0));
+  E->AddAttribNV("n", "3");
+  ASSERT_EQ(E->GetAttributeNodesCount(), 3);
+  EXPECT_EQ(E->GetAttribNode(0)->GetName(), "a");
+  EXPECT_EQ(E->GetAttribNode(2)->GetName(), "n");
+  EXPECT_TRUE(E->RemoveAttributeByName("b", true));
+  EXPECT_EQ(E->GetAttributeNodesCount(), 2);
+
+  // A copy of a packed node holds the same attributes; freed, none are left.
+  ASSERT_TRUE(P.LoadFromString("<e a=\"1\" b=\"2\"/>"));
+  E = Element(P.GetROOT()->GetNode(0));
+  TkvNode Copy;
+  Copy.Assign(*E);
+  EXPECT_TRUE(Copy.IsEqual(E, true));
+  EXPECT_EQ(Copy.GetAttributeByName("b")->GetValue(), "2");
+  E->FreeAttributes();
+  EXPECT_EQ(E->GetAttributeNodesCount(), 0);
+  EXPECT_FALSE(E->FindAttributeValue("a", Value));
+  EXPECT_EQ(Copy.GetAttributeNodesCount(), 2);
 }
 
 TEST(kvXMLParser, StopRequestEndsAPieceRead) {

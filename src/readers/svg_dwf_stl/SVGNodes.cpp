@@ -138,41 +138,48 @@ public:
 };
 
 void TsvgNode::DropAttributes() {
-  if (HasChildNodes() || (FIdSeen != 1 && GetAttributeByName("id"))) return;
+  std::string Id;
+  if (HasChildNodes() || (FIdSeen != 1 && FindAttributeValue("id", Id))) return;
   FreeAttributes();
 }
 
 bool TsvgNode::SharesNothing() {
-  const TkvNodeList* L = GetAttributes();
-  for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I) {
-    TkvNodeSample* A = L->GetNode(I);
-    if (!A) continue;
-    switch (FReader->AttributeTagID(*A)) {
+  const auto Shares = [this](TkvTagID AID, std::string_view AValue) {
+    switch (AID) {
     case idStrokeDashArray: // a new line type
-      return false;
+      return true;
     case idStyle: {
-      const std::string V = AsciiLowerCase(A->GetValue());
-      if (V.find("dasharray") != std::string::npos || V.find("url(") != std::string::npos)
-        return false;
-      break;
+      const std::string V = AsciiLowerCase(AValue);
+      return V.find("dasharray") != std::string::npos || V.find("url(") != std::string::npos;
     }
     case idFill: {
       // A paint server that is not registered yet is built (or registered) at its first use.
-      std::string Made;
-      const std::string_view Ref = URLTarget(AttributeValue(*A, Made));
-      if (!Ref.empty() && FReader->GetConv()->FindFillStyle(std::string(Ref)) < 0) return false;
-      break;
+      const std::string_view Ref = URLTarget(AValue);
+      return !Ref.empty() && FReader->GetConv()->FindFillStyle(std::string(Ref)) < 0;
     }
     default:
-      break;
+      return false;
     }
-  }
+  };
+  bool Nothing = true;
+  if (ForEachPackedAttribute([&](const TkvPackedAttribute& A) {
+        Nothing = !Shares(FReader->AttributeTagID(A.NameIndex), A.Value);
+        return Nothing;
+      }))
+    return Nothing;
+  const TkvNodeList* L = GetAttributes();
+  std::string Made;
+  for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I)
+    if (const TkvNodeSample* A = L->GetNode(I))
+      if (Shares(FReader->AttributeTagID(*A), AttributeValue(*A, Made))) return false;
   return true;
 }
 
 void TsvgNode::ChildAdded(TkvNodeSample* ANode) {
-  auto* N = dynamic_cast<TsvgNode*>(ANode);
-  if (N && IsTextKind(N->GetSVGNodeID())) GetTextData()->AppendStr(XMLNodeRefPlaceholder(ANode));
+  // Class id 1 is this file's nodes' alone: no cast's walk for every child.
+  if (!ANode || ANode->GetClassID() != 1) return;
+  if (IsTextKind(static_cast<TsvgNode*>(ANode)->GetSVGNodeID()))
+    GetTextData()->AppendStr(XMLNodeRefPlaceholder(ANode));
 }
 
 double TsvgNode::Length(std::string_view AValue, uint8_t AAxis,
@@ -195,8 +202,10 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   const TsvgEntity Kind = AEntity->GetSVGType();
   ApplyClassStyles(AEntity, cKindNames[Kind <= svgImage ? Kind : 0], true);
   // The geometry attributes, most elements' few without a list.
+  // A packed attribute's value stays where it is; a node's is read again.
   struct TLater {
     TkvTagID ID;
+    std::string_view Value;
     const TkvNodeSample* Node;
   };
   std::array<TLater, 8> Few;
@@ -205,23 +214,27 @@ void TsvgNode::ApplyAttributes(TkvSVGContainer* AEntity) {
   std::string Made;
   FIdSeen = 0;
   uint8_t IdSeen = 1;
-  const TkvNodeList* L = GetAttributes();
-  for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I) {
-    TkvNodeSample* A = L->GetNode(I);
-    if (!A) continue;
-    const TkvTagID ID = FReader->AttributeTagID(*A);
+  const auto Visit = [&](TkvTagID ID, std::string_view AValue, const TkvNodeSample* ANode) {
     // Any name an id lookup finds has this tag.
     if (ID == idID) IdSeen = 2;
-    if (ID == idUndefined) continue;
-    if (ApplyAttribute(AEntity, ID, AttributeValue(*A, Made))) continue;
+    if (ID == idUndefined || ApplyAttribute(AEntity, ID, AValue)) return;
     if (FewCount < Few.size())
-      Few[FewCount++] = {ID, A};
+      Few[FewCount++] = {ID, AValue, ANode};
     else
-      More.push_back({ID, A});
+      More.push_back({ID, AValue, ANode});
+  };
+  if (!ForEachPackedAttribute([&](const TkvPackedAttribute& A) {
+        Visit(FReader->AttributeTagID(A.NameIndex), A.Value, nullptr);
+        return true;
+      })) {
+    const TkvNodeList* L = GetAttributes();
+    for (int32_t I = 0, N = L ? L->Count() : 0; I < N; ++I)
+      if (const TkvNodeSample* A = L->GetNode(I))
+        Visit(FReader->AttributeTagID(*A), AttributeValue(*A, Made), A);
   }
   // Geometry last, with the element's final font size.
   auto Apply = [&](const TLater& Q) {
-    ApplyElementAttribute(AEntity, Q.ID, AttributeValue(*Q.Node, Made));
+    ApplyElementAttribute(AEntity, Q.ID, Q.Node ? AttributeValue(*Q.Node, Made) : Q.Value);
   };
   std::for_each(Few.begin(), Few.begin() + std::ptrdiff_t(FewCount), Apply);
   std::for_each(More.begin(), More.end(), Apply);

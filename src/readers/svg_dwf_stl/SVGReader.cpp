@@ -224,12 +224,18 @@ TkvNodeSample* TsvgReader::FindElementByID(const std::string& AID) {
     for (TkvNodeSample* N : TkvNodeEnumerator(FParser->GetROOT()))
       Stack.push_back(N);
     std::reverse(Stack.begin(), Stack.end());
+    std::string Id;
     // Document order: the first element of an id is kept.
     while (!Stack.empty()) {
       TkvNodeSample* N = Stack.back();
       Stack.pop_back();
       if (!N || N->GetNodeType() != ntElement) continue;
-      if (TkvNodeSample* A = N->GetAttributeByName("id")) FElementIDs.emplace(A->GetValue(), N);
+      // Read without making attribute nodes: shapes may be read on other threads meanwhile.
+      if (auto* E = dynamic_cast<const TkvNode*>(N)) {
+        if (E->FindAttributeValue("id", Id)) FElementIDs.emplace(Id, N);
+      } else if (TkvNodeSample* A = N->GetAttributeByName("id")) {
+        FElementIDs.emplace(A->GetValue(), N);
+      }
       for (int32_t I = N->GetChildNodesCount() - 1; I >= 0; --I)
         Stack.push_back(N->GetChildNode(I));
     }
@@ -330,8 +336,7 @@ TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
                 ? static_cast<const TkvNodeAttrib*>(&AAttribute)
                 : dynamic_cast<const TkvNodeAttrib*>(&AAttribute);
   if (!A) return GetSVGTagID(AAttribute.GetName());
-  return TkvTagID(FAttributeTags.Get(
-      A->GetNameIndex(), [](uint32_t I) { return uint8_t(GetSVGTagID(GetInternedNodeName(I))); }));
+  return AttributeTagID(A->GetNameIndex());
 }
 
 void TsvgReader::ReadFile() {
@@ -413,6 +418,7 @@ void TsvgReader::FreeLongLists() {
 void TsvgReader::NewParser() {
   FParser = std::make_unique<TkvParser>();
   RegisterSVGNodeClasses(*FParser);
+  FParser->SetPackAttributes(true);
   // A long run of elements is parsed in pieces on the document's load threads.
   FParser->SetReadThreads(FConv->LoadThreadCount());
 }
@@ -437,7 +443,8 @@ bool TsvgReader::ReadOverlapped() {
   if (!IsValidUtf8OnThreads(Text, ShapePool(Text.size() >= cMinReservedBytes), cMinUtf8Piece,
                             &Tags))
     return false;
-  FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream);
+  // A child element holds one '<' at least.
+  FFeed = std::make_unique<TsvgParseFeed>(*FParser, *FStream, Tags);
   // Asked on the parse's thread: the heap is grown on this one.
   FParser->SetStopRead([this, Feed = FFeed.get()] { return IsStopped() || Feed->Cancelled(); });
   FParser->SetNextSourceValidUtf8();

@@ -151,6 +151,10 @@ public:
   // The tag of an attribute's name, remembered per interned name (a lookup of the name table
   // per attribute otherwise); safe on any thread.
   TkvTagID AttributeTagID(const TkvNodeSample& AAttribute);
+  TkvTagID AttributeTagID(uint32_t ANameIndex) {
+    return TkvTagID(FAttributeTags.Get(
+        ANameIndex, [](uint32_t I) { return uint8_t(GetSVGTagID(GetInternedNodeName(I))); }));
+  }
 
 protected:
   TStream* FStream;

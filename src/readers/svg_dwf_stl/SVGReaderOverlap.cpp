@@ -236,7 +236,10 @@ void TsvgParseFeed::ContentStarted(TkvNode& AElement) {
     for (TkvNodeSample* N : TkvNodeEnumerator(FParser.GetROOT()))
       FBefore.push_back(N);
     FRoot = &AElement;
+    // Pages of the room past the children are never touched.
+    FChildren.reserve(FMaxChildren);
   }
+  AElement.ReserveChildNodes(int32_t(std::min<size_t>(FMaxChildren, INT32_MAX)));
   FRootParsed = &AElement;
   FChanged.notify_all();
 }

@@ -42,7 +42,10 @@ bool IsValidUtf8OnThreads(std::string_view AText, TLoadThreads& APool,
 
 class TsvgParseFeed final : public TkvParserWatch {
 public:
-  TsvgParseFeed(TkvParser& AParser, TStream& AStream) : FParser(AParser), FStream(AStream) {}
+  // AMaxChildren: at most that many children of the outermost element (their lists are sized
+  // for them at once, not doubled the whole way).
+  TsvgParseFeed(TkvParser& AParser, TStream& AStream, size_t AMaxChildren = 0)
+      : FParser(AParser), FStream(AStream), FMaxChildren(AMaxChildren) {}
   // Cancels the parse and waits for its end.
   ~TsvgParseFeed() override;
   TsvgParseFeed(const TsvgParseFeed&) = delete;
@@ -70,6 +73,7 @@ public:
 private:
   TkvParser& FParser;
   TStream& FStream;
+  size_t FMaxChildren = 0;
   std::thread FThread;
   std::atomic<bool> FCancel{false};
   std::atomic<bool> FDone{false};
