@@ -63,6 +63,9 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   // Also settles the attribute flag (UpdateAttribFlag).
   void UpdateBox() override;
+  // The next UpdateBox keeps the box and the attribute flag as they are: for a caller that knows
+  // its last walk saw the children as they are now (AKeep false takes it back).
+  void KeepBoxOnce(bool AKeep) { FKeepBox = AKeep; }
   void ReleaseLinks() override;
   void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
@@ -112,6 +115,8 @@ private:
   bool FLoading = false;
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
+  // The next UpdateBox keeps the box and flags (KeepBoxOnce).
+  bool FKeepBox = false;
   TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
   // In the object: most blocks are referenced, a private block by its one element.
   std::vector<TkvDXFEntity*> FReferences;
