@@ -151,6 +151,7 @@ void TkvDXFBlock::SetVariableAttribs(bool AValue) {
 }
 
 void TkvDXFBlock::UpdateBox() {
+  if (std::exchange(FKeepBox, false)) return;
   FBox = BadFRect;
   // A block is loaded empty first, before its children come (an SVG element's own block).
   if (!GetLayout() && GetCount() == 0) {

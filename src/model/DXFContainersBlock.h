@@ -64,6 +64,9 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   // Also settles the attribute flag (UpdateAttribFlag).
   void UpdateBox() override;
+  // The next UpdateBox keeps the box and the attribute flag as they are: for a caller that knows
+  // its last walk saw the children as they are now (AKeep false takes it back).
+  void KeepBoxOnce(bool AKeep) { FKeepBox = AKeep; }
   void ReleaseLinks() override;
   void FreeOwnedData() override;
   void AssignEntity(const TkvDXFEntity* Source) override;
@@ -118,6 +121,8 @@ private:
   bool FLoading = false;
   // Set while Clear runs: it settles the attribute flag once at its end.
   bool FClearing = false;
+  // The next UpdateBox keeps the box and flags (KeepBoxOnce).
+  bool FKeepBox = false;
   TkvDXFBlockRecord* FBlockRecord = nullptr; // owned
   // Most blocks have one reference (a private block its element): it is held without a list,
   // which a second one makes. Once made, the list stays.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "DocTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLinks.h"
@@ -327,6 +329,33 @@ TEST(Container, BlockBoxIgnoresInvisibleChildren) {
   B->AddEntity(TkvEntityPtr<>(G1));
   B->UpdateBox();
   EXPECT_EQ(B->GetBox(), BadFRect);
+}
+
+// Told its children are as its last walk saw them, a block keeps that box and attribute flag
+// through the next walk only; taken back, the walk reads the children again.
+TEST(Container, BlockKeepsItsBoxForOneWalkOnly) {
+  auto B = MakeEntity<TkvDXFBlock>();
+  TTestBoxEntity* E = AddBoxAt(B.get(), 0, 1);
+  B->UpdateBox();
+  const TFRect Walked = B->GetBox();
+  E->Box = TFRect{-4, 9, 0, 3, -2, 5};
+  ASSERT_GE(B->AddEntity(TkvEntityPtr<>(NewEntity<TTestAttdef>())), 0);
+  B->SetFlags(B->GetFlags() & ~0x02);
+  auto SameBox = [](const TFRect& X, const TFRect& Y) {
+    return std::memcmp(&X, &Y, sizeof(TFRect)) == 0;
+  };
+  B->KeepBoxOnce(true);
+  B->UpdateBox();
+  EXPECT_TRUE(SameBox(B->GetBox(), Walked));
+  EXPECT_EQ(B->GetFlags() & 0x02, 0);
+  B->UpdateBox();
+  EXPECT_TRUE(SameBox(B->GetBox(), E->Box));
+  EXPECT_EQ(B->GetFlags() & 0x02, 0x02);
+  E->Box = TFRect{0, 1, 0, 1, 0, 0};
+  B->KeepBoxOnce(true);
+  B->KeepBoxOnce(false);
+  B->UpdateBox();
+  EXPECT_TRUE(SameBox(B->GetBox(), E->Box));
 }
 
 TEST(Container, PlaceholdersResolveOnceTargetExists) {

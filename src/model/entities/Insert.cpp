@@ -357,8 +357,8 @@ void TkvDXFInsert::LoadReference(TkvDXFConverter* AConverter, bool APlace) {
   TkvDXFCustomVertex::Loaded(AConverter);
   GetBadRect(FBox);
   if (!PrepareBlock(AConverter)) return;
-  TkvDXFBlock* B = GetBlock();
   if (APlace) {
+    TkvDXFBlock* B = GetBlock();
     FBox = B->GetBox();
     if (!Ready) BuildMatrix();
     if (B->GetCount() > 0 && !IsBadFRect(FBox)) TransformBox(FBox, FMatrix.Get());

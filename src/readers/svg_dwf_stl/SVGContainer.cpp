@@ -89,6 +89,11 @@ bool IsIdentity(const TFMatrix& M) {
   return M.EX == I.EX && M.EY == I.EY && M.EZ == I.EZ && M.E0 == I.E0;
 }
 
+// Bit for bit, so that a negative zero is set again as the load would set it.
+template <class T> bool SameBits(const T& A, const T& B) {
+  return std::memcmp(&A, &B, sizeof(T)) == 0;
+}
+
 } // namespace
 
 TkvSVGContainer::TkvSVGContainer() = default;
@@ -217,11 +222,16 @@ std::string TkvSVGContainer::GetBlockName() const {
 
 void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
   SetConverter(AConverter);
-  SetPoint({0, 0, 0});
-  SetScale({1, 1, 1});
-  SetAngle(0);
+  // The block is placed by the element's own transform alone: point, scale and angle stay at
+  // their defaults, which nearly every element has already.
+  if (!SameBits(GetPoint(), TFPoint{0, 0, 0})) SetPoint({0, 0, 0});
+  if (!SameBits(GetScale(), TFPoint{1, 1, 1})) SetScale({1, 1, 1});
+  if (!SameBits(GetAngle(), 0.0f)) SetAngle(0);
   TkvDXFBlock* B = EnsureBlock();
   if (AConverter && AConverter->GetStatus() != stClearing) {
+    // A block just loaded empty and filed has nothing to clear; one just loaded (its box walked)
+    // and filed keeps that box while its children stay as they are.
+    bool Filed = false, Walked = false;
     if (!B->GetOwner()) {
       if (B->GetName().empty()) {
         uint64_t N = FirstBlockSerial(B);
@@ -232,19 +242,32 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter) {
         B->SetName(Name);
       }
       B->SetFlags(1);
+      // Whether its load walks its children now; an empty block's load settles its box and flags
+      // as a clear would.
+      const bool LoadsNow = !B->GetIsLoaded() && !B->GetIsLoading() && !B->GetXref() &&
+                            !B->IsBlockByXRef() && !B->GetLayout();
+      const bool LoadsEmpty = LoadsNow && B->GetCount() == 0;
       AConverter->Loads(B);
       if (TkvDXFGroup* Blocks = AConverter->GetSection(csBlocks)) {
         // The reference stays while the section takes the block: a refused block, freed by
         // the section, lets go of this element itself.
-        if (Blocks->AddEntity(TkvEntityPtr<>(B)) >= 0) SetBlock(B);
+        if (Blocks->AddEntity(TkvEntityPtr<>(B)) >= 0) {
+          if (GetBlockRecord() != B->GetBlockRecord()) SetBlock(B);
+          Filed = LoadsEmpty && B->GetCount() == 0;
+          Walked = LoadsNow && B->GetIsLoaded();
+        }
         B = EnsureBlock();
       }
       B->SetIsLoaded(false);
     }
-    ClearEntities();
+    if (!Filed) ClearEntities();
     BuildEntities();
     B->SetIsLoaded(false);
+    // A group's children, thousands in a large drawing, need no second walk.
+    const bool Keep = Walked && BuildKeepsChildren();
+    if (Keep) B->KeepBoxOnce(true);
     AConverter->Loads(B);
+    if (Keep) B->KeepBoxOnce(false);
   }
   // The block is placed by the element's own transform alone.
   LoadReference(AConverter, false);
@@ -506,7 +529,8 @@ TkvDXFLayer* TkvSVGContainer::TakeDefaultLayer() {
 
 void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AOwnStrokeApplied) {
   // The fill and the outlines go into the block in one growth.
-  EnsureBlock()->ReserveMore(int32_t(AList.size()) + 1);
+  TkvDXFBlock* Block = EnsureBlock();
+  Block->ReserveMore(int32_t(AList.size()) + 1);
   TkvDXFConverter* C = GetConverter();
   for (auto& E : AList) {
     if (AOwnStrokeApplied)
@@ -517,7 +541,7 @@ void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AO
   }
   CreateFillByList(TOutlines(AList).Get());
   const bool Stroked = GetStrokeColor() != svgDefaults::cNone;
-  TkvDXFBlock* B = Stroked ? EnsureBlock() : nullptr;
+  TkvDXFBlock* B = Stroked ? Block : nullptr;
   for (auto& E : AList)
     if (B)
       B->AddEntity(std::move(E));

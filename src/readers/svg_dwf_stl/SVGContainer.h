@@ -42,6 +42,8 @@ public:
   TkvEntityPtr<> MakeFill(std::span<TkvDXFEntity* const> AList) const;
   virtual void ClearEntities() {}
   virtual void BuildEntities() {}
+  // ClearEntities and BuildEntities leave the children in the private block as they are.
+  virtual bool BuildKeepsChildren() const { return false; }
   // The matrix that places the private block.
   virtual TFMatrix GetTransform() const { return GetTransformMatrix(); }
   // Colour, layer, weight, line type, scale and visibility of the stroke: ApplyStrokeLinks, then

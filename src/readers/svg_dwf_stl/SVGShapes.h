@@ -19,6 +19,7 @@ public:
   using TPolygon = std::vector<TFPoint>;
   TsvgEntity GetSVGType() const override { return svgGroup; }
   void BuildEntities() override;
+  bool BuildKeepsChildren() const override { return true; }
   TFMatrix GetTransform() const override;
   TFRect GetBox() const override;
   void AssignEntity(const TkvDXFEntity* Source) override;

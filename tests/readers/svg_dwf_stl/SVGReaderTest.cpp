@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -509,6 +510,45 @@ TEST(SVGElements, RectanglesAndLoads) {
   EXPECT_EQ(R->GetBlockName(), Name);
   EXPECT_EQ(R->GetBlock()->GetCount(), 1);
   ExpectOwnBlock(R);
+}
+
+// An element's load places its block by the element's own transform alone: a point, scale or
+// angle set on it (a negative zero too) goes back to the defaults. A group's block, walked once
+// as the group loads, has the box a walk of its children gives.
+TEST(SVGElements, LoadResetsPlacementAndGroupsKeepTheirChildrensBox) {
+  auto P = LoadSVG(Svg("<g><rect x=\"1\" y=\"2\" width=\"10\" height=\"4\"/>"
+                       "<circle cx=\"30\" cy=\"-5\" r=\"2\" stroke=\"red\"/></g>"));
+  auto SameBits = [](const auto& A, const auto& B) { return std::memcmp(&A, &B, sizeof(A)) == 0; };
+  for (TkvSVGContainer* G : {Root(*P), Child(*P, 0)}) {
+    ASSERT_NE(G, nullptr);
+    TkvDXFBlock* B = G->GetBlock();
+    const TFRect Kept = B->GetBox();
+    EXPECT_FALSE(IsBadFRect(Kept));
+    B->UpdateBox();
+    EXPECT_TRUE(SameBits(Kept, B->GetBox()));
+  }
+  struct TRow {
+    const char* Name;
+    TFPoint Point, Scale;
+    double Angle;
+  };
+  const TRow Rows[] = {{"placed", {5, 6, 7}, {2, -1, 1}, 30},
+                       {"negative zeros", {-0.0, 0, -0.0}, {1, 1, 1}, -0.0},
+                       {"defaults", {0, 0, 0}, {1, 1, 1}, 0}};
+  TkvSVGContainer* R = Child(*P, 0);
+  auto* Rect = dynamic_cast<TkvSVGContainer*>(R->GetBlock()->GetEntity(0));
+  ASSERT_NE(Rect, nullptr);
+  for (TkvSVGContainer* E : {R, Rect})
+    for (const TRow& Row : Rows) {
+      SCOPED_TRACE(Row.Name);
+      E->SetPoint(Row.Point);
+      E->SetScale(Row.Scale);
+      E->SetAngle(Row.Angle);
+      P->GetConverter()->Loads(E);
+      EXPECT_TRUE(SameBits(E->GetPoint(), TFPoint{0, 0, 0}));
+      EXPECT_TRUE(SameBits(E->GetScale(), TFPoint{1, 1, 1}));
+      EXPECT_TRUE(SameBits(E->GetAngle(), 0.0f));
+    }
 }
 
 // A length is the number the text starts with, times its unit's factor.
