@@ -23,7 +23,7 @@ TF2DPointList& TkvCADPolyPolygon::AddBoundary(int32_t ACapacity) {
 }
 
 TF2DPointList& TkvCADPolyPolygon::AddBoundary(TkvSharedItems& APoints) {
-  FBoxReady = false;
+  SetClassBit(cBoxReady, false);
   FBoundaryPolylines.push_back(TF2DPointList::MakeSharing(APoints));
   return *FBoundaryPolylines.back();
 }
