@@ -356,6 +356,12 @@ void TkvPathLoader::Arc(uint8_t AFlags, double ARotation, const TFPoint& AStart,
   const double TwoPi = 2 * std::numbers::pi;
   if (Sweep && DT < 0) DT += TwoPi;
   if (!Sweep && DT > 0) DT -= TwoPi;
+  // Radii too large for the arithmetic leave no angle: the arc is drawn as its chord.
+  if (!std::isfinite(T1) || !std::isfinite(DT)) {
+    Vertex(Start);
+    Vertex(AEnd);
+    return;
+  }
   const int32_t Parts = PartsCount(FCircleParts, 48);
   const int32_t N = std::max<int32_t>(2, int32_t(std::ceil(std::fabs(DT) / TwoPi * Parts)));
   Vertex(Start);

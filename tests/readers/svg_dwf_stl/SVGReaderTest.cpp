@@ -421,6 +421,25 @@ TEST(SVGElements, FillOutlinesLeaveOutRepeats) {
 
 // A path's outline and its fill hold one block of points. A point the fill leaves out that is
 // only near the one before it is kept as it is: that outline and its fill keep their own points.
+// An arc whose radius overflows the centre's arithmetic is drawn as its chord, never with
+// points that are not numbers.
+TEST(SVGElements, ArcWithAnOverflowingRadiusIsItsChord) {
+  auto P = LoadSVG(Svg("<path d=\"M 100 100 h -25 a 25 2.7e52 0 1 0 25 -25 z\" stroke=\"blue\"/>"));
+  TkvDXFBlock* B = Child(*P, 0)->GetBlock();
+  TkvDXFPolyline* Outline = nullptr;
+  for (int32_t I = 0; I < B->GetCount() && !Outline; ++I)
+    Outline = dynamic_cast<TkvDXFPolyline*>(B->GetEntity(I));
+  ASSERT_NE(Outline, nullptr);
+  const auto V = Vertices(Outline);
+  ASSERT_GE(V.size(), 3u);
+  for (const auto& Q : V)
+    EXPECT_TRUE(std::isfinite(Q.X) && std::isfinite(Q.Y)) << Q.X << ' ' << Q.Y;
+  EXPECT_EQ(V[1].X, 75);
+  EXPECT_EQ(V[2].X, 75);
+  EXPECT_EQ(V[3].X, 100);
+  EXPECT_EQ(V[3].Y, 75);
+}
+
 TEST(SVGElements, OutlineAndFillHoldOneBlockOfPoints) {
   auto P = LoadSVG(Svg("<path d=\"M0 0 l8 0 c0 4 -2 8 -8 8 z\" fill=\"red\" stroke=\"blue\"/>"
                        "<path d=\"M0 0 L1e-10 0 L10 0 L10 10\" fill=\"red\" stroke=\"blue\"/>"));
