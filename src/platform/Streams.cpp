@@ -206,6 +206,12 @@ void PrefaultForReading(const void* AData, size_t ASize) {
 #endif
 }
 
+size_t TCustomMemoryStream::PageStart(size_t AOffset) const {
+  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const size_t Into = size_t((uintptr_t(GetMemory()) + AOffset) % Page);
+  return AOffset - std::min(AOffset, Into);
+}
+
 void TCustomMemoryStream::ReleasePages(size_t AFrom, size_t ATo) {
   ATo = std::min(ATo, size_t(std::max<int64_t>(0, GetSize())));
   if (AFrom < ATo) AdviseWholePages(GetMemory() + AFrom, ATo - AFrom, MADV_DONTNEED);

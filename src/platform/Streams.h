@@ -55,6 +55,9 @@ public:
   // Gives the whole memory pages between the byte offsets AFrom and ATo back to the system. For a
   // reader that never looks behind itself: what those bytes read as afterwards is not defined.
   void ReleasePages(size_t AFrom, size_t ATo);
+  // The offset where the page that holds AOffset starts (0 at least): ranges given back one
+  // after another start there, else the page where one ends and the next begins stays.
+  size_t PageStart(size_t AOffset) const;
 };
 
 // The body of the streams whose bytes lie in a growable container in memory.

@@ -218,7 +218,7 @@ TEST(DXFTokenAhead, PagesHandedToTheHelpersAreReturned) {
       ASSERT_TRUE(Ahead.ReleaseLater(S, 0, To / 2));
       // A range that follows the one still pending joins it; one that follows a range a helper
       // took already starts at the page that range ended in, as the reader hands them over.
-      Ahead.ReleaseLater(S, To / 2 - (uintptr_t(B) + To / 2) % Page, To);
+      Ahead.ReleaseLater(S, S.PageStart(To / 2), To);
     }
     // Only whole pages go: the first page boundary of the block on, up to the last before To.
     const size_t First = (Page - uintptr_t(B) % Page) % Page,

@@ -1,8 +1,5 @@
 // The tokenizers: ASCII groups parsed in place, binary groups typed by code range, the typed value
 // accessors, the text decoding of values, the 999 comments and the hexadecimal helpers.
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -578,11 +575,8 @@ void TdxfReader::ReleaseBehind() {
   TCustomMemoryStream* S = FConverter->GetSource();
   if (!S) return;
   const size_t To = size_t(FPrev - S->GetMemory());
-  // Only whole pages go: the page that holds the last range's end went with neither range, and
-  // is all behind the reader once this one ends past it.
-  static const uintptr_t Page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const size_t Into = size_t((uintptr_t(S->GetMemory()) + FReleasedTo) % Page);
-  const size_t From = FReleasedTo - std::min(FReleasedTo, Into);
+  // Only whole pages go: the page that holds the last range's end is all behind the reader now.
+  const size_t From = S->PageStart(FReleasedTo);
   if (!FAhead || !FAhead->ReleaseLater(*S, From, To)) S->ReleasePages(From, To);
   FReleasedTo = To;
 }
