@@ -201,8 +201,9 @@ TFRect TkvSVGGroup::GetBox() const {
   const TFRect Content = TkvSVGContainer::GetBox();
   if (!FClipBox) return Content;
   TFRect R = TransformBoxCopy(*FClipBox, GetMatrix());
-  if (IsBadFRect(Content)) return R;
-  // A clip larger than the content does not grow the group: the box is what shows.
+  // A pattern tile's one rectangle is the tile, content or not.
+  if (IsBadFRect(Content) || !FClipPolyPoints) return R;
+  // A clip path larger than the content does not grow the group: the box is what shows.
   R.Left = std::max(R.Left, Content.Left);
   R.Right = std::min(R.Right, Content.Right);
   R.Bottom = std::max(R.Bottom, Content.Bottom);
