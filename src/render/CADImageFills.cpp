@@ -52,8 +52,9 @@ void FillEllipseGradient(TkvGDIPlusGraphics& G, const TkvGRectF& AEllipse,
 // The box a gradient spans: the region's, unless rows of the area were left out of it (those
 // beyond ADrawn), then the boundaries' box ABounds.
 TRect GradientBoxOf(const Region& ARegion, const TRect& ABounds, const TRect& ADrawn) {
-  const bool Whole = ABounds.Top >= std::min(ADrawn.Top, ADrawn.Bottom) - 1 &&
-                     ABounds.Bottom <= std::max(ADrawn.Top, ADrawn.Bottom) + 1;
+  const bool Whole = ADrawn.Left >= ADrawn.Right || ADrawn.Top >= ADrawn.Bottom ||
+                     (int64_t(ABounds.Top) >= int64_t(ADrawn.Top) - 1 &&
+                      int64_t(ABounds.Bottom) <= int64_t(ADrawn.Bottom) + 1);
   return Whole ? ARegion.GetBox() : ABounds;
 }
 
@@ -63,9 +64,11 @@ TRect GradientBoxOf(const Region& ARegion, const TRect& ABounds, const TRect& AD
 
 Region TkvCADImage::DeviceRegion(const TPoint* APoints, const int32_t* ACounts, size_t APolyCount,
                                  TPolyFillMode AMode) const {
-  // A pixel beyond the draw rectangle each way: nothing there can show.
-  int64_t First = int64_t(std::min(FDrawRect.Top, FDrawRect.Bottom)) - 1;
-  int64_t Last = int64_t(std::max(FDrawRect.Top, FDrawRect.Bottom)) + 1;
+  // A pixel beyond the draw rectangle each way: nothing there can show. Outside a draw the
+  // rectangle is empty, and the region is whole.
+  const bool Drawn = FDrawRect.Left < FDrawRect.Right && FDrawRect.Top < FDrawRect.Bottom;
+  int64_t First = Drawn ? int64_t(FDrawRect.Top) - 1 : INT32_MIN;
+  int64_t Last = Drawn ? int64_t(FDrawRect.Bottom) + 1 : INT32_MAX;
   if (FIsIterator && FClipRgn && !FClipRgn->IsEmpty()) {
     const TRect Clip = FClipRgn->GetBox();
     First = std::max<int64_t>(First, int64_t(Clip.Top) - 1);
