@@ -125,6 +125,7 @@ void TkvCADImage::Assign(const TGraphic& Source) {
   FBorderType = S->FBorderType;
   SetIsWithoutBorder(S->FIsWithoutBorder);
   FFileInfo = S->FFileInfo;
+  FLoadWarnings = S->FLoadWarnings;
   if (KeepSourceStream) {
     TMemoryStream& Src = *S->FStream;
     int64_t Pos = Src.GetPosition();
@@ -148,6 +149,7 @@ void TkvCADImage::AssignTo(TGraphic& Dest) const {
 }
 
 void TkvCADImage::LoadFromStream(TStream& S) {
+  FLoadWarnings.clear();
   if (!KeepSourceStream) return;
   int64_t Pos = S.GetPosition();
   FStream->Clear();

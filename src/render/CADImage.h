@@ -349,6 +349,9 @@ public:
   void SetFileName(const std::string& AValue) { FFileName = AValue; }
   const std::string& GetFileInfo() const { return FFileInfo; }
   void SetFileInfo(const std::string& AValue) { FFileInfo = AValue; }
+  // What the last load read but left out of the drawing, one message each, for the user.
+  const std::vector<std::string>& GetLoadWarnings() const { return FLoadWarnings; }
+  void AddLoadWarning(const std::string& AValue) { FLoadWarnings.push_back(AValue); }
   const TGUID& GetGuid() const { return FGuid; }
   uint16_t GetCBFormat() const { return FCBFormat; }
   void SetCBFormat(uint16_t AValue) { FCBFormat = AValue; }
@@ -793,6 +796,7 @@ protected:
   TkvDXFLayout* FCurrentLayout = nullptr;
   std::string FFileName;
   std::string FFileInfo;
+  std::vector<std::string> FLoadWarnings;
   std::unique_ptr<TMemoryStream> FStream;
   uint16_t FCBFormat = 0;
   // 2. Colours and modes.

@@ -69,6 +69,8 @@ void TkvDWFImage::ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout,
     }
     AParser.Entities().clear();
     C->Loads(ALayout);
+    for (const std::string& W : AParser.Warnings())
+      AddLoadWarning(ALayout->GetName() + ": " + W);
   });
   AData.SetPosition(0);
   AParser.LoadFromStream(C, AData);

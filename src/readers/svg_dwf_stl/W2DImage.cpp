@@ -68,6 +68,8 @@ void TkvW2DImage::LoadFromStream(TStream& S) {
     C->Loads(Added);
   }
   Parser.Entities().clear();
+  for (const std::string& W : Parser.Warnings())
+    AddLoadWarning(W);
   if (Dropped > 0)
     SetFileInfo(std::to_string(Dropped) + " entities beyond the first " +
                 std::to_string(cMaxEntities) + " were not loaded");

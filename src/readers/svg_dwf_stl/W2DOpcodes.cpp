@@ -282,12 +282,7 @@ void Tw2dParser::ExtendedBinary() {
   // The closing "}" is the record's last byte: it must lie inside the buffer.
   const int64_t Close = AfterSize + Size - 1;
   if (Size < 3 || Close >= FDataLength) RaiseCmndError(cW2DBinaryError);
-  if ((Op >= 2 && Op <= 9) || Op == 12) {
-    // An image: its corners move the running position; no entity.
-    Skip(4);
-    ReadRelPoint32();
-    ReadRelPoint32();
-  }
+  if ((Op >= 2 && Op <= 9) || Op == 12) ImageRecord(Op, Close);
   if (FCnt > Close) RaiseCmndError(cW2DBinaryError);
   FCnt = Close;
   if (PeekByte() != '}') RaiseCmndError(cW2DBinaryError);

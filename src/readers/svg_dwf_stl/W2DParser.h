@@ -82,6 +82,8 @@ public:
   // The drawing's background colour (a colour value, $FFFFFF unless the stream sets one).
   int32_t BackgroundColor() const { return FBackgroundColor; }
   void SetOnProgress(Tw2dParserProgressEvent AEvent) { FOnProgress = std::move(AEvent); }
+  // What the stream holds but the entities leave out, one message each for the user.
+  virtual std::vector<std::string> Warnings() const { return {}; }
 
   // Stores the fraction parsed so far, moves the position to ARemaining bytes before the end
   // (unless ARemaining is -1) and answers the current buffer.
@@ -143,6 +145,7 @@ public:
   void Parse() override;
   // "(DWF V" or "(W2D V" at the start.
   bool CheckHeader() override;
+  std::vector<std::string> Warnings() const override;
 
   // Nesting of parenthesised opcodes and of compressed blocks, and the bytes all compressed
   // blocks of one load may inflate to.
@@ -178,6 +181,10 @@ private:
   void FontOpcode();
   void TextOpcode(bool AExtended);
   void SkipOptionList();
+  // An image record from its column count on: a PNG image becomes an image entity; the others
+  // move the running position only. AClose: the position of the record's closing "}".
+  void ImageRecord(uint16_t AOp, int64_t AClose);
+  void AddPNGImage(const TFPoint& AMin, const TFPoint& AMax, int64_t AClose);
 
   // ---- colours ----
   // Sets FRed .. FAlpha and FSingleIndex; raises "ExtASCII error code" for a broken form.
@@ -217,6 +224,10 @@ private:
   double FFontRotation = 0;
   const uint8_t* FColorMap = nullptr;
   int32_t FColorMapCount = 0;
+
+  // Images left out: of kinds not drawn, and PNG data that does not decode.
+  int32_t FSkippedImages = 0;
+  int32_t FBrokenImages = 0;
 
   int32_t FASCIIDepth = 0;
   int32_t FBlockDepth = 0;

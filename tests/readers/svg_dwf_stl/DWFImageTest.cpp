@@ -24,6 +24,7 @@
 #include "model/DXFLayout.h"
 #include "model/DXFVport.h"
 #include "model/ExtensionRegistry.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/Insert.h"
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
@@ -129,6 +130,9 @@ std::string DescribeBlock(TkvDXFEntity* ABlock) {
     if (auto* L = EntityCast<TkvDXFLine>(E))
       Out << " " << L->GetPoint().X << "," << L->GetPoint().Y << " " << L->GetPoint1().X << ","
           << L->GetPoint1().Y;
+    if (auto* I = EntityCast<TkvDXFImageEnt>(E))
+      Out << " " << I->GetPoint().X << "," << I->GetPoint().Y << " " << I->GetPoint3().X << ","
+          << I->GetPoint3().Y << " " << I->GetSize().X << "x" << I->GetSize().Y;
     if (auto* P = EntityCast<TkvDXFPolyline>(E))
       for (int32_t V = 0; V < P->VertexCount(); ++V)
         Out << " " << P->GetVertex(V)->GetPoint().X << "," << P->GetVertex(V)->GetPoint().Y;
@@ -167,21 +171,34 @@ TEST(DWFImage, CorpusSheetOpensAsOne2DLayoutAndTheFixturesGiveItsEntities) {
   ASSERT_EQ(C->GetLayoutsCount(), 1);
   EXPECT_EQ(C->GetLayout(0)->GetCADSpace(), cs2D);
   EXPECT_EQ(C->GetLayout(0)->GetName(), "Model");
-  const std::string Expected = LayoutContents(*P, 0);
-  // The frame of the sheet's underlay image: one polyline of five points.
-  EXPECT_EQ(Expected, "POLYLINE 805306367 2147472716,2080 2147477560,2080 2147477560,5506 "
-                      "2147472716,5506 2147472716,2080\n");
+  // The sheet's underlay, a PNG image of 808 x 571 pixels, and its frame: one polyline of five
+  // points. Nothing is left out.
+  const std::string Frame = "POLYLINE 805306367 2147472716,2080 2147477560,2080 2147477560,5506 "
+                            "2147472716,5506 2147472716,2080\n";
+  EXPECT_EQ(LayoutContents(*P, 0),
+            "IMAGEENT 808 x 571 805306367 2147472715,2081 2147477559,5506 808x571\n" + Frame);
+  EXPECT_TRUE(P->GetLoadWarnings().empty());
   EXPECT_LT(P->GetPureExtents().Left, P->GetPureExtents().Right);
 
+  // The fixtures keep the image record's corners but not its data: the frame alone, and the
+  // picture says what it left out.
+  const std::string Broken = "1 PNG image(s) of the W2D stream do not decode and were not drawn";
   std::string Error;
   auto Bare = LoadDWFPicture<TkvW2DImage>(DWFFixture("sheet.w2d"), &Error);
   EXPECT_EQ(Error, "");
-  EXPECT_EQ(DescribeBlock(Bare->GetConverter()->GetSection(csEntities)), Expected);
+  EXPECT_EQ(DescribeBlock(Bare->GetConverter()->GetSection(csEntities)), Frame);
+  EXPECT_EQ(Bare->GetLoadWarnings(), std::vector<std::string>{Broken});
   for (const char* Name : {"classic.dwf", "sheet.dwfx"}) {
     auto D = LoadDWFPicture<TkvDWFImage>(DWFFixture(Name), &Error);
     EXPECT_EQ(Error, "") << Name;
     EXPECT_EQ(D->GetConverter()->GetLayoutsCount(), 1) << Name;
-    EXPECT_EQ(LayoutContents(*D, 0), Expected) << Name;
+    EXPECT_EQ(LayoutContents(*D, 0), Frame) << Name;
+    ASSERT_EQ(D->GetLoadWarnings().size(), 1u) << Name;
+    EXPECT_EQ(D->GetLoadWarnings()[0], D->GetConverter()->GetLayout(0)->GetName() + ": " + Broken)
+        << Name;
+    // A load starts with no warnings of its own.
+    D->LoadFromFile(File.string());
+    EXPECT_TRUE(D->GetLoadWarnings().empty()) << Name;
   }
 }
 
@@ -413,7 +430,7 @@ TEST(DWFImage, CutAndDamagedCopiesLoadOrRaise) {
 // The sheet drawn on its paper in the frame of the package's thumbnail (219 x 170 pixels for the
 // 11 x 8.5 inch paper; the sheet's descriptor maps stream units to inches by 1/1200 and then
 // moves them by -1789559.4558335438 and 0.24999999624537669): the frame of the underlay lies on
-// the thumbnail's ink. The underlay's own pixels are not drawn, so recall stays low.
+// the thumbnail's ink, and so do the underlay's pixels: the thumbnail's lines are drawn.
 TEST(DWFImage, CorpusSheetLiesOnItsThumbnail) {
   const auto File = kvtest::CorpusFile("dwf/underlay.dwf");
   ASSERT_FALSE(File.empty());
@@ -439,8 +456,22 @@ TEST(DWFImage, CorpusSheetLiesOnItsThumbnail) {
   Frame.Height = Thumbnail.GetHeight();
   const auto Ours = kvtest::DrawInFrame<TkvDWFImage>(File, Frame);
   const kvtest::TInkScore Score = kvtest::InkIoU(*Ours, Reference, 1);
-  EXPECT_GT(Score.OursInk, 200);
-  EXPECT_GT(Score.Precision, 0.9);
+  // The frame alone gives about 280 pixels of ink and a recall of 0.29; the underlay's lines,
+  // drawn pixel for pixel at a tenth of their size, some more than 0.9 of precision allows.
+  EXPECT_GT(Score.OursInk, 450);
+  EXPECT_GT(Score.Recall, 0.38);
+  EXPECT_GT(Score.Precision, 0.7);
+  // Its red and its blue lines are there.
+  const TPixelView V = Ours->GetPixels();
+  int32_t Red = 0, Blue = 0;
+  for (int32_t Y = 0; Y < V.Height; ++Y)
+    for (int32_t X = 0; X < V.Width; ++X) {
+      const uint8_t* P = V.Bits + ptrdiff_t(Y) * V.Stride + X * 4; // B, G, R, A
+      Red += P[2] > 150 && P[1] < 120 && P[0] < 120;
+      Blue += P[0] > 150 && P[1] < 120 && P[2] < 120;
+    }
+  EXPECT_GT(Red, 20);
+  EXPECT_GT(Blue, 5);
   RecordProperty("IoU", std::to_string(Score.IoU));
   RecordProperty("Precision", std::to_string(Score.Precision));
   RecordProperty("Recall", std::to_string(Score.Recall));

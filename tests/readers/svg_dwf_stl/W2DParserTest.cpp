@@ -12,13 +12,16 @@
 #include "model/entities/Arc.h"
 #include "model/entities/Circle.h"
 #include "model/entities/Ellipse.h"
+#include "model/entities/ImageEnt.h"
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/entities/Vertex.h"
+#include "platform/Bitmap.h"
 #include "platform/Deflate.h"
 #include "platform/Exception.h"
+#include "platform/PngImage.h"
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/W2DImage.h"
 #include "readers/svg_dwf_stl/W2DParser.h"
@@ -292,4 +295,87 @@ TEST(W2DParser, BadHeaderIsAFormatError) {
   auto P = ParseW2D("(DWF V00.55)L1,2 3,4  ");
   EXPECT_EQ(P->Error, "");
   EXPECT_EQ(P->Entities().size(), 1u);
+}
+
+namespace {
+
+// The bytes of a PNG of AWidth x AHeight pixels, its top left pixel red, the rest white.
+std::string SmallPNG(int32_t AWidth, int32_t AHeight) {
+  TBitmap B(AWidth, AHeight, pf24bit);
+  for (int32_t Y = 0; Y < AHeight; ++Y)
+    for (int32_t X = 0; X < AWidth; ++X)
+      B.SetPixelColor(X, Y, X == 0 && Y == 0 ? TColor(0x0000FF) : TColor(0xFFFFFF));
+  TPngImage P;
+  P.Assign(B);
+  TMemoryStream S;
+  P.SaveToStream(S);
+  const auto& D = S.GetData();
+  return std::string(D.begin(), D.end());
+}
+
+// An image record: pixel counts, corners from the running position, identifier, data.
+std::string ImageRecord(int32_t AOp, const std::string& AData, int32_t AColumns = 4,
+                        int32_t ARows = 2) {
+  return W2DRecord(AOp, Le16(AColumns) + Le16(ARows) + Rel32(100, 200) + Rel32(40, 20) + Le32(7) +
+                            Le32(int32_t(AData.size())) + AData);
+}
+
+} // namespace
+
+// A PNG image record becomes an image entity over its corners; records of other image kinds and
+// PNG data that does not decode are left out and named among the warnings. Either way the
+// running position moves by the corners, and the stream goes on behind the record.
+TEST(W2DParser, PNGImagesBecomeImageEntitiesAndOtherImagesAreReported) {
+  const std::string Png = SmallPNG(4, 2);
+  std::string Huge = Png;
+  // The header says 60000 x 60000 pixels: far more than the record's bytes may unpack to.
+  for (size_t I : {16u, 20u}) {
+    Huge[I] = 0, Huge[I + 1] = 0, Huge[I + 2] = char(0xEA), Huge[I + 3] = 0x60;
+  }
+  struct TCase {
+    const char* Name;
+    std::string Record;
+    bool Image;
+    const char* Warning; // empty: none
+  } Cases[] = {
+      {"PNG", ImageRecord(12, Png), true, ""},
+      {"PNG whose pixel counts differ", ImageRecord(12, Png, 9, 9), true, ""},
+      {"RGB image", ImageRecord(5, std::string(24, 'x')), false,
+       "1 raster image(s) of the W2D stream were not drawn: only PNG images are read"},
+      {"PNG of broken data", ImageRecord(12, Png.substr(0, 40) + std::string(30, 'x')), false,
+       "1 PNG image(s) of the W2D stream do not decode and were not drawn"},
+      {"image record without its data",
+       W2DRecord(12, Le16(4) + Le16(2) + Rel32(100, 200) + Rel32(40, 20)), false,
+       "1 PNG image(s) of the W2D stream do not decode and were not drawn"},
+      {"PNG too large for its bytes", ImageRecord(12, Huge), false,
+       "1 PNG image(s) of the W2D stream do not decode and were not drawn"},
+      {"PNG longer than its record",
+       W2DRecord(12, Le16(4) + Le16(2) + Rel32(100, 200) + Rel32(40, 20) + Le32(7) +
+                         Le32(int32_t(Png.size()) + 100) + Png),
+       false, "1 PNG image(s) of the W2D stream do not decode and were not drawn"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto P = ParseW2D(W2D(C.Record + "l" + Rel32(1, 1) + Rel32(1, 1)));
+    EXPECT_EQ(P->Error, "");
+    ASSERT_EQ(P->Entities().size(), C.Image ? 2u : 1u);
+    std::string Warnings;
+    for (const std::string& W : P->Parser.Warnings())
+      Warnings += W;
+    EXPECT_EQ(Warnings, C.Warning);
+    // The line starts one unit past the image's far corner.
+    auto* L = P->At<TkvDXFLine>(C.Image ? 1 : 0);
+    ASSERT_NE(L, nullptr);
+    EXPECT_EQ(L->GetPoint().X, 141);
+    EXPECT_EQ(L->GetPoint().Y, 221);
+    if (!C.Image) continue;
+    auto* I = P->At<TkvDXFImageEnt>(0);
+    ASSERT_NE(I, nullptr);
+    EXPECT_EQ(I->GetPoint().X, 100);
+    EXPECT_EQ(I->GetPoint().Y, 200);
+    EXPECT_DOUBLE_EQ(I->GetUVector().X * I->GetSize().X, 40);
+    EXPECT_DOUBLE_EQ(I->GetVVector().Y * I->GetSize().Y, 20);
+    EXPECT_EQ(I->GetSize().X, 4);
+    EXPECT_EQ(I->GetSize().Y, 2);
+  }
 }

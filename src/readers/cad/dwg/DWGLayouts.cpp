@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -158,7 +159,18 @@ void TdwgViewport::ReadData(TdwgBitCursor& ACursor) {
 void TdwgViewport::ResolveLinks() {
   TdwgEntity::ResolveLinks();
   auto* V = dynamic_cast<TkvDXFViewport*>(FEntity);
-  if (!V || FClippingBoundary == 0) return;
+  if (!V) return;
+  // The file keeps no viewport status: only the current paper layout's viewports are on. Those
+  // of the other paper layouts are off (status 0, ID 0, as their DXF twins write them), so that
+  // they count towards their sheets' extents.
+  TkvDXFEntity* Owner = GetOwnerGroup();
+  if (auto* R = dynamic_cast<TkvDXFBlockRecord*>(Owner)) Owner = R->GetBlock();
+  if (Owner && Owner != FReader->PaperBlock() && dynamic_cast<TkvDXFBlock*>(Owner) &&
+      GetLayoutIndexByName(Owner->GetName()) >= 1) {
+    V->SetStatusField(0);
+    V->SetThisID(0);
+  }
+  if (FClippingBoundary == 0) return;
   if (TkvDXFEntity* B = FReader->FindObject(nullptr, FClippingBoundary)) V->SetBoundary(B);
 }
 
