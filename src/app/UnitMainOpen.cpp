@@ -25,6 +25,7 @@
 #include "app/kvDrawingNavigator.h"
 #include "foundation/kvConsts.h"
 #include "platform/Clock.h"
+#include "platform/Exception.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "render/CADImage.h"
@@ -185,6 +186,12 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
       Failure = std::current_exception();
     }
     FLoading = false;
+    // A drawing without a single entity would be a blank window that looks like a fault.
+    if (!Failure && FImg && !HoldsEntities(*FImg)) {
+      FkvPaintBox->SetPicture(nullptr);
+      Failure = std::make_exception_ptr(
+          EReadError(ExtractFileName(AFileName) + " holds nothing to draw"));
+    }
     if (Failure && !FkvPaintBox->GetGraphic()) std::rethrow_exception(Failure);
     FFileName = AFileName;
     SetStatusText(pnlFileName, UpperName(AFileName) + (Failure ? " (incomplete)" : ""));
@@ -236,6 +243,8 @@ void TFormMain::NavigatorProgress(TProgressStage AStage, int32_t APercentDone,
     pnlFileName->repaint();
   }
   prbProgress->setValue(std::clamp(APercentDone, 0, 100));
+  // Painted now: the event loop runs only now and then while a load goes on.
+  prbProgress->repaint();
   UpdateElapsedTime();
   if (AStage == psEnding) {
     prbProgress->setValue(0);
@@ -300,7 +309,8 @@ void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
                                               "; " + FormatFixed(P.Z, 3));
   // The panel grows to the widest text it showed, so that Z is never cut off and the panel
   // does not jump back and forth while the mouse moves.
-  const int Need = pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
+  const int Need =
+      pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
   if (Need > pnlCoords->minimumWidth()) pnlCoords->setFixedWidth(Need);
   SetStatusText(pnlCoords, Text);
 }

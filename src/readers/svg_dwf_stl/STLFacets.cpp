@@ -231,4 +231,12 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
     // A few hundred lines a step: asking the clock for every line costs more than reading it.
     if ((++Steps & 255) == 0) DoProgress(psRunning, std::min(Index + 1, Count), Count);
   }
+  if (Faces > 0) return;
+  // Text that draws nothing and does not start as a solid is some other file.
+  for (std::string_view L : Lines) {
+    StlNormalizeLine(L, Line);
+    if (Line.empty()) continue;
+    if (!StlStartsWith(Line, "SOLID")) throw Exception("The file is not an STL file");
+    break;
+  }
 }

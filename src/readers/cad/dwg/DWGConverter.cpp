@@ -1,5 +1,7 @@
 #include "readers/cad/dwg/DWGConverter.h"
 
+#include <algorithm>
+
 #include "foundation/kvConstsTexts.h"
 #include "platform/Bitmap.h"
 #include "readers/cad/dwg/DWGErrors.h"
@@ -19,7 +21,12 @@ int32_t TkvDWGConverter::CheckFileVersion(const std::string& AVersionText,
   const std::string Quoted = "\"" + AVersionText.substr(0, 6) + "\"";
   const std::string_view Text =
       R == 1 || R == 2 ? sUnsupportedOldDWGVersion : sUnsupportedNewDWGVersion;
-  throw EdwgError(std::string(Text) + " " + Quoted);
+  // Every version, old or new, is "AC" and four digits: anything else is some other file.
+  const bool VersionLike = AVersionText.size() >= 6 && AVersionText.starts_with("AC") &&
+                           std::all_of(AVersionText.begin() + 2, AVersionText.begin() + 6,
+                                       [](char C) { return C >= '0' && C <= '9'; });
+  throw EdwgError(std::string(Text) + " " + Quoted +
+                  (VersionLike ? "" : ": the file is not a DWG file"));
 }
 
 void TkvDWGConverter::DoInitialize() {
