@@ -155,7 +155,7 @@ TEST_F(OpenMessagesTest, LongLoadShowsItsProgressWhileItRuns) {
   TFormMain& W = Window();
   W.show();
   // What a look at the window finds while the load runs, through the event loop.
-  std::set<int> Seen;
+  std::set<int> Seen, SeenInBreakForm;
   bool BreakFormShown = false;
   QTimer Look;
   Look.setInterval(5);
@@ -163,26 +163,37 @@ TEST_F(OpenMessagesTest, LongLoadShowsItsProgressWhileItRuns) {
     if (!W.IsLoading()) return;
     Seen.insert(W.prbProgress->value());
     BreakFormShown = BreakFormShown || (W.fmBreakForm && W.fmBreakForm->isVisible());
+    if (auto* Bar = W.fmBreakForm ? W.fmBreakForm->findChild<QProgressBar*>() : nullptr)
+      SeenInBreakForm.insert(Bar->value());
   });
   Look.start();
   EXPECT_EQ(OpenCommand(File), "");
   Look.stop();
   EXPECT_TRUE(BreakFormShown);
   Seen.erase(0);
+  SeenInBreakForm.erase(0);
   EXPECT_GE(Seen.size(), 2u) << "the progress did not move while the load ran";
+  EXPECT_GE(SeenInBreakForm.size(), 2u) << "the loading window showed no progress";
   EXPECT_NE(W.GetImg(), nullptr);
   EXPECT_EQ(W.prbProgress->value(), 0);
 }
 
 TEST_F(OpenMessagesTest, WindowIsUpBeforeACommandLineLoadEnds) {
   const std::string File = WriteDrawing("slow", "slow");
-  bool VisibleWhileLoading = false;
-  QTimer::singleShot(50, qApp, [&] {
-    ASSERT_NE(FormMain, nullptr);
-    VisibleWhileLoading = FormMain->IsLoading() && FormMain->isVisible();
+  bool LoadSeen = false, VisibleWhileLoading = false;
+  // Looks at the window once its load runs, then stops the load.
+  QTimer Look;
+  Look.setInterval(5);
+  QObject::connect(&Look, &QTimer::timeout, [&] {
+    if (LoadSeen || !FormMain || !FormMain->IsLoading()) return;
+    LoadSeen = true;
+    VisibleWhileLoading = FormMain->isVisible();
     FormMain->BreakLoadingClick();
   });
+  Look.start();
   TFormMain& W = Window({File});
+  Look.stop();
+  EXPECT_TRUE(LoadSeen);
   EXPECT_TRUE(VisibleWhileLoading);
   EXPECT_NE(W.GetImg(), nullptr);
 }
