@@ -322,8 +322,7 @@ void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
                                               "; " + FormatFixed(P.Z, 3));
   // The panel grows to the widest text it showed, so that Z is never cut off and the panel
   // does not jump back and forth while the mouse moves.
-  const int Need =
-      pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
+  const int Need = pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
   if (Need > pnlCoords->minimumWidth()) pnlCoords->setFixedWidth(Need);
   SetStatusText(pnlCoords, Text);
 }
