@@ -123,6 +123,9 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
   UpdateRecentMenu();
 
   if (!AArguments.empty()) {
+    // The window is up before the load starts, so that a long one shows its progress there.
+    show();
+    QCoreApplication::processEvents();
     // A failing open shows its error; the window is made all the same.
     try {
       OpenDrawingFile(AArguments.front());

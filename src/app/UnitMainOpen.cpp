@@ -25,6 +25,7 @@
 #include "app/kvDrawingNavigator.h"
 #include "foundation/kvConsts.h"
 #include "platform/Clock.h"
+#include "platform/Exception.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "render/CADImage.h"
@@ -185,6 +186,12 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
       Failure = std::current_exception();
     }
     FLoading = false;
+    // A drawing without a single entity would be a blank window that looks like a fault.
+    if (!Failure && FImg && !HoldsEntities(*FImg)) {
+      FkvPaintBox->SetPicture(nullptr);
+      Failure = std::make_exception_ptr(
+          EReadError(ExtractFileName(AFileName) + " holds nothing to draw"));
+    }
     if (Failure && !FkvPaintBox->GetGraphic()) std::rethrow_exception(Failure);
     FFileName = AFileName;
     SetStatusText(pnlFileName, UpperName(AFileName) + (Failure ? " (incomplete)" : ""));
@@ -215,7 +222,14 @@ void TFormMain::ShowBreakForm() {
     auto* Button = new QPushButton("Break loading", fmBreakForm);
     Button->setGeometry(8, 8, 125, 23);
     connect(Button, &QPushButton::clicked, this, [this] { BreakLoadingClick(); });
+    // The load's progress also where the user looks while waiting.
+    auto* Bar = new QProgressBar(fmBreakForm);
+    Bar->setObjectName("prbBreakProgress");
+    Bar->setGeometry(8, 40, 135, 16);
+    Bar->setRange(0, 100);
+    Bar->setTextVisible(false);
   }
+  if (auto* Bar = fmBreakForm->findChild<QProgressBar*>()) Bar->setValue(0);
   fmBreakForm->show();
   const QRect G = geometry();
   fmBreakForm->setGeometry(G.left() + G.width() / 2 - 75, G.top() + G.height() / 2 - 38, 151, 76);
@@ -235,7 +249,15 @@ void TFormMain::NavigatorProgress(TProgressStage AStage, int32_t APercentDone,
     SetStatusText(pnlFileName, QString::fromStdString(AMsg));
     pnlFileName->repaint();
   }
-  prbProgress->setValue(std::clamp(APercentDone, 0, 100));
+  const int Percent = std::clamp(APercentDone, 0, 100);
+  prbProgress->setValue(Percent);
+  // Painted now: the event loop runs only now and then while a load goes on.
+  prbProgress->repaint();
+  if (QProgressBar* Bar = fmBreakForm ? fmBreakForm->findChild<QProgressBar*>() : nullptr;
+      Bar && fmBreakForm->isVisible()) {
+    Bar->setValue(Percent);
+    Bar->repaint();
+  }
   UpdateElapsedTime();
   if (AStage == psEnding) {
     prbProgress->setValue(0);

@@ -16,6 +16,7 @@
 #include "app/kvToolsSnap.h"
 #include "app/kvUpDown.h"
 #include "foundation/kvConsts.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "platform/ScopeExit.h"
@@ -30,6 +31,23 @@ int32_t EditInteger(const QLineEdit* AEdit, int32_t ADefault) {
   bool Ok = false;
   const int V = AEdit->text().trimmed().toInt(&Ok);
   return Ok ? V : ADefault;
+}
+
+bool LayoutHoldsEntities(const TkvCADImage& AImg, const TkvDXFLayout* ALayout) {
+  if (!ALayout) return false;
+  const TkvDXFBlock* B = ALayout->IsModel() ? AImg.GetConverter()->GetModelSpaceBlock()
+                                            : ALayout->PeekPaperSpaceBlock();
+  return B && B->GetCount() > 0;
+}
+
+// AIndex, or the first layout that holds something when AIndex is an empty model space: the
+// pages of a plot file are paper layouts, and an empty model would hide them.
+int32_t FirstLayoutToShow(const TkvCADImage& AImg, int32_t AIndex) {
+  const TkvDXFLayout* L = AImg.GetLayout(AIndex);
+  if (!L || !L->IsModel() || LayoutHoldsEntities(AImg, L)) return AIndex;
+  for (int32_t I = 0; I < AImg.GetLayoutsCount(); ++I)
+    if (LayoutHoldsEntities(AImg, AImg.GetLayout(I))) return I;
+  return AIndex;
 }
 
 } // namespace
@@ -135,6 +153,7 @@ void TFormMain::FillLayouts() {
       cbLayouts->addItem(QString::fromStdString(FImg->GetLayout(I)->GetName()));
     int32_t Index = FImg->GetConverter()->GetDefaultLayoutIndex();
     if (Index < 0 || Index >= Count) Index = 0;
+    if (Count > 0) Index = FirstLayoutToShow(*FImg, Index);
     if (Count > 0) {
       cbLayouts->setCurrentIndex(Index);
       FImg->SetCurrentLayout(FImg->GetLayout(Index));

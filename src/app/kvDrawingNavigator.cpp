@@ -23,6 +23,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/View.h"
+#include "platform/Exception.h"
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -40,7 +41,8 @@ TColor ToTColor(const QColor& C) {
   return RGB(uint8_t(C.red()), uint8_t(C.green()), uint8_t(C.blue()));
 }
 
-// A drawing whose read failed is worth showing when an entity reached model or paper space.
+} // namespace
+
 bool HoldsEntities(const TkvCADImage& AImg) {
   const TkvDXFConverter* C = AImg.GetConverter();
   if (!C) return false;
@@ -50,8 +52,6 @@ bool HoldsEntities(const TkvCADImage& AImg) {
       if (const TkvDXFBlock* P = L->PeekPaperSpaceBlock(); P && P->GetCount() > 0) return true;
   return false;
 }
-
-} // namespace
 
 TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AParent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -145,8 +145,11 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
     } catch (...) {
       Failure = std::current_exception();
     }
-    // A drawing whose read failed keeps what it read: that is shown, and the error raised.
+    // A drawing whose read failed keeps what it read: that is shown, and the error raised. A
+    // reader that records its error in place of raising it fails the same way.
     const auto* Img = dynamic_cast<const TkvCADImage*>(G.get());
+    if (!Failure && Img && !Img->GetLoadError().empty())
+      Failure = std::make_exception_ptr(EReadError(Img->GetLoadError()));
     if (!Failure || (Img && HoldsEntities(*Img))) FPicture->TakeGraphic(std::move(G));
     if (Failure) std::rethrow_exception(Failure);
   } catch (...) {

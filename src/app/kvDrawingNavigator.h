@@ -29,6 +29,10 @@
 double ScreenDotsPerInch(const QScreen* AScreen);
 // The screen in device pixels and the millimetres they cover at that resolution.
 TDeviceMetrics ScreenMetricsOf(const QScreen* AScreen);
+class TkvCADImage;
+// Whether an entity reached model or paper space: a drawing whose read failed is worth showing
+// then, and one without any holds nothing to draw.
+bool HoldsEntities(const TkvCADImage& AImg);
 
 // An engine colour (red in the low byte) as a toolkit colour.
 inline QColor ToQColor(TColor C) {

@@ -177,6 +177,9 @@ public:
   virtual TkvMeasurement Measurement() const;
   virtual void SetDefaultViewModePlotSettings();
   virtual void StopLoading();
+  // What the last load could not read, for the user; empty when it read everything. Readers
+  // that keep what they read past an error, without raising it, answer it here.
+  virtual std::string GetLoadError() const { return {}; }
   // Progress in percent of ADone over ATotal (the readers' own counts).
   virtual void DoProgress(TProgressStage AStage, int32_t ADone, int32_t ATotal);
   // Keeps the user interface alive: pumps the platform's messages at most once per 256 ms

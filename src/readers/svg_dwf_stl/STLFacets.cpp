@@ -231,4 +231,17 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
     // A few hundred lines a step: asking the clock for every line costs more than reading it.
     if ((++Steps & 255) == 0) DoProgress(psRunning, std::min(Index + 1, Count), Count);
   }
+  // Plain text that draws nothing, does not start as a solid and cannot be a binary mesh's
+  // header and records either is some other file.
+  const int64_t Size = int64_t(Text.size());
+  if (Faces > 0 || (Size >= cStlPreludeSize && (Size - cStlPreludeSize) % cStlRecordSize == 0))
+    return;
+  for (std::string_view L : Lines) {
+    StlNormalizeLine(L, Line);
+    if (Line.empty()) continue;
+    const bool Plain =
+        std::all_of(Line.begin(), Line.end(), [](char C) { return C >= ' ' && C <= '~'; });
+    if (Plain && !StlStartsWith(Line, "SOLID")) throw Exception("The file is not an STL file");
+    break;
+  }
 }

@@ -1,5 +1,7 @@
 #include "readers/svg_dwf_stl/STLImage.h"
 
+#include <exception>
+
 #include "foundation/kvColors.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -52,9 +54,16 @@ void TkvSTLImage::LoadFromStream(TStream& S) {
   TkvColorCAD Grey;
   RGBToColorCAD(0x808080, Grey);
   FLayer->SetColorCAD(Grey);
-  ReadFacets(S);
+  // The facets read before an error are shown: the picture is set up around them all the same.
+  std::exception_ptr Failure;
+  try {
+    ReadFacets(S);
+  } catch (...) {
+    Failure = std::current_exception();
+  }
   GetExtents();
   bool Flat = true;
   if (TkvDXFLayout* L = C->GetLayout(0)) ApplyDefaultView(L->GetBox(), Flat);
   InitPlotSettings(false);
+  if (Failure) std::rethrow_exception(Failure);
 }

@@ -16,6 +16,26 @@
 
 KV_CADIMAGE_CLASS_IMPL(TkvSVGImage, TkvVectorImage)
 
+namespace {
+
+// Whether the data start as markup does: "<" after a byte-order mark and blanks. Data in UTF-16
+// are not judged here.
+bool SvgStartsWithMarkup(TStream& S) {
+  const int64_t Pos = S.GetPosition();
+  uint8_t Head[512];
+  const int64_t Got = S.Read(Head, sizeof Head);
+  S.SetPosition(Pos);
+  int64_t I = 0;
+  if (Got >= 2 && ((Head[0] == 0xFF && Head[1] == 0xFE) || (Head[0] == 0xFE && Head[1] == 0xFF)))
+    return true;
+  if (Got >= 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF) I = 3;
+  while (I < Got && (Head[I] == ' ' || Head[I] == '\t' || Head[I] == '\r' || Head[I] == '\n'))
+    ++I;
+  return I >= Got || Head[I] == '<';
+}
+
+} // namespace
+
 uint16_t SVGClipboardFormat() {
   static const uint16_t Format = RegisterClipboardFormat("Brenmoor SVG Image");
   return Format;
@@ -57,7 +77,9 @@ void TkvSVGImage::LoadFromStream(TStream& S) {
   TkvDXFLayout* Model = C->GetLayout(0);
   SetCurrentLayout(Model);
   std::unique_ptr<TsvgReader> Reader;
-  if (IsGzipStream(S))
+  const bool Gzip = IsGzipStream(S);
+  const bool Markup = Gzip || SvgStartsWithMarkup(S);
+  if (Gzip)
     Reader = std::make_unique<TsvgReaderZip>(C, S);
   else
     Reader = std::make_unique<TsvgReader>(C, S);
@@ -72,7 +94,15 @@ void TkvSVGImage::LoadFromStream(TStream& S) {
     GetExtents();
     InitPlotSettings(false);
   });
-  Reader->ReadFile();
+  const std::string NotSVG = ": the file is not an SVG file";
+  try {
+    Reader->ReadFile();
+  } catch (EsvgParsedError& E) {
+    if (!Markup) E.SetMessage(E.GetMessage() + NotSVG);
+    throw;
+  }
+  // The parser takes plain text for a document without elements.
+  if (!Markup) throw EsvgParsedError("Parsing error" + NotSVG);
 }
 
 TPolyFillMode TkvSVGImage::GetPolyFillMode() const {

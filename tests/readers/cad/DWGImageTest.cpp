@@ -81,7 +81,8 @@ TEST(DWGImage, VersionsItDoesNotRead) {
   } Rows[] = {
       {"AC1032", "Unsupported new DWG version ID: \"AC1032\""},
       {"AC1011", "Unsupported new DWG version ID: \"AC1011\""},
-      {"XY1015", "Unsupported old DWG version ID: \"XY1015\""},
+      {"XY1015", "Unsupported old DWG version ID: \"XY1015\": the file is not a DWG file"},
+      {"# kvdraw", "Unsupported old DWG version ID: \"# kvdr\": the file is not a DWG file"},
       {"AC10", "Unsupported old DWG version ID: \"AC10\""},
   };
   for (const TRow& R : Rows) {

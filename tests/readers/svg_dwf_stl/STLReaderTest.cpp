@@ -161,6 +161,7 @@ TEST(STLReader, FixturesGiveTheirFacesAndErrors) {
        "solid s\n" + AsciiFacet("vertex a b c\nvertex 1 0 0\nvertex 0 1 0\n"), 1, ""},
       {"empty file", "", 0, ""},
       {"short binary-looking file read as text", std::string(60, '\xff'), 0, ""},
+      {"text of another kind", "# notes\nsome words\n", 0, "The file is not an STL file"},
   };
   for (const TCase& C : Cases)
     for (bool Viewless : {false, true}) {

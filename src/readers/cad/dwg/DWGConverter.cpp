@@ -1,5 +1,7 @@
 #include "readers/cad/dwg/DWGConverter.h"
 
+#include <algorithm>
+
 #include "foundation/kvConstsTexts.h"
 #include "platform/Bitmap.h"
 #include "readers/cad/dwg/DWGErrors.h"
@@ -19,7 +21,14 @@ int32_t TkvDWGConverter::CheckFileVersion(const std::string& AVersionText,
   const std::string Quoted = "\"" + AVersionText.substr(0, 6) + "\"";
   const std::string_view Text =
       R == 1 || R == 2 ? sUnsupportedOldDWGVersion : sUnsupportedNewDWGVersion;
-  throw EdwgError(std::string(Text) + " " + Quoted);
+  // Every version, old or new, is "AC" and digits (a cut file may hold fewer than six
+  // characters): anything else is some other file.
+  const std::string_view Head = std::string_view(AVersionText).substr(0, 6);
+  const bool VersionLike = Head.starts_with("AC") &&
+                           std::all_of(Head.begin() + 2, Head.end(),
+                                       [](char C) { return (C >= '0' && C <= '9') || C == '.'; });
+  throw EdwgError(std::string(Text) + " " + Quoted +
+                  (VersionLike ? "" : ": the file is not a DWG file"));
 }
 
 void TkvDWGConverter::DoInitialize() {

@@ -13,7 +13,8 @@ class TkvDWGConverter : public TkvDXFConverter {
 public:
   TkvDWGConverter();
   // The version of a DWG file's first six characters; EdwgError "Unsupported old DWG version
-  // ID:" or "Unsupported new DWG version ID:" with the text in quotes for one it does not know.
+  // ID:" or "Unsupported new DWG version ID:" with the text in quotes for one it does not know,
+  // followed by ": the file is not a DWG file" when the text is no version at all.
   int32_t CheckFileVersion(const std::string& AVersionText, TkvDWGVersion& AVersion) override;
   void DoInitialize() override;
   void StopLoading() override;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "foundation/kvConsts.h"
@@ -14,6 +16,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/Text.h"
+#include "platform/Exception.h"
 #include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
@@ -212,15 +215,48 @@ bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize) {
   return Binary;
 }
 
+// Whether text data start as a DXF file does: with a group code, a whole number alone on its
+// line, after a byte-order mark and blank lines. Data with nothing but blanks pass.
+bool StartsWithGroupCode(TStream& AStream) {
+  const int64_t Pos = AStream.GetPosition();
+  char Head[512];
+  const int64_t Got = std::max<int64_t>(AStream.Read(Head, sizeof Head), 0);
+  AStream.SetPosition(Pos);
+  std::string_view Text(Head, size_t(Got));
+  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
+  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+  while (!Text.empty() && Blank(Text.front()))
+    Text.remove_prefix(1);
+  if (Text.empty()) return true;
+  size_t I = Text.front() == '-' || Text.front() == '+' ? 1 : 0;
+  const size_t Digits = I;
+  while (I < Text.size() && Text[I] >= '0' && Text[I] <= '9')
+    ++I;
+  if (I == Digits) return false;
+  while (I < Text.size() && (Text[I] == ' ' || Text[I] == '\t'))
+    ++I;
+  return I == Text.size() || Text[I] == '\r' || Text[I] == '\n';
+}
+
 void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFileInfo) {
   int32_t CodeSize = 0;
   std::unique_ptr<TdxfReader> R;
-  if (IsBinaryDXF(AStream, CodeSize))
+  const bool Binary = IsBinaryDXF(AStream, CodeSize);
+  const bool GroupCodes = Binary || StartsWithGroupCode(AStream);
+  if (Binary)
     R = std::make_unique<TdxfBinReader>(AConv, CodeSize);
   else
     R = std::make_unique<TdxfReader>(AConv);
   TScopeExit Info([&R, &AFileInfo] { AFileInfo = R->FileInfo(); });
   AConv->SetSourceStream(AStream);
-  R->Read();
+  const std::string NotDXF = "the file is not a DXF file";
+  try {
+    R->Read();
+  } catch (Exception& E) {
+    // The reader's own complaint names a line; the reason behind it is said after it.
+    if (!GroupCodes) E.SetMessage(E.GetMessage() + ": " + NotDXF);
+    throw;
+  }
   AConv->SetSource(nullptr);
+  if (!GroupCodes) throw EReadError("The file is not a DXF file");
 }

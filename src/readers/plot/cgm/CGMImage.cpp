@@ -185,6 +185,14 @@ void TkvCGMImage::ReadElements() {
     UpdateProgress();
     FElementStart = FReader->GetPosition();
     FIndexFunction = FReader->ReadTagHeader();
+    if (FReader->ElementCutShort()) {
+      // The data end inside this element: it is left out, and so is all that would follow.
+      FError = true;
+      FErrorMessage = "CGM read error at offset " + std::to_string(FElementStart) + " in " +
+                      std::string(GetCgmElement(FIndexFunction).Name) +
+                      ": the data end inside the element";
+      break;
+    }
     DispatchElement(FIndexFunction);
     FReader->DoNextTag();
   }

@@ -101,6 +101,9 @@ public:
 
   bool GetError() const { return FError; }
   const std::string& GetErrorMessage() const { return FErrorMessage; }
+  std::string GetLoadError() const override {
+    return !FError ? std::string() : FErrorMessage.empty() ? "CGM read error" : FErrorMessage;
+  }
   // The name of BEGIN METAFILE.
   const std::string& GetMetaFileName() const { return FMetaFileName; }
   int32_t GetMetafileVersion() const { return FMetafileVersion; }

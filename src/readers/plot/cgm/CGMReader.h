@@ -80,6 +80,8 @@ public:
   virtual void ReadSF_Precision() = 0;
   // Reads the next element's header (or statement) and answers its table row, -1 when unknown.
   virtual int32_t ReadTagHeader() = 0;
+  // Whether the element whose header was read last states more data than there are left.
+  virtual bool ElementCutShort() const { return false; }
   virtual void ReadVDC_I_Precision() = 0;
   virtual void ReadVDC_R_Precision() = 0;
   // 0 invisible, 1 visible, 2 close invisible, 3 close visible.

@@ -40,6 +40,7 @@ bool TkvCGMReaderBin::AddPartition(uint16_t AWord) {
   const int64_t Size = int64_t(FData.size());
   const bool More = (AWord & 0x8000) != 0;
   // The end of the memory ends the element.
+  FCutShort = FCutShort || FPosition + (AWord & 0x7FFF) > Size;
   const int64_t DataEnd = std::min(FPosition + (AWord & 0x7FFF), Size);
   FTagNextPos = DataEnd;
   if (!More && (FTagNextPos & 1)) FTagNextPos = std::min(FTagNextPos + 1, Size);
@@ -51,6 +52,7 @@ bool TkvCGMReaderBin::AddPartition(uint16_t AWord) {
 int32_t TkvCGMReaderBin::ReadTagHeader() {
   FLocation = 0;
   FLocations.clear();
+  FCutShort = false;
   const uint16_t Header = ReadRawWord();
   FParameters.TwoToThree(uint8_t(Header >> 8), uint8_t(Header & 0xFF));
   const int32_t Row = FindElementByClassId(FParameters.FirstTwoParams());

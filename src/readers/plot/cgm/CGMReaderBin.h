@@ -52,6 +52,7 @@ public:
   std::string ReadSF_A() override;
   void ReadSF_Precision() override;
   int32_t ReadTagHeader() override;
+  bool ElementCutShort() const override { return FCutShort; }
   void ReadVDC_I_Precision() override { Precision().VDCIntPrecision = ReadIntPrecisionValue(); }
   void ReadVDC_R_Precision() override { Precision().VDCRealPrecision = ReadRealPrecisionValue(); }
   int32_t ReadVisibility() override { return ReadE(); }
@@ -77,4 +78,5 @@ private:
   int32_t FLocation = 0;
   int32_t FSaveLocation = 0;
   int64_t FTagNextPos = 0;
+  bool FCutShort = false;
 };

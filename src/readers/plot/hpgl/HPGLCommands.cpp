@@ -80,6 +80,9 @@ void TkvHPGLReader::RunCommands() {
         Dispatch();
       } catch (const TConvertError&) {
         FError = true;
+        if (FDroppedCommand.empty())
+          FDroppedCommand = std::string{char(PlotUpper(B)), char(PlotUpper(C))} + " at offset " +
+                            std::to_string(FPos - FMem);
       }
       Progress(1);
     }

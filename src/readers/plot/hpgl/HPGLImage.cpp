@@ -207,6 +207,10 @@ void TkvHPGLImage::ReadDocument(TStream& S) {
     });
     Reader.ReadFile();
     FPage = Reader.GetPage();
+    FLoadError.clear();
+    if (!Reader.GetDroppedCommand().empty())
+      FLoadError = "HPGL/2 read error: a parameter of " + Reader.GetDroppedCommand() +
+                   " is not a number; the command is left out";
   }
   C->SetSource(nullptr);
   ApplyViewTwist(C);

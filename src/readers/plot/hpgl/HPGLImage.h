@@ -2,6 +2,7 @@
 // The HPGL/2 picture: opens plot files (plain, gzip, zip or UTF-16, with PJL and PCL parts) under
 // eighteen extensions into a document of millimetres, one paper layout per plotted page.
 #include <cstdint>
+#include <string>
 
 #include "render/CADImageBases.h"
 
@@ -35,6 +36,7 @@ public:
   TFPoint InternalToCommonUnits(const TFPoint& Pt) override { return ConvertHPGLStepsToMM(Pt); }
   TkvMeasurement Measurement() const override;
   void SetDefaultViewModePlotSettings() override;
+  std::string GetLoadError() const override { return FLoadError; }
 
   // Hundredths of a millimetre.
   int32_t GetMMWidth() const { return FMMWidth < 0 ? -FMMWidth : FMMWidth; }
@@ -57,6 +59,7 @@ private:
   int32_t FMMWidth = 21000;
   int32_t FMMHeight = 29200;
   bool FUsePSInstr = false;
+  std::string FLoadError;
 };
 
 // The process's HPGL clipboard format ("Brenmoor HPGL Image").

@@ -122,6 +122,7 @@ void TkvHPGLReader::ReadFile() {
   ResetDefaults();
   FHPPens[0].Color = 0x1FFFFFFF;
   FError = false;
+  FDroppedCommand.clear();
   if (!Src || FLimit - FMem <= 4) {
     Progress(2);
     FMem = FPos = FLimit = nullptr;

@@ -80,6 +80,9 @@ public:
   const TFPoint& GetRealP2() const { return FRealP2; }
   int32_t GetRotation() const { return FRotation; }
   bool GetError() const { return FError; }
+  // The first command of the whole read dropped for a parameter that is not a number (IN does
+  // not clear it): its two letters and offset; empty when every command read.
+  const std::string& GetDroppedCommand() const { return FDroppedCommand; }
   int32_t GetPageCount() const { return FLayoutNum; }
   int32_t GetRTLRes() const { return FRTLRes; }
   double GetMeasure() const { return FMeasure; }
@@ -231,6 +234,7 @@ private:
   std::string FToken; // the number being read, kept to reuse its memory
   uint16_t FHPGLCmd = 0;
   bool FError = false;
+  std::string FDroppedCommand;
   std::string FTerminator = ";";
   std::string FLblTerm = "\x03";
 
