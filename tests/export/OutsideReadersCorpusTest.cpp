@@ -106,10 +106,9 @@ struct TOutsideFloor {
 };
 
 // Each file reaches at least 0.9 against our raster; those below are held at the measured score
-// less 0.03. 2007_Arc through the CGM import scores 0.89 (not looked into). The office program's
-// metafile pictures differ from ours in its text (its own font layout of small and rotated text:
-// text, caret_encoding, acad_table_simple, sample_*) and by the fitting of its ink box where a line
-// of text reaches past the drawing (wipeout_door, VP4).
+// less 0.03. Looked into: the office program lays out the small and rotated text of "text" with
+// its own fonts, and fitting its ink box onto ours shifts the lines of wipeout_door by a pixel
+// or two; the others (2007_Arc through the CGM import, the rest of the metafiles) not yet.
 const TOutsideFloor OutsideFloors[] = {
     {"cgm", "2007_Arc", 0.86},
     {"emf", "3dface", 0.85},

@@ -74,7 +74,9 @@ struct TScore {
 //   of the same file scores 1.0;
 // - hp2xx's pictures of polygons of several parts (filled glyphs, hatches with holes): it joins
 //   the parts of a polygon-mode fill by their pen-up moves, so that its fill covers holes and
-//   the space between the parts (our HP-GL/2 reader fills the same jobs right). Held at the
+//   the space between the parts (our HP-GL/2 reader fills the same jobs right). Where that is
+//   the cause (Hp2xxHoles), the pixels that only its fill inks where our raster has none are
+//   left out, and the file reaches 0.9 (hatches_1 still 0.76 so); the others are held at the
 //   score less 0.05.
 constexpr double DefaultFloor = 0.95;
 struct TFloors {
@@ -85,9 +87,9 @@ struct TFloors {
 };
 const TFloors Floors[] = {
     {.Name = "2007_Text", .CgmBack = 0.68, .Hp2xx = 0.37},
-    {.Name = "ASCII_R12", .Hp2xx = 0.76},
+    {.Name = "ASCII_R12", .Hp2xxHoles = true},
     {.Name = "bin_dxf_r2000", .Hp2xx = 0.78},
-    {.Name = "caret_encoding", .Hp2xx = 0.76},
+    {.Name = "caret_encoding", .Hp2xxHoles = true},
     {.Name = "example_2000", .Hp2xx = 0.86},
     {.Name = "example_2004", .Hp2xx = 0.86},
     {.Name = "example_2007", .Hp2xx = 0.86},
@@ -97,7 +99,7 @@ const TFloors Floors[] = {
     {.Name = "example_r12", .Hp2xx = 0.86},
     {.Name = "example_r13", .Hp2xx = 0.86},
     {.Name = "example_r14", .Hp2xx = 0.86},
-    {.Name = "hatches_1", .Hp2xx = 0.58},
+    {.Name = "hatches_1", .Hp2xx = 0.72, .Hp2xxHoles = true},
     {.Name = "sample_2000", .Hp2xx = 0.84},
     {.Name = "sample_2018", .Hp2xx = 0.84},
     {.Name = "text_alignments", .Hp2xx = 0.64},
@@ -222,7 +224,8 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
         EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
         auto C = Fresh();
         if (!std::filesystem::exists(Png)) {
-          ADD_FAILURE() << "hp2xx wrote no picture: " << Cmd;
+          // With its fill left out it writes none where nothing else is drawn.
+          if (std::string(AOptions) != "-n") ADD_FAILURE() << "hp2xx wrote no picture: " << Cmd;
           return C;
         }
         TPngImage Picture;
@@ -231,15 +234,6 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
         return C;
       };
       const auto Hp2xx = Hp2xxPicture("", "_hp2xx.png");
-      if (getenv("KV_MEASURE_HOLES")) {
-        const auto Outlines = Hp2xxPicture("-n", "_hp2xx_nofill.png");
-        TInkMask Theirs = InkMask(*Hp2xx, 40);
-        const TInkMask Bare = InkMask(*Outlines, 40), Ours = InkMask(Raster, 40);
-        for (size_t I = 0; I < Theirs.Bits.size(); ++I)
-          Theirs.Bits[I] &= Bare.Bits[I] | Ours.Bits[I];
-        std::printf("MEASURE %s %.3f %.3f\n", Name.c_str(), InkIoU(*Hp2xx, Raster, 1).IoU,
-                    InkIoU(Theirs, Ours, 1).IoU);
-      }
       if (!Floor.Hp2xxHoles) {
         Scores.push_back({"hp2xx", InkIoU(*Hp2xx, Raster, 1), Floor.Hp2xx});
       } else {

@@ -92,6 +92,7 @@ def swf_job(job):
         x = y = 0
         fill0 = fill1 = line = 0
         figure = []  # points of the edges since the last style change or move
+        area = {}  # fill: the figures of the run of one style, filled as one area (odd-even)
 
         def close():
             if len(figure) < 2:
@@ -99,18 +100,24 @@ def swf_job(job):
             d = "M" + " L".join(f"{px * scale:.3f},{py * scale:.3f}" for px, py in figure)
             for index in {fill0, fill1} - {0}:
                 if index <= len(fills):
-                    c = fills[index - 1]
-                    paths.append(f'<path fill="rgb({c[0]},{c[1]},{c[2]})" '
-                                 f'fill-rule="evenodd" stroke="none" d="{d}Z"/>')
+                    area.setdefault(tuple(fills[index - 1][:3]), []).append(d + "Z")
             if line and line <= len(lines):
                 c = lines[line - 1]
                 paths.append(f'<path fill="none" stroke="rgb({c[0]},{c[1]},{c[2]})" '
                              f'stroke-width="1" d="{d}"/>')
 
+        def end_run():
+            for c, ds in area.items():
+                paths.append(f'<path fill="rgb({c[0]},{c[1]},{c[2]})" fill-rule="evenodd" '
+                             f'stroke="none" d="{" ".join(ds)}"/>')
+            area.clear()
+
         for r in styles.ShapeRecords:
             records += 1
             if r.name == "StyleChangeRecord":
                 close()
+                if r.StateNewStyles or r.StateLineStyle or r.StateFillStyle0 or r.StateFillStyle1:
+                    end_run()
                 if r.StateMoveTo:
                     x, y = r.MoveDeltaX, r.MoveDeltaY
                 if r.StateNewStyles:
@@ -132,10 +139,12 @@ def swf_job(job):
             else:
                 return {"ok": False, "error": f"python3-yaswfp: a {r.name} in a shape"}
         close()
+        end_run()
     svg = job["png"] + ".svg"
     with open(svg, "w", encoding="utf-8") as f:
         f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{job["width"]}" '
-                f'height="{job["height"]}">' + "".join(paths) + "</svg>")
+                f'height="{job["height"]}"><g transform="translate(0.5 0.5)">' + "".join(paths) +
+                "</g></svg>")
     error = svg_to_png(svg, job)
     return {"ok": error is None, "error": error, "tags": tags, "shapes": shapes,
             "records": records, "failing": failing}
