@@ -74,19 +74,22 @@ struct TScore {
 //   of the same file scores 1.0;
 // - hp2xx's pictures of polygons of several parts (filled glyphs, hatches with holes): it joins
 //   the parts of a polygon-mode fill by their pen-up moves, so that its fill covers holes and
-//   the space between the parts (our HP-GL/2 reader fills the same jobs right). Held at the
+//   the space between the parts (our HP-GL/2 reader fills the same jobs right). Where that is
+//   the cause (Hp2xxHoles), the pixels that only its fill inks where our raster has none are
+//   left out, and the file reaches 0.9 (hatches_1 still 0.76 so); the others are held at the
 //   score less 0.05.
 constexpr double DefaultFloor = 0.95;
 struct TFloors {
   const char* Name;
   double Cgm = DefaultFloor, CgmBack = DefaultFloor, Swf = DefaultFloor, HpglBack = DefaultFloor,
          Hp2xx = 0.9;
+  bool Hp2xxHoles = false; // compared with what only hp2xx's fill inks left out
 };
 const TFloors Floors[] = {
     {.Name = "2007_Text", .CgmBack = 0.68, .Hp2xx = 0.37},
-    {.Name = "ASCII_R12", .Hp2xx = 0.76},
+    {.Name = "ASCII_R12", .Hp2xxHoles = true},
     {.Name = "bin_dxf_r2000", .Hp2xx = 0.78},
-    {.Name = "caret_encoding", .Hp2xx = 0.76},
+    {.Name = "caret_encoding", .Hp2xxHoles = true},
     {.Name = "example_2000", .Hp2xx = 0.86},
     {.Name = "example_2004", .Hp2xx = 0.86},
     {.Name = "example_2007", .Hp2xx = 0.86},
@@ -96,7 +99,7 @@ const TFloors Floors[] = {
     {.Name = "example_r12", .Hp2xx = 0.86},
     {.Name = "example_r13", .Hp2xx = 0.86},
     {.Name = "example_r14", .Hp2xx = 0.86},
-    {.Name = "hatches_1", .Hp2xx = 0.58},
+    {.Name = "hatches_1", .Hp2xx = 0.72, .Hp2xxHoles = true},
     {.Name = "sample_2000", .Hp2xx = 0.84},
     {.Name = "sample_2018", .Hp2xx = 0.84},
     {.Name = "text_alignments", .Hp2xx = 0.64},
@@ -120,6 +123,8 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
   for (const auto& P : CorpusFiles("dwg", {".dxf"}))
     Files.push_back(P);
   const bool HaveHp2xx = std::system("command -v hp2xx >/dev/null 2>&1") == 0;
+  EXPECT_TRUE(HaveHp2xx) << "hp2xx is missing (Debian package hp2xx): no outside reader draws "
+                            "the HP-GL/2 jobs";
   int Compared = 0;
   for (const auto& File : Files) {
     const std::string Name = File.stem().string();
@@ -206,22 +211,41 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
       auto Hpgl4 = Writer<TkvCADtoHPGL>(P.get(), 4 * Side);
       const TBytes Job4 = Save(*Hpgl4);
       const std::string In = (Out / (Name + ".hpgl")).string();
-      const std::string Png = (Out / (Name + "_hp2xx.png")).string();
-      std::filesystem::remove(Png);
       std::ofstream(In, std::ios::binary)
           .write(reinterpret_cast<const char*>(Job4.data()), std::streamsize(Job4.size()));
-      const auto Mm = [](int32_t APixels) { return std::to_string(APixels / 75.0 * 25.4); };
-      const std::string Cmd = "hp2xx -q -N -m png -p 1 -d 75 -w " + Mm(R.Right) + " -h " +
-                              Mm(R.Bottom) + " -x 0 -X " + std::to_string(4 * R.Right) +
-                              " -y 0 -Y " + std::to_string(4 * R.Bottom) + " -f '" + Png + "' '" +
-                              In + "' >/dev/null 2>&1";
-      EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
-      ASSERT_TRUE(std::filesystem::exists(Png)) << Cmd;
-      TPngImage Picture;
-      Picture.LoadFromFile(Png);
-      auto Hp2xx = Fresh();
-      Picture.Draw(*Hp2xx, {0, -1, Picture.GetWidth(), Picture.GetHeight() - 1});
-      Scores.push_back({"hp2xx", InkIoU(*Hp2xx, Raster, 1), Floor.Hp2xx});
+      const auto Hp2xxPicture = [&](const char* AOptions, const char* ASuffix) {
+        const std::string Png = (Out / (Name + ASuffix)).string();
+        std::filesystem::remove(Png);
+        const auto Mm = [](int32_t APixels) { return std::to_string(APixels / 75.0 * 25.4); };
+        const std::string Cmd =
+            "hp2xx -q -N " + std::string(AOptions) + " -m png -p 1 -d 75 -w " + Mm(R.Right) +
+            " -h " + Mm(R.Bottom) + " -x 0 -X " + std::to_string(4 * R.Right) + " -y 0 -Y " +
+            std::to_string(4 * R.Bottom) + " -f '" + Png + "' '" + In + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+        auto C = Fresh();
+        if (!std::filesystem::exists(Png)) {
+          // With its fill left out it writes none where nothing else is drawn.
+          if (std::string(AOptions) != "-n") ADD_FAILURE() << "hp2xx wrote no picture: " << Cmd;
+          return C;
+        }
+        TPngImage Picture;
+        Picture.LoadFromFile(Png);
+        Picture.Draw(*C, {0, -1, Picture.GetWidth(), Picture.GetHeight() - 1});
+        return C;
+      };
+      const auto Hp2xx = Hp2xxPicture("", "_hp2xx.png");
+      if (!Floor.Hp2xxHoles) {
+        Scores.push_back({"hp2xx", InkIoU(*Hp2xx, Raster, 1), Floor.Hp2xx});
+      } else {
+        // Without the pixels that only hp2xx's fill inks (-n: its fill left out) where our
+        // raster has none: the holes and the gaps between the parts that it fills.
+        const auto Outlines = Hp2xxPicture("-n", "_hp2xx_nofill.png");
+        TInkMask Theirs = InkMask(*Hp2xx, 40);
+        const TInkMask Bare = InkMask(*Outlines, 40), Ours = InkMask(Raster, 40);
+        for (size_t I = 0; I < Theirs.Bits.size(); ++I)
+          Theirs.Bits[I] &= Bare.Bits[I] | Ours.Bits[I];
+        Scores.push_back({"hp2xx holes out", InkIoU(Theirs, Ours, 1), Floor.Hp2xx});
+      }
     }
 
     std::string Line = Name;

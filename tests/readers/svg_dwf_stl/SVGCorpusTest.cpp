@@ -1,5 +1,6 @@
 // Every corpus SVG (and a gzip copy of one) loads or raises one of the reader's two errors,
-// also cut short; each is drawn in the frame of the peer's picture and compared by its ink.
+// also cut short; each is drawn in the frame of the peer's picture and compared by its ink, and
+// scores at least its floor (SVGCorpusFloors.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "SVGCorpusFloors.h"
 #include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
@@ -98,6 +100,9 @@ std::unique_ptr<TDC> DrawFrame(TkvSVGImage& P, double X, double Y, double W, dou
 TEST(SVGCorpus, EveryFileLoadsAndDraws) {
   const auto Files = kvtest::CorpusFiles("svg", {".svg"});
   ASSERT_FALSE(Files.empty());
+  std::map<std::string, double> Floors;
+  for (const TSvgCorpusFloor& F : SvgCorpusFloors)
+    Floors[F.Name] = F.Floor;
   std::map<std::string, std::pair<int, int>> Share; // folder: files at IoU >= 0.9, files drawn
   double Sum = 0;
   int Drawn = 0;
@@ -133,6 +138,13 @@ TEST(SVGCorpus, EveryFileLoadsAndDraws) {
       if (Ch == '/') Ch = '_';
     EXPECT_TRUE(Ours->SaveToPngFile((OutDir / (Flat + ".png")).string()));
     Report << Score.IoU << " " << Name << "\n";
+    const auto Floor = Floors.find(Name);
+    if (Floor == Floors.end())
+      ADD_FAILURE() << Name << " has no floor: add it with tools/svg_corpus_floors.py";
+    else
+      EXPECT_GE(Score.IoU, Floor->second)
+          << Name << " draws worse than before: precision " << Score.Precision << " recall "
+          << Score.Recall << " (our picture: " << (OutDir / (Flat + ".png")).string() << ")";
   }
   for (const auto& [Folder, S] : Share)
     Report << "share at IoU >= 0.9: " << Folder << " " << S.first << "/" << S.second << "\n";
@@ -142,7 +154,7 @@ TEST(SVGCorpus, EveryFileLoadsAndDraws) {
 
 TEST(SVGCorpus, GzipCopyLoadsLikeTheFile) {
   const auto File = kvtest::CorpusFile("svg/shapes/rect/simple-case.svg");
-  if (File.empty()) return;
+  ASSERT_FALSE(File.empty());
   const std::string Text = FileText(File);
   auto Plain = LoadBytes(Text, "plain");
   auto Zipped = LoadBytes(kvtest::Gzip(Text), "gzip");

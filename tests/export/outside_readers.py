@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+"""Opens written files with readers this project did not write and draws them, for the tests.
+
+Reads one JSON job a line on standard input and prints one JSON answer a line, in their order:
+  {"kind": "cgm" | "emf" | "wmf", "in": F, "png": P, "width": W, "height": H,
+   "box": [X0, Y0, X1, Y1]}
+      the file imported by the office suite (libreoffice-impress: CGM is its presentation
+      program's import, the metafiles its drawing program's) and saved as PDF (one process for
+      all files), drawn by pdftoppm (poppler-utils) into a W x H picture P: the metafiles with
+      the box of their ink fitted onto the box of ours ([X0, Y0, X1, Y1]), the CGM where the
+      import puts it (see fit_cgm_page)
+  {"kind": "swf", "in": F, "png": P, "width": W, "height": H, "scale": S}
+      the movie parsed by python3-yaswfp; its shapes (twips times S a pixel) drawn as SVG paths
+      by rsvg-convert; the answer tells the tags (the End tag not counted), shapes and shape
+      records it found, and the tags it could not read
+  {"kind": "picture", "in": F, "ref": R}
+      the BMP, PNG or JPEG decoded by python3-pil and compared with the pixels of R (binary PPM)
+Every answer has "ok" and, when a step failed, "error" naming the tool and what it said.
+Pictures are drawn without smoothing (shape-rendering crispEdges), as the tests draw theirs.
+"""
+import concurrent.futures
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+PACKAGES = {"rsvg-convert": "librsvg2-bin", "pdftoppm": "poppler-utils",
+            "soffice": "libreoffice-impress"}
+
+
+def run(args, timeout=120):
+    try:
+        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+    except FileNotFoundError:
+        return f"{args[0]} is missing (Debian package {PACKAGES.get(args[0], args[0])})"
+    except subprocess.TimeoutExpired:
+        return f"{args[0]} did not end in {timeout} s"
+    if p.returncode != 0:
+        return f"{args[0]} exit {p.returncode}: {p.stdout.decode(errors='replace')[-400:]}"
+    return None
+
+
+def crisp(svg_path):
+    # Smoothing would widen every one-pixel line by the ink threshold.
+    with open(svg_path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    at = text.find("<svg")
+    if at < 0:
+        return "no <svg> element"
+    text = text[:at + 4] + ' shape-rendering="crispEdges" text-rendering="optimizeSpeed"' + text[at + 4:]
+    with open(svg_path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return None
+
+
+def svg_to_png(svg, job):
+    error = crisp(svg)
+    if error:
+        return error
+    return run(["rsvg-convert", "-b", "white", "-w", str(job["width"]), "-h", str(job["height"]),
+                "-o", job["png"], svg])
+
+
+def swf_job(job):
+    try:
+        import yaswfp.swfparser as swfparser
+    except ImportError:
+        return {"ok": False, "error": "python3-yaswfp is missing (Debian package python3-yaswfp)"}
+    try:
+        with open(job["in"], "rb") as f:
+            movie = swfparser.SWFParser(f)
+    except Exception as error:
+        return {"ok": False, "error": f"python3-yaswfp: {type(error).__name__}: {error}"[:400]}
+    scale = job["scale"]
+    paths = []
+    tags = shapes = records = failing = 0
+    for tag in movie.tags:
+        tags += 1
+        if type(tag).__name__ == "FailingObject":
+            failing += 1  # a tag it could not read within its length
+            continue
+        if tag.name not in ("DefineShape", "DefineShape2", "DefineShape3"):
+            continue
+        shapes += 1
+        styles = tag.Shapes
+        fills = [s.Color for s in styles.FillStyles.FillStyles]
+        lines = [s.Color for s in styles.LineStyles.LineStyles]
+        x = y = 0
+        fill0 = fill1 = line = 0
+        figure = []  # points of the edges since the last style change or move
+        area = {}  # fill: the figures of the run of one style, filled as one area (odd-even)
+
+        def close():
+            if len(figure) < 2:
+                return
+            d = "M" + " L".join(f"{px * scale:.3f},{py * scale:.3f}" for px, py in figure)
+            for index in {fill0, fill1} - {0}:
+                if index <= len(fills):
+                    area.setdefault(tuple(fills[index - 1][:3]), []).append(d + "Z")
+            if line and line <= len(lines):
+                c = lines[line - 1]
+                paths.append(f'<path fill="none" stroke="rgb({c[0]},{c[1]},{c[2]})" '
+                             f'stroke-width="1" d="{d}"/>')
+
+        def end_run():
+            for c, ds in area.items():
+                paths.append(f'<path fill="rgb({c[0]},{c[1]},{c[2]})" fill-rule="evenodd" '
+                             f'stroke="none" d="{" ".join(ds)}"/>')
+            area.clear()
+
+        for r in styles.ShapeRecords:
+            records += 1
+            if r.name == "StyleChangeRecord":
+                close()
+                if r.StateNewStyles or r.StateLineStyle or r.StateFillStyle0 or r.StateFillStyle1:
+                    end_run()
+                if r.StateMoveTo:
+                    x, y = r.MoveDeltaX, r.MoveDeltaY
+                if r.StateNewStyles:
+                    fills = [s.Color for s in r.FillStyles.FillStyles]
+                    lines = [s.Color for s in r.LineStyles.LineStyles]
+                if r.StateFillStyle0:
+                    fill0 = r.FillStyle0
+                if r.StateFillStyle1:
+                    fill1 = r.FillStyle1
+                if r.StateLineStyle:
+                    line = r.LineStyle
+                figure = [(x, y)]
+            elif r.name == "StraightEdgeRecord":
+                if not figure:
+                    figure = [(x, y)]
+                x += getattr(r, "DeltaX", 0) or 0
+                y += getattr(r, "DeltaY", 0) or 0
+                figure.append((x, y))
+            else:
+                return {"ok": False, "error": f"python3-yaswfp: a {r.name} in a shape"}
+        close()
+        end_run()
+    svg = job["png"] + ".svg"
+    with open(svg, "w", encoding="utf-8") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{job["width"]}" '
+                f'height="{job["height"]}"><g transform="translate(0.5 0.5)">' + "".join(paths) +
+                "</g></svg>")
+    error = svg_to_png(svg, job)
+    return {"ok": error is None, "error": error, "tags": tags, "shapes": shapes,
+            "records": records, "failing": failing}
+
+
+def picture_job(job):
+    try:
+        from PIL import Image, ImageChops, ImageStat
+    except ImportError:
+        return {"ok": False, "error": "python3-pil is missing (Debian package python3-pil)"}
+    try:
+        with Image.open(job["in"]) as image:
+            image.load()
+            got = image.convert("RGB")
+            answer = {"format": image.format, "width": image.width, "height": image.height}
+        with Image.open(job["ref"]) as ref:
+            ref = ref.convert("RGB")
+    except Exception as error:
+        return {"ok": False, "error": f"python3-pil: {type(error).__name__}: {error}"[:400]}
+    if got.size != ref.size:
+        answer.update(ok=True, max=255, mean=255.0)
+        return answer
+    diff = ImageChops.difference(got, ref)
+    # Ink as the tests take it (a channel below 215), pixel for pixel: the share of the ink of
+    # either picture that both have.
+    def ink(image):
+        return image.point(lambda v: 255 if v < 215 else 0).convert("L").point(
+            lambda v: 255 if v else 0).convert("1")
+    a, b = ink(got), ink(ref)
+    both = ImageChops.logical_and(a, b).histogram()[-1]
+    either = ImageChops.logical_or(a, b).histogram()[-1]
+    answer.update(ok=True, max=max(hi for _, hi in diff.getextrema()),
+                  mean=sum(ImageStat.Stat(diff).mean) / 3,
+                  ink_iou=both / either if either else 1.0)
+    return answer
+
+
+def ink_box(image):
+    """The box of what is not white (a channel below 215, as the tests take ink)."""
+    from PIL import Image
+    grey = image.convert("RGB").point(lambda v: 255 if v < 215 else 0).convert("L")
+    return grey.getbbox()
+
+
+def fit_page(pdf, job):
+    """The office program places the picture on a slide of its own size by its own rules: the
+    page is drawn so that the box of its ink is about as large as ours ("box"), then cut to that
+    box and set on a white picture of the frame where our ink is."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return {"ok": False, "error": "python3-pil is missing (Debian package python3-pil)"}
+    x0, y0, x1, y1 = job["box"]
+    base = job["png"][:-4]
+    if x1 <= x0 or y1 <= y0:
+        return {"ok": False, "error": "our picture has no ink"}
+    # A first look at 36 dots an inch finds where the ink lies on the page.
+    e = run(["pdftoppm", "-png", "-singlefile", "-r", "36", "-aa", "no", "-aaVector", "no",
+             pdf, base + "_page"])
+    if e:
+        return {"ok": False, "error": e}
+    with Image.open(base + "_page.png") as first:
+        box = ink_box(first)
+    if not box:
+        return {"ok": False, "error": "the office program drew nothing"}
+    scale = max((x1 - x0) / max(box[2] - box[0], 1), (y1 - y0) / max(box[3] - box[1], 1))
+    e = run(["pdftoppm", "-png", "-singlefile", "-r", f"{36 * scale * 1.05:.2f}", "-aa", "no",
+             "-aaVector", "no", pdf, base + "_page"])
+    if e:
+        return {"ok": False, "error": e}
+    with Image.open(base + "_page.png") as page:
+        box = ink_box(page)
+        if not box:
+            return {"ok": False, "error": "the office program drew nothing"}
+        ink = page.convert("RGB").crop(box).resize((x1 - x0, y1 - y0), Image.BOX)
+    out = Image.new("RGB", (job["width"], job["height"]), "white")
+    out.paste(ink, (x0, y0))
+    out.save(job["png"])
+    os.remove(base + "_page.png")
+    return {"ok": True, "page_box": list(box)}
+
+
+def fit_cgm_page(pdf, job):
+    """The presentation program's CGM import scales the picture, keeping its shape, into 28 by
+    21 cm from the top left corner of its slide and cuts it at the slide's edges (a slide of
+    28 by 15.75 cm loses the bottom of a picture taller than 16 by 9). The slide is drawn so
+    that the picture is W x H pixels; "rows" tells how many of its rows the slide shows."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return {"ok": False, "error": "python3-pil is missing (Debian package python3-pil)"}
+    info = subprocess.run(["pdfinfo", pdf], stdout=subprocess.PIPE, text=True).stdout
+    size = [line.split()[2:5:2] for line in info.splitlines() if line.startswith("Page size:")]
+    if not size:
+        return {"ok": False, "error": "pdfinfo found no page size"}
+    page_w, page_h = float(size[0][0]), float(size[0][1])
+    width, height = job["width"], job["height"]
+    points = min(28 / 2.54 * 72 / width, 21 / 2.54 * 72 / height)  # a pixel of ours
+    base = job["png"][:-4]
+    e = run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 / points:.4f}", "-aa", "no",
+             "-aaVector", "no", pdf, base + "_page"])
+    if e:
+        return {"ok": False, "error": e}
+    with Image.open(base + "_page.png") as page:
+        rows = min(height, int(page_h / points))
+        cols = min(width, int(page_w / points))
+        out = Image.new("RGB", (width, height), "white")
+        out.paste(page.convert("RGB").crop((0, 0, cols, rows)), (0, 0))
+    out.save(job["png"])
+    os.remove(base + "_page.png")
+    return {"ok": True, "rows": rows, "cols": cols}
+
+
+def office_jobs(jobs):
+    """One office process converts every file; then each PDF page is drawn in its frame."""
+    answers = {}
+    if not shutil.which("soffice"):
+        return {id(j): {"ok": False, "error": "soffice is missing (Debian package libreoffice-impress)"} for j in jobs}
+    work = tempfile.mkdtemp(prefix="office_", dir=os.path.dirname(jobs[0]["png"]))
+    profile = "file://" + os.path.join(work, "profile")
+    names = {}
+    for n, j in enumerate(jobs):
+        # Names of their own, so that no two inputs share an output name.
+        link = os.path.join(work, f"f{n}.{j['kind']}")
+        shutil.copyfile(j["in"], link)
+        names[id(j)] = os.path.join(work, f"f{n}.pdf")
+    error = run(["soffice", f"-env:UserInstallation={profile}", "--headless", "--norestore",
+                 "--convert-to", "pdf", "--outdir", work] + sorted(glob.glob(work + "/f*.*")),
+                timeout=900)
+
+    def page(j):
+        pdf = names[id(j)]
+        if not os.path.exists(pdf):
+            return {"ok": False, "error": error or "soffice wrote no PDF"}
+        return fit_cgm_page(pdf, j) if j["kind"] == "cgm" else fit_page(pdf, j)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for j, a in zip(jobs, pool.map(page, jobs)):
+            answers[id(j)] = a
+    shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+    return answers
+
+
+def main():
+    jobs = [json.loads(line) for line in sys.stdin if line.strip()]
+    answers = {}
+    office = [j for j in jobs if j["kind"] in ("cgm", "emf", "wmf")]
+    if office:
+        answers.update(office_jobs(office))
+    handlers = {"swf": swf_job, "picture": picture_job}
+    rest = [j for j in jobs if j["kind"] not in ("cgm", "emf", "wmf")]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        for j, a in zip(rest, pool.map(lambda j: handlers[j["kind"]](j), rest)):
+            answers[id(j)] = a
+    for j in jobs:
+        print(json.dumps(answers[id(j)]), flush=True)
+
+
+if __name__ == "__main__":
+    main()
