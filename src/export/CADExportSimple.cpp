@@ -13,6 +13,7 @@
 #include "platform/Metafile.h"
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "render/CADImage.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "export/CADExportSink.h"
 
+#include "render/CADImage.h"
+
 TkvExportSinkBinding::TkvExportSinkBinding(TkvCADImage& APicture, TkvExportSink& ASink)
     : FPicture(APicture) {
   TkvExportSink* S = &ASink;

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "platform/Types.h"
-#include "render/CADImage.h"
+#include "render/CADImageTypes.h"
 
 class TGraphic;
+class TkvCADImage;
 class TmvFont;
 
 // Points are device integers; Counts hold one point count per figure.

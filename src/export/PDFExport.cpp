@@ -17,6 +17,7 @@
 #include "platform/Numbers.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "render/CADImage.h"
 
 KV_EXPORT_CLASS_IMPL(TkvPDFExport)
 
