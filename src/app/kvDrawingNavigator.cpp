@@ -150,6 +150,13 @@ void TkvDrawingNavigator::LoadFromFile(const std::string& AFileName) {
     const auto* Img = dynamic_cast<const TkvCADImage*>(G.get());
     if (!Failure && Img && !Img->GetLoadError().empty())
       Failure = std::make_exception_ptr(EReadError(Img->GetLoadError()));
+    // What a reader skipped is a part of the drawing the user does not see: the same report.
+    if (!Failure && Img && !Img->GetLoadWarnings().empty()) {
+      std::string Skipped;
+      for (const std::string& W : Img->GetLoadWarnings())
+        Skipped += (Skipped.empty() ? "" : "\n") + W;
+      Failure = std::make_exception_ptr(EReadError(Skipped));
+    }
     if (!Failure || (Img && HoldsEntities(*Img))) FPicture->TakeGraphic(std::move(G));
     if (Failure) std::rethrow_exception(Failure);
   } catch (...) {

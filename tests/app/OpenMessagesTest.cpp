@@ -21,11 +21,15 @@
 namespace kvtest {
 namespace {
 
-std::string CorpusBytes(std::string_view ARelative) {
-  std::ifstream In(CorpusFile(ARelative), std::ios::binary);
+std::string FileBytes(const std::string& APath) {
+  std::ifstream In(APath, std::ios::binary);
   std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  EXPECT_FALSE(Bytes.empty()) << ARelative;
+  EXPECT_FALSE(Bytes.empty()) << APath;
   return Bytes;
+}
+
+std::string CorpusBytes(std::string_view ARelative) {
+  return FileBytes(CorpusFile(ARelative));
 }
 
 // The first AFraction of a corpus file's bytes.
@@ -87,6 +91,8 @@ TEST_F(OpenMessagesTest, DamagedFilesShowWhatWasReadAsIncompleteAndTheError) {
       {"cut.stl", CutSTL, "Invalid Vertex"},
       {"damaged.dwg", CorpusDamaged("dwg/sample_2000.dwg", 0.9), "Entity handle"},
       {"cut.dxf", CorpusPrefix("dxf/AC1003_LINE_Example.dxf", 0.7), "The data end"},
+      // Reads to its end, but leaves an image it cannot decode out: the user is told.
+      {"skipped.dwf", FileBytes(KV_TEST_DATA_DIR "/readers/dwf/classic.dwf"), "do not decode"},
   };
   TFormMain& W = Window();
   for (const TCase& C : Cases) {
