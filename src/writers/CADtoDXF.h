@@ -93,6 +93,8 @@ public:
                      const std::string* ALayer = nullptr);
   void WriteColor(const TkvColorCAD& AColor, bool AVisible);
   bool WriteExtData(TkvDXFEntity* AEntity);
+  // The items of extended data; ABTI writes the group codes of BTI entities' items.
+  void WriteExtDataItems(const TkvCADExtendedData& AData, bool ABTI);
   // 310 lines of 32 bytes each (a shorter last one for what remains).
   void WriteBinaryChunks(std::string_view AData);
 
@@ -123,7 +125,9 @@ private:
   void WriteBlock(TkvDXFBlock* ABlock, const std::string& AName);
   // Objects.
   void WritePlotSettingsBody(const TkvDXFPlotSettings* APlot, bool AModel);
-  void WriteDictionaryHeader(uint64_t AHandle);
+  void WriteDictionaryHeader(uint64_t AHandle, uint64_t AOwner);
+  // 330 and the owner's handle, from R2000 ("0" for none).
+  void WriteOwner(uint64_t AOwner);
   void WriteImageDef(TkvDXFEntity* ADef, uint64_t AOwner, const TkvDXFEntity* AImage);
   // Entities.
   bool WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind);

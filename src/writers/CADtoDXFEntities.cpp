@@ -189,7 +189,11 @@ bool TkvCADtoDXF::WriteExtData(TkvDXFEntity* AEntity) {
   if (!AEntity) return false;
   TkvCADExtendedData D;
   if (!AEntity->GetExtData(&D) || D.GetDataCount() == 0) return false;
-  const bool BTI = AEntity->GetEntClass().EG == gtBTI;
+  WriteExtDataItems(D, AEntity->GetEntClass().EG == gtBTI);
+  return true;
+}
+
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& D, bool BTI) {
   // Groups without an application name are the engine's own: no other reader could place them.
   bool Skip = false;
   for (int32_t I = 0; I < D.GetDataCount(); ++I) {
@@ -236,7 +240,6 @@ bool TkvCADtoDXF::WriteExtData(TkvDXFEntity* AEntity) {
       break;
     }
   }
-  return true;
 }
 
 void TkvCADtoDXF::WriteBinaryChunks(std::string_view AData) {
@@ -493,21 +496,22 @@ void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& AL
     WriteSubclass("Entity");
     if (FPaperMode) WriteInt(67, 1);
     WriteStr(8, ALayer);
-    if (Face && V->GetFlags() == 128) {
+    const int32_t VertexFlags = WrittenVertexFlags(*V, Face, Mesh);
+    if (Face && IsFaceRecord(*V)) {
       WriteSubclass("FaceRecord");
     } else {
       WriteSubclass("Vertex");
-      WriteSubclass(Mesh && (V->GetFlags() & 64) ? "PolygonMeshVertex"
-                    : Face                       ? "PolyFaceMeshVertex"
-                    : Is3D || Mesh               ? "3dPolylineVertex"
-                                                 : "2dVertex");
+      WriteSubclass(Mesh   ? "PolygonMeshVertex"
+                    : Face ? "PolyFaceMeshVertex"
+                    : Is3D ? "3dPolylineVertex"
+                           : "2dVertex");
     }
     WriteColor(APolyline->GetColorCAD(), true);
     WritePoint(10, V->GetPoint());
     if (V->GetStartWidth() != 0) WriteFloat(40, V->GetStartWidth());
     if (V->GetEndWidth() != 0) WriteFloat(41, V->GetEndWidth());
     if (V->GetBulge() != 0) WriteFloat(42, V->GetBulge());
-    WriteInt(70, V->GetFlags());
+    WriteInt(70, VertexFlags);
     if (V->HasPolyFaceIndexes())
       for (int32_t K = 1; K <= 4; ++K)
         WriteInt(70 + K, V->GetPolyFaceVertexIndex(K));
@@ -626,11 +630,14 @@ bool TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity) {
   WriteStr(3, Style ? Style->GetName() : std::string());
   WriteInt(71, L->GetArrowhead() ? 1 : 0);
   WriteInt(72, L->GetIsSpline() ? 1 : 0);
-  WriteInt(73, 3);
+  // The annotation the leader points at stays linked; its path already holds its hook line.
+  const uint64_t Annotation = LeaderAnnotationHandle(*L);
+  WriteInt(73, Annotation ? L->GetAnnotationType() : 3);
   WriteInt(74, 0);
-  WriteFloat(40, 1.0);
-  WriteFloat(41, 1.0);
-  const int32_t N = L->ControlCount();
+  WriteInt(75, 0);
+  WriteFloat(40, Annotation ? 0.0 : 1.0);
+  WriteFloat(41, Annotation ? 0.0 : 1.0);
+  const int32_t N = LeaderVertexCount(*L);
   if (N > 0) {
     WriteInt(76, N);
     for (int32_t I = 0; I < N; ++I)
@@ -639,7 +646,10 @@ bool TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity) {
     WriteInt(76, 1);
     WritePoint(10, {0, 0, 0});
   }
-  WriteStr(340, "0");
+  if (Annotation)
+    WriteHandle(340, Annotation);
+  else
+    WriteStr(340, "0");
   WriteExtData(L);
   return true;
 }

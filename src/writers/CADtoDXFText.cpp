@@ -1,5 +1,6 @@
 // The DXF writer's records of references and annotation: inserts, dimensions, texts and
 // attributes, multi-line texts and tolerances, shapes and viewports.
+#include "foundation/ExtData.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/Viewport.h"
@@ -218,6 +219,9 @@ bool TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity) {
   WriteExtrusion(M->GetExtrusion());
   WriteInt(73, M->GetLineSpacingStyle());
   WriteFloat(44, M->GetLineSpacingFactor());
+  // Columns live in extended data up to R2013: without it the text runs on in one column.
+  TkvCADExtendedData Columns;
+  if (AddMTextColumnData(*M, Columns)) WriteExtDataItems(Columns, false);
   return true;
 }
 
