@@ -135,8 +135,10 @@ private:
   bool WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind);
   void WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoints, int32_t ACount,
                            int32_t AFlags);
-  void WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer);
-  void WriteSeqEnd(const std::string& ALayer);
+  void WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer, uint64_t AOwner);
+  void WriteSeqEnd(const std::string& ALayer, uint64_t AOwner);
+  // The handle of the block record whose entities are being written (0 outside one).
+  uint64_t SpaceRecordHandle(TkvDXFBlock* ABlock, const std::string& AName);
   bool WriteSpline(TkvDXFEntity* AEntity);
   bool WriteInsert(TkvDXFEntity* AEntity);
   bool WriteDimension(TkvDXFEntity* AEntity);
@@ -170,6 +172,10 @@ private:
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;
+  // The owner written with every entity record (330, from R2000): the block record of the
+  // space or block being written, the insert of its attributes; and the handle written last.
+  uint64_t FEntityOwner = 0;
+  uint64_t FLastHandle = 0;
   TBufferedStream* FStream = nullptr;
   // Per export: the code page of the text, the frames' identifiers and the image dictionary.
   uint32_t FCodePage = 0;

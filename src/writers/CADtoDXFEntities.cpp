@@ -161,7 +161,7 @@ void TkvCADtoDXF::WriteColor(const TkvColorCAD& AColor, bool AVisible) {
 void TkvCADtoDXF::WriteCommonAs(TkvDXFEntity* AEntity, std::string_view AName,
                                 std::string_view ASubclass, const std::string* ALayer) {
   WriteStr(0, AName);
-  WriteEntityHandle(AEntity, 5, 0);
+  WriteEntityHandle(AEntity, 5, FEntityOwner);
   WriteSubclass("Entity");
   if (FPaperMode) WriteInt(67, 1);
   WriteStr(8, ALayer ? *ALayer : LayerNameOf(AEntity));
@@ -265,6 +265,7 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
   FHasViewPortWindow = false;
   FPaperMode = ALayout != GetCADImage()->GetLayout(0);
   TkvDXFBlock* B = ALayout->GetPaperSpaceBlock();
+  FEntityOwner = SpaceRecordHandle(B, FPaperMode ? GetPaperSpaceName() : GetModelSpaceName());
   if (B)
     for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
       PrefetchEntity(B, I + 8);
@@ -278,7 +279,10 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
 
 void TkvCADtoDXF::ExportEntities() {
   BeginSection("ENTITIES");
-  TScopeExit Reset([this] { FPaperMode = false; });
+  TScopeExit Reset([this] {
+    FPaperMode = false;
+    FEntityOwner = 0;
+  });
   if (TkvDXFLayout* Model = GetCADImage()->GetLayout(0)) WriteLayoutEntities(Model);
   if (TkvDXFLayout* Paper = GetPaperSpaceLayout()) WriteLayoutEntities(Paper);
   FPaperMode = false;
@@ -378,12 +382,21 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
     if (GetVersion() < acR13) return WritePolylineFamily(E, AKind);
     WriteCommon(E);
     const TFPoint N = E->GetExtrusion();
+    TFPoint Major = E->GetRadPt();
+    double Ratio = E->GetRatio(), Shift = 0;
+    // The format's major axis is the longer one: a longer minor axis becomes the major one, a
+    // quarter turn on, and the parameters move back by a quarter turn.
+    if (Ratio > 1) {
+      Major = {-Major.Y * Ratio, Major.X * Ratio, Major.Z * Ratio};
+      Ratio = 1 / Ratio;
+      Shift = -90;
+    }
     WritePointWCS(10, E->GetPoint(), N);
-    WritePointWCS(11, E->GetRadPt(), N);
-    WriteFloat(40, E->GetRatio());
+    WritePointWCS(11, Major, N);
+    WriteFloat(40, Ratio);
     if (std::fabs(E->GetStartAngle() - E->GetEndAngle()) > 1e-6) {
-      WriteFloat(41, DegreesToRadians(E->GetStartAngle()));
-      WriteFloat(42, DegreesToRadians(E->GetEndAngle()));
+      WriteFloat(41, DegreesToRadians(E->GetStartAngle() + Shift));
+      WriteFloat(42, DegreesToRadians(E->GetEndAngle() + Shift));
     }
     return true;
   }
@@ -453,9 +466,15 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
 
 // ---- polylines ----
 
-void TkvCADtoDXF::WriteSeqEnd(const std::string& ALayer) {
+uint64_t TkvCADtoDXF::SpaceRecordHandle(TkvDXFBlock* ABlock, const std::string& AName) {
+  if (GetVersion() < acR14) return 0;
+  TkvDXFEntity* R = FindBlockRecord(ABlock, AName);
+  return R ? R->GetHandle() : 0;
+}
+
+void TkvCADtoDXF::WriteSeqEnd(const std::string& ALayer, uint64_t AOwner) {
   WriteStr(0, "SEQEND");
-  WriteEntityHandle(nullptr, 5, 0);
+  WriteEntityHandle(nullptr, 5, AOwner);
   WriteSubclass("Entity");
   if (FPaperMode) WriteInt(67, 1);
   WriteStr(8, ALayer);
@@ -465,13 +484,14 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoi
                                       int32_t AFlags) {
   const std::string Layer = LayerNameOf(AEntity);
   WriteCommonAs(AEntity, "POLYLINE", "3dPolyline");
+  const uint64_t Owner = FLastHandle;
   WriteInt(66, 1);
   WritePoint(10, {0, 0, 0});
   if (auto* P = EntityCast<TkvDXFPenLine>(AEntity)) WriteThickness(P->GetZThick());
   WriteInt(70, AFlags | 8);
   for (int32_t I = 0; I < ACount; ++I) {
     WriteStr(0, "VERTEX");
-    WriteEntityHandle(nullptr, 5, 0);
+    WriteEntityHandle(nullptr, 5, Owner);
     WriteSubclass("Entity");
     if (FPaperMode) WriteInt(67, 1);
     WriteStr(8, "0");
@@ -480,10 +500,11 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoi
     WritePoint(10, APoints[I]);
     WriteInt(70, 32);
   }
-  WriteSeqEnd(Layer);
+  WriteSeqEnd(Layer, Owner);
 }
 
-void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer) {
+void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer,
+                                uint64_t AOwner) {
   const int32_t Flags = APolyline->GetFlags();
   const bool Mesh = (Flags & TkvCADBasePolyline::cFlagMesh) != 0;
   const bool Face = (Flags & TkvCADBasePolyline::cFlagPolyface) != 0;
@@ -492,7 +513,7 @@ void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& AL
     TkvDXFVertex* V = APolyline->GetVertex(I);
     if (!V) continue;
     WriteStr(0, "VERTEX");
-    WriteEntityHandle(nullptr, 5, 0);
+    WriteEntityHandle(nullptr, 5, AOwner);
     WriteSubclass("Entity");
     if (FPaperMode) WriteInt(67, 1);
     WriteStr(8, ALayer);
@@ -558,6 +579,7 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
                   : Face ? "PolyFaceMesh"
                   : Is3D ? "3dPolyline"
                          : "2dPolyline");
+    const uint64_t Owner = FLastHandle;
     WriteInt(66, 1);
     WritePoint(10, {0, 0, Poly->GetElevation()});
     WriteThickness(Poly->GetZThick());
@@ -574,8 +596,8 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
     if (Poly->GetMeshN() > 0) WriteInt(72, Poly->GetMeshN());
     // Vertices of a plane polyline stay in its object coordinates, placed by its extrusion.
     if (!Mesh && !Face && !Is3D) WriteExtrusion(Poly->GetExtrusion());
-    WriteVertices(Poly, Layer);
-    WriteSeqEnd(Layer);
+    WriteVertices(Poly, Layer, Owner);
+    WriteSeqEnd(Layer, Owner);
     return true;
   }
   const TFPointList& Points = Base->GetPolyPoints();

@@ -44,6 +44,15 @@ std::string Upper(std::string S) {
   return Utf8UpperCase(S);
 }
 
+// AName, or AName with " (2)", " (3)" ... when AUsed has it already in any case; the name taken is
+// added to AUsed.
+std::string UniqueName(const std::string& AName, std::unordered_set<std::string>& AUsed) {
+  std::string Name = AName;
+  for (int32_t K = 2; !AUsed.insert(Upper(Name)).second; ++K)
+    Name = AName + " (" + std::to_string(K) + ")";
+  return Name;
+}
+
 } // namespace
 
 TkvDirectExportData MakeDirectExportData(uint64_t AOwnerHandle, uint8_t AEntMode,
@@ -252,18 +261,6 @@ bool TkvCADDirectExport::AddMTextColumnData(const TkvDXFMText& AText, TkvCADExte
   return true;
 }
 
-namespace {
-
-// AName, or AName with " (2)", " (3)" ... when AUsed has it already in any case; the name taken is
-// added to AUsed.
-std::string UniqueName(const std::string& AName, std::unordered_set<std::string>& AUsed) {
-  std::string Name = AName;
-  for (int32_t K = 2; !AUsed.insert(Upper(Name)).second; ++K)
-    Name = AName + " (" + std::to_string(K) + ")";
-  return Name;
-}
-
-} // namespace
 
 std::vector<std::string> TkvCADDirectExport::LayoutExportNames() const {
   std::vector<std::string> Names;
@@ -311,10 +308,18 @@ TkvDXFLayout* TkvCADDirectExport::GetPaperSpaceLayout() const {
   return FCADImage->GetLayoutsCount() >= 2 ? FCADImage->GetLayout(1) : nullptr;
 }
 
+
 void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACallback) {
   TkvDXFConverter* Doc = GetConverter();
+  TkvDXFLayout* Main = GetPaperSpaceLayout();
+  const std::string Model = GetModelSpaceName(), Paper = GetPaperSpaceName();
+  // Block record names are unique in any case: the spaces' names are taken first, and a block
+  // that repeats a name taken (files with broken tables hold such) is numbered.
+  std::unordered_set<std::string> Used{Upper(Model), Upper(Paper)};
+  for (int32_t I = 1, N = FCADImage->GetLayoutsCount(); I < N; ++I)
+    if (TkvDXFLayout* L = FCADImage->GetLayout(I); L && L != Main)
+      Used.insert(Upper("*PAPER_SPACE" + std::to_string(I)));
   if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks)) {
-    const std::string Model = GetModelSpaceName(), Paper = GetPaperSpaceName();
     for (int32_t I = 0, N = Blocks->GetCount(); I < N; ++I) {
       auto* B = EntityCast<TkvDXFBlock>(Blocks->GetEntity(I));
       if (!B || B->GetLayout()) continue;
@@ -323,10 +328,12 @@ void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACal
       if (U == Model || U == Paper || IsRedlineName(U)) continue;
       // A name no other block can have: block names are never plain numbers with a "#".
       if (Name.empty()) Name = "#" + std::to_string(I);
-      ACallback(B, Name, -1, AParam);
+      // The space of no layout (its layout was lost) keeps its entities as a plain block: under a
+      // space's name readers would drop it as a layout's orphaned record.
+      if (U.starts_with("*PAPER_SPACE") || U.starts_with("*MODEL_SPACE")) Name.erase(0, 1);
+      ACallback(B, UniqueName(Name, Used), -1, AParam);
     }
   }
-  TkvDXFLayout* Main = GetPaperSpaceLayout();
   for (int32_t I = 1, N = FCADImage->GetLayoutsCount(); I < N; ++I) {
     TkvDXFLayout* L = FCADImage->GetLayout(I);
     if (!L || L == Main) continue;

@@ -203,7 +203,9 @@ const TCase Cases[] = {
      [](const TGroups& G, TkvCADImage& Q) {
        std::vector<std::string> Names;
        for (const TGroups& R : kvtest::Records(G, "OBJECTS"))
-         if (R[0].Value == "LAYOUT") Names.push_back(kvtest::Values(R, 1).at(0));
+         if (R[0].Value == "LAYOUT")
+           for (size_t I = 0; I + 1 < R.size(); ++I)
+             if (R[I] == kvtest::TGroup{100, "AcDbLayout"}) Names.push_back(R[I + 1].Value);
        EXPECT_EQ(Names, (std::vector<std::string>{"Model", "Sheet", "MODEL (2)"}));
        ASSERT_EQ(Q.GetLayoutsCount(), 3);
        EXPECT_EQ(Q.GetLayout(0)->GetPaperSpaceBlock()->GetCount(), 0);

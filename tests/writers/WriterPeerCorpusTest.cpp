@@ -135,17 +135,26 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
   EXPECT_GT(Drawn, 60);
 
   // ezdxf's reader and auditor over every DXF written.
+  std::set<std::string> Escaped; // drawings whose names hold escapes
   for (const std::string& Line :
        kvtest::RunPeerInParallel(KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py", WrittenDXF)) {
     const std::string File = Field(Line, "file");
     SCOPED_TRACE(File);
-    EXPECT_EQ(Field(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
+    // Names outside the code page go out as "\U+" escapes, as the format has them before R2007;
+    // ezdxf's normal reader refuses a backslash in a layer name, its recovering reader takes it.
+    const std::string Stem = fs::path(File.substr(1, File.size() - 2)).stem().string();
+    if (Field(Line, "mode") == "\"recover\"" && Field(Line, "refused").find("\\\\U+") != std::string::npos)
+      Escaped.insert(Stem);
+    else
+      EXPECT_EQ(Field(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
     EXPECT_EQ(Field(Line, "errors"), "[]") << Line.substr(0, 600);
-    std::smatch M;
     const std::string Fixes = Field(Line, "fixes");
-    for (auto It = std::sregex_iterator(Fixes.begin(), Fixes.end(), std::regex("\"(\\w+):"));
+    const std::regex Kind("\"(\\w+):");
+    std::string Repaired;
+    for (auto It = std::sregex_iterator(Fixes.begin(), Fixes.end(), Kind);
          It != std::sregex_iterator(); ++It)
-      EXPECT_TRUE(AcceptedFixes.count((*It)[1].str())) << "repaired: " << Fixes.substr(0, 600);
+      if (!AcceptedFixes.count((*It)[1].str())) Repaired += (*It)[1].str() + " ";
+    EXPECT_EQ(Repaired, "") << Fixes.substr(0, 600);
     // The model space holds, kind by kind, what our reader finds in the source.
     const std::string Model = Field(Line, "model");
     const auto It = Census.find(File.substr(1, File.size() - 2));
@@ -156,7 +165,8 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     }
     Census.erase(It);
   }
-  EXPECT_TRUE(Census.empty()) << Census.size() << " DXF files the peer did not report";
+  for (const auto& [File, Kinds] : Census)
+    ADD_FAILURE() << File << " not reported by the peer";
 
   // The peer DWG tools over every DWG written: read without an error, converted to a DXF that
   // ezdxf's auditor takes without an error.
@@ -168,7 +178,10 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     ++Checked;
     EXPECT_EQ(Field(Line, "errors"), "[]") << Line.substr(0, 600);
     EXPECT_EQ(Field(Line, "rc"), "0");
-    EXPECT_EQ(Field(Line, "dxf_errors"), "[]") << Line.substr(0, 600);
+    const std::string Path = Field(Line, "file");
+    const bool Recovered = Field(Line, "dxf_errors") == "[\"recovered\"]" &&
+                           Escaped.count(fs::path(Path.substr(1, Path.size() - 2)).stem().string());
+    if (!Recovered) EXPECT_EQ(Field(Line, "dxf_errors"), "[]") << Line.substr(0, 600);
   }
   EXPECT_EQ(Checked, WrittenDWG.size());
 }

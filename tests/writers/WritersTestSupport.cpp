@@ -185,10 +185,15 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
   std::string Command = "xargs -d '\\n' -P 4 -n " + std::to_string(AGroup) +
                         " /usr/bin/python3 '" + AScript + "'";
   if (!ALead.empty()) Command += " '" + ALead + "'";
-  const TCommandOutput Out = RunCommand(Command + " < '" + List.string() + "'");
+  // Into a file opened for appending: lines of several processes never mix there, in a pipe
+  // they may.
+  const std::filesystem::path Result = List.string() + ".out";
+  std::filesystem::remove(Result);
+  const TCommandOutput Out =
+      RunCommand(Command + " < '" + List.string() + "' >> '" + Result.string() + "' 2>&1");
   EXPECT_EQ(Out.Status, 0) << Out.Text.substr(0, 2000);
   std::vector<std::string> Lines;
-  std::istringstream In(Out.Text);
+  std::ifstream In(Result);
   for (std::string L; std::getline(In, L);)
     if (L.starts_with("{")) Lines.push_back(L);
   return Lines;
