@@ -8,6 +8,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFLayout.h"
 #include "model/entities/BrepEntity.h"
+#include "model/entities/Insert.h"
 #include "model/entities/Proxy.h"
 
 #include "platform/Streams.h"
@@ -151,6 +152,9 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
   auto Count = [&](TkvDXFEntity* E) {
     auto It = Names.find(E->GetEntType() & 0x7F);
     if (It == Names.end()) return;
+    // The DXF writer writes no dimension without a block; the DWG writer makes it one.
+    if (auto* D = dynamic_cast<TkvDXFInsert*>(E); !ADwgNames && It->first == ceDimension && D && !D->GetBlock())
+      return;
     ++C[ADwgNames && It->first == ceDimension ? std::string("DIMENSION_LINEAR") : It->second];
   };
   for (TkvDXFLayout* L : {P.GetLayout(0), APaper ? Paper : nullptr}) {

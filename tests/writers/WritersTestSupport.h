@@ -59,7 +59,8 @@ namespace kvtest {
 void WriteFileBytes(const std::filesystem::path& AFile, const std::string& AData);
 // Entities by the record name they are written as, for the kinds both writers write as records
 // of their own: the model space (and, with APaper, the paper layout the writers write), with
-// proxies and ACIS bodies counted as the entities they hold. ADwgNames: DWG record names
+// proxies and ACIS bodies counted as the entities they hold, and (in DXF) no dimension without
+// a block, which the DXF writer leaves out. ADwgNames: DWG record names
 // ("DIMENSION_LINEAR"), else DXF ones ("DIMENSION").
 std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNames = false);
 // Runs a peer script (python3) over the arguments, AGroup at a time, up to four processes side

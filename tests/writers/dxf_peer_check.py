@@ -6,11 +6,17 @@
 reader refuses the file."""
 import collections
 import json
+import os
 import sys
 
 import ezdxf
 from ezdxf import recover
 from ezdxf.audit import AuditError
+
+
+def emit(result):
+    """One JSON line in one write, so that the lines of processes side by side never mix."""
+    os.write(1, (json.dumps(result) + "\n").encode())
 
 
 def check(path):
@@ -36,4 +42,4 @@ def check(path):
 
 
 for name in sys.argv[1:]:
-    print(json.dumps(check(name)), flush=True)
+    emit(check(name))

@@ -6,6 +6,7 @@ one pixel, the JSON frame's box on a picture of its width and height.
 Usage: dxf_peer_draw.py FRAME.json OUT.png FILE.dxf [FRAME.json OUT.png FILE.dxf ...]
 One JSON line per picture: {"file": FILE, "png": OUT, "error": message or null}."""
 import json
+import os
 import logging
 import sys
 
@@ -19,6 +20,11 @@ from ezdxf import recover  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
 from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
+
+
+def emit(result):
+    """One JSON line in one write, so that the lines of processes side by side never mix."""
+    os.write(1, (json.dumps(result) + "\n").encode())
 
 
 def draw(frame_path, out, path):
@@ -57,7 +63,7 @@ def main():
             draw(frame, out, path)
         except Exception as e:  # one broken file does not stop the others
             error = f"{type(e).__name__}: {e}"[:300]
-        print(json.dumps({"file": path, "png": out, "error": error}), flush=True)
+        emit({"file": path, "png": out, "error": error})
 
 
 if __name__ == "__main__":
