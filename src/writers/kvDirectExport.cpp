@@ -261,7 +261,6 @@ bool TkvCADDirectExport::AddMTextColumnData(const TkvDXFMText& AText, TkvCADExte
   return true;
 }
 
-
 std::vector<std::string> TkvCADDirectExport::LayoutExportNames() const {
   std::vector<std::string> Names;
   std::unordered_set<std::string> Used;
@@ -307,7 +306,6 @@ TkvDXFLayout* TkvCADDirectExport::GetPaperSpaceLayout() const {
   if (Current && Current != FCADImage->GetLayout(0)) return Current;
   return FCADImage->GetLayoutsCount() >= 2 ? FCADImage->GetLayout(1) : nullptr;
 }
-
 
 void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACallback) {
   TkvDXFConverter* Doc = GetConverter();

@@ -151,7 +151,8 @@ const TCase Cases[] = {
      }},
     {"polyface and polygon mesh vertices carry the bits that make them mesh vertices", acR2000,
      [](TkvCADImage& P) {
-       for (const int32_t Kind : {TkvCADBasePolyline::cFlagPolyface, TkvCADBasePolyline::cFlagMesh}) {
+       for (const int32_t Kind :
+            {TkvCADBasePolyline::cFlagPolyface, TkvCADBasePolyline::cFlagMesh}) {
          auto L = MakeEntity<TkvDXFPolyline>();
          L->SetFlags(Kind);
          for (int I = 0; I < 5; ++I) {
@@ -178,8 +179,8 @@ const TCase Cases[] = {
        M->SetText("note");
        TkvDXFMText* Note = Add(P, std::move(M));
        auto L = MakeEntity<TkvDXFLeader>();
-       for (const TFPoint& Q : {TFPoint{0, 0, 0}, TFPoint{2, 2, 0}, TFPoint{4, 2, 0},
-                                TFPoint{4, 2, 0}})
+       for (const TFPoint& Q :
+            {TFPoint{0, 0, 0}, TFPoint{2, 2, 0}, TFPoint{4, 2, 0}, TFPoint{4, 2, 0}})
          L->Controls().Add(Q);
        L->SetIsSpline(true);
        L->SetAnnotationType(0);

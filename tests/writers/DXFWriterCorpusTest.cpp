@@ -304,9 +304,8 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
       }
       // Blocks by the names the writer gives them.
       std::map<const TkvDXFBlock*, std::string> BlockNames;
-      W->EnumBlocks(0, [&](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) {
-        BlockNames[B] = N;
-      });
+      W->EnumBlocks(
+          0, [&](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) { BlockNames[B] = N; });
       if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
         for (TkvDXFEntity* E : *Blocks) {
           auto* B = dynamic_cast<TkvDXFBlock*>(E);

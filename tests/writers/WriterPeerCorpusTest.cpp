@@ -156,7 +156,8 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     // Names outside the code page go out as "\U+" escapes, as the format has them before R2007;
     // ezdxf's normal reader refuses a backslash in a layer name, its recovering reader takes it.
     const std::string Stem = fs::path(File.substr(1, File.size() - 2)).stem().string();
-    if (Field(Line, "mode") == "\"recover\"" && Field(Line, "refused").find("\\\\U+") != std::string::npos)
+    if (Field(Line, "mode") == "\"recover\"" &&
+        Field(Line, "refused").find("\\\\U+") != std::string::npos)
       Escaped.insert(Stem);
     else
       EXPECT_EQ(Field(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
@@ -208,8 +209,9 @@ TEST(WriterPeerCorpus, PeerDrawsTheWrittenFileLikeTheSource) {
   const fs::path Out = fs::path(KV_TEST_OUTPUT_DIR) / "writer_peer_draw";
   fs::remove_all(Out);
   fs::create_directories(Out);
-  const char* const Names[] = {"dxf/hatches_1.dxf", "dxf/wipeout_door.dxf", "dxf/colors.dxf",
-                               "dxf/3dface.dxf", "dwg/example_2000.dxf", "dxf/POLI-ALL210_12.DXF"};
+  const char* const Names[] = {"dxf/hatches_1.dxf",    "dxf/wipeout_door.dxf",
+                               "dxf/colors.dxf",       "dxf/3dface.dxf",
+                               "dwg/example_2000.dxf", "dxf/POLI-ALL210_12.DXF"};
   std::vector<std::string> Args;
   for (const char* N : Names) {
     const fs::path Source = kvtest::CorpusRoot() / N;

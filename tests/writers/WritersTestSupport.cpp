@@ -153,7 +153,8 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
     auto It = Names.find(E->GetEntType() & 0x7F);
     if (It == Names.end()) return;
     // The DXF writer writes no dimension without a block; the DWG writer makes it one.
-    if (auto* D = dynamic_cast<TkvDXFInsert*>(E); !ADwgNames && It->first == ceDimension && D && !D->GetBlock())
+    if (auto* D = dynamic_cast<TkvDXFInsert*>(E);
+        !ADwgNames && It->first == ceDimension && D && !D->GetBlock())
       return;
     ++C[ADwgNames && It->first == ceDimension ? std::string("DIMENSION_LINEAR") : It->second];
   };
@@ -179,15 +180,15 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead, size_t AGroup) {
   static int Runs = 0;
-  const std::filesystem::path List = std::filesystem::path(KV_TEST_OUTPUT_DIR) /
-                                     ("peer_args_" + std::to_string(++Runs) + ".txt");
+  const std::filesystem::path List =
+      std::filesystem::path(KV_TEST_OUTPUT_DIR) / ("peer_args_" + std::to_string(++Runs) + ".txt");
   {
     std::ofstream F(List);
     for (const std::string& A : AArgs)
       F << A << "\n";
   }
-  std::string Command = "xargs -d '\\n' -P 4 -n " + std::to_string(AGroup) +
-                        " /usr/bin/python3 '" + AScript + "'";
+  std::string Command =
+      "xargs -d '\\n' -P 4 -n " + std::to_string(AGroup) + " /usr/bin/python3 '" + AScript + "'";
   if (!ALead.empty()) Command += " '" + ALead + "'";
   // Into a file opened for appending: lines of several processes never mix there, in a pipe
   // they may.
