@@ -1,8 +1,8 @@
 # The Debian packages that building and testing need, shared by test.sh and run.sh (sourced).
 kv_packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libjpeg-dev libpng-dev libcairo2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libgsf-1-dev
-  fonts-dejavu-core fonts-liberation2 qt6-base-dev locales python3 python3-ezdxf python3-pil librsvg2-bin qpdf
-  poppler-utils hp2xx
+  fonts-dejavu-core fonts-liberation2 qt6-base-dev locales python3 python3-ezdxf python3-matplotlib
+  python3-pil librsvg2-bin qpdf poppler-utils hp2xx
   # Outside readers of the files we write (tests/export/outside_readers.py): CGM, EMF and WMF
   # (the office suite: CGM is its presentation program's import), SWF and the pictures.
   libreoffice-impress python3-yaswfp)

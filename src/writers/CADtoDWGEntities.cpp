@@ -421,10 +421,11 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case 45: {
     auto* L = EntityCast<TkvDXFLeader>(AEntity);
     if (!L) return false;
+    const uint64_t Annotation = LeaderAnnotationHandle(*L);
     ABits.WriteBit(false);
-    ABits.WriteBS(3);
+    ABits.WriteBS(uint16_t(Annotation ? L->GetAnnotationType() : 3));
     ABits.WriteBS(L->GetIsSpline() ? 1 : 0);
-    const int32_t N = L->ControlCount();
+    const int32_t N = LeaderVertexCount(*L);
     ABits.WriteBL(N > 0 ? uint32_t(N) : 1);
     for (int32_t I = 0; I < N; ++I)
       ABits.Write3BD(L->GetControlPoint(I));
@@ -439,9 +440,9 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     ABits.WriteBit(false);
     ABits.WriteBit(L->GetArrowhead());
     ABits.WriteBS(8);
+    ABits.WriteBit(false); // no hook line beyond the path
     ABits.WriteBit(false);
-    ABits.WriteBit(false);
-    AHandles.push_back({0, 5});
+    AHandles.push_back({Annotation, 5});
     AHandles.push_back({GetTextStyleHandle(L->GetDimStyle(), true), 5});
     return true;
   }
@@ -607,7 +608,7 @@ bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, T
       ABits.WriteBS(uint16_t(V->GetPolyFaceVertexIndex(I)));
     return true;
   }
-  ABits.WriteRC(uint8_t(V->GetFlags()));
+  ABits.WriteRC(uint8_t(WrittenVertexFlags(*V, ACode == 13, ACode == 12)));
   if (ACode == 10) {
     ABits.Write3BD(TFPoint{V->GetPoint().X, V->GetPoint().Y, 0});
     const double S = V->GetStartWidth(), E = V->GetEndWidth();

@@ -111,12 +111,13 @@ void TkvCADtoDWG::WriteNamedObjects() {
     WriteLayoutRecord(Model, 0, "Model", H, ModelHandle);
     Entries.emplace_back("Model", ModelHandle);
     if (GetPaperSpaceLayout()) {
+      const std::vector<std::string> Names = LayoutExportNames();
       for (int32_t I = 1, N = GetCADImage()->GetLayoutsCount(); I < N; ++I) {
         TkvDXFLayout* L = GetCADImage()->GetLayout(I);
         if (!L) continue;
         const uint64_t LH = HandleOf(L);
-        WriteLayoutRecord(L, I, L->GetName(), H, LH);
-        Entries.emplace_back(L->GetName(), LH);
+        WriteLayoutRecord(L, I, Names[size_t(I)], H, LH);
+        Entries.emplace_back(Names[size_t(I)], LH);
       }
     } else {
       const uint64_t LH = CreatedHandle(82, "Layout1");
@@ -280,7 +281,7 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   uint8_t Flags = 0;
   WriteObjectCommonData(ClassNumber("LAYOUT"), B, 3, nullptr, 1, AHandle, Flags);
   WritePlotSettingsData(B, ALayout, Model);
-  B.WriteTV(Model ? std::string("Model") : ALayout ? ALayout->GetName() : AName, FCodePage);
+  B.WriteTV(Model ? std::string("Model") : AName, FCodePage);
   B.WriteBS(uint16_t(AIndex));
   B.WriteBS(1);
   B.Write3BD(TFPoint{0, 0, 0});

@@ -13,6 +13,7 @@
 #include "model/DXFTableItems.h"
 #include "model/Viewport.h"
 #include "model/entities/ImageEnt.h"
+#include "model/entities/MText.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
@@ -312,7 +313,12 @@ void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
   TkvCADExtendedData D;
   if (!AEntity || (AEntity->GetEntType() & 0x7F) == ceViewport ||
       AEntity->GetEntClass().EG == gtSVG || !AEntity->GetExtData(&D) || D.GetDataCount() == 0 ||
-      D.GetDataCode(0) != 1001) {
+      D.GetDataCode(0) != 1001)
+    D.ClearData();
+  // R2000 records have no columns: they travel as extended data.
+  if (auto* M = EntityCast<TkvDXFMText>(AEntity); M && (AEntity->GetEntType() & 0x7F) == ceMText)
+    AddMTextColumnData(*M, D);
+  if (D.GetDataCount() == 0) {
     ABits.WriteBS(0);
     return;
   }

@@ -180,6 +180,7 @@ void TkvCADtoDXF::WriteEntityHandle(const TkvDXFEntity* AEntity, int32_t ACode,
   // one: the second gets a new handle.
   if (H == 0 || !FWrittenHandles.Insert(H)) H = GetNextHandle();
   WriteHandle(ACode, H);
+  FLastHandle = H;
   if (GetVersion() >= acR2000 && AOwnerHandle != 0) WriteHandle(330, AOwnerHandle);
 }
 
@@ -201,8 +202,10 @@ void TkvCADtoDXF::EndSection() {
 void TkvCADtoDXF::BeginTable(const TkvDXFEntity* ATable, std::string_view AName) {
   WriteStr(0, "TABLE");
   WriteStr(2, AName);
-  // Table handles are written whatever the version.
-  const uint64_t H = ATable && ATable->GetHandle() ? ATable->GetHandle() : GetNextHandle();
+  // Table handles are written whatever the version; one the file holds already (a document may
+  // carry duplicates) is replaced by a new one.
+  uint64_t H = ATable ? ATable->GetHandle() : 0;
+  if (H == 0 || !FWrittenHandles.Insert(H)) H = GetNextHandle();
   if (GetVersion() >= acR14) WriteHandle(5, H);
   WriteSubclass("SymbolTable");
 }

@@ -93,6 +93,8 @@ public:
                      const std::string* ALayer = nullptr);
   void WriteColor(const TkvColorCAD& AColor, bool AVisible);
   bool WriteExtData(TkvDXFEntity* AEntity);
+  // The items of extended data; ABTI writes the group codes of BTI entities' items.
+  void WriteExtDataItems(const TkvCADExtendedData& AData, bool ABTI);
   // 310 lines of 32 bytes each (a shorter last one for what remains).
   void WriteBinaryChunks(std::string_view AData);
 
@@ -123,7 +125,9 @@ private:
   void WriteBlock(TkvDXFBlock* ABlock, const std::string& AName);
   // Objects.
   void WritePlotSettingsBody(const TkvDXFPlotSettings* APlot, bool AModel);
-  void WriteDictionaryHeader(uint64_t AHandle);
+  void WriteDictionaryHeader(uint64_t AHandle, uint64_t AOwner);
+  // 330 and the owner's handle, from R2000 ("0" for none).
+  void WriteOwner(uint64_t AOwner);
   void WriteImageDef(TkvDXFEntity* ADef, uint64_t AOwner, const TkvDXFEntity* AImage);
   // Entities.
   bool WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind);
@@ -131,8 +135,10 @@ private:
   bool WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind);
   void WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoints, int32_t ACount,
                            int32_t AFlags);
-  void WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer);
-  void WriteSeqEnd(const std::string& ALayer);
+  void WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer, uint64_t AOwner);
+  void WriteSeqEnd(const std::string& ALayer, uint64_t AOwner);
+  // The handle of the block record whose entities are being written (0 outside one).
+  uint64_t SpaceRecordHandle(TkvDXFBlock* ABlock, const std::string& AName);
   bool WriteSpline(TkvDXFEntity* AEntity);
   bool WriteInsert(TkvDXFEntity* AEntity);
   bool WriteDimension(TkvDXFEntity* AEntity);
@@ -166,6 +172,10 @@ private:
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;
+  // The owner written with every entity record (330, from R2000): the block record of the
+  // space or block being written, the insert of its attributes; and the handle written last.
+  uint64_t FEntityOwner = 0;
+  uint64_t FLastHandle = 0;
   TBufferedStream* FStream = nullptr;
   // Per export: the code page of the text, the frames' identifiers and the image dictionary.
   uint32_t FCodePage = 0;

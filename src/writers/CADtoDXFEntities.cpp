@@ -161,7 +161,7 @@ void TkvCADtoDXF::WriteColor(const TkvColorCAD& AColor, bool AVisible) {
 void TkvCADtoDXF::WriteCommonAs(TkvDXFEntity* AEntity, std::string_view AName,
                                 std::string_view ASubclass, const std::string* ALayer) {
   WriteStr(0, AName);
-  WriteEntityHandle(AEntity, 5, 0);
+  WriteEntityHandle(AEntity, 5, FEntityOwner);
   WriteSubclass("Entity");
   if (FPaperMode) WriteInt(67, 1);
   WriteStr(8, ALayer ? *ALayer : LayerNameOf(AEntity));
@@ -189,7 +189,11 @@ bool TkvCADtoDXF::WriteExtData(TkvDXFEntity* AEntity) {
   if (!AEntity) return false;
   TkvCADExtendedData D;
   if (!AEntity->GetExtData(&D) || D.GetDataCount() == 0) return false;
-  const bool BTI = AEntity->GetEntClass().EG == gtBTI;
+  WriteExtDataItems(D, AEntity->GetEntClass().EG == gtBTI);
+  return true;
+}
+
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& D, bool BTI) {
   // Groups without an application name are the engine's own: no other reader could place them.
   bool Skip = false;
   for (int32_t I = 0; I < D.GetDataCount(); ++I) {
@@ -236,7 +240,6 @@ bool TkvCADtoDXF::WriteExtData(TkvDXFEntity* AEntity) {
       break;
     }
   }
-  return true;
 }
 
 void TkvCADtoDXF::WriteBinaryChunks(std::string_view AData) {
@@ -262,6 +265,7 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
   FHasViewPortWindow = false;
   FPaperMode = ALayout != GetCADImage()->GetLayout(0);
   TkvDXFBlock* B = ALayout->GetPaperSpaceBlock();
+  FEntityOwner = SpaceRecordHandle(B, FPaperMode ? GetPaperSpaceName() : GetModelSpaceName());
   if (B)
     for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
       PrefetchEntity(B, I + 8);
@@ -275,7 +279,10 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout) {
 
 void TkvCADtoDXF::ExportEntities() {
   BeginSection("ENTITIES");
-  TScopeExit Reset([this] { FPaperMode = false; });
+  TScopeExit Reset([this] {
+    FPaperMode = false;
+    FEntityOwner = 0;
+  });
   if (TkvDXFLayout* Model = GetCADImage()->GetLayout(0)) WriteLayoutEntities(Model);
   if (TkvDXFLayout* Paper = GetPaperSpaceLayout()) WriteLayoutEntities(Paper);
   FPaperMode = false;
@@ -375,12 +382,21 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
     if (GetVersion() < acR13) return WritePolylineFamily(E, AKind);
     WriteCommon(E);
     const TFPoint N = E->GetExtrusion();
+    TFPoint Major = E->GetRadPt();
+    double Ratio = E->GetRatio(), Shift = 0;
+    // The format's major axis is the longer one: a longer minor axis becomes the major one, a
+    // quarter turn on, and the parameters move back by a quarter turn.
+    if (Ratio > 1) {
+      Major = {-Major.Y * Ratio, Major.X * Ratio, Major.Z * Ratio};
+      Ratio = 1 / Ratio;
+      Shift = -90;
+    }
     WritePointWCS(10, E->GetPoint(), N);
-    WritePointWCS(11, E->GetRadPt(), N);
-    WriteFloat(40, E->GetRatio());
+    WritePointWCS(11, Major, N);
+    WriteFloat(40, Ratio);
     if (std::fabs(E->GetStartAngle() - E->GetEndAngle()) > 1e-6) {
-      WriteFloat(41, DegreesToRadians(E->GetStartAngle()));
-      WriteFloat(42, DegreesToRadians(E->GetEndAngle()));
+      WriteFloat(41, DegreesToRadians(E->GetStartAngle() + Shift));
+      WriteFloat(42, DegreesToRadians(E->GetEndAngle() + Shift));
     }
     return true;
   }
@@ -450,9 +466,15 @@ bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
 
 // ---- polylines ----
 
-void TkvCADtoDXF::WriteSeqEnd(const std::string& ALayer) {
+uint64_t TkvCADtoDXF::SpaceRecordHandle(TkvDXFBlock* ABlock, const std::string& AName) {
+  if (GetVersion() < acR14) return 0;
+  TkvDXFEntity* R = FindBlockRecord(ABlock, AName);
+  return R ? R->GetHandle() : 0;
+}
+
+void TkvCADtoDXF::WriteSeqEnd(const std::string& ALayer, uint64_t AOwner) {
   WriteStr(0, "SEQEND");
-  WriteEntityHandle(nullptr, 5, 0);
+  WriteEntityHandle(nullptr, 5, AOwner);
   WriteSubclass("Entity");
   if (FPaperMode) WriteInt(67, 1);
   WriteStr(8, ALayer);
@@ -462,13 +484,14 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoi
                                       int32_t AFlags) {
   const std::string Layer = LayerNameOf(AEntity);
   WriteCommonAs(AEntity, "POLYLINE", "3dPolyline");
+  const uint64_t Owner = FLastHandle;
   WriteInt(66, 1);
   WritePoint(10, {0, 0, 0});
   if (auto* P = EntityCast<TkvDXFPenLine>(AEntity)) WriteThickness(P->GetZThick());
   WriteInt(70, AFlags | 8);
   for (int32_t I = 0; I < ACount; ++I) {
     WriteStr(0, "VERTEX");
-    WriteEntityHandle(nullptr, 5, 0);
+    WriteEntityHandle(nullptr, 5, Owner);
     WriteSubclass("Entity");
     if (FPaperMode) WriteInt(67, 1);
     WriteStr(8, "0");
@@ -477,10 +500,11 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, const TFPoint* APoi
     WritePoint(10, APoints[I]);
     WriteInt(70, 32);
   }
-  WriteSeqEnd(Layer);
+  WriteSeqEnd(Layer, Owner);
 }
 
-void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer) {
+void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& ALayer,
+                                uint64_t AOwner) {
   const int32_t Flags = APolyline->GetFlags();
   const bool Mesh = (Flags & TkvCADBasePolyline::cFlagMesh) != 0;
   const bool Face = (Flags & TkvCADBasePolyline::cFlagPolyface) != 0;
@@ -489,25 +513,26 @@ void TkvCADtoDXF::WriteVertices(TkvDXFPolyline* APolyline, const std::string& AL
     TkvDXFVertex* V = APolyline->GetVertex(I);
     if (!V) continue;
     WriteStr(0, "VERTEX");
-    WriteEntityHandle(nullptr, 5, 0);
+    WriteEntityHandle(nullptr, 5, AOwner);
     WriteSubclass("Entity");
     if (FPaperMode) WriteInt(67, 1);
     WriteStr(8, ALayer);
-    if (Face && V->GetFlags() == 128) {
+    const int32_t VertexFlags = WrittenVertexFlags(*V, Face, Mesh);
+    if (Face && IsFaceRecord(*V)) {
       WriteSubclass("FaceRecord");
     } else {
       WriteSubclass("Vertex");
-      WriteSubclass(Mesh && (V->GetFlags() & 64) ? "PolygonMeshVertex"
-                    : Face                       ? "PolyFaceMeshVertex"
-                    : Is3D || Mesh               ? "3dPolylineVertex"
-                                                 : "2dVertex");
+      WriteSubclass(Mesh   ? "PolygonMeshVertex"
+                    : Face ? "PolyFaceMeshVertex"
+                    : Is3D ? "3dPolylineVertex"
+                           : "2dVertex");
     }
     WriteColor(APolyline->GetColorCAD(), true);
     WritePoint(10, V->GetPoint());
     if (V->GetStartWidth() != 0) WriteFloat(40, V->GetStartWidth());
     if (V->GetEndWidth() != 0) WriteFloat(41, V->GetEndWidth());
     if (V->GetBulge() != 0) WriteFloat(42, V->GetBulge());
-    WriteInt(70, V->GetFlags());
+    WriteInt(70, VertexFlags);
     if (V->HasPolyFaceIndexes())
       for (int32_t K = 1; K <= 4; ++K)
         WriteInt(70 + K, V->GetPolyFaceVertexIndex(K));
@@ -554,6 +579,7 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
                   : Face ? "PolyFaceMesh"
                   : Is3D ? "3dPolyline"
                          : "2dPolyline");
+    const uint64_t Owner = FLastHandle;
     WriteInt(66, 1);
     WritePoint(10, {0, 0, Poly->GetElevation()});
     WriteThickness(Poly->GetZThick());
@@ -570,8 +596,8 @@ bool TkvCADtoDXF::WritePolylineFamily(TkvDXFEntity* AEntity, int32_t AKind) {
     if (Poly->GetMeshN() > 0) WriteInt(72, Poly->GetMeshN());
     // Vertices of a plane polyline stay in its object coordinates, placed by its extrusion.
     if (!Mesh && !Face && !Is3D) WriteExtrusion(Poly->GetExtrusion());
-    WriteVertices(Poly, Layer);
-    WriteSeqEnd(Layer);
+    WriteVertices(Poly, Layer, Owner);
+    WriteSeqEnd(Layer, Owner);
     return true;
   }
   const TFPointList& Points = Base->GetPolyPoints();
@@ -626,11 +652,14 @@ bool TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity) {
   WriteStr(3, Style ? Style->GetName() : std::string());
   WriteInt(71, L->GetArrowhead() ? 1 : 0);
   WriteInt(72, L->GetIsSpline() ? 1 : 0);
-  WriteInt(73, 3);
+  // The annotation the leader points at stays linked; its path already holds its hook line.
+  const uint64_t Annotation = LeaderAnnotationHandle(*L);
+  WriteInt(73, Annotation ? L->GetAnnotationType() : 3);
   WriteInt(74, 0);
-  WriteFloat(40, 1.0);
-  WriteFloat(41, 1.0);
-  const int32_t N = L->ControlCount();
+  WriteInt(75, 0);
+  WriteFloat(40, Annotation ? 0.0 : 1.0);
+  WriteFloat(41, Annotation ? 0.0 : 1.0);
+  const int32_t N = LeaderVertexCount(*L);
   if (N > 0) {
     WriteInt(76, N);
     for (int32_t I = 0; I < N; ++I)
@@ -639,7 +668,10 @@ bool TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity) {
     WriteInt(76, 1);
     WritePoint(10, {0, 0, 0});
   }
-  WriteStr(340, "0");
+  if (Annotation)
+    WriteHandle(340, Annotation);
+  else
+    WriteStr(340, "0");
   WriteExtData(L);
   return true;
 }

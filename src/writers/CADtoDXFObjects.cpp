@@ -18,10 +18,16 @@
 #include "writers/CADtoDXF.h"
 #include "writers/DXFWriterShared.h"
 
-void TkvCADtoDXF::WriteDictionaryHeader(uint64_t AHandle) {
+void TkvCADtoDXF::WriteDictionaryHeader(uint64_t AHandle, uint64_t AOwner) {
   WriteStr(0, "DICTIONARY");
   WriteHandle(5, AHandle);
+  // Every object names its owner; the named-object dictionary is owned by nothing ("0").
+  WriteOwner(AOwner);
   WriteSubclass("Dictionary");
+}
+
+void TkvCADtoDXF::WriteOwner(uint64_t AOwner) {
+  if (GetVersion() >= acR2000) WriteHandle(330, AOwner);
 }
 
 void TkvCADtoDXF::WritePlotSettingsBody(const TkvDXFPlotSettings* APlot, bool AModel) {
@@ -97,7 +103,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   BeginSection("OBJECTS");
   const uint64_t Root = GetNextHandle();
-  WriteDictionaryHeader(Root);
+  WriteDictionaryHeader(Root, 0);
   auto Entry = [this](const char* AName) {
     const uint64_t H = GetNextHandle();
     WriteStr(3, AName);
@@ -115,16 +121,17 @@ void TkvCADtoDXF::ExportObjects() {
   const uint64_t TableDict = HasTableStyles ? Entry("ACAD_TABLESTYLE") : 0;
   const uint64_t LayoutDict = HasLayouts ? Entry("ACAD_LAYOUT") : 0;
 
-  WriteDictionaryHeader(Group);
-  WriteDictionaryHeader(Material);
+  WriteDictionaryHeader(Group, Root);
+  WriteDictionaryHeader(Material, Root);
 
   WriteStr(0, "WIPEOUTVARIABLES");
   WriteHandle(5, Wipeout);
+  WriteOwner(Root);
   WriteSubclass("WipeoutVariables");
   WriteInt(70, Doc->GetHideWipeouts() ? 0 : 1);
 
   // Multiline styles.
-  WriteDictionaryHeader(MLine);
+  WriteDictionaryHeader(MLine, Root);
   if (MLStyles && MLStyles->GetCount() > 0) {
     for (TkvDXFEntity* S : *MLStyles) {
       WriteStr(3, S->GetName());
@@ -158,6 +165,7 @@ void TkvCADtoDXF::ExportObjects() {
     WriteHandle(350, H);
     WriteStr(0, "MLINESTYLE");
     WriteHandle(5, H);
+    WriteOwner(MLine);
     WriteSubclass("MlineStyle");
     WriteStr(2, "STANDARD");
     WriteInt(70, 0);
@@ -175,7 +183,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   // Table styles.
   if (TableDict) {
-    WriteDictionaryHeader(TableDict);
+    WriteDictionaryHeader(TableDict, Root);
     WriteInt(281, 1);
     for (TkvDXFEntity* S : *TableStyles) {
       WriteStr(3, S->GetName());
@@ -215,21 +223,22 @@ void TkvCADtoDXF::ExportObjects() {
 
   // Layouts.
   if (LayoutDict) {
-    WriteDictionaryHeader(LayoutDict);
+    WriteDictionaryHeader(LayoutDict, Root);
     const int32_t N = Picture->GetLayoutsCount();
+    const std::vector<std::string> Names = LayoutExportNames();
     for (int32_t I = 0; I < N; ++I)
       if (TkvDXFLayout* L = Picture->GetLayout(I)) {
-        WriteStr(3, L->GetName());
+        WriteStr(3, Names[size_t(I)]);
         WriteHandle(350, HandleOf(L));
       }
     for (int32_t I = 0; I < N; ++I) {
       TkvDXFLayout* L = Picture->GetLayout(I);
       if (!L) continue;
       WriteStr(0, "LAYOUT");
-      WriteEntityHandle(L, 5, 0);
+      WriteEntityHandle(L, 5, LayoutDict);
       WritePlotSettingsBody(L->GetPlotSettings(), I == 0);
       WriteSubclass("Layout");
-      WriteStr(1, L->GetName());
+      WriteStr(1, Names[size_t(I)]);
       WriteInt(70, 1);
       WriteInt(71, I + 1);
       TFRect B = L->GetBox();
@@ -264,7 +273,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   // The variable dictionary and its OLE frame variable.
   if (VarDict) {
-    WriteDictionaryHeader(VarDict);
+    WriteDictionaryHeader(VarDict, Root);
     WriteInt(281, 1);
     auto Var = [this, VarDict](uint64_t AHandle, const std::string& AValue) {
       WriteStr(0, "DICTIONARYVAR");
@@ -289,7 +298,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   // Plot settings.
   if (PlotDict) {
-    WriteDictionaryHeader(PlotDict);
+    WriteDictionaryHeader(PlotDict, Root);
     WriteInt(281, 1);
     for (int32_t I = 0; I < Plots->GetCount(); ++I)
       if (TkvDXFEntity* P = Plots->GetEntity(I)) {
@@ -308,7 +317,7 @@ void TkvCADtoDXF::ExportObjects() {
 
   // Image definitions, the document's and those made for side files.
   if (ImageDict) {
-    WriteDictionaryHeader(ImageDict);
+    WriteDictionaryHeader(ImageDict, Root);
     WriteInt(281, 1);
     if (ImageDefs)
       for (TkvDXFEntity* D : *ImageDefs) {

@@ -11,6 +11,7 @@
 #include "model/entities/DimStyle.h"
 #include "model/entities/TextStyle.h"
 #include "model/kvLines.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDXF.h"
@@ -287,8 +288,11 @@ void TkvCADtoDXF::ExportBlocks() {
 }
 
 void TkvCADtoDXF::WriteBlock(TkvDXFBlock* ABlock, const std::string& AName) {
+  const uint64_t Record = SpaceRecordHandle(ABlock, AName);
+  TScopeExit Restore([this] { FEntityOwner = 0; });
+  FEntityOwner = Record;
   WriteStr(0, "BLOCK");
-  WriteEntityHandle(ABlock, 5, 0);
+  WriteEntityHandle(ABlock, 5, Record);
   WriteSubclass("Entity");
   if (FPaperMode) WriteInt(67, 1);
   const TkvDXFLayer* Layer = ABlock ? ABlock->GetLayer() : nullptr;
@@ -308,7 +312,7 @@ void TkvCADtoDXF::WriteBlock(TkvDXFBlock* ABlock, const std::string& AName) {
     WriteFloat(20, 0.0);
   }
   WriteStr(0, "ENDBLK");
-  WriteEntityHandle(nullptr, 5, 0);
+  WriteEntityHandle(nullptr, 5, Record);
   WriteSubclass("Entity");
   WriteStr(8, "0");
   WriteSubclass("BlockEnd");

@@ -1,5 +1,6 @@
 // The DXF writer's records of references and annotation: inserts, dimensions, texts and
 // attributes, multi-line texts and tolerances, shapes and viewports.
+#include "foundation/ExtData.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/Viewport.h"
@@ -13,6 +14,7 @@
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
 #include "model/entities/Tolerance.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "writers/CADtoDXF.h"
 
@@ -42,6 +44,7 @@ bool TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity) {
   TkvDXFBlock* B = I ? I->GetBlock() : nullptr;
   if (!B || IsRedlineName(B->GetName())) return false;
   WriteCommon(I);
+  const uint64_t Owner = FLastHandle;
   if (const TkvDXFLineType* T = I->GetLineType()) WriteStr(6, CorrectName(T->GetName()));
   const bool Attribs = I->HasAttribs();
   if (Attribs) WriteInt(66, 1);
@@ -70,9 +73,13 @@ bool TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity) {
     WriteFloat(45, M->GetRowSpacing());
   }
   if (Attribs) {
+    // The attributes and their end belong to the insert.
+    const uint64_t Space = FEntityOwner;
+    TScopeExit Restore([this, Space] { FEntityOwner = Space; });
+    FEntityOwner = Owner;
     for (int32_t K = 0, N = I->GetCount(); K < N; ++K)
       if (TkvDXFAttrib* At = I->GetAttrib(K)) WriteText(At, ceAttrib);
-    WriteSeqEnd("0");
+    WriteSeqEnd("0", Owner);
   }
   return true;
 }
@@ -218,6 +225,9 @@ bool TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity) {
   WriteExtrusion(M->GetExtrusion());
   WriteInt(73, M->GetLineSpacingStyle());
   WriteFloat(44, M->GetLineSpacingFactor());
+  // Columns live in extended data up to R2013: without it the text runs on in one column.
+  TkvCADExtendedData Columns;
+  if (AddMTextColumnData(*M, Columns)) WriteExtDataItems(Columns, false);
   return true;
 }
 

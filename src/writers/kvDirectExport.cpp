@@ -4,8 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include "fonts/kvBitmap.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -17,6 +19,7 @@
 #include "model/entities/BrepEntity.h"
 #include "model/entities/DimStyle.h"
 #include "model/entities/ImageEnt.h"
+#include "model/entities/Leader.h"
 #include "model/entities/MText.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
@@ -39,6 +42,15 @@ namespace {
 
 std::string Upper(std::string S) {
   return Utf8UpperCase(S);
+}
+
+// AName, or AName with " (2)", " (3)" ... when AUsed has it already in any case; the name taken is
+// added to AUsed.
+std::string UniqueName(const std::string& AName, std::unordered_set<std::string>& AUsed) {
+  std::string Name = AName;
+  for (int32_t K = 2; !AUsed.insert(Upper(Name)).second; ++K)
+    Name = AName + " (" + std::to_string(K) + ")";
+  return Name;
 }
 
 } // namespace
@@ -216,6 +228,78 @@ bool TkvCADDirectExport::IsRedlineName(const std::string& AName) {
   return Upper(AName) == "REDLINE";
 }
 
+bool TkvCADDirectExport::AddMTextColumnData(const TkvDXFMText& AText, TkvCADExtendedData& AData) {
+  const TkvMTextColumns* C = AText.GetColumns();
+  if (!C) return false;
+  auto Int = [&AData](int16_t AKey, int32_t AValue) {
+    AData.AddInt16(1070, AKey, 1070);
+    AData.AddInt16(1070, int16_t(std::clamp(AValue, -32768, 32767)), 1070);
+  };
+  auto Real = [&AData](int16_t AKey, double AValue) {
+    AData.AddInt16(1070, AKey, 1070);
+    AData.AddDouble(1040, AValue, 1040);
+  };
+  AData.AddString(1001, "ACAD", 1001);
+  AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN", 1000);
+  Int(75, C->Type);
+  Int(79, C->AutoHeight ? 1 : 0);
+  Int(76, C->Count);
+  Int(78, C->FlowReversed ? 1 : 0);
+  Real(48, C->Width);
+  Real(49, C->Gutter);
+  // Dynamic columns of their own heights list them.
+  if (C->Type == 2 && !C->AutoHeight) {
+    const size_t N = std::min<size_t>(C->Heights.size(), 32767);
+    Int(50, int32_t(N));
+    for (size_t I = 0; I < N; ++I)
+      AData.AddDouble(1040, C->Heights[I], 1040);
+  }
+  AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_END", 1000);
+  AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN", 1000);
+  Real(46, C->DefinedHeight);
+  AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END", 1000);
+  return true;
+}
+
+std::vector<std::string> TkvCADDirectExport::LayoutExportNames() const {
+  std::vector<std::string> Names;
+  std::unordered_set<std::string> Used;
+  const int32_t N = FCADImage ? FCADImage->GetLayoutsCount() : 0;
+  for (int32_t I = 0; I < N; ++I) {
+    const TkvDXFLayout* L = FCADImage->GetLayout(I);
+    std::string Name = I == 0 ? std::string("Model") : L ? L->GetName() : std::string();
+    if (Name.empty()) Name = "Layout" + std::to_string(I);
+    Names.push_back(UniqueName(Name, Used));
+  }
+  return Names;
+}
+
+int32_t TkvCADDirectExport::LeaderVertexCount(const TkvDXFLeader& ALeader) {
+  int32_t N = ALeader.ControlCount();
+  while (N > 1 && ALeader.GetControlPoint(N - 1) == ALeader.GetControlPoint(N - 2))
+    --N;
+  return N;
+}
+
+uint64_t TkvCADDirectExport::LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const {
+  const uint64_t H = ALeader.GetAnnotationHandle();
+  if (H == 0 || ALeader.GetAnnotationType() == 3) return 0;
+  TkvDXFEntity* A = GetConverter()->FindObjByHandle(H);
+  return A && A->GetHandle() == H ? H : 0;
+}
+
+bool TkvCADDirectExport::IsFaceRecord(const TkvDXFVertex& AVertex) {
+  return AVertex.HasPolyFaceIndexes() || AVertex.GetFlags() == 128;
+}
+
+int32_t TkvCADDirectExport::WrittenVertexFlags(const TkvDXFVertex& AVertex, bool APolyface,
+                                               bool AMesh) {
+  const int32_t F = AVertex.GetFlags();
+  if (APolyface) return IsFaceRecord(AVertex) ? (F & ~64) | 128 : F | 64 | 128;
+  if (AMesh) return F | 64;
+  return F;
+}
+
 TkvDXFLayout* TkvCADDirectExport::GetPaperSpaceLayout() const {
   if (!FCADImage) return nullptr;
   TkvDXFLayout* Current = FCADImage->GetCurrentLayout();
@@ -225,8 +309,15 @@ TkvDXFLayout* TkvCADDirectExport::GetPaperSpaceLayout() const {
 
 void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACallback) {
   TkvDXFConverter* Doc = GetConverter();
+  TkvDXFLayout* Main = GetPaperSpaceLayout();
+  const std::string Model = GetModelSpaceName(), Paper = GetPaperSpaceName();
+  // Block record names are unique in any case: the spaces' names are taken first, and a block
+  // that repeats a name taken (files with broken tables hold such) is numbered.
+  std::unordered_set<std::string> Used{Upper(Model), Upper(Paper)};
+  for (int32_t I = 1, N = FCADImage->GetLayoutsCount(); I < N; ++I)
+    if (TkvDXFLayout* L = FCADImage->GetLayout(I); L && L != Main)
+      Used.insert(Upper("*PAPER_SPACE" + std::to_string(I)));
   if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks)) {
-    const std::string Model = GetModelSpaceName(), Paper = GetPaperSpaceName();
     for (int32_t I = 0, N = Blocks->GetCount(); I < N; ++I) {
       auto* B = EntityCast<TkvDXFBlock>(Blocks->GetEntity(I));
       if (!B || B->GetLayout()) continue;
@@ -235,10 +326,12 @@ void TkvCADDirectExport::EnumBlocks(int32_t AParam, const TkvEnumBlockProc& ACal
       if (U == Model || U == Paper || IsRedlineName(U)) continue;
       // A name no other block can have: block names are never plain numbers with a "#".
       if (Name.empty()) Name = "#" + std::to_string(I);
-      ACallback(B, Name, -1, AParam);
+      // The space of no layout (its layout was lost) keeps its entities as a plain block: under a
+      // space's name readers would drop it as a layout's orphaned record.
+      if (U.starts_with("*PAPER_SPACE") || U.starts_with("*MODEL_SPACE")) Name.erase(0, 1);
+      ACallback(B, UniqueName(Name, Used), -1, AParam);
     }
   }
-  TkvDXFLayout* Main = GetPaperSpaceLayout();
   for (int32_t I = 1, N = FCADImage->GetLayoutsCount(); I < N; ++I) {
     TkvDXFLayout* L = FCADImage->GetLayout(I);
     if (!L || L == Main) continue;

@@ -14,14 +14,18 @@
 #include "export/CADExport.h"
 #include "model/entities/ImageDef.h"
 
+class TkvCADExtendedData;
 class TkvDXFBlock;
 class TkvDXFDimensionStyle;
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFImageEnt;
 class TkvDXFLayout;
+class TkvDXFLeader;
 class TkvDXFLineType;
+class TkvDXFMText;
 class TkvDXFOle2Frame;
+class TkvDXFVertex;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDWGBits;
@@ -179,6 +183,24 @@ public:
   static int32_t GetWipeoutPointCount(const TkvDXFEntity* AEntity);
   static bool NeedsClosingPoint(const TkvDXFEntity* AEntity);
   static bool IsRedlineName(const std::string& AName);
+  // The names the layouts are written under, by layout index: "Model" for the model, the
+  // others their own, numbered where one repeats an earlier name in any letter case, so that no
+  // reader takes a paper layout for the model.
+  std::vector<std::string> LayoutExportNames() const;
+  // The vertices of a leader worth writing: a last vertex on its predecessor makes a segment of
+  // no length, on which other programs divide by zero.
+  static int32_t LeaderVertexCount(const TkvDXFLeader& ALeader);
+  // The handle of the leader's annotation when the drawing holds it, else 0.
+  uint64_t LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const;
+  // The columns and defined height of a multi-line text, appended as the "ACAD" extended data
+  // in which files before R2018 keep them; False (nothing added) for a text without columns.
+  static bool AddMTextColumnData(const TkvDXFMText& AText, TkvCADExtendedData& AData);
+  // A face record of a polyface mesh: it carries corner numbers (or only the face bit).
+  static bool IsFaceRecord(const TkvDXFVertex& AVertex);
+  // The flags a vertex is written with: the vertices of a polyface mesh say whether they are
+  // locations (64 and 128) or face records (128), those of a polygon mesh carry 64, whatever
+  // the vertex held (meshes made from proxy graphics hold 0), so that readers count them.
+  static int32_t WrittenVertexFlags(const TkvDXFVertex& AVertex, bool APolyface, bool AMesh);
   static void GetLayoutExtMax(const TkvDXFLayout* ALayout, TFPoint& APoint);
   static void GetLayoutExtMin(const TkvDXFLayout* ALayout, TFPoint& APoint);
   static void GetLayoutLimMax(const TkvDXFLayout* ALayout, TFPoint& APoint);

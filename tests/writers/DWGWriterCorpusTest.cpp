@@ -36,46 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The record names of the kinds the writer has a record of its own for.
-const std::map<int, std::string>& RecordNames() {
-  static const std::map<int, std::string> Names = {
-      {ceLine, "LINE"},     {ceCircle, "CIRCLE"},         {ceArc, "ARC"},
-      {ceText, "TEXT"},     {ceMText, "MTEXT"},           {ceEllipse, "ELLIPSE"},
-      {ceSolid, "SOLID"},   {ceTrace, "TRACE"},           {ce3dFace, "3DFACE"},
-      {ceSpline, "SPLINE"}, {ceLWPolyline, "LWPOLYLINE"}, {ceDimension, "DIMENSION_LINEAR"}};
-  return Names;
-}
-
-// Kind name to count over the model layout and the paper layout the writer writes.
-std::map<std::string, int> SourceCounts(TkvCADImage& P) {
-  std::map<std::string, int> C;
-  TkvDXFLayout* Paper = nullptr;
-  if (TkvDXFLayout* Current = P.GetCurrentLayout(); Current && Current != P.GetLayout(0))
-    Paper = Current;
-  else if (P.GetLayoutsCount() > 1)
-    Paper = P.GetLayout(1);
-  for (TkvDXFLayout* L : {P.GetLayout(0), Paper}) {
-    TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
-    if (!B) continue;
-    auto Count = [&C](TkvDXFEntity* E) {
-      auto It = RecordNames().find(E->GetEntType() & 0x7F);
-      if (It != RecordNames().end()) ++C[It->second];
-    };
-    for (int32_t I = 0; I < B->GetCount(); ++I) {
-      TkvDXFEntity* E = B->GetEntity(I);
-      if (!E) continue;
-      // Proxies and ACIS bodies go out as the entities they hold.
-      if (EntityCast<TkvDXFProxy>(E) || EntityCast<TkvDXFACISEntity>(E)) {
-        for (int32_t J = 0; J < E->GetCount(); ++J)
-          if (TkvDXFEntity* Member = E->GetEntity(J)) Count(Member);
-        continue;
-      }
-      Count(E);
-    }
-  }
-  return C;
-}
-
 } // namespace
 
 // Entity by entity: the drawing our reader reopens against the one written.
@@ -283,7 +243,7 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
   fs::remove_all(Out);
   fs::create_directories(Out);
   std::vector<fs::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const fs::path& F : kvtest::CorpusFiles("dwg", {".dwg"}))
+  for (const fs::path& F : kvtest::CorpusFiles("dwg", {".dwg", ".dxf"}))
     Files.push_back(F);
   std::map<std::string, std::map<std::string, int>> Expected;
   int Written = 0;
@@ -302,7 +262,8 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
       P = std::move(D);
     } else
       P = kvtest::OpenDrawing(File);
-    const std::string Name = File.stem().string() + (File.extension() == ".dwg" ? "_dwg" : "_dxf");
+    const std::string Name = File.stem().string() + (File.extension() == ".dwg" ? "_dwg" : "_dxf") +
+                             (File.parent_path().filename() == "dwg" ? "_twin" : "");
     const fs::path Target = Out / (Name + ".dwg");
     TMemoryStream S;
     {
@@ -320,7 +281,7 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
       F.Write(S.GetMemory(), S.GetSize());
     }
     ++Written;
-    Expected[Target.string()] = SourceCounts(*P);
+    Expected[Target.string()] = kvtest::ModelCensus(*P, true, true);
     auto R = NewCADImage<TkvDWGImage>();
     S.SetPosition(0);
     EXPECT_NO_THROW(R->LoadFromStream(S));

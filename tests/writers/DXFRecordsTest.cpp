@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "WritersTestSupport.h"
 #include "foundation/kvColors.h"
@@ -21,11 +22,14 @@
 #include "model/entities/HatchPatternData.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/Insert.h"
+#include "model/entities/Leader.h"
 #include "model/entities/Line.h"
 #include "model/entities/MText.h"
 #include "model/entities/Ole2Frame.h"
+#include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
 #include "model/entities/TextStyle.h"
+#include "model/entities/Vertex.h"
 #include "model/kv2DCurve.h"
 #include "platform/Bitmap.h"
 #include "platform/CompoundFile.h"
@@ -102,6 +106,127 @@ struct TCase {
 const std::string Lambda = "\xCE\x9B"; // outside code page 1252
 
 const TCase Cases[] = {
+    {"MTEXTs in dynamic and static columns keep them, with the defined height", acR2000,
+     [](TkvCADImage& P) {
+       TkvMTextColumns C;
+       C.Type = 2;
+       C.Count = 2;
+       C.Width = 10;
+       C.Gutter = 1.5;
+       C.Heights = {5, 3};
+       for (int K = 0; K < 2; ++K) {
+         auto M = MakeEntity<TkvDXFMText>();
+         M->SetText("one two three four five six seven eight nine ten");
+         M->SetHeight(1);
+         M->SetColumns(C);
+         Add(P, std::move(M));
+         C = {};
+         C.Type = 1;
+         C.Count = 3;
+         C.Width = 4;
+         C.Gutter = 0.5;
+         C.FlowReversed = true;
+         C.DefinedHeight = 7;
+       }
+     },
+     [](const TGroups& G, TkvCADImage& Q) {
+       EXPECT_TRUE(kvtest::Has(kvtest::FindRecord(G, "ENTITIES", "MTEXT"), 1001, "ACAD"));
+       TkvDXFBlock* B = Q.GetConverter()->GetModelSpaceBlock();
+       ASSERT_EQ(B->GetCount(), 2);
+       auto* M = dynamic_cast<TkvDXFMText*>(B->GetEntity(0));
+       const TkvMTextColumns* C = M ? M->GetColumns() : nullptr;
+       ASSERT_NE(C, nullptr);
+       EXPECT_EQ(C->Type, 2);
+       EXPECT_EQ(C->Count, 2);
+       EXPECT_EQ(C->Width, 10);
+       EXPECT_EQ(C->Gutter, 1.5);
+       EXPECT_EQ(C->Heights, (std::vector<double>{5, 3}));
+       M = dynamic_cast<TkvDXFMText*>(B->GetEntity(1));
+       C = M ? M->GetColumns() : nullptr;
+       ASSERT_NE(C, nullptr);
+       EXPECT_EQ(C->Type, 1);
+       EXPECT_EQ(C->Count, 3);
+       EXPECT_TRUE(C->FlowReversed);
+       EXPECT_EQ(C->DefinedHeight, 7);
+     }},
+    {"polyface and polygon mesh vertices carry the bits that make them mesh vertices", acR2000,
+     [](TkvCADImage& P) {
+       for (const int32_t Kind :
+            {TkvCADBasePolyline::cFlagPolyface, TkvCADBasePolyline::cFlagMesh}) {
+         auto L = MakeEntity<TkvDXFPolyline>();
+         L->SetFlags(Kind);
+         for (int I = 0; I < 5; ++I) {
+           auto V = MakeEntity<TkvDXFVertex>(); // flags 0, as proxy graphics make them
+           V->SetPoint({double(I), double(I * I), 0});
+           if (I == 4 && Kind == TkvCADBasePolyline::cFlagPolyface)
+             for (int K = 1; K <= 4; ++K)
+               V->SetPolyFaceVertexIndex(K, K);
+           L->InsertEntity(L->VertexCount(), std::move(V));
+         }
+         Add(P, std::move(L));
+       }
+     },
+     [](const TGroups& G, TkvCADImage&) {
+       std::vector<std::string> Flags;
+       for (const TGroups& R : kvtest::Records(G, "ENTITIES"))
+         if (R[0].Value == "VERTEX") Flags.push_back(kvtest::Values(R, 70).at(0));
+       EXPECT_EQ(Flags, (std::vector<std::string>{"192", "192", "192", "192", "128", "64", "64",
+                                                  "64", "64", "64"}));
+     }},
+    {"a leader keeps its annotation and ends without a segment of no length", acR2000,
+     [](TkvCADImage& P) {
+       auto M = MakeEntity<TkvDXFMText>();
+       M->SetText("note");
+       TkvDXFMText* Note = Add(P, std::move(M));
+       auto L = MakeEntity<TkvDXFLeader>();
+       for (const TFPoint& Q :
+            {TFPoint{0, 0, 0}, TFPoint{2, 2, 0}, TFPoint{4, 2, 0}, TFPoint{4, 2, 0}})
+         L->Controls().Add(Q);
+       L->SetIsSpline(true);
+       L->SetAnnotationType(0);
+       L->SetAnnotationHandle(Note->GetHandle());
+       Add(P, std::move(L));
+     },
+     [](const TGroups& G, TkvCADImage& Q) {
+       const TGroups L = kvtest::FindRecord(G, "ENTITIES", "LEADER");
+       EXPECT_EQ(kvtest::Values(L, 76), std::vector<std::string>{"3"});
+       EXPECT_EQ(kvtest::Values(L, 10).size(), 3u);
+       EXPECT_EQ(kvtest::Values(L, 73), std::vector<std::string>{"0"});
+       EXPECT_EQ(kvtest::Values(L, 340),
+                 kvtest::Values(kvtest::FindRecord(G, "ENTITIES", "MTEXT"), 5));
+     }},
+    {"layouts of one name are written under names of their own", acR2000,
+     [](TkvCADImage& P) {
+       PaperLayout(P, 2)->SetName("MODEL");
+       PaperLayout(P, 1)->SetName("Sheet");
+       AddLine(P, PaperLayout(P, 2)->GetPaperSpaceBlock());
+     },
+     [](const TGroups& G, TkvCADImage& Q) {
+       std::vector<std::string> Names;
+       for (const TGroups& R : kvtest::Records(G, "OBJECTS"))
+         if (R[0].Value == "LAYOUT")
+           for (size_t I = 0; I + 1 < R.size(); ++I)
+             if (R[I] == kvtest::TGroup{100, "AcDbLayout"}) Names.push_back(R[I + 1].Value);
+       EXPECT_EQ(Names, (std::vector<std::string>{"Model", "Sheet", "MODEL (2)"}));
+       ASSERT_EQ(Q.GetLayoutsCount(), 3);
+       EXPECT_EQ(Q.GetLayout(0)->GetPaperSpaceBlock()->GetCount(), 0);
+     }},
+    {"every object names its owner, the named-object dictionary none", acR2000,
+     [](TkvCADImage& P) { PaperLayout(P, 1); },
+     [](const TGroups& G, TkvCADImage&) {
+       const std::vector<TGroups> Objects = kvtest::Records(G, "OBJECTS");
+       ASSERT_FALSE(Objects.empty());
+       EXPECT_EQ(kvtest::Values(Objects[0], 330), std::vector<std::string>{"0"});
+       std::set<std::string> Handles;
+       for (const TGroups& R : Objects)
+         Handles.insert(kvtest::Values(R, 5).at(0));
+       for (size_t I = 1; I < Objects.size(); ++I) {
+         SCOPED_TRACE(Objects[I][0].Value);
+         const std::vector<std::string> Owner = kvtest::Values(Objects[I], 330);
+         ASSERT_FALSE(Owner.empty());
+         EXPECT_TRUE(Handles.count(Owner[0])) << Owner[0];
+       }
+     }},
     {"an MTEXT of 600 characters goes in pieces of 250, a multibyte character kept whole", acR2007,
      [](TkvCADImage& P) {
        auto M = MakeEntity<TkvDXFMText>();

@@ -302,12 +302,18 @@ TEST(DXFWriterCorpus, EveryFileReopensWhole) {
                         *W, I > 0, Used);
         OurCounts[OutName][L->GetName()] = L->GetPaperSpaceBlock()->GetCount();
       }
+      // Blocks by the names the writer gives them.
+      std::map<const TkvDXFBlock*, std::string> BlockNames;
+      W->EnumBlocks(
+          0, [&](TkvDXFBlock* B, const std::string& N, int32_t, int32_t) { BlockNames[B] = N; });
       if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
         for (TkvDXFEntity* E : *Blocks) {
           auto* B = dynamic_cast<TkvDXFBlock*>(E);
           if (!B || B->GetLayout() || W->IsRedlineName(B->GetName())) continue;
           SCOPED_TRACE("block " + B->GetName());
-          TkvDXFBlock* C = Q->GetConverter()->BlockByName(W->ConvertBlockName(B->GetName()));
+          const auto Named = BlockNames.find(B);
+          TkvDXFBlock* C = Q->GetConverter()->BlockByName(
+              Named != BlockNames.end() ? Named->second : W->ConvertBlockName(B->GetName()));
           ASSERT_NE(C, nullptr);
           CompareChildren(B, C, V.Version, *W, false, Used);
         }

@@ -1,5 +1,16 @@
 #include "WritersTestSupport.h"
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFLayout.h"
+#include "model/entities/BrepEntity.h"
+#include "model/entities/Insert.h"
+#include "model/entities/Proxy.h"
+
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
@@ -115,6 +126,91 @@ bool Has(const TGroups& ARecord, int ACode, const std::string& AValue) {
   for (const TGroup& G : ARecord)
     if (G.Code == ACode && G.Value == AValue) return true;
   return false;
+}
+
+} // namespace kvtest
+
+namespace kvtest {
+
+void WriteFileBytes(const std::filesystem::path& AFile, const std::string& AData) {
+  std::ofstream(AFile, std::ios::binary) << AData;
+}
+
+std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNames) {
+  static const std::map<int, std::string> Names = {
+      {ceLine, "LINE"},     {ceCircle, "CIRCLE"},         {ceArc, "ARC"},
+      {ceText, "TEXT"},     {ceMText, "MTEXT"},           {ceEllipse, "ELLIPSE"},
+      {ceSolid, "SOLID"},   {ceTrace, "TRACE"},           {ce3dFace, "3DFACE"},
+      {ceSpline, "SPLINE"}, {ceLWPolyline, "LWPOLYLINE"}, {ceDimension, "DIMENSION"},
+      {ceLeader, "LEADER"}};
+  std::map<std::string, int> C;
+  TkvDXFLayout* Paper = nullptr;
+  if (TkvDXFLayout* Current = P.GetCurrentLayout(); Current && Current != P.GetLayout(0))
+    Paper = Current;
+  else if (P.GetLayoutsCount() > 1)
+    Paper = P.GetLayout(1);
+  auto Count = [&](TkvDXFEntity* E) {
+    auto It = Names.find(E->GetEntType() & 0x7F);
+    if (It == Names.end()) return;
+    // The DXF writer writes no dimension without a block; the DWG writer makes it one.
+    if (auto* D = dynamic_cast<TkvDXFInsert*>(E);
+        !ADwgNames && It->first == ceDimension && D && !D->GetBlock())
+      return;
+    ++C[ADwgNames && It->first == ceDimension ? std::string("DIMENSION_LINEAR") : It->second];
+  };
+  for (TkvDXFLayout* L : {P.GetLayout(0), APaper ? Paper : nullptr}) {
+    TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
+    if (!B) continue;
+    for (int32_t I = 0; I < B->GetCount(); ++I) {
+      TkvDXFEntity* E = B->GetEntity(I);
+      if (!E) continue;
+      // Proxies and ACIS bodies go out as the entities they hold.
+      if (EntityCast<TkvDXFProxy>(E) || EntityCast<TkvDXFACISEntity>(E)) {
+        for (int32_t J = 0; J < E->GetCount(); ++J)
+          if (TkvDXFEntity* Member = E->GetEntity(J)) Count(Member);
+        continue;
+      }
+      Count(E);
+    }
+  }
+  return C;
+}
+
+std::vector<std::string> RunPeerInParallel(const std::string& AScript,
+                                           const std::vector<std::string>& AArgs,
+                                           const std::string& ALead, size_t AGroup) {
+  static int Runs = 0;
+  const std::filesystem::path List =
+      std::filesystem::path(KV_TEST_OUTPUT_DIR) / ("peer_args_" + std::to_string(++Runs) + ".txt");
+  {
+    std::ofstream F(List);
+    for (const std::string& A : AArgs)
+      F << A << "\n";
+  }
+  std::string Command =
+      "xargs -d '\\n' -P 4 -n " + std::to_string(AGroup) + " /usr/bin/python3 '" + AScript + "'";
+  if (!ALead.empty()) Command += " '" + ALead + "'";
+  // Into a file opened for appending: lines of several processes never mix there, in a pipe
+  // they may.
+  const std::filesystem::path Result = List.string() + ".out";
+  std::filesystem::remove(Result);
+  const TCommandOutput Out =
+      RunCommand(Command + " < '" + List.string() + "' >> '" + Result.string() + "' 2>&1");
+  EXPECT_EQ(Out.Status, 0) << Out.Text.substr(0, 2000);
+  std::vector<std::string> Lines;
+  std::ifstream In(Result);
+  for (std::string L; std::getline(In, L);)
+    if (L.starts_with("{")) Lines.push_back(L);
+  return Lines;
+}
+
+double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef) {
+  const TCommandOutput Out = RunCommand("/usr/bin/python3 '" + CorpusRoot().parent_path().string() +
+                                        "/tools/ink_iou.py' '" + AOurs + "' '" + ARef +
+                                        "' --tolerance 1 --min-iou 0 --json");
+  std::smatch M;
+  if (!std::regex_search(Out.Text, M, std::regex("\"iou\": ([0-9.eE+-]+)"))) return -1;
+  return std::stod(M[1]);
 }
 
 } // namespace kvtest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -50,5 +51,24 @@ TGroups FindRecord(const TGroups& AGroups, const std::string& ASection, const st
 // The values of a code in a record, in order.
 std::vector<std::string> Values(const TGroups& ARecord, int ACode);
 bool Has(const TGroups& ARecord, int ACode, const std::string& AValue);
+
+} // namespace kvtest
+
+namespace kvtest {
+
+void WriteFileBytes(const std::filesystem::path& AFile, const std::string& AData);
+// Entities by the record name they are written as, for the kinds both writers write as records
+// of their own: the model space (and, with APaper, the paper layout the writers write), with
+// proxies and ACIS bodies counted as the entities they hold, and (in DXF) no dimension without
+// a block, which the DXF writer leaves out. ADwgNames: DWG record names
+// ("DIMENSION_LINEAR"), else DXF ones ("DIMENSION").
+std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNames = false);
+// Runs a peer script (python3) over the arguments, AGroup at a time, up to four processes side
+// by side; ALead is passed first to every process when not empty. The JSON lines they print.
+std::vector<std::string> RunPeerInParallel(const std::string& AScript,
+                                           const std::vector<std::string>& AArgs,
+                                           const std::string& ALead = {}, size_t AGroup = 6);
+// The ink IoU (tolerance 1) of two PNG files, by the shared ink_iou.py; -1 when it fails.
+double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef);
 
 } // namespace kvtest

@@ -18,6 +18,11 @@ import ezdxf
 from ezdxf import recover
 
 
+def emit(result):
+    """One JSON line in one write, so that the lines of processes side by side never mix."""
+    os.write(1, (json.dumps(result) + "\n").encode())
+
+
 def check(peers, path):
     result = {"file": path, "errors": [], "entities": {}, "dxf_errors": [], "dxf_entities": {}}
     with tempfile.TemporaryDirectory() as tmp:
@@ -93,10 +98,10 @@ def main():
     peers = sys.argv[1]
     for path in sys.argv[2:]:
         try:
-            print(json.dumps(check(peers, path)), flush=True)
+            emit(check(peers, path))
         except Exception as error:
-            print(json.dumps({"file": path, "errors": [f"{type(error).__name__}: {error}"[:300]],
-                              "entities": {}, "dxf_errors": [], "dxf_entities": {}}), flush=True)
+            emit({"file": path, "errors": [f"{type(error).__name__}: {error}"[:300]],
+                              "entities": {}, "dxf_errors": [], "dxf_entities": {}})
 
 
 if __name__ == "__main__":

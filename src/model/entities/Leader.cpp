@@ -306,6 +306,8 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* Source) {
   if (!S || S == this) return;
   if (FInsert) FInsert->SetBlock(nullptr);
   FArrowhead = S->FArrowhead;
+  FAnnotationType = S->FAnnotationType;
+  FAnnotationHandle = S->FAnnotationHandle;
   FIsSpline = S->FIsSpline;
   FStyles.Assign(S->FStyles, GetConverter());
 }

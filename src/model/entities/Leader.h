@@ -44,6 +44,12 @@ public:
   TkvDXFInsert* GetInsert() const { return FInsert; }
   bool GetIsSpline() const { return FIsSpline; }
   void SetIsSpline(bool Value) { FIsSpline = Value; }
+  // What the leader points at: 0 a multi-line text, 1 a tolerance, 2 a block reference, 3 none;
+  // and the handle of that annotation (0 for none).
+  int32_t GetAnnotationType() const { return FAnnotationType; }
+  void SetAnnotationType(int32_t Value) { FAnnotationType = Value; }
+  uint64_t GetAnnotationHandle() const { return FAnnotationHandle; }
+  void SetAnnotationHandle(uint64_t Value) { FAnnotationHandle = Value; }
   bool GetArrowhead() const { return FArrowhead; }
   void SetArrowhead(bool Value) { FArrowhead = Value; }
   // Set by Loaded: the first and the last vertex, and the direction (degrees) towards the tip.
@@ -84,6 +90,8 @@ private:
   void LoadArrowhead(TkvDXFConverter* AConverter, int32_t AIndexB);
 
   bool FArrowhead = true;
+  int32_t FAnnotationType = 3;
+  uint64_t FAnnotationHandle = 0;
   TFPoint FArrowPoint;
   double FArrowAngle = 0;
   TkvDimStyleHolder FStyles;       // the style and the override object

@@ -187,10 +187,13 @@ void TdwgLeader::ReadEntityData(TdwgBitCursor& C) {
     C.ReadBS();
   }
   C.ReadBS();
-  C.ReadB();
+  // Set when a hook line is on; without one the path is the one the record holds, as in DXF.
+  const bool Hookline = C.ReadB();
+  FHookIncluded = V >= acR2000 && !Hookline;
   C.ReadB();
   if (L) {
     L->SetIsSpline(IsSpline);
+    L->SetAnnotationType(FAnnotationType);
     L->SetExtrusion(Normal);
     L->SetArrowhead(Arrowhead);
   }
@@ -199,7 +202,7 @@ void TdwgLeader::ReadEntityData(TdwgBitCursor& C) {
 void TdwgLeader::ReadData(TdwgBitCursor& C) {
   TdwgEntity::ReadData(C);
   if (!FCorrectData) return;
-  ReadHandle(); // the annotation
+  FAnnotation = ReadHandle();
   FDimStyle = ReadHandle();
 }
 
@@ -340,6 +343,8 @@ void TdwgLeader::ResolveLinks() {
   }
   if (FTAD < 0)
     if (TkvDXFDimensionStyle* S = L->GetDimStyle()) FTAD = int32_t(S->GetTextPosVert());
+  L->SetAnnotationHandle(FAnnotation);
   if (FAnnotationType != 3)
-    L->AddHookLine(false, FHooklineDirectional, FTextAnnotationWidth, FGAP, FTAD, FHooklineVector);
+    L->AddHookLine(FHookIncluded, FHooklineDirectional, FTextAnnotationWidth, FGAP, FTAD,
+                   FHooklineVector);
 }

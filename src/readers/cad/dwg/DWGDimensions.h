@@ -100,6 +100,10 @@ protected:
   TkvDXFEntity* ArrowBlockByName(const std::string& AName);
 
   int32_t FAnnotationType = 3;
+  uint64_t FAnnotation = 0;
+  // From R2000 the record says whether its path ends in a hook line of its own; earlier ones
+  // are taken to end without one.
+  bool FHookIncluded = false;
   double FArrowSize = 0;
   double FArrowSizeOverrides = 0;
   double FArrowScaleOverrides = 0;

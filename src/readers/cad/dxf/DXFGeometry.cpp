@@ -364,6 +364,8 @@ void TdxfLeader::Commit(TdxfReader& AReader) {
   auto* L = dynamic_cast<TkvDXFLeader*>(FEnt);
   if (!L) return;
   L->SetIsSpline(FInts[12] == 1);
+  L->SetAnnotationType(FAnnotationType);
+  L->SetAnnotationHandle(FHRefAsAnnotation);
   // The style first: giving a style empties the overrides set before it.
   L->SetDimStyle(AReader.GetDimStyles(std::string(TrimView(FTexts[2]))));
   if (FBlockRefHandle == 0)
