@@ -87,6 +87,7 @@ public:
   uint32_t GetClassID() const override { return 1; }
   void ChildAdded(TkvNodeSample* ANode) override;
   void SetReader(void* AReader) override { FReader = static_cast<TsvgReader*>(AReader); }
+  TsvgReader* GetReader() const { return FReader; }
   virtual TkvSVGNodeID GetSVGNodeID() const { return niNode; }
   // The element of the node, or nullptr; the reader adds it to its container.
   virtual TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) { return nullptr; }
@@ -147,6 +148,7 @@ bool TsvgNode::SharesNothing() {
   const auto Shares = [this](TkvTagID AID, std::string_view AValue) {
     switch (AID) {
     case idStrokeDashArray: // a new line type
+    case idClipPath:        // a clip path built at its first use
       return true;
     case idStyle: {
       const std::string V = AsciiLowerCase(AValue);
@@ -307,6 +309,9 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
   case idClass:
     ApplyClassStyles(AEntity, AValue, false);
     break;
+  case idClipPath:
+    FReader->NoteClipPath(this, ParseURL(AValue));
+    break;
   case idStroke:
     E.SetStrokeColor(URLTarget(AValue).empty() ? ParseSVGColor(TrimView(AValue)) : 0);
     break;
@@ -416,6 +421,51 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
 
 // ---- containers ----
 
+// A clip path's outlines for an element whose content is ABlock (built now when the clip path
+// is defined later); in box units they are fractions of that content's box. None for a clip
+// path not found, or in box units of an element without content.
+std::optional<TkvSVGConverter::TClipOutlines>
+ClipOutlinesFor(TsvgReader& AReader, const std::string& AID, TkvDXFBlock* ABlock) {
+  const TkvSVGConverter::TClipOutlines* L = AReader.FindClipPath(AID);
+  if (!L) return std::nullopt;
+  if (!AReader.ClipPathInBoxUnits(AID)) return *L;
+  if (!ABlock) return std::nullopt;
+  AReader.GetConv()->Loads(ABlock);
+  ABlock->SetIsLoaded(false);
+  const TFRect B = ABlock->GetBox();
+  if (IsBadFRect(B)) return std::nullopt;
+  // The box in SVG's own orientation: its smallest Y is Bottom.
+  TkvSVGConverter::TClipOutlines Out = *L;
+  for (auto& Outline : Out)
+    for (TFPoint& P : Outline)
+      P = {B.Left + P.X * (B.Right - B.Left), B.Bottom + P.Y * (B.Top - B.Bottom), P.Z};
+  return Out;
+}
+
+// An element other than a group, named by a clip path: a group made around it, in its place,
+// takes the clip (the outlines through the element's own transform, in which they are given).
+TkvEntityPtr<> ClipInGroup(TsvgReader& AReader, const TkvNodeSample* ANode,
+                           TkvEntityPtr<> AEntity) {
+  const std::string Clip = AReader.TakeClipPath(ANode);
+  auto* E = Clip.empty() ? nullptr : EntityCast<TkvSVGContainer>(AEntity.get());
+  // The root has nothing around it.
+  if (!E || !E->GetOwnerContainer()) return AEntity;
+  auto L = ClipOutlinesFor(AReader, Clip, E->GetBlock());
+  if (!L) return AEntity;
+  // A use's x and y move its clip too.
+  const TFMatrix M = E->GetSVGType() == svgUse ? E->GetTransform() : E->GetTransformMatrix();
+  for (auto& Outline : *L)
+    for (TFPoint& P : Outline)
+      P = TransformFPoint(P, M);
+  auto G = MakeEntity<TkvSVGGroup>();
+  G->SetConverter(AReader.GetConv());
+  G->SetOwnerContainer(E->GetOwnerContainer());
+  G->CreateClipPoints(true, &*L);
+  G->AddEntity(std::move(AEntity));
+  AReader.GetConv()->Loads(G.get());
+  return TkvEntityPtr<>(G.release());
+}
+
 // The values the whole drawing inherits (also the pieces built apart from it: pattern tiles and
 // clip outlines).
 void SetRootProperties(TkvSVGContainer& R) {
@@ -448,12 +498,6 @@ public:
   TkvEntityPtr<> CreateEntity(TkvSVGContainer* AOwner) override;
 
 protected:
-  void ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
-                             std::string_view AValue) override {
-    if (AID == idClipPath) FClipPath = ParseURL(AValue);
-  }
-  std::string FClipPath;
-
   virtual TkvEntityPtr<TkvSVGGroup> NewGroup(TkvSVGContainer* AOwner) {
     return TkvEntityPtr<TkvSVGGroup>(NewElement<TkvSVGGroup>(AOwner).release());
   }
@@ -467,12 +511,11 @@ TkvEntityPtr<> TsvgNodeContainer::CreateEntity(TkvSVGContainer* AOwner) {
   BeforeChildren(G.get());
   FReader->ReadChildNodes(G.get(), this);
   FinishGroup(G.get());
-  // A clip path defined later is built now.
-  const std::string Clip = std::move(FClipPath);
-  FClipPath.clear();
-  if (!Clip.empty())
-    if (const TkvSVGConverter::TClipOutlines* L = FReader->FindClipPath(Clip))
-      G->CreateClipPoints(true, L);
+  // A nested viewport's clip is in the units around it, not its content's: it is clipped as a
+  // shape is (ClipInGroup).
+  if (!dynamic_cast<TkvSVGGroupDim*>(G.get()))
+    if (const std::string Clip = FReader->TakeClipPath(this); !Clip.empty())
+      if (auto L = ClipOutlinesFor(*FReader, Clip, G->GetBlock())) G->CreateClipPoints(true, &*L);
   Load(G.get());
   return TkvEntityPtr<>(G.release());
 }
@@ -824,6 +867,12 @@ protected:
 
   std::vector<TFPoint> FPoints1;
   std::vector<TFPoint> FPointsD;
+  // Which of x and y the element gives itself.
+  bool FHasX = false;
+  bool FHasY = false;
+  // A text whose first piece is not placed yet: that piece starts at its x/y, whichever
+  // element holds it.
+  bool FStartPending = false;
 };
 
 void MergeLengthList(std::vector<TFPoint>& ATarget, const std::vector<double>& AValues,
@@ -848,6 +897,8 @@ void TsvgNodeText::ApplyElementAttribute(TkvSVGContainer* AEntity, TkvTagID AID,
                                          std::string_view AValue) {
   const uint8_t Axis = AID == idX || AID == idDX ? 0 : 1;
   if (AID != idX && AID != idY && AID != idDX && AID != idDY) return;
+  FHasX = FHasX || AID == idX;
+  FHasY = FHasY || AID == idY;
   const double F =
       FReader->GetUnitFactor(GetUnitsOfMeasurementsBySuffix(AValue), Axis, AEntity->GetFontSize());
   std::vector<double> Values = ScanSVGNumbers(AValue);
@@ -861,7 +912,11 @@ void TsvgNodeText::SetTextPositions(TkvSVGText* AText, TkvSVGContainer* APositio
   if (APositionOwner) {
     AText->SetTextAnchor(0);
     TkvDXFBlock* B = APositionOwner->GetBlock();
-    if (B && B->GetCount() > 0)
+    auto* Parent = dynamic_cast<TsvgNodeText*>(GetOwner());
+    if (Parent && Parent != this && Parent->FStartPending) {
+      if (!Parent->FPoints1.empty()) P = Parent->FPoints1.front();
+      if (!Parent->FPointsD.empty()) D = Parent->FPointsD.front();
+    } else if (B && B->GetCount() > 0)
       if (auto* T = dynamic_cast<TkvSVGText*>(B->GetEntity(B->GetCount() - 1))) {
         P = T->GetPoints1().empty() ? TFPoint{T->GetX1(), T->GetY1(), 0} : T->GetPoints1().back();
         D = T->GetPointsD().empty() ? T->GetPointD() : T->GetPointsD().back();
@@ -872,6 +927,15 @@ void TsvgNodeText::SetTextPositions(TkvSVGText* AText, TkvSVGContainer* APositio
           D.X = 0;
         }
       }
+    // Its own shifts add to where the text is, shifts before it included.
+    if (!FPointsD.empty()) {
+      P = {P.X + D.X, P.Y + D.Y, P.Z};
+      D = {};
+    }
+    // An axis the element does not give stays where the text is.
+    if (FHasX != FHasY)
+      for (TFPoint& Q : FPoints1)
+        (FHasX ? Q.Y : Q.X) = FHasX ? P.Y : P.X;
   }
   if (FPoints1.empty())
     AText->SetPoint1({P.X, P.Y});
@@ -899,8 +963,10 @@ TkvEntityPtr<> TsvgNodeText::CreateTextGroup(TkvSVGContainer* AOwner,
                                              const std::vector<std::string>& AItems) {
   auto G = NewElement<TkvSVGGroup>(AOwner);
   ApplyAttributes(G.get());
-  bool First = true;
+  TkvDXFBlock* Pieces = G->GetBlock();
+  FStartPending = true;
   for (const std::string& Item : AItems) {
+    const int32_t Had = Pieces ? Pieces->GetCount() : 0;
     if (IsXMLNodeRefPlaceholder(Item)) {
       if (TkvNodeSample* N = FindXMLNodeByRef(Item)) FReader->ReadNode(G.get(), N);
     } else if (!TrimView(Item).empty()) {
@@ -910,13 +976,14 @@ TkvEntityPtr<> TsvgNodeText::CreateTextGroup(TkvSVGContainer* AOwner,
       Load(T.get());
       G->AddEntity(TkvEntityPtr<>(T.release()));
     }
-    if (First) {
+    if (FStartPending && Pieces && Pieces->GetCount() > Had) {
       // Later pieces continue after the text before them.
       FPoints1.clear();
       FPointsD.clear();
+      FStartPending = false;
     }
-    First = false;
   }
+  FStartPending = false;
   const uint8_t Anchor = G->GetTextAnchor();
   if (Anchor != 0 && G->GetBlock()) {
     Load(G->GetBlock());
@@ -936,6 +1003,7 @@ TkvEntityPtr<> TsvgNodeText::CreateTextGroup(TkvSVGContainer* AOwner,
 TkvEntityPtr<> TsvgNodeText::CreateEntity(TkvSVGContainer* AOwner) {
   FPoints1.clear();
   FPointsD.clear();
+  FHasX = FHasY = FStartPending = false;
   const std::string Text = GetContentText();
   TkvEntityPtr<> R;
   if (!TrimView(Text).empty()) {
@@ -1317,6 +1385,9 @@ TkvEntityPtr<> TsvgNodeClipPath::CreateEntity(TkvSVGContainer* AOwner) {
   G->SetFillColor(TkvFillColor::OfColor(svgDefaults::cNone));
   G->SetStrokeColor(0);
   if (G->GetID().empty()) return nullptr;
+  if (std::string Units; FindAttributeValue("clipPathUnits", Units) &&
+                         AsciiLowerCase(TrimView(Units)) == "objectboundingbox")
+    FReader->SetClipPathInBoxUnits(G->GetID());
   FReader->ReadChildNodes(G.get(), this);
   TkvSVGConverter::TClipOutlines Outlines;
   size_t Points = 0;
@@ -1377,7 +1448,8 @@ TkvEntityPtr<> PrepareSVGNodeEntity(TkvNodeSample* ANode, TkvSVGContainer* AOwne
 }
 
 TkvEntityPtr<> CommitSVGNodeEntity(TkvNodeSample* ANode, TkvEntityPtr<> AEntity) {
-  return static_cast<TsvgNode*>(ANode)->Commit(std::move(AEntity), true);
+  auto* N = static_cast<TsvgNode*>(ANode);
+  return ClipInGroup(*N->GetReader(), ANode, N->Commit(std::move(AEntity), true));
 }
 
 int32_t SVGDefinitionKind(const TkvNodeSample* ANode) {
@@ -1406,7 +1478,7 @@ TkvEntityPtr<> CreateSVGNodeEntity(TkvNodeSample* ANode, TsvgReader* AReader,
   auto* N = dynamic_cast<TsvgNode*>(ANode);
   if (!N) return nullptr;
   N->SetReader(AReader);
-  return N->CreateEntity(AOwner);
+  return ClipInGroup(*AReader, ANode, N->CreateEntity(AOwner));
 }
 
 void RegisterSVGNodeClasses(TkvParser& AParser) {

@@ -61,6 +61,32 @@ void TkvSVGConverter::StopLoading() {
   FStopped = true;
 }
 
+namespace {
+
+// What the uses of a file may clone: a floor for small files, else so many per byte.
+constexpr int64_t cMinUseClones = int64_t(1) << 14;
+constexpr int64_t cUseClonesPerByte = 8;
+
+} // namespace
+
+bool TkvSVGConverter::TakeUseClone() {
+  if (IsStopped() || FUseClonesCut) return false;
+  if (FUseClonesLeft == 0) {
+    FUseClonesCut = true;
+    return false;
+  }
+  if (FUseClonesLeft > 0) --FUseClonesLeft;
+  ++FUseClonesTaken;
+  return true;
+}
+
+void TkvSVGConverter::GiveBackUseClones(int64_t ACount) {
+  if (ACount <= 0) return;
+  ACount = std::min(ACount, FUseClonesTaken);
+  FUseClonesTaken -= ACount;
+  if (FUseClonesLeft >= 0) FUseClonesLeft += ACount;
+}
+
 TkvSVGGroup* TkvSVGConverter::CreateDefs() {
   if (TkvDXFBlock* Def = BlockByName("*BLOCK_DEF"))
     if (Def->GetCount() > 0)
@@ -275,6 +301,31 @@ void TsvgReader::AddClipPolyPolyline(const std::string& AID,
   FConv->AddClipPolyPolyline(AID, std::move(AOutlines));
 }
 
+void TsvgReader::NoteClipPath(const TkvNodeSample* ANode, std::string AID) {
+  std::lock_guard<std::mutex> Guard(FClipNotesLock);
+  for (auto& [Node, ID] : FClipNotes)
+    if (Node == ANode) {
+      ID = std::move(AID);
+      return;
+    }
+  FClipNotes.emplace_back(ANode, std::move(AID));
+  FClipNotesCount.store(FClipNotes.size(), std::memory_order_release);
+}
+
+std::string TsvgReader::TakeClipPath(const TkvNodeSample* ANode) {
+  // Nearly every element names none.
+  if (FClipNotesCount.load(std::memory_order_acquire) == 0) return {};
+  std::lock_guard<std::mutex> Guard(FClipNotesLock);
+  for (size_t I = 0; I < FClipNotes.size(); ++I)
+    if (FClipNotes[I].first == ANode) {
+      std::string ID = std::move(FClipNotes[I].second);
+      FClipNotes.erase(FClipNotes.begin() + std::ptrdiff_t(I));
+      FClipNotesCount.store(FClipNotes.size(), std::memory_order_release);
+      return ID;
+    }
+  return {};
+}
+
 const TkvSVGConverter::TClipOutlines* TsvgReader::FindClipPath(const std::string& AID) {
   if (const auto* L = FConv->FindClipPolyPolyline(AID)) return L;
   TkvNodeSample* N = FindElementByID(AID);
@@ -358,7 +409,16 @@ void TsvgReader::ReadFile() {
     const int64_t Left = FStream->GetSize() - FStream->GetPosition();
     FHeapReserve.StartAhead(Left >= int64_t(Step / 16) ? Step : 0);
   }
-  if (ReadOverlapped()) return;
+  {
+    // Uses that clone uses multiply: what they make is bounded by the file's size, as the
+    // parser bounds entity expansion.
+    const int64_t Bytes = std::max<int64_t>(0, FStream->GetSize() - FStream->GetPosition());
+    FConv->SetUseCloneBudget(std::max(cMinUseClones, Bytes * cUseClonesPerByte));
+  }
+  if (ReadOverlapped()) {
+    if (FConv->UseClonesCut() && !IsStopped()) throw EsvgLoadError("Loading error");
+    return;
+  }
   FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
     if ((++Nodes & 63) == 0) FHeapReserve.Refill();
     return IsStopped();
@@ -385,6 +445,7 @@ void TsvgReader::ReadFile() {
       throw EsvgLoadError("Loading error");
     }
   }
+  if (FConv->UseClonesCut() && !IsStopped()) throw EsvgLoadError("Loading error");
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
 }
 

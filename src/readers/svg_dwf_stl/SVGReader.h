@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
@@ -70,6 +72,19 @@ public:
   const TClipOutlines* FindClipPolyPolyline(const std::string& AID) const;
   void AddClipPolyPolyline(const std::string& AID, TClipOutlines AOutlines);
 
+  // The elements the uses of a document may clone, bounded by the size of its file (-1: no
+  // bound). A bound spent makes uses clone nothing more and marks the document cut.
+  void SetUseCloneBudget(int64_t AValue) {
+    FUseClonesLeft = AValue;
+    FUseClonesCut = false;
+  }
+  // One more clone; false when the bound is spent or the load was stopped.
+  bool TakeUseClone();
+  // The clones of a use's last build, freed before it builds again.
+  void GiveBackUseClones(int64_t ACount);
+  int64_t UseClonesTaken() const { return FUseClonesTaken; }
+  bool UseClonesCut() const { return FUseClonesCut; }
+
 protected:
   void FreeFormatData() override;
 
@@ -78,6 +93,9 @@ private:
   std::vector<TNamedFillStyle> FGradientStyles;
   std::atomic<bool> FStopped{false};
   std::string FMsg;
+  int64_t FUseClonesLeft = -1;
+  int64_t FUseClonesTaken = 0;
+  bool FUseClonesCut = false;
 };
 
 // Percentages without an outermost size are taken of this viewport (pixels).
@@ -127,6 +145,13 @@ public:
   }
   // The outlines of the clip path (built now when it is defined later), or nullptr.
   const TkvSVGConverter::TClipOutlines* FindClipPath(const std::string& AID);
+  // Clip paths whose outlines are fractions of the clipped element's box.
+  void SetClipPathInBoxUnits(const std::string& AID) { FClipBoxUnits.insert(AID); }
+  bool ClipPathInBoxUnits(const std::string& AID) const { return FClipBoxUnits.contains(AID); }
+  // The clip path an element's node names, noted as its attributes apply (on any thread) and
+  // taken once the element is built.
+  void NoteClipPath(const TkvNodeSample* ANode, std::string AID);
+  std::string TakeClipPath(const TkvNodeSample* ANode);
   // False when the definition node was built already or is being built (a reference cycle):
   // each one is built once.
   bool BeginDefinition(const TkvNodeSample* ANode) { return FDefinitions.insert(ANode).second; }
@@ -219,6 +244,10 @@ private:
   bool FSVGReload = false;
   bool FHasSVGSize = false;
   TF2DPoint FSVGSize{};
+  std::unordered_set<std::string> FClipBoxUnits;
+  std::mutex FClipNotesLock;
+  std::atomic<size_t> FClipNotesCount{0};
+  std::vector<std::pair<const TkvNodeSample*, std::string>> FClipNotes;
 };
 
 // Reads the gzip member of the stream, then the SVG inside it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
@@ -20,7 +21,9 @@
 #include "model/kvEntitySupportEntities.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
+#include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/SVGPath.h"
+#include "readers/svg_dwf_stl/SVGReader.h"
 #include "readers/svg_dwf_stl/SVGTextEnt.h"
 
 KV_ENTITY_CLASS_IMPL(TkvSVGGroup, TkvSVGContainer)
@@ -69,6 +72,8 @@ double ScaleRatio(double A, double B) {
 
 // A use chain that meets its own target again stops there.
 thread_local std::vector<const TkvSVGContainer*> UseCloneChain;
+// The document whose use is building now (the clones it makes count against its bound).
+thread_local TkvSVGConverter* UseBuildDocument = nullptr;
 
 TkvSVGContainer* CloneElement(const TkvSVGContainer* ASource, TkvDXFBlock* ADest,
                               TkvSVGContainer* AOwner, TkvDXFConverter* AConverter);
@@ -88,6 +93,7 @@ TkvSVGContainer* CloneElement(const TkvSVGContainer* ASource, TkvDXFBlock* ADest
                               TkvSVGContainer* AOwner, TkvDXFConverter* AConverter) {
   if (std::find(UseCloneChain.begin(), UseCloneChain.end(), ASource) != UseCloneChain.end())
     return nullptr;
+  if (UseBuildDocument && !UseBuildDocument->TakeUseClone()) return nullptr;
   UseCloneChain.push_back(ASource);
   TkvEntityPtr<> New(ASource->GetClass().Create());
   auto* Clone = dynamic_cast<TkvSVGContainer*>(New.get());
@@ -101,8 +107,10 @@ TkvSVGContainer* CloneElement(const TkvSVGContainer* ASource, TkvDXFBlock* ADest
   Clone->SetOwnerContainer(AOwner);
   Clone->SetVisibility(true);
   ADest->AddEntity(std::move(New));
+  // A group bound to the document cloned its block as it was assigned: once is enough.
   const TsvgEntity T = ASource->GetSVGType();
-  if (T == svgContainer || T == svgGroup || T == svgGroupDim)
+  if ((T == svgContainer || T == svgGroup || T == svgGroupDim) &&
+      (!AConverter || !dynamic_cast<TkvSVGGroup*>(Clone)))
     CloneBlockInto(ASource, Clone, AConverter);
   if (AConverter) AConverter->Loads(Clone);
   UseCloneChain.pop_back();
@@ -190,8 +198,17 @@ TFMatrix TkvSVGGroup::GetTransform() const {
 
 TFRect TkvSVGGroup::GetBox() const {
   if (FViewBox) return {0, FViewBox->Height, 0, FViewBox->Width, 0, 0};
-  if (FClipBox) return TransformBoxCopy(*FClipBox, GetMatrix());
-  return TkvSVGContainer::GetBox();
+  const TFRect Content = TkvSVGContainer::GetBox();
+  if (!FClipBox) return Content;
+  TFRect R = TransformBoxCopy(*FClipBox, GetMatrix());
+  // A pattern tile's one rectangle is the tile, content or not.
+  if (IsBadFRect(Content) || !FClipPolyPoints) return R;
+  // A clip path larger than the content does not grow the group: the box is what shows.
+  R.Left = std::max(R.Left, Content.Left);
+  R.Right = std::min(R.Right, Content.Right);
+  R.Bottom = std::max(R.Bottom, Content.Bottom);
+  R.Top = std::min(R.Top, Content.Top);
+  return R.Left <= R.Right && R.Bottom <= R.Top ? R : BadFRect;
 }
 
 void TkvSVGGroup::SetViewBox(const TkvViewBox& Value) {
@@ -664,14 +681,19 @@ void TkvSVGUse::BuildEntities() {
   if (!Target || !B) return;
   // A use met again on its own clone chain (itself, or through the targets it clones) stops.
   if (std::find(UseCloneChain.begin(), UseCloneChain.end(), this) != UseCloneChain.end()) return;
+  auto* Doc = dynamic_cast<TkvSVGConverter*>(GetConverter());
+  // The clones of the last build were freed with the block.
+  if (Doc) Doc->GiveBackUseClones(std::exchange(FCloned, 0));
+  const int64_t Before = Doc ? Doc->UseClonesTaken() : 0;
+  TkvSVGConverter* const Outer = UseBuildDocument;
   UseCloneChain.push_back(this);
-  try {
-    CloneElement(Target, B, this, GetConverter());
-  } catch (...) {
+  UseBuildDocument = Doc;
+  TScopeExit Done([this, Doc, Before, Outer] {
     UseCloneChain.pop_back();
-    throw;
-  }
-  UseCloneChain.pop_back();
+    UseBuildDocument = Outer;
+    if (Doc) FCloned = Doc->UseClonesTaken() - Before;
+  });
+  CloneElement(Target, B, this, GetConverter());
 }
 
 TFMatrix TkvSVGUse::GetTransform() const {

@@ -270,6 +270,9 @@ public:
 private:
   TF2DPoint FPoint1{};
   TF2DPoint FSize{};
+  // The elements the last build cloned (its own and its clones' uses'), counted in the
+  // document's bound.
+  int64_t FCloned = 0;
 };
 
 // The first SVG element with that id in ABlock, depth first through groups (exact comparison).
