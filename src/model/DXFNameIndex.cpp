@@ -6,17 +6,38 @@
 #include "platform/HeapReserve.h"
 #include "platform/Text.h"
 
+void TkvDXFNameIndex::TKeys::ResizeFirst(size_t ACount) {
+  // Moving the few keys of a short first chunk costs less than the chunk it spares.
+  FBlocks.front().resize(ACount);
+  FChunks.front() = FBlocks.front().data();
+  FCapacity = ACount;
+}
+
+void TkvDXFNameIndex::TKeys::Extend() {
+  if (FCapacity > 0 && FCapacity < cChunk) return ResizeFirst(std::min(cChunk, FCapacity * 2));
+  FBlocks.emplace_back(FChunks.empty() ? cFirstChunk : cChunk);
+  FChunks.push_back(FBlocks.back().data());
+  FCapacity += FBlocks.back().size();
+}
+
 void TkvDXFNameIndex::TKeys::push_back(TKeyEntries&& AKey) {
-  if (FSize == FChunks.size() * cChunk) {
-    FBlocks.emplace_back(cChunk);
-    FChunks.push_back(FBlocks.back().data());
-  }
+  if (FSize == FCapacity) Extend();
   (*this)[FSize++] = std::move(AKey);
 }
 
 void TkvDXFNameIndex::TKeys::reserve(size_t ACount) {
+  if (ACount <= FCapacity) return;
+  if (FChunks.empty() && ACount < cChunk) {
+    FBlocks.emplace_back(ACount);
+    FChunks.push_back(FBlocks.back().data());
+    FCapacity = ACount;
+    return;
+  }
+  if (FCapacity > 0 && FCapacity < cChunk) {
+    ResizeFirst(std::min(cChunk, std::max(ACount, FCapacity * 2)));
+    if (ACount <= FCapacity) return;
+  }
   const size_t Chunks = (ACount + cChunk - 1) / cChunk;
-  if (Chunks <= FChunks.size()) return;
   const size_t Entries = (Chunks - FChunks.size()) * cChunk;
   FChunks.reserve(Chunks);
   FBlocks.emplace_back();
@@ -26,6 +47,7 @@ void TkvDXFNameIndex::TKeys::reserve(size_t ACount) {
   Block.resize(Entries);
   for (size_t I = 0; I < Entries; I += cChunk)
     FChunks.push_back(Block.data() + I);
+  FCapacity += Entries;
 }
 
 void TkvDXFNameIndex::TKeys::pop_back() {
@@ -35,6 +57,7 @@ void TkvDXFNameIndex::TKeys::pop_back() {
   if (FChunks.size() > FSize / cChunk + 2 && FBlocks.back().size() == cChunk) {
     FBlocks.pop_back();
     FChunks.pop_back();
+    FCapacity -= cChunk;
   }
 }
 
@@ -42,6 +65,7 @@ void TkvDXFNameIndex::TKeys::clear() {
   FChunks.clear();
   FBlocks.clear();
   FSize = 0;
+  FCapacity = 0;
 }
 
 std::string TkvDXFNameIndex::Fold(std::string_view AName) {
@@ -88,7 +112,8 @@ size_t TkvDXFNameIndex::SlotOf(std::string_view AKey, uint64_t AHash) const {
 }
 
 void TkvDXFNameIndex::Grow(size_t ACount) {
-  size_t N = std::max<size_t>(16, FSlots.size() * 2);
+  // Small to start with: one name needs four slots, and most tables hold a few.
+  size_t N = std::max<size_t>(4, FSlots.size() * 2);
   while (N < ACount * 2)
     N *= 2;
   std::vector<TSlot> Slots;

@@ -71,8 +71,10 @@ private:
   void EraseKey(size_t AIndex);
   bool EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity);
 
-  // The keys in chunks that never move: a table of many thousand names grows without copying
-  // them all, and without an allocation every few names.
+  // The keys in chunks that never move once full: a table of many thousand names grows without
+  // copying them all, and without an allocation every few names. The first chunk starts with
+  // room for a name or two and doubles until it is full: most tables and dictionaries hold a
+  // few names, and a drawing may have a hundred thousand dictionaries.
   class TKeys {
   public:
     size_t size() const { return FSize; }
@@ -90,11 +92,17 @@ private:
 
   private:
     static constexpr size_t cChunk = 512;
+    static constexpr size_t cFirstChunk = 2;
+    // Room for the next key: the first chunk doubles until it is full, later chunks are whole.
+    void Extend();
+    // The first chunk, the only one while it is short, made ACount long.
+    void ResizeFirst(size_t ACount);
     // Where each chunk starts, in the blocks below.
     std::vector<TKeyEntries*> FChunks;
     // One chunk each, or several made by reserve; in the order of their chunks.
     std::vector<std::vector<TKeyEntries>> FBlocks;
     size_t FSize = 0;
+    size_t FCapacity = 0; // keys the chunks hold
   };
 
   std::vector<TSlot> FSlots; // a power of two long, at most half full

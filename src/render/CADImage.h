@@ -503,6 +503,10 @@ public:
   TkvEntityPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle);
   // A winding polygon region of the device points of the polyline's points.
   Region CreateEntityRegion(const TkvCADBasePolyline& APolyline);
+  // The region of device polygons under AMode in the rows this draw can show (the draw
+  // rectangle's, within an export's clip): a polygon far off the device costs no rows.
+  Region DeviceRegion(const TPoint* APoints, const int32_t* ACounts, size_t APolyCount,
+                      TPolyFillMode AMode) const;
 
   // ---- draw settings ----
   bool GetCustomDraw() const { return FCustomDraw; }

@@ -775,7 +775,8 @@ void TkvCADImage::ApplyInsertClip(TkvCADClipInsert* AInsert) {
                       : Probe.Y < C.Y ? -1
                                       : 0)};
   }
-  ClipByRegion(AInsert, Region::FromPolygon(Poly, 4, WINDING));
+  const int32_t Four = 4;
+  ClipByRegion(AInsert, DeviceRegion(Poly, &Four, 1, WINDING));
 }
 
 // ---- 3D axes ----

@@ -57,10 +57,10 @@ void TkvCADImage::DrawPoint(TkvDXFEntity* AEntity) {
   const TkvPointSymbol* Symbol = P->GetPoints();
   if (!Symbol || Symbol->Groups.empty()) {
     const TPoint P1 = GetPoint(P->GetPoint());
-    TPoint P2{P1.X + 1, P1.Y};
+    TPoint P2 = PixelRight(P1);
     if (std::fabs(P->GetZThick()) > 1e-6) {
       P2 = GetPoint(Raised(P->GetPoint(), P->GetZThick(), P->GetExtrusion()));
-      if (P2 == P1) ++P2.X;
+      if (P2 == P1) P2 = PixelRight(P1);
     }
     const TPoint Pts[2] = {P1, P2};
     return OutPolyline(AEntity, Pts, 2);
@@ -112,7 +112,7 @@ void TkvCADImage::DrawLine(TkvDXFEntity* AEntity) {
   }
   if (FReady && IsSolidLines() && FIndex >= 2) {
     if (FIPoints[0] == FIPoints[1]) return OutPixel(AEntity, FIPoints[0], FDraw.Color);
-    TPoint Q[3] = {FIPoints[0], FIPoints[1], {FIPoints[1].X, FIPoints[1].Y + 1}};
+    TPoint Q[3] = {FIPoints[0], FIPoints[1], PixelBelow(FIPoints[1])};
     return OutPolyline(AEntity, Q, CanAddOnePixel() ? 3 : 2);
   }
   if (IsSolidLines()) {
@@ -387,8 +387,7 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
     FIntPoints.Clear();
     for (int32_t I = 0; I < FIndex; ++I)
       AddPoint(FIntPoints, FIPoints[I]);
-    if (!ClosedPath && CanAddOnePixel())
-      AddPoint(FIntPoints, {FIPoints[FIndex - 1].X, FIPoints[FIndex - 1].Y + 1});
+    if (!ClosedPath && CanAddOnePixel()) AddPoint(FIntPoints, PixelBelow(FIPoints[FIndex - 1]));
     Bracketed([&] { OutPolyline(AEntity, PointsOf(FIntPoints), FIntPoints.GetCount() / 2); });
   } else if (IsSolidLines()) {
     Bracketed([&] { OutPolylinePoints(AEntity, Points, P->GetClosed()); });

@@ -3,6 +3,7 @@
 // canvas, painted into the picking bitmap, or handed to the export sinks.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "fonts/GDIPLUSGraphics.h"
@@ -48,7 +49,35 @@ void FillEllipseGradient(TkvGDIPlusGraphics& G, const TkvGRectF& AEllipse,
   G.FillPath(Brush, Path);
 }
 
+// The box a gradient spans: the region's, unless rows of the area were left out of it (those
+// beyond ADrawn), then the boundaries' box ABounds.
+TRect GradientBoxOf(const Region& ARegion, const TRect& ABounds, const TRect& ADrawn) {
+  const bool Whole = ADrawn.Left >= ADrawn.Right || ADrawn.Top >= ADrawn.Bottom ||
+                     (int64_t(ABounds.Top) >= int64_t(ADrawn.Top) - 1 &&
+                      int64_t(ABounds.Bottom) <= int64_t(ADrawn.Bottom) + 1);
+  return Whole ? ARegion.GetBox() : ABounds;
+}
+
 } // namespace
+
+// ---- regions of device polygons ----
+
+Region TkvCADImage::DeviceRegion(const TPoint* APoints, const int32_t* ACounts, size_t APolyCount,
+                                 TPolyFillMode AMode) const {
+  // A pixel beyond the draw rectangle each way: nothing there can show. Outside a draw the
+  // rectangle is empty, and the region is whole.
+  const bool Drawn = FDrawRect.Left < FDrawRect.Right && FDrawRect.Top < FDrawRect.Bottom;
+  int64_t First = Drawn ? int64_t(FDrawRect.Top) - 1 : INT32_MIN;
+  int64_t Last = Drawn ? int64_t(FDrawRect.Bottom) + 1 : INT32_MAX;
+  if (FIsIterator && FClipRgn && !FClipRgn->IsEmpty()) {
+    const TRect Clip = FClipRgn->GetBox();
+    First = std::max<int64_t>(First, int64_t(Clip.Top) - 1);
+    Last = std::min<int64_t>(Last, int64_t(Clip.Bottom) + 1);
+  }
+  return Region::FromPolyPolygon(APoints, ACounts, APolyCount, AMode,
+                                 int32_t(std::clamp<int64_t>(First, INT32_MIN, INT32_MAX)),
+                                 int32_t(std::clamp<int64_t>(Last, INT32_MIN, INT32_MAX)));
+}
 
 // ---- poly-polygons, curve polygons, hatches ----
 
@@ -76,21 +105,26 @@ void TkvCADImage::DrawPolyPolygon(TkvDXFEntity* AEntity) {
   const TPolyFillMode Mode = GetPolyFillMode();
   std::vector<TPoint> Winding;
   std::vector<int32_t> WindingCounts;
+  // The boundaries' box: a gradient spans the whole area, also where the region leaves rows out.
+  TRect Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (const auto& B : PP->GetBoundaries()) {
     if (!B || B->GetCount() == 0) continue;
     FPoly.Clear();
     AddF2DPointsToPoly(*B);
-    const size_t N = size_t(FPoly.GetCount() / 2);
+    const int32_t N = FPoly.GetCount() / 2;
+    for (const TPoint& P : std::span(PointsOf(FPoly), size_t(N)))
+      Box = {std::min(Box.Left, P.X), std::min(Box.Top, P.Y), std::max(Box.Right, P.X),
+             std::max(Box.Bottom, P.Y)};
     if (Mode == WINDING) {
       Winding.insert(Winding.end(), PointsOf(FPoly), PointsOf(FPoly) + N);
-      WindingCounts.push_back(int32_t(N));
+      WindingCounts.push_back(N);
     } else
-      R = R ^ Region::FromPolygon(PointsOf(FPoly), N, Mode);
+      R = R ^ DeviceRegion(PointsOf(FPoly), &N, 1, Mode);
     ++Boundaries;
   }
   if (Boundaries == 0) return;
   if (Mode == WINDING)
-    R = Region::FromPolyPolygon(Winding.data(), WindingCounts.data(), WindingCounts.size(), Mode);
+    R = DeviceRegion(Winding.data(), WindingCounts.data(), WindingCounts.size(), Mode);
   if (FCanvas && FCanvas->IsRecording() && FCanvas->GetClipRgn() &&
       !FCanvas->GetClipRgn()->IsEmpty())
     R = R & *FCanvas->GetClipRgn();
@@ -127,7 +161,7 @@ void TkvCADImage::DrawPolyPolygon(TkvDXFEntity* AEntity) {
         if (Fill)
           DrawStyleFill(*Fill);
         else if (auto* G = dynamic_cast<TkvCADGradientPolygon*>(AEntity))
-          DrawGradientPolygonFill(*C, *G, R.GetBox());
+          DrawGradientPolygonFill(*C, *G, GradientBoxOf(R, Box, FDrawRect));
       }
       return;
     }

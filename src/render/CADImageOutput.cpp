@@ -262,7 +262,7 @@ void TkvCADImage::OutPixel(TkvDXFEntity* AEntity, TPoint P, TColor AColor) {
     if (FIsPlotting) {
       SetOutputColor(C, ctPen);
       Cv->MoveToEx(P.X, P.Y);
-      Cv->LineTo(P.X, P.Y + 1);
+      Cv->LineTo(P.X, PixelBelow(P).Y);
     } else {
       Cv->SetPixel(P.X, P.Y, C);
     }

@@ -13,6 +13,7 @@
 #include "model/entities/BasePolyline.h"
 #include "platform/SettingScope.h"
 #include "render/CADImage.h"
+#include "render/DevicePoints.h"
 #include "render/kvIterator.h"
 
 namespace {
@@ -308,8 +309,8 @@ Region TkvCADImage::CreateEntityRegion(const TkvCADBasePolyline& APolyline) {
   const TFPointList& L = APolyline.GetPolyPoints();
   for (int32_t I = 0; I < L.GetCount(); ++I)
     AddTPointToList(&FPoly, GetPoint(L.List()[I]));
-  return Region::FromPolygon(reinterpret_cast<const TPoint*>(FPoly.List()),
-                             size_t(FPoly.GetCount() / 2), WINDING);
+  const int32_t Count = FPoly.GetCount() / 2;
+  return DeviceRegion(PointsOf(FPoly), &Count, 1, WINDING);
 }
 
 // ---- unit routines ----

@@ -59,7 +59,7 @@ bool TkvCADImage::CanAddOnePixel() const {
 void TkvCADImage::AddOnePixelTail(TkvIntegerList& APoints, TkvIntegerList& ACounts) {
   if (APoints.GetCount() < 2 || ACounts.GetCount() == 0 || !CanAddOnePixel()) return;
   const TPoint P = LastPoint(APoints);
-  AddPoint(APoints, {P.X, P.Y + 1});
+  AddPoint(APoints, PixelBelow(P));
   ACounts.SetLast(ACounts.GetLast() + 1);
 }
 
@@ -85,7 +85,7 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
     if (P0 == P1) return OutPixel(AEntity, P1, FDraw.Color);
     AddPoint(FIntPoints, P0);
     AddPoint(FIntPoints, P1);
-    if (CanAddOnePixel()) AddPoint(FIntPoints, {P1.X, P1.Y + 1});
+    if (CanAddOnePixel()) AddPoint(FIntPoints, PixelBelow(P1));
   } else {
     if (Made) {
       const int32_t* D = reinterpret_cast<const int32_t*>(Made->DevicePoints());
@@ -101,7 +101,7 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
       AddPoint(FIntPoints, First);
     } else if (CanAddOnePixel()) {
       const TPoint L = LastPoint(FIntPoints);
-      AddPoint(FIntPoints, {L.X, L.Y + 1});
+      AddPoint(FIntPoints, PixelBelow(L));
     }
   }
   const int32_t Count = FIntPoints.GetCount() / 2;

@@ -52,7 +52,8 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
   } else if (!Boundary) {
     for (const TPoint& P : {TL, TR, BR, BL, TL})
       AddTPointToList(&FPoly, P);
-    FViewPortRegion = Region::FromPolygon(PointsOf(FPoly), 5, ALTERNATE);
+    const int32_t Five = 5;
+    FViewPortRegion = DeviceRegion(PointsOf(FPoly), &Five, 1, ALTERNATE);
     if (V->GetVisibleBoundary()) {
       if (FkvExpPolyline) {
         FkvExpPolyline(PointsOf(FPoly), 5);
@@ -67,7 +68,7 @@ bool TkvCADImage::DrawViewport(TkvDXFEntity* AEntity) {
       AddTPointToList(&FPoly, GetPoint(L[I]));
     const int32_t N = FPoly.GetCount() / 2;
     if (FkvExpPolyline) FkvExpPolyline(PointsOf(FPoly), N);
-    FViewPortRegion = Region::FromPolygon(PointsOf(FPoly), size_t(N), ALTERNATE);
+    FViewPortRegion = DeviceRegion(PointsOf(FPoly), &N, 1, ALTERNATE);
   }
   if (FPoly.GetCount() > 0 && !FkvExpPolyline && Sel) {
     const size_t N = size_t(FPoly.GetCount() / 2);
@@ -90,9 +91,10 @@ void TkvCADImage::AddRegionLoops(TkvDXFGroup& ARegion, bool AVisible) {
   TDC* C = DrawCanvas();
   TkvIntegerList Loop;
   auto CloseLoop = [&] {
-    const size_t N = size_t(Loop.GetCount() / 2);
+    const int32_t Count = Loop.GetCount() / 2;
+    const size_t N = size_t(Count);
     if (N >= 3)
-      *FViewPortRegion = *FViewPortRegion ^ Region::FromPolygon(PointsOf(Loop), N, ALTERNATE);
+      *FViewPortRegion = *FViewPortRegion ^ DeviceRegion(PointsOf(Loop), &Count, 1, ALTERNATE);
     if (N >= 2 && AVisible) {
       if (Sel) Sel->GetHandle().Polyline(PointsOf(Loop), N);
       if (C) C->Polyline(PointsOf(Loop), N);

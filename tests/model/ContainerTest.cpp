@@ -205,6 +205,19 @@ TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
       ASSERT_TRUE(Index.Remove("R" + std::to_string(I), E(I))) << Round << " " << I;
     EXPECT_EQ(Index.Count(), 0);
   }
+  // Small tables start small and grow: room for a few names made first, more room asked for
+  // while the first keys are still few, and then many more names than either.
+  for (const int32_t First : {0, 1, 3}) {
+    TkvDXFNameIndex Small;
+    if (First) Small.Reserve(First);
+    for (uintptr_t I = 1; I <= 1200; ++I) {
+      Small.Add("S" + std::to_string(I), E(I));
+      if (I == 5) Small.Reserve(700);
+    }
+    for (uintptr_t I = 1; I <= 1200; ++I)
+      ASSERT_EQ(Small.Find("s" + std::to_string(I)), E(I)) << First << " " << I;
+    EXPECT_EQ(Small.Count(), 1200);
+  }
 }
 
 TEST(Container, ViewportNumbersFollowHandles) {

@@ -403,3 +403,35 @@ TEST(DrawFills, FillsBecomeImageEntitiesOfTheirBox) {
   ASSERT_EQ(Fill->GetGroup()->GetCount(), 1);
   Check(Fill->GetGroup()->GetEntity(0));
 }
+
+// A fill reaching far beyond the device is made only in the rows the draw can show: the region
+// of a polygon 400,000 rows tall holds the draw rectangle's rows, a pixel more each way.
+TEST(DrawFills, FarOffAreasCostOnlyTheRowsDrawn) {
+  TFixture F;
+  F.P->SetDrawRect({0, 0, 16, 16});
+  const TPoint Tall[] = {{0, -200000}, {40, 200000}, {-40, 200000}};
+  const int32_t Three = 3;
+  for (const TPolyFillMode Mode : {ALTERNATE, WINDING}) {
+    const Region R = F.P->DeviceRegion(Tall, &Three, 1, Mode);
+    ASSERT_FALSE(R.IsEmpty()) << Mode;
+    ASSERT_GE(R.GetBox().Top, -1) << Mode;
+    ASSERT_LE(R.GetBox().Bottom, 17) << Mode;
+  }
+  // Drawn, slanted sides reaching a billion pixels below the device fill the columns between
+  // them, on the canvas and through the vector layer.
+  for (bool VectorLayer : {true, false}) {
+    TFixture D;
+    D.P->SetLibraryGDIPlusExists(VectorLayer);
+    auto PP = MakeEntity<TkvCADPolyPolygon>();
+    PP->AddBoundary().AppendArray({{0, 50}, {50, 50}, {60, -1e9}, {-10, -1e9}});
+    AddLoaded(*D.P, std::move(PP));
+    D.P->SetCustomDraw(false);
+    D.P->SetDrawMatrix(
+        MultiplyMatrices(MakeScaleMatrix(1, -1, 1), MakeTranslationMatrix(-0.5, 49.5, 0)));
+    D.Draw();
+    for (int32_t Y : {0, 50, 99}) {
+      EXPECT_EQ(D.At(25, Y), 0x000000u) << Y << " " << VectorLayer;
+      EXPECT_EQ(D.At(75, Y), 0xFFFFFFu) << Y << " " << VectorLayer;
+    }
+  }
+}

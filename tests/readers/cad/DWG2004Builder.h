@@ -12,6 +12,8 @@ struct TDWG2004TestSection {
   std::vector<std::vector<uint8_t>> Pages; // each at least 4 bytes
   uint32_t MaxPageSize = 0x7400;
   uint32_t Compression = 2;
+  uint32_t ExtraEntries = 0;   // page entries of page 0 (none) after the pages'
+  uint32_t ShownPageCount = 0; // the page count the description gives (0: its entries')
 };
 
 struct TDWG2004TestFile {
@@ -74,6 +76,8 @@ public:
       }
       for (uint32_t Missing : AFile.MissingPages)
         Entries.back().push_back({Missing, 4});
+      for (uint32_t I = 0; I < S.ExtraEntries; ++I)
+        Entries.back().push_back({0, 4});
     }
     // The section map.
     std::vector<uint8_t> SM;
@@ -87,7 +91,7 @@ public:
         DataSize += P.size();
       Put32(SM, uint32_t(DataSize));
       Put32(SM, 0);
-      Put32(SM, uint32_t(Entries[I].size()));
+      Put32(SM, S.ShownPageCount ? S.ShownPageCount : uint32_t(Entries[I].size()));
       Put32(SM, S.MaxPageSize);
       Put32(SM, 1);
       Put32(SM, S.Compression);

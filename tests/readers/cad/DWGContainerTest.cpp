@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DWG2004Builder.h"
+#include "DWG2007Builder.h"
 #include "DWGRSEncoder.h"
 #include "DWGTestFiles.h"
 #include "readers/cad/dwg/DWGContainers.h"
@@ -359,6 +360,68 @@ TEST(DWGContainer, BuiltR2004Files) {
   ASSERT_EQ(R.Error, "");
   EXPECT_EQ(LocatorOf(R.Flat, 0).Size, 0x7400u);
   EXPECT_EQ(LocatorOf(R.Flat, 1).Size, 0u);
+}
+
+// A description whose page count is beyond the page array is passed over: the sections after it
+// are read, whether its page entries could be stepped over or not.
+TEST(DWGContainer, BuiltR2004SectionsAfterADamagedDescription) {
+  using TFile = kvtest::TDWG2004TestFile;
+  using TSection = kvtest::TDWG2004TestSection;
+  const TBytes A = Filled(100, 1), B = Filled(60, 7);
+  const struct {
+    const char* Name;
+    TSection Damaged;
+  } Cases[] = {
+      {"more entries than pages, all in the map",
+       TSection{.Name = "AcDb:Header", .Pages = {A}, .ExtraEntries = 12}},
+      {"a count beyond the map", TSection{.Name = "AcDb:Header", .ShownPageCount = 0x10000000}},
+      {"a count beyond the map, unknown name",
+       TSection{.Name = "AcDb:Preview", .ShownPageCount = 0xFFFFFFFF}},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    const TBuilt R = ReadBuilt(TFile{.Sections = {K.Damaged, TSection{"AcDb:Classes", {B}, 64},
+                                                  TSection{"AcDb:AcDbObjects", {A, B}}}});
+    ASSERT_EQ(R.Error, "");
+    EXPECT_EQ(LocatorOf(R.Flat, 0).Size, 0u);
+    const TBytes Classes = SectionOf(R.Flat, 1), Objects = SectionOf(R.Flat, 3);
+    ASSERT_EQ(Classes.size(), 64u);
+    EXPECT_TRUE(std::equal(B.begin(), B.end(), Classes.begin()));
+    ASSERT_EQ(Objects.size(), 2u * 0x7400);
+    EXPECT_TRUE(std::equal(A.begin(), A.end(), Objects.begin()));
+    EXPECT_TRUE(std::equal(B.begin(), B.end(), Objects.begin() + 0x7400));
+  }
+}
+
+TEST(DWGContainer, BuiltR2007SectionsAfterADamagedDescription) {
+  using TSection = kvtest::TDWG2007TestSection;
+  const TBytes A = Filled(100, 1), B = Filled(60, 7);
+  // Nine descriptors: more than the file has pages; a later description with a long name leaves
+  // room for them in the map.
+  const struct {
+    const char* Name;
+    TSection Damaged;
+  } Cases[] = {
+      {"more descriptors than pages, all in the map",
+       TSection{.Name = "AcDb:Header", .Pages = {A}, .ExtraDescriptors = 8}},
+      {"a count beyond the map", TSection{.Name = "AcDb:Header", .ShownPageCount = 1ull << 40}},
+      {"a count beyond the map, unknown name",
+       TSection{.Name = "AcDb:Preview", .ShownPageCount = ~0ull}},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    const TBytes File = kvtest::TDWG2007Builder::Build({K.Damaged, TSection{"AcDb:Classes", {B}},
+                                                        TSection{"AcDb:AcDbObjects", {A, B}},
+                                                        TSection{"AcDb:" + std::string(120, 'x')}});
+    int32_t Count = 0;
+    TBytes F;
+    ASSERT_NO_THROW(F = ReadDWGContainer(acR2007, File, Count));
+    EXPECT_EQ(LocatorOf(F, 0).Size, 0u);
+    EXPECT_EQ(SectionOf(F, 1), B);
+    TBytes Objects = A;
+    Objects.insert(Objects.end(), B.begin(), B.end());
+    EXPECT_EQ(SectionOf(F, 3), Objects);
+  }
 }
 
 TEST(DWGContainer, BuiltR2004FilesThatFail) {

@@ -20,12 +20,12 @@
 #include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/cgm/CGMReaderStr.h"
 
-using cgmtest::TBytes;
-using cgmtest::TParams;
-using cgmtest::TWriter;
 using cgmtest::BodyOf;
 using cgmtest::Fixture;
 using cgmtest::Pts;
+using cgmtest::TBytes;
+using cgmtest::TParams;
+using cgmtest::TWriter;
 
 namespace {
 
@@ -312,16 +312,6 @@ TEST(CGMPicture, EncodingDetectionAndEmptyInput) {
     EXPECT_EQ(P->GetConverter()->GetModelSpaceBlock()->GetCount(), 0);
   }
   {
-    // Binary, but starting with BEGIN PICTURE: read as clear text, which finds no statement.
-    TWriter W;
-    W.Element(0, 3, TParams().Str("P"));
-    W.Element(0, 4);
-    W.Element(0, 2);
-    auto P = Load(W.B);
-    EXPECT_FALSE(P->GetError());
-    EXPECT_EQ(P->GetConverter()->GetModelSpaceBlock()->GetCount(), 0);
-  }
-  {
     // No-ops before BEGIN METAFILE keep the binary encoding.
     TWriter W;
     W.Element(0, 0);
@@ -332,6 +322,46 @@ TEST(CGMPicture, EncodingDetectionAndEmptyInput) {
     auto P = Load(W.B);
     EXPECT_EQ(P->GetMetaFileName(), "after no-ops");
     EXPECT_TRUE(InsertOf(P->GetConverter()->GetLayout(0)));
+  }
+  // Clear text: its first keyword, after white space, comments and a byte-order mark, is BEGMF
+  // in any case, with the characters that keywords may hold anywhere.
+  for (const char* Text : {"BEGMF 'text';ENDMF;", " \r\n\t% a comment; % begmf 'text'; ENDMF;",
+                           "\xEF\xBB\xBF%%Beg_Mf$'text';ENDMF;"}) {
+    SCOPED_TRACE(Text);
+    const std::string T(Text);
+    auto P = Load(TBytes(T.begin(), T.end()));
+    EXPECT_FALSE(P->GetError()) << P->GetErrorMessage();
+    EXPECT_EQ(P->GetMetaFileName(), "text");
+  }
+}
+
+TEST(CGMPicture, WhatIsNoMetafileIsReported) {
+  TWriter Picture; // binary, but starting with BEGIN PICTURE
+  Picture.Element(0, 3, TParams().Str("P"));
+  Picture.Element(0, 4);
+  Picture.Element(0, 2);
+  TWriter Begin; // binary BEGIN METAFILE cut after its header
+  Begin.Element(0, 1, TParams().Str("cut"));
+  const auto Text = [](std::string_view T) { return TBytes(T.begin(), T.end()); };
+  const struct {
+    const char* Case;
+    TBytes Bytes;
+  } Cases[] = {
+      {"binary from BEGIN PICTURE", Picture.B},
+      {"binary header cut", TBytes(Begin.B.begin(), Begin.B.begin() + 2)},
+      {"a text file", Text("Dear reader;\nthis is no metafile.\n")},
+      {"clear text from BEGPIC", Text("BEGPIC 'p'; BEGPICBODY; ENDPIC; ENDMF;")},
+      {"a longer keyword", Text("BEGMFX 'x';")},
+      {"white space only", Text(" \n\t ")},
+      {"an unclosed comment", Text("% BEGMF 'x';")},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Case);
+    auto P = Load(K.Bytes);
+    EXPECT_TRUE(P->GetError());
+    EXPECT_EQ(P->GetErrorMessage(), "not a CGM file");
+    EXPECT_EQ(P->GetConverter()->GetModelSpaceBlock()->GetCount(), 0);
+    EXPECT_EQ(P->GetConverter()->GetLayoutsCount(), 1);
   }
 }
 

@@ -70,7 +70,8 @@ std::vector<uint8_t> ReadSystemPage(std::span<const uint8_t> AFile, uint64_t AAd
   uint64_t Room = AFile.size() - AAddress;
   if (APageSize) Room = std::min(Room, *APageSize);
   if (Room < 20 || Packed > Room - 20) Corrupted2004();
-  if (Size > uint64_t(Packed) * TdwgDecodeBudget::cMaxExpansion || !ABudget.Take(Size)) Corrupted2004();
+  if (Size > uint64_t(Packed) * TdwgDecodeBudget::cMaxExpansion || !ABudget.Take(Size))
+    Corrupted2004();
   std::vector<uint8_t> R(Size);
   TkvDWG2010Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(P + 20, Packed), R);
@@ -205,11 +206,12 @@ std::vector<uint8_t> ReadDWG2004Container(TkvDWGVersion AVersion, std::span<cons
     C.U32LE(); // encryption, ignored
     const std::span<const uint8_t> Name = C.Take(64);
     S.Name.assign(Name.begin(), std::find(Name.begin(), Name.end(), uint8_t(0)));
-    // The page entries must be there to be read or stepped over; without them the walk ends.
-    if (S.PageCount > MaxPages || uint64_t(S.PageCount) * 16 > C.Remaining()) break;
+    // A description that cannot be read is passed over, its page entries stepped over where
+    // they fit in the map: the sections after it are still found.
+    const bool Fits = uint64_t(S.PageCount) * 16 <= C.Remaining();
     const int32_t Slot = SectionSlotOf(S.Name, WithDataStore);
-    if (S.Name.empty() || S.PageCount == 0 || Slot < 0) {
-      C.Skip(uint64_t(S.PageCount) * 16);
+    if (S.Name.empty() || S.PageCount == 0 || S.PageCount > MaxPages || !Fits || Slot < 0) {
+      if (Fits) C.Skip(uint64_t(S.PageCount) * 16);
       continue;
     }
     for (uint32_t I = 0; I < S.PageCount; ++I) {

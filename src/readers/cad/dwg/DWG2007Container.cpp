@@ -45,7 +45,7 @@ struct T2007Coders {
 // K interleaved blocks from ASource (byte I of block J at J + I x K), decoded; the data bytes of
 // each are appended until AExpected bytes are there. False when a block cannot be decoded.
 bool Decode2007Blocks(const TkvRSCoder& ACoder, std::span<const uint8_t> ASource, uint64_t K,
-                  uint64_t AExpected, std::vector<uint8_t>& AOut) {
+                      uint64_t AExpected, std::vector<uint8_t>& AOut) {
   AOut.clear();
   AOut.reserve(size_t(AExpected));
   const size_t DSize = size_t(ACoder.GetDSize());
@@ -73,10 +73,11 @@ struct T2007Header {
 };
 
 T2007Header Read2007Header(std::span<const uint8_t> AFile, const T2007Coders& ACoders) {
-  if (AFile.size() < c2007HeaderAt + 3 * c2007Block) throw EdwgError(std::string(sDWG2007HeaderError));
+  if (AFile.size() < c2007HeaderAt + 3 * c2007Block)
+    throw EdwgError(std::string(sDWG2007HeaderError));
   std::vector<uint8_t> Decoded;
-  if (!Decode2007Blocks(ACoders.System, AFile.subspan(size_t(c2007HeaderAt), 3 * c2007Block), 3, 3 * 239,
-                    Decoded))
+  if (!Decode2007Blocks(ACoders.System, AFile.subspan(size_t(c2007HeaderAt), 3 * c2007Block), 3,
+                        3 * 239, Decoded))
     throw EkvRSCoderError(std::string(sRSDecoderError));
   const uint32_t L = uint32_t(Decoded[24]) | uint32_t(Decoded[25]) << 8 |
                      uint32_t(Decoded[26]) << 16 | uint32_t(Decoded[27]) << 24;
@@ -106,8 +107,8 @@ const uint8_t* Page2007Bytes(std::span<const uint8_t> AFile, uint64_t AOffset, u
 
 // A system page: C compressed bytes, U decompressed, correction factor F.
 std::vector<uint8_t> Read2007SystemPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
-                                    uint64_t AOffset, uint64_t C, uint64_t U, uint64_t F,
-                                    TdwgDecodeBudget& ABudget) {
+                                        uint64_t AOffset, uint64_t C, uint64_t U, uint64_t F,
+                                        TdwgDecodeBudget& ABudget) {
   // Sizes beyond the file are corrupt before any arithmetic can wrap.
   if (C > AFile.size() || F > AFile.size()) Corrupted2007();
   const uint64_t E = ((C + 7) & ~uint64_t(7)) * F;
@@ -115,7 +116,8 @@ std::vector<uint8_t> Read2007SystemPage(std::span<const uint8_t> AFile, const T2
   const uint8_t* P = Page2007Bytes(AFile, AOffset, K * c2007Block);
   if (!P || !ABudget.Take(E)) Corrupted2007();
   std::vector<uint8_t> Encoded;
-  if (!Decode2007Blocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * c2007Block)), K, E, Encoded))
+  if (!Decode2007Blocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * c2007Block)), K, E,
+                        Encoded))
     throw EkvRSCoderError(std::string(sRSDecoderError));
   if (!ABudget.Take(U)) Corrupted2007();
   std::vector<uint8_t> R(static_cast<size_t>(U), 0);
@@ -135,10 +137,10 @@ uint64_t Magnitude2007(uint64_t AId) {
 }
 
 T2007PageList Read2007PageList(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
-                       const T2007Header& AHeader, TdwgDecodeBudget& ABudget) {
+                               const T2007Header& AHeader, TdwgDecodeBudget& ABudget) {
   const std::vector<uint8_t> Map =
       Read2007SystemPage(AFile, ACoders, AHeader.PageMapOffset, AHeader.PageMapPacked,
-                     AHeader.PageMapSize, AHeader.PageMapFactor, ABudget);
+                         AHeader.PageMapSize, AHeader.PageMapFactor, ABudget);
   T2007PageList R;
   TByteCursor C(Map, "DWG page map");
   uint64_t Offset = 0;
@@ -163,9 +165,9 @@ struct TkvDWG2007Section {
 };
 
 // One data page appended to AData: U bytes, zero when the page cannot be read.
-void Read2007DataPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders, const T2007PageList& APages,
-                  const TkvDWG2007Section& ASection, uint64_t AId, uint64_t U, uint64_t C,
-                  std::vector<uint8_t>& AData) {
+void Read2007DataPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
+                      const T2007PageList& APages, const TkvDWG2007Section& ASection, uint64_t AId,
+                      uint64_t U, uint64_t C, std::vector<uint8_t>& AData) {
   const size_t At = AData.size();
   AData.resize(At + size_t(U), 0);
   const std::span<uint8_t> Dest(AData.data() + At, size_t(U));
@@ -203,7 +205,7 @@ std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_
     Corrupted2007();
   const std::vector<uint8_t> Map =
       Read2007SystemPage(AFile, Coders, MapPage->second.Offset, Header.SectionMapPacked,
-                     Header.SectionMapSize, Header.SectionMapFactor, Budget);
+                         Header.SectionMapSize, Header.SectionMapFactor, Budget);
 
   TdwgSectionSlots Slots;
   TByteCursor C(Map, "DWG section map");
@@ -225,11 +227,12 @@ std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_
       Name[I] = char16_t(NameBytes[2 * I] | NameBytes[2 * I + 1] << 8);
     if (!Name.empty() && Name.back() == u'\0') Name.pop_back();
     S.Name = Utf16ToUtf8(Name);
-    // The page descriptors must be there to be read or stepped over; without them the walk ends.
-    if (S.PageCount > MaxPages || S.PageCount > C.Remaining() / 56) break;
+    // A description that cannot be read is passed over, its page descriptors stepped over where
+    // they fit in the map: the sections after it are still found.
+    const bool Fits = S.PageCount <= C.Remaining() / 56;
     const int32_t Slot = SectionSlotOf(S.Name, false);
-    if (S.PageCount == 0 || Slot < 0) {
-      C.Skip(S.PageCount * 56);
+    if (S.PageCount == 0 || S.PageCount > MaxPages || !Fits || Slot < 0) {
+      if (Fits) C.Skip(S.PageCount * 56);
       continue;
     }
     std::vector<uint8_t> Data;

@@ -90,6 +90,12 @@ std::unique_ptr<TkvCGMReader> TkvCGMImage::CreateReader(TStream& AStream) {
     Str->InitInternalParams(&AStream);
     Str->SetPosition(0);
     AStream.SetPosition(Start);
+    // Neither encoding's first element: any text or a cut header would read as an empty
+    // drawing. An empty file stays an empty drawing.
+    if (Str->GetSize() > 0 && !Str->BeginsMetafile()) {
+      FErrorMessage = "not a CGM file";
+      return nullptr;
+    }
     return Str;
   } catch (const std::exception&) {
     return nullptr;
@@ -147,7 +153,7 @@ void TkvCGMImage::LoadFromStream(TStream& AStream) {
       }
     } else {
       FError = true;
-      FErrorMessage = "CGM read error: the data could not be read";
+      if (FErrorMessage.empty()) FErrorMessage = "CGM read error: the data could not be read";
     }
     FinishLoading();
   }

@@ -67,6 +67,12 @@ bool IsWhite(char C) {
   return C == ' ' || C == '\t' || C == '\n' || C == '\r';
 }
 
+// A text file saved with the UTF-8 byte-order mark.
+template <class TData> bool HasByteOrderMark(const TData& AData) {
+  return AData.size() >= 3 && uint8_t(AData[0]) == 0xEF && uint8_t(AData[1]) == 0xBB &&
+         uint8_t(AData[2]) == 0xBF;
+}
+
 } // namespace
 
 TkvCgmIntPrecision TkvCGMReaderStr::IntRangeToPrecision(std::string_view AMin,
@@ -127,6 +133,7 @@ void TkvCGMReaderStr::ReadStatement() {
     SplitParentheses(Pending, FBuffer);
     Pending.clear();
   };
+  if (FPosition == 0 && HasByteOrderMark(FData)) FPosition = 3;
   while (FPosition < Size) {
     const char C = char(FData[size_t(FPosition++)]);
     if (C == '"' || C == '\'') {
@@ -150,6 +157,31 @@ void TkvCGMReaderStr::ReadStatement() {
     }
   }
   Complete();
+}
+
+bool TkvCGMReaderStr::BeginsMetafile() const {
+  constexpr std::string_view Keyword = "BEGMF";
+  size_t I = HasByteOrderMark(FData) ? 3 : 0;
+  const size_t Size = FData.size();
+  std::string Word;
+  // As statements are read: comments and the characters '$' and '_' are no part of a keyword.
+  for (; I < Size && Word.size() <= Keyword.size(); ++I) {
+    const char C = char(FData[I]);
+    if (C == '%') {
+      while (++I < Size && char(FData[I]) != '%') {
+      }
+    } else if (C == '$' || C == '_') {
+    } else if (IsWhite(C)) {
+      if (!Word.empty()) break;
+    } else if (C >= 'a' && C <= 'z') {
+      Word.push_back(char(C - 'a' + 'A'));
+    } else if (C >= 'A' && C <= 'Z') {
+      Word.push_back(C);
+    } else {
+      break;
+    }
+  }
+  return Word == Keyword;
 }
 
 int32_t TkvCGMReaderStr::ReadTagHeader() {

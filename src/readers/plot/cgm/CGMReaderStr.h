@@ -68,6 +68,8 @@ public:
 
   // Reads the statement at the position into the token list.
   void ReadStatement();
+  // True when the data's first keyword, after white space and comments, is BEGMF.
+  bool BeginsMetafile() const;
   // Adds the pieces of a token outside its parentheses to AList.
   static void SplitParentheses(std::string_view AToken, std::vector<std::string>& AList);
   // The token list of the current statement; token 0 is the keyword.
