@@ -13,7 +13,7 @@ namespace kvfuzz {
 inline void LoadCGMInput(const uint8_t* Data, size_t Size) {
   kvReadersInitialize();
   auto P = NewCADImage<TkvCGMImage>();
-  LoadAndDraw(*P, Data, Size);
+  LoadThenDraw(*P, Data, Size);
 }
 
 } // namespace kvfuzz

@@ -1,5 +1,6 @@
 // A whole DWG file through the DWG picture: the file header, the sections, the objects and the
-// passes after reading, then a draw; errors of the input are fine.
+// passes after reading, then a draw of what was read,
+// also after a load that failed; errors of the input are fine.
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 #include "readers/cad/dwg/DWGImage.h"
@@ -8,6 +9,6 @@
 KV_FUZZ_ENTRY(fuzz_dwg) {
   kvReadersInitialize();
   auto Picture = NewCADImage<TkvDWGImage>();
-  kvfuzz::LoadAndDraw(*Picture, Data, Size);
+  kvfuzz::LoadThenDraw(*Picture, Data, Size);
   return 0;
 }

@@ -11,6 +11,10 @@ KV_FUZZ_ENTRY(fuzz_hpgl) {
   TMemoryStream S = kvfuzz::StreamOf(Data, Size);
   try {
     P->LoadFromStream(S);
+  } catch (const Exception&) {
+  }
+  // What was read is drawn also after a load that failed half way.
+  try {
     if (TkvDXFLayout* Page = P->GetLayout(1)) P->SetCurrentLayout(Page);
     TDC DC(16, 16);
     P->Draw(DC, Rect(0, 0, 16, 16));
