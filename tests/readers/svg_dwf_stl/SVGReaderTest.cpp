@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "foundation/kvSVGText.h"
 #include "foundation/kvXMLData.h"

@@ -14,6 +14,7 @@
 #include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
