@@ -42,6 +42,17 @@ TkvGPointF PointF(double X, double Y) {
   return {float(X), float(Y)};
 }
 
+// The inverse of a placement in the plane; false when it has none.
+bool Invert2D(const TFMatrix& M, TFMatrix& R) {
+  const double Det = M.EX.X * M.EY.Y - M.EX.Y * M.EY.X;
+  if (!(std::fabs(Det) > 1e-300) || !std::isfinite(Det)) return false;
+  R = IdentityMatrix;
+  R.EX = {M.EY.Y / Det, -M.EX.Y / Det, 0};
+  R.EY = {-M.EY.X / Det, M.EX.X / Det, 0};
+  R.E0 = {-(M.E0.X * R.EX.X + M.E0.Y * R.EY.X), -(M.E0.X * R.EX.Y + M.E0.Y * R.EY.Y), 0};
+  return true;
+}
+
 uint32_t OpaqueKey(TColor C) {
   return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
 }
@@ -145,69 +156,62 @@ void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, d
 }
 
 void TkvCADImage::DrawStylePattern(TkvCADFill& AFill, TkvCADStylePattern& AStyle,
-                                   const TFRect& ABox, double ALeft, double ATop, double ARight,
-                                   double ABottom) {
+                                   const TFRect& ABox, double, double, double, double) {
   // A pattern whose entities hold a fill of the same pattern would never end.
   if (std::find(FPatternsDrawn.begin(), FPatternsDrawn.end(), &AStyle) != FPatternsDrawn.end())
     return;
+  // Tiles lie in the pattern's space, which its transform places in the fill's units; they
+  // repeat from the tile's own corner at its size in those units, off the pixel grid.
+  const TFRect T = AStyle.GetTileRect(ABox);
+  const double TW = T.Right - T.Left, TH = T.Top - T.Bottom;
+  if (!(TW > 0) || !(TH > 0) || !std::isfinite(T.Left) || !std::isfinite(T.Bottom)) return;
+  const TFMatrix Place = AStyle.GetTransform();
+  TFMatrix Back;
+  if (!Invert2D(Place, Back)) return;
+  const TFRect B = TransformBoxCopy(ABox, Back);
+  const double I0 = std::floor((std::min(B.Left, B.Right) - T.Left) / TW),
+               I1 = std::ceil((std::max(B.Left, B.Right) - T.Left) / TW);
+  const double J0 = std::floor((std::min(B.Top, B.Bottom) - T.Bottom) / TH),
+               J1 = std::ceil((std::max(B.Top, B.Bottom) - T.Bottom) / TH);
+  if (!std::isfinite(I0) || !std::isfinite(I1) || !std::isfinite(J0) || !std::isfinite(J1) ||
+      (I1 - I0 + 1) * (J1 - J0 + 1) > double(cMaxPatternTiles))
+    return;
+  const TkvCADStylePattern::TContentMap Map =
+      AStyle.GetContentMap(TW, TH, ABox.Right - ABox.Left, ABox.Top - ABox.Bottom);
+  if (!(Map.SX != 0) || !(Map.SY != 0) || !std::isfinite(Map.SX) || !std::isfinite(Map.SY)) return;
+  const TFMatrix Saved = FDraw.Matrix;
+  const TFMatrix ToDevice = MultiplyMatrices(Place, Saved);
+  auto Device = [&](double X, double Y) { return TransformFPoint({X, Y, 0}, ToDevice); };
+
   const bool Buffered = FLibraryGDIPlusExists && !FIsIterator && AFill.GetUseBuffer();
   TDC* C = DrawCanvas();
-  const TkvCADImageClass Class = GetImageClass();
-  if (Buffered && C && AFill.CreateBMPFill(FDraw.Matrix, Class)) {
-    if (TBitmap* B = AFill.GetBMPImage())
-      DrawKeyedBitmap(*C, *B, {PointF(ALeft, ATop), PointF(ARight, ATop), PointF(ALeft, ABottom)});
-    return;
-  }
-  // Tiles in drawing units; rows run downwards from the top of the box.
-  const double BW = ABox.Right - ABox.Left, BH = ABox.Top - ABox.Bottom;
-  const bool ByBox = AStyle.GetUnits() == sfObjectBoundingBox;
-  double TW = AStyle.GetWidth(), TH = AStyle.GetHeight();
-  double X = AStyle.GetX1(), Y = AStyle.GetY1();
-  if (ByBox) {
-    TW = TW * BW / 100;
-    TH = TH * BH / 100;
-    X = ABox.Left + X * BW / 100;
-    Y = ABox.Top - Y * BH / 100;
-  }
-  if (!(TW > 0) || !(TH > 0) || !std::isfinite(X) || !std::isfinite(Y)) return;
-  X += TW * std::floor((ABox.Left - X) / TW);
-  Y -= TH * std::floor((Y - ABox.Top) / TH);
-  const double NX = std::ceil(BW / TW), NY = std::ceil(BH / TH);
-  if (!(NX >= 0) || !(NY >= 0) || (NX + 1) * (NY + 1) > double(cMaxPatternTiles)) return;
-  const TFRect Content = AStyle.GetContainerBox();
-  const double CW = IsBadFRect(Content) ? 0 : Content.Right - Content.Left;
-  const double CH = IsBadFRect(Content) ? 0 : Content.Top - Content.Bottom;
-  const double SX = CW > 0 ? TW / CW : 1, SY = CH > 0 ? TH / CH : 1;
-
   std::unique_ptr<TBitmap> Tile;
   if (Buffered && C) {
-    const TDeviceBox D = DeviceBox({0, TH, 0, TW, 0, 0}, FDraw.Matrix);
-    if (D.Width() > 0 && D.Height() > 0 && D.Width() <= TkvCADFill::MaxPatternSide + 1 &&
-        D.Height() <= TkvCADFill::MaxPatternSide + 1)
-      Tile = AFill.CreateBMPPattern(int32_t(D.Width()), int32_t(D.Height()), Class);
+    // One tile's pixels, top row the content's larger Y, stretched onto every tile.
+    const TFPoint A = Device(0, TH), R = Device(TW, TH), D = Device(0, 0);
+    const double PW = std::ceil(std::hypot(R.X - A.X, R.Y - A.Y)),
+                 PH = std::ceil(std::hypot(D.X - A.X, D.Y - A.Y));
+    if (PW >= 1 && PH >= 1 && PW <= TkvCADFill::MaxPatternSide + 1 &&
+        PH <= TkvCADFill::MaxPatternSide + 1)
+      Tile = AFill.CreateBMPPattern(int32_t(PW), int32_t(PH), GetImageClass(),
+                                    TkvCADStylePattern::TileContentBox(Map, TW, TH));
   }
   FPatternsDrawn.push_back(&AStyle);
-  const TFMatrix Saved = FDraw.Matrix;
-  TScopeExit Back([this, Saved] {
+  TScopeExit Restore([this, Saved] {
     FDraw.Matrix = Saved;
     FPatternsDrawn.pop_back();
   });
-  for (int64_t J = 0; J <= int64_t(NY); ++J) {
-    for (int64_t I = 0; I <= int64_t(NX); ++I) {
-      const double L = X + double(I) * TW, Tp = Y - double(J) * TH;
+  for (double J = J0; J < J1; ++J) {
+    for (double I = I0; I < I1; ++I) {
+      const double X = T.Left + I * TW, Y = T.Bottom + J * TH;
       if (Tile) {
-        const TFPoint A = TransformFPoint({L, Tp, 0}, Saved),
-                      B = TransformFPoint({L + TW, Tp, 0}, Saved),
-                      D = TransformFPoint({L, Tp - TH, 0}, Saved);
-        DrawKeyedBitmap(*C, *Tile, {PointF(A.X, A.Y), PointF(B.X, B.Y), PointF(D.X, D.Y)});
+        const TFPoint A = Device(X, Y + TH), R = Device(X + TW, Y + TH), D = Device(X, Y);
+        DrawKeyedBitmap(*C, *Tile, {PointF(A.X, A.Y), PointF(R.X, R.Y), PointF(D.X, D.Y)});
         continue;
       }
-      // The content box scaled onto the tile, its bottom-left on the tile's.
-      TFMatrix M =
-          MakeTranslationMatrix(-(CW > 0 ? Content.Left : 0), -(CH > 0 ? Content.Bottom : 0), 0);
-      M = MultiplyMatrices(M, MakeScaleMatrix(SX, SY, 1));
-      M = MultiplyMatrices(M, MakeTranslationMatrix(L, Tp - TH, 0));
-      FDraw.Matrix = MultiplyMatrices(M, Saved);
+      TFMatrix M = MakeScaleMatrix(Map.SX, Map.SY, 1);
+      M = MultiplyMatrices(M, MakeTranslationMatrix(X + Map.DX, Y + Map.DY, 0));
+      FDraw.Matrix = MultiplyMatrices(M, ToDevice);
       AStyle.Iterate(
           FConverter, [this](TkvDXFEntity* E) { return DrawEntity(E); },
           [this](TkvDXFEntity* E) { return DoFinish(E); });

@@ -306,16 +306,18 @@ TEST(DrawFills, StylePatternsTileTheArea) {
     AddStyleFill(*F.P, S, Buffered);
     F.Draw();
     if (Buffered) SaveForLooking(*F.C, "style_fill_pattern");
-    // Drawing (25, 25) and (75, 75) lie on the diagonals of their tiles, (40, 10) on none.
+    // The 10-unit diagonal keeps its size from each 50-unit tile's corner: drawing (5, 5),
+    // (55, 5) and (55, 55) lie on it, (25, 25) (the middle of a tile) and (40, 10) on none.
     auto InkNear = [&](int32_t X, int32_t Y) {
       for (int32_t DY = -1; DY <= 1; ++DY)
         for (int32_t DX = -1; DX <= 1; ++DX)
           if (F.At(X + DX, Y + DY) != 0xFFFFFF) return true;
       return false;
     };
-    EXPECT_TRUE(InkNear(25, 75)) << Buffered;
-    EXPECT_TRUE(InkNear(75, 25)) << Buffered;
-    EXPECT_TRUE(InkNear(75, 75)) << Buffered;
+    EXPECT_TRUE(InkNear(5, 95)) << Buffered;
+    EXPECT_TRUE(InkNear(55, 95)) << Buffered;
+    EXPECT_TRUE(InkNear(55, 45)) << Buffered;
+    EXPECT_FALSE(InkNear(25, 75)) << Buffered;
     EXPECT_FALSE(InkNear(40, 90)) << Buffered;
   }
 }

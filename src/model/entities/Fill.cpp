@@ -120,11 +120,12 @@ TkvCADStylePattern* TkvCADFill::GetPattern() const {
 }
 
 std::unique_ptr<TBitmap> TkvCADFill::CreateTile(int32_t AWidth, int32_t AHeight,
-                                                TkvCADImageClass AClass) {
+                                                TkvCADImageClass AClass, const TFRect* AContent) {
   TkvCADStylePattern* P = GetPattern();
   if (!P || !FillPictureHooks.DrawTile || AWidth <= 0 || AHeight <= 0) return nullptr;
   std::unique_ptr<TBitmap> B = NewClearBitmap(AWidth, AHeight, Background);
-  FillPictureHooks.DrawTile(P->GetEntities(), P->GetContainerBox(), AClass, Background, *B);
+  FillPictureHooks.DrawTile(P->GetEntities(), AContent ? *AContent : P->GetContainerBox(), AClass,
+                            Background, *B);
   return B;
 }
 
@@ -132,6 +133,15 @@ std::unique_ptr<TBitmap> TkvCADFill::CreateBMPPattern(int32_t AWidth, int32_t AH
                                                       TkvCADImageClass AClass) {
   std::unique_ptr<TBitmap> B = CreateTile(std::min(AWidth, MaxPatternSide + 1),
                                           std::min(AHeight, MaxPatternSide + 1), AClass);
+  if (B) MakeTransparent(*B);
+  return B;
+}
+
+std::unique_ptr<TBitmap> TkvCADFill::CreateBMPPattern(int32_t AWidth, int32_t AHeight,
+                                                      TkvCADImageClass AClass,
+                                                      const TFRect& AContent) {
+  std::unique_ptr<TBitmap> B = CreateTile(std::min(AWidth, MaxPatternSide + 1),
+                                          std::min(AHeight, MaxPatternSide + 1), AClass, &AContent);
   if (B) MakeTransparent(*B);
   return B;
 }

@@ -60,6 +60,9 @@ public:
   // it. nullptr without a pattern or a way to draw.
   std::unique_ptr<TBitmap> CreateBMPPattern(int32_t AWidth, int32_t AHeight,
                                             TkvCADImageClass AClass);
+  // The same, showing AContent of the pattern's content space (Top the larger Y, on the top row).
+  std::unique_ptr<TBitmap> CreateBMPPattern(int32_t AWidth, int32_t AHeight,
+                                            TkvCADImageClass AClass, const TFRect& AContent);
   // The fill drawn into a metafile, as an image entity covering the fill's box, loaded with
   // AConverter; nullptr for an empty box or when that fails.
   TkvEntityPtr<TkvDXFImageEnt> ConvertToImageEnt(TkvDXFConverter* AConverter);
@@ -73,7 +76,8 @@ public:
   bool FillGroup(TkvDXFConverter* AConverter) override;
 
 private:
-  std::unique_ptr<TBitmap> CreateTile(int32_t AWidth, int32_t AHeight, TkvCADImageClass AClass);
+  std::unique_ptr<TBitmap> CreateTile(int32_t AWidth, int32_t AHeight, TkvCADImageClass AClass,
+                                      const TFRect* AContent = nullptr);
   TkvCADStylePattern* GetPattern() const;
 
   uint8_t FCADFillFlags = 0;

@@ -185,3 +185,51 @@ TFRect TkvCADStylePattern::GetContainerBox() const {
   // Top is the larger Y.
   return {V.X, V.Y + V.Height, 0, V.X + V.Width, V.Y, 0};
 }
+
+TFRect TkvCADStylePattern::GetTileRect(const TFRect& AFillBox) const {
+  double X = GetX1(), Y = GetY1(), W = GetWidth(), H = GetHeight();
+  if (GetUnits() == sfObjectBoundingBox) {
+    const double BW = AFillBox.Right - AFillBox.Left, BH = AFillBox.Top - AFillBox.Bottom;
+    X = AFillBox.Left + X * BW / 100;
+    Y = AFillBox.Bottom + Y * BH / 100;
+    W = W * BW / 100;
+    H = H * BH / 100;
+  }
+  return {X, Y + H, 0, X + W, Y, 0};
+}
+
+TkvCADStylePattern::TContentMap TkvCADStylePattern::GetContentMap(double ATileWidth,
+                                                                  double ATileHeight,
+                                                                  double ABoxWidth,
+                                                                  double ABoxHeight) const {
+  TContentMap M;
+  if (FViewBox) {
+    const TkvViewBox& V = *FViewBox;
+    M.SX = ATileWidth / V.Width;
+    M.SY = ATileHeight / V.Height;
+    // Modes: 0 stretches; 1 to 9 align x min, mid, max within y min, mid, max; 10 more slices.
+    const int Align = V.Mode % 10;
+    double AX = 0, AY = 0;
+    if (Align != 0) {
+      M.SX = M.SY = V.Mode >= 10 ? std::max(M.SX, M.SY) : std::min(M.SX, M.SY);
+      AX = 0.5 * ((Align - 1) % 3);
+      AY = 0.5 * ((Align - 1) / 3);
+    }
+    M.DX = -V.X * M.SX + AX * (ATileWidth - V.Width * M.SX);
+    M.DY = -V.Y * M.SY + AY * (ATileHeight - V.Height * M.SY);
+  } else if (GetContentUnits() == sfObjectBoundingBox) {
+    M.SX = ABoxWidth;
+    M.SY = ABoxHeight;
+  }
+  return M;
+}
+
+TFRect TkvCADStylePattern::TileContentBox(const TContentMap& AMap, double ATileWidth,
+                                          double ATileHeight) {
+  return {-AMap.DX / AMap.SX,
+          (ATileHeight - AMap.DY) / AMap.SY,
+          0,
+          (ATileWidth - AMap.DX) / AMap.SX,
+          -AMap.DY / AMap.SY,
+          0};
+}

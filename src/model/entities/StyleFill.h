@@ -156,6 +156,23 @@ public:
   // The view box when there is one, else the box of the entities.
   TFRect GetContainerBox() const;
 
+  // Where a content point P lands in a tile: (P.X * SX + DX, P.Y * SY + DY) from the tile's
+  // corner of the smallest coordinates.
+  struct TContentMap {
+    double SX = 1, SY = 1, DX = 0, DY = 0;
+  };
+  // The tile of a fill whose box is AFillBox (in the fill's own units, where the pattern's
+  // space is placed by GetTransform): corner (Left, Bottom) and size. Bounding-box units take
+  // their hundredths of the box, whose smallest corner is their origin.
+  TFRect GetTileRect(const TFRect& AFillBox) const;
+  // The content mapped onto a tile of ATileWidth x ATileHeight: the view box fitted as its
+  // aspect-ratio mode says, else content in units of a fill box of
+  // ABoxWidth x ABoxHeight when the content is in bounding-box units, else as it stands.
+  TContentMap GetContentMap(double ATileWidth, double ATileHeight, double ABoxWidth,
+                            double ABoxHeight) const;
+  // The part of the content space that lands on the tile (Top the larger Y).
+  static TFRect TileContentBox(const TContentMap& AMap, double ATileWidth, double ATileHeight);
+
 private:
   TFRect FBox = BadFRect;
   std::vector<TkvEntityPtr<>> FEntities;

@@ -517,7 +517,7 @@ void TkvSVGContainer::AddStrokeEntity(TkvEntityPtr<> AEntity) {
   CreateFill(AEntity.get());
   SetClassBit(cSingleFillAppends, false);
   if (GetStrokeColor() != svgDefaults::cNone && GetStrokeWidth() != 0)
-    AddGenerated(std::move(AEntity));
+    AddStrokeOutline(std::move(AEntity));
 }
 
 TkvDXFLayer* TkvSVGContainer::TakeDefaultLayer() {
@@ -543,7 +543,9 @@ void TkvSVGContainer::AddStrokeEntities(std::span<TkvEntityPtr<>> AList, bool AO
   const bool Stroked = GetStrokeColor() != svgDefaults::cNone;
   TkvDXFBlock* B = Stroked ? Block : nullptr;
   for (auto& E : AList)
-    if (B)
+    if (B && StrokesOwnWay(E.get()))
+      AddStrokeOutline(std::move(E), true);
+    else if (B)
       B->AddEntity(std::move(E));
     else
       E.reset();

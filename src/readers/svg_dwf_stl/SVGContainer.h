@@ -63,6 +63,11 @@ public:
   // The layer that the loads of this element and of what it generates give each of them that
   // has none: looked up once, and given to the element (which its outlines take it from).
   TkvDXFLayer* TakeDefaultLayer();
+  // Appends the stroked outline AEntity (ApplyStroke done; loaded when ALoaded): cut into the
+  // dashes of the stroke's dash array, or as the dot of its cap where it has no length.
+  void AddStrokeOutline(TkvEntityPtr<> AEntity, bool ALoaded = false);
+  // Whether AddStrokeOutline does more with AEntity (loaded) than append it.
+  bool StrokesOwnWay(const TkvDXFEntity* AEntity) const;
   // Loads the generated entity and appends it (AIndex < 0) or inserts it at AIndex.
   void AddGenerated(TkvEntityPtr<> AEntity, int32_t AIndex = -1);
   // The private block's name; empty before the first load.

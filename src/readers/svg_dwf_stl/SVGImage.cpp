@@ -133,6 +133,38 @@ void TkvSVGImage::ApplyLineWeight(TkvDXFEntity* AEntity) {
 
 namespace {
 
+bool IsDefaultSVGColor(TColor C) {
+  return C == 0x1FFFFFFF || C == 0x2FFFFFFF || C == 0x3FFFFFFF;
+}
+
+} // namespace
+
+TColor TkvSVGImage::GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) {
+  TColor C = AEntity->GetColor();
+  if (IsDefaultSVGColor(C)) {
+    C = 0x1FFFFFFF;
+    for (TkvDXFInsert* I = AInsert; I; I = I->GetOwnerInsert()) {
+      if (const TColor Own = I->GetColor(); !IsDefaultSVGColor(Own)) {
+        C = Own;
+        break;
+      }
+      if (I->GetOwnerInsert() == I) break;
+    }
+  }
+  if (C == 0x1FFFFFFF) C = 0;
+  // The top byte is a transparency, which the substitutes keep.
+  const TColor Alpha = C & 0xFF000000u, RGB = C & 0xFFFFFF;
+  if (RGB == 0) return Alpha | (GetEffectiveDefaultColor() & 0xFFFFFF);
+  if (RGB == 0xFFFFFF) return Alpha | (GetEffectiveBackgroundColor() & 0xFFFFFF);
+  return GetDrawMode() == dmBlack ? GetEffectiveDefaultColor() : C;
+}
+
+bool TkvSVGImage::IsTextReversed(const TkvTextOrientation& AText, const TFMatrix& AMatrix) const {
+  return AMatrix.EX.X < 0 || AMatrix.EY.Y > 0 || IsTextMirrored(AText, AMatrix);
+}
+
+namespace {
+
 TkvSVGGroup* ClippedSVGGroup(TkvDXFEntity* AEntity) {
   auto* G = dynamic_cast<TkvSVGGroup*>(AEntity);
   return G && G->HasClip() ? G : nullptr;

@@ -25,6 +25,14 @@ public:
   // when it is finished.
   int32_t DoDraw(TkvDXFEntity* AEntity) override;
   int32_t DoFinish(TkvDXFEntity* AEntity) override;
+  // The element's colour, else that of the nearest insert that has one, else black. Black
+  // draws in the default colour and white in the background colour (whatever their
+  // transparency), so that a drawing on a dark background keeps its contrast; the black draw
+  // mode turns every other colour to the default colour too.
+  TColor GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) override;
+  // SVG texts carry no upside-down or backward flags: only a matrix that turns X left, keeps Y
+  // up on the device, or otherwise mirrors the text counts.
+  bool IsTextReversed(const TkvTextOrientation& AText, const TFMatrix& AMatrix) const override;
 
 private:
   struct TSVGClipState {

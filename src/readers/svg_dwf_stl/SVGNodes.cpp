@@ -328,8 +328,13 @@ bool TsvgNode::ApplyAttribute(TkvSVGContainer* AEntity, TkvTagID AID, std::strin
     E.SetStrokeMiterlimit(Number());
     break;
   case idStrokeDashArray: {
-    const std::vector<double> Items = ScanSVGNumbers(AValue);
-    const size_t M = Items.size() & ~size_t(1);
+    std::vector<double> Items = ScanSVGNumbers(AValue);
+    // An odd list repeats once: "5" is "5 5", "5 3 2" is "5 3 2 5 3 2".
+    if (Items.size() % 2 == 1) {
+      const std::vector<double> Once = Items;
+      Items.insert(Items.end(), Once.begin(), Once.end());
+    }
+    const size_t M = Items.size();
     if (M < 2) {
       // "none" ends a dash pattern set above.
       if (AsciiLowerCase(TrimView(AValue)) == "none") E.SetStrokeDashArray(nullptr);
@@ -1349,11 +1354,18 @@ TkvEntityPtr<> TsvgNodePattern::CreateEntity(TkvSVGContainer* AOwner) {
       }
     Tile.reset();
   } else {
-    Tile->CreateClipPoints(false);
-    Tile->AddClipPoint(0, 0, 0);
-    Tile->AddClipPoint(P->GetWidth(), 0, 0);
-    Tile->AddClipPoint(P->GetWidth(), P->GetHeight(), 0);
-    Tile->AddClipPoint(0, P->GetHeight(), 0);
+    // Clipped to what lands on the tile: the content's own units, placed by the view box.
+    if (Box) P->SetViewBox(*Box);
+    if (P->GetWidth() > 0 && P->GetHeight() > 0 &&
+        (P->GetViewBox().Width > 0 || P->GetContentUnits() == sfUserSpaceOnUse)) {
+      const TFRect C = TkvCADStylePattern::TileContentBox(
+          P->GetContentMap(P->GetWidth(), P->GetHeight(), 1, 1), P->GetWidth(), P->GetHeight());
+      Tile->CreateClipPoints(false);
+      Tile->AddClipPoint(C.Left, C.Bottom, 0);
+      Tile->AddClipPoint(C.Right, C.Bottom, 0);
+      Tile->AddClipPoint(C.Right, C.Top, 0);
+      Tile->AddClipPoint(C.Left, C.Top, 0);
+    }
     Load(Tile.get());
     P->AddEntity(TkvEntityPtr<>(Tile.release()));
   }

@@ -10,6 +10,7 @@
 #include "platform/HeapReserve.h"
 #include "platform/LoadThreads.h"
 #include "platform/ScopeExit.h"
+#include "platform/Streams.h"
 #include "platform/Text.h"
 
 // Of the node classes (SVGNodes.cpp).

@@ -452,7 +452,7 @@ void TkvSVGLine::BuildEntities() {
     P->SetLineWeight(1.0);
     P->SetVisibility(IsVisible() && GetOpacity() > 0);
   }
-  AddGenerated(std::move(P));
+  AddStrokeOutline(std::move(P));
 }
 
 void TkvSVGLine::AssignEntity(const TkvDXFEntity* Source) {
@@ -482,8 +482,9 @@ TkvEntityPtr<> TkvSVGRect::MakeOutline() const {
   RX = std::min(RX, std::fabs(FSize.X) / 2);
   RY = std::min(RY, std::fabs(FSize.Y) / 2);
   if (RX == 0 || RY == 0) {
+    // Along the top first, as SVG runs a rectangle: dash patterns start there.
     for (const TFPoint& V :
-         {TFPoint{X, Y, 0}, TFPoint{X, Y2, 0}, TFPoint{X2, Y2, 0}, TFPoint{X2, Y, 0}})
+         {TFPoint{X, Y, 0}, TFPoint{X2, Y, 0}, TFPoint{X2, Y2, 0}, TFPoint{X, Y2, 0}})
       AddPolylineVertex(P.get(), V, 0);
   } else {
     const TFPoint V[8] = {{X + RX, Y, 0},   {X2 - RX, Y, 0}, {X2, Y + RY, 0}, {X2, Y2 - RY, 0},

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "SVGCorpusFloors.h"
+#include "SVGPeerDraw.h"
 #include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
@@ -77,24 +78,6 @@ bool SvgFrame(const std::string& AText, double& X, double& Y, double& W, double&
   return !In.fail() && W > 0 && H > 0;
 }
 
-std::unique_ptr<TDC> DrawFrame(TkvSVGImage& P, double X, double Y, double W, double H,
-                               int32_t APixW, int32_t APixH) {
-  P.SetCurrentLayout(P.GetConverter()->GetModelLayout());
-  P.SetBackgroundColor(0xFFFFFF);
-  P.SetDefaultColor(0);
-  P.SetCustomDraw(false);
-  // Drawing units are SVG units with Y mirrored: the frame spans x .. x + w, -(y + h) .. -y.
-  const double S = APixW / W;
-  TFMatrix M = MakeScaleMatrix(S, -S, S);
-  M = MultiplyMatrices(MakeTranslationMatrix(-X, Y, 0), M);
-  M = MultiplyMatrices(M, MakeTranslationMatrix(-0.5, -0.5, 0));
-  P.SetDrawMatrix(M);
-  auto C = std::make_unique<TDC>(APixW, APixH);
-  C->SetAntialias(false);
-  P.Draw(*C, {0, 0, APixW, APixH});
-  return C;
-}
-
 } // namespace
 
 TEST(SVGCorpus, EveryFileLoadsAndDraws) {
@@ -123,7 +106,7 @@ TEST(SVGCorpus, EveryFileLoadsAndDraws) {
     Png.LoadFromFile(Ref.string());
     TDC RefDC(Png.GetWidth(), Png.GetHeight());
     Png.Draw(RefDC, {0, 0, Png.GetWidth(), Png.GetHeight()});
-    auto Ours = DrawFrame(*P, X, Y, W, H, Png.GetWidth(), Png.GetHeight());
+    auto Ours = kvtest::DrawSVGFrame(*P, X, Y, W, H, Png.GetWidth(), Png.GetHeight());
     const kvtest::TInkScore Score = kvtest::InkIoU(*Ours, RefDC, 1);
     const std::string Folder =
         F.parent_path().lexically_relative(kvtest::CorpusRoot() / "svg").string();

@@ -327,7 +327,9 @@ TEST(SVGPaintServers, DrawnPictures) {
   EXPECT_GT(Ink, 38 * 8 / 8);
   EXPECT_GT(White, 38 * 8 / 4);
   EXPECT_EQ(C->GetPixel(2, 32), TColor(0xFFFFFF));
-  EXPECT_LT(GetRValue(C->GetPixel(0, 31)), 128);
+  // Tiles repeat from the pattern's origin (0, 0): dots on rows 28-29 and 32-33, none between.
+  EXPECT_LT(GetRValue(C->GetPixel(0, 33)), 128);
+  EXPECT_EQ(C->GetPixel(0, 31), TColor(0xFFFFFF));
 }
 
 TEST(SVGPaintServers, WideStrokeCaps) {
