@@ -25,6 +25,7 @@ namespace {
 constexpr double PdfMMPerPoint = 25.4 / 72;
 constexpr size_t PdfWritePiece = 8388608;
 constexpr int32_t PdfThinSide = 3000;
+constexpr int PdfDeflateLevel = 6;
 
 // "%f" of the file: fixed, two decimals, "." whatever the locale, no "-0.00".
 void AppendFixed2(std::string& S, double V) {
@@ -160,8 +161,11 @@ void TpdfStrings::BeginStream() {
 
 void TpdfStrings::EndStream() {
   if (FStreamIndex < 0) return;
+  // zlib's default level: on the number text of outlines and paths the best level takes several
+  // times as long for no smaller stream.
   std::vector<uint8_t> Z =
-      ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())));
+      ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())),
+                           size_t(1) << 20, PdfDeflateLevel);
   const int32_t At = FStreamIndex;
   FStreamIndex = -1;
   FItems.push_back({std::string(Z.begin(), Z.end()), true});
