@@ -24,6 +24,7 @@
 #include "platform/JPEGImage.h"
 #include "platform/Metafile.h"
 #include "platform/PngImage.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -58,9 +59,12 @@ private:
   QCursor FSaved;
 };
 
-void WriteBytesFile(const std::string& AFileName, const std::vector<uint8_t>& ABytes) {
-  TFileStream S(AFileName, TFileMode::fmCreate);
-  S.WriteBuffer(ABytes.data(), ABytes.size());
+// The old file goes only when the new one is complete: an encoder error or a full disk leaves it
+// as it was.
+template <class TWrite> void SaveReplacing(const std::string& AFileName, TWrite&& AWrite) {
+  TReplacingFileStream S(AFileName);
+  AWrite(S);
+  S.Commit();
 }
 
 } // namespace
@@ -157,12 +161,12 @@ bool TFormMain::ExportToRasterFormat(TGraphic* AGraphic, int32_t ACode,
     DrawBitmap(Pixels);
     Target->Assign(Pixels);
   }
-  if (!ClassicMetafile.empty()) {
-    WriteBytesFile(AFileName, ClassicMetafile);
-  } else {
-    TFileStream S(AFileName, TFileMode::fmCreate);
-    Target->SaveToStream(S);
-  }
+  SaveReplacing(AFileName, [&](TStream& S) {
+    if (!ClassicMetafile.empty())
+      S.WriteBuffer(ClassicMetafile.data(), int64_t(ClassicMetafile.size()));
+    else
+      Target->SaveToStream(S);
+  });
   return true;
 }
 
@@ -221,8 +225,7 @@ void TFormMain::mmiSaveAsBigEMFClick() {
     Name = std::filesystem::path(Name).replace_extension(".emf").string();
   TWaitCursor Wait(this);
   std::unique_ptr<TMetafile> M = FImg->ExportToMetafile(3276700);
-  TFileStream S(Name, TFileMode::fmCreate);
-  M->SaveToStream(S);
+  SaveReplacing(Name, [&](TStream& S) { M->SaveToStream(S); });
 }
 
 void TFormMain::mmiSaveAsJpgClick() {

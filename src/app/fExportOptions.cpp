@@ -498,6 +498,11 @@ void TfrmCustomExport::UpdateLayoutEnabling() {
 
 void TfrmCustomExport::DoChange() {
   if (FLoading || !rbStandard) return;
+  TakePageSizeFromControls();
+  if (OnChanged) OnChanged();
+}
+
+void TfrmCustomExport::TakePageSizeFromControls() {
   double W = FPageWidth, H = FPageHeight;
   if (rbStandard->isChecked()) {
     PageSizeOfText(cbSizes->currentText().toStdString(), W, H);
@@ -515,7 +520,6 @@ void TfrmCustomExport::DoChange() {
   }
   FPageWidth = W;
   FPageHeight = H;
-  if (OnChanged) OnChanged();
 }
 
 void TfrmCustomExport::SetPageWidth(double AValue) {
@@ -717,6 +721,9 @@ TfmPDFExport::TfmPDFExport(QWidget* AOwner, TCustomIniFile* AOptions,
   FFrame->OnChanged = [this] { FbtnApply->setEnabled(true); };
   FOptions = AOptions;
   FFrame->LoadOptions(AOptions);
+  // The record's page size would otherwise stand behind a size box that shows another one: the
+  // page written is the one the dialog shows.
+  FFrame->TakePageSizeFromControls();
   if (AExportParams && AExportParams->UseVectorLineWeight) {
     FFrame->lblLineWeightScale->setEnabled(false);
     FFrame->edtLineWeightScale->setEnabled(false);

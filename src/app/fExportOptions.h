@@ -59,6 +59,9 @@ public:
   double GetPageHeight() const { return FPageHeight; }
   void SetPageWidth(double AValue);
   void SetPageHeight(double AValue);
+  // The page size from the size controls in force: the standard size chosen, the size typed, or
+  // the plot settings' page. Fires nothing.
+  void TakePageSizeFromControls();
 
   // Both do nothing without a store; saving flushes it.
   void LoadOptions(TCustomIniFile* AOptions);

@@ -26,6 +26,7 @@ namespace {
 constexpr double PdfMMPerPoint = 25.4 / 72;
 constexpr size_t PdfWritePiece = 8388608;
 constexpr int32_t PdfThinSide = 3000;
+constexpr int PdfDeflateLevel = 5;
 
 // "%f" of the file: fixed, two decimals, "." whatever the locale, no "-0.00".
 void AppendFixed2(std::string& S, double V) {
@@ -161,8 +162,11 @@ void TpdfStrings::BeginStream() {
 
 void TpdfStrings::EndStream() {
   if (FStreamIndex < 0) return;
+  // A middle level: on the number text of outlines and paths the best level takes seven times as
+  // long for no smaller stream, zlib's default level more than twice as long for 1% less.
   std::vector<uint8_t> Z =
-      ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())));
+      ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())),
+                           size_t(1) << 20, PdfDeflateLevel);
   const int32_t At = FStreamIndex;
   FStreamIndex = -1;
   FItems.push_back({std::string(Z.begin(), Z.end()), true});

@@ -25,10 +25,11 @@ int Checked(int ACode) {
 // Deflates AData with zlib's window bits AWindowBits (negative: raw). zlib counts in 32 bits, so
 // larger data is handed over in pieces.
 std::vector<uint8_t> Deflate(std::span<const uint8_t> AData, int AWindowBits,
-                             std::span<const uint8_t> ADictionary = {}) {
+                             std::span<const uint8_t> ADictionary = {},
+                             int ALevel = Z_BEST_COMPRESSION) {
   std::vector<uint8_t> Out((AData.size() / 10 + AData.size() + 267) / 256 * 256);
   z_stream Zs{};
-  Checked(deflateInit2(&Zs, Z_BEST_COMPRESSION, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY));
+  Checked(deflateInit2(&Zs, ALevel, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY));
   TScopeExit Guard([&Zs] { deflateEnd(&Zs); });
   if (!ADictionary.empty())
     Checked(deflateSetDictionary(&Zs, ADictionary.data(), uInt(ADictionary.size())));
@@ -205,17 +206,18 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData,
   return Deflate(AData, MAX_WBITS, ADictionary);
 }
 
-std::vector<uint8_t> ZlibCompressParallel(std::span<const uint8_t> AData, size_t APieceSize) {
+std::vector<uint8_t> ZlibCompressParallel(std::span<const uint8_t> AData, size_t APieceSize,
+                                          int ALevel) {
   APieceSize = std::clamp<size_t>(APieceSize, 1, size_t(1) << 30);
+  ALevel = std::clamp(ALevel, 1, Z_BEST_COMPRESSION);
   const size_t Pieces = (AData.size() + APieceSize - 1) / APieceSize;
-  if (Pieces <= 1) return ZlibCompress(AData);
+  if (Pieces <= 1) return Deflate(AData, MAX_WBITS, {}, ALevel);
   std::vector<TDeflatePiece> Done(Pieces);
   std::atomic<size_t> Next{0};
   std::atomic<bool> Failed{false};
   auto Work = [&] {
     z_stream Zs{};
-    if (deflateInit2(&Zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (deflateInit2(&Zs, ALevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       Failed = true;
       return;
     }
@@ -247,8 +249,12 @@ std::vector<uint8_t> ZlibCompressParallel(std::span<const uint8_t> AData, size_t
     Total += P.Out.size();
   std::vector<uint8_t> Out;
   Out.reserve(Total);
-  Out.push_back(0x78); // deflate, 32 KB window
-  Out.push_back(0xDA); // best compression, no dictionary; header divisible by 31
+  // Deflate with a 32 KB window; the level's class as zlib writes it, no dictionary, and the
+  // check bits that make the header divisible by 31.
+  const int LevelClass = ALevel < 2 ? 0 : ALevel < 6 ? 1 : ALevel == 6 ? 2 : 3;
+  const int Flags = LevelClass << 6;
+  Out.push_back(0x78);
+  Out.push_back(uint8_t(Flags + (31 - (0x78 * 256 + Flags) % 31) % 31));
   uint32_t Adler = 1;
   for (size_t I = 0; I < Pieces; ++I) {
     Out.insert(Out.end(), Done[I].Out.begin(), Done[I].Out.end());

@@ -47,12 +47,13 @@ TZlibInflateOutcome InflateZlib(std::span<const uint8_t> In, int64_t ALimit,
 // is not empty. Raises Exception "Compression error" on a failure.
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> AData,
                                   std::span<const uint8_t> ADictionary = {});
-// The zlib form of AData at best compression, deflated on several threads when it spans more
-// than one piece of APieceSize bytes: every piece is raw deflate primed with the 32 KB before
-// it and ended with a full flush (the last with the end of the data), the pieces joined behind
-// one zlib header and the combined Adler-32. Inflates to AData like ZlibCompress's form; small
-// data gets ZlibCompress's bytes. Raises Exception "Compression error" on a failure.
+// The zlib form of AData at the compression level ALevel (1 fastest to 9 best), deflated on
+// several threads when it spans more than one piece of APieceSize bytes: every piece is raw
+// deflate primed with the 32 KB before it and ended with a full flush (the last with the end of
+// the data), the pieces joined behind one zlib header and the combined Adler-32. Inflates to
+// AData like ZlibCompress's form; small data at level 9 gets ZlibCompress's bytes. Raises
+// Exception "Compression error" on a failure.
 std::vector<uint8_t> ZlibCompressParallel(std::span<const uint8_t> AData,
-                                          size_t APieceSize = size_t(1) << 20);
+                                          size_t APieceSize = size_t(1) << 20, int ALevel = 9);
 // Raw deflate data of AData (best compression, no header), as zip entries hold it.
 std::vector<uint8_t> DeflateRaw(std::span<const uint8_t> AData);

@@ -1,5 +1,6 @@
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 namespace {
 
 std::atomic<uint32_t> TemporaryCounter{0};
+std::atomic<int64_t> WriteLimit{-1};
 
 std::string TemporaryNameFor(const std::string& AFileName) {
   return AFileName + ".~" + std::to_string(::getpid()) + "-" +
@@ -21,6 +23,12 @@ std::string TemporaryNameFor(const std::string& AFileName) {
 TReplacingFileStream::TReplacingFileStream(const std::string& AFileName)
     : FFileName(AFileName), FTemporaryName(TemporaryNameFor(AFileName)) {
   FFile = std::make_unique<TFileStream>(FTemporaryName, TFileMode::fmCreate);
+}
+
+int64_t TReplacingFileStream::Write(const void* Buffer, int64_t Count) {
+  const int64_t Limit = WriteLimit.load(std::memory_order_relaxed);
+  if (Limit >= 0) Count = std::clamp<int64_t>(Limit - FFile->GetPosition(), 0, Count);
+  return FFile->Write(Buffer, Count);
 }
 
 TReplacingFileStream::~TReplacingFileStream() {
@@ -40,6 +48,10 @@ void TReplacingFileStream::Commit() {
     throw EWriteError("Cannot create file \"" + FFileName + "\"");
   }
   FCommitted = true;
+}
+
+int64_t SetReplacingFileWriteLimit(int64_t ALimit) {
+  return WriteLimit.exchange(ALimit);
 }
 
 std::string StreamFileName(TStream& AStream) {

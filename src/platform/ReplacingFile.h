@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/SettingScope.h"
 #include "platform/Streams.h"
 
 class TReplacingFileStream : public TStream {
@@ -17,7 +18,7 @@ public:
   TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
 
   int64_t Read(void* Buffer, int64_t Count) override { return FFile->Read(Buffer, Count); }
-  int64_t Write(const void* Buffer, int64_t Count) override { return FFile->Write(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return FFile->Seek(Offset, Origin); }
   int64_t GetSize() override { return FFile->GetSize(); }
   void SetSize(int64_t NewSize) override { FFile->SetSize(NewSize); }
@@ -35,6 +36,11 @@ private:
   std::unique_ptr<TFileStream> FFile;
   bool FCommitted = false;
 };
+
+// Tests stand a full disk in for the replacing files: every such file takes at most ALimit bytes,
+// further writes fail (a negative limit: none, as at start). Answers the limit before.
+int64_t SetReplacingFileWriteLimit(int64_t ALimit);
+using TReplacingFileWriteLimitScope = TExchangeScope<SetReplacingFileWriteLimit>;
 
 // The name of the file a stream writes: a file stream's own name, a replacing stream's target;
 // empty for any other stream.

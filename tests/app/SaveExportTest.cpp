@@ -1,6 +1,7 @@
 // "Save As...", "Save as Big EMF" and the hidden JPEG and PDF items: the filter's export codes,
 // the names written, the raster sizes, the PDF dialog's say, pictures that are not drawings, and
 // one corpus drawing saved through every entry and read back by an independent reader.
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 
@@ -19,6 +20,7 @@
 #include "platform/DC.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
 #include "platform/WindowsMetafile.h"
 
@@ -54,6 +56,7 @@ protected:
       ++PdfRuns;
       auto* P = dynamic_cast<TfmPDFExport*>(&D);
       if (!P) return int(QDialog::Rejected);
+      if (PdfEdit) PdfEdit(*P);
       (PdfOk ? P->FbtnOk : P->FbtnCancel)->click();
       return D.result();
     });
@@ -73,6 +76,7 @@ protected:
   std::string SaveFilter, Proposed;
   int SaveRuns = 0, PdfRuns = 0;
   bool PdfOk = true;
+  std::function<void(TfmPDFExport&)> PdfEdit;
   TScreenMetricsScope Screen{TDeviceMetrics{{1920, 1080}, {508, 286}}};
 
 private:
@@ -111,6 +115,28 @@ TEST_F(SaveExportTest, PdfEntryAsksTheOptionsAndCancelWritesNothing) {
   EXPECT_EQ(PdfRuns, 2);
   ASSERT_TRUE(fs::exists(Folder / "plan.pdf"));
   EXPECT_EQ(RunSaveTool("qpdf --check '" + (Folder / "plan.pdf").string() + "'"), 0);
+  EXPECT_TRUE(Messages.empty());
+}
+
+// The page written is the one the options dialog shows, the landscape A4 it opens with included.
+TEST_F(SaveExportTest, PdfPageIsTheDialogsPage) {
+  Open(WriteDrawing("plan", "size 400 200"));
+  struct TCase {
+    int SizeItem; // -1: as the dialog opens
+    const char* MediaBox;
+  };
+  for (const TCase& C :
+       {TCase{-1, "/MediaBox [0 0 841.89 595.28]"}, TCase{8, "/MediaBox [0 0 595.28 841.89]"},
+        TCase{3, "/MediaBox [0 0 2383.94 1683.78]"}}) {
+    SCOPED_TRACE(C.SizeItem);
+    PdfEdit = [&](TfmPDFExport& D) {
+      if (C.SizeItem >= 0) D.FFrame->cbSizes->setCurrentIndex(C.SizeItem);
+    };
+    SaveAs(Folder / "page", 8);
+    const TBytes B = SavedBytes(Folder / "page.pdf");
+    const std::string Text(B.begin(), B.end());
+    EXPECT_NE(Text.find(C.MediaBox), std::string::npos);
+  }
   EXPECT_TRUE(Messages.empty());
 }
 
@@ -170,6 +196,48 @@ TEST_F(SaveExportTest, BigEmfTakesTheMetafileExtension) {
   // proportions.
   EXPECT_GT(std::max(M.GetMMWidth(), M.GetMMHeight()), 500000);
   EXPECT_NEAR(double(M.GetMMWidth()) / M.GetMMHeight(), 4.0 / 3.0, 0.01);
+}
+
+// A save that fails half way (the disk full after a few bytes) keeps the file it would have
+// replaced byte for byte, says so, and leaves no temporary file; with room it replaces the file.
+TEST_F(SaveExportTest, FailedSaveKeepsTheOldFile) {
+  TScreenMetricsScope Small(TDeviceMetrics{{320, 240}, {85, 64}});
+  Open(WriteDrawing("plan"));
+  const std::string Old = "the picture saved yesterday";
+  struct TCase {
+    const char* Name;
+    int Index; // 0: "Save as Big EMF"
+    std::string Magic;
+  };
+  using namespace std::string_literals;
+  for (const TCase& C : {TCase{"plan.bmp", 1, "BM"s}, TCase{"plan.jpg", 2, "\xFF\xD8"s},
+                         TCase{"plan.emf", 3, "\x01\0\0\0"s}, TCase{"plan.wmf", 4, "\xD7\xCD"s},
+                         TCase{"plan.png", 5, "\x89PNG"s}, TCase{"plan.svg", 6, "<?xml"s},
+                         TCase{"big.emf", 0, "\x01\0\0\0"s}}) {
+    SCOPED_TRACE(C.Name);
+    const fs::path Out = Folder / C.Name;
+    std::ofstream(Out, std::ios::binary) << Old;
+    const auto Save = [&] {
+      Messages.clear();
+      SaveAnswer = {Out.string(), std::max(C.Index, 1)};
+      (C.Index == 0 ? Window().mmiSaveAsBigEMF : Window().mmiSaveAs)->trigger();
+    };
+    {
+      TReplacingFileWriteLimitScope Full(16);
+      Save();
+    }
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Kind, TkvMessageKind::Error);
+    const TBytes Kept = SavedBytes(Out);
+    EXPECT_EQ(std::string(Kept.begin(), Kept.end()), Old);
+    for (const auto& E : fs::directory_iterator(Folder))
+      EXPECT_EQ(E.path().string().find(".tmp"), std::string::npos) << E.path();
+    Save();
+    EXPECT_TRUE(Messages.empty());
+    const TBytes Saved = SavedBytes(Out);
+    ASSERT_GT(Saved.size(), 100u);
+    EXPECT_EQ(std::string(Saved.begin(), Saved.begin() + C.Magic.size()), C.Magic);
+  }
 }
 
 TEST_F(SaveExportTest, PicturesThatAreNoDrawingsAreNotSaved) {

@@ -66,6 +66,23 @@ TEST(DeflateParallel, InflatesToTheSameBytes) {
   }
 }
 
+TEST(DeflateParallel, LevelsKeepTheBytesAndNameThemselvesAsZlibDoes) {
+  const std::vector<uint8_t> Data = DeflateTestOperators(100000);
+  for (int Level : {1, 4, 6, 9}) {
+    SCOPED_TRACE(Level);
+    const std::vector<uint8_t> Z = ZlibCompressParallel(Data, 20000, Level);
+    // One piece is zlib's own stream: its header is the one the pieces must carry.
+    const std::vector<uint8_t> One = ZlibCompressParallel(Data, Data.size(), Level);
+    ASSERT_GE(Z.size(), 6u);
+    ASSERT_GE(One.size(), 6u);
+    EXPECT_EQ(Z[0], One[0]);
+    EXPECT_EQ(Z[1], One[1]);
+    bool Ended = false;
+    EXPECT_EQ(DeflateTestInflated(Z, Ended), Data);
+    EXPECT_TRUE(Ended);
+  }
+}
+
 TEST(DeflateParallel, SmallDataIsTheSingleStream) {
   const std::vector<uint8_t> Data = DeflateTestOperators(5000);
   EXPECT_EQ(ZlibCompressParallel(Data), ZlibCompress(Data));
