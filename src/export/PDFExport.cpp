@@ -26,7 +26,8 @@ namespace {
 constexpr double PdfMMPerPoint = 25.4 / 72;
 constexpr size_t PdfWritePiece = 8388608;
 constexpr int32_t PdfThinSide = 3000;
-constexpr int PdfDeflateLevel = 5;
+// Best compression: the size of a plotted sheet matters more than the seconds it costs.
+constexpr int PdfDeflateLevel = 9;
 
 // "%f" of the file: fixed, two decimals, "." whatever the locale, no "-0.00".
 void AppendFixed2(std::string& S, double V) {
