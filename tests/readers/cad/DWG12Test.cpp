@@ -400,6 +400,26 @@ TEST(DWG12Links, LongChainOfBlocks) {
   EXPECT_EQ(Last->GetBlock(), L.Block("B" + std::to_string(N - 1)));
 }
 
+TEST(DWG12Errors, ChildRefusedByItsOwnerGoesWithItsOwnChildren) {
+  TDwg12File F = File();
+  F.AddBlock("B", Rec(1, 0, 0, TBytes().Pt(0, 0, 0).Pt(1, 1, 0)));
+  // An insert takes only attributes: its polyline, with the vertex already attached to it, is
+  // refused and freed, and neither may be loaded afterwards.
+  F.Entities.Add(Rec(14, 0x80, 0, TBytes().U16(0).Pt(5, 5)))
+      .Add(Rec(19, 0x80, 0, {}))
+      .Add(Rec(20, 0, 0, TBytes().Pt(1, 1)))
+      .Add(Rec(17, 0, 0, {}))
+      .Add(Rec(17, 0, 0, {}))
+      .Add(Rec(2, 0, 0, TBytes().Pt(7, 7, 7)));
+  const TLoaded L = Load(F);
+  ASSERT_EQ(L.Error, "");
+  ASSERT_EQ(L.Model()->GetCount(), 2);
+  auto* In = EntityCast<TkvDXFInsert>(L.Entity(0));
+  ASSERT_NE(In, nullptr);
+  EXPECT_EQ(In->GetBlock(), L.Block("B"));
+  EXPECT_EQ(EntityLine(L.Entity(1)), "TkvDXFPoint layer=0 (7.000000,7.000000,7.000000)");
+}
+
 TEST(DWG12Errors, BadRecordsFailAndKeepWhatWasRead) {
   struct TCase {
     const char* Name;

@@ -163,6 +163,11 @@ void Tdwg12Entity::ReplaceEntity(TkvEntityPtr<> AEntity) {
   FOwned = std::move(AEntity);
 }
 
+void Tdwg12Entity::LoseEntity() {
+  ReplaceEntity(nullptr);
+  Unmark(dwg12Add);
+}
+
 void Tdwg12Entity::LoadSelf(Tdwg11Reader& R) {
   if (FEntity && Has(dwg12Add)) R.Conv()->Loads(FEntity);
 }
@@ -226,10 +231,16 @@ bool Tdwg12Group::AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) {
   if (!FEntity || !C || !C->GetEntity() || dynamic_cast<TkvDXFBlock*>(C->GetEntity())) return false;
   TkvEntityPtr<> E = C->TakeEntity();
   if (!E) return false;
-  // A refused object is freed by the container.
+  // A refused object is freed by the container, together with the objects of its children.
   if (FEntity->AddEntity(std::move(E)) >= 0) return true;
-  C->ReplaceEntity(nullptr);
+  C->LoseEntity();
   return false;
+}
+
+void Tdwg12Group::LoseEntity() {
+  for (const auto& I : FItems)
+    if (auto* E = dynamic_cast<Tdwg12Entity*>(I.get()); E && E->Has(dwg12Add)) E->LoseEntity();
+  Tdwg12Entity::LoseEntity();
 }
 
 void Tdwg12Group::LoadPass(Tdwg11Reader& R, Tdwg12Object* AOwner) {
@@ -489,7 +500,7 @@ bool Tdwg12BlockRecords::AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) {
   TkvEntityPtr<> Owned = B->TakeEntity();
   if (!Owned) return B->Has(dwg12Add);
   if (Section->AddEntity(std::move(Owned)) < 0) {
-    B->ReplaceEntity(nullptr);
+    B->LoseEntity();
     E->ForgetEntity();
     return false;
   }

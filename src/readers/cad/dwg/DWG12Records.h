@@ -126,6 +126,9 @@ public:
   TkvEntityPtr<> TakeEntity();
   // Puts AEntity in the place of the document object (which is freed when owned).
   void ReplaceEntity(TkvEntityPtr<> AEntity);
+  // The owner it was attached to freed its document object, and with it the objects of the
+  // children attached to that one: the records forget them all.
+  virtual void LoseEntity();
 
   void ReadData(Tdwg11Reader& R) override;
   void LoadPass(Tdwg11Reader& R, Tdwg12Object* AOwner) override;
@@ -159,6 +162,7 @@ public:
   bool AttachChild(Tdwg11Reader& R, Tdwg12Object* AChild) override;
   void LoadPass(Tdwg11Reader& R, Tdwg12Object* AOwner) override;
   void LinkChildren(Tdwg11Reader& R, int32_t ADepth) override;
+  void LoseEntity() override;
 
   uint16_t FSubEntKindRead = 0;
 
