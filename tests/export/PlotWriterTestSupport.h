@@ -22,6 +22,7 @@
 #include "platform/DC.h"
 #include "platform/Deflate.h"
 #include "platform/Streams.h"
+#include "render/CADImage.h"
 #include "render/kvRenderInitialize.h"
 
 namespace kvtest {

@@ -454,9 +454,9 @@ TDWGRecord Leader(uint64_t AHandle, int16_t AAnnotation, const std::vector<uint8
     Write3BD(W, {1, 0, 0});
     Write3BD(W, {0, 0, 0});
     Write3BD(W, {0, 0, 0});
-    W.BD(1).BD(4); // box height and width
-    W.B(1).B(1);   // hook line on the x direction, arrowhead
-    W.BS(0).B(0).B(0);
+    W.BD(1).BD(4);     // box height and width
+    W.B(1).B(1);       // hook line on the x direction, arrowhead
+    W.BS(0).B(1).B(0); // a hook line that the path does not hold yet
   };
   TDWGBody Body = DWGEntityBody(V, {.Mode = 2}, Data, [](TW& W) { W.H(5, 0).H(5, 0); });
   return {AHandle, 45, [=](TW& W) {
@@ -502,7 +502,7 @@ TEST(DWGEntities, LeaderOverrides) {
   ASSERT_TRUE(Plain && Sized && Dot1 && Dot2);
   EXPECT_EQ(Sized->GetArrowSize(), 2.5);
   EXPECT_EQ(Sized->GetArrowScale(), Plain->GetArrowScale());
-  // An annotation adds the hook line's vertex; annotation type 3 is none.
+  // An annotation with a hook line adds the hook line's vertex; annotation type 3 is none.
   EXPECT_EQ(Plain->Controls().GetCount(), 3);
   EXPECT_EQ(Dot1->Controls().GetCount(), 2);
   // No block "_DOT" in the drawing: one placeholder of that name for every leader.

@@ -21,10 +21,12 @@ std::vector<uint8_t> SavedInput(const std::string& AName) {
 }
 
 // The 16 x 16 pixels after the draw, a row a line: '.' where the white device stayed white.
-std::string DrawnPixels(const std::string& AName) {
+// The saved input drawn on 16 x 16 pixels; APad zero bytes complete an element the input cuts.
+std::string DrawnPixels(const std::string& AName, size_t APad = 0) {
   kvReadersInitialize();
-  const std::vector<uint8_t> Bytes = SavedInput(AName);
+  std::vector<uint8_t> Bytes = SavedInput(AName);
   EXPECT_FALSE(Bytes.empty()) << AName;
+  Bytes.resize(Bytes.size() + APad, 0);
   auto P = NewCADImage<TkvCGMImage>();
   TMemoryStream S(Bytes);
   P->LoadFromStream(S);
@@ -56,8 +58,9 @@ TEST(CGMSavedInputs, FarOffFillDrawsTheDevice) {
 }
 
 // A polyline ending at a point the transform saturated: its last pixel stays on that side of the
-// device, with no segment across it.
+// device, with no segment across it. The input ends inside its polyline, which the reader leaves
+// out as cut short: zeros complete it.
 TEST(CGMSavedInputs, SaturatedPolylineEndDrawsNoStraySegment) {
-  EXPECT_EQ(DrawnPixels("polyline-nudge-at-the-largest-coordinate"),
+  EXPECT_EQ(DrawnPixels("polyline-nudge-at-the-largest-coordinate", 32768),
             Rows(14, "........#.......\n") + Rows(1, ""));
 }

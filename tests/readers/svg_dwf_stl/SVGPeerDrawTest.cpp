@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SVGPeerDraw.h"
 #include "SVGTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
@@ -29,40 +30,20 @@ std::string Doc(const std::string& ABody) {
          ABody + "<rect width=\"200\" height=\"200\" fill=\"none\" stroke=\"white\"/></svg>";
 }
 
-struct TPeerCase {
+struct TElementCase {
   const char* Name;
   std::string Body;
 };
 
-// Ours and the peer's picture of the file; both go to the test output (svg_peer/) for a look.
-kvtest::TInkScore CompareWithPeer(const TPeerCase& C) {
-  const std::filesystem::path Dir = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "svg_peer";
-  std::filesystem::create_directories(Dir);
-  const std::string Text = Doc(C.Body);
-  const std::filesystem::path Svg = Dir / (std::string(C.Name) + ".svg");
-  const std::filesystem::path Png = Dir / (std::string(C.Name) + "_peer.png");
-  std::ofstream(Svg, std::ios::binary) << Text;
-  std::filesystem::remove(Png);
-  const std::string Cmd = "rsvg-convert -b white -w 200 -h 200 -o '" + Png.string() + "' '" +
-                          Svg.string() + "' 2>/dev/null";
-  EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
-  TPngImage Peer;
-  Peer.LoadFromFile(Png.string());
-  TDC PeerDC(cSide, cSide);
-  Peer.Draw(PeerDC, {0, 0, cSide, cSide});
-
-  auto P = NewCADImage<TkvSVGImage>();
-  TMemoryStream S(std::vector<uint8_t>(Text.begin(), Text.end()));
-  P->LoadFromStream(S);
-  auto Ours = kvtest::DrawAtUnitScale(*P, cSide, cSide);
-  EXPECT_TRUE(Ours->SaveToPngFile((Dir / (std::string(C.Name) + "_ours.png")).string()));
-  return kvtest::InkIoU(*Ours, PeerDC, 1);
+// Ours and the peer's picture of the file, both kept in the test output (svg_peer/) for a look.
+kvtest::TInkScore CompareWithPeer(const TElementCase& C) {
+  return kvtest::CompareWithRsvg(C.Name, Doc(C.Body), cSide, cSide);
 }
 
-void ExpectLikePeer(const std::vector<TPeerCase>& ACases) {
+void ExpectLikePeer(const std::vector<TElementCase>& ACases) {
   ASSERT_EQ(std::system("command -v rsvg-convert >/dev/null"), 0)
       << "rsvg-convert is missing (librsvg2-bin)";
-  for (const TPeerCase& C : ACases) {
+  for (const TElementCase& C : ACases) {
     SCOPED_TRACE(C.Name);
     const kvtest::TInkScore S = CompareWithPeer(C);
     EXPECT_GT(S.RefInk, 0);
