@@ -15,6 +15,7 @@
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Line.h"
+#include "model/entities/MText.h"
 #include "model/entities/Point.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Proxy.h"
@@ -437,4 +438,32 @@ TEST(DWGWriter, EntitiesWithoutARecordBecomeInvisiblePointsKeepingTheirHandles) 
     EXPECT_EQ(Read->GetLayer()->GetName(), "Walls");
   }
   EXPECT_EQ(Back->GetConverter()->GetModelLayout()->GetPaperSpaceBlock()->GetCount(), 4);
+}
+
+// The columns go out as "ACAD" extended data and come back through our DWG reader.
+TEST(DWGWriter, MTextColumnsReadBack) {
+  auto P = kvtest::NewDrawing();
+  TkvMTextColumns C;
+  C.Type = 2;
+  C.Count = 2;
+  C.Width = 10;
+  C.Gutter = 1.5;
+  C.Heights = {5, 3};
+  C.DefinedHeight = 8;
+  auto M = MakeEntity<TkvDXFMText>();
+  M->SetText("one two three four five six seven eight nine ten");
+  M->SetHeight(1);
+  M->SetColumns(C);
+  const uint64_t Handle = AddToModel(*P, std::move(M))->GetHandle();
+  auto Back = Reopen(SaveDWG(P.get()).Bytes);
+  auto* Read = dynamic_cast<TkvDXFMText*>(Back->GetConverter()->FindEntityByHandle(Handle));
+  ASSERT_NE(Read, nullptr);
+  const TkvMTextColumns* R = Read->GetColumns();
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->Type, 2);
+  EXPECT_EQ(R->Count, 2);
+  EXPECT_EQ(R->Width, 10);
+  EXPECT_EQ(R->Gutter, 1.5);
+  EXPECT_EQ(R->Heights, (std::vector<double>{5, 3}));
+  EXPECT_EQ(R->DefinedHeight, 8);
 }

@@ -19,7 +19,6 @@
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/entities/Leader.h"
-#include "model/entities/MText.h"
 #include "platform/Clock.h"
 #include "platform/DC.h"
 #include "platform/Streams.h"
@@ -81,15 +80,6 @@ bool FrameOf(const fs::path& AFile, TkvCADImage& P, kvtest::TFrame& F) {
   return true;
 }
 
-// Our DWG reader takes no columns from a text's extended data yet (the writer puts them there):
-// such texts wrap at their width alone, a few words land elsewhere.
-bool HasTextInColumns(TkvCADImage& P) {
-  TkvDXFBlock* B = P.GetLayout(0) ? P.GetLayout(0)->GetPaperSpaceBlock() : nullptr;
-  for (int32_t I = 0; B && I < B->GetCount(); ++I)
-    if (auto* M = dynamic_cast<TkvDXFMText*>(B->GetEntity(I)); M && M->GetColumns()) return true;
-  return false;
-}
-
 std::string Field(const std::string& ALine, const std::string& AKey) {
   std::smatch M;
   const std::regex R("\"" + AKey + "\": (\\[[^\\]]*\\]|\\{[^}]*\\}|\"[^\"]*\"|[^,}]+)");
@@ -141,8 +131,7 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
         Original->SaveToPngFile((Out / (Name + "_source.png")).string());
         Again->SaveToPngFile((Out / (Name + (Dwg ? "_dwg.png" : "_dxf.png"))).string());
       }
-      const double Least = Dwg && HasTextInColumns(*P) ? 0.95 : 0.98;
-      EXPECT_GE(Score.IoU, Least) << "precision " << Score.Precision << " recall " << Score.Recall;
+      EXPECT_GE(Score.IoU, 0.98) << "precision " << Score.Precision << " recall " << Score.Recall;
     }
   }
   EXPECT_GT(Drawn, 60);

@@ -299,6 +299,53 @@ TEST(DWGEntities, MTextKeepsItsEscapesAndMarksTabsAndLineFeeds) {
   EXPECT_DOUBLE_EQ(M->GetHeight(), 2.5);
 }
 
+// Files up to R2013 keep an MText's columns as "ACAD" extended data; other applications'
+// blocks of the same marks are not the text's columns.
+TEST(DWGEntities, MTextColumnsComeFromTheACADExtendedData) {
+  for (const uint64_t App : {uint64_t(0x12), uint64_t(0x13)}) {
+    SCOPED_TRACE(App);
+    TEntityReader E(acR2000);
+    E.R.SetACADAppID(0x12);
+    TEntityProbe<TdwgMText> P(&E.R);
+    TkvEntityPtr<TkvDXFMText> M(NewEntity<TkvDXFMText>());
+    P.Bind(M.get());
+    TkvCADExtendedData D;
+    D.AddInt64(1001, int64_t(App), 1001);
+    D.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN", 1000);
+    for (const auto& [Key, Value] : {std::pair{75, 2}, {79, 0}, {76, 2}, {78, 1}})
+      D.AddInt16(1070, int16_t(Key), 1070), D.AddInt16(1070, int16_t(Value), 1070);
+    D.AddInt16(1070, 48, 1070), D.AddDouble(1040, 10, 1040);
+    D.AddInt16(1070, 49, 1070), D.AddDouble(1040, 1.5, 1040);
+    // Three heights announced, two given: the block ends the list.
+    D.AddInt16(1070, 50, 1070), D.AddInt16(1070, 3, 1070);
+    D.AddDouble(1040, 5, 1040), D.AddDouble(1040, 3, 1040);
+    D.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_END", 1000);
+    D.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN", 1000);
+    D.AddInt16(1070, 46, 1070), D.AddDouble(1040, 7, 1040);
+    D.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END", 1000);
+    EXPECT_EQ(P.ApplyExtData(D, App), App == 0x12);
+    TDWGBitWriter W;
+    W.BD(1).BD(2).BD(0).BD(0).BD(0).BD(1).BD(1).BD(0).BD(0).BD(30).BD(2.5).BS(1).BS(1);
+    W.BD(0).BD(0).T("one two three four").BS(1).BD(1).B(0);
+    P.Read(M.get(), W.Bytes(), false);
+    const TkvMTextColumns* C = M->GetColumns();
+    if (App != 0x12) {
+      EXPECT_EQ(C, nullptr);
+      continue;
+    }
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->Type, 2);
+    EXPECT_EQ(C->Count, 2);
+    EXPECT_FALSE(C->AutoHeight);
+    EXPECT_TRUE(C->FlowReversed);
+    EXPECT_EQ(C->Width, 10);
+    EXPECT_EQ(C->Gutter, 1.5);
+    EXPECT_EQ(C->Heights, (std::vector<double>{5, 3}));
+    EXPECT_EQ(C->DefinedHeight, 7);
+    EXPECT_EQ(M->GetText(), "one two three four");
+  }
+}
+
 TEST(DWGEntities, ToleranceGapOfExtendedDataOnlyInR14) {
   for (TkvDWGVersion V : {acR14, acR2000}) {
     SCOPED_TRACE(int(V));

@@ -186,6 +186,20 @@ void TdwgMText::ReadEntityData(TdwgBitCursor& C) {
     ReadCMC(C, V, Strings(), Background);
     C.ReadBL(); // transparency
   }
+  // Columns the record itself carries win over those of the extended data.
+  if (FColumnData.Found() && !M->GetColumns()) M->SetColumns(FColumns);
+}
+
+bool TdwgMText::AcceptsExtData(uint64_t AAppHandle) {
+  return TdwgEntity::AcceptsExtData(AAppHandle) ||
+         (AAppHandle != 0 && FReader->IsExtDataOwnerApp(AAppHandle));
+}
+
+bool TdwgMText::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) {
+  if (TdwgEntity::ApplyExtData(AData, AAppHandle)) return true;
+  if (!FReader->IsExtDataOwnerApp(AAppHandle)) return false;
+  FColumnData.ReadBlock(AData, FColumns);
+  return true;
 }
 
 void TdwgMText::ResolveLinks() {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/kvRecords.h"
+#include "model/entities/MText.h"
+#include "readers/cad/common/MTextColumnData.h"
 #include "readers/cad/dwg/DWGEntity.h"
 
 // Single-line text keeps its values until the links are resolved: its style comes first.
@@ -66,10 +68,15 @@ public:
   void ReadEntityData(TdwgBitCursor& ACursor) override;
   std::unique_ptr<TdwgStringReader> CreateStringReader(TdwgBitCursor& ACursor,
                                                        TkvDWGVersion AVersion) override;
+  // Files up to R2013 keep the columns as "ACAD" extended data.
+  bool AcceptsExtData(uint64_t AAppHandle) override;
+  bool ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) override;
   void ResolveLinks() override;
 
 private:
   uint64_t FStyle = 0;
+  TkvMTextColumns FColumns;
+  TkvMTextColumnData FColumnData;
 };
 
 class TdwgTolerance : public TdwgEntity {

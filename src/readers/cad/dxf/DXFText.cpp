@@ -159,59 +159,19 @@ void TdxfMText::ReadEmbedded(TdxfReader& AReader) {
   }
 }
 
-// Older files: (1070 key, value) pairs between "ACAD_MTEXT_COLUMN_INFO_BEGIN" and its end mark;
-// key 50 gives the number of heights that follow. The defined height has marks of its own.
 void TdxfMText::ReadColumnData(TdxfReader& AReader) {
-  const int32_t Code = AReader.Code();
-  if (Code == 1000) {
-    const std::string S = AReader.StrValue();
-    FInColumnData = S == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || S == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN";
-    FInLinkedColumns = S == "ACAD_MTEXT_COLUMNS_BEGIN";
-    FColumnKey = 0;
-    FHeightsLeft = 0;
-    return;
-  }
-  if (FInLinkedColumns && Code == 1005) {
-    if (const uint64_t H = AReader.HandleValue(); H != 0) FLinkedColumns.push_back(H);
-    return;
-  }
-  if (!FInColumnData || (Code != 1070 && Code != 1040)) return;
-  if (FHeightsLeft > 0 && Code == 1040) {
-    --FHeightsLeft;
-    FColumns.Heights.push_back(AReader.FloatValue());
-    return;
-  }
-  if (FColumnKey == 0) {
-    if (Code == 1070) FColumnKey = AReader.IntValue();
-    return;
-  }
-  const int32_t Key = FColumnKey;
-  FColumnKey = 0;
-  const double V = Code == 1040 ? AReader.FloatValue() : double(AReader.IntValue());
-  switch (Key) {
-  case 75:
-    FColumns.Type = uint8_t(std::clamp(int32_t(V), 0, 2));
+  switch (const int32_t Code = AReader.Code()) {
+  case 1000:
+    FColumnData.ReadMark(AReader.StrValue());
     break;
-  case 76:
-    FColumns.Count = std::max(int32_t(V), 0);
+  case 1005:
+    FColumnData.ReadHandle(AReader.HandleValue());
     break;
-  case 78:
-    FColumns.FlowReversed = V != 0;
+  case 1070:
+    FColumnData.ReadNumber(Code, AReader.IntValue(), FColumns);
     break;
-  case 79:
-    FColumns.AutoHeight = V != 0;
-    break;
-  case 48:
-    FColumns.Width = V;
-    break;
-  case 49:
-    FColumns.Gutter = V;
-    break;
-  case 50:
-    FHeightsLeft = std::max(int32_t(V), 0);
-    break;
-  case 46:
-    FColumns.DefinedHeight = V;
+  case 1040:
+    FColumnData.ReadNumber(Code, AReader.FloatValue(), FColumns);
     break;
   default:
     break;
@@ -243,7 +203,7 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   M->SetLineSpacingStyle(uint8_t(FInts[13]));
   M->SetColumns(FColumns);
   if (const TkvMTextColumns* C = M->GetColumns(); C && C->Active())
-    for (const uint64_t H : FLinkedColumns)
+    for (const uint64_t H : FColumnData.LinkedColumns())
       if (H != FHandle) AReader.AddLinkedColumn({H, C->Type, C->Width, C->Gutter});
   if (FOwner)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())

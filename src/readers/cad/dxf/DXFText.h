@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/entities/MText.h"
+#include "readers/cad/common/MTextColumnData.h"
 #include "readers/cad/dxf/DXFObjects.h"
 
 class TdxfText : public TdxfEntity {
@@ -46,12 +47,7 @@ private:
   // columns are read from there, or from the "ACAD" extended data of older files.
   bool FEmbedded = false;
   TkvMTextColumns FColumns;
-  bool FInColumnData = false; // between the begin and end marks of the extended data
-  int32_t FColumnKey = 0;     // the group code whose value comes next
-  int32_t FHeightsLeft = 0;   // column heights still to come
-  // Older files name the MTexts of the further columns between marks of their own.
-  bool FInLinkedColumns = false;
-  std::vector<uint64_t> FLinkedColumns;
+  TkvMTextColumnData FColumnData;
 };
 
 // Feature-control frames: the text is decoded, the style overrides come as "ACAD" extended data.
