@@ -254,12 +254,22 @@ void TkvDXFTable::PrefetchName(uint64_t AHash) const {
   if (FNames) FNames->Prefetch(AHash);
 }
 
+TkvDXFTable::TLookups& TkvDXFTable::Lookups() const {
+  if (!FLookups) FLookups = std::make_unique<TLookups>();
+  return *FLookups;
+}
+
+void TkvDXFTable::ExpectName(const TkvDXFEntity* AEntity, TkvDXFNameKey AKey) {
+  FExpectedOf = AEntity;
+  if (AEntity || FLookups) Lookups().Expected = std::move(AKey);
+}
+
 int32_t TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity) {
   if (!FNames || !AEntity) return -1;
   ForgetFound();
   if (AEntity == FExpectedOf) {
     FExpectedOf = nullptr;
-    FNames->Add(std::move(FExpected), AEntity);
+    FNames->Add(std::move(Lookups().Expected), AEntity);
   } else
     FNames->Add(AEntity->GetName(), AEntity);
   return 0;
@@ -274,21 +284,19 @@ int32_t TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity) {
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const std::string& AName) const {
   if (!FNames) return nullptr;
-  if (FLastKnown && AName == FLastName) return FLastFound;
+  TLookups& L = Lookups();
+  if (L.LastKnown && AName == L.LastName) return L.LastFound;
   TkvDXFEntity* E = nullptr;
-  if (FFound) {
-    if (auto It = FFound->find(AName); It != FFound->end()) E = It->second;
-    if (!E && FFound->size() >= 4096) FFound->clear();
-  } else
-    FFound = std::make_unique<std::unordered_map<std::string, TkvDXFEntity*>>();
+  if (auto It = L.Found.find(AName); It != L.Found.end()) E = It->second;
+  if (!E && L.Found.size() >= 4096) L.Found.clear();
   if (!E) {
     E = FNames->Find(AName);
     // A miss is mostly a name about to be added, which would drop the cache again at once.
-    if (E) FFound->emplace(AName, E);
+    if (E) L.Found.emplace(AName, E);
   }
-  FLastName = AName;
-  FLastFound = E;
-  FLastKnown = true;
+  L.LastName = AName;
+  L.LastFound = E;
+  L.LastKnown = true;
   return E;
 }
 
@@ -336,7 +344,8 @@ void TkvDXFTable::ReleaseLinks() {
 
 void TkvDXFTable::FreeOwnedData() {
   TkvDXFGroupName::FreeOwnedData();
-  FFound.reset();
+  FLookups.reset();
+  FExpectedOf = nullptr;
   FNames.reset();
 }
 

@@ -167,18 +167,15 @@ public:
   // FindEntByName's answer, found or not, when AName is the name it was last asked and the table
   // has not changed since; false when it cannot tell.
   bool Recalls(const std::string& AName, TkvDXFEntity*& AFound) const {
-    if (!FLastKnown || AName != FLastName) return false;
-    AFound = FLastFound;
+    if (!FLookups || !FLookups->LastKnown || AName != FLookups->LastName) return false;
+    AFound = FLookups->LastFound;
     return true;
   }
   // FindEntByName of the name whose TkvDXFNameIndex::KeyOf is AKey.
   TkvDXFEntity* FindEntByKey(const TkvDXFNameKey& AKey) const;
   // The next AddToNameIndex of AEntity files it under AKey, which must be the key of the name
   // it has then; until then, or until ExpectName(nullptr, {}).
-  void ExpectName(const TkvDXFEntity* AEntity, TkvDXFNameKey AKey) {
-    FExpectedOf = AEntity;
-    FExpected = std::move(AKey);
-  }
+  void ExpectName(const TkvDXFEntity* AEntity, TkvDXFNameKey AKey);
   void ChildNotify(TkvDXFEntity* AEntity, TListNotification AAction) override;
   void Clear(bool ADoFree) override;
   void ResolveLinks(TkvDXFConverter* AConverter) override;
@@ -195,20 +192,27 @@ public:
 private:
   // Forgets the answers of FindEntByName: the name index changed.
   void ForgetFound() {
-    FLastKnown = false;
-    if (FFound && !FFound->empty()) FFound->clear();
+    if (!FLookups) return;
+    FLookups->LastKnown = false;
+    if (!FLookups->Found.empty()) FLookups->Found.clear();
   }
+  // What lookups and a name expected ahead keep, made by the first of them: most dictionaries
+  // of a drawing are never asked, and a drawing may hold a hundred thousand.
+  struct TLookups {
+    TkvDXFNameKey Expected;
+    // FindEntByName's answers by the name as asked (readers ask for the same few names again
+    // and again); emptied whenever the name index changes.
+    std::unordered_map<std::string, TkvDXFEntity*> Found;
+    // The last answer, found or not, asked for most often in a row (a load's layer "0", and
+    // line type "BYLAYER" that a document may lack): no hashing for it.
+    std::string LastName;
+    TkvDXFEntity* LastFound = nullptr;
+    bool LastKnown = false;
+  };
+  TLookups& Lookups() const;
   std::unique_ptr<TkvDXFNameIndex> FNames;
   const TkvDXFEntity* FExpectedOf = nullptr;
-  TkvDXFNameKey FExpected;
-  // FindEntByName's answers by the name as asked (readers ask for the same few names again and
-  // again); emptied whenever the name index changes.
-  mutable std::unique_ptr<std::unordered_map<std::string, TkvDXFEntity*>> FFound;
-  // The last answer, found or not, asked for most often in a row (a load's layer "0", and line
-  // type "BYLAYER" that a document may lack): no hashing for it.
-  mutable std::string FLastName;
-  mutable TkvDXFEntity* FLastFound = nullptr;
-  mutable bool FLastKnown = false;
+  mutable std::unique_ptr<TLookups> FLookups;
 };
 
 class TkvDXFDictionary : public TkvDXFTable {

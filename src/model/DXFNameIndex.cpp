@@ -111,24 +111,40 @@ size_t TkvDXFNameIndex::SlotOf(std::string_view AKey, uint64_t AHash) const {
   }
 }
 
+size_t TkvDXFNameIndex::KeyIndexOf(std::string_view AKey, uint64_t AHash) const {
+  if (FSlots.empty()) {
+    for (size_t K = 0; K < FKeys.size(); ++K)
+      if (FKeys[K].Key == AKey) return K;
+    return cNoKey;
+  }
+  const TSlot& S = FSlots[SlotOf(AKey, AHash)];
+  return S.Key == 0 ? cNoKey : S.Key - 1;
+}
+
 void TkvDXFNameIndex::Grow(size_t ACount) {
-  // Small to start with: one name needs four slots, and most tables hold a few.
+  // Small to start with: most tables hold a few names.
+  const size_t Need = std::max(ACount, FKeys.size() + 1);
   size_t N = std::max<size_t>(4, FSlots.size() * 2);
-  while (N < ACount * 2)
+  while (N < Need * 2)
     N *= 2;
   std::vector<TSlot> Slots;
   Slots.reserve(N);
   AdviseLargePages(Slots.data(), N * sizeof(TSlot));
   Slots.resize(N);
   const size_t Mask = Slots.size() - 1;
-  // From the old slots, which hold the hashes: the keys themselves lie all over the heap.
-  for (const TSlot& S : FSlots) {
-    if (S.Key == 0) continue;
+  auto Place = [&](const TSlot& S) {
     size_t I = size_t(S.Hash) & Mask;
     while (Slots[I].Key != 0)
       I = (I + 1) & Mask;
     Slots[I] = S;
-  }
+  };
+  // From the old slots, which hold the hashes: the keys themselves lie all over the heap. The few
+  // keys of an index without slots are hashed here.
+  if (FSlots.empty())
+    for (size_t K = 0; K < FKeys.size(); ++K)
+      Place({HashOf(FKeys[K].Key), uint32_t(K + 1)});
+  for (const TSlot& S : FSlots)
+    if (S.Key != 0) Place(S);
   FSlots = std::move(Slots);
 }
 
@@ -137,6 +153,14 @@ void TkvDXFNameIndex::Add(std::string_view AName, TkvDXFEntity* AEntity) {
 }
 
 void TkvDXFNameIndex::Add(TkvDXFNameKey AKey, TkvDXFEntity* AEntity) {
+  if (FSlots.empty() && FKeys.size() < cLinear) {
+    if (const size_t K = KeyIndexOf(AKey.Folded, AKey.Hash); K != cNoKey)
+      FKeys[K].More.push_back(AEntity);
+    else
+      FKeys.push_back({std::move(AKey.Folded), AEntity, {}});
+    ++FCount;
+    return;
+  }
   if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
   TSlot& S = FSlots[SlotOf(AKey.Folded, AKey.Hash)];
   if (S.Key != 0)
@@ -149,16 +173,21 @@ void TkvDXFNameIndex::Add(TkvDXFNameKey AKey, TkvDXFEntity* AEntity) {
 }
 
 TkvDXFEntity* TkvDXFNameIndex::Find(std::string_view AName) const {
-  return FSlots.empty() ? nullptr : Find(KeyOf(AName));
+  return FKeys.empty() ? nullptr : Find(KeyOf(AName));
 }
 
 TkvDXFEntity* TkvDXFNameIndex::Find(const TkvDXFNameKey& AKey) const {
-  if (FSlots.empty()) return nullptr;
-  const TSlot& S = FSlots[SlotOf(AKey.Folded, AKey.Hash)];
-  return S.Key == 0 ? nullptr : FKeys[S.Key - 1].Last();
+  const size_t K = KeyIndexOf(AKey.Folded, AKey.Hash);
+  return K == cNoKey ? nullptr : FKeys[K].Last();
 }
 
 void TkvDXFNameIndex::EraseKey(size_t AIndex) {
+  // Without slots the last key just takes the freed place.
+  if (FSlots.empty()) {
+    if (AIndex != FKeys.size() - 1) FKeys[AIndex] = std::move(FKeys[FKeys.size() - 1]);
+    FKeys.pop_back();
+    return;
+  }
   const size_t Mask = FSlots.size() - 1;
   size_t Hole = SlotOf(FKeys[AIndex].Key, HashOf(FKeys[AIndex].Key));
   // Backward shift: later slots of the run move up where their probe may start, so that no
@@ -198,10 +227,10 @@ bool TkvDXFNameIndex::EraseEntry(size_t AIndex, const TkvDXFEntity* AEntity) {
 }
 
 bool TkvDXFNameIndex::Remove(std::string_view AName, const TkvDXFEntity* AEntity) {
-  if (FSlots.empty()) return false;
+  if (FKeys.empty()) return false;
   const std::string Key = Fold(AName);
-  if (const TSlot& S = FSlots[SlotOf(Key, HashOf(Key))];
-      S.Key != 0 && EraseEntry(S.Key - 1, AEntity))
+  if (const size_t K = KeyIndexOf(Key, FSlots.empty() ? 0 : HashOf(Key));
+      K != cNoKey && EraseEntry(K, AEntity))
     return true;
   for (size_t K = FKeys.size(); K-- > 0;)
     if (EraseEntry(K, AEntity)) return true;
@@ -211,7 +240,7 @@ bool TkvDXFNameIndex::Remove(std::string_view AName, const TkvDXFEntity* AEntity
 void TkvDXFNameIndex::Reserve(int32_t ACount) {
   if (ACount <= 0) return;
   const size_t Keys = FKeys.size() + size_t(ACount);
-  if (Keys * 2 > FSlots.size()) Grow(Keys);
+  if ((Keys > cLinear || !FSlots.empty()) && Keys * 2 > FSlots.size()) Grow(Keys);
   FKeys.reserve(Keys);
 }
 

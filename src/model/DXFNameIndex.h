@@ -2,7 +2,9 @@
 // The name index of a table: entries under their name folded to one case (names equal ignoring
 // case share a key), each key with its entries in the order they came, the last added answering.
 // Open addressing over the keys' hashes: a lookup in a table of many thousand entries (anonymous
-// blocks) reads one slot, where a node per key cost a chain of cache misses.
+// blocks) reads one slot, where a node per key cost a chain of cache misses. A few names are
+// looked up in the keys themselves, without slots: a drawing may hold a hundred thousand
+// dictionaries of a name or two, and their slots would cost more than the names.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,11 +63,16 @@ private:
     uint64_t Hash = 0;
     uint32_t Key = 0; // index in FKeys plus 1; 0 for a free slot
   };
+  // Keys looked up one by one, without slots, up to this many.
+  static constexpr size_t cLinear = 8;
+  static constexpr size_t cNoKey = SIZE_MAX;
   static std::string Fold(std::string_view AName);
   static uint64_t HashOf(std::string_view AKey);
+  // The index in FKeys of AKey, or cNoKey.
+  size_t KeyIndexOf(std::string_view AKey, uint64_t AHash) const;
   // The slot of AKey, or of the free slot where it would go.
   size_t SlotOf(std::string_view AKey, uint64_t AHash) const;
-  // Doubles the slots, or more until ACount keys fit.
+  // Doubles the slots, or more until ACount keys fit (the keys all, where there were no slots).
   void Grow(size_t ACount = 0);
   // Takes key AIndex out of the slots and the keys.
   void EraseKey(size_t AIndex);
@@ -73,7 +80,7 @@ private:
 
   // The keys in chunks that never move once full: a table of many thousand names grows without
   // copying them all, and without an allocation every few names. The first chunk starts with
-  // room for a name or two and doubles until it is full: most tables and dictionaries hold a
+  // room for one name and doubles until it is full: most tables and dictionaries hold a
   // few names, and a drawing may have a hundred thousand dictionaries.
   class TKeys {
   public:
@@ -92,7 +99,7 @@ private:
 
   private:
     static constexpr size_t cChunk = 512;
-    static constexpr size_t cFirstChunk = 2;
+    static constexpr size_t cFirstChunk = 1;
     // Room for the next key: the first chunk doubles until it is full, later chunks are whole.
     void Extend();
     // The first chunk, the only one while it is short, made ACount long.
@@ -105,7 +112,7 @@ private:
     size_t FCapacity = 0; // keys the chunks hold
   };
 
-  std::vector<TSlot> FSlots; // a power of two long, at most half full
+  std::vector<TSlot> FSlots; // none, or a power of two long, at most half full
   TKeys FKeys;
   int32_t FCount = 0;
 };

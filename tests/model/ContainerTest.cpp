@@ -220,6 +220,42 @@ TEST(Container, NameIndexKeepsEntriesThroughRemovals) {
   }
 }
 
+// A few names are held without slots: found, removed (also under a name they no longer have)
+// and re-added there, then kept when the index grows past them, a name met again among them.
+TEST(Container, NameIndexOfFewNamesGrowsIntoSlots) {
+  auto E = [](uintptr_t N) { return reinterpret_cast<TkvDXFEntity*>(N * 16); };
+  TkvDXFNameIndex Index;
+  EXPECT_EQ(Index.Find("x"), nullptr);
+  EXPECT_FALSE(Index.Remove("x", E(1)));
+  for (uintptr_t I = 1; I <= 6; ++I)
+    Index.Add("F" + std::to_string(I), E(I));
+  Index.Add("f2", E(20));
+  EXPECT_EQ(Index.Find("f2"), E(20));
+  EXPECT_TRUE(Index.Remove("F1", E(1)));
+  EXPECT_TRUE(Index.Remove("gone", E(3)));
+  EXPECT_FALSE(Index.Remove("F3", E(3)));
+  EXPECT_EQ(Index.Find("F1"), nullptr);
+  EXPECT_EQ(Index.Find("F3"), nullptr);
+  EXPECT_EQ(Index.Find("F6"), E(6));
+  Index.Add("F3", E(30));
+  // Past the few names the index hashes: with a name already there, with new names.
+  for (uintptr_t I = 4; I <= 40; ++I) {
+    Index.Add("F" + std::to_string(I), E(100 + I));
+    if (I == 9) Index.Add("f4", E(400));
+  }
+  for (uintptr_t I = 2; I <= 40; ++I)
+    ASSERT_EQ(Index.Find("f" + std::to_string(I)), E(I == 2   ? 20
+                                                     : I == 3 ? 30
+                                                     : I == 4 ? 400
+                                                              : 100 + I))
+        << I;
+  EXPECT_TRUE(Index.Remove("F2", E(20)));
+  EXPECT_EQ(Index.Find("F2"), E(2));
+  EXPECT_TRUE(Index.Remove("F5", E(105)));
+  EXPECT_EQ(Index.Find("F5"), E(5));
+  EXPECT_EQ(Index.Count(), 42);
+}
+
 TEST(Container, ViewportNumbersFollowHandles) {
   auto T = MakeEntity<TkvDXFTable>();
   TTestViewport* V[3];
