@@ -183,20 +183,6 @@ std::vector<TOutsideAnswer> CompareOutside(std::vector<TOutsideCase>& ACases,
   return Answers;
 }
 
-template <class W> std::unique_ptr<W> OutsideWriter(TkvCADImage* P, int32_t ASide) {
-  auto E = NewExport<W>(P);
-  E->SetLayoutExportMode(lemModel);
-  E->SetIsShowLineWeight(false);
-  E->SetXSize(ASide);
-  return E;
-}
-
-TBytes SavedBytes(TkvCADExport& E) {
-  TMemoryStream S;
-  E.SaveToStream(S);
-  return BytesOf(S);
-}
-
 TBytes SavedBytes(TGraphic& G) {
   TMemoryStream S;
   G.SaveToStream(S);
@@ -248,14 +234,14 @@ TEST(OutsideReadersCorpus, CgmDrawsLikeOurRaster) {
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
     auto P = OpenOutside(D.File);
-    auto Cgm = OutsideWriter<TkvCADtoCGM>(P.get(), D.Side);
+    auto Cgm = ModelWriter<TkvCADtoCGM>(P.get(), D.Side);
     TRect R;
     Cgm->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     ASSERT_GT(R.Bottom, 0);
     P->SetTTFMode(Cgm->GetTTFMode());
     const std::string Base = (Folder / D.Name).string();
-    WriteFile(Base + ".cgm", SavedBytes(*Cgm));
+    WriteFile(Base + ".cgm", SavedExport(*Cgm));
     TOutsideCase C{D.Name, "cgm", DrawnRaster(*P, R), {}};
     C.Job = {"cgm", Base + ".cgm", Base + "_cgm.png", "", R.Right, R.Bottom};
     Cases.push_back(std::move(C));
@@ -272,12 +258,12 @@ TEST(OutsideReadersCorpus, SwfParsesAndDrawsLikeOurRaster) {
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
     auto P = OpenOutside(D.File);
-    auto Swf = OutsideWriter<TkvCADtoSWF>(P.get(), D.Side);
+    auto Swf = ModelWriter<TkvCADtoSWF>(P.get(), D.Side);
     TRect R;
     Swf->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     P->SetTTFMode(ttfPolyPolygon);
-    const TBytes Bytes = SavedBytes(*Swf);
+    const TBytes Bytes = SavedExport(*Swf);
     const std::string Base = (Folder / D.Name).string();
     WriteFile(Base + ".swf", Bytes);
     Movies.push_back(ReadSwf(Bytes));

@@ -438,4 +438,19 @@ inline void DrawSwf(const TSwfMovie& M, TDC& C, double AScale) {
   }
 }
 
+// A writer of the picture's model space, ASide pixels wide, line weights off.
+template <class W> std::unique_ptr<W> ModelWriter(TkvCADImage* P, int32_t ASide) {
+  auto E = NewExport<W>(P);
+  E->SetLayoutExportMode(lemModel);
+  E->SetIsShowLineWeight(false);
+  E->SetXSize(ASide);
+  return E;
+}
+
+inline TBytes SavedExport(TkvCADExport& E) {
+  TMemoryStream S;
+  E.SaveToStream(S);
+  return BytesOf(S);
+}
+
 } // namespace kvtest

@@ -40,20 +40,6 @@ std::unique_ptr<TkvCADImage> OpenDrawing(const std::filesystem::path& AFile) {
   return P;
 }
 
-template <class W> std::unique_ptr<W> Writer(TkvCADImage* P, int32_t ASide) {
-  auto E = NewExport<W>(P);
-  E->SetLayoutExportMode(lemModel);
-  E->SetIsShowLineWeight(false);
-  E->SetXSize(ASide);
-  return E;
-}
-
-TBytes Save(TkvCADExport& E) {
-  TMemoryStream S;
-  E.SaveToStream(S);
-  return BytesOf(S);
-}
-
 template <class P> std::unique_ptr<P> Reopen(const TBytes& B) {
   auto R = NewCADImage<P>();
   TMemoryStream S(B);
@@ -134,7 +120,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     auto P = OpenDrawing(File);
     const int32_t Side = std::max(FW, FH);
 
-    auto Cgm = Writer<TkvCADtoCGM>(P.get(), Side);
+    auto Cgm = ModelWriter<TkvCADtoCGM>(P.get(), Side);
     TRect R;
     Cgm->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
@@ -160,7 +146,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     const TFloors& Floor = FloorsOf(Name);
 
     // CGM: the walker's figures, and the file read back by our reader.
-    const TBytes CgmBytes = Save(*Cgm);
+    const TBytes CgmBytes = SavedExport(*Cgm);
     const TCgmFile F = WalkCgm(CgmBytes);
     EXPECT_TRUE(F.EndsExactly);
     ASSERT_FALSE(F.Elements.empty());
@@ -177,17 +163,17 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     Scores.push_back({"cgm read back", InkIoU(*CgmDrawn, *CgmRaster, 1), Floor.CgmBack});
 
     // SWF: the decoder's figures (twips, Y downward).
-    auto Swf = Writer<TkvCADtoSWF>(P.get(), Side);
+    auto Swf = ModelWriter<TkvCADtoSWF>(P.get(), Side);
     ASSERT_EQ(Swf->GetTTFMode(), ttfPolyPolygon);
-    const TSwfMovie M = ReadSwf(Save(*Swf));
+    const TSwfMovie M = ReadSwf(SavedExport(*Swf));
     EXPECT_TRUE(M.Good);
     auto SwfDrawn = Fresh();
     DrawSwf(M, *SwfDrawn, 1 / Swf->GetXScale());
     Scores.push_back({"swf", InkIoU(*SwfDrawn, Raster, 1), Floor.Swf});
 
     // HP-GL/2 in plotter units of one frame pixel each.
-    auto Hpgl = Writer<TkvCADtoHPGL>(P.get(), Side);
-    const TBytes Job = Save(*Hpgl);
+    auto Hpgl = ModelWriter<TkvCADtoHPGL>(P.get(), Side);
+    const TBytes Job = SavedExport(*Hpgl);
     // Our HP-GL/2 reader puts the page in millimetres at 40 plotter units each, Y upward.
     auto HpglBack = Reopen<TkvHPGLImage>(Job);
     TkvDXFConverter* HDoc = HpglBack->GetConverter();
@@ -208,8 +194,8 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
       // page in plotter units, its picture (-w/-h in millimetres at -d 75 dots an inch) the
       // frame, and -N ignores the job's page size. The picture has a pixel of margin around the
       // page: the page's top row is its row 1.
-      auto Hpgl4 = Writer<TkvCADtoHPGL>(P.get(), 4 * Side);
-      const TBytes Job4 = Save(*Hpgl4);
+      auto Hpgl4 = ModelWriter<TkvCADtoHPGL>(P.get(), 4 * Side);
+      const TBytes Job4 = SavedExport(*Hpgl4);
       const std::string In = (Out / (Name + ".hpgl")).string();
       std::ofstream(In, std::ios::binary)
           .write(reinterpret_cast<const char*>(Job4.data()), std::streamsize(Job4.size()));
