@@ -3,6 +3,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "model/DXFContainersBlock.h"
@@ -179,9 +180,11 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead, size_t AGroup) {
+  // The shares of this executable run side by side: the process id keeps their files apart.
   static int Runs = 0;
   const std::filesystem::path List =
-      std::filesystem::path(KV_TEST_OUTPUT_DIR) / ("peer_args_" + std::to_string(++Runs) + ".txt");
+      std::filesystem::path(KV_TEST_OUTPUT_DIR) /
+      ("peer_args_" + std::to_string(getpid()) + "_" + std::to_string(++Runs) + ".txt");
   {
     std::ofstream F(List);
     for (const std::string& A : AArgs)
