@@ -13,7 +13,7 @@
 #include <string>
 
 #include "DXFBench.h"
-#include "export/DEVezOZO.h"
+#include "export/CADtoSVG.h"
 #include "export/PDFExport.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"

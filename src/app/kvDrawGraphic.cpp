@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "export/DXFExport.h"
+#include "export/MetafileToDXF.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Exception.h"

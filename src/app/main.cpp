@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
 #include "readers/cad/kvReadersInitialize.h"
 
 #ifndef KV_VERSION

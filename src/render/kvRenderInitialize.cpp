@@ -7,7 +7,7 @@
 #include "model/kvModelInitialize.h"
 #include "render/CADImage.h"
 
-// Lets fills draw their pattern tiles through a picture (CADImageFill.cpp).
+// Lets fills draw their pattern tiles through a picture (CADImageFillHooks.cpp).
 void InstallFillPictureHooks();
 
 namespace {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/fExportOptions.h"
+#include "app/ExportOptionsDialog.h"
 #include "app/kvAppDialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Numbers.h"

@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "MainWindowTestSupport.h"
-#include "app/fFonts.h"
-#include "app/fLayers.h"
-#include "app/fPaths.h"
+#include "app/FontsDialog.h"
+#include "app/LayersDialog.h"
+#include "app/PathsDialog.h"
 #include "app/kvDrawingNavigator.h"
 #include "foundation/kvColors.h"
 #include "model/DXFContainers.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "MainWindowTestSupport.h"
-#include "app/Unit2.h"
+#include "app/ShowPointDialog.h"
 #include "app/kvDrawingNavigator.h"
 #include "app/kvTools.h"
 #include "model/DXFContainersBlock.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
 #include "app/kvAppDialogs.h"
 #include "foundation/kvConsts.h"
 #include "platform/SettingScope.h"

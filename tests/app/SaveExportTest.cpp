@@ -11,10 +11,10 @@
 
 #include "MainWindowTestSupport.h"
 #include "TestSupportInk.h"
-#include "app/fExportOptions.h"
+#include "app/ExportOptionsDialog.h"
 #include "app/kvDrawGraphic.h"
 #include "app/kvDrawingNavigator.h"
-#include "export/DXFExport.h"
+#include "export/MetafileToDXF.h"
 #include "export/PlotWriterTestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"

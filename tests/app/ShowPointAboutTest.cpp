@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "MainWindowTestSupport.h"
-#include "app/Unit2.h"
-#include "app/UnitAbout.h"
+#include "app/ShowPointDialog.h"
+#include "app/AboutDialog.h"
 #include "app/kvDrawingNavigator.h"
 #include "platform/Numbers.h"
 

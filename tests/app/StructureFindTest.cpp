@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "MainWindowTestSupport.h"
-#include "app/Unit3.h"
+#include "app/FindTextDialog.h"
 #include "app/kvDrawingNavigator.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

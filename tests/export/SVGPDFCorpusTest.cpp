@@ -12,7 +12,7 @@
 #include "PlotWriterTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
-#include "export/DEVezOZO.h"
+#include "export/CADtoSVG.h"
 #include "export/PDFExport.h"
 #include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"

@@ -8,7 +8,7 @@
 
 #include "PlotWriterTestSupport.h"
 #include "TestSupport.h"
-#include "export/DEVezOZO.h"
+#include "export/CADtoSVG.h"
 #include "fonts/kvBitmap.h"
 #include "foundation/kvSVGText.h"
 #include "model/entities/Text.h"

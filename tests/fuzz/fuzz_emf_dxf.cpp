@@ -1,6 +1,6 @@
 // An enhanced metafile played by the metafile-to-DXF converter's player into figures, and the
 // DXF file written of them into memory (the second time with the white-rectangle erasure).
-#include "export/DXFExport.h"
+#include "export/MetafileToDXF.h"
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Metafile.h"

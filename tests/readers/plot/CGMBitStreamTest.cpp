@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "readers/plot/kvDecompress.h"
+#include "readers/plot/kvBitStream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "foundation/kvRecords.h"
 #include "readers/plot/cgm/CGMReader.h"
 #include "readers/plot/cgm/CGMSism.h"
-#include "readers/plot/kvDecompress.h"
+#include "readers/plot/kvTileDecompressor.h"
 #include "render/CADImageBases.h"
 
 class TkvCADClipInsert;

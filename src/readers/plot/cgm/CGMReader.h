@@ -13,7 +13,7 @@
 #include "platform/Types.h"
 #include "readers/plot/cgm/CGMElements.h"
 #include "readers/plot/cgm/CGMState.h"
-#include "readers/plot/kvDecompress.h"
+#include "readers/plot/kvBitStream.h"
 
 class TkvCGMReader;
 using TkvCGMReaderNotify = std::function<void(TkvCGMReader* Sender)>;

@@ -1,0 +1,105 @@
+#include "app/FindTextDialog.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/MainWindow.h"
+#include "app/kvAppDialogs.h"
+#include "app/kvDrawingNavigator.h"
+
+namespace {
+
+QButtonGroup* AddRadioGroup(QWidget* AParent, QGridLayout* AGrid, int AColumn, const char* ATitle,
+                            std::initializer_list<const char*> AItems) {
+  auto* Box = new QGroupBox(ATitle, AParent);
+  auto* Column = new QVBoxLayout(Box);
+  auto* Group = new QButtonGroup(Box);
+  int Id = 0;
+  for (const char* Item : AItems) {
+    auto* Button = new QRadioButton(Item, Box);
+    Column->addWidget(Button);
+    Group->addButton(Button, Id++);
+  }
+  Group->button(0)->setChecked(true);
+  AGrid->addWidget(Box, 2, AColumn);
+  return Group;
+}
+
+} // namespace
+
+TForm3::TForm3(TFormMain* AOwner) : QDialog(AOwner), FOwner(AOwner) {
+  setWindowTitle("Find text");
+  resize(380, 170);
+  auto* Grid = new QGridLayout(this);
+  Grid->addWidget(new QLabel("Input text", this), 0, 0);
+  Edit1 = new QLineEdit(this);
+  Grid->addWidget(Edit1, 1, 0, 1, 2);
+  Button1 = new QPushButton("Find", this);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Cancel", this);
+  Grid->addWidget(Button1, 1, 2);
+  Grid->addWidget(Button2, 2, 2, Qt::AlignTop);
+  rgSelection = AddRadioGroup(this, Grid, 0, "Selection",
+                              {"No selection", "Rectangle around", "Ellipse around"});
+  rgSearchMode = AddRadioGroup(this, Grid, 1, "Search Mode", {"Find first", "Find all"});
+  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+  connect(rgSelection, &QButtonGroup::idClicked, this, [this] { rgSelectionClick(); });
+  connect(rgSearchMode, &QButtonGroup::idClicked, this, [this] { rgSearchModeClick(); });
+}
+
+int TForm3::SelectionIndex() const {
+  return rgSelection->checkedId();
+}
+
+int TForm3::SearchModeIndex() const {
+  return rgSearchMode->checkedId();
+}
+
+void TForm3::SetSelectionIndex(int AIndex) {
+  if (QAbstractButton* B = rgSelection->button(AIndex)) B->setChecked(true);
+}
+
+void TForm3::SetSearchModeIndex(int AIndex) {
+  if (QAbstractButton* B = rgSearchMode->button(AIndex)) B->setChecked(true);
+}
+
+void TForm3::Button1Click() {
+  TSelectionMode Mode = smNone;
+  switch (SelectionIndex()) {
+  case 1:
+    Mode = smRectangle;
+    break;
+  case 2:
+    Mode = smEllipse;
+    break;
+  default:
+    break;
+  }
+  const bool All = SearchModeIndex() == 1;
+  if (FOwner->FindText(Edit1->text().toStdString(), Mode, All)) {
+    FOwner->GetkvPaintBox()->Repaint();
+    accept();
+  } else
+    ShowMessageBox(this, TkvMessageKind::Information, "",
+                   Edit1->text().toStdString() + " not found");
+}
+
+void TForm3::Button2Click() {
+  reject();
+}
+
+void TForm3::rgSelectionClick() {
+  // Only one find can carry the ellipse.
+  if (SelectionIndex() == 2) SetSearchModeIndex(0);
+}
+
+void TForm3::rgSearchModeClick() {
+  if (SearchModeIndex() == 1 && SelectionIndex() == 2) SetSelectionIndex(1);
+}
