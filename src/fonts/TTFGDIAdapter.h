@@ -19,6 +19,9 @@ public:
   virtual void PolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count);
   // 1 alternate, 2 winding.
   virtual void SetPolyFillMode(int32_t Mode);
+  // Whether a shape within the box (logical coordinates) would leave no mark: it lies wholly
+  // outside the DC's clip box. Lets long texts far off the view skip their glyphs.
+  virtual bool IsOutside(double ALeft, double ATop, double ARight, double ABottom) const;
 
 private:
   TDC* FDC = nullptr;
