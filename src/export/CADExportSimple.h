@@ -193,8 +193,6 @@ public:
   void PolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) override;
   void Polyline(const TPoint* Points, int32_t Count) override;
   void SetPolyFillMode(int32_t Mode) override {}
-  // An export keeps every glyph: its DC does not bound what is written.
-  bool IsOutside(double, double, double, double) const override { return false; }
 
 private:
   TkvSimpleExport* FExport = nullptr;

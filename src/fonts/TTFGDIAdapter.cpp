@@ -6,8 +6,15 @@
 
 namespace {
 
+class TkvDeviceGDIAdapter : public TkvGDIAdapter {
+public:
+  bool IsOutside(double ALeft, double ATop, double ARight, double ABottom) const override {
+    return IsOutsideClip(ALeft, ATop, ARight, ABottom);
+  }
+};
+
 TkvGDIAdapter& DefaultAdapter() {
-  static TkvGDIAdapter adapter;
+  static TkvDeviceGDIAdapter adapter;
   return adapter;
 }
 
@@ -34,7 +41,7 @@ void TkvGDIAdapter::SetPolyFillMode(int32_t Mode) {
   if (FDC) FDC->SetPolyFillMode(Mode == WINDING ? WINDING : ALTERNATE);
 }
 
-bool TkvGDIAdapter::IsOutside(double ALeft, double ATop, double ARight, double ABottom) const {
+bool TkvGDIAdapter::IsOutsideClip(double ALeft, double ATop, double ARight, double ABottom) const {
   // A recording keeps everything: whoever plays it chooses what shows.
   if (!FDC || FDC->IsRecording()) return false;
   // The clip box is found from two corners: only exact under a world transform that keeps axes.
