@@ -6,8 +6,15 @@
 
 namespace {
 
+class TkvDeviceGDIAdapter : public TkvGDIAdapter {
+public:
+  bool IsOutside(double ALeft, double ATop, double ARight, double ABottom) const override {
+    return IsOutsideClip(ALeft, ATop, ARight, ABottom);
+  }
+};
+
 TkvGDIAdapter& DefaultAdapter() {
-  static TkvGDIAdapter adapter;
+  static TkvDeviceGDIAdapter adapter;
   return adapter;
 }
 
@@ -32,6 +39,17 @@ void TkvGDIAdapter::PolyPolyline(const TPoint* Points, const int32_t* Counts, in
 
 void TkvGDIAdapter::SetPolyFillMode(int32_t Mode) {
   if (FDC) FDC->SetPolyFillMode(Mode == WINDING ? WINDING : ALTERNATE);
+}
+
+bool TkvGDIAdapter::IsOutsideClip(double ALeft, double ATop, double ARight, double ABottom) const {
+  // A recording keeps everything: whoever plays it chooses what shows.
+  if (!FDC || FDC->IsRecording()) return false;
+  // The clip box is found from two corners: only exact under a world transform that keeps axes.
+  const TXForm& W = FDC->GetWorldTransform();
+  if (W.eM12 != 0 || W.eM21 != 0) return false;
+  TRect Clip;
+  if (FDC->GetClipBox(Clip) == NULLREGION) return true;
+  return ARight < Clip.Left || ALeft > Clip.Right || ABottom < Clip.Top || ATop > Clip.Bottom;
 }
 
 TkvGDIAdapter& GetGDIAdapter() {

@@ -19,6 +19,16 @@ public:
   virtual void PolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count);
   // 1 alternate, 2 winding.
   virtual void SetPolyFillMode(int32_t Mode);
+  // Whether a shape within the box (logical coordinates) may be left out. An adapter put in
+  // place receives everything; the default one skips what lies outside its DC's clip box, so
+  // that long texts far off the view skip their glyphs.
+  virtual bool IsOutside(double ALeft, double ATop, double ARight, double ABottom) const {
+    return false;
+  }
+
+protected:
+  // True when the box lies wholly outside the DC's clip box.
+  bool IsOutsideClip(double ALeft, double ATop, double ARight, double ABottom) const;
 
 private:
   TDC* FDC = nullptr;

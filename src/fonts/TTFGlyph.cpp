@@ -170,6 +170,21 @@ std::unique_ptr<TkvGlyph> TkvGlyph::Build(const TFontFace& AFace, char32_t ACode
 
 void TkvGlyph::Draw(TDC* ADC, double AXOffset, const TFMatrix* APMatrix, bool AFill) const {
   const TFMatrix& M = APMatrix ? *APMatrix : IdentityMatrix;
+  TkvGDIAdapter& adapter = GetGDIAdapter();
+  adapter.SetDC(ADC);
+  if (FRealLeft < FRealRight) {
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (double x : {FRealLeft + AXOffset, FRealRight + AXOffset})
+      for (double y : {double(FBox.Bottom), double(FBox.Top)}) {
+        const double dx = x * M.EX.X + y * M.EY.X + M.E0.X, dy = x * M.EX.Y + y * M.EY.Y + M.E0.Y;
+        l = std::min(l, dx);
+        r = std::max(r, dx);
+        t = std::min(t, dy);
+        b = std::max(b, dy);
+      }
+    // A pixel of room for the pen and the rounding of the points.
+    if (adapter.IsOutside(l - 2, t - 2, r + 2, b + 2)) return;
+  }
   thread_local std::vector<TPoint> points;
   thread_local std::vector<int32_t> counts;
   points.clear();
@@ -184,8 +199,6 @@ void TkvGlyph::Draw(TDC* ADC, double AXOffset, const TFMatrix* APMatrix, bool AF
     counts.push_back(int32_t(c.size()));
   }
   if (counts.empty()) return;
-  TkvGDIAdapter& adapter = GetGDIAdapter();
-  adapter.SetDC(ADC);
   if (AFill)
     adapter.PolyPolygon(points.data(), counts.data(), int32_t(counts.size()));
   else

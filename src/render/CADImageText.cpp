@@ -148,7 +148,10 @@ void TkvCADImage::DrawTrueTypeText(const TkvDXFText& AText, TmvExtFont& Font, co
   }
 
   const TFMatrix M = MultiplyMatrices(AText.GetMatrix(), FDraw.Matrix);
-  if (!FIsIterator && AFontHeight < 2) {
+  // A text under two pixels high, or whose whole glyph cell is under a pixel wide (a width
+  // factor near zero), shows no letters: its box is drawn instead of every outline.
+  const double CellWidth = kGlyphCellHeight * std::hypot(M.EX.X, M.EX.Y);
+  if (!FIsIterator && (AFontHeight < 2 || CellWidth < 1)) {
     const TFRect G = Glyphs->GetBoxW(Text, WText, nullptr, nullptr);
     if (IsBadFRect(G)) return;
     TPoint Q[4] = {Rounded(TransformFPoint({G.Left, G.Top, 0}, M)),

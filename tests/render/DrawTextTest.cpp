@@ -4,6 +4,7 @@
 #include "fonts/MVFont.h"
 #include "fonts/SHXFontList.h"
 #include "fonts/SHXTestFonts.h"
+#include "fonts/TTFGDIAdapter.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
@@ -316,4 +317,56 @@ TEST(DrawText, TinyTurnedTextWithoutGlyphsIsALine) {
   EXPECT_GT(R.Bottom - R.Top, 4); // as long as the text
   EXPECT_EQ(R.Left, 20);          // from its start point upwards
   EXPECT_LE(R.Bottom, 30);
+}
+
+namespace {
+
+// Counts the glyph outlines that reach the adapter; skips what the default adapter skips.
+struct TCountingAdapter : TkvGDIAdapter {
+  int Glyphs = 0;
+  bool IsOutside(double L, double T, double R, double B) const override {
+    return IsOutsideClip(L, T, R, B);
+  }
+  void PolyPolygon(const TPoint* P, const int32_t* C, int32_t N) override {
+    ++Glyphs;
+    TkvGDIAdapter::PolyPolygon(P, C, N);
+  }
+};
+
+} // namespace
+
+// Outlines that leave no letter are not drawn one by one: a text whose glyph cell is under a
+// pixel wide is drawn as its box, and glyphs wholly outside the canvas are skipped.
+TEST(DrawText, GlyphsThatShowNothingAreNotDrawn) {
+  struct TCase {
+    size_t Length;
+    double WidthFactor, X;
+    int MinGlyphs, MaxGlyphs;
+    bool Inked;
+  };
+  const TCase Cases[] = {
+      {15, 1, 10, 15, 15, true},    // every glyph in view
+      {200, 1e-6, 10, 0, 0, true},  // a hair of a text: its box
+      {15, 1, -2000, 0, 0, false},  // far left of the canvas
+      {200, 1, 10, 15, 30, true},   // a line running far past the right edge
+      {200, 1, -2000, 1, 15, true}, // only its last glyphs in view
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(testing::Message() << K.Length << " " << K.WidthFactor << " " << K.X);
+    TPicturePtr P = NewPicture();
+    TkvDXFStyle* Style = DejaVuStyle(*P);
+    auto T = NewText(Style, std::string(K.Length, 'H').c_str(), {K.X, 5, 0});
+    T->SetScale(K.WidthFactor);
+    AddLoaded(*P, std::move(T));
+    P->SetTTFMode(ttfPolyPolygon);
+    P->SetCustomDraw(false);
+    P->SetDrawMatrix(MultiplyMatrices(MakeScaleMatrix(1, -1, 1), MakeTranslationMatrix(0, 40, 0)));
+    TCountingAdapter Counting;
+    TkvGDIAdapterScope Scope(Counting);
+    auto C = NewCanvas(200, 40);
+    P->Draw(*C, {0, 0, 200, 40});
+    EXPECT_LE(Counting.Glyphs, K.MaxGlyphs);
+    EXPECT_GE(Counting.Glyphs, K.MinGlyphs);
+    EXPECT_EQ(CountInked(*C) > 0, K.Inked);
+  }
 }
