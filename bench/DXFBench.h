@@ -142,4 +142,14 @@ inline void ResetPeakResident() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Runs ASave (an export saved into a fresh stream; answers the bytes written) once an
+// iteration and counts the size of the output; answers it.
+template <class F> int64_t TimeSaves(benchmark::State& State, F ASave) {
+  int64_t Bytes = 0;
+  for (auto _ : State)
+    Bytes = ASave();
+  State.counters["output_MB"] = double(Bytes) / 1e6;
+  return Bytes;
+}
+
 } // namespace dxfbench

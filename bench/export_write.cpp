@@ -52,15 +52,13 @@ private:
 };
 
 template <class W, class TDestination> void Write(benchmark::State& State, TkvCADImage& APicture) {
-  int64_t Bytes = 0;
-  for (auto _ : State) {
+  dxfbench::TimeSaves(State, [&] {
     auto E = NewExport<W>(&APicture);
     E->SetLayoutExportMode(lemModel);
     TDestination S;
     E->SaveToStream(S);
-    Bytes = S.GetSize();
-  }
-  State.counters["output_MB"] = double(Bytes) / 1e6;
+    return int64_t(S.GetSize());
+  });
   State.counters["entities"] = double(dxfbench::ModelEntities(APicture));
 }
 
@@ -92,15 +90,13 @@ void WritePdfAsViewer(benchmark::State& State, TkvCADImage& APicture) {
   TkvExportParams Params = DefaultExportParams;
   Params.PageWidth = 297;
   Params.PageHeight = 210;
-  int64_t Bytes = 0;
-  for (auto _ : State) {
+  dxfbench::TimeSaves(State, [&] {
     auto E = NewExport<TkvPDFExport>(&APicture);
     E->ApplyParams(Params);
     TMemoryStream S;
     E->SaveToStream(S);
-    Bytes = S.GetSize();
-  }
-  State.counters["output_MB"] = double(Bytes) / 1e6;
+    return int64_t(S.GetSize());
+  });
 }
 
 template <class W> void WriteOnce(TkvCADImage& APicture, const std::filesystem::path& AFile) {

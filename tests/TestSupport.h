@@ -56,6 +56,14 @@ CorpusFiles(std::string_view AFolder, std::initializer_list<std::string_view> AE
   return Files;
 }
 
+// Every DXF of the corpus: the DXF folder's, then the DXF twins of the DWG folder.
+inline std::vector<std::filesystem::path> CorpusDXFFiles() {
+  std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
+  for (const auto& P : CorpusFiles("dwg", {".dxf"}))
+    Files.push_back(P);
+  return Files;
+}
+
 // What a shell command writes to its standard output, and its exit status (-1 when it could not
 // be started).
 struct TCommandOutput {

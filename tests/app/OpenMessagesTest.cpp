@@ -73,6 +73,13 @@ protected:
     Window().MIOpen->trigger();
     return Messages.empty() ? std::string() : Messages.back().Text;
   }
+  // Opens a file of the data: one error message is shown, and it holds APart.
+  void ExpectOneError(const char* AName, const std::string& AData, const char* APart) {
+    const std::string Message = OpenCommand(WriteFile(AName, AData));
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages.empty() || Messages[0].Kind == TkvMessageKind::Error);
+    EXPECT_NE(Message.find(APart), std::string::npos) << Message;
+  }
 };
 
 TEST_F(OpenMessagesTest, DamagedFilesShowWhatWasReadAsIncompleteAndTheError) {
@@ -97,10 +104,7 @@ TEST_F(OpenMessagesTest, DamagedFilesShowWhatWasReadAsIncompleteAndTheError) {
   TFormMain& W = Window();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Message = OpenCommand(WriteFile(C.Name, C.Data));
-    EXPECT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages.empty() || Messages[0].Kind == TkvMessageKind::Error);
-    EXPECT_NE(Message.find(C.Error), std::string::npos) << Message;
+    ExpectOneError(C.Name, C.Data, C.Error);
     EXPECT_TRUE(W.GetImg() && HoldsEntities(*W.GetImg()));
     EXPECT_EQ(W.pnlFileName->text().toStdString(),
               QString(C.Name).toUpper().toStdString() + " (incomplete)");
@@ -131,10 +135,7 @@ TEST_F(OpenMessagesTest, NothingToDrawAndFilesOfAnotherFormatSaySo) {
   TFormMain& W = Window();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Message = OpenCommand(WriteFile(C.Name, C.Data));
-    EXPECT_EQ(Messages.size(), 1u);
-    EXPECT_TRUE(Messages.empty() || Messages[0].Kind == TkvMessageKind::Error);
-    EXPECT_NE(Message.find(C.Message), std::string::npos) << Message;
+    ExpectOneError(C.Name, C.Data, C.Message);
     EXPECT_EQ(W.GetGraphic(), nullptr);
   }
   // A real version the reader does not know is not called another format.

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<std::filesystem::path> CorpusDrawings() {
-  std::vector<std::filesystem::path> R = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
-    R.push_back(P);
-  return R;
-}
-
 std::unique_ptr<TkvCADImage> Open(const std::filesystem::path& AFile) {
   auto P = NewCADImage<TkvCADdxfImage>();
   try {
@@ -39,7 +32,7 @@ TEST(ExportCorpus, EveryLayoutBeginsAndEndsAndTheHooksCarryTheModel) {
   const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "export_corpus";
   std::filesystem::create_directories(Out);
   int Compared = 0;
-  for (const auto& File : CorpusDrawings()) {
+  for (const auto& File : kvtest::CorpusDXFFiles()) {
     const std::string Name = File.stem().string();
     SCOPED_TRACE(Name);
     auto P = Open(File);

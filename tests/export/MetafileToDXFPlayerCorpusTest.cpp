@@ -23,9 +23,7 @@
 TEST(DXFExportPlayerCorpus, PlayedFiguresDrawWhatTheMetafileDraws) {
   const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "emf_dxf";
   std::filesystem::create_directories(Out);
-  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = kvtest::CorpusDXFFiles();
   int Compared = 0;
   std::vector<std::string> Written;
   const TDeviceMetrics Screen = GetScreenMetrics();

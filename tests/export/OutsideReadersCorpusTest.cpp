@@ -36,9 +36,7 @@ struct TOutsideDrawing {
 };
 
 std::vector<TOutsideDrawing> OutsideDrawings() {
-  std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = CorpusDXFFiles();
   std::vector<TOutsideDrawing> R;
   for (const auto& F : Files) {
     int32_t W = 0, H = 0;
@@ -48,20 +46,6 @@ std::vector<TOutsideDrawing> OutsideDrawings() {
   }
   EXPECT_GT(R.size(), 30u);
   return R;
-}
-
-std::unique_ptr<TkvCADImage> OpenOutside(const std::filesystem::path& AFile) {
-  kvReadersInitialize();
-  auto P = NewCADImage<TkvCADdxfImage>();
-  try {
-    P->LoadFromFile(AFile.string());
-  } catch (const std::exception&) {
-    // broken files keep what was read
-  }
-  TkvDXFConverter* Doc = P->GetConverter();
-  P->SetCurrentLayout(Doc->GetLayout(0));
-  P->SetIsShowLineWeight(false);
-  return P;
 }
 
 // The frame of a drawing as the viewer's picture saves size it: the longer side ASide.
@@ -98,6 +82,18 @@ struct TOutsideCase {
   std::unique_ptr<TDC> Ours;
   TOutsideJob Job;
 };
+
+// A writer's file of a drawing, saved in AFolder as NAME.KIND, against our raster of the drawing
+// in R; AScale: the reader's drawing units a pixel of ours.
+TOutsideCase WrittenCase(const std::string& AName, const std::string& AKind, const TBytes& ABytes,
+                         TkvCADImage& P, const TRect& R, const std::filesystem::path& AFolder,
+                         double AScale = 1) {
+  const std::string Base = (AFolder / AName).string();
+  WriteFile(Base + "." + AKind, ABytes);
+  TOutsideCase C{AName, AKind, DrawnRaster(P, R), {}};
+  C.Job = {AKind, Base + "." + AKind, Base + "_" + AKind + ".png", "", R.Right, R.Bottom, AScale};
+  return C;
+}
 
 struct TOutsideFloor {
   const char* Kind;
@@ -199,7 +195,7 @@ TEST(OutsideReadersCorpus, MetafilesDrawLikeOurRaster) {
   std::vector<TOutsideCase> Cases;
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
-    auto P = OpenOutside(D.File);
+    auto P = OpenModelDrawing(D.File);
     const TRect R = PictureFrame(*P, D.Side);
     TMetafile M;
     M.SetWidth(R.Right);
@@ -233,18 +229,14 @@ TEST(OutsideReadersCorpus, CgmDrawsLikeOurRaster) {
   std::vector<TOutsideCase> Cases;
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
-    auto P = OpenOutside(D.File);
+    auto P = OpenModelDrawing(D.File);
     auto Cgm = ModelWriter<TkvCADtoCGM>(P.get(), D.Side);
     TRect R;
     Cgm->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     ASSERT_GT(R.Bottom, 0);
     P->SetTTFMode(Cgm->GetTTFMode());
-    const std::string Base = (Folder / D.Name).string();
-    WriteFile(Base + ".cgm", SavedExport(*Cgm));
-    TOutsideCase C{D.Name, "cgm", DrawnRaster(*P, R), {}};
-    C.Job = {"cgm", Base + ".cgm", Base + "_cgm.png", "", R.Right, R.Bottom};
-    Cases.push_back(std::move(C));
+    Cases.push_back(WrittenCase(D.Name, "cgm", SavedExport(*Cgm), *P, R, Folder));
   }
   EXPECT_EQ(CompareOutside(Cases, Folder).size(), Cases.size());
 }
@@ -257,19 +249,15 @@ TEST(OutsideReadersCorpus, SwfParsesAndDrawsLikeOurRaster) {
   std::vector<TSwfMovie> Movies;
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
-    auto P = OpenOutside(D.File);
+    auto P = OpenModelDrawing(D.File);
     auto Swf = ModelWriter<TkvCADtoSWF>(P.get(), D.Side);
     TRect R;
     Swf->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     P->SetTTFMode(ttfPolyPolygon);
     const TBytes Bytes = SavedExport(*Swf);
-    const std::string Base = (Folder / D.Name).string();
-    WriteFile(Base + ".swf", Bytes);
     Movies.push_back(ReadSwf(Bytes));
-    TOutsideCase C{D.Name, "swf", DrawnRaster(*P, R), {}};
-    C.Job = {"swf", Base + ".swf", Base + "_swf.png", "", R.Right, R.Bottom, 1 / Swf->GetXScale()};
-    Cases.push_back(std::move(C));
+    Cases.push_back(WrittenCase(D.Name, "swf", Bytes, *P, R, Folder, 1 / Swf->GetXScale()));
   }
   const std::vector<TOutsideAnswer> Answers = CompareOutside(Cases, Folder);
   ASSERT_EQ(Answers.size(), Movies.size());
@@ -298,7 +286,7 @@ TEST(OutsideReadersCorpus, PicturesDecodeToOurPixels) {
   std::vector<std::string> Names;
   for (const TOutsideDrawing& D : OutsideDrawings()) {
     SCOPED_TRACE(D.Name);
-    auto P = OpenOutside(D.File);
+    auto P = OpenModelDrawing(D.File);
     const TRect R = PictureFrame(*P, D.Side);
     TBitmap B;
     B.SetSize(R.Right, R.Bottom);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include "platform/DC.h"
 #include "platform/Deflate.h"
 #include "platform/Streams.h"
+#include "readers/cad/dxf/DXFImage.h"
+#include "readers/cad/kvReadersInitialize.h"
 #include "render/CADImage.h"
 #include "render/kvRenderInitialize.h"
 
@@ -445,6 +448,21 @@ template <class W> std::unique_ptr<W> ModelWriter(TkvCADImage* P, int32_t ASide)
   E->SetIsShowLineWeight(false);
   E->SetXSize(ASide);
   return E;
+}
+
+// A corpus DXF drawing as the corpus writer tests save it: its model space current, line weights
+// off; a broken file keeps what was read.
+inline std::unique_ptr<TkvCADImage> OpenModelDrawing(const std::filesystem::path& AFile) {
+  kvReadersInitialize();
+  auto P = NewCADImage<TkvCADdxfImage>();
+  try {
+    P->LoadFromFile(AFile.string());
+  } catch (const std::exception&) {
+    // broken files keep what was read
+  }
+  P->SetCurrentLayout(P->GetConverter()->GetLayout(0));
+  P->SetIsShowLineWeight(false);
+  return P;
 }
 
 inline TBytes SavedExport(TkvCADExport& E) {

@@ -27,19 +27,6 @@ using namespace kvtest;
 
 namespace {
 
-std::unique_ptr<TkvCADImage> OpenDrawing(const std::filesystem::path& AFile) {
-  auto P = NewCADImage<TkvCADdxfImage>();
-  try {
-    P->LoadFromFile(AFile.string());
-  } catch (const std::exception&) {
-    // broken files keep what was read
-  }
-  TkvDXFConverter* Doc = P->GetConverter();
-  P->SetCurrentLayout(Doc->GetLayout(0));
-  P->SetIsShowLineWeight(false);
-  return P;
-}
-
 template <class P> std::unique_ptr<P> Reopen(const TBytes& B) {
   auto R = NewCADImage<P>();
   TMemoryStream S(B);
@@ -105,9 +92,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
   kvReadersInitialize();
   const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "plot_writers";
   std::filesystem::create_directories(Out);
-  std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = CorpusDXFFiles();
   const bool HaveHp2xx = std::system("command -v hp2xx >/dev/null 2>&1") == 0;
   EXPECT_TRUE(HaveHp2xx) << "hp2xx is missing (Debian package hp2xx): no outside reader draws "
                             "the HP-GL/2 jobs";
@@ -117,7 +102,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     int32_t FW = 0, FH = 0;
     if (!ReadFrameSize(CorpusRoot() / "ref" / "dxf" / (Name + ".json"), FW, FH)) continue;
     SCOPED_TRACE(Name);
-    auto P = OpenDrawing(File);
+    auto P = OpenModelDrawing(File);
     const int32_t Side = std::max(FW, FH);
 
     auto Cgm = ModelWriter<TkvCADtoCGM>(P.get(), Side);

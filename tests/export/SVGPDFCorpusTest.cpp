@@ -87,9 +87,7 @@ double PdfFloorOf(const std::string& AName) {
 int ForEachFramedDrawing(const std::function<void(const std::string&, const TFrame&, TkvCADImage&,
                                                   std::string&)>& AProc) {
   kvReadersInitialize();
-  std::vector<std::filesystem::path> Files = CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = CorpusDXFFiles();
   int Count = 0;
   for (const auto& File : Files) {
     const std::string Name = File.stem().string();

@@ -189,6 +189,13 @@ def ink_box(image):
     return grey.getbbox()
 
 
+def draw_page(pdf, out, dpi):
+    """The PDF's page drawn into OUT.png at DPI (a text) dots an inch, without smoothing; an
+    error or None."""
+    return run(["pdftoppm", "-png", "-singlefile", "-r", dpi, "-aa", "no", "-aaVector", "no",
+                pdf, out])
+
+
 def fit_page(pdf, job):
     """The office program places the picture on a slide of its own size by its own rules: the
     page is drawn so that the box of its ink is about as large as ours ("box"), then cut to that
@@ -202,8 +209,7 @@ def fit_page(pdf, job):
     if x1 <= x0 or y1 <= y0:
         return {"ok": False, "error": "our picture has no ink"}
     # A first look at 36 dots an inch finds where the ink lies on the page.
-    e = run(["pdftoppm", "-png", "-singlefile", "-r", "36", "-aa", "no", "-aaVector", "no",
-             pdf, base + "_page"])
+    e = draw_page(pdf, base + "_page", "36")
     if e:
         return {"ok": False, "error": e}
     with Image.open(base + "_page.png") as first:
@@ -211,8 +217,7 @@ def fit_page(pdf, job):
     if not box:
         return {"ok": False, "error": "the office program drew nothing"}
     scale = max((x1 - x0) / max(box[2] - box[0], 1), (y1 - y0) / max(box[3] - box[1], 1))
-    e = run(["pdftoppm", "-png", "-singlefile", "-r", f"{36 * scale * 1.05:.2f}", "-aa", "no",
-             "-aaVector", "no", pdf, base + "_page"])
+    e = draw_page(pdf, base + "_page", f"{36 * scale * 1.05:.2f}")
     if e:
         return {"ok": False, "error": e}
     with Image.open(base + "_page.png") as page:
@@ -244,8 +249,7 @@ def fit_cgm_page(pdf, job):
     width, height = job["width"], job["height"]
     points = min(28 / 2.54 * 72 / width, 21 / 2.54 * 72 / height)  # a pixel of ours
     base = job["png"][:-4]
-    e = run(["pdftoppm", "-png", "-singlefile", "-r", f"{72 / points:.4f}", "-aa", "no",
-             "-aaVector", "no", pdf, base + "_page"])
+    e = draw_page(pdf, base + "_page", f"{72 / points:.4f}")
     if e:
         return {"ok": False, "error": e}
     with Image.open(base + "_page.png") as page:

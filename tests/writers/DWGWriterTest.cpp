@@ -443,18 +443,9 @@ TEST(DWGWriter, EntitiesWithoutARecordBecomeInvisiblePointsKeepingTheirHandles) 
 // The columns go out as "ACAD" extended data and come back through our DWG reader.
 TEST(DWGWriter, MTextColumnsReadBack) {
   auto P = kvtest::NewDrawing();
-  TkvMTextColumns C;
-  C.Type = 2;
-  C.Count = 2;
-  C.Width = 10;
-  C.Gutter = 1.5;
-  C.Heights = {5, 3};
+  TkvMTextColumns C = kvtest::TwoDynamicColumns();
   C.DefinedHeight = 8;
-  auto M = MakeEntity<TkvDXFMText>();
-  M->SetText("one two three four five six seven eight nine ten");
-  M->SetHeight(1);
-  M->SetColumns(C);
-  const uint64_t Handle = AddToModel(*P, std::move(M))->GetHandle();
+  const uint64_t Handle = AddToModel(*P, kvtest::ColumnMText(C))->GetHandle();
   auto Back = Reopen(SaveDWG(P.get()).Bytes);
   auto* Read = dynamic_cast<TkvDXFMText*>(Back->GetConverter()->FindEntityByHandle(Handle));
   ASSERT_NE(Read, nullptr);

@@ -108,18 +108,9 @@ const std::string Lambda = "\xCE\x9B"; // outside code page 1252
 const TCase Cases[] = {
     {"MTEXTs in dynamic and static columns keep them, with the defined height", acR2000,
      [](TkvCADImage& P) {
-       TkvMTextColumns C;
-       C.Type = 2;
-       C.Count = 2;
-       C.Width = 10;
-       C.Gutter = 1.5;
-       C.Heights = {5, 3};
+       TkvMTextColumns C = kvtest::TwoDynamicColumns();
        for (int K = 0; K < 2; ++K) {
-         auto M = MakeEntity<TkvDXFMText>();
-         M->SetText("one two three four five six seven eight nine ten");
-         M->SetHeight(1);
-         M->SetColumns(C);
-         Add(P, std::move(M));
+         Add(P, kvtest::ColumnMText(C));
          C = {};
          C.Type = 1;
          C.Count = 3;

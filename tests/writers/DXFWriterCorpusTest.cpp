@@ -266,9 +266,7 @@ const std::set<std::string> PeerRecovers = {"AC1003_LINE_Example", "ASCII_R12", 
 TEST(DXFWriterCorpus, EveryFileReopensWhole) {
   const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "dxf_write";
   std::filesystem::create_directories(Out);
-  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = kvtest::CorpusDXFFiles();
   const std::filesystem::path Generated = kvbench::EnsureGeneratedDXF(Out, 1000);
   ASSERT_FALSE(Generated.empty());
   Files.push_back(Generated);

@@ -10,6 +10,7 @@
 #include "model/DXFLayout.h"
 #include "model/entities/BrepEntity.h"
 #include "model/entities/Insert.h"
+#include "model/entities/MText.h"
 #include "model/entities/Proxy.h"
 
 #include "platform/Streams.h"
@@ -214,6 +215,28 @@ double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef) {
   std::smatch M;
   if (!std::regex_search(Out.Text, M, std::regex("\"iou\": ([0-9.eE+-]+)"))) return -1;
   return std::stod(M[1]);
+}
+
+} // namespace kvtest
+
+namespace kvtest {
+
+TkvMTextColumns TwoDynamicColumns() {
+  TkvMTextColumns C;
+  C.Type = 2;
+  C.Count = 2;
+  C.Width = 10;
+  C.Gutter = 1.5;
+  C.Heights = {5, 3};
+  return C;
+}
+
+TkvEntityPtr<TkvDXFMText> ColumnMText(const TkvMTextColumns& AColumns) {
+  auto M = MakeEntity<TkvDXFMText>();
+  M->SetText("one two three four five six seven eight nine ten");
+  M->SetHeight(1);
+  M->SetColumns(AColumns);
+  return M;
 }
 
 } // namespace kvtest

@@ -14,6 +14,8 @@
 #include "render/CADImage.h"
 
 class TkvCADtoDXF;
+class TkvDXFMText;
+struct TkvMTextColumns;
 
 namespace kvtest {
 
@@ -68,6 +70,10 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead = {}, size_t AGroup = 6);
+// Two dynamic columns 10 wide, a gutter of 1.5 apart, 5 and 3 high.
+TkvMTextColumns TwoDynamicColumns();
+// An MTEXT of ten words, 1 high, set in AColumns.
+TkvEntityPtr<TkvDXFMText> ColumnMText(const TkvMTextColumns& AColumns);
 // The ink IoU (tolerance 1) of two PNG files, by the shared ink_iou.py; -1 when it fails.
 double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef);
 

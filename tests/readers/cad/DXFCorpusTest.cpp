@@ -187,9 +187,7 @@ std::pair<int, int> Totals(TkvDXFConverter* ADoc, const TScan& AScan) {
 }
 
 std::vector<std::filesystem::path> CorpusDxfFiles() {
-  std::vector<std::filesystem::path> Files = kvtest::CorpusFiles("dxf", {".dxf"});
-  for (const auto& P : kvtest::CorpusFiles("dwg", {".dxf"}))
-    Files.push_back(P);
+  std::vector<std::filesystem::path> Files = kvtest::CorpusDXFFiles();
   return Files;
 }
 
