@@ -2,8 +2,7 @@
 // A generated DXF drawing for the load and draw benchmarks: R2000 (AC1015) ASCII with HEADER,
 // TABLES (50 layers), BLOCKS (three small blocks), ENTITIES and OBJECTS. N entities of mixed
 // kinds lie on a square grid of cells, so that a drawing of any size has the same density; the
-// kinds follow the entity number, the geometry a fixed seed. Standard library only.
-#include <charconv>
+// kinds follow the entity number, the geometry a fixed seed.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "foundation/kvDXFGroups.h"
 
 namespace kvbench {
 
@@ -40,38 +41,16 @@ inline TKind KindOf(int64_t AIndex) {
 
 inline const char* const BlockNames[GeneratedBlocks] = {"BOLT", "FRAME", "MARK"};
 
+// Groups with LF line ends into a stream, through a buffer.
 class TWriter {
 public:
   explicit TWriter(std::ostream& AOut) : FOut(AOut) {}
   ~TWriter() { Flush(); }
-  void Group(int ACode, std::string_view AValue) {
-    Code(ACode);
-    Put(AValue);
-    Put("\n");
-  }
-  void Group(int ACode, double AValue) {
-    Code(ACode);
-    char B[40];
-    const auto R = std::to_chars(B, B + sizeof(B), AValue, std::chars_format::fixed, 6);
-    Put(std::string_view(B, size_t(R.ptr - B)));
-    Put("\n");
-  }
-  void Int(int ACode, int64_t AValue) {
-    Code(ACode);
-    char B[24];
-    const auto R = std::to_chars(B, B + sizeof(B), AValue);
-    Put(std::string_view(B, size_t(R.ptr - B)));
-    Put("\n");
-  }
-  void Handle(int ACode, uint64_t AHandle) {
-    Code(ACode);
-    char B[24];
-    const auto R = std::to_chars(B, B + sizeof(B), AHandle, 16);
-    for (char* P = B; P < R.ptr; ++P)
-      if (*P >= 'a' && *P <= 'f') *P = char(*P - 'a' + 'A');
-    Put(std::string_view(B, size_t(R.ptr - B)));
-    Put("\n");
-  }
+  void Group(int ACode, std::string_view AValue) { FGroups.Str(ACode, AValue); }
+  // Coordinates to the millionth, as drawings mostly hold them.
+  void Group(int ACode, double AValue) { FGroups.Real(ACode, std::round(AValue * 1e6) / 1e6); }
+  void Int(int ACode, int64_t AValue) { FGroups.Int(ACode, AValue); }
+  void Handle(int ACode, uint64_t AHandle) { FGroups.Handle(ACode, AHandle); }
   void Point(int ACode, double X, double Y, double Z = 0) {
     Group(ACode, X);
     Group(ACode + 10, Y);
@@ -83,20 +62,18 @@ public:
   }
 
 private:
-  void Code(int ACode) {
-    char B[8];
-    const auto R = std::to_chars(B, B + sizeof(B), ACode);
-    for (ptrdiff_t Pad = 3 - (R.ptr - B); Pad > 0; --Pad)
-      Put(" ");
-    Put(std::string_view(B, size_t(R.ptr - B)));
-    Put("\n");
-  }
-  void Put(std::string_view S) {
-    FBuffer.append(S);
-    if (FBuffer.size() > (1u << 20)) Flush();
-  }
+  struct TLines {
+    TWriter* W;
+    void Line(std::string_view S) {
+      W->FBuffer.append(S);
+      W->FBuffer += '\n';
+      if (W->FBuffer.size() > (1u << 20)) W->Flush();
+    }
+    void TextLine(std::string_view S) { Line(S); }
+  };
   std::ostream& FOut;
   std::string FBuffer;
+  TDXFGroupEmitter<TLines> FGroups{TLines{this}};
 };
 
 // Uniform numbers in [0, 1) from the raw engine output, the same on every platform.

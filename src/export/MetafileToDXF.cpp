@@ -9,6 +9,7 @@
 #include "platform/DC.h"
 #include "platform/Metafile.h"
 #include "platform/Numbers.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 
 TkvDXFExport::TkvDXFExport() : FCurrent(&FEntities), FEntityTarget(&FEntities) {
@@ -167,13 +168,13 @@ void TkvDXFExport::BeginBlockWithXref(const std::string& AName, const std::strin
   FCurrent = &FBlocks.back()->FContent;
   WriteEntityHeader("BLOCK", "AcDbBlockBegin");
   WriteString(2, AName);
-  for (const char* L : {" 10", "0", " 20", "0", " 70"})
-    WriteLine(L);
+  WriteReal(10, 0);
+  WriteReal(20, 0);
   if (AXrefPath.empty()) {
-    WriteLine("0");
+    WriteInt(70, 0);
     return;
   }
-  WriteLine("4");
+  WriteInt(70, 4);
   WriteString(3, AName);
   WriteString(1, AXrefPath);
 }
@@ -188,13 +189,15 @@ void TkvDXFExport::Insert(const TdxfExportData& AData) {
     FUndefinedInserts.push_back(AData.Text);
     return;
   }
-  WriteEntityHeader("INSERT", "AcDbBlockReference");
-  WriteString(2, AData.Text);
-  WritePoint(10, AData.Point);
-  WriteColor(AData);
-  if (AData.Scale.X != 1) WriteReal(41, AData.Scale.X);
-  if (AData.Scale.Y != 1) WriteReal(42, AData.Scale.Y);
-  if (AData.Rotation != 0) WriteReal(50, AData.Rotation);
+  WriteRecord([&] {
+    WriteEntityHeader("INSERT", "AcDbBlockReference");
+    WriteString(2, AData.Text);
+    WritePoint(10, AData.Point);
+    WriteColor(AData);
+    if (AData.Scale.X != 1) WriteReal(41, AData.Scale.X);
+    if (AData.Scale.Y != 1) WriteReal(42, AData.Scale.Y);
+    if (AData.Rotation != 0) WriteReal(50, AData.Rotation);
+  });
 }
 
 void TkvDXFExport::AddXRef(const TdxfExportData& AData) {
@@ -265,24 +268,25 @@ void TkvDXFExport::AddLType(const std::string& AName, std::span<const float> APa
   if (std::any_of(FLTypeNames.begin(), FLTypeNames.end(),
                   [&](const std::string& N) { return Utf8SameText(N, AName); }))
     return;
-  FLTypeNames.push_back(AName);
   double Sum = 0;
   for (float P : AParts)
     Sum += std::fabs(P);
   TkvDXFLines* Saved = std::exchange(FCurrent, &FLTypes);
-  WriteEntityHeader("LTYPE", "AcDbLinetypeTableRecord");
-  WriteLine("  2");
-  WriteLine(AName);
-  for (const char* L : {"  3", "", " 70", "0", " 72", "65", " 73"})
-    WriteLine(L);
-  WriteLine(IntToStr(int64_t(AParts.size())));
-  WriteReal(40, Sum);
-  for (float P : AParts) {
-    WriteReal(49, P);
-    WriteLine(" 74");
-    WriteLine("0");
-  }
-  FCurrent = Saved;
+  TScopeExit Back([&] { FCurrent = Saved; });
+  WriteRecord([&] {
+    WriteEntityHeader("LTYPE", "AcDbLinetypeTableRecord");
+    WriteString(2, AName);
+    WriteString(3, "");
+    WriteInt(70, 0);
+    WriteInt(72, 65);
+    WriteInt(73, int64_t(AParts.size()));
+    WriteReal(40, Sum);
+    for (float P : AParts) {
+      WriteReal(49, P);
+      WriteInt(74, 0);
+    }
+  });
+  FLTypeNames.push_back(AName);
 }
 
 TkvExpDXFTextStyle* TkvDXFExport::FindOrAddFontStyle(const std::string& AFontName) {

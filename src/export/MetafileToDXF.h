@@ -155,10 +155,9 @@ public:
   uint32_t ColorToDXF(uint32_t AValue) const;
 
   // --- Group writers (the figures and table items write through them) ---
-  void WriteLine(std::string ALine);
-  void WriteCode(int32_t ACode);
   void WriteInt(int32_t ACode, int64_t AValue);
   void WriteString(int32_t ACode, const std::string& AValue, bool AEncode = false);
+  // Raises EDXFValueError for a value that is not finite.
   void WriteReal(int32_t ACode, double AValue);
   int32_t WriteHandle();
   int32_t WriteEntityHeader(const std::string& AName, const std::string& ASubclass);
@@ -234,6 +233,22 @@ private:
   // Turns solid white rectangles into erasers of the figures before them.
   void ParseWhite();
   void Assemble(TkvDXFLines& AOut);
+  // Writes a record whole into the current target, or raises with nothing of it left behind
+  // (lines, handles, limits).
+  template <class F> void WriteRecord(F AWrite) {
+    const size_t Lines = FCurrent->size();
+    const int32_t Handle = FHandle;
+    const TFPoint LimMin = FLimMin, LimMax = FLimMax;
+    try {
+      AWrite();
+    } catch (...) {
+      FCurrent->resize(Lines);
+      FHandle = Handle;
+      FLimMin = LimMin;
+      FLimMax = LimMax;
+      throw;
+    }
+  }
 
   TkvAutoCADVersion FAutoCADVer = TkvAutoCADVersion::R2000;
   std::array<TColor, 256> FAutoCADPalette{};

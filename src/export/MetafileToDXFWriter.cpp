@@ -9,8 +9,10 @@
 #include "export/MetafileToDXF.h"
 #include "foundation/kvColors.h"
 #include "foundation/kvDWGHelpers.h"
+#include "foundation/kvDXFGroups.h"
 #include "foundation/kvEscapes.h"
 #include "platform/Numbers.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -274,6 +276,17 @@ constexpr const char* DXFTplT8R2000[] = {"  0", "ENDSEC",
 
 constexpr const char* DXFTplT9[] = {"  0", "ENDSEC", "  0", "EOF"};
 
+// Group lines into a line list, each line without its end (the save ends and encodes them).
+struct TListLines {
+  TkvDXFLines* Out;
+  void Line(std::string_view ALine) { Out->emplace_back(ALine); }
+  void TextLine(std::string_view ALine) { Out->emplace_back(ALine); }
+};
+
+TDXFGroupEmitter<TListLines> Groups(TkvDXFLines* AOut) {
+  return TDXFGroupEmitter<TListLines>(TListLines{AOut});
+}
+
 template <size_t N> void DXFAppendTemplate(TkvDXFLines& AOut, const char* const (&ALines)[N]) {
   AOut.insert(AOut.end(), std::begin(ALines), std::end(ALines));
 }
@@ -286,57 +299,36 @@ TkvDXFExportWarningHook SetDXFExportWarningHook(TkvDXFExportWarningHook AHook) {
 
 // ---- group writers ----
 
-void TkvDXFExport::WriteLine(std::string ALine) {
-  FCurrent->push_back(std::move(ALine));
-}
-
-void TkvDXFExport::WriteCode(int32_t ACode) {
-  char Buf[16];
-  std::snprintf(Buf, sizeof Buf, "%3d", int(ACode));
-  WriteLine(Buf);
-}
-
 void TkvDXFExport::WriteInt(int32_t ACode, int64_t AValue) {
-  WriteCode(ACode);
-  WriteLine(IntToStr(AValue));
+  Groups(FCurrent).Int(ACode, AValue);
 }
 
 void TkvDXFExport::WriteString(int32_t ACode, const std::string& AValue, bool) {
   // Every line is encoded on its way to the file (characters the code page lacks become "\U+"
   // escapes), so the encoding asked for here happens there.
-  WriteCode(ACode);
-  WriteLine(AValue);
+  Groups(FCurrent).Str(ACode, AValue);
 }
 
 void TkvDXFExport::WriteReal(int32_t ACode, double AValue) {
-  WriteCode(ACode);
-  // Readers reject "NAN" and "INF": a value that is not finite is written as 0.
-  WriteLine(FloatToStr(std::isfinite(AValue) ? AValue : 0.0, '.'));
+  Groups(FCurrent).Real(ACode, AValue);
 }
 
 int32_t TkvDXFExport::WriteHandle() {
   const int32_t H = FHandle++;
-  WriteLine("  5");
-  WriteLine(IntToHex(uint64_t(H), 2));
+  Groups(FCurrent).Handle(5, uint64_t(H), 2);
   return H;
 }
 
 int32_t TkvDXFExport::WriteEntityHeader(const std::string& AName, const std::string& ASubclass) {
-  WriteLine("  0");
-  WriteLine(AName);
+  WriteString(0, AName);
   const int32_t H = WriteHandle();
-  WriteLine("100");
   if (FCurrent == &FLTypes || FCurrent == &FBlkRecs) {
-    WriteLine("AcDbSymbolTableRecord");
+    WriteString(100, "AcDbSymbolTableRecord");
   } else {
-    WriteLine("AcDbEntity");
-    WriteLine("  8");
-    WriteLine(FNameCurrentLayer);
+    WriteString(100, "AcDbEntity");
+    WriteString(8, FNameCurrentLayer);
   }
-  if (!ASubclass.empty()) {
-    WriteLine("100");
-    WriteLine(ASubclass);
-  }
+  if (!ASubclass.empty()) WriteString(100, ASubclass);
   return H;
 }
 
@@ -348,7 +340,7 @@ void TkvDXFExport::WritePoint2D(int32_t ACode, const TFPoint& APoint) {
   const double X = ScaleValue(APoint.X), Y = ScaleValue(APoint.Y);
   WriteReal(ACode, X);
   WriteReal(ACode + 10, Y);
-  if (FCurrent != FEntityTarget || !std::isfinite(X) || !std::isfinite(Y)) return;
+  if (FCurrent != FEntityTarget) return;
   FLimMin = {std::min(FLimMin.X, X), std::min(FLimMin.Y, Y), 0};
   FLimMax = {std::max(FLimMax.X, X), std::max(FLimMax.Y, Y), 0};
 }
@@ -445,11 +437,11 @@ namespace {
 // and subclass markers, and its name.
 void DXFTableRecordStart(TkvDXFExport& E, const char* AKind, const char* AOwner,
                          const char* ASubclass, const std::string& AName) {
-  E.WriteLine("  0");
-  E.WriteLine(AKind);
+  E.WriteString(0, AKind);
   E.WriteHandle();
-  for (const char* L : {"330", AOwner, "100", "AcDbSymbolTableRecord", "100", ASubclass})
-    E.WriteLine(L);
+  E.WriteString(330, AOwner);
+  E.WriteString(100, "AcDbSymbolTableRecord");
+  E.WriteString(100, ASubclass);
   E.WriteString(2, AName);
 }
 
@@ -462,8 +454,7 @@ void TkvExpDXFLayer::ExportAsDXF(TkvDXFExport& AExport) const {
   AExport.WriteString(6, FLinetypeName);
   if (AExport.GetAutoCADVer() != TkvAutoCADVersion::R2000) return;
   AExport.WriteInt(370, FLineWeight);
-  AExport.WriteLine("390");
-  AExport.WriteLine(" 19");
+  AExport.WriteString(390, " 19");
 }
 
 void TkvExpDXFTextStyle::ExportAsDXF(TkvDXFExport& AExport) const {
@@ -484,26 +475,20 @@ void TkvDXFExport::Assemble(TkvDXFLines& AOut) {
   const bool R2000 = FAutoCADVer == TkvAutoCADVersion::R2000;
   FCurrent = &AOut;
   DXFAppendTemplate(AOut, DXFTplH1);
-  WriteLine("  9");
-  WriteLine("$ACADVER");
+  WriteString(9, "$ACADVER");
   WriteString(1, R2000 ? "AC1015" : "AC1014");
-  WriteLine("  9");
-  WriteLine("$DWGCODEPAGE");
+  WriteString(9, "$DWGCODEPAGE");
   WriteString(3, GetDWGCodePageName(FCodePage));
-  WriteLine("  9");
-  WriteLine("$HANDSEED");
+  WriteString(9, "$HANDSEED");
   WriteString(
       5, IntToHex(uint64_t(FHandle) + FTextStyles.size() + FLayers.size() + FBlocks.size() + 1, 2));
-  WriteLine("  9");
-  WriteLine("$LIMMIN");
+  WriteString(9, "$LIMMIN");
   WriteReal(10, FLimMin.X);
   WriteReal(20, FLimMin.Y);
-  WriteLine("  9");
-  WriteLine("$LIMMAX");
+  WriteString(9, "$LIMMAX");
   WriteReal(10, FLimMax.X);
   WriteReal(20, FLimMax.Y);
-  WriteLine("  9");
-  WriteLine("$MEASUREMENT");
+  WriteString(9, "$MEASUREMENT");
   WriteInt(70, FMillimetres ? 1 : 0);
   DXFAppendTemplate(AOut, DXFTplT1);
   AOut.insert(AOut.end(), FLTypes.begin(), FLTypes.end());
@@ -525,8 +510,9 @@ void TkvDXFExport::Assemble(TkvDXFLines& AOut) {
     AOut.insert(AOut.end(), B->FContent.begin(), B->FContent.end());
     WriteEntityHeader("ENDBLK", "AcDbBlockEnd");
   }
-  for (const char* L : {"  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"})
-    WriteLine(L);
+  WriteString(0, "ENDSEC");
+  WriteString(0, "SECTION");
+  WriteString(2, "ENTITIES");
   AOut.insert(AOut.end(), FEntityTarget->begin(), FEntityTarget->end());
   if (R2000)
     DXFAppendTemplate(AOut, DXFTplT8R2000);
@@ -593,8 +579,10 @@ void TkvDXFExport::SaveToStream(TStream& AStream) {
 
 void TkvDXFExport::SaveToFile(const std::string& AFileName) {
   {
-    TFileStream S(AFileName, TFileMode::fmCreate);
+    // A save that fails (a value no DXF file holds, a full disk) leaves the old file.
+    TReplacingFileStream S(AFileName);
     SaveToStream(S);
+    S.Commit();
   }
   if (FUndefinedInserts.empty()) return;
   std::string Text = "Undefined insert names:\n\n";

@@ -187,7 +187,7 @@ void TkvCADImage::DrawImageGDIPlus(TkvDXFEntity* AEntity, TGraphic& AGraphic, co
   // The bitmap's top-left lands on the V end, its bottom-left on the origin.
   const TkvGPointF Dest[3] = {
       {float(AVEnd.X), float(AVEnd.Y)},
-      {float(AUEnd.X + AVEnd.X - AOrigin.X), float(AUEnd.Y + AVEnd.Y - AOrigin.Y)},
+      {float(double(AUEnd.X) + AVEnd.X - AOrigin.X), float(double(AUEnd.Y) + AVEnd.Y - AOrigin.Y)},
       {float(AOrigin.X), float(AOrigin.Y)}};
   std::unique_ptr<TkvGDIPlusImageAttributes> Attr;
   auto* I = dynamic_cast<TkvDXFImageEnt*>(AEntity);

@@ -3,15 +3,13 @@
 #include "writers/CADtoDXF.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "foundation/ExtData.h"
 #include "foundation/kvCodePages.h"
 #include "foundation/kvColors.h"
 #include "foundation/kvDWGHelpers.h"
+#include "foundation/kvDXFGroups.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -76,87 +74,44 @@ void TkvCADtoDXF::WriteText(std::string_view AText) {
 
 namespace {
 
-// "%3d" and CR LF.
-size_t FormatCode(char* ABuf, int32_t ACode) {
-  if (ACode >= 0 && ACode < 1000) {
-    ABuf[0] = ACode >= 100 ? char('0' + ACode / 100) : ' ';
-    ABuf[1] = ACode >= 10 ? char('0' + ACode / 10 % 10) : ' ';
-    ABuf[2] = char('0' + ACode % 10);
-    ABuf[3] = '\r';
-    ABuf[4] = '\n';
-    return 5;
+// Group lines into the writer's stream, each ended by CR LF; string values in the text's
+// encoding.
+struct TStreamLines {
+  TkvCADtoDXF* W;
+  void Line(std::string_view ALine) {
+    W->WriteBytes(ALine);
+    W->WriteBuffer("\r\n", 2);
   }
-  char Digits[16];
-  auto R = std::to_chars(Digits, Digits + sizeof Digits, ACode);
-  const size_t N = size_t(R.ptr - Digits);
-  size_t At = 0;
-  for (size_t K = N; K < 3; ++K)
-    ABuf[At++] = ' ';
-  std::memcpy(ABuf + At, Digits, N);
-  At += N;
-  ABuf[At++] = '\r';
-  ABuf[At++] = '\n';
-  return At;
+  void TextLine(std::string_view ALine) {
+    W->WriteText(ALine);
+    W->WriteBuffer("\r\n", 2);
+  }
+};
+
+TDXFGroupEmitter<TStreamLines> Groups(TkvCADtoDXF* AWriter) {
+  return TDXFGroupEmitter<TStreamLines>(TStreamLines{AWriter});
 }
 
 } // namespace
 
-size_t MicroUnitsToChars(double AValue, char* ABuf) {
-  const double A = std::fabs(AValue);
-  if (!(A >= 1e-4 && A < 1e9)) return 0;
-  const uint64_t M = uint64_t(A * 1e6 + 0.5);
-  // The decimal text of M millionths reads back as the value: below 1e9 no other number of
-  // millionths lies within an ulp of it, and more digits are never shorter, so that text is the
-  // shortest one, the one FloatToChars gives.
-  if (double(M) / 1e6 != A) return 0;
-  size_t At = 0;
-  if (AValue < 0) ABuf[At++] = '-';
-  At = size_t(std::to_chars(ABuf + At, ABuf + At + 12, M / 1000000).ptr - ABuf);
-  if (uint32_t F = uint32_t(M % 1000000)) {
-    int Digits = 6;
-    while (F % 10 == 0) {
-      F /= 10;
-      --Digits;
-    }
-    ABuf[At++] = '.';
-    for (int K = Digits - 1; K >= 0; --K, F /= 10)
-      ABuf[At + size_t(K)] = char('0' + F % 10);
-    At += size_t(Digits);
-  }
-  return At;
-}
-
 void TkvCADtoDXF::WriteLine(std::string_view ALine) {
-  WriteText(ALine);
-  WriteBuffer("\r\n", 2);
-}
-
-void TkvCADtoDXF::WriteGroup(int32_t ACode, std::string_view AValue) {
-  char Buf[24];
-  WriteBuffer(Buf, FormatCode(Buf, ACode));
-  WriteLine(AValue);
+  TStreamLines{this}.TextLine(ALine);
 }
 
 void TkvCADtoDXF::WriteCode(int32_t ACode) {
-  char Buf[24];
-  WriteBuffer(Buf, FormatCode(Buf, ACode));
+  Groups(this).Code(ACode);
 }
 
 void TkvCADtoDXF::WriteFloat(int32_t ACode, double AValue) {
-  char Buf[FloatTextMax];
-  size_t N = MicroUnitsToChars(AValue, Buf);
-  if (N == 0) N = FloatToChars(AValue, '.', Buf);
-  WriteGroup(ACode, std::string_view(Buf, N));
+  Groups(this).Real(ACode, AValue);
 }
 
 void TkvCADtoDXF::WriteInt(int32_t ACode, int32_t AValue) {
-  char Buf[16];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, AValue);
-  WriteGroup(ACode, std::string_view(Buf, size_t(R.ptr - Buf)));
+  Groups(this).Int(ACode, AValue);
 }
 
 void TkvCADtoDXF::WriteStr(int32_t ACode, std::string_view AValue) {
-  WriteGroup(ACode, AValue);
+  Groups(this).Str(ACode, AValue);
 }
 
 void TkvCADtoDXF::WriteCodeAndBytes(int32_t ACode, std::string_view AData) {
@@ -165,11 +120,7 @@ void TkvCADtoDXF::WriteCodeAndBytes(int32_t ACode, std::string_view AData) {
 }
 
 void TkvCADtoDXF::WriteHandle(int32_t ACode, uint64_t AHandle) {
-  char Buf[24];
-  auto R = std::to_chars(Buf, Buf + sizeof Buf, AHandle, 16);
-  for (char* P = Buf; P < R.ptr; ++P)
-    if (*P >= 'a' && *P <= 'f') *P = char(*P - 'a' + 'A');
-  WriteGroup(ACode, std::string_view(Buf, size_t(R.ptr - Buf)));
+  Groups(this).Handle(ACode, AHandle);
 }
 
 void TkvCADtoDXF::WriteEntityHandle(const TkvDXFEntity* AEntity, int32_t ACode,
@@ -215,14 +166,11 @@ void TkvCADtoDXF::EndTable() {
 }
 
 void TkvCADtoDXF::WritePoint(int32_t ACode, const TFPoint& P) {
-  WriteFloat(ACode, P.X);
-  WriteFloat(ACode + 10, P.Y);
-  WriteFloat(ACode + 20, P.Z);
+  Groups(this).Point(ACode, P);
 }
 
 void TkvCADtoDXF::Write2DPoint(int32_t ACode, const TFPoint& P) {
-  WriteFloat(ACode, P.X);
-  WriteFloat(ACode + 10, P.Y);
+  Groups(this).Point2D(ACode, P);
 }
 
 namespace {

@@ -27,11 +27,6 @@ class TkvDXFOle2Frame;
 class TkvDXFPlotSettings;
 class TkvDXFPolyline;
 
-// FloatToChars's text of a value that is a whole number of millionths from 1e-4 to 1e9 in
-// magnitude (what most drawings hold), found without a search for the shortest digits; 0 (no
-// text) for other values. ABuf takes up to 17 characters.
-size_t MicroUnitsToChars(double AValue, char* ABuf);
-
 class TkvCADtoDXF : public TkvCADDirectExport {
   KV_EXPORT_CLASS(TkvCADtoDXF)
 public:
@@ -160,7 +155,6 @@ private:
   // the extended data.
   void CollectExportNames();
   void WriteLine(std::string_view ALine);
-  void WriteGroup(int32_t ACode, std::string_view AValue);
 
   // Blocks made for missing records, by name; owned.
   std::map<std::string, TkvEntityPtr<TkvDXFBlock>> FBlockList;

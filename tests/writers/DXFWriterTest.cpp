@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <set>
-#include <sstream>
 
 #include "TestSupport.h"
 #include "WritersTestSupport.h"
+#include "foundation/kvDXFGroups.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
@@ -200,51 +199,6 @@ TEST(DXFWriter, NumbersAndTextInEveryLocale) {
               nullptr);
 }
 
-// Whole millionths take a short way to their text: it must be FloatToChars's text to the byte,
-// and the short way must take the values it is for (else the speed is lost, not the bytes).
-TEST(DXFWriter, MillionthsGetTheTextOfTheGeneralFormat) {
-  std::mt19937_64 Random(7);
-  int64_t Taken = 0, Values = 0;
-  auto Check = [&](double V, bool AMustTake) {
-    char Fast[FloatTextMax], General[FloatTextMax];
-    const size_t N = MicroUnitsToChars(V, Fast);
-    const std::string Expected(General, FloatToChars(V, '.', General));
-    ++Values;
-    if (N == 0) {
-      EXPECT_FALSE(AMustTake) << Expected;
-      return;
-    }
-    ++Taken;
-    ASSERT_EQ(std::string(Fast, N), Expected) << V;
-  };
-  // Edges of the range, carries into the integer part, trailing zeros, signs.
-  for (double V : {1e-4, 0.0001, 0.000123, 0.5, 0.999999, 1.0, 9.999999, 10.0, 123.456789,
-                   100000.000001, 999999999.999999, 4.2e8, 1e-3, 0.1, 0.05})
-    for (double S : {1.0, -1.0})
-      Check(S * V, true);
-  // Values outside the range or between millionths: FloatToChars's own (the short way declines).
-  for (double V : {0.0, -0.0, 9.9e-5, 1e9, 1e15, 5e-324, 1.0 / 3, 0.1 + 0.2, 1e20,
-                   std::nextafter(1.5, 2.0), std::nextafter(123.456789, 0.0)})
-    Check(V, false);
-  // Random millionths of every magnitude, and their neighbours one ulp off.
-  std::uniform_int_distribution<int> Digits(0, 14);
-  for (int I = 0; I < 200000; ++I) {
-    const int64_t Scale = int64_t(std::pow(10.0, Digits(Random)));
-    const int64_t M = int64_t(Random() % uint64_t(Scale)) + 100;
-    const double V = double(M) / 1e6 * (I % 2 ? -1 : 1);
-    if (std::fabs(V) < 1e9) Check(V, true);
-    Check(std::nextafter(V, 2 * V), false);
-  }
-  // Random bit patterns: mostly declined, never a different text.
-  for (int I = 0; I < 100000; ++I) {
-    const uint64_t Bits = Random();
-    double V;
-    std::memcpy(&V, &Bits, sizeof V);
-    if (std::isfinite(V)) Check(V, false);
-  }
-  EXPECT_GT(Taken, Values / 3);
-}
-
 TEST(DXFWriter, AShortWriteIsAnError) {
   auto P = SmallDrawing();
   const uint64_t Handles = P->GetConverter()->GetMaxHandle();
@@ -291,21 +245,26 @@ const TLWRow LWRows[] = {
 };
 
 std::string LWDrawingText() {
-  std::ostringstream S;
-  S.precision(15);
-  S << "  0\nSECTION\n  2\nENTITIES\n";
+  std::string S;
+  TDXFGroupEmitter<TDXFStringLines> G(TDXFStringLines{&S});
+  G.Str(0, "SECTION");
+  G.Str(2, "ENTITIES");
   for (const TLWRow& R : LWRows) {
-    S << "  0\nLWPOLYLINE\n 90\n" << R.Vertices.size() << "\n 70\n" << R.Flags << "\n";
-    if (R.GlobalWidth != 0) S << " 43\n" << R.GlobalWidth << "\n";
+    G.Str(0, "LWPOLYLINE");
+    G.Int(90, int64_t(R.Vertices.size()));
+    G.Int(70, R.Flags);
+    if (R.GlobalWidth != 0) G.Real(43, R.GlobalWidth);
     for (const TLWVertex& V : R.Vertices) {
-      S << " 10\n" << V.X << "\n 20\n" << V.Y << "\n";
-      if (V.StartWidth != 0) S << " 40\n" << V.StartWidth << "\n";
-      if (V.EndWidth != 0) S << " 41\n" << V.EndWidth << "\n";
-      if (V.Bulge != 0) S << " 42\n" << V.Bulge << "\n";
+      G.Real(10, V.X);
+      G.Real(20, V.Y);
+      if (V.StartWidth != 0) G.Real(40, V.StartWidth);
+      if (V.EndWidth != 0) G.Real(41, V.EndWidth);
+      if (V.Bulge != 0) G.Real(42, V.Bulge);
     }
   }
-  S << "  0\nENDSEC\n  0\nEOF\n";
-  return S.str();
+  G.Str(0, "ENDSEC");
+  G.Str(0, "EOF");
+  return S;
 }
 
 std::vector<TkvDXFPolyline*> LWPolylines(TkvCADImage& P) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/kvDXFGroups.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -53,11 +54,9 @@ inline TGroups Concat(std::initializer_list<TGroups> AParts) {
 // ASCII DXF: the code right-aligned in three columns, the value on the next line.
 inline std::string DxfText(const TGroups& AGroups) {
   std::string S;
-  for (const auto& [Code, Value] : AGroups) {
-    std::string C = std::to_string(Code);
-    if (C.size() < 3) C.insert(0, 3 - C.size(), ' ');
-    S += C + "\n" + Value + "\n";
-  }
+  TDXFGroupEmitter<TDXFStringLines> G(TDXFStringLines{&S});
+  for (const auto& [Code, Value] : AGroups)
+    G.Str(Code, Value);
   return S;
 }
 

@@ -11,6 +11,7 @@
 #include "DXFTestSupport.h"
 #include "foundation/kvColors.h"
 #include "foundation/kvDWGHelpers.h"
+#include "foundation/kvDXFGroups.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
 #include "model/DXFContainersBlock.h"
@@ -87,19 +88,21 @@ TkvFieldValue DistinctValue(const TRow& F, int AIndex, const TkvFieldValue& ADef
   return {};
 }
 
-// The groups that carry the value: a point in three groups, a handle in hexadecimal.
+// The groups that carry the value, in the text the writers give it: a point in three groups, a
+// handle in hexadecimal.
 void AddGroups(TGroups& G, int ACode, const TkvDXFValue& AValue) {
+  char B[DXFNumberMax];
+  auto Real = [&B](int C, double V) { return std::string(B, DXFRealChars(C, V, B)); };
   if (const auto* P = std::get_if<TFPoint>(&AValue)) {
-    G.insert(G.end(),
-             {{ACode, Number(P->X)}, {ACode + 10, Number(P->Y)}, {ACode + 20, Number(P->Z)}});
+    G.insert(G.end(), {{ACode, Real(ACode, P->X)},
+                       {ACode + 10, Real(ACode + 10, P->Y)},
+                       {ACode + 20, Real(ACode + 20, P->Z)}});
   } else if (const auto* D = std::get_if<double>(&AValue)) {
-    G.push_back({ACode, Number(*D)});
+    G.push_back({ACode, Real(ACode, *D)});
   } else if (const auto* I = std::get_if<int32_t>(&AValue)) {
-    G.push_back({ACode, std::to_string(*I)});
+    G.push_back({ACode, std::string(B, DXFIntChars(*I, B))});
   } else if (const auto* H = std::get_if<uint64_t>(&AValue)) {
-    char B[24];
-    std::snprintf(B, sizeof(B), "%llX", static_cast<unsigned long long>(*H));
-    G.push_back({ACode, B});
+    G.push_back({ACode, std::string(B, DXFHandleChars(*H, B))});
   } else {
     G.push_back({ACode, std::get<std::string>(AValue)});
   }
