@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "export/MetafileToDXF.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvEscapes.h"
+#include "foundation/kvLineWeights.h"
 #include "platform/Numbers.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"

@@ -1,7 +1,9 @@
 // The DWG writer's header variables (stream 0) and classes (stream 1).
 #include <cmath>
 
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvStringListsPointers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvEscapes.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -10,7 +10,7 @@
 
 #include "DXFTestSupport.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
 #include "model/DXFContainersBlock.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/kvDWGBitCursor.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvConstsRecords.h"
-#include "foundation/kvDWGBitCursor.h"
 #include "foundation/kvRecords.h"
 
 class TkvCADExtendedData;

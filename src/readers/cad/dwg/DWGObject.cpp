@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
