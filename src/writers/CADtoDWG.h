@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/dwg/DWGTypes.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "writers/kvDirectExport.h"
 #include "writers/kvHandleSet.h"
