@@ -2,7 +2,7 @@
 """Fails on an include that goes against the layering of the source tree.
 
 Layers, lowest first; a file may include its own layer and those below, never one above:
-  platform < foundation < fonts < model < render < readers, export, writers < app
+  platform < foundation < fonts < model < render < formats < readers, export, writers < app
 Headers in angle brackets: the C++ standard library anywhere; the operating system's own
 headers (POSIX) and third-party libraries only in src/platform; Qt only in src/app. Tests follow
 the layer of their folder, may use GoogleTest (and Qt in tests/app), and no other third-party
@@ -11,8 +11,9 @@ Qt (to measure the viewer); bench/peers/ holds programs built on peers' librarie
 
 Inside the format layer each reader, the exporters and the writers are rooms of their own (see
 ROOMS): no reader includes another reader's files or an exporter's or writer's, and exporters and
-writers include no reader. What the DXF and DWG readers share lives in readers/cad/common; the
-writers build on the export framework; the readers' start-up (the files directly in readers/cad)
+writers include no reader. What the DXF and DWG readers share lives in readers/cad/common; what
+the DWG reader and the writers share lives in formats/dwg, below them; the writers build on the
+export framework; the readers' start-up (the files directly in readers/cad)
 includes every reader. Rooms bind src/ only: tests reopen what a writer wrote with our readers.
 
 Usage: check_layers.py [ROOT]   (ROOT: the checkout, default the folder above this script)
@@ -28,23 +29,25 @@ LAYERS = {
     "fonts": 2,
     "model": 3,
     "render": 4,
-    "readers/cad": 5,
-    "readers/plot": 5,
-    "readers/svg_dwf_stl": 5,
-    "export": 5,
-    "writers": 5,
-    "app": 6,
+    "formats/dwg": 5,
+    "readers/cad": 6,
+    "readers/plot": 6,
+    "readers/svg_dwf_stl": 6,
+    "export": 6,
+    "writers": 6,
+    "app": 7,
 }
 
 # Room (relative to src/) -> the other rooms its files may include.
 ROOMS = {
     "readers/cad/dxf": {"readers/cad/common"},
-    "readers/cad/dwg": {"readers/cad/common"},
+    "readers/cad/dwg": {"readers/cad/common", "formats/dwg"},
     "readers/cad/common": set(),
     "readers/plot": set(),
     "readers/svg_dwf_stl": set(),
     "export": set(),
-    "writers": {"export"},
+    "writers": {"export", "formats/dwg"},
+    "formats/dwg": set(),
 }
 # Files directly in this folder start every reader up.
 READERS_HUB = "readers/cad"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvFormatCodes.h"
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
 #include "model/kvIterate.h"

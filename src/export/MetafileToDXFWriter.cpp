@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "export/MetafileToDXF.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvDXFGroups.h"
 #include "foundation/kvEscapes.h"
+#include "foundation/kvLineWeights.h"
 #include "platform/Numbers.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Streams.h"

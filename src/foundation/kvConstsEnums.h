@@ -58,6 +58,8 @@ enum TkvCADEntities : uint8_t {
   ceBrep,
   ceFlatPoly3D
 };
+// The last kind: tables by kind check that they have a row for each.
+inline constexpr TkvCADEntities ceLastKind = ceFlatPoly3D;
 
 enum TkvGroupType : uint8_t { gtCAD, gtBTI, gtSVG };
 

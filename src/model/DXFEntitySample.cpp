@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvXMLData.h"
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainers.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvXMLNodes.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvGeometryBox.h"
+#include "foundation/kvPlotHelpers.h"
 
 KV_ENTITY_CLASS_IMPL(TkvDXFPlotSettings, TkvDXFOwneredItem)
 

@@ -1,9 +1,12 @@
 #include "model/kvFieldTable.h"
 
+#include "foundation/kvArrowNames.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvCodePages.h"
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvFileVersions.h"
+#include "foundation/kvLineWeights.h"
 #include "platform/Text.h"
 
 size_t DXFValueIndex(TkvFieldKind AKind) {

@@ -2,7 +2,9 @@
 
 #include <limits>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
+#include "foundation/kvFileVersions.h"
+#include "foundation/kvLineWeights.h"
 
 void PutXMLField(TkvXMLWriter& W, uint16_t AId, TkvFieldKind AKind, TkvFieldFlags AFlags,
                  const TkvFieldValue& AValue) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "platform/Text.h"
 
 TCustomAlignedDataReader::TCustomAlignedDataReader(std::span<const uint8_t> AData, size_t APos,

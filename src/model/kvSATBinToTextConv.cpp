@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvBytePatterns.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/DWGSentinels.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -22,16 +24,6 @@ KV_EXPORT_CLASS_IMPL(TkvCADtoDWG)
 
 namespace {
 
-constexpr uint8_t cFileHeaderEnd[] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
-                                      0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
-constexpr uint8_t cPreviewBegin[] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
-                                     0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
-constexpr uint8_t cPreviewEnd[] = {0xE0, 0xDA, 0x92, 0xF8, 0x2B, 0xC9, 0xD7, 0xD7,
-                                   0x62, 0xA8, 0x35, 0xC0, 0x62, 0xBB, 0xEF, 0xD4};
-constexpr uint8_t cSecondHeaderBegin[] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
-                                          0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
-constexpr uint8_t cSecondHeaderEnd[] = {0x2B, 0x84, 0xDE, 0x31, 0xD7, 0x6C, 0x60, 0x40,
-                                        0xAC, 0xDB, 0xBF, 0xF6, 0xED, 0xC3, 0x55, 0xFE};
 // The order the streams go into the file.
 constexpr int32_t cStreamOrder[] = {6, 5, 7, 0, 1, 8, 2, 3, 9, 4};
 constexpr int32_t cFileHeaderSize = 97;
@@ -161,8 +153,9 @@ void TkvCADtoDWG::ExportToStream(TStream& S) {
   WriteObjectsSection();
   const uint64_t HandSeed = GetNextHandle();
   DoProgress(psRunning, 70);
-  FSections[6].assign(cFileHeaderSize - sizeof cFileHeaderEnd, 0);
-  FSections[6].insert(FSections[6].end(), std::begin(cFileHeaderEnd), std::end(cFileHeaderEnd));
+  FSections[6].assign(cFileHeaderSize - sizeof DWGFileHeaderEndSentinel, 0);
+  FSections[6].insert(FSections[6].end(), std::begin(DWGFileHeaderEndSentinel),
+                      std::end(DWGFileHeaderEndSentinel));
   DoProgress(psRunning, 80);
   WriteAuxHeader(Created, Updated, HandSeed);
   WritePreview();
@@ -254,7 +247,7 @@ void TkvCADtoDWG::WritePreview() {
   B.WriteBytes(uint8_t(0), 80);
   B.WriteBytes(Dib.data(), uint32_t(Dib.size()));
   B.UpdateRL(0, B.Size() - 4);
-  WriteSection(7, B, true, cPreviewBegin, cPreviewEnd);
+  WriteSection(7, B, true, DWGPreviewSentinel, DWGPreviewEndSentinel);
 }
 
 void TkvCADtoDWG::WriteFreeSpace(double AUpdated) {
@@ -315,16 +308,16 @@ void TkvCADtoDWG::WriteSecondHeader(uint64_t AHandSeed) {
   }
   B.WriteBS(14);
   const uint64_t Handles[14] = {AHandSeed,
-                                TableHandle(csBlocks, 48),
-                                TableHandle(csLayers, 50),
-                                TableHandle(csStyles, 52),
-                                TableHandle(csLTypes, 56),
-                                CreatedHandle(60),
-                                CreatedHandle(62),
-                                TableHandle(csVPorts, 64),
-                                CreatedHandle(66),
-                                TableHandle(csDimStyles, 68),
-                                CreatedHandle(70),
+                                TableHandle(csBlocks, dtBlockControl),
+                                TableHandle(csLayers, dtLayerControl),
+                                TableHandle(csStyles, dtStyleControl),
+                                TableHandle(csLTypes, dtLTypeControl),
+                                CreatedHandle(dtViewControl),
+                                CreatedHandle(dtUCSControl),
+                                TableHandle(csVPorts, dtVPortControl),
+                                CreatedHandle(dtAppIDControl),
+                                TableHandle(csDimStyles, dtDimStyleControl),
+                                CreatedHandle(dtVPEntHdrControl),
                                 GetDictionaryHandle("DICTIONARY (NAMED OBJECTS)"),
                                 GetDictionaryHandle("ACAD_MLINESTYLE"),
                                 GetDictionaryHandle("ACAD_GROUP")};
@@ -333,7 +326,7 @@ void TkvCADtoDWG::WriteSecondHeader(uint64_t AHandSeed) {
   B.UpdateRL(0, B.Size() + 14);
   B.WriteCRC8(0xC0C1, false);
   B.WriteBytes(uint8_t(0), 8);
-  WriteSection(9, B, true, cSecondHeaderBegin, cSecondHeaderEnd);
+  WriteSection(9, B, true, DWGSecondHeaderSentinel, DWGSecondHeaderEndSentinel);
 }
 
 void TkvCADtoDWG::WriteFileHeader() {
@@ -358,6 +351,6 @@ void TkvCADtoDWG::WriteFileHeader() {
   // The seed 0 and the exclusive-or of six locator records.
   const uint16_t CRC = CalcCRC16(B.Data(), 0, B.Size()) ^ 0x8461;
   B.WriteRS(CRC);
-  B.WriteSentinel(cFileHeaderEnd);
+  B.WriteSentinel(DWGFileHeaderEndSentinel);
   WriteSection(6, B, true);
 }

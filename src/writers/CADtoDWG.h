@@ -13,7 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "writers/kvDWGBits.h"
+#include "formats/dwg/DWGTypes.h"
+#include "formats/dwg/kvDWGBits.h"
 #include "writers/kvDirectExport.h"
 #include "writers/kvHandleSet.h"
 

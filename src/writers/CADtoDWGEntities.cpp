@@ -145,26 +145,27 @@ uint16_t TkvCADtoDWG::RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
   if (AData.UseEntCode) return ACode;
   const uint8_t Kind = AEntity->GetEntType() & 0x7F;
   if (auto* V = EntityCast<TkvDXFVertex>(AEntity)) {
-    if (V->HasPolyFaceIndexes()) return 14;
+    if (V->HasPolyFaceIndexes()) return dtVertexPFaceFace;
     switch (AData.OwnerDWGCode) {
-    case 15:
-      return 10;
-    case 16:
-      return 11;
-    case 30:
-      return 12;
+    case dtPolyline2D:
+      return dtVertex2D;
+    case dtPolyline3D:
+      return dtVertex3D;
+    case dtPolylineMesh:
+      return dtVertexMesh;
     default:
-      return 13;
+      return dtVertexPFace;
     }
   }
   if (TkvDXFPolyline* P = AsPolyline(AEntity)) {
-    if (P->GetIsPolygonMesh()) return 30;
-    if (P->GetIsPolyFaceMesh()) return 29;
-    return P->GetPolyline3D() ? 16 : 15;
+    if (P->GetIsPolygonMesh()) return dtPolylineMesh;
+    if (P->GetIsPolyFaceMesh()) return dtPolylinePFace;
+    return P->GetPolyline3D() ? dtPolyline3D : dtPolyline2D;
   }
-  if (Kind == ceInsert && EntityCast<TkvCADMInsert>(AEntity)) return 8;
-  if (Kind == ceDimension) return 21;
-  if (EntityCast<TkvCADPolyPolygon>(AEntity) && ACode == 0 && Kind == ceMPolygon) return 3001;
+  if (Kind == ceInsert && EntityCast<TkvCADMInsert>(AEntity)) return dtMInsert;
+  if (Kind == ceDimension) return dtDimLinear;
+  if (EntityCast<TkvCADPolyPolygon>(AEntity) && ACode == dtUnused && Kind == ceMPolygon)
+    return dtClassMPolygon;
   return ACode;
 }
 
@@ -172,9 +173,9 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
                                   const TkvDirectExportData& AData,
                                   std::vector<TkvDWGHandle>& AHandles) {
   switch (ACode) {
-  case 1:
-  case 2:
-  case 3: {
+  case dtText:
+  case dtAttrib:
+  case dtAttdef: {
     auto* T = EntityCast<TkvDXFText>(AEntity);
     if (!T) return false;
     const int64_t FlagsAt = ABits.Position();
@@ -224,17 +225,17 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
       Mask |= 0x80;
     }
     ABits.UpdateRC(FlagsAt, uint8_t(~Mask));
-    if (ACode != 1) {
+    if (ACode != dtText) {
       auto* A = EntityCast<TkvDXFAttdef>(T);
       ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);
       ABits.WriteBS(0);
       ABits.WriteRC(uint8_t(A ? A->GetFlags() : 0));
-      if (ACode == 3) ABits.WriteTV("", FCodePage);
+      if (ACode == dtAttdef) ABits.WriteTV("", FCodePage);
     }
     AHandles.push_back({GetTextStyleHandle(T->GetStyle(), false), 5});
     return true;
   }
-  case 33: {
+  case dtShape: {
     auto* S = EntityCast<TkvDXFShape>(AEntity);
     if (!S) return false;
     ABits.Write3BD(S->GetPoint());
@@ -250,8 +251,8 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     AHandles.push_back({Style, 5});
     return true;
   }
-  case 31:
-  case 32: {
+  case dtSolid:
+  case dtTrace: {
     auto* S = EntityCast<TkvDXFSolid>(AEntity);
     if (!S) return false;
     ABits.WriteBT(ThicknessOf(S));
@@ -263,7 +264,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     ABits.WriteBE(S->GetExtrusion());
     return true;
   }
-  case 28: {
+  case dt3DFace: {
     auto* F = EntityCast<TkvDXFSolid>(AEntity);
     if (!F) return false;
     const int32_t Flags = F->GetFlags();
@@ -278,15 +279,15 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     if (Flags != 0) ABits.WriteBS(uint16_t(Flags));
     return true;
   }
-  case 17:
-  case 18: {
+  case dtArc:
+  case dtCircle: {
     auto* C = EntityCast<TkvDXFCircle>(AEntity);
     if (!C) return false;
     ABits.Write3BD(C->GetPoint());
     ABits.WriteBD(C->GetRadius());
     ABits.WriteBT(ThicknessOf(C));
     ABits.WriteBE(C->GetExtrusion());
-    if (ACode == 17) {
+    if (ACode == dtArc) {
       auto* A = EntityCast<TkvDXFArc>(C);
       if (!A) return false;
       ABits.WriteBD(A->GetStartAngle() * cRadPerDeg);
@@ -294,7 +295,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     }
     return true;
   }
-  case 19: {
+  case dtLine: {
     auto* L = EntityCast<TkvDXFLine>(AEntity);
     if (!L) return false;
     const TFPoint P = L->GetPoint(), Q = L->GetPoint1();
@@ -312,7 +313,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     ABits.WriteBE(L->GetExtrusion());
     return true;
   }
-  case 27: {
+  case dtPointEntity: {
     auto* P = EntityCast<TkvDXFCustomVertex>(AEntity);
     ABits.Write3BD(P ? P->GetPoint() : TFPoint{0, 0, 0});
     ABits.WriteBT(ThicknessOf(AEntity));
@@ -320,7 +321,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     ABits.WriteBD(0);
     return true;
   }
-  case 35: {
+  case dtEllipse: {
     auto* E = EntityCast<TkvDXFEllipse>(AEntity);
     if (!E) return false;
     const TFPoint N = E->GetExtrusion();
@@ -337,7 +338,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     }
     return true;
   }
-  case 36: {
+  case dtSpline: {
     auto* S = EntityCast<TkvDXFSpline>(AEntity);
     if (!S) return false;
     const bool Inconsistent = S->ControlCount() + 4 < S->KnotCount();
@@ -376,25 +377,25 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     }
     return true;
   }
-  case 77:
+  case dtLWPolyline:
     return WriteLWPolylineData(AEntity, ABits);
-  case 15:
-  case 16:
-  case 29:
-  case 30:
+  case dtPolyline2D:
+  case dtPolyline3D:
+  case dtPolylinePFace:
+  case dtPolylineMesh:
     return WritePolylineData(AEntity, ABits, ACode, AHandles);
-  case 10:
-  case 11:
-  case 12:
-  case 13:
-  case 14:
+  case dtVertex2D:
+  case dtVertex3D:
+  case dtVertexMesh:
+  case dtVertexPFace:
+  case dtVertexPFaceFace:
     return WriteVertexData(AData.Owner, AEntity, ABits, ACode);
-  case 7:
-  case 8:
+  case dtInsert:
+  case dtMInsert:
     return WriteInsertData(AEntity, ABits, ACode, AHandles);
-  case 21:
+  case dtDimLinear:
     return WriteDimensionData(AEntity, ABits, AHandles);
-  case 44: {
+  case dtMText: {
     auto* M = EntityCast<TkvDXFMText>(AEntity);
     if (!M) return false;
     ABits.Write3BD(M->GetPoint());
@@ -416,9 +417,9 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     AHandles.push_back({GetTextStyleHandle(M->GetStyle(), false), 5});
     return true;
   }
-  case 34:
+  case dtViewport:
     return WriteViewportData(AEntity, ABits, AHandles);
-  case 45: {
+  case dtLeader: {
     auto* L = EntityCast<TkvDXFLeader>(AEntity);
     if (!L) return false;
     const uint64_t Annotation = LeaderAnnotationHandle(*L);
@@ -446,7 +447,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     AHandles.push_back({GetTextStyleHandle(L->GetDimStyle(), true), 5});
     return true;
   }
-  case 46: {
+  case dtTolerance: {
     auto* T = EntityCast<TkvDXFTolerance>(AEntity);
     if (!T) return false;
     ABits.Write3BD(T->GetPoint());
@@ -456,7 +457,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     AHandles.push_back({GetTextStyleHandle(T->GetDimStyle(), true), 5});
     return true;
   }
-  case 47: {
+  case dtMLine: {
     auto* M = EntityCast<TkvCADMLine>(AEntity);
     if (!M) return false;
     ABits.WriteBD(M->GetScaleFactor());
@@ -484,13 +485,13 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     AHandles.push_back({M->GetStyle() ? HandleOf(M->GetStyle(), false) : 0, 5});
     return true;
   }
-  case 74:
+  case dtOle2Frame:
     return WriteOle2FrameData(AEntity, ABits);
-  case 78:
-  case 3001:
+  case dtHatch:
+  case dtClassMPolygon:
     return WriteHatchData(AEntity, ABits, ACode);
-  case 3002:
-  case 3003:
+  case dtClassWipeout:
+  case dtClassImage:
     return WriteRasterData(AEntity, ABits, ACode, AHandles);
   default:
     return false;
@@ -555,7 +556,7 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
   if (!P) return false;
   const uint16_t Closed = P->GetClosed() ? 1 : 0;
   switch (ACode) {
-  case 15:
+  case dtPolyline2D:
     ABits.WriteBS(Closed);
     ABits.WriteBS(0);
     if (IsZero(P->GetGlobalWidth())) {
@@ -569,11 +570,11 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
     ABits.WriteBD(ElevationOf(P));
     ABits.WriteBE(P->GetExtrusion());
     break;
-  case 16:
+  case dtPolyline3D:
     ABits.WriteRC(0);
     ABits.WriteRC(uint8_t(Closed));
     break;
-  case 29:
+  case dtPolylinePFace:
     ABits.WriteBS(uint16_t(P->GetMeshM()));
     ABits.WriteBS(uint16_t(P->GetMeshN()));
     break;
@@ -603,13 +604,13 @@ bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, T
                                   uint16_t ACode) {
   auto* V = EntityCast<TkvDXFVertex>(AEntity);
   if (!V) return false;
-  if (ACode == 14) {
+  if (ACode == dtVertexPFaceFace) {
     for (int32_t I = 1; I <= 4; ++I)
       ABits.WriteBS(uint16_t(V->GetPolyFaceVertexIndex(I)));
     return true;
   }
-  ABits.WriteRC(uint8_t(WrittenVertexFlags(*V, ACode == 13, ACode == 12)));
-  if (ACode == 10) {
+  ABits.WriteRC(uint8_t(WrittenVertexFlags(*V, ACode == dtVertexPFace, ACode == dtVertexMesh)));
+  if (ACode == dtVertex2D) {
     ABits.Write3BD(TFPoint{V->GetPoint().X, V->GetPoint().Y, 0});
     const double S = V->GetStartWidth(), E = V->GetEndWidth();
     if (!IsZero(S) && SameRelative(S, E))
@@ -657,7 +658,7 @@ bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   const std::vector<TkvDXFEntity*> List = AttribsOf(I);
   const bool Attribs = !List.empty();
   ABits.WriteBit(Attribs);
-  if (ACode == 8) {
+  if (ACode == dtMInsert) {
     auto* M = static_cast<TkvCADMInsert*>(I);
     ABits.WriteBS(uint16_t(M->GetNumCols()));
     ABits.WriteBS(uint16_t(M->GetNumRows()));
@@ -747,7 +748,7 @@ bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
   TkvDXFEntity* Clip = V->GetBoundary(GetConverter());
   AHandles.push_back({Clip ? HandleOf(Clip, false) : 0, 5});
   const int32_t Header = FCreatedElements.IndexOfOwner(HandleOf(V));
-  AHandles.push_back({Header >= 0 && FCreatedElements.GetElement(Header).DWGObjCode == 71
+  AHandles.push_back({Header >= 0 && FCreatedElements.GetElement(Header).DWGObjCode == dtVPEntHdr
                           ? FCreatedElements.GetElement(Header).Handle
                           : 0,
                       5});
@@ -764,13 +765,14 @@ uint64_t TkvCADtoDWG::SeqEndHandle(TkvDXFEntity* AOwner) {
 }
 
 void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
-  if (ACode == 3003 && HasImageDef(AEntity)) {
+  if (ACode == dtClassImage && HasImageDef(AEntity)) {
     auto* I = static_cast<TkvDXFImageEnt*>(AEntity);
     WriteImageDefRecord(I->GetImageDefExport() ? I->GetImageDefExport() : I->GetImageDefRef());
     return;
   }
-  const bool Polyline = ACode == 15 || ACode == 16 || ACode == 29 || ACode == 30;
-  if (!Polyline && ACode != 7 && ACode != 8) return;
+  const bool Polyline = ACode == dtPolyline2D || ACode == dtPolyline3D ||
+                        ACode == dtPolylinePFace || ACode == dtPolylineMesh;
+  if (!Polyline && ACode != dtInsert && ACode != dtMInsert) return;
   std::vector<TkvDXFEntity*> Children;
   if (Polyline) {
     for (int32_t I = 0, N = AEntity->GetCount(); I < N; ++I)
@@ -785,14 +787,14 @@ void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
     TkvDirectExportData D = MakeDirectExportData(Owner, 0, 0, 0, 0, nullptr, 0);
     TkvDWGBits Bits;
     uint8_t LFlags = 0;
-    WriteObjectCommonData(6, Bits, 0, AEntity, 0, H, LFlags);
-    WriteEntityHandles(Bits, AEntity, D, LFlags, 6, H, {});
+    WriteObjectCommonData(dtSeqend, Bits, 0, AEntity, 0, H, LFlags);
+    WriteEntityHandles(Bits, AEntity, D, LFlags, dtSeqend, H, {});
   }
   const int32_t N = int32_t(Children.size());
   for (int32_t I = 0; I < N; ++I) {
     const uint64_t Prev = I > 0 ? HandleOf(Children[I - 1]) : 0;
     const uint64_t Next = I + 1 < N ? HandleOf(Children[I + 1]) : 0;
-    TkvDirectExportData D = MakeDirectExportData(Owner, 0, Prev, Next, Polyline ? ACode : 0,
+    TkvDirectExportData D = MakeDirectExportData(Owner, 0, Prev, Next, Polyline ? ACode : dtUnused,
                                                  Polyline ? AEntity : nullptr, 0);
     ExportEntity(Children[I], &D, false);
   }
@@ -801,7 +803,7 @@ void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
 bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode) {
   auto* P = EntityCast<TkvCADPolyPolygon>(AEntity);
   if (!P) return false;
-  const bool MPolygon = ACode == 3001;
+  const bool MPolygon = ACode == dtClassMPolygon;
   auto* Curve = EntityCast<TkvCADCurvePolygon>(P);
   auto* Hatch = EntityCast<TkvCADHatch>(P);
   if (MPolygon) ABits.WriteBL(1);
@@ -938,7 +940,7 @@ bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   auto* W = EntityCast<TkvCADWipeout>(AEntity);
   if (!W) return false;
   auto* Image = EntityCast<TkvDXFImageEnt>(AEntity);
-  if (ACode == 3003 && (!Image || GetImageExportMode(Image) != 0)) return false;
+  if (ACode == dtClassImage && (!Image || GetImageExportMode(Image) != 0)) return false;
   TFPoint U = W->GetUVector(), V = W->GetVVector(), Size = W->GetSize();
   if (Image) GetImageVectors(Image, U, V, Size);
   ABits.WriteBL(0);
@@ -962,7 +964,7 @@ bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
       ABits.Write2RD(W->GetClipPoint(I));
     if (NeedsClosingPoint(W)) ABits.Write2RD(W->GetClipPoint(0));
   }
-  const uint64_t Def = ACode == 3003 ? GetImageDefHandle(AEntity) : 0;
+  const uint64_t Def = ACode == dtClassImage ? GetImageDefHandle(AEntity) : 0;
   AHandles.push_back({Def, 5});
   AHandles.push_back({0, 3});
   return true;

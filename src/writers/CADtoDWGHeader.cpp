@@ -1,7 +1,11 @@
 // The DWG writer's header variables (stream 0) and classes (stream 1).
 #include <cmath>
 
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/DWGClasses.h"
+#include "formats/dwg/DWGSentinels.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
@@ -9,45 +13,6 @@
 #include "writers/CADtoDWG.h"
 
 namespace {
-
-constexpr uint8_t cHeaderBegin[] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                    0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
-constexpr uint8_t cHeaderEnd[] = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
-                                  0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
-constexpr uint8_t cClassesBegin[] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
-                                     0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
-constexpr uint8_t cClassesEnd[] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
-                                   0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
-
-struct TDWGClassRow {
-  uint16_t Proxy;
-  const char* App;
-  const char* Class;
-  const char* DXFName;
-  uint16_t Item;
-  bool TableClass;
-};
-
-#define KV_WIPEOUT_APP "WipeOut|AutoCAD Express Tool|expresstools@quarnelworks.example"
-constexpr TDWGClassRow cDWGClasses[] = {
-    {127, "ISM", "AcDbRasterImage", "IMAGE", 498, false},
-    {0, "ISM", "AcDbRasterImageDef", "IMAGEDEF", 499, false},
-    {127, KV_WIPEOUT_APP, "AcDbWipeout", "WIPEOUT", 498, false},
-    {0, KV_WIPEOUT_APP, "AcDbWipeoutVariables", "WIPEOUTVARIABLES", 499, false},
-    {3071,
-     "AcMPolygonObj15|Version(1.0.0.0) Product Desc:     Object enabler for the AcDbMPolygon "
-     "entity|Company:          Autodesk,Inc.|WEB Address:      www.quarnelworks.example",
-     "AcDbMPolygon", "MPOLYGON", 498, false},
-    {4095, "ObjectDBX Classes", "AcDbTableStyle", "TABLESTYLE", 499, true},
-    {1025, "ObjectDBX Classes", "AcDbTable", "ACAD_TABLE", 498, true},
-    {1152, "ObjectDBX Classes", "AcDbTableGeometry", "TABLEGEOMETRY", 499, true},
-    {1152, "ObjectDBX Classes", "AcDbCellStyleMap", "CELLSTYLEMAP", 499, true},
-    {1153, "ObjectDBX Classes", "AcDbScale", "SCALE", 499, false},
-    {0, "ObjectDBX Classes", "AcDbDictionaryVar", "DICTIONARYVAR", 499, false},
-    {0, "ObjectDBX Classes", "AcDbPlaceHolder", "ACDBPLACEHOLDER", 499, false},
-    {0, "ObjectDBX Classes", "AcDbLayout", "LAYOUT", 499, false},
-    {0, "ISM", "AcDbRasterVariables", "RASTERVARIABLES", 499, false}};
-#undef KV_WIPEOUT_APP
 
 void WriteJulian(TkvDWGBits& B, double ADate) {
   int32_t Day = 0, Ms = 0;
@@ -74,7 +39,7 @@ void TkvCADtoDWG::WriteClassesSection(int32_t APadding) {
   const bool Tables = GetConverter()->GetCount(csTableStyles) > 0;
   TkvDWGBits B;
   B.WriteRL(0);
-  uint16_t Number = 500;
+  uint16_t Number = dtFirstClass;
   for (const TDWGClassRow& R : cDWGClasses) {
     if (R.TableClass && !Tables) continue;
     B.WriteBS(Number);
@@ -88,7 +53,7 @@ void TkvCADtoDWG::WriteClassesSection(int32_t APadding) {
   }
   B.UpdateRL(0, B.Size() - 4);
   B.WriteCRC8(0xC0C1, false);
-  WriteSection(1, B, true, cClassesBegin, cClassesEnd);
+  WriteSection(1, B, true, DWGClassesSentinel, DWGClassesEndSentinel);
   if (APadding > 0) FSections[1].insert(FSections[1].end(), size_t(APadding), 0);
   for (const auto& [Name, Value] : FScalesDictionary)
     AddCreatedElement(Value, 0, 0, ClassNumber("SCALE"));
@@ -274,5 +239,5 @@ void TkvCADtoDWG::WriteHeaderVariables(double ACreated, double AUpdated, uint64_
     B.WriteBS(65535);
   B.UpdateRL(0, B.Size() - 4);
   B.WriteCRC8(0xC0C1, false);
-  WriteSection(0, B, true, cHeaderBegin, cHeaderEnd);
+  WriteSection(0, B, true, DWGHeaderSentinel, DWGHeaderEndSentinel);
 }

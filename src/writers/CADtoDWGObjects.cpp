@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -82,7 +83,7 @@ void TkvCADtoDWG::WriteNamedObjects() {
   {
     std::vector<std::pair<std::string, uint64_t>> Entries;
     int32_t First = -1;
-    const int32_t N = FCreatedElements.CountOfCode(42, First);
+    const int32_t N = FCreatedElements.CountOfCode(dtDictionary, First);
     std::vector<TkvDWGCreatedElement> Dicts;
     for (int32_t I = 0; I < N; ++I)
       Dicts.push_back(FCreatedElements.GetElement(First + I));
@@ -120,7 +121,7 @@ void TkvCADtoDWG::WriteNamedObjects() {
         Entries.emplace_back(Names[size_t(I)], LH);
       }
     } else {
-      const uint64_t LH = CreatedHandle(82, "Layout1");
+      const uint64_t LH = CreatedHandle(dtLayout, "Layout1");
       WriteLayoutRecord(nullptr, 1, "Layout1", H, LH);
       Entries.emplace_back("Layout1", LH);
     }
@@ -190,7 +191,7 @@ void TkvCADtoDWG::WriteDictionary(const std::vector<std::pair<std::string, uint6
                                   uint64_t AOwner, uint64_t AHandle) {
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(42, B, 3, nullptr, 0, AHandle, Flags);
+  WriteObjectCommonData(dtDictionary, B, 3, nullptr, 0, AHandle, Flags);
   B.WriteBL(uint32_t(AEntries.size()));
   B.WriteBS(1);
   B.WriteRC(0);
@@ -199,7 +200,7 @@ void TkvCADtoDWG::WriteDictionary(const std::vector<std::pair<std::string, uint6
     B.WriteTV(Name, FCodePage);
     H.push_back({Handle, 2});
   }
-  FinishObjectRecord(B, H, 42, AHandle);
+  FinishObjectRecord(B, H, dtDictionary, AHandle);
 }
 
 void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
@@ -207,7 +208,7 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   const uint64_t H = HandleOf(S);
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(73, B, 3, nullptr, 0, H, Flags);
+  WriteObjectCommonData(dtMLineStyle, B, 3, nullptr, 0, H, Flags);
   B.WriteTV(S->GetName(), FCodePage);
   B.WriteTV("", FCodePage);
   const int32_t F = S->GetFlags();
@@ -230,7 +231,7 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
     int32_t Index = E->GetLineType() && Types ? Types->IndexOfEntity(E->GetLineType()) : -1;
     B.WriteBS(uint16_t(Index > 1 ? Index - 2 : 32767));
   }
-  FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, 73, H);
+  FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, dtMLineStyle, H);
 }
 
 void TkvCADtoDWG::WritePlotSettingsData(TkvDWGBits& ABits, TkvDXFLayout* ALayout, bool AModel) {
@@ -368,11 +369,11 @@ void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle
   Items.WriteRL(uint32_t(Count));
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(79, B, 3, nullptr, 1, AHandle, Flags);
+  WriteObjectCommonData(dtXRecord, B, 3, nullptr, 1, AHandle, Flags);
   B.WriteBL(Items.Size());
   B.WriteBytes(Items.Data(), Items.Size());
   B.WriteBS(1);
-  FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, 79, AHandle);
+  FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, dtXRecord, AHandle);
 }
 
 void TkvCADtoDWG::WriteWipeoutVariablesRecord(uint64_t AOwner, uint64_t AHandle) {

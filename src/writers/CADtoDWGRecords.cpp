@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvStringListsPointers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/WriterKinds.h"
 
 // ---- created elements
 
@@ -221,19 +222,19 @@ int32_t TkvCADtoDWG::ConvertLineWeight(double AWidth) const {
 
 uint16_t TkvCADtoDWG::GetDWGObjectType(uint16_t ACode) const {
   switch (ACode) {
-  case 3001:
-  case 3006:
+  case dtClassMPolygon:
+  case dtClassFlatHatch:
     return ClassNumber("MPOLYGON");
-  case 3002:
+  case dtClassWipeout:
     return ClassNumber("WIPEOUT");
-  case 3003:
+  case dtClassImage:
     return ClassNumber("IMAGE");
-  case 3005:
+  case dtClassImageDef:
     return ClassNumber("IMAGEDEF");
-  case 3009:
+  case dtClassRasterVariables:
     return ClassNumber("RASTERVARIABLES");
-  case 3010:
-    return 27;
+  case dtPlaceholderPoint:
+    return dtPointEntity;
   default:
     return ACode;
   }
@@ -245,14 +246,15 @@ void TkvCADtoDWG::PrepareCreatedElements() {
   FCreatedElements.Clear();
   FCreatedElements.SetSortBy(seHandle);
   TkvDXFConverter* Doc = GetConverter();
-  AddCreatedElement("APPID", 0, 0, 66);
-  AddCreatedElement("UCS", 0, 0, 62);
-  AddCreatedElement("VIEW", 0, 0, 60);
-  AddCreatedElement("VIEWPORT ENTITY CONTROL", 0, 0, 70);
+  AddCreatedElement("APPID", 0, 0, dtAppIDControl);
+  AddCreatedElement("UCS", 0, 0, dtUCSControl);
+  AddCreatedElement("VIEW", 0, 0, dtViewControl);
+  AddCreatedElement("VIEWPORT ENTITY CONTROL", 0, 0, dtVPEntHdrControl);
   // The controls of the tables the document has: the table's own handle when it has one.
-  const std::pair<TConvSection, uint16_t> Tables[] = {{csBlockRecords, 48}, {csLayers, 50},
-                                                      {csStyles, 52},       {csLTypes, 56},
-                                                      {csVPorts, 64},       {csDimStyles, 68}};
+  const std::pair<TConvSection, uint16_t> Tables[] = {
+      {csBlockRecords, dtBlockControl}, {csLayers, dtLayerControl},
+      {csStyles, dtStyleControl},       {csLTypes, dtLTypeControl},
+      {csVPorts, dtVPortControl},       {csDimStyles, dtDimStyleControl}};
   std::unordered_set<uint64_t> Taken;
   for (const auto& [Section, Code] : Tables) {
     TkvDXFGroup* T = Doc->GetSection(Section);
@@ -265,23 +267,23 @@ void TkvCADtoDWG::PrepareCreatedElements() {
       "ACAD_GROUP",     "ACAD_MATERIAL",          "ACAD_MLINESTYLE",   "ACAD_LAYOUT",
       "ACAD_SCALELIST", "AcDbVariableDictionary", "ACAD_MLEADERSTYLE", "ACAD_WIPEOUT_VARS",
       "DWGPROPS",       "ACAD_IMAGE_DICT"};
-  const int32_t Root = AddCreatedElement("DICTIONARY (NAMED OBJECTS)", 0, 0, 42);
+  const int32_t Root = AddCreatedElement("DICTIONARY (NAMED OBJECTS)", 0, 0, dtDictionary);
   const uint64_t RootHandle = FCreatedElements.GetElement(Root).Handle;
   for (const char* Name : Dictionaries)
-    AddCreatedElement(Name, RootHandle, 0, 42);
+    AddCreatedElement(Name, RootHandle, 0, dtDictionary);
   if (TkvDXFGroup* Objects = Doc->GetSection(csObjects))
     if (TkvDXFEntity* Raster = Objects->FindEntByName("RASTERVARIABLES"))
-      AddCreatedElement("ACAD_IMAGE_VARS", RootHandle, HandleOf(Raster), 42);
+      AddCreatedElement("ACAD_IMAGE_VARS", RootHandle, HandleOf(Raster), dtDictionary);
   TkvDXFLayout* Main = GetPaperSpaceLayout();
-  if (!Main) AddCreatedElement("Layout1", RootHandle, 0, 82);
-  const uint64_t Control = CreatedHandle(70);
+  if (!Main) AddCreatedElement("Layout1", RootHandle, 0, dtLayout);
+  const uint64_t Control = CreatedHandle(dtVPEntHdrControl);
   auto Header = [&](TkvDXFViewport* V) {
     const uint64_t VH = HandleOf(V);
     TkvDWGCreatedElement E;
     E.Handle = GetNextHandle();
     E.OwnerHandle = VH;
     E.Location = V->GetThisID() == 1 ? 1 : -1;
-    E.DWGObjCode = 71;
+    E.DWGObjCode = dtVPEntHdr;
     E.Name = "*VPORT";
     E.Handles = {{Control, 4}, {0, 3}, {0, 5}, {VH, 4}, {0, 5}};
     FCreatedElements.AddElement(E);
@@ -333,7 +335,7 @@ void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
       for (int32_t J = K; J >= 0 && J < FCreatedElements.Count() &&
                           Utf8SameText(FCreatedElements.GetElement(J).Name, App);
            ++J)
-        if (FCreatedElements.GetElement(J).DWGObjCode == 67) {
+        if (FCreatedElements.GetElement(J).DWGObjCode == dtAppID) {
           AppHandle = FCreatedElements.GetElement(J).Handle;
           break;
         }
@@ -433,7 +435,7 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
                                            uint64_t AHandle, uint8_t& ALTypeFlags,
                                            TkvDXFEntity* ACommon) {
   ALTypeFlags = 0;
-  if (ACode == 0) return 0;
+  if (ACode == dtUnused) return 0;
   ABits.WriteOT(GetDWGObjectType(ACode));
   const int64_t RLAt = ABits.Position();
   ABits.WriteRL(0xFFFFFFFF);
@@ -471,7 +473,7 @@ uint64_t TkvCADtoDWG::LayerHandleOf(TkvDXFEntity* AEntity, TkvDXFEntity* AOwner)
   if (!L) {
     TkvDXFGroup* Layers = GetConverter()->GetSection(csLayers);
     if (Layers) L = Layers->FindEntByName("0");
-    if (!L) return CreatedHandle(51, "0");
+    if (!L) return CreatedHandle(dtLayer, "0");
   }
   return HandleOf(L);
 }
@@ -567,20 +569,11 @@ void TkvCADtoDWG::WriteObjectMap() {
 
 // ---- the entity dispatch
 
-namespace {
-
-constexpr uint16_t cKindCodes[] = {0,  27,   19, 31, 32, 18, 17, 35, 0,  77,   36,   36, 45,
-                                   7,  0,    46, 44, 33, 1,  3,  2,  28, 3003, 34,   37, 39,
-                                   38, 0,    78, 74, 78, 78, 78, 78, 7,  77,   3006, 0,  3007,
-                                   0,  3002, 47, 0,  0,  0,  0,  38, 38, 38,   77};
-
-} // namespace
-
 uint16_t TkvCADtoDWG::EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
-  if (AData.UseEntCode) return AData.EntDWGCode ? AData.EntDWGCode : 3010;
+  if (AData.UseEntCode) return AData.EntDWGCode ? AData.EntDWGCode : dtPlaceholderPoint;
   const uint8_t Kind = AEntity->GetEntType() & 0x7F;
-  uint16_t Code = Kind < std::size(cKindCodes) ? cKindCodes[Kind] : 0;
-  if (Code == 0 && AData.EntDWGCode) Code = AData.EntDWGCode;
+  uint16_t Code = WriterKind(Kind).DWGType;
+  if (Code == dtUnused && AData.EntDWGCode) Code = AData.EntDWGCode;
   return Code;
 }
 
@@ -592,7 +585,7 @@ bool TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectEx
   P->SetHandle(HandleOf(AEntity));
   TkvDirectExportData D = AData;
   D.UseEntCode = false;
-  D.EntDWGCode = 0;
+  D.EntDWGCode = dtUnused;
   return ExportEntity(P.get(), &D, true);
 }
 
@@ -602,19 +595,20 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
   const TkvDirectExportData& Data = *AExportData;
   const uint16_t Code = RefineEntityCode(AEntity, EntityCode(AEntity, Data), Data);
   // A kind without a record keeps its place: its neighbours link to its handle.
-  if (Code == 0 || Code == 3010) return WritePlaceholderPoint(AEntity, Data);
-  if (Code == 7 || Code == 8)
+  if (Code == dtUnused || Code == dtPlaceholderPoint) return WritePlaceholderPoint(AEntity, Data);
+  if (Code == dtInsert || Code == dtMInsert)
     if (TkvDXFEntity* B = AEntity->GetInsertBlock(); B && IsRedlineName(B->GetName()))
       return WritePlaceholderPoint(AEntity, Data);
   // Kinds written as the members of their substitute group.
-  if (Code == 37 || Code == 38 || Code == 39 || Code == 3006 || Code == 3007 ||
-      (Code == 77 && (AEntity->GetEntType() & 0x7F) != ceLWPolyline) ||
-      (Code == 78 && AEntity->IsGroupNeeded())) {
+  if (Code == dtRegion || Code == dt3DSolid || Code == dtBody || Code == dtClassFlatHatch ||
+      Code == dtClassProxy ||
+      (Code == dtLWPolyline && (AEntity->GetEntType() & 0x7F) != ceLWPolyline) ||
+      (Code == dtHatch && AEntity->IsGroupNeeded())) {
     if (AEntity->IsGroupNeeded() && PrepareGroup(AEntity)) {
       ++FGroupDepth;
       TScopeExit Back([this] { --FGroupDepth; });
       try {
-        if (ExportGroupEntity(AEntity, 16, Data)) return true;
+        if (ExportGroupEntity(AEntity, dtPolyline3D, Data)) return true;
       } catch (const EDWGExportError&) {
         throw;
       } catch (const std::exception&) {
@@ -622,7 +616,7 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
     }
     return WritePlaceholderPoint(AEntity, Data);
   }
-  if (Code == 3003)
+  if (Code == dtClassImage)
     if (auto* I = EntityCast<TkvDXFImageEnt>(AEntity); I && GetImageExportMode(I) == 1)
       return WriteImageAsOleFrames(AEntity, Data);
   uint64_t Handle = HandleOf(AEntity);
@@ -645,7 +639,8 @@ bool TkvCADtoDWG::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData AExpor
   if (!WriteEntityData(AEntity, Body, Code, Data, Extra))
     return WritePlaceholderPoint(AEntity, Data);
   // Vertices take their common data from their polyline.
-  TkvDXFEntity* Common = Code >= 10 && Code <= 14 && Data.Owner ? Data.Owner : AEntity;
+  TkvDXFEntity* Common =
+      Code >= dtVertex2D && Code <= dtVertexPFaceFace && Data.Owner ? Data.Owner : AEntity;
   TkvDWGBits& Bits = Scratch.Bits;
   Bits.Reset();
   uint8_t LTypeFlags = 0;

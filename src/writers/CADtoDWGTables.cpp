@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvEscapes.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -290,7 +290,7 @@ uint64_t TkvCADtoDWG::GetBlockHandleByName(const std::string& AName) {
 
 uint64_t TkvCADtoDWG::GetMainPaperLayoutHandle() {
   if (TkvDXFLayout* L = GetPaperSpaceLayout()) return HandleOf(L);
-  const uint64_t H = CreatedHandle(82, "Layout1");
+  const uint64_t H = CreatedHandle(dtLayout, "Layout1");
   RaiseIf(H == 0, "*Paper_Space layout is nil");
   return H;
 }
@@ -319,21 +319,21 @@ void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, uint32_t 
 }
 
 uint64_t TkvCADtoDWG::WriteAppIdRecord(const std::string& AName) {
-  const uint64_t Control = CreatedHandle(66);
+  const uint64_t Control = CreatedHandle(dtAppIDControl);
   RaiseIfFmt(Control == 0, "Table (%s) (%d) cannot be found", {"APPID", "67"});
   const uint64_t H = GetNextHandle();
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(67, B, 3, nullptr, 0, H, Flags);
+  WriteObjectCommonData(dtAppID, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, AName, true, AName);
   B.WriteRC(0);
-  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}}, 67, H);
-  FCreatedElements.AddElement(H, -1, 67, AName, Control, 0);
+  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}}, dtAppID, H);
+  FCreatedElements.AddElement(H, -1, dtAppID, AName, Control, 0);
   return H;
 }
 
 void TkvCADtoDWG::WriteCreatedControls() {
-  for (uint16_t Code : {60, 62, 66, 70}) {
+  for (uint16_t Code : {dtViewControl, dtUCSControl, dtAppIDControl, dtVPEntHdrControl}) {
     int32_t First = -1;
     if (FCreatedElements.CountOfCode(Code, First) == 0) continue;
     const uint64_t H = FCreatedElements.GetElement(First).Handle;
@@ -345,7 +345,7 @@ void TkvCADtoDWG::WriteCreatedControls() {
     WriteControlObject(Code, H, uint32_t(N), Entries);
   }
   int32_t First = -1;
-  const int32_t N = FCreatedElements.CountOfCode(71, First);
+  const int32_t N = FCreatedElements.CountOfCode(dtVPEntHdr, First);
   std::vector<int32_t> Headers;
   for (int32_t I = 0; I < N; ++I)
     Headers.push_back(First + I);
@@ -358,13 +358,13 @@ void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
   const TkvDWGCreatedElement E = FCreatedElements.GetElement(AIndex);
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(71, B, 3, nullptr, 0, E.Handle, Flags);
+  WriteObjectCommonData(dtVPEntHdr, B, 3, nullptr, 0, E.Handle, Flags);
   B.WriteTV(E.Location == 1 ? "1" : "", FCodePage);
   B.WriteBit(true);
   B.WriteBS(0);
   B.WriteBit(false);
   B.WriteBit(false);
-  FinishObjectRecord(B, E.Handles, 71, E.Handle);
+  FinishObjectRecord(B, E.Handles, dtVPEntHdr, E.Handle);
 }
 
 // ---- blocks
@@ -393,7 +393,8 @@ void TkvCADtoDWG::WriteBlockTables() {
     Entries.push_back({List[I], 2});
   Entries.push_back({List[0], 3});
   Entries.push_back({List[1], 3});
-  WriteControlObject(48, CreatedHandle(48), uint32_t(List.size() - 2), Entries);
+  WriteControlObject(dtBlockControl, CreatedHandle(dtBlockControl), uint32_t(List.size() - 2),
+                     Entries);
 }
 
 void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName,
@@ -452,7 +453,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     if (R && (R->GetEntType() & 0x7F) == ceInsert) Inserts.push_back(R);
   TkvDWGBits Bits;
   uint8_t LFlags = 0;
-  WriteObjectCommonData(49, Bits, 3, nullptr, 0, H, LFlags);
+  WriteObjectCommonData(dtBlockHeader, Bits, 3, nullptr, 0, H, LFlags);
   WriteTableEntryCommon(Bits, Name, F & 0x40, (F & 0x10) ? "|" : "");
   Bits.WriteBit(F & 0x01);
   Bits.WriteBit(F & 0x02);
@@ -472,7 +473,8 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     FEntitiesWithAddedHandles.push_back(Record);
   }
   RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
-  std::vector<TkvDWGHandle> Hs{{CreatedHandle(48), 4}, {0, 3}, {0, 5}, {Record->GetHandle(), 3}};
+  std::vector<TkvDWGHandle> Hs{
+      {CreatedHandle(dtBlockControl), 4}, {0, 3}, {0, 5}, {Record->GetHandle(), 3}};
   if (!B->IsBlockByXRef()) {
     Hs.push_back({FirstEnt, 4});
     Hs.push_back({LastEnt, 4});
@@ -481,7 +483,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   for (TkvDXFEntity* I : Inserts)
     Hs.push_back({HandleOf(I), 4});
   Hs.push_back({L, 5});
-  FinishObjectRecord(Bits, Hs, 49, H);
+  FinishObjectRecord(Bits, Hs, dtBlockHeader, H);
   WriteBlockEntities(B, AName, H);
   AList.push_back(H);
 }
@@ -501,9 +503,10 @@ void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& ANa
   {
     TkvDWGBits Bits;
     uint8_t LFlags = 0;
-    WriteObjectCommonData(4, Bits, Mode, ABlock, 0, Record->GetHandle(), LFlags);
+    WriteObjectCommonData(dtBlock, Bits, Mode, ABlock, 0, Record->GetHandle(), LFlags);
     Bits.WriteTV(AName, FCodePage);
-    WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, 4, Record->GetHandle(), {});
+    WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, dtBlock, Record->GetHandle(),
+                       {});
   }
   if (Mode == 0)
     for (int32_t I = 0, N = ABlock->GetCount(); I < N; ++I) {
@@ -522,20 +525,20 @@ void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& ANa
   }
   TkvDWGBits Bits;
   uint8_t LFlags = 0;
-  WriteObjectCommonData(5, Bits, Mode, nullptr, 0, It->second, LFlags);
-  WriteEntityHandles(Bits, ABlock, Data, 0, 5, It->second, {});
+  WriteObjectCommonData(dtEndblk, Bits, Mode, nullptr, 0, It->second, LFlags);
+  WriteEntityHandles(Bits, ABlock, Data, 0, dtEndblk, It->second, {});
 }
 
 // ---- text styles
 
 void TkvCADtoDWG::WriteStyleTable() {
-  const uint64_t Control = CreatedHandle(52);
+  const uint64_t Control = CreatedHandle(dtStyleControl);
   std::vector<TkvDWGHandle> Entries;
   for (TkvDXFEntity* S : FStyleEntries) {
     WriteStyleRecord(S, Control);
     Entries.push_back({HandleOf(S), 2});
   }
-  WriteControlObject(52, Control, uint32_t(Entries.size()), Entries);
+  WriteControlObject(dtStyleControl, Control, uint32_t(Entries.size()), Entries);
 }
 
 void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
@@ -543,7 +546,7 @@ void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   const uint64_t H = HandleOf(S);
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(53, B, 3, S, 0, H, Flags);
+  WriteObjectCommonData(dtStyle, B, 3, S, 0, H, Flags);
   const int32_t F = S->GetFlags();
   const std::string Name = (F & 1) ? std::string() : CorrectName(S->GetName());
   WriteTableEntryCommon(B, Name, F & 0x40, S->GetName());
@@ -556,13 +559,13 @@ void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   B.WriteBD(S->GetLastHeightUsed());
   B.WriteTV(S->GetPrimaryFont(), FCodePage);
   B.WriteTV(S->GetBigFont(), FCodePage);
-  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}}, 53, H);
+  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}}, dtStyle, H);
 }
 
 // ---- line types
 
 void TkvCADtoDWG::WriteLineTypeTable() {
-  const uint64_t Control = CreatedHandle(56);
+  const uint64_t Control = CreatedHandle(dtLTypeControl);
   std::vector<TkvDWGHandle> Entries;
   for (TkvDXFEntity* T : FLineTypeEntries) {
     WriteLineTypeRecord(static_cast<TkvDXFLineType*>(T), T->GetName(), HandleOf(T), Control);
@@ -575,7 +578,7 @@ void TkvCADtoDWG::WriteLineTypeTable() {
                       Control);
   Entries.push_back({HandleOf(FByBlock), 3});
   Entries.push_back({HandleOf(FByLayer), 3});
-  WriteControlObject(56, Control, Count, Entries);
+  WriteControlObject(dtLTypeControl, Control, Count, Entries);
 }
 
 void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& AName,
@@ -583,7 +586,7 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   RaiseIf(AHandle == 0, "Handle is invalid");
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(57, B, 3, nullptr, 0, AHandle, Flags);
+  WriteObjectCommonData(dtLType, B, 3, nullptr, 0, AHandle, Flags);
   WriteTableEntryCommon(B, CorrectName(AName), false, AName);
   double Length = 0;
   B.WriteTV(GetLineTypeDescription(AType, Length), FCodePage);
@@ -613,27 +616,27 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   WideStringToCodePage(Text, GetACP(), Bytes);
   std::copy_n(Bytes.begin(), std::min<size_t>(Bytes.size(), 255), Area.begin());
   B.WriteBytes(Area.data(), 256);
-  FinishObjectRecord(B, Hs, 57, AHandle);
+  FinishObjectRecord(B, Hs, dtLType, AHandle);
 }
 
 // ---- layers
 
 void TkvCADtoDWG::WriteLayerTable() {
-  const uint64_t Control = CreatedHandle(50);
+  const uint64_t Control = CreatedHandle(dtLayerControl);
   std::vector<TkvDWGHandle> Entries;
   for (TkvDXFEntity* E : FLayerEntries) {
     const uint64_t H = HandleOf(E);
     WriteLayerRecord(static_cast<TkvDXFLayer*>(E), H, Control);
     Entries.push_back({H, 2});
   }
-  WriteControlObject(50, Control, uint32_t(Entries.size()), Entries);
+  WriteControlObject(dtLayerControl, Control, uint32_t(Entries.size()), Entries);
 }
 
 void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64_t AControl) {
   RaiseIf(AHandle == 0, "Handle is invalid");
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(51, B, 3, nullptr, 0, AHandle, Flags);
+  WriteObjectCommonData(dtLayer, B, 3, nullptr, 0, AHandle, Flags);
   const std::string Name = ALayer->GetName();
   WriteTableEntryCommon(B, CorrectName(Name), ALayer->GetFlags() & 0x40, Name);
   uint16_t W = 0;
@@ -650,19 +653,19 @@ void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64
   const TkvDXFLineType* T = ALayer->GetLineType();
   uint64_t LType = LineTypeHandleByName(T ? T->GetName() : std::string("CONTINUOUS"));
   if (!LType) LType = LineTypeHandleByName("CONTINUOUS");
-  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}, {0, 5}, {LType, 5}}, 51, AHandle);
+  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}, {0, 5}, {LType, 5}}, dtLayer, AHandle);
 }
 
 // ---- the active viewport
 
 void TkvCADtoDWG::WriteVPortTable() {
-  const uint64_t Control = CreatedHandle(64);
+  const uint64_t Control = CreatedHandle(dtVPortControl);
   TkvEntityPtr<TkvDXFVport> Active = CreateActiveVPort(GetNextHandle());
   TkvEntityPtr<TkvDXFViewport> View = CreateViewportOfView(0);
   const uint64_t H = Active->GetHandle();
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(65, B, 3, nullptr, 0, H, Flags);
+  WriteObjectCommonData(dtVPort, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, Active->GetName(), false, Active->GetName());
   B.WriteBD(View->GetPSpaceHeight());
   B.WriteBD(View->GetPSpaceWidth());
@@ -697,20 +700,20 @@ void TkvCADtoDWG::WriteVPortTable() {
   B.Write3BD(Active->GetUCSYDir());
   B.WriteBD(0);
   B.WriteBS(0);
-  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, 65, H);
-  WriteControlObject(64, Control, 1, {{H, 2}});
+  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, dtVPort, H);
+  WriteControlObject(dtVPortControl, Control, 1, {{H, 2}});
 }
 
 // ---- dimension styles
 
 void TkvCADtoDWG::WriteDimStyleTable() {
-  const uint64_t Control = CreatedHandle(68);
+  const uint64_t Control = CreatedHandle(dtDimStyleControl);
   std::vector<TkvDWGHandle> Entries;
   for (TkvDXFEntity* S : FDimStyleEntries) {
     WriteDimStyleRecord(S, Control);
     Entries.push_back({HandleOf(S), 2});
   }
-  WriteControlObject(68, Control, uint32_t(Entries.size()), Entries, true);
+  WriteControlObject(dtDimStyleControl, Control, uint32_t(Entries.size()), Entries, true);
 }
 
 void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
@@ -718,7 +721,7 @@ void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   const uint64_t H = HandleOf(S);
   TkvDWGBits B;
   uint8_t Flags = 0;
-  WriteObjectCommonData(69, B, 3, nullptr, 0, H, Flags);
+  WriteObjectCommonData(dtDimStyle, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, S->GetName(), true, S->GetName());
   B.WriteTV("", FCodePage);
   B.WriteTV("", FCodePage);
@@ -782,5 +785,5 @@ void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
                       {Arrow(S->GetDIMBLK()), 5},
                       {Arrow(S->GetDimBlk1()), 5},
                       {Arrow(S->GetDimBlk2()), 5}},
-                     69, H);
+                     dtDimStyle, H);
 }

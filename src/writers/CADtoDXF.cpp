@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "foundation/ExtData.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvCodePages.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvDXFGroups.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryMatrix.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

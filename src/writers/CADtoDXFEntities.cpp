@@ -30,113 +30,7 @@
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDXF.h"
-
-namespace {
-
-struct TKindWords {
-  const char* Record;
-  const char* Subclass;
-};
-
-// Record name and subclass word by entity kind.
-TKindWords KindWords(int32_t AKind) {
-  switch (AKind) {
-  case cePoint:
-    return {"POINT", "Point"};
-  case ceLine:
-    return {"LINE", "Line"};
-  case ceSolid:
-    return {"SOLID", "Trace"};
-  case ceTrace:
-    return {"TRACE", "Trace"};
-  case ceCircle:
-    return {"CIRCLE", "Circle"};
-  case ceArc:
-    return {"ARC", "Circle"};
-  case ceEllipse:
-    return {"ELLIPSE", "Ellipse"};
-  case cePolyline:
-  case cePath:
-    return {"POLYLINE", "3dPolyline"};
-  case ceLWPolyline:
-    return {"LWPOLYLINE", "Polyline"};
-  case ceSpline:
-  case ceHelix:
-    return {"SPLINE", "Spline"};
-  case ceLeader:
-    return {"LEADER", "Leader"};
-  case ceInsert:
-    return {"INSERT", "BlockReference"};
-  case ceDimension:
-    return {"DIMENSION", "Dimension"};
-  case ceTolerance:
-    return {"TOLERANCE", "Fcf"};
-  case ceMText:
-    return {"MTEXT", "MText"};
-  case ceShape:
-    return {"SHAPE", "Shape"};
-  case ceText:
-    return {"TEXT", "Text"};
-  case ceAttdef:
-    return {"ATTDEF", "Text"};
-  case ceAttrib:
-    return {"ATTRIB", "Text"};
-  case ce3dFace:
-    return {"3DFACE", "Face"};
-  case ceImageEnt:
-    return {"IMAGE", "RasterImage"};
-  case ceViewport:
-    return {"VIEWPORT", "Viewport"};
-  case ceGradient:
-  case cePolyPolygon:
-  case ceGradientPolygon:
-  case ceCurvePolygon:
-  case ceHatch:
-  case ceFlatHatch:
-    return {"HATCH", "Hatch"};
-  case ceMPolygon:
-    return {"MPOLYGON", "MPolygon"};
-  case ceOle2Frame:
-    return {"OLE2FRAME", "Ole2Frame"};
-  case ceACADTable:
-    return {"ACAD_TABLE", "BlockReference"};
-  case ceProxy:
-    return {"ACAD_PROXY_ENTITY", "ProxyEntity"};
-  case ceWipeOut:
-    return {"WIPEOUT", "Wipeout"};
-  case ceMLine:
-    return {"MLINE", "Mline"};
-  default:
-    return {"", ""};
-  }
-}
-
-bool IsPenLineKind(int32_t AKind) {
-  switch (AKind) {
-  case cePoint:
-  case ceLine:
-  case ceSolid:
-  case ceTrace:
-  case ce3dFace:
-  case ceArc:
-  case ceCircle:
-  case ceEllipse:
-  case cePolyline:
-  case ceLWPolyline:
-  case cePath:
-  case ceSpline:
-  case ceHelix:
-  case ceLeader:
-  case ceWipeOut:
-  case ceImageEnt:
-  case ceProxy:
-    return true;
-  default:
-    return false;
-  }
-}
-
-} // namespace
+#include "writers/WriterKinds.h"
 
 const std::string& TkvCADtoDXF::LayerNameOf(const TkvDXFEntity* AEntity) {
   const TkvDXFLayer* L = AEntity ? AEntity->GetLayer() : nullptr;
@@ -172,14 +66,14 @@ void TkvCADtoDXF::WriteCommonAs(TkvDXFEntity* AEntity, std::string_view AName,
   WriteLineWeight(AEntity->GetLineWeight());
   WriteColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1) WriteFloat(48, AEntity->GetLineTypeScale());
-  if (IsPenLineKind(Kind))
+  if (WriterKind(Kind).PenLine)
     if (const TkvDXFLineType* T = AEntity->GetLineType()) WriteStr(6, CorrectName(T->GetName()));
   if (Kind == ceArc || Kind == ceCircle || Kind == ceEllipse || Kind == ceSolid)
     WriteExtrusion(AEntity->GetExtrusion());
 }
 
 void TkvCADtoDXF::WriteCommon(TkvDXFEntity* AEntity) {
-  const TKindWords W = KindWords(AEntity->GetEntType() & 0x7F);
+  const TkvWriterKind& W = WriterKind(AEntity->GetEntType() & 0x7F);
   WriteCommonAs(AEntity, W.Record, W.Subclass);
 }
 
@@ -294,36 +188,9 @@ bool TkvCADtoDXF::ExportEntity(TkvDXFEntity* AEntity, PkvDirectExportData, bool)
   return WriteEntityOf(AEntity, AEntity->GetEntType() & 0x7F);
 }
 
-namespace {
-
-// Kinds that have no record before R13 (R12 readers, and readers that go by the version, refuse
-// them): such files leave them out.
-bool IsR13Kind(int32_t AKind) {
-  switch (AKind) {
-  case ceMText:
-  case ceTolerance:
-  case ceLeader:
-  case ceImageEnt:
-  case ceWipeOut:
-  case ceOle2Frame:
-  case ceGradient:
-  case cePolyPolygon:
-  case ceGradientPolygon:
-  case ceCurvePolygon:
-  case ceHatch:
-  case ceMPolygon:
-  case ceFlatHatch:
-  case ceMLine:
-    return true;
-  default:
-    return false;
-  }
-}
-
-} // namespace
-
 bool TkvCADtoDXF::WriteEntityOf(TkvDXFEntity* AEntity, int32_t AKind) {
-  if (GetVersion() < acR13 && IsR13Kind(AKind)) return false;
+  // Readers of older files (and those that go by the version) refuse the newer records.
+  if (GetVersion() < WriterKind(AKind).FirstVersion) return false;
   switch (AKind) {
   case cePoint: {
     auto* P = EntityCast<TkvDXFPoint>(AEntity);

@@ -1,6 +1,6 @@
 // The DXF writer's OBJECTS section: the named-object dictionary and what hangs under it.
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

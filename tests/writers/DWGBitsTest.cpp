@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/kvDWGBits.h"
+#include "formats/dwg/kvDWGHelpers.h"
 #include "readers/cad/dwg/DWGBits.h"
-#include "writers/kvDWGBits.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "WritersTestSupport.h"
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/kvGeometry.h"
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvBytePatterns.h"
 #include "model/DXFEntityDocument.h"
 #include "model/entities/BasePolyline.h"
 #include "model/entities/BrepEntity.h"

@@ -1,8 +1,8 @@
 // The dimension style.
 #include "model/entities/DimStyle.h"
 
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"

@@ -4,7 +4,6 @@
 
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntityDocument.h"

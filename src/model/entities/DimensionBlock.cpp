@@ -6,8 +6,8 @@
 #include <numbers>
 #include <string>
 
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvGeometryBox.h"
 #include "foundation/kvNumberText.h"

@@ -2,7 +2,7 @@
 // dimension variables that the header writes alike.
 #include <climits>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvNumberText.h"
 #include "foundation/kvNumberTextEdit.h"
 #include "foundation/kvXMLNodes.h"

@@ -4,7 +4,7 @@
 #include "fonts/GDIPLUSImage.h"
 #include "fonts/kvBitmap.h"
 #include "fonts/kvImageHelpers.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvRasterTiles.h"
 #include "model/DXFContainers.h"
 #include "model/entities/ImageEnt.h"
 #include "model/entities/Point.h"

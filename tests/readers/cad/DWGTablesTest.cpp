@@ -7,7 +7,7 @@
 
 #include "DWGBitWriter.h"
 #include "DWGTestSupport.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

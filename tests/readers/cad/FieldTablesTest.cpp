@@ -10,8 +10,8 @@
 
 #include "DXFTestSupport.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvDXFGroups.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvXMLNodes.h"
 #include "foundation/kvXMLParser.h"
 #include "model/DXFContainersBlock.h"

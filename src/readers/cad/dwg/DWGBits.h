@@ -1,6 +1,6 @@
 #pragma once
 // What the DWG reader reads beside the bit codes themselves (the cursor, TdwgBitCursor, is in
-// foundation/kvDWGBitCursor.h): colours, extended-data chunks, skipping templates and the string
+// formats/dwg/kvDWGBitCursor.h): colours, extended-data chunks, skipping templates and the string
 // streams of R2007 and later.
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/kvDWGBitCursor.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvConstsRecords.h"
-#include "foundation/kvDWGBitCursor.h"
 #include "foundation/kvRecords.h"
 
 class TkvCADExtendedData;

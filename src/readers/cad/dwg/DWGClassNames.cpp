@@ -1,5 +1,7 @@
 #include "readers/cad/dwg/DWGClassNames.h"
 
+#include "formats/dwg/DWGTypes.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -9,33 +11,33 @@ namespace {
 
 constexpr auto ClassNames = [] {
   std::array<std::pair<std::string_view, int32_t>, 27> T{{
-      {"ACAD_TABLE", 84},
-      {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", 97},
-      {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 97},
-      {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", 97},
-      {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", 97},
-      {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", 97},
-      {"ACIDBLOCKREFERENCE", 7},
-      {"DBCOLOR", 89},
-      {"DICTIONARYVAR", 93},
-      {"HATCH", 78},
-      {"IMAGE", 54},
-      {"IMAGEDEF", 55},
-      {"LAYOUT", 82},
-      {"LWPOLYLINE", 77},
-      {"MATERIAL", 96},
-      {"MESH", 94},
-      {"MPOLYGON", 87},
-      {"OLE2FRAME", 74},
-      {"PLOTSETTINGS", 92},
-      {"RASTERVARIABLES", 91},
-      {"SCALE", 95},
-      {"SORTENTSTABLE", 58},
-      {"SURFACE", 88},
-      {"TABLESTYLE", 90},
-      {"WIPEOUT", 85},
-      {"WIPEOUTVARIABLES", 86},
-      {"XRECORD", 79},
+      {"ACAD_TABLE", dtAcadTable},
+      {"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", dtObjectContextData},
+      {"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", dtObjectContextData},
+      {"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", dtObjectContextData},
+      {"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", dtObjectContextData},
+      {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", dtObjectContextData},
+      {"ACIDBLOCKREFERENCE", dtInsert},
+      {"DBCOLOR", dtDbColor},
+      {"DICTIONARYVAR", dtDictionaryVar},
+      {"HATCH", dtHatch},
+      {"IMAGE", dtImage},
+      {"IMAGEDEF", dtImageDef},
+      {"LAYOUT", dtLayout},
+      {"LWPOLYLINE", dtLWPolyline},
+      {"MATERIAL", dtMaterial},
+      {"MESH", dtMesh},
+      {"MPOLYGON", dtMPolygon},
+      {"OLE2FRAME", dtOle2Frame},
+      {"PLOTSETTINGS", dtPlotSettings},
+      {"RASTERVARIABLES", dtRasterVariables},
+      {"SCALE", dtScale},
+      {"SORTENTSTABLE", dtSortEntsTable},
+      {"SURFACE", dtSurface},
+      {"TABLESTYLE", dtTableStyle},
+      {"WIPEOUT", dtWipeout},
+      {"WIPEOUTVARIABLES", dtWipeoutVariables},
+      {"XRECORD", dtXRecord},
   }};
   std::sort(T.begin(), T.end());
   return T;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/dwg/DWGTypes.h"
+
 // The internal type of a class's DXF record name (any letter case); -1 for a name not known.
 int32_t DWGClassNameType(std::string_view AName);
 // The internal type of a proxy entity: unknown entity classes are read as one.
-inline constexpr int32_t DWGProxyEntityType = 83;
+inline constexpr int32_t DWGProxyEntityType = dtProxy;
 // The item class id of entity classes.
-inline constexpr int32_t DWGEntityClassId = 0x1F2;
+inline constexpr int32_t DWGEntityClassId = dtClassEntityItem;

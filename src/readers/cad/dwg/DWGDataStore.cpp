@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvBytePatterns.h"
 
 namespace {
 

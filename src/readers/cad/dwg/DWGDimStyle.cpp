@@ -2,7 +2,8 @@
 // orders (R13/R14, R2000 and later), the arrow blocks by name or by handle, the text style.
 #include <string>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -3,9 +3,11 @@
 // arrow types once the objects are read.
 #include <cstring>
 
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -503,7 +504,8 @@ TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint6
   if (!LocateRecord(ALocation, Head)) return nullptr;
   const TkvDWGVersion V = Version();
   int32_t Type = Head.Type;
-  if (V == acR2007 && (Type == 498 || Type == 499)) Type = ResolveProxyType(Type, Head);
+  if (V == acR2007 && (Type == dtClassEntityItem || Type == dtClassObjectItem))
+    Type = ResolveProxyType(Type, Head);
   TdwgObjectPtr O = CreateByType(Type, AHandle);
   if (!O) return nullptr;
   FReader->RecordRead();
@@ -599,10 +601,10 @@ void TdwgObject::ReplaceModel(TdwgObject& AObject, TkvDXFEntity* AEntity) {
 }
 
 TdwgObjectPtr TdwgObject::CreateByType(int32_t AType, uint64_t AHandle) {
-  // 54 and 55 are no DWG types: images come only through their class numbers.
-  if (AType == 54 || AType == 55) return nullptr;
-  if (AType >= 500) AType = FReader->ClassTypeOf(AType);
-  if (AType == 498) AType = DWGProxyEntityType;
+  // No DWG record has these numbers: images come only through their class numbers.
+  if (AType == dtImage || AType == dtImageDef) return nullptr;
+  if (AType >= dtFirstClass) AType = FReader->ClassTypeOf(AType);
+  if (AType == dtClassEntityItem) AType = DWGProxyEntityType;
   if (AType < 0 || AType > DWGLastObjectType) return nullptr;
   const TdwgTypeRow& Row = FReader->TypeRow(AType);
   if (!Row.Reader || !Row.Model) return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formats/dwg/DWGTypes.h"
 #include "model/DXFEntityTypes.h"
 
 class TdwgObject;
@@ -16,8 +17,8 @@ struct TdwgTypeRow {
   TkvDXFEntityClass Model = nullptr;
 };
 
-inline constexpr int32_t DWGLastObjectType = 97;
-inline constexpr int32_t DWGBlockControlType = 48;
+inline constexpr int32_t DWGLastObjectType = dtLastReaderType;
+inline constexpr int32_t DWGBlockControlType = dtBlockControl;
 
 // The row of an internal type (0 to DWGLastObjectType).
 const TdwgTypeRow& DWGTypeRow(int32_t AType);

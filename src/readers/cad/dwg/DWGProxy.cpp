@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFObjectEntity.h"

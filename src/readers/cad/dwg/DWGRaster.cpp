@@ -1,6 +1,7 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGTypes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/CADVariables.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t RasterImageType = 54;
-constexpr int32_t RasterImageDefType = 55;
+constexpr int32_t RasterImageType = dtImage;
+constexpr int32_t RasterImageDefType = dtImageDef;
 // The bits between the class version and the first group code of the group-code forms.
 constexpr uint64_t RasterGroupFormGap = 103;
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/DWGSentinels.h"
 #include "foundation/kvConstsEnums.h"
 #include "model/DXFEntity.h"
 #include "platform/HeapReserve.h"
@@ -63,13 +64,6 @@ struct TkvDWGMeatadata {
 
 using TdwgProgressEvent = std::function<void(TProgressStage AStage, int32_t ADone, int32_t ACount)>;
 
-// The first bytes of the preview, of the header variables and of the classes section.
-inline constexpr uint8_t DWGPreviewSentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
-                                                   0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
-inline constexpr uint8_t DWGHeaderSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                                  0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
-inline constexpr uint8_t DWGClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
-                                                   0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
 // The size of the preview area read for its entries.
 inline constexpr int64_t DWGPreviewAreaSize = 2325;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/kvConstsRecords.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

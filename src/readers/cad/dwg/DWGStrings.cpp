@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvNumberTextEdit.h"
 #include "platform/Text.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFConv.h"
 #include "model/entities/AcadTable.h"
 #include "model/entities/Field.h"

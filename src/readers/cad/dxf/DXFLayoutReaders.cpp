@@ -1,7 +1,7 @@
 // LAYOUT and PLOTSETTINGS: a layout carries its plot settings as a part of its own, between the
 // "AcDbPlotSettings" marker and the next subclass marker.
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

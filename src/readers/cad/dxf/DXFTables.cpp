@@ -6,7 +6,6 @@
 
 #include "foundation/kvColors.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGHelpers.h"
+#include "foundation/kvRasterTiles.h"
 #include "model/DXFConv.h"
 #include "model/entities/ImageEnt.h"
 #include "platform/ScopeExit.h"

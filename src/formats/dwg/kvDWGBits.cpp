@@ -1,13 +1,15 @@
-#include "writers/kvDWGBits.h"
+#include "formats/dwg/kvDWGBits.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "formats/dwg/kvDWGBitCursor.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvBytePatterns.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvColors.h"
-#include "foundation/kvDWGBitCursor.h"
-#include "foundation/kvDWGHelpers.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvGeometryMatrix.h"
 

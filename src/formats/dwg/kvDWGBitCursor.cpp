@@ -1,4 +1,4 @@
-#include "foundation/kvDWGBitCursor.h"
+#include "formats/dwg/kvDWGBitCursor.h"
 
 #include <bit>
 #include <cmath>

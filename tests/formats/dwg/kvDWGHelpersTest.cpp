@@ -1,4 +1,12 @@
-#include "foundation/kvDWGHelpers.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvArrowNames.h"
+#include "foundation/kvBytePatterns.h"
+#include "foundation/kvCodePageIndexes.h"
+#include "foundation/kvFileVersions.h"
+#include "foundation/kvFormatCodes.h"
+#include "foundation/kvLineWeights.h"
+#include "foundation/kvPlotHelpers.h"
+#include "foundation/kvRasterTiles.h"
 
 #include "platform/DC.h"
 #include "platform/Text.h"
