@@ -12,6 +12,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/Text.h"
 #include "model/kvIterate.h"
+#include "platform/Numbers.h"
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "render/CADImage.h"
@@ -29,9 +30,8 @@ int32_t RoundAbs(double V) {
 }
 
 TPoint Rounded(const TFPoint& P) {
-  auto R = [](double V) {
-    return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
-  };
+  // Not a number (a damaged matrix) rounds to 0, as the platform's rounding does.
+  auto R = [](double V) { return RoundToInt(std::clamp(V, -2147483647.0, 2147483647.0)); };
   return {R(P.X), R(P.Y)};
 }
 
@@ -115,6 +115,8 @@ void TkvCADImage::DrawTrueTypeText(const TkvDXFText& AText, TmvExtFont& Font, co
     const TmvExtFont& F = Font;
     Glyphs = Cache.GetTextGlyph(Cache.IndexOf(F.GetName(), F.GetStyleByte()));
   }
+  // A text whose place is not a number has nowhere to go.
+  if (!std::isfinite(AStart.X) || !std::isfinite(AStart.Y)) return;
   TkvSelectionMatrix* Sel = UsableMatrix();
   TDC* Canvas = DrawCanvas();
   const TPoint S = Rounded(AStart);

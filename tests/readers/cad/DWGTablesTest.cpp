@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "DWGBitWriter.h"
+#include "DWGRecordBuilder.h"
 #include "DWGTestSupport.h"
 #include "foundation/kvArrowNames.h"
 #include "model/DXFContainers.h"
@@ -480,6 +481,29 @@ TEST(DWGTables, DimensionStyles) {
     EXPECT_DOUBLE_EQ(S->GetTextHeight(), 0.18);
     EXPECT_TRUE(S->GetDIMTIH());
   }
+}
+
+TEST(DWGTables, ObjectsOtherThanEntriesStayOutOfTheTable) {
+  const TkvDWGVersion V = acR2000;
+  // Vertices that name the line-type control as their owner: 0x20 listed among its entries (read
+  // before the table has its section and counts its entries), 0x21 not (read after, by the walk
+  // of the map). The table would never free them.
+  const TDWGBody Vertex = DWGEntityBody(V, {.Owner = 0x5, .EED = [](TDWGBitWriter&) {}},
+                                        [](TDWGBitWriter& W) { W.RC(0).BD(1).BD(2).BD(0); });
+  TTables T(V,
+            {{0x5, 56, Control(V, {0x14, 0x20}, {0, 0})},
+             {0x14, 57, LType(V, 0x5, "CONTINUOUS")},
+             {0x20, 11, Vertex},
+             {0x21, 11, Vertex}},
+            {.LTypeControl = 0x5, .Continuous = 0x14});
+  EXPECT_EQ(T.Read(), "");
+  TkvDXFGroup* LTypes = T.Conv()->GetSection(csLTypes);
+  ASSERT_NE(LTypes, nullptr);
+  for (TkvDXFEntity* E : *LTypes)
+    EXPECT_NE(dynamic_cast<TkvDXFOwneredItem*>(E), nullptr) << E->GetClass().GetClassName();
+  EXPECT_NE(LTypes->FindEntByName("CONTINUOUS"), nullptr);
+  for (uint64_t H : {0x20, 0x21})
+    EXPECT_EQ(T.R->MapObject(T.R->ObjectMap().IndexOfHandle(H)), nullptr) << H;
 }
 
 } // namespace dwgtables_test

@@ -11,6 +11,7 @@
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFEntity.h"
+#include "model/DXFTableItems.h"
 #include "model/entities/Polyline.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -337,6 +338,16 @@ bool TakesEveryObject(const TkvDXFEntity* AGroup, const TkvDXFEntity* AEntity) {
          AEntity->GetEntType() != ceSeqEnd;
 }
 
+// A table of counted entries (line types, layers, styles) frees only its entries and named
+// children, and a table becomes one when it gets its section, after the entries it lists are
+// read: no other object goes into a symbol table.
+bool StrayInTable(const TkvDXFEntity* AGroup, const TkvDXFEntity* AEntity) {
+  const auto& C = AGroup->GetClass();
+  if (&C != &TkvDXFTable::StaticClass() && &C != &TkvDXFBlockRecords::StaticClass()) return false;
+  return !dynamic_cast<const TkvDXFOwneredItem*>(AEntity) &&
+         !dynamic_cast<const TkvDXFBlockRecord*>(AEntity) && !AEntity->GetNamedItem();
+}
+
 // One list for every Place on the thread, used as a stack: a layout or dictionary holds a whole
 // block's entities, and a list of its own per Place would be made and touched anew each time.
 std::vector<THeld>& PlaceHeldStack() {
@@ -379,6 +390,7 @@ TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14
   // Owners that refer to each other: the object that would close the circle is not added.
   for (TkvDXFEntity* G = Group; G && E; G = G->GetOwner())
     if (G == E) Group = nullptr;
+  if (Group && E && StrayInTable(Group, E)) Group = nullptr;
   if (!Group || !E) {
     Drop(AChild, AMapIndex);
     return nullptr;
