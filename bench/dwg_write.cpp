@@ -21,14 +21,12 @@
 namespace {
 
 void WriteDWG(benchmark::State& State, TkvCADImage& APicture) {
-  int64_t Bytes = 0;
-  for (auto _ : State) {
+  const int64_t Bytes = dxfbench::TimeSaves(State, [&] {
     auto W = NewExport<TkvCADtoDWG>(&APicture);
     TMemoryStream S;
     W->SaveToStream(S);
-    Bytes = S.GetSize();
-  }
-  State.counters["output_MB"] = double(Bytes) / 1e6;
+    return int64_t(S.GetSize());
+  });
   State.counters["bytes/s"] =
       benchmark::Counter(double(Bytes) * double(State.iterations()), benchmark::Counter::kIsRate);
   State.counters["entities"] = double(dxfbench::ModelEntities(APicture));
