@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/DWGHeaderExtras.h"
 #include "foundation/kvConstsEnums.h"
 #include "model/DXFEntity.h"
 #include "platform/HeapReserve.h"
@@ -34,20 +35,6 @@ class TdwgDataBase;
 class TkvDXFDictionary;
 class TkvSegmentedFile;
 struct TkvPlotSettingsData;
-
-// Handles the header variables name; turned into names and arrow types after the objects are read.
-struct TdwgHeaderHandles {
-  uint64_t CLAYER = 0;
-  uint64_t CELTYPE = 0;
-  uint64_t CMLSTYLE = 0;
-  uint64_t DIMSTYLE = 0;
-  uint64_t DIMBLK = 0;
-  uint64_t DIMBLK1 = 0;
-  uint64_t DIMBLK2 = 0;
-  uint64_t DIMLDRBLK = 0;
-  uint64_t DIMTXTSTY = 0;
-  uint64_t TEXTSTYLE = 0;
-};
 
 // The file header fields of R2004 and later.
 struct TkvDWGMeatadata {
@@ -128,6 +115,8 @@ public:
 
   TkvObjectsMap& ObjectMap() { return FObjMap; }
   const TdwgHeaderHandles& HeaderHandles() const { return FHeaderHandles; }
+  // The header variables the document has no place for.
+  const TdwgHeaderExtras& HeaderExtras() const { return FHeaderExtras; }
   // The internal object type of every class number from 500 on (0: none).
   const std::vector<int32_t>& Classes() const { return FClasses; }
   // Class names (upper-cased) with their class numbers.
@@ -266,6 +255,7 @@ protected:
   std::map<std::string, int32_t> FAcDbClasses;
   std::vector<int32_t> FClasses;
   TdwgHeaderHandles FHeaderHandles;
+  TdwgHeaderExtras FHeaderExtras;
   std::exception_ptr FException;
   uint64_t FExceptionEntityHandle = 0;
   int64_t FImage = 0; // the preview's offset
