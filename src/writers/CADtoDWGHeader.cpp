@@ -95,6 +95,15 @@ void TkvCADtoDWG::WriteHeaderVariables(double ACreated, double AUpdated, uint64_
   TkvHeadVarStruct H = Doc->GetHeadVarStruct();
   TkvDimStyle& D = H.DimProps;
   TdwgHeaderExtras X;
+  if (const auto& Kept = Doc->GetDWGHeaderExtras()) {
+    X = *Kept;
+    // Handles of the file read name nothing in this one; plot styles go by colour, as no plot
+    // style names are written.
+    for (TdwgSpaceVars* S : {&X.Paper, &X.Model})
+      S->UCSName = S->UCSOrthoRef = S->UCSBase = 0;
+    if (X.CEPSNType == 3) X.CEPSNType = 0;
+    X.Flags |= 0x2000;
+  }
   TdwgHeaderHandles R;
   // The viewport entity header of the chosen paper layout's first viewport.
   {

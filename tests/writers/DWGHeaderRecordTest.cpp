@@ -1,16 +1,25 @@
 // The header variables' one description: its names and group codes against the DXF header
-// table, and every field through the write and read policies.
+// table, every field through the write and read policies, and a document's variables through
+// the DWG writer and reader.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "WritersTestSupport.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "foundation/kvDWGBitCursor.h"
+#include "model/DXFConv.h"
 #include "model/kvHeaderFields.h"
+#include "platform/Clock.h"
+#include "platform/Streams.h"
 #include "readers/cad/dwg/DWGHeaderReadIO.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dwg/DWGStrings.h"
+#include "writers/CADtoDWG.h"
 #include "writers/DWGHeaderWriteIO.h"
 
 namespace {
@@ -162,6 +171,122 @@ TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
     for (size_t I = 0; I < Read.size(); ++I)
       EXPECT_EQ(Read[I].Value, Written[I].Value) << I << " " << Written[I].Name;
   }
+}
+
+// The drawing written as DWG and read back by our reader.
+std::unique_ptr<TkvDWGImage> WrittenAndRead(TkvCADImage* APicture) {
+  TWallClockScope Clock([] { return 46082.5; });
+  auto Writer = NewExport<TkvCADtoDWG>(APicture);
+  TMemoryStream S;
+  Writer->SaveToStream(S);
+  auto Back = NewCADImage<TkvDWGImage>();
+  S.SetPosition(0);
+  Back->LoadFromStream(S);
+  return Back;
+}
+
+// Every variable the document keeps, each with a value of its own, comes back from a written
+// DWG file.
+TEST(DWGHeaderRecord, TheDocumentsVariablesComeBackFromAWrittenFile) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->LayerByName("Walls");
+  TkvHeadVarStruct H = Doc->GetHeadVarStruct();
+  H.CEColor = {acIndexColor, 5, {}};
+  H.CLayer = "Walls";
+  H.CELTScale = 1.25;
+  H.CELWeight = 0.25; // hundredths that are exact in millimetres
+  H.FilletRadius = 2.5;
+  H.InsUnits = 6;
+  H.LTScale = 3.5;
+  H.PointDisplayMode = 35;
+  H.PointDisplaySize = 0.75;
+  H.TextSize = 4.5;
+  H.UCSORG = {1, 2, 3};
+  H.UCSXDir = {0, 1, 0};
+  H.UCSYDir = {-1, 0, 0};
+  H.InsBase = {4, 5, 6};
+  H.AttMode = attEnable;
+  TkvDimStyle& D = H.DimProps;
+  D.Alt = true;
+  D.AltF = 12.5;
+  D.APost = "[mm]";
+  D.Asz = 0.3;
+  D.Sah = true;
+  D.Cen = 0.15;
+  D.ClrD = {acIndexColor, 1, {}};
+  D.ClrE = {acIndexColor, 2, {}};
+  D.ClrT = {acIndexColor, 3, {}};
+  D.SD1 = D.SD2 = D.SE1 = D.SE2 = true;
+  D.Dec = 3;
+  D.Exe = 0.2;
+  D.Exo = 0.1;
+  D.Gap = 0.12;
+  D.LFac = 2;
+  D.LwD = 2;
+  D.LwE = 0.5;
+  D.Post = "<> m";
+  D.Scale = 7;
+  D.Tad = 1;
+  D.Tih = D.Toh = false;
+  D.Tix = 1;
+  D.Txt = 0.4;
+  Doc->SetHeadVarStruct(H);
+  auto Back = WrittenAndRead(P.get());
+  const TkvHeadVarStruct& B = Back->GetConverter()->GetHeadVarStruct();
+  for (const TkvHeadVarField& Row : HeadVarFields().Rows()) {
+    // Kept elsewhere in a DWG file, or taken from the layouts; the arrows and the dimension text
+    // style are names of entries, which the DIMSTYLE tests follow.
+    static const std::set<std::string_view> cElsewhere = {
+        "$ACADVER", "$DWGCODEPAGE", "$MEASUREMENT", "$EXTMIN",    "$EXTMAX",  "$TILEMODE",
+        "$DIMBLK",  "$DIMBLK1",     "$DIMBLK2",     "$DIMLDRBLK", "$DIMTXSTY"};
+    if (!Row.Get || cElsewhere.contains(Row.Name)) continue;
+    EXPECT_EQ(Row.Get(B), Row.Get(H)) << Row.Name;
+  }
+}
+
+// The variables the document has no place for are written back as the DWG file gave them.
+TEST(DWGHeaderRecord, VariablesTheDocumentDoesNotKeepAreWrittenBack) {
+  auto P = kvtest::NewDrawing();
+  TkvHeadVarStruct H;
+  TdwgHeaderHandles R;
+  auto Kept = std::make_shared<TdwgHeaderExtras>();
+  TFillIO Fill(acR2000);
+  DescribeHeader(Fill, H, *Kept, R);
+  // Values the writer would change: a plot style handle, and plot styles by name.
+  Kept->CEPSNType = 2;
+  Kept->Flags |= 0x2000;
+  P->GetConverter()->SetDWGHeaderExtras(Kept);
+  auto Back = WrittenAndRead(P.get());
+  const auto& Read = Back->GetConverter()->GetDWGHeaderExtras();
+  ASSERT_NE(Read, nullptr);
+  TdwgHeaderExtras X = *Read;
+  // The writer's own: the times of the save, the layouts' extents and limits, the model space's
+  // variables of the document.
+  X.TDCreate = Kept->TDCreate;
+  X.TDUpdate = Kept->TDUpdate;
+  X.TDInDwg = Kept->TDInDwg;
+  X.TDUsrTimer = Kept->TDUsrTimer;
+  for (auto [Ours, Theirs] : {std::pair{&X.Paper, &Kept->Paper}, {&X.Model, &Kept->Model}}) {
+    Ours->ExtMin = Theirs->ExtMin;
+    Ours->ExtMax = Theirs->ExtMax;
+    Ours->LimMin = Theirs->LimMin;
+    Ours->LimMax = Theirs->LimMax;
+    Ours->UCSName = Theirs->UCSName;
+    Ours->UCSOrthoRef = Theirs->UCSOrthoRef;
+    Ours->UCSBase = Theirs->UCSBase;
+  }
+  X.Model.InsBase = Kept->Model.InsBase;
+  X.Model.UCSOrg = Kept->Model.UCSOrg;
+  X.Model.UCSXDir = Kept->Model.UCSXDir;
+  X.Model.UCSYDir = Kept->Model.UCSYDir;
+  TkvHeadVarStruct HA, HB;
+  TdwgHeaderHandles RA, RB;
+  const std::vector<TListed> Written = List(acR2000, HA, *Kept, RA);
+  const std::vector<TListed> Again = List(acR2000, HB, X, RB);
+  ASSERT_EQ(Again.size(), Written.size());
+  for (size_t I = 0; I < Again.size(); ++I)
+    EXPECT_EQ(Again[I].Value, Written[I].Value) << I << " " << Written[I].Name;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // go to the document, the others to the reader's extras, and the handles among them become
 // names and arrow types once the objects are read.
 #include <cstring>
+#include <memory>
 
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
@@ -35,8 +36,10 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
   FStringReader->SetCursor(FVersion >= acR2007 ? &Strings : &Data);
   TdwgHeaderReadIO IO(Data, FVersion >= acR2007 ? Handles : Data, *FStringReader, FVersion);
   TdwgHeaderHandles& R = FHeaderHandles;
-  TdwgHeaderExtras& X = FHeaderExtras;
+  auto Extras = std::make_shared<TdwgHeaderExtras>();
+  TdwgHeaderExtras& X = *Extras;
   DescribeHeader(IO, H, X, R);
+  Conv->SetDWGHeaderExtras(Extras);
 
   Conv->SetDefaultLayoutIndex(1 - H.TileMode);
   // Codes that make the seed relative name no highest handle: the map gives it instead.

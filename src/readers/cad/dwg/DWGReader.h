@@ -115,8 +115,6 @@ public:
 
   TkvObjectsMap& ObjectMap() { return FObjMap; }
   const TdwgHeaderHandles& HeaderHandles() const { return FHeaderHandles; }
-  // The header variables the document has no place for.
-  const TdwgHeaderExtras& HeaderExtras() const { return FHeaderExtras; }
   // The internal object type of every class number from 500 on (0: none).
   const std::vector<int32_t>& Classes() const { return FClasses; }
   // Class names (upper-cased) with their class numbers.
@@ -255,7 +253,6 @@ protected:
   std::map<std::string, int32_t> FAcDbClasses;
   std::vector<int32_t> FClasses;
   TdwgHeaderHandles FHeaderHandles;
-  TdwgHeaderExtras FHeaderExtras;
   std::exception_ptr FException;
   uint64_t FExceptionEntityHandle = 0;
   int64_t FImage = 0; // the preview's offset
