@@ -1,13 +1,14 @@
 // The DWG writer's header variables (stream 0) and classes (stream 1).
 #include <cmath>
 
+#include "formats/dwg/DWGHeaderRecord.h"
 #include "foundation/kvDWGHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
-#include "writers/DWGHeaderWriteIO.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void TkvCADtoDWG::WriteHeaderVariables(double ACreated, double AUpdated, uint64_
 
   TkvDWGBits B;
   B.WriteRL(0);
-  TkvDWGHeaderWriteIO IO(B, FCodePage);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeHeader(IO, H, X, R);
   DescribeHeaderTail(IO, X);
   B.UpdateRL(0, B.Size() - 4);

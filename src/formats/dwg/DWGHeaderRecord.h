@@ -1,34 +1,13 @@
 #pragma once
-// The header variables section of a DWG file, described once in bit order. The reader, the writer
-// and the tests each pass a policy IO that does its part for every field:
-//
-//   io.From(acR2000), io.Until(acR14)        the file's version is at least / at most
-//   io.B, RC, BS, BL, BLL, BD (Name, Code, Value)
-//   io.RD2, BD3 (points), T (text), CMC (colour)
-//   io.H (Name, Code, Handle, WriteCode)     a handle of the handle stream
-//   io.Seed (Name, Code, TkvDWGHandle)       HANDSEED, as stored, in the data stream
-//   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
-//   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
-//   io.Julian (Name, Code, TdwgJulian)       two BL
-//
-// Name is the variable's name without "$" (paper-space variables with their "P"); Code its DXF
-// group code, 0 when DXF has none. What happens before the fields are written or after they are
-// read (names of the handles, the document's extents and layout) stays with the caller.
+// The header variables section of a DWG file, described once in bit order (the policies are
+// those of formats/dwg/DWGRecordIO.h). What happens before the fields are written or after they
+// are read (names of the handles, the document's extents and layout) stays with the caller.
 #include <string_view>
-#include <type_traits>
 
 #include "formats/dwg/DWGHeaderExtras.h"
-#include "foundation/kvConsts.h"
+#include "formats/dwg/DWGRecordIO.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvHeadVars.h"
-
-// An integer as read into a field of type T.
-template <class T> T FromDWGInt(int32_t AValue) {
-  if constexpr (std::is_same_v<T, TkvAttributeMode>)
-    return IntToAttributeMode(AValue);
-  else
-    return T(AValue);
-}
 
 namespace dwgheader {
 

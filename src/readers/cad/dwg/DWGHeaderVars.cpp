@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/dwg/DWGHeaderRecord.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
 #include "foundation/kvDWGHelpers.h"
@@ -16,8 +17,8 @@
 #include "model/entities/TextStyle.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGErrors.h"
-#include "readers/cad/dwg/DWGHeaderReadIO.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
@@ -34,7 +35,7 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
     Handles = TdwgBitCursor(S, Located.Handles);
   }
   FStringReader->SetCursor(FVersion >= acR2007 ? &Strings : &Data);
-  TdwgHeaderReadIO IO(Data, FVersion >= acR2007 ? Handles : Data, *FStringReader, FVersion);
+  TdwgRecordReadIO IO(Data, FVersion >= acR2007 ? Handles : Data, *FStringReader, FVersion);
   TdwgHeaderHandles& R = FHeaderHandles;
   auto Extras = std::make_shared<TdwgHeaderExtras>();
   TdwgHeaderExtras& X = *Extras;
@@ -56,7 +57,7 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
   H.ExtMax = X.Model.ExtMax;
   Conv->SetExtents(TFRect{H.ExtMim.X, H.ExtMax.Y, H.ExtMim.Z, H.ExtMax.X, H.ExtMim.Y, H.ExtMax.Z});
   if (FVersion <= acR14) {
-    // The text style of R13-R14 headers is not taken.
+    // As ever, R13-R14 dimension styles find their text style without the header's.
     R.DIMTXTSTY = 0;
     TkvArrows& A = H.DimProps.Arrows;
     A.Blk = uint8_t(GetArrowTypeByName(X.DimBlkName, 0));

@@ -1,16 +1,18 @@
 #pragma once
-// The write policy of the header description (formats/dwg/DWGHeaderRecord.h): every field to one
-// bit stream, texts in the drawing's code page, handles with the code the description gives.
+// The write policy of the record descriptions (formats/dwg): every field to one bit stream, texts
+// in the drawing's code page, handles with the code the description gives.
 #include <string>
 #include <string_view>
 
-#include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGHeaderExtras.h"
+#include "foundation/kvConstsRecords.h"
 #include "foundation/kvDWGHelpers.h"
+#include "foundation/kvRecords.h"
 #include "writers/kvDWGBits.h"
 
-class TkvDWGHeaderWriteIO {
+class TkvDWGRecordWriteIO {
 public:
-  TkvDWGHeaderWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000)
+  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000)
       : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion) {}
 
   bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }

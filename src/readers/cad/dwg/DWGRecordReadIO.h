@@ -1,21 +1,24 @@
 #pragma once
-// The read policy of the header description (formats/dwg/DWGHeaderRecord.h): values from the
-// data stream, texts from the string reader and handles from the handle stream (the data
-// stream itself before R2007).
+// The read policy of the record descriptions (formats/dwg): values from the data stream, texts
+// from the string reader and handles from the handle stream (the data stream itself before
+// R2007). Texts of the header are read as object texts (tabs and line feeds as "^I" and "^J");
+// with ARawTexts as the string reader gives them.
 #include <string>
 #include <string_view>
 
-#include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGHeaderExtras.h"
+#include "formats/dwg/DWGRecordIO.h"
 #include "foundation/kvDWGBitCursor.h"
 #include "foundation/kvDWGHelpers.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
-class TdwgHeaderReadIO {
+class TdwgRecordReadIO {
 public:
-  TdwgHeaderReadIO(TdwgBitCursor& AData, TdwgBitCursor& AHandles, TdwgStringReader& AStrings,
-                   TkvDWGVersion AVersion)
-      : FData(AData), FHandles(AHandles), FStrings(AStrings), FVersion(AVersion) {}
+  TdwgRecordReadIO(TdwgBitCursor& AData, TdwgBitCursor& AHandles, TdwgStringReader& AStrings,
+                   TkvDWGVersion AVersion, bool ARawTexts = false)
+      : FData(AData), FHandles(AHandles), FStrings(AStrings), FVersion(AVersion),
+        FRawTexts(ARawTexts) {}
 
   bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }
   bool Until(TkvDWGVersion AVersion) const { return FVersion <= AVersion; }
@@ -30,7 +33,9 @@ public:
   void BD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBD(); }
   void RD2(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read2RD(); }
   void BD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3BD(); }
-  void T(std::string_view, int16_t, std::string& AValue) { AValue = ReadText(FStrings); }
+  void T(std::string_view, int16_t, std::string& AValue) {
+    AValue = FRawTexts ? FStrings.ReadText() : ReadText(FStrings);
+  }
   void CMC(std::string_view, int16_t, TkvColorCAD& AValue) {
     AValue = TkvColorCAD();
     ReadCMC(FData, FVersion, FStrings, AValue);
@@ -56,4 +61,5 @@ private:
   TdwgBitCursor& FHandles;
   TdwgStringReader& FStrings;
   TkvDWGVersion FVersion;
+  bool FRawTexts;
 };

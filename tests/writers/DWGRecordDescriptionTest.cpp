@@ -1,6 +1,6 @@
-// The header variables' one description: its names and group codes against the DXF header
-// table, every field through the write and read policies, and a document's variables through
-// the DWG writer and reader.
+// The descriptions of the DWG header variables and of DIMSTYLE entries: names and group codes
+// against the DXF field tables, every field through the write and read policies, and a
+// document's variables through the DWG writer and reader.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "WritersTestSupport.h"
+#include "formats/dwg/DWGDimStyleRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "foundation/kvDWGBitCursor.h"
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
+#include "model/entities/DimStyle.h"
 #include "model/kvHeaderFields.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
-#include "readers/cad/dwg/DWGHeaderReadIO.h"
 #include "readers/cad/dwg/DWGImage.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 #include "writers/CADtoDWG.h"
-#include "writers/DWGHeaderWriteIO.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -139,37 +142,74 @@ TEST(DWGHeaderRecord, NamesAndCodesAreThoseOfTheDXFHeader) {
   }
 }
 
+struct THeaderState {
+  TkvHeadVarStruct H;
+  TdwgHeaderExtras X;
+  TdwgHeaderHandles R;
+};
+struct TDimStyleState {
+  TkvDimStyle D;
+  TdwgDimStyleExtras X;
+};
+constexpr auto cHeader = [](auto& io, THeaderState& S) { DescribeHeader(io, S.H, S.X, S.R); };
+constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io, S.D, S.X); };
+
 // Every field written with a value of its own and read back: a field the writer leaves out, or
 // one read with another width, shifts every field after it.
-TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+template <class TState, class TDescribe> void ExpectEveryFieldBack(TDescribe ADescribe) {
   for (TkvDWGVersion V : {acR14, acR2000, acR2004}) {
     SCOPED_TRACE(int(V));
-    TkvHeadVarStruct H;
-    TdwgHeaderExtras X;
-    TdwgHeaderHandles R;
+    TState A;
     TFillIO Fill(V);
-    DescribeHeader(Fill, H, X, R);
-    DescribeHeaderTail(Fill, X);
-    const std::vector<TListed> Written = List(V, H, X, R);
+    ADescribe(Fill, A);
+    TListIO Written(V);
+    ADescribe(Written, A);
 
     TkvDWGBits Bits;
-    TkvDWGHeaderWriteIO Out(Bits, 1252, V);
-    DescribeHeader(Out, H, X, R);
+    TkvDWGRecordWriteIO Out(Bits, 1252, V);
+    ADescribe(Out, A);
     Bits.WriteRL(0x5A5A5A5A);
 
-    TkvHeadVarStruct H2;
-    TdwgHeaderExtras X2;
-    TdwgHeaderHandles R2;
+    TState B;
     TdwgBitCursor C(Bits.Bytes());
     TdwgAnsiStringReader Strings(&C, 1252);
-    TdwgHeaderReadIO In(C, C, Strings, V);
-    DescribeHeader(In, H2, X2, R2);
+    TdwgRecordReadIO In(C, C, Strings, V);
+    ADescribe(In, B);
     // The reader ends where the writer did.
     EXPECT_EQ(C.ReadRL(), 0x5A5A5A5A);
-    const std::vector<TListed> Read = List(V, H2, X2, R2);
-    ASSERT_EQ(Read.size(), Written.size());
-    for (size_t I = 0; I < Read.size(); ++I)
-      EXPECT_EQ(Read[I].Value, Written[I].Value) << I << " " << Written[I].Name;
+    TListIO Read(V);
+    ADescribe(Read, B);
+    ASSERT_EQ(Read.Fields.size(), Written.Fields.size());
+    for (size_t I = 0; I < Read.Fields.size(); ++I)
+      EXPECT_EQ(Read.Fields[I].Value, Written.Fields[I].Value)
+          << I << " " << Written.Fields[I].Name;
+  }
+}
+
+TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<THeaderState>(cHeader);
+}
+
+TEST(DWGDimStyleRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<TDimStyleState>(cDimStyle);
+}
+
+// The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.
+TEST(DWGDimStyleRecord, NamesAndCodesAreThoseOfTheDXFStyle) {
+  TDimStyleState S;
+  for (TkvDWGVersion V : {acR2000, acR2004, acR2007, acR2010, acR2013}) {
+    TListIO L(V);
+    cDimStyle(L, S);
+    for (const TkvDimVarField& Row : DimVarFields().Rows()) {
+      if (Row.Code == 0 || Row.Kind == fkHandle) continue;
+      int Found = 0;
+      for (const TListed& F : L.Fields)
+        if (F.Name == Row.Name) {
+          ++Found;
+          EXPECT_EQ(F.Code, Row.Code) << Row.Name;
+        }
+      EXPECT_EQ(Found, 1) << Row.Name << " in version " << int(V);
+    }
   }
 }
 
@@ -287,6 +327,51 @@ TEST(DWGHeaderRecord, VariablesTheDocumentDoesNotKeepAreWrittenBack) {
   ASSERT_EQ(Again.size(), Written.size());
   for (size_t I = 0; I < Again.size(); ++I)
     EXPECT_EQ(Again[I].Value, Written[I].Value) << I << " " << Written[I].Name;
+}
+
+// A dimension style's variables, each with a value of its own, come back from a written DWG file
+// (the reader keeps neither DIMALT nor DIMALTF of later files, nor the decimal separator).
+TEST(DWGDimStyleRecord, TheStylesVariablesComeBackFromAWrittenFile) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Doc = P->GetConverter();
+  auto Made = MakeEntity<TkvDXFDimensionStyle>();
+  Made->SetName("Arch");
+  TkvDimStyle D = Made->GetDimProps();
+  D.APost = "[in]";
+  D.Post = "<> mm";
+  D.Asz = 0.3;
+  D.Sah = true;
+  D.Cen = 0.15;
+  D.ClrD = {acIndexColor, 1, {}};
+  D.ClrE = {acIndexColor, 2, {}};
+  D.ClrT = {acIndexColor, 3, {}};
+  D.SD1 = D.SD2 = D.SE1 = D.SE2 = true;
+  D.Dec = 3;
+  D.Exe = 0.2;
+  D.Exo = 0.1;
+  D.Gap = 0.12;
+  D.LFac = 2;
+  D.LwD = 2;
+  D.LwE = 0.5;
+  D.Scale = 7;
+  D.Tad = 1;
+  D.Tih = D.Toh = false;
+  D.Tix = 1;
+  D.Txt = 0.4;
+  Made->SetDimProps(D);
+  TkvDXFDimensionStyle* Style =
+      AddChild<TkvDXFDimensionStyle>(Doc->GetSection(csDimStyles), std::move(Made));
+  Doc->Loads(Style);
+  auto Back = WrittenAndRead(P.get());
+  TkvDXFGroup* Styles = Back->GetConverter()->GetSection(csDimStyles);
+  ASSERT_NE(Styles, nullptr);
+  auto* Read = dynamic_cast<TkvDXFDimensionStyle*>(Styles->FindEntByName("Arch"));
+  ASSERT_NE(Read, nullptr);
+  for (const TkvDimVarField& Row : DimVarFields().Rows()) {
+    if (!Row.Get || Row.Name == "DIMALT" || Row.Name == "DIMALTF" || Row.Name == "DIMDSEP")
+      continue;
+    EXPECT_EQ(Row.Get(Read->GetDimProps()), Row.Get(D)) << Row.Name;
+  }
 }
 
 } // namespace
