@@ -775,6 +775,7 @@ void TkvDXFConverter::ApplyGeneratedList() {
 
 void TkvDXFConverter::ResetHeadVarStruct() {
   FHeadVarStruct = DefaultHeadVarStruct;
+  FDWGHeaderExtras.reset();
 }
 
 int32_t TkvDXFConverter::GetPointDisplayMode() const {

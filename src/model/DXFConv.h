@@ -41,6 +41,7 @@ class TkvDXFVport;
 class TkvLines;
 class TkvConverterExtented;
 struct TkvConverterXMLState;
+struct TdwgHeaderExtras; // formats/dwg/DWGHeaderExtras.h
 
 struct TkvConverterParams {
   // Keep a list of the entities that get generated handles while loading.
@@ -184,6 +185,14 @@ public:
   void SetHeadVarStruct(const TkvHeadVarStruct& AValue) { FHeadVarStruct = AValue; }
   TkvHeadVarStruct* GetPHeadVarStruct() { return &FHeadVarStruct; }
   void ResetHeadVarStruct();
+  // The header variables of the DWG file the document was read from that it has no place for
+  // (nullptr for other documents); the DWG writer writes them back.
+  const std::shared_ptr<const TdwgHeaderExtras>& GetDWGHeaderExtras() const {
+    return FDWGHeaderExtras;
+  }
+  void SetDWGHeaderExtras(std::shared_ptr<const TdwgHeaderExtras> AValue) {
+    FDWGHeaderExtras = std::move(AValue);
+  }
   int32_t GetCodePage() const { return FHeadVarStruct.CodePage; }
   void SetCodePage(int32_t ACodePage) { FHeadVarStruct.CodePage = ACodePage; }
   double GetLTScale() const { return FHeadVarStruct.LTScale; }
@@ -440,6 +449,7 @@ private:
   const uint8_t* FLimit = nullptr;
   const uint8_t* FPos = nullptr;
   TkvHeadVarStruct FHeadVarStruct;
+  std::shared_ptr<const TdwgHeaderExtras> FDWGHeaderExtras;
   TkvImportMode FImportMode = imView;
   TkvDXFTable* FImageDefs = nullptr;
   bool FIsCrossoverMatrix = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "formats/dwg/DWGDimStyleRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvLineWeights.h"
@@ -24,6 +25,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -723,55 +725,35 @@ void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   uint8_t Flags = 0;
   WriteObjectCommonData(dtDimStyle, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, S->GetName(), true, S->GetName());
-  B.WriteTV("", FCodePage);
-  B.WriteTV("", FCodePage);
-  B.WriteBD(S->GetScale());
-  B.WriteBD(S->GetArrowSize());
-  B.WriteBD(S->GetExtLineOffset());
-  B.WriteBD(0.38);
-  B.WriteBD(S->GetExtLineExt());
-  for (int I = 0; I < 4; ++I)
-    B.WriteBD(0);
-  B.WriteBit(false);
-  B.WriteBit(false);
-  B.WriteBit(S->GetDIMTIH());
-  B.WriteBit(S->GetDIMTOH());
-  B.WriteBit(S->GetDIMSE1());
-  B.WriteBit(S->GetDIMSE2());
-  B.WriteBS(uint16_t(S->GetTextPosVert()));
-  B.WriteBS(0);
-  B.WriteBS(0);
-  B.WriteBD(std::fabs(S->GetTextHeight()) <= 1e-12 ? 2.5 : S->GetTextHeight());
-  B.WriteBD(S->GetSizeCenterMark());
-  B.WriteBD(0);
-  // Millimetres per inch.
-  B.WriteBD(25.4);
-  B.WriteBD(std::fabs(S->GetDimLFac()) <= 1e-12 ? 1.0 : S->GetDimLFac());
-  B.WriteBD(0);
-  B.WriteBD(1.0);
-  B.WriteBD(S->GetTextOffset());
-  B.WriteBD(0);
-  B.WriteBit(false);
-  B.WriteBS(2);
-  B.WriteBit(false);
-  B.WriteBit(false);
-  B.WriteBit(S->GetDIMTIX() != 0);
-  B.WriteBit(false);
-  B.WriteCMC(S->GetDIMCLRD());
-  B.WriteCMC(S->GetDIMCLRE());
-  B.WriteCMC(S->GetDIMCLRT());
-  B.WriteBS(0);
-  B.WriteBS(uint16_t(S->GetDIMDEC()));
-  for (int32_t V : {4, 2, 2, 0, 0, 2, 46, 0, 0})
-    B.WriteBS(uint16_t(V));
-  B.WriteBit(S->GetDIMSD1());
-  B.WriteBit(S->GetDIMSD2());
-  for (int32_t V : {1, 0, 0, 0})
-    B.WriteBS(uint16_t(V));
-  B.WriteBit(false);
-  B.WriteBS(3);
-  B.WriteBS(uint16_t(MMToLineWeight(S->GetDIMLWD())));
-  B.WriteBS(uint16_t(MMToLineWeight(S->GetDIMLWE())));
+  TkvDimStyle D = S->GetDimProps();
+  D.Scale = S->GetScale();
+  D.Asz = S->GetArrowSize();
+  D.Exo = S->GetExtLineOffset();
+  D.Exe = S->GetExtLineExt();
+  D.Tih = S->GetDIMTIH();
+  D.Toh = S->GetDIMTOH();
+  D.SE1 = S->GetDIMSE1();
+  D.SE2 = S->GetDIMSE2();
+  D.Tad = S->GetTextPosVert();
+  D.Txt = std::fabs(S->GetTextHeight()) <= 1e-12 ? 2.5 : S->GetTextHeight();
+  D.Cen = S->GetSizeCenterMark();
+  D.LFac = std::fabs(S->GetDimLFac()) <= 1e-12 ? 1.0 : S->GetDimLFac();
+  D.Gap = S->GetTextOffset();
+  D.Sah = S->GetDIMSAH();
+  D.Tix = S->GetDIMTIX();
+  D.ClrD = S->GetDIMCLRD();
+  D.ClrE = S->GetDIMCLRE();
+  D.ClrT = S->GetDIMCLRT();
+  D.Dec = S->GetDIMDEC();
+  D.SD1 = S->GetDIMSD1();
+  D.SD2 = S->GetDIMSD2();
+  D.LwD = S->GetDIMLWD();
+  D.LwE = S->GetDIMLWE();
+  // No reader takes a style's alternate unit factor: millimetres per inch.
+  D.AltF = 25.4;
+  TdwgDimStyleExtras X;
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeDimStyle(IO, D, X);
   B.WriteBit(false);
   auto Arrow = [this](TkvDXFEntity* A) {
     return A && !A->IsLinkObject() ? GetBlockHandleByName(A->GetName()) : 0;

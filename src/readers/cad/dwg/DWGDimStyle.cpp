@@ -1,7 +1,9 @@
-// The dimension styles of R13 to R2013 files: the variables the document keeps, in the two field
-// orders (R13/R14, R2000 and later), the arrow blocks by name or by handle, the text style.
+// The dimension styles of R13 to R2013 files: the variables through their description (two field
+// orders, R13/R14 and R2000 on), the arrow blocks by name or by handle, the text style.
 #include <string>
 
+#include "formats/dwg/DWGDimStyleRecord.h"
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvArrowNames.h"
 #include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
@@ -11,70 +13,11 @@
 #include "model/entities/TextStyle.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 #include "readers/cad/dwg/DWGTables.h"
 
 namespace {
-
-// The fields both orders read, group by group.
-void DimSizes(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  S.SetScale(C.ReadBD());
-  S.SetArrowSize(C.ReadBD());
-  S.SetExtLineOffset(C.ReadBD());
-  C.ReadBD(); // DIMDLI
-  S.SetExtLineExt(C.ReadBD());
-  static constexpr TdwgSkipCode Skip[] = {skBD, skBD, skBD, skBD};
-  SkipFields(C, Skip);
-}
-
-void DimFlags(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  C.ReadB(); // DIMTOL
-  C.ReadB(); // DIMLIM
-  S.SetDIMTIH(C.ReadB() == 1);
-  S.SetDIMTOH(C.ReadB() == 1);
-  S.SetDIMSE1(C.ReadB() == 1);
-  S.SetDIMSE2(C.ReadB() == 1);
-}
-
-void DimText(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  S.SetTextHeight(C.ReadBD());
-  S.SetSizeCenterMark(C.ReadBD());
-  C.ReadBD(); // DIMTSZ
-  C.ReadBD(); // DIMALTF
-  S.SetDimLFac(C.ReadBD());
-  C.ReadBD(); // DIMTVP
-  C.ReadBD(); // DIMTFAC
-  S.SetTextOffset(C.ReadBD());
-}
-
-void DimArrows(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  C.ReadB(); // DIMTOFL
-  S.SetDIMSAH(C.ReadB() != 0);
-  S.SetDIMTIX(C.ReadB());
-  C.ReadB(); // DIMSOXD
-}
-
-void DimColors(TdwgBitCursor& C, TkvDWGVersion V, TdwgStringReader& AStrings,
-               TkvDXFDimensionStyle& S) {
-  TkvColorCAD Color;
-  ReadCMC(C, V, AStrings, Color);
-  S.SetDIMCLRD(Color);
-  ReadCMC(C, V, AStrings, Color);
-  S.SetDIMCLRE(Color);
-  ReadCMC(C, V, AStrings, Color);
-  S.SetDIMCLRT(Color);
-}
-
-void DimDecimals(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  S.SetDIMDEC(C.ReadBS());
-  static constexpr TdwgSkipCode Skip[] = {skBS, skBS, skBS};
-  SkipFields(C, Skip);
-}
-
-void DimSuppression(TdwgBitCursor& C, TkvDXFDimensionStyle& S) {
-  S.SetDIMSD1(C.ReadB() == 1);
-  S.SetDIMSD2(C.ReadB() == 1);
-}
 
 constexpr TkvDimNameVal DimArrowSlots[4] = {vnDIMBLK, vnDIMBLK1, vnDIMBLK2, vnDIMLRBLK};
 
@@ -97,10 +40,7 @@ void TdwgDimStyle::ReadData(TdwgBitCursor& C) {
   const uint64_t Current = FReader->HeaderHandles().DIMSTYLE;
   if (Current != 0 ? Current == FHandle : Utf8SameText(FEntryName, Header.DimStyle))
     S->InitProps(&Header);
-  if (V >= acR2000)
-    ReadR2000(C);
-  else
-    ReadR13(C);
+  ReadVariables(C);
   if (C.ReadB())
     S->SetFlags(FFlags | 1);
   else
@@ -115,74 +55,79 @@ void TdwgDimStyle::ReadData(TdwgBitCursor& C) {
   }
 }
 
-void TdwgDimStyle::ReadR2000(TdwgBitCursor& C) {
+void TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   auto& S = static_cast<TkvDXFDimensionStyle&>(*FEntity);
   TkvDimStyle P = S.GetDimProps();
-  P.Post = Strings().ReadText();
-  P.APost = Strings().ReadText();
-  S.SetDimProps(P);
-  DimSizes(C, S);
-  if (V >= acR2007) {
-    static constexpr TdwgSkipCode Fill[] = {skBD, skBD, skBS, skBS, skBL, skRC};
-    SkipFields(C, Fill);
+  TdwgDimStyleExtras X;
+  TdwgRecordReadIO IO(C, C, Strings(), V, true);
+  DescribeDimStyle(IO, P, X);
+  auto Keep = [&S](auto AChange) {
+    TkvDimStyle Own = S.GetDimProps();
+    AChange(Own);
+    S.SetDimProps(Own);
+  };
+  auto Flags = [&] {
+    S.SetDIMTIH(P.Tih);
+    S.SetDIMTOH(P.Toh);
+    S.SetDIMSE1(P.SE1);
+    S.SetDIMSE2(P.SE2);
+  };
+  auto Sizes = [&] {
+    S.SetScale(P.Scale);
+    S.SetArrowSize(P.Asz);
+    S.SetExtLineOffset(P.Exo);
+    S.SetExtLineExt(P.Exe);
+  };
+  auto Text = [&] {
+    S.SetTextHeight(P.Txt);
+    S.SetSizeCenterMark(P.Cen);
+    S.SetDimLFac(P.LFac);
+    S.SetTextOffset(P.Gap);
+  };
+  auto Arrows = [&] {
+    S.SetDIMSAH(P.Sah);
+    S.SetDIMTIX(P.Tix);
+  };
+  auto Colors = [&] {
+    S.SetDIMCLRD(P.ClrD);
+    S.SetDIMCLRE(P.ClrE);
+    S.SetDIMCLRT(P.ClrT);
+  };
+  // R13-R14 keep neither the texts nor the alternate unit factor; later files neither that
+  // factor nor whether alternate units are on.
+  if (V <= acR14) {
+    Flags();
+    Keep([&](TkvDimStyle& Own) { Own.Alt = P.Alt; });
+    Arrows();
+    S.SetDIMSD1(P.SD1);
+    S.SetDIMSD2(P.SD2);
+    S.SetTextPosVert(TkvDimTextPosVert(P.Tad));
+    S.SetDIMDEC(P.Dec);
+    Sizes();
+    Text();
+    for (int I = 0; I < 3; ++I) {
+      FArrowNames[I] = X.BlkNames[size_t(I)];
+      ApplyArrowName(FArrowNames[I], I);
+    }
+    Colors();
+    return;
   }
-  DimFlags(C, S);
-  S.SetTextPosVert(TkvDimTextPosVert(C.ReadBS()));
-  C.ReadBS();                   // DIMZIN
-  C.ReadBS();                   // DIMAZIN
-  if (V >= acR2007) C.ReadBS(); // DIMARCSYM
-  DimText(C, S);
-  static constexpr TdwgSkipCode Alt[] = {skBD, skB, skBS};
-  SkipFields(C, Alt);
-  DimArrows(C, S);
-  DimColors(C, V, Strings(), S);
-  C.ReadBS(); // DIMADEC
-  DimDecimals(C, S);
-  static constexpr TdwgSkipCode Units[] = {skBS, skBS, skBS, skBS, skBS, skBS};
-  SkipFields(C, Units);
-  DimSuppression(C, S);
-  static constexpr TdwgSkipCode Tolerances[] = {skBS, skBS, skBS, skBS, skB, skBS};
-  SkipFields(C, Tolerances);
-  if (V >= acR2007) C.ReadB(); // DIMFXLON
-  if (V >= acR2010) {
-    C.ReadB();            // DIMTXTDIRECTION
-    C.ReadBD();           // DIMALTMZF
-    Strings().ReadText(); // DIMALTMZS
-    C.ReadBD();           // DIMMZF
-    Strings().ReadText(); // DIMMZS
-  }
-  S.SetDIMLWD(HundredthsToMillimetres(C.ReadBS()));
-  S.SetDIMLWE(HundredthsToMillimetres(C.ReadBS()));
-}
-
-void TdwgDimStyle::ReadR13(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  auto& S = static_cast<TkvDXFDimensionStyle&>(*FEntity);
-  DimFlags(C, S);
-  const bool Alt = C.ReadB();
-  TkvDimStyle P = S.GetDimProps();
-  P.Alt = Alt;
-  S.SetDimProps(P);
-  DimArrows(C, S);
-  C.ReadRC(); // DIMALTD
-  C.ReadRC(); // DIMZIN
-  DimSuppression(C, S);
-  static constexpr TdwgSkipCode Fit[] = {skRC, skRC, skRC, skB, skRC, skRC, skRC};
-  SkipFields(C, Fit);
-  S.SetTextPosVert(TkvDimTextPosVert(C.ReadRC()));
-  C.ReadBS(); // DIMUNIT
-  C.ReadBS(); // DIMAUNIT
-  DimDecimals(C, S);
-  DimSizes(C, S);
-  DimText(C, S);
-  Strings().ReadText(); // DIMPOST
-  Strings().ReadText(); // DIMAPOST
-  for (int I = 0; I < 3; ++I) {
-    FArrowNames[I] = Strings().ReadText();
-    ApplyArrowName(FArrowNames[I], I);
-  }
-  DimColors(C, V, Strings(), S);
+  Keep([&](TkvDimStyle& Own) {
+    Own.Post = P.Post;
+    Own.APost = P.APost;
+  });
+  Sizes();
+  Flags();
+  S.SetTextPosVert(TkvDimTextPosVert(P.Tad));
+  Text();
+  Arrows();
+  Colors();
+  S.SetDIMDEC(P.Dec);
+  S.SetDIMSD1(P.SD1);
+  S.SetDIMSD2(P.SD2);
+  S.SetDIMLWD(P.LwD);
+  S.SetDIMLWE(P.LwE);
 }
 
 void TdwgDimStyle::ApplyArrowName(const std::string& AName, int32_t AIndex) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "foundation/kvConstsEnums.h"
 #include "model/DXFEntity.h"
@@ -35,20 +36,6 @@ class TdwgDataBase;
 class TkvDXFDictionary;
 class TkvSegmentedFile;
 struct TkvPlotSettingsData;
-
-// Handles the header variables name; turned into names and arrow types after the objects are read.
-struct TdwgHeaderHandles {
-  uint64_t CLAYER = 0;
-  uint64_t CELTYPE = 0;
-  uint64_t CMLSTYLE = 0;
-  uint64_t DIMSTYLE = 0;
-  uint64_t DIMBLK = 0;
-  uint64_t DIMBLK1 = 0;
-  uint64_t DIMBLK2 = 0;
-  uint64_t DIMLDRBLK = 0;
-  uint64_t DIMTXTSTY = 0;
-  uint64_t TEXTSTYLE = 0;
-};
 
 // The file header fields of R2004 and later.
 struct TkvDWGMeatadata {

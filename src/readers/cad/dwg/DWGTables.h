@@ -214,8 +214,8 @@ public:
   int32_t AddToOwner(TkvDXFEntity* AGroup) override;
 
 private:
-  void ReadR13(TdwgBitCursor& ACursor);
-  void ReadR2000(TdwgBitCursor& ACursor);
+  // The variables through their description, then applied to the style as each order keeps them.
+  void ReadVariables(TdwgBitCursor& ACursor);
   // The arrow type of an R13/R14 arrow name (AIndex 0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2).
   void ApplyArrowName(const std::string& AName, int32_t AIndex);
   void ApplyArrows(TkvDXFDimensionStyle& AStyle);

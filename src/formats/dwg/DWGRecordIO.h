@@ -1,0 +1,28 @@
+#pragma once
+// What the descriptions of DWG records ask of a policy IO, which does its part for every field
+// in bit order (read it, write it, list it):
+//
+//   io.From(acR2000), io.Until(acR14)        the file's version is at least / at most
+//   io.B, RC, BS, BL, BLL, BD (Name, Code, Value)
+//   io.RD2, BD3 (points), T (text), CMC (colour)
+//   io.H (Name, Code, Handle, WriteCode)     a handle of the handle stream
+//   io.Seed (Name, Code, TkvDWGHandle)       HANDSEED, as stored, in the data stream
+//   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
+//   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
+//   io.Julian (Name, Code, TdwgJulian)       two BL
+//
+// Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
+// code in that record, 0 when DXF has none.
+#include <cstdint>
+#include <type_traits>
+
+#include "foundation/kvConsts.h"
+#include "foundation/kvConstsEnums.h"
+
+// An integer as read into a field of type T.
+template <class T> T FromDWGInt(int32_t AValue) {
+  if constexpr (std::is_same_v<T, TkvAttributeMode>)
+    return IntToAttributeMode(AValue);
+  else
+    return T(AValue);
+}

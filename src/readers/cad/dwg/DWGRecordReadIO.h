@@ -1,0 +1,65 @@
+#pragma once
+// The read policy of the record descriptions (formats/dwg): values from the data stream, texts
+// from the string reader and handles from the handle stream (the data stream itself before
+// R2007). Texts of the header are read as object texts (tabs and line feeds as "^I" and "^J");
+// with ARawTexts as the string reader gives them.
+#include <string>
+#include <string_view>
+
+#include "formats/dwg/DWGHeaderExtras.h"
+#include "formats/dwg/DWGRecordIO.h"
+#include "formats/dwg/kvDWGBitCursor.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "readers/cad/dwg/DWGBits.h"
+#include "readers/cad/dwg/DWGStrings.h"
+
+class TdwgRecordReadIO {
+public:
+  TdwgRecordReadIO(TdwgBitCursor& AData, TdwgBitCursor& AHandles, TdwgStringReader& AStrings,
+                   TkvDWGVersion AVersion, bool ARawTexts = false)
+      : FData(AData), FHandles(AHandles), FStrings(AStrings), FVersion(AVersion),
+        FRawTexts(ARawTexts) {}
+
+  bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }
+  bool Until(TkvDWGVersion AVersion) const { return FVersion <= AVersion; }
+
+  template <class V> void B(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadB()); }
+  template <class V> void RC(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRC()); }
+  template <class V> void BS(std::string_view, int16_t, V& AValue) {
+    AValue = FromDWGInt<V>(FData.ReadBS());
+  }
+  template <class V> void BL(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadBL()); }
+  void BLL(std::string_view, int16_t, uint64_t& AValue) { AValue = FData.ReadBLL(); }
+  void BD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBD(); }
+  void RD2(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read2RD(); }
+  void BD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3BD(); }
+  void T(std::string_view, int16_t, std::string& AValue) {
+    AValue = FRawTexts ? FStrings.ReadText() : ReadText(FStrings);
+  }
+  void CMC(std::string_view, int16_t, TkvColorCAD& AValue) {
+    AValue = TkvColorCAD();
+    ReadCMC(FData, FVersion, FStrings, AValue);
+  }
+  void H(std::string_view, int16_t, uint64_t& AValue, uint8_t) {
+    AValue = ReadHandleRef(FHandles, 0);
+  }
+  void Seed(std::string_view, int16_t, TkvDWGHandle& AValue) { AValue = FData.ReadH(); }
+  void LW(std::string_view, int16_t, double& AValue) {
+    AValue = HundredthsToMillimetres(FData.ReadBS());
+  }
+  void LWFlags(std::string_view, int16_t, double& AWeight, int32_t& AFlags) {
+    AFlags = FData.ReadBL();
+    AWeight = DWGIndexToLineWeight(AFlags & 0x1F);
+  }
+  void Julian(std::string_view, int16_t, TdwgJulian& AValue) {
+    AValue.Day = FData.ReadBL();
+    AValue.Ms = FData.ReadBL();
+  }
+
+private:
+  TdwgBitCursor& FData;
+  TdwgBitCursor& FHandles;
+  TdwgStringReader& FStrings;
+  TkvDWGVersion FVersion;
+  bool FRawTexts;
+};

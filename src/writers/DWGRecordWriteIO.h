@@ -1,0 +1,66 @@
+#pragma once
+// The write policy of the record descriptions (formats/dwg): every field to one bit stream, texts
+// in the drawing's code page, handles with the code the description gives.
+#include <string>
+#include <string_view>
+
+#include "formats/dwg/DWGHeaderExtras.h"
+#include "formats/dwg/kvDWGBits.h"
+#include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvConstsRecords.h"
+#include "foundation/kvRecords.h"
+
+class TkvDWGRecordWriteIO {
+public:
+  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000)
+      : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion) {}
+
+  bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }
+  bool Until(TkvDWGVersion AVersion) const { return FVersion <= AVersion; }
+
+  template <class V> void B(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteBit(AValue != V());
+  }
+  template <class V> void RC(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRC(uint8_t(AValue));
+  }
+  template <class V> void BS(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteBS(uint16_t(AValue));
+  }
+  template <class V> void BL(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteBL(uint32_t(AValue));
+  }
+  // A 3-bit byte count, then the bytes, the lowest first.
+  void BLL(std::string_view, int16_t, uint64_t AValue) {
+    uint8_t Count = 0;
+    for (uint64_t V = AValue; V != 0; V >>= 8)
+      ++Count;
+    FBits.Write3Bits(Count);
+    for (uint8_t I = 0; I < Count; ++I)
+      FBits.WriteRC(uint8_t(AValue >> (8 * I)));
+  }
+  void BD(std::string_view, int16_t, double AValue) { FBits.WriteBD(AValue); }
+  void RD2(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write2RD(AValue); }
+  void BD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3BD(AValue); }
+  void T(std::string_view, int16_t, const std::string& AValue) { FBits.WriteTV(AValue, FCodePage); }
+  void CMC(std::string_view, int16_t, const TkvColorCAD& AValue) { FBits.WriteCMC(AValue); }
+  void H(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
+    FBits.WriteHandle(AValue, ACode);
+  }
+  void Seed(std::string_view, int16_t, const TkvDWGHandle& AValue) { FBits.WriteHandle(AValue); }
+  void LW(std::string_view, int16_t, double AValue) {
+    FBits.WriteBS(uint16_t(MMToLineWeight(AValue)));
+  }
+  void LWFlags(std::string_view, int16_t, double AWeight, int32_t AFlags) {
+    FBits.WriteBL(uint32_t(AFlags & ~0x1F) | uint32_t(LineWeightToDWGIndex(AWeight) & 0x1F));
+  }
+  void Julian(std::string_view, int16_t, const TdwgJulian& AValue) {
+    FBits.WriteBL(uint32_t(AValue.Day));
+    FBits.WriteBL(uint32_t(AValue.Ms));
+  }
+
+private:
+  TkvDWGBits& FBits;
+  uint32_t FCodePage;
+  TkvDWGVersion FVersion;
+};

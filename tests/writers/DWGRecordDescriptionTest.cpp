@@ -1,0 +1,377 @@
+// The descriptions of the DWG header variables and of DIMSTYLE entries: names and group codes
+// against the DXF field tables, every field through the write and read policies, and a
+// document's variables through the DWG writer and reader.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WritersTestSupport.h"
+#include "formats/dwg/DWGDimStyleRecord.h"
+#include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/kvDWGBitCursor.h"
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/entities/DimStyle.h"
+#include "model/kvHeaderFields.h"
+#include "platform/Clock.h"
+#include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
+#include "readers/cad/dwg/DWGStrings.h"
+#include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
+
+namespace {
+
+struct TListed {
+  std::string Name;
+  int16_t Code = 0;
+  TkvFieldValue Value;
+};
+
+// The list policy: every field of a version with its name, group code and value.
+class TListIO {
+public:
+  explicit TListIO(TkvDWGVersion AVersion) : FVersion(AVersion) {}
+  std::vector<TListed> Fields;
+
+  bool From(TkvDWGVersion V) const { return FVersion >= V; }
+  bool Until(TkvDWGVersion V) const { return FVersion <= V; }
+  template <class V> void B(std::string_view N, int16_t C, const V& A) { Add(N, C, A != V()); }
+  template <class V> void RC(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void BS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void BL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void BLL(std::string_view N, int16_t C, uint64_t A) { Add(N, C, A); }
+  void BD(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  // Two reals: no height.
+  void RD2(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
+  void BD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void T(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+  void CMC(std::string_view N, int16_t C, const TkvColorCAD& A) { Add(N, C, A); }
+  void H(std::string_view N, int16_t C, uint64_t A, uint8_t) { Add(N, C, A); }
+  void Seed(std::string_view N, int16_t C, const TkvDWGHandle& A) { Add(N, C, A.Handle); }
+  void LW(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void LWFlags(std::string_view N, int16_t C, double AWeight, int32_t AFlags) {
+    Add(N, C, AWeight);
+    Add("", 0, AFlags & ~0x1F);
+  }
+  void Julian(std::string_view N, int16_t C, const TdwgJulian& A) {
+    Add(N, C, A.Day);
+    Add(N, C, A.Ms);
+  }
+
+private:
+  void Add(std::string_view N, int16_t C, TkvFieldValue V) {
+    Fields.push_back({std::string(N), C, std::move(V)});
+  }
+  TkvDWGVersion FVersion;
+};
+
+// Gives every field its own value, one that survives its bit code.
+class TFillIO {
+public:
+  explicit TFillIO(TkvDWGVersion AVersion) : FVersion(AVersion) {}
+  bool From(TkvDWGVersion V) const { return FVersion >= V; }
+  bool Until(TkvDWGVersion V) const { return FVersion <= V; }
+  template <class V> void B(std::string_view, int16_t, V& A) { A = V(Next() % 2); }
+  template <class V> void RC(std::string_view, int16_t, V& A) { A = V(Next() % 256); }
+  template <class V> void BS(std::string_view, int16_t, V& A) {
+    A = FromDWGInt<V>(int32_t(Next()));
+  }
+  template <class V> void BL(std::string_view, int16_t, V& A) { A = V(Next() * 1000); }
+  void BLL(std::string_view, int16_t, uint64_t& A) { A = Next() << 20; }
+  void BD(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void RD2(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.75, 0}; }
+  void BD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, -double(Next()), 3}; }
+  void T(std::string_view, int16_t, std::string& A) { A = "t" + std::to_string(Next()); }
+  void CMC(std::string_view, int16_t, TkvColorCAD& A) {
+    A = {acIndexColor, uint32_t(1 + Next() % 255), {}};
+  }
+  void H(std::string_view, int16_t, uint64_t& A, uint8_t) { A = 0x100 + Next(); }
+  void Seed(std::string_view, int16_t, TkvDWGHandle& A) { A = {0x10000 + Next(), 0}; }
+  // Standard line weights, in millimetres as the reader computes them.
+  void LW(std::string_view, int16_t, double& A) {
+    static constexpr int cWeights[] = {5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50};
+    A = cWeights[Next() % std::size(cWeights)] * 0.01;
+  }
+  void LWFlags(std::string_view, int16_t, double& AWeight, int32_t& AFlags) {
+    AWeight = 35 * 0.01;
+    AFlags = int32_t(Next() << 5);
+  }
+  void Julian(std::string_view, int16_t, TdwgJulian& A) {
+    A = {int32_t(2450000 + Next()), int32_t(Next() * 1000)};
+  }
+
+private:
+  uint64_t Next() { return ++FCount; }
+  TkvDWGVersion FVersion;
+  uint64_t FCount = 0;
+};
+
+std::vector<TListed> List(TkvDWGVersion AVersion, TkvHeadVarStruct& H, TdwgHeaderExtras& X,
+                          TdwgHeaderHandles& R) {
+  TListIO L(AVersion);
+  DescribeHeader(L, H, X, R);
+  return L.Fields;
+}
+
+// Every header variable that a DWG header carries (from R2000 on) has the name and group code that
+// the DXF header gives it; the version, code page and measurement are kept elsewhere in a DWG file.
+TEST(DWGHeaderRecord, NamesAndCodesAreThoseOfTheDXFHeader) {
+  TkvHeadVarStruct H;
+  TdwgHeaderExtras X;
+  TdwgHeaderHandles R;
+  for (TkvDWGVersion V : {acR2000, acR2004, acR2007, acR2010, acR2013}) {
+    const std::vector<TListed> Fields = List(V, H, X, R);
+    for (const TkvHeadVarField& Row : HeadVarFields().Rows()) {
+      const std::string Name(Row.Name.substr(1));
+      if (Name == "ACADVER" || Name == "DWGCODEPAGE" || Name == "MEASUREMENT") continue;
+      int Found = 0;
+      for (const TListed& F : Fields)
+        if (F.Name == Name) {
+          ++Found;
+          EXPECT_EQ(F.Code, Row.Code) << Name;
+        }
+      // The model space's variables only once: the paper space's have their "P".
+      EXPECT_EQ(Found, 1) << Name << " in version " << int(V);
+    }
+  }
+}
+
+struct THeaderState {
+  TkvHeadVarStruct H;
+  TdwgHeaderExtras X;
+  TdwgHeaderHandles R;
+};
+struct TDimStyleState {
+  TkvDimStyle D;
+  TdwgDimStyleExtras X;
+};
+constexpr auto cHeader = [](auto& io, THeaderState& S) { DescribeHeader(io, S.H, S.X, S.R); };
+constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io, S.D, S.X); };
+
+// Every field written with a value of its own and read back: a field the writer leaves out, or
+// one read with another width, shifts every field after it.
+template <class TState, class TDescribe> void ExpectEveryFieldBack(TDescribe ADescribe) {
+  for (TkvDWGVersion V : {acR14, acR2000, acR2004}) {
+    SCOPED_TRACE(int(V));
+    TState A;
+    TFillIO Fill(V);
+    ADescribe(Fill, A);
+    TListIO Written(V);
+    ADescribe(Written, A);
+
+    TkvDWGBits Bits;
+    TkvDWGRecordWriteIO Out(Bits, 1252, V);
+    ADescribe(Out, A);
+    Bits.WriteRL(0x5A5A5A5A);
+
+    TState B;
+    TdwgBitCursor C(Bits.Bytes());
+    TdwgAnsiStringReader Strings(&C, 1252);
+    TdwgRecordReadIO In(C, C, Strings, V);
+    ADescribe(In, B);
+    // The reader ends where the writer did.
+    EXPECT_EQ(C.ReadRL(), 0x5A5A5A5A);
+    TListIO Read(V);
+    ADescribe(Read, B);
+    ASSERT_EQ(Read.Fields.size(), Written.Fields.size());
+    for (size_t I = 0; I < Read.Fields.size(); ++I)
+      EXPECT_EQ(Read.Fields[I].Value, Written.Fields[I].Value)
+          << I << " " << Written.Fields[I].Name;
+  }
+}
+
+TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<THeaderState>(cHeader);
+}
+
+TEST(DWGDimStyleRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<TDimStyleState>(cDimStyle);
+}
+
+// The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.
+TEST(DWGDimStyleRecord, NamesAndCodesAreThoseOfTheDXFStyle) {
+  TDimStyleState S;
+  for (TkvDWGVersion V : {acR2000, acR2004, acR2007, acR2010, acR2013}) {
+    TListIO L(V);
+    cDimStyle(L, S);
+    for (const TkvDimVarField& Row : DimVarFields().Rows()) {
+      if (Row.Code == 0 || Row.Kind == fkHandle) continue;
+      int Found = 0;
+      for (const TListed& F : L.Fields)
+        if (F.Name == Row.Name) {
+          ++Found;
+          EXPECT_EQ(F.Code, Row.Code) << Row.Name;
+        }
+      EXPECT_EQ(Found, 1) << Row.Name << " in version " << int(V);
+    }
+  }
+}
+
+// The drawing written as DWG and read back by our reader.
+std::unique_ptr<TkvDWGImage> WrittenAndRead(TkvCADImage* APicture) {
+  TWallClockScope Clock([] { return 46082.5; });
+  auto Writer = NewExport<TkvCADtoDWG>(APicture);
+  TMemoryStream S;
+  Writer->SaveToStream(S);
+  auto Back = NewCADImage<TkvDWGImage>();
+  S.SetPosition(0);
+  Back->LoadFromStream(S);
+  return Back;
+}
+
+// Every variable the document keeps, each with a value of its own, comes back from a written
+// DWG file.
+TEST(DWGHeaderRecord, TheDocumentsVariablesComeBackFromAWrittenFile) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Doc = P->GetConverter();
+  Doc->LayerByName("Walls");
+  TkvHeadVarStruct H = Doc->GetHeadVarStruct();
+  H.CEColor = {acIndexColor, 5, {}};
+  H.CLayer = "Walls";
+  H.CELTScale = 1.25;
+  H.CELWeight = 0.25; // hundredths that are exact in millimetres
+  H.FilletRadius = 2.5;
+  H.InsUnits = 6;
+  H.LTScale = 3.5;
+  H.PointDisplayMode = 35;
+  H.PointDisplaySize = 0.75;
+  H.TextSize = 4.5;
+  H.UCSORG = {1, 2, 3};
+  H.UCSXDir = {0, 1, 0};
+  H.UCSYDir = {-1, 0, 0};
+  H.InsBase = {4, 5, 6};
+  H.AttMode = attEnable;
+  TkvDimStyle& D = H.DimProps;
+  D.Alt = true;
+  D.AltF = 12.5;
+  D.APost = "[mm]";
+  D.Asz = 0.3;
+  D.Sah = true;
+  D.Cen = 0.15;
+  D.ClrD = {acIndexColor, 1, {}};
+  D.ClrE = {acIndexColor, 2, {}};
+  D.ClrT = {acIndexColor, 3, {}};
+  D.SD1 = D.SD2 = D.SE1 = D.SE2 = true;
+  D.Dec = 3;
+  D.Exe = 0.2;
+  D.Exo = 0.1;
+  D.Gap = 0.12;
+  D.LFac = 2;
+  D.LwD = 2;
+  D.LwE = 0.5;
+  D.Post = "<> m";
+  D.Scale = 7;
+  D.Tad = 1;
+  D.Tih = D.Toh = false;
+  D.Tix = 1;
+  D.Txt = 0.4;
+  Doc->SetHeadVarStruct(H);
+  auto Back = WrittenAndRead(P.get());
+  const TkvHeadVarStruct& B = Back->GetConverter()->GetHeadVarStruct();
+  for (const TkvHeadVarField& Row : HeadVarFields().Rows()) {
+    // Kept elsewhere in a DWG file, or taken from the layouts; the arrows and the dimension text
+    // style are names of entries, which the DIMSTYLE tests follow.
+    static const std::set<std::string_view> cElsewhere = {
+        "$ACADVER", "$DWGCODEPAGE", "$MEASUREMENT", "$EXTMIN",    "$EXTMAX",  "$TILEMODE",
+        "$DIMBLK",  "$DIMBLK1",     "$DIMBLK2",     "$DIMLDRBLK", "$DIMTXSTY"};
+    if (!Row.Get || cElsewhere.contains(Row.Name)) continue;
+    EXPECT_EQ(Row.Get(B), Row.Get(H)) << Row.Name;
+  }
+}
+
+// The variables the document has no place for are written back as the DWG file gave them.
+TEST(DWGHeaderRecord, VariablesTheDocumentDoesNotKeepAreWrittenBack) {
+  auto P = kvtest::NewDrawing();
+  TkvHeadVarStruct H;
+  TdwgHeaderHandles R;
+  auto Kept = std::make_shared<TdwgHeaderExtras>();
+  TFillIO Fill(acR2000);
+  DescribeHeader(Fill, H, *Kept, R);
+  // Values the writer would change: a plot style handle, and plot styles by name.
+  Kept->CEPSNType = 2;
+  Kept->Flags |= 0x2000;
+  P->GetConverter()->SetDWGHeaderExtras(Kept);
+  auto Back = WrittenAndRead(P.get());
+  const auto& Read = Back->GetConverter()->GetDWGHeaderExtras();
+  ASSERT_NE(Read, nullptr);
+  TdwgHeaderExtras X = *Read;
+  // The writer's own: the times of the save, the layouts' extents and limits, the model space's
+  // variables of the document.
+  X.TDCreate = Kept->TDCreate;
+  X.TDUpdate = Kept->TDUpdate;
+  X.TDInDwg = Kept->TDInDwg;
+  X.TDUsrTimer = Kept->TDUsrTimer;
+  for (auto [Ours, Theirs] : {std::pair{&X.Paper, &Kept->Paper}, {&X.Model, &Kept->Model}}) {
+    Ours->ExtMin = Theirs->ExtMin;
+    Ours->ExtMax = Theirs->ExtMax;
+    Ours->LimMin = Theirs->LimMin;
+    Ours->LimMax = Theirs->LimMax;
+    Ours->UCSName = Theirs->UCSName;
+    Ours->UCSOrthoRef = Theirs->UCSOrthoRef;
+    Ours->UCSBase = Theirs->UCSBase;
+  }
+  X.Model.InsBase = Kept->Model.InsBase;
+  X.Model.UCSOrg = Kept->Model.UCSOrg;
+  X.Model.UCSXDir = Kept->Model.UCSXDir;
+  X.Model.UCSYDir = Kept->Model.UCSYDir;
+  TkvHeadVarStruct HA, HB;
+  TdwgHeaderHandles RA, RB;
+  const std::vector<TListed> Written = List(acR2000, HA, *Kept, RA);
+  const std::vector<TListed> Again = List(acR2000, HB, X, RB);
+  ASSERT_EQ(Again.size(), Written.size());
+  for (size_t I = 0; I < Again.size(); ++I)
+    EXPECT_EQ(Again[I].Value, Written[I].Value) << I << " " << Written[I].Name;
+}
+
+// A dimension style's variables, each with a value of its own, come back from a written DWG file
+// (the reader keeps neither DIMALT nor DIMALTF of later files, nor the decimal separator).
+TEST(DWGDimStyleRecord, TheStylesVariablesComeBackFromAWrittenFile) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Doc = P->GetConverter();
+  auto Made = MakeEntity<TkvDXFDimensionStyle>();
+  Made->SetName("Arch");
+  TkvDimStyle D = Made->GetDimProps();
+  D.APost = "[in]";
+  D.Post = "<> mm";
+  D.Asz = 0.3;
+  D.Sah = true;
+  D.Cen = 0.15;
+  D.ClrD = {acIndexColor, 1, {}};
+  D.ClrE = {acIndexColor, 2, {}};
+  D.ClrT = {acIndexColor, 3, {}};
+  D.SD1 = D.SD2 = D.SE1 = D.SE2 = true;
+  D.Dec = 3;
+  D.Exe = 0.2;
+  D.Exo = 0.1;
+  D.Gap = 0.12;
+  D.LFac = 2;
+  D.LwD = 2;
+  D.LwE = 0.5;
+  D.Scale = 7;
+  D.Tad = 1;
+  D.Tih = D.Toh = false;
+  D.Tix = 1;
+  D.Txt = 0.4;
+  Made->SetDimProps(D);
+  TkvDXFDimensionStyle* Style =
+      AddChild<TkvDXFDimensionStyle>(Doc->GetSection(csDimStyles), std::move(Made));
+  Doc->Loads(Style);
+  auto Back = WrittenAndRead(P.get());
+  TkvDXFGroup* Styles = Back->GetConverter()->GetSection(csDimStyles);
+  ASSERT_NE(Styles, nullptr);
+  auto* Read = dynamic_cast<TkvDXFDimensionStyle*>(Styles->FindEntByName("Arch"));
+  ASSERT_NE(Read, nullptr);
+  for (const TkvDimVarField& Row : DimVarFields().Rows()) {
+    if (!Row.Get || Row.Name == "DIMALT" || Row.Name == "DIMALTF" || Row.Name == "DIMDSEP")
+      continue;
+    EXPECT_EQ(Row.Get(Read->GetDimProps()), Row.Get(D)) << Row.Name;
+  }
+}
+
+} // namespace
