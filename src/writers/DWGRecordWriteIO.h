@@ -7,6 +7,7 @@
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
 

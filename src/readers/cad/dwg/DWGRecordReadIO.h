@@ -10,6 +10,7 @@
 #include "formats/dwg/DWGRecordIO.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
