@@ -3,6 +3,7 @@
 // (vertices, attributes, SEQEND).
 #include <cmath>
 
+#include "formats/dwg/DWGLWPolylineRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -41,6 +42,7 @@
 #include "model/kv2DCurve.h"
 #include "platform/Text.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 #include "writers/kvOle.h"
 
 namespace {
@@ -501,6 +503,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
+  TdwgLWPolylineFields F;
   // The vertices as the polyline keeps them: packed ones make no vertex objects.
   const int32_t Count = P->VertexCount();
   bool Bulges = false, Widths = false;
@@ -508,45 +511,29 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
     Bulges = Bulges || P->VertexBulge(I) != 0;
     Widths = Widths || P->VertexStartWidth(I) != 0 || P->VertexEndWidth(I) != 0;
   }
-  const TFPoint N = P->GetExtrusion();
-  const bool Normal = !SamePoint(N, TFPoint{0, 0, 1});
-  uint16_t Flags = 0;
-  if (!IsZero(P->GetGlobalWidth())) Flags |= 0x04;
-  const double Elevation = ElevationOf(P);
-  if (!IsZero(Elevation)) Flags |= 0x08;
-  if (!IsZero(ThicknessOf(P))) Flags |= 0x02;
-  if (P->GetClosed()) Flags |= 0x200;
-  if (Normal) Flags |= 0x01;
-  if (Bulges) Flags |= 0x10;
-  if (Widths) Flags |= 0x20;
-  ABits.WriteBS(Flags);
-  if (Flags & 0x04) ABits.WriteBD(P->GetGlobalWidth());
-  if (Flags & 0x08) ABits.WriteBD(Elevation);
-  if (Flags & 0x02) ABits.WriteBD(ThicknessOf(P));
-  if (Flags & 0x01) ABits.Write3BD(N);
-  ABits.WriteBL(Count == 0 ? 2 : uint32_t(Count));
-  if (Bulges) ABits.WriteBL(uint32_t(Count));
-  if (Widths) ABits.WriteBL(uint32_t(Count));
-  if (Count == 0) {
-    ABits.Write2RD(TF2DPoint{0, 0});
-    ABits.WriteDD(0, 0);
-    ABits.WriteDD(0, 0);
-  } else {
-    ABits.Write2RD(P->VertexPoint(0));
-    for (int32_t I = 1; I < Count; ++I) {
-      const TFPoint &A = P->VertexPoint(I), &B = P->VertexPoint(I - 1);
-      ABits.WriteDD(A.X, B.X);
-      ABits.WriteDD(A.Y, B.Y);
-    }
+  F.Extrusion = P->GetExtrusion();
+  F.ConstWidth = P->GetGlobalWidth();
+  F.Elevation = ElevationOf(P);
+  F.Thickness = ThicknessOf(P);
+  if (!IsZero(F.ConstWidth)) F.Flags |= 0x04;
+  if (!IsZero(F.Elevation)) F.Flags |= 0x08;
+  if (!IsZero(F.Thickness)) F.Flags |= 0x02;
+  if (P->GetClosed()) F.Flags |= 0x200;
+  if (!SamePoint(F.Extrusion, TFPoint{0, 0, 1})) F.Flags |= 0x01;
+  if (Bulges) F.Flags |= 0x10;
+  if (Widths) F.Flags |= 0x20;
+  // An empty polyline is written with two points at the origin.
+  F.Points.resize(Count == 0 ? 2 : size_t(Count));
+  for (int32_t I = 0; I < Count; ++I) {
+    F.Points[I] = P->VertexPoint(I);
+    if (Bulges) F.Bulges.push_back(P->VertexBulge(I));
+    if (Widths) F.Widths.push_back({P->VertexStartWidth(I), P->VertexEndWidth(I)});
   }
-  if (Bulges)
-    for (int32_t I = 0; I < Count; ++I)
-      ABits.WriteBD(P->VertexBulge(I));
-  if (Widths)
-    for (int32_t I = 0; I < Count; ++I) {
-      ABits.WriteBD(P->VertexStartWidth(I));
-      ABits.WriteBD(P->VertexEndWidth(I));
-    }
+  F.NumPoints = int32_t(F.Points.size());
+  F.NumBulges = int32_t(F.Bulges.size());
+  F.NumWidths = int32_t(F.Widths.size());
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeLWPolyline(IO, F);
   return true;
 }
 

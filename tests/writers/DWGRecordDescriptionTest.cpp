@@ -12,6 +12,7 @@
 #include "WritersTestSupport.h"
 #include "formats/dwg/DWGDimStyleRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -63,6 +64,10 @@ public:
     Add(N, C, A.Day);
     Add(N, C, A.Ms);
   }
+  void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
+  template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -71,16 +76,20 @@ private:
   TkvDWGVersion FVersion;
 };
 
-// Gives every field its own value, one that survives its bit code.
+// Gives every field its own value, one that survives its bit code; the fields named in AKept
+// keep theirs (flags that choose the fields after them). Lists get two to four items.
 class TFillIO {
 public:
-  explicit TFillIO(TkvDWGVersion AVersion) : FVersion(AVersion) {}
+  explicit TFillIO(TkvDWGVersion AVersion, std::set<std::string_view> AKept = {})
+      : FVersion(AVersion), FKept(std::move(AKept)) {}
   bool From(TkvDWGVersion V) const { return FVersion >= V; }
   bool Until(TkvDWGVersion V) const { return FVersion <= V; }
-  template <class V> void B(std::string_view, int16_t, V& A) { A = V(Next() % 2); }
+  template <class V> void B(std::string_view N, int16_t, V& A) {
+    if (!FKept.contains(N)) A = V(Next() % 2);
+  }
   template <class V> void RC(std::string_view, int16_t, V& A) { A = V(Next() % 256); }
-  template <class V> void BS(std::string_view, int16_t, V& A) {
-    A = FromDWGInt<V>(int32_t(Next()));
+  template <class V> void BS(std::string_view N, int16_t, V& A) {
+    if (!FKept.contains(N)) A = FromDWGInt<V>(int32_t(Next()));
   }
   template <class V> void BL(std::string_view, int16_t, V& A) { A = V(Next() * 1000); }
   void BLL(std::string_view, int16_t, uint64_t& A) { A = Next() << 20; }
@@ -105,10 +114,19 @@ public:
   void Julian(std::string_view, int16_t, TdwgJulian& A) {
     A = {int32_t(2450000 + Next()), int32_t(Next() * 1000)};
   }
+  void BT(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BE(std::string_view, int16_t, TFPoint& A) { A = {0.5, -double(Next()), 2}; }
+  // Far enough from the default to be stored in full.
+  void DD(std::string_view, int16_t, double& A, double ADefault) { A = ADefault + Next() + 0.5; }
+  template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
+    ACount = int32_t(2 + Next() % 3);
+    A.resize(size_t(ACount));
+  }
 
 private:
   uint64_t Next() { return ++FCount; }
   TkvDWGVersion FVersion;
+  std::set<std::string_view> FKept;
   uint64_t FCount = 0;
 };
 
@@ -156,11 +174,16 @@ constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io
 
 // Every field written with a value of its own and read back: a field the writer leaves out, or
 // one read with another width, shifts every field after it.
-template <class TState, class TDescribe> void ExpectEveryFieldBack(TDescribe ADescribe) {
-  for (TkvDWGVersion V : {acR14, acR2000, acR2004}) {
+// AStart and AKept give flags that choose the fields after them.
+template <class TState, class TDescribe>
+void ExpectEveryFieldBack(TDescribe ADescribe, const TState& AStart = {},
+                          const std::set<std::string_view>& AKept = {},
+                          std::initializer_list<TkvDWGVersion> AVersions = {acR14, acR2000,
+                                                                            acR2004}) {
+  for (TkvDWGVersion V : AVersions) {
     SCOPED_TRACE(int(V));
-    TState A;
-    TFillIO Fill(V);
+    TState A = AStart;
+    TFillIO Fill(V, AKept);
     ADescribe(Fill, A);
     TListIO Written(V);
     ADescribe(Written, A);
@@ -192,6 +215,14 @@ TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
 
 TEST(DWGDimStyleRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<TDimStyleState>(cDimStyle);
+}
+
+// Every optional value and list of a light-weight polyline present, vertex ids included.
+TEST(DWGLWPolylineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  TdwgLWPolylineFields Start;
+  Start.Flags = 1 | 2 | 4 | 8 | 16 | 32 | 256 | 512 | 1024;
+  ExpectEveryFieldBack<TdwgLWPolylineFields>([](auto& io, auto& F) { DescribeLWPolyline(io, F); },
+                                             Start, {"Flags"});
 }
 
 // The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.

@@ -2,13 +2,17 @@
 // VERTEX records, and LWPOLYLINE.
 #include "readers/cad/dwg/DWGPolylines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "formats/dwg/DWGLWPolylineRecord.h"
 
 #include "model/entities/LWPolyline.h"
 #include "model/entities/LWVertexLists.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 
 namespace {
 
@@ -20,6 +24,16 @@ void ReadPolylineOwnedCount(TdwgBitCursor& C, TkvDWGVersion AVersion, int32_t& A
 TkvLWVertexLists& LWVerticesScratch() {
   thread_local TkvLWVertexLists V;
   return V;
+}
+
+// Emptied for every record: lists its flags leave out are not read.
+TdwgLWPolylineFields& LWFieldsScratch() {
+  thread_local TdwgLWPolylineFields F;
+  F.Points.clear();
+  F.Bulges.clear();
+  F.Widths.clear();
+  F.Ids.clear();
+  return F;
 }
 
 } // namespace
@@ -133,71 +147,34 @@ void TdwgVertexFace::ReadEntityData(TdwgBitCursor& C) {
 // ---- LWPOLYLINE ----
 
 void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
+  TdwgLWPolylineFields& F = LWFieldsScratch();
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeLWPolyline(IO, F);
   auto* P = dynamic_cast<TkvDXFPolyline*>(FEntity);
-  const int16_t Flags = C.ReadBS();
-  if (P) {
-    P->SetClosed(Flags & 512);
-    P->SetIsPLinegen(Flags & 256);
-  }
-  if (Flags & 4) {
-    const double W = C.ReadBD();
-    if (P) P->SetGlobalWidth(W);
-  }
-  if (Flags & 8) {
-    const double E = C.ReadBD();
-    if (P) P->SetElevation(E);
-  }
-  if (Flags & 2) {
-    const double T = C.ReadBD();
-    if (P) P->SetZThick(T);
-  }
-  if (Flags & 1) {
-    const TFPoint E = C.Read3BD();
-    if (P) P->SetExtrusion(E);
-  }
-  const int32_t Points = C.ReadBL();
-  const int32_t Bulges = (Flags & 16) ? C.ReadBL() : 0;
-  const int32_t Widths = (Flags & 32) ? C.ReadBL() : 0;
-  if (Flags & 1024) C.ReadBL(); // vertex ids
+  if (!P) return;
+  P->SetClosed(F.Flags & 512);
+  P->SetIsPLinegen(F.Flags & 256);
+  if (F.Flags & 4) P->SetGlobalWidth(F.ConstWidth);
+  if (F.Flags & 8) P->SetElevation(F.Elevation);
+  if (F.Flags & 2) P->SetZThick(F.Thickness);
+  if (F.Flags & 1) P->SetExtrusion(F.Extrusion);
   // The vertices stay packed in the polyline (no object per vertex), as the DXF reader keeps them.
+  // Values beyond the points are dropped; points beyond the values get zeros.
   TkvLWVertexLists& S = LWVerticesScratch();
   S.Clear();
-  // Two DD take four bits at least.
-  const size_t N = C.CheckCount(Points, 4);
-  S.Points.reserve(N);
-  TF2DPoint Last{};
-  for (size_t I = 0; I < N; ++I) {
-    TF2DPoint Pt;
-    if (I == 0 || V <= acR14) {
-      Pt.X = C.ReadRD();
-      Pt.Y = C.ReadRD();
-    } else {
-      Pt.X = C.ReadDD(Last.X);
-      Pt.Y = C.ReadDD(Last.Y);
-    }
-    Last = Pt;
-    S.Points.push_back({Pt.X, Pt.Y, 0});
+  const size_t N = F.Points.size();
+  S.Points.assign(F.Points.begin(), F.Points.end());
+  if (!F.Bulges.empty()) {
+    S.Bulges.assign(N, 0);
+    std::copy_n(F.Bulges.begin(), std::min(N, F.Bulges.size()), S.Bulges.begin());
   }
-  // Values beyond the points are read and dropped; points beyond the values get zeros.
-  const size_t NB = C.CheckCount(Bulges, 2);
-  if (NB > 0) S.Bulges.assign(N, 0);
-  for (size_t I = 0; I < NB; ++I) {
-    const double B = C.ReadBD();
-    if (I < N) S.Bulges[I] = B;
-  }
-  const size_t NW = C.CheckCount(Widths, 4);
-  if (NW > 0) {
+  if (!F.Widths.empty()) {
     S.StartWidths.assign(N, 0);
     S.EndWidths.assign(N, 0);
-  }
-  for (size_t I = 0; I < NW; ++I) {
-    const double Start = C.ReadBD();
-    const double End = C.ReadBD();
-    if (I < N) {
-      S.StartWidths[I] = Start;
-      S.EndWidths[I] = End;
+    for (size_t I = 0; I < std::min(N, F.Widths.size()); ++I) {
+      S.StartWidths[I] = F.Widths[I].Start;
+      S.EndWidths[I] = F.Widths[I].End;
     }
   }
-  if (P) P->SetPackedVertices(S.Points, S.Bulges, S.StartWidths, S.EndWidths);
+  P->SetPackedVertices(S.Points, S.Bulges, S.StartWidths, S.EndWidths);
 }
