@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGPolylineRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -541,37 +542,41 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
                                     std::vector<TkvDWGHandle>& AHandles) {
   auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
-  const uint16_t Closed = P->GetClosed() ? 1 : 0;
+  const int16_t Closed = P->GetClosed() ? 1 : 0;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   switch (ACode) {
-  case dtPolyline2D:
-    ABits.WriteBS(Closed);
-    ABits.WriteBS(0);
-    if (IsZero(P->GetGlobalWidth())) {
-      ABits.WriteBD(P->GetStartWidth());
-      ABits.WriteBD(P->GetEndWidth());
-    } else {
-      ABits.WriteBD(P->GetGlobalWidth());
-      ABits.WriteBD(P->GetGlobalWidth());
-    }
-    ABits.WriteBT(ThicknessOf(P));
-    ABits.WriteBD(ElevationOf(P));
-    ABits.WriteBE(P->GetExtrusion());
+  case dtPolyline2D: {
+    TdwgPolyline2DFields F;
+    F.Flags = Closed;
+    const bool Global = !IsZero(P->GetGlobalWidth());
+    F.StartWidth = Global ? P->GetGlobalWidth() : P->GetStartWidth();
+    F.EndWidth = Global ? P->GetGlobalWidth() : P->GetEndWidth();
+    F.Thickness = ThicknessOf(P);
+    F.Elevation = ElevationOf(P);
+    F.Extrusion = P->GetExtrusion();
+    DescribePolyline2D(IO, F);
     break;
-  case dtPolyline3D:
-    ABits.WriteRC(0);
-    ABits.WriteRC(uint8_t(Closed));
+  }
+  case dtPolyline3D: {
+    TdwgPolyline3DFields F;
+    F.Flags = uint8_t(Closed);
+    DescribePolyline3D(IO, F);
     break;
-  case dtPolylinePFace:
-    ABits.WriteBS(uint16_t(P->GetMeshM()));
-    ABits.WriteBS(uint16_t(P->GetMeshN()));
+  }
+  case dtPolylinePFace: {
+    TdwgPolyFaceFields F;
+    F.NumVertices = int16_t(P->GetMeshM());
+    F.NumFaces = int16_t(P->GetMeshN());
+    DescribePolyFace(IO, F);
     break;
-  default:
-    ABits.WriteBS(uint16_t(P->GetFlags() | Closed));
-    ABits.WriteBS(0);
-    ABits.WriteBS(uint16_t(P->GetMeshM()));
-    ABits.WriteBS(uint16_t(P->GetMeshN()));
-    ABits.WriteBS(0);
-    ABits.WriteBS(0);
+  }
+  default: {
+    TdwgPolyMeshFields F;
+    F.Flags = int16_t(P->GetFlags() | Closed);
+    F.M = int16_t(P->GetMeshM());
+    F.N = int16_t(P->GetMeshN());
+    DescribePolyMesh(IO, F);
+  }
   }
   uint64_t First = 0, Last = 0;
   for (int32_t I = 0, N = P->GetCount(); I < N; ++I) {
@@ -591,31 +596,32 @@ bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, T
                                   uint16_t ACode) {
   auto* V = EntityCast<TkvDXFVertex>(AEntity);
   if (!V) return false;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   if (ACode == dtVertexPFaceFace) {
-    for (int32_t I = 1; I <= 4; ++I)
-      ABits.WriteBS(uint16_t(V->GetPolyFaceVertexIndex(I)));
+    TdwgFaceIndexes F;
+    for (int32_t I = 0; I < 4; ++I)
+      F[I] = int16_t(V->GetPolyFaceVertexIndex(I + 1));
+    DescribeVertexFace(IO, F);
     return true;
   }
-  ABits.WriteRC(uint8_t(WrittenVertexFlags(*V, ACode == dtVertexPFace, ACode == dtVertexMesh)));
+  TdwgVertexFields F;
+  F.Flags = uint8_t(WrittenVertexFlags(*V, ACode == dtVertexPFace, ACode == dtVertexMesh));
+  F.Point = V->GetPoint();
   if (ACode == dtVertex2D) {
-    ABits.Write3BD(TFPoint{V->GetPoint().X, V->GetPoint().Y, 0});
+    F.Point.Z = 0;
     const double S = V->GetStartWidth(), E = V->GetEndWidth();
-    if (!IsZero(S) && SameRelative(S, E))
-      ABits.WriteBD(-S);
-    else {
-      ABits.WriteBD(S);
-      ABits.WriteBD(E);
-    }
-    ABits.WriteBD(V->GetBulge());
-    ABits.WriteBD(0);
+    // Equal widths are stored once, negated.
+    F.StartWidth = !IsZero(S) && SameRelative(S, E) ? -S : S;
+    F.EndWidth = E;
+    F.Bulge = V->GetBulge();
+    DescribeVertex2D(IO, F);
     return true;
   }
-  TFPoint P = V->GetPoint();
   if (AOwner) {
     const TFPoint N = AOwner->GetExtrusion();
-    if (N.X != 0 || N.Y != 0 || N.Z != 1) OCSToWCS(P, N);
+    if (N.X != 0 || N.Y != 0 || N.Z != 1) OCSToWCS(F.Point, N);
   }
-  ABits.Write3BD(P);
+  DescribeVertex(IO, F);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "formats/dwg/DWGDimStyleRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGPolylineRecord.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -93,7 +94,9 @@ public:
   }
   template <class V> void BL(std::string_view, int16_t, V& A) { A = V(Next() * 1000); }
   void BLL(std::string_view, int16_t, uint64_t& A) { A = Next() << 20; }
-  void BD(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BD(std::string_view N, int16_t, double& A) {
+    if (!FKept.contains(N)) A = Next() + 0.5;
+  }
   void RD2(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.75, 0}; }
   void BD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, -double(Next()), 3}; }
   void T(std::string_view, int16_t, std::string& A) { A = "t" + std::to_string(Next()); }
@@ -223,6 +226,38 @@ TEST(DWGLWPolylineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   Start.Flags = 1 | 2 | 4 | 8 | 16 | 32 | 256 | 512 | 1024;
   ExpectEveryFieldBack<TdwgLWPolylineFields>([](auto& io, auto& F) { DescribeLWPolyline(io, F); },
                                              Start, {"Flags"});
+}
+
+// The polylines and their vertices, R2004's count of owned records and R2010's vertex id
+// included.
+TEST(DWGPolylineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  const std::initializer_list<TkvDWGVersion> cVersions = {acR14, acR2000, acR2004, acR2010};
+  ExpectEveryFieldBack<TdwgPolyline2DFields>([](auto& io, auto& F) { DescribePolyline2D(io, F); },
+                                             {}, {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyline3DFields>([](auto& io, auto& F) { DescribePolyline3D(io, F); },
+                                             {}, {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyFaceFields>([](auto& io, auto& F) { DescribePolyFace(io, F); }, {},
+                                           {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyMeshFields>([](auto& io, auto& F) { DescribePolyMesh(io, F); }, {},
+                                           {}, cVersions);
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex(io, F); }, {}, {},
+                                         cVersions);
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex2D(io, F); }, {}, {},
+                                         cVersions);
+  ExpectEveryFieldBack<TdwgFaceIndexes>([](auto& io, auto& F) { DescribeVertexFace(io, F); }, {},
+                                        {}, cVersions);
+}
+
+// A negative start width stands for both: no end width follows it.
+TEST(DWGPolylineRecord, ANegativeStartWidthIsStoredAlone) {
+  TdwgVertexFields Start;
+  Start.StartWidth = -1.5;
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex2D(io, F); }, Start,
+                                         {"StartWidth"});
+  TListIO L(acR2000);
+  DescribeVertex2D(L, Start);
+  for (const TListed& F : L.Fields)
+    EXPECT_NE(F.Name, "EndWidth");
 }
 
 // The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.

@@ -482,6 +482,7 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
                 Vertex("0", "2", "2"),
                 Vertex("1", "2", "3"),
                 Vertex("2", "0", "3"),
+                Vertex("3", "-2", "-2"),
                 {"0", "SEQEND", "8", "0"}})}}));
   // Oblique angles fold into -85..85 degrees: 100 is -80, -100 is 80; none leaves the flag set.
   std::vector<TRecord> Texts = RecordsOf(F, 1, true);
@@ -500,11 +501,12 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
       EXPECT_NEAR(B.ReadRD(), Expected[I] * M_PI / 180, 1e-12);
     }
   }
-  // Equal widths go as one negative BD, others as two.
+  // Equal widths go as one negative BD, others as two; negative ones, which cannot be told from
+  // that form, keep their end width (the bulge and the tangent then follow in place).
   std::vector<TRecord> Vertices = RecordsOf(F, 10, true);
-  ASSERT_EQ(Vertices.size(), 3u);
-  const std::vector<double> Widths[] = {{-2}, {2, 3}, {0, 3}};
-  for (size_t I = 0; I < 3; ++I) {
+  ASSERT_EQ(Vertices.size(), 4u);
+  const std::vector<double> Widths[] = {{-2}, {2, 3}, {0, 3}, {2, -2}};
+  for (size_t I = 0; I < 4; ++I) {
     SCOPED_TRACE(I);
     TkvDWGBits& B = Vertices[I].Data;
     B.ReadRC();
@@ -512,6 +514,8 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
     std::vector<double> W{B.ReadBD()};
     if (W[0] >= 0) W.push_back(B.ReadBD());
     EXPECT_EQ(W, Widths[I]);
+    EXPECT_EQ(B.ReadBD(), 0); // bulge
+    EXPECT_EQ(B.ReadBD(), 0); // tangent
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGPolylineRecord.h"
 
 #include "model/entities/LWPolyline.h"
 #include "model/entities/LWVertexLists.h"
@@ -15,11 +16,6 @@
 #include "readers/cad/dwg/DWGRecordReadIO.h"
 
 namespace {
-
-// The vertex count stored from R2004 on: the owned records are listed.
-void ReadPolylineOwnedCount(TdwgBitCursor& C, TkvDWGVersion AVersion, int32_t& ACount) {
-  if (AVersion >= acR2004) ACount = C.ReadBL();
-}
 
 TkvLWVertexLists& LWVerticesScratch() {
   thread_local TkvLWVertexLists V;
@@ -39,22 +35,17 @@ TdwgLWPolylineFields& LWFieldsScratch() {
 } // namespace
 
 void TdwgPolyline::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  const int16_t Flags = C.ReadBS();
-  C.ReadBS(); // curve type
-  const double StartW = C.ReadBD();
-  const double EndW = C.ReadBD();
-  const double Thick = C.ReadBT(V);
-  const double Elevation = C.ReadBD();
-  const TFPoint Extrusion = C.ReadBE(V);
-  ReadPolylineOwnedCount(C, V, FSubEnts);
+  TdwgPolyline2DFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribePolyline2D(IO, F);
+  FSubEnts = F.OwnedCount;
   if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEntity)) {
-    P->SetClosed(Flags & 1);
-    P->SetStartWidth(StartW);
-    P->SetEndWidth(EndW);
-    P->SetZThick(Thick);
-    P->SetElevation(Elevation);
-    P->SetExtrusion(Extrusion);
+    P->SetClosed(F.Flags & 1);
+    P->SetStartWidth(F.StartWidth);
+    P->SetEndWidth(F.EndWidth);
+    P->SetZThick(F.Thickness);
+    P->SetElevation(F.Elevation);
+    P->SetExtrusion(F.Extrusion);
   }
 }
 
@@ -64,83 +55,76 @@ void TdwgPolyline::ReadData(TdwgBitCursor& C) {
 }
 
 void TdwgPolyline3D::ReadEntityData(TdwgBitCursor& C) {
-  C.ReadRC(); // curve flags
-  const uint8_t Flags = C.ReadRC();
-  ReadPolylineOwnedCount(C, Version(), FSubEnts);
+  TdwgPolyline3DFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribePolyline3D(IO, F);
+  FSubEnts = F.OwnedCount;
   if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEntity)) {
     P->SetPolyline3D(true);
-    P->SetClosed(Flags & 1);
+    P->SetClosed(F.Flags & 1);
   }
 }
 
 void TdwgPFace::ReadEntityData(TdwgBitCursor& C) {
-  const int16_t Vertices = C.ReadBS();
-  const int16_t Faces = C.ReadBS();
-  ReadPolylineOwnedCount(C, Version(), FSubEnts);
+  TdwgPolyFaceFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribePolyFace(IO, F);
+  FSubEnts = F.OwnedCount;
   if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEntity)) {
     P->SetFlags(TkvCADBasePolyline::cFlagPolyface);
-    P->SetMeshM(Vertices);
-    P->SetMeshN(Faces);
+    P->SetMeshM(F.NumVertices);
+    P->SetMeshN(F.NumFaces);
   }
 }
 
 void TdwgPolyMesh::ReadEntityData(TdwgBitCursor& C) {
-  const int16_t Flags = C.ReadBS();
-  C.ReadBS(); // curve type
-  int32_t M = C.ReadBS();
-  int32_t N = C.ReadBS();
-  // The surface densities replace the counts when given.
-  if (const int16_t D = C.ReadBS(); D != 0) M = D;
-  if (const int16_t D = C.ReadBS(); D != 0) N = D;
-  ReadPolylineOwnedCount(C, Version(), FSubEnts);
+  TdwgPolyMeshFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribePolyMesh(IO, F);
+  FSubEnts = F.OwnedCount;
   if (auto* P = dynamic_cast<TkvDXFPolyline*>(FEntity)) {
-    P->SetFlags(Flags);
-    P->SetClosed(Flags & 1);
-    P->SetMeshM(M);
-    P->SetMeshN(N);
+    P->SetFlags(F.Flags);
+    P->SetClosed(F.Flags & 1);
+    // The surface densities replace the counts when given.
+    P->SetMeshM(F.MDensity != 0 ? F.MDensity : F.M);
+    P->SetMeshN(F.NDensity != 0 ? F.NDensity : F.N);
   }
 }
 
 // ---- vertices ----
 
 void TdwgVertex::ReadEntityData(TdwgBitCursor& C) {
-  const uint8_t Flags = C.ReadRC();
-  const TFPoint P = C.Read3BD();
+  TdwgVertexFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeVertex(IO, F);
   if (auto* V = dynamic_cast<TkvDXFVertex*>(FEntity)) {
-    V->SetFlags(Flags);
-    V->SetPoint(P);
+    V->SetFlags(F.Flags);
+    V->SetPoint(F.Point);
   }
 }
 
 void TdwgVertex2D::ReadEntityData(TdwgBitCursor& C) {
-  const uint8_t Flags = C.ReadRC();
-  const TFPoint P = C.Read3BD();
-  // A negative start width stands for both widths.
-  double StartW = C.ReadBD(), EndW;
-  if (StartW < 0)
-    EndW = StartW = std::fabs(StartW);
-  else
-    EndW = C.ReadBD();
-  const double Bulge = C.ReadBD();
-  if (Version() >= acR2010) C.ReadBL(); // vertex id
-  C.ReadBD();                           // tangent direction
+  TdwgVertexFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeVertex2D(IO, F);
+  if (F.StartWidth < 0) F.EndWidth = F.StartWidth = std::fabs(F.StartWidth);
   if (auto* V = dynamic_cast<TkvDXFVertex*>(FEntity)) {
-    V->SetFlags(Flags);
-    V->SetPoint(P);
-    V->SetStartWidth(StartW);
-    V->SetEndWidth(EndW);
-    V->SetBulge(Bulge);
+    V->SetFlags(F.Flags);
+    V->SetPoint(F.Point);
+    V->SetStartWidth(F.StartWidth);
+    V->SetEndWidth(F.EndWidth);
+    V->SetBulge(F.Bulge);
   }
 }
 
 void TdwgVertexFace::ReadEntityData(TdwgBitCursor& C) {
-  int16_t Indexes[4];
-  for (int16_t& I : Indexes)
-    I = C.ReadBS();
+  TdwgFaceIndexes F{};
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeVertexFace(IO, F);
   if (auto* V = dynamic_cast<TkvDXFVertex*>(FEntity)) {
     V->SetFlags(128);
     for (int32_t I = 0; I < 4; ++I)
-      V->SetPolyFaceVertexIndex(I + 1, Indexes[I]);
+      V->SetPolyFaceVertexIndex(I + 1, F[I]);
   }
 }
 
