@@ -5,6 +5,7 @@
 
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGSplineRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -344,40 +345,34 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtSpline: {
     auto* S = EntityCast<TkvDXFSpline>(AEntity);
     if (!S) return false;
+    // Knots beyond what the control points take are written as the curve's points.
     const bool Inconsistent = S->ControlCount() + 4 < S->KnotCount();
     const bool Fit = Inconsistent || S->IsByAngles();
-    ABits.WriteBS(Fit ? 2 : 1);
-    ABits.WriteBS(S->GetDegree());
+    TdwgSplineFields F;
+    F.Scenario = Fit ? 2 : 1;
+    F.Degree = S->GetDegree();
     if (!Fit) {
-      const bool Weighted = S->WeightCount() > 0;
-      ABits.WriteBit(S->GetFlags(), 0x04);
-      ABits.WriteBit(S->GetClosed());
-      ABits.WriteBit(S->GetFlags(), 0x01);
-      ABits.WriteBD(1e-7);
-      ABits.WriteBD(1e-7);
-      ABits.WriteBL(uint32_t(S->KnotCount()));
-      ABits.WriteBL(uint32_t(S->ControlCount()));
-      ABits.WriteBit(Weighted);
+      F.Weighted = S->WeightCount() > 0;
+      F.Rational = S->GetFlags() & 0x04;
+      F.Closed = S->GetClosed();
+      F.Periodic = S->GetFlags() & 0x01;
+      F.KnotTolerance = F.ControlTolerance = 1e-7;
       for (int32_t I = 0; I < S->KnotCount(); ++I)
-        ABits.WriteBD(S->GetKnot(I));
-      for (int32_t I = 0; I < S->ControlCount(); ++I) {
-        ABits.Write3BD(S->GetControlPoint(I));
-        if (Weighted) ABits.WriteBD(S->GetWeight(I));
-      }
+        F.Knots.push_back(S->GetKnot(I));
+      for (int32_t I = 0; I < S->ControlCount(); ++I)
+        F.Controls.push_back({S->GetControlPoint(I), F.Weighted ? S->GetWeight(I) : 0});
+      F.NumKnots = int32_t(F.Knots.size());
+      F.NumControls = int32_t(F.Controls.size());
     } else {
-      ABits.WriteBD(1e-10);
-      ABits.Write3BD(S->GetBeginningTangent());
-      ABits.Write3BD(S->GetEndingTangent());
-      if (Inconsistent) {
-        ABits.WriteBL(uint32_t(S->PointCount()));
-        for (int32_t I = 0; I < S->PointCount(); ++I)
-          ABits.Write3BD(S->GetPolyPoint(I));
-      } else {
-        ABits.WriteBL(uint32_t(S->FitCount()));
-        for (int32_t I = 0; I < S->FitCount(); ++I)
-          ABits.Write3BD(S->GetFitPoint(I));
-      }
+      F.FitTolerance = 1e-10;
+      F.BeginTangent = S->GetBeginningTangent();
+      F.EndTangent = S->GetEndingTangent();
+      for (int32_t I = 0, N = Inconsistent ? S->PointCount() : S->FitCount(); I < N; ++I)
+        F.Fits.push_back(Inconsistent ? S->GetPolyPoint(I) : S->GetFitPoint(I));
+      F.NumFits = int32_t(F.Fits.size());
     }
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeSpline(IO, F);
     return true;
   }
   case dtLWPolyline:

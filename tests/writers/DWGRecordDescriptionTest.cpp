@@ -14,6 +14,7 @@
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -121,8 +122,9 @@ public:
   void BE(std::string_view, int16_t, TFPoint& A) { A = {0.5, -double(Next()), 2}; }
   // Far enough from the default to be stored in full.
   void DD(std::string_view, int16_t, double& A, double ADefault) { A = ADefault + Next() + 0.5; }
+  // A count the record left out stays 0, its list empty.
   template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
-    ACount = int32_t(2 + Next() % 3);
+    if (ACount != 0) ACount = int32_t(2 + Next() % 3);
     A.resize(size_t(ACount));
   }
 
@@ -258,6 +260,31 @@ TEST(DWGPolylineRecord, ANegativeStartWidthIsStoredAlone) {
   DescribeVertex2D(L, Start);
   for (const TListed& F : L.Fields)
     EXPECT_NE(F.Name, "EndWidth");
+}
+
+// Splines by control points (weighted or not), by fit points, and both (R2013 when the knot
+// parameterisation is not 15).
+TEST(DWGSplineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  const auto Describe = [](auto& io, auto& F) { DescribeSpline(io, F); };
+  const std::initializer_list<TkvDWGVersion> cVersions = {acR14, acR2000, acR2013};
+  for (int16_t Scenario : {1, 2})
+    for (bool Weighted : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Scenario << " " << Weighted);
+      TdwgSplineFields Start;
+      Start.Scenario = Scenario;
+      Start.Weighted = Weighted;
+      ExpectEveryFieldBack<TdwgSplineFields>(Describe, Start, {"Scenario", "Weighted"}, cVersions);
+    }
+  // Both data follow.
+  TListIO L(acR2013);
+  TdwgSplineFields F;
+  F.Scenario = 2;
+  F.KnotParameter = 14;
+  DescribeSpline(L, F);
+  int Tolerances = 0;
+  for (const TListed& Field : L.Fields)
+    Tolerances += Field.Name == "FitTolerance" || Field.Name == "KnotTolerance";
+  EXPECT_EQ(Tolerances, 2);
 }
 
 // The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.
