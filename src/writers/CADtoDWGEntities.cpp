@@ -514,6 +514,7 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
   if (!IsZero(F.ConstWidth)) F.Flags |= 0x04;
   if (!IsZero(F.Elevation)) F.Flags |= 0x08;
   if (!IsZero(F.Thickness)) F.Flags |= 0x02;
+  if (P->GetIsPLinegen()) F.Flags |= 0x100;
   if (P->GetClosed()) F.Flags |= 0x200;
   if (!SamePoint(F.Extrusion, TFPoint{0, 0, 1})) F.Flags |= 0x01;
   if (Bulges) F.Flags |= 0x10;
