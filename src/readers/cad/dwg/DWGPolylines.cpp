@@ -8,7 +8,6 @@
 
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
-
 #include "model/entities/LWPolyline.h"
 #include "model/entities/LWVertexLists.h"
 #include "model/entities/Polyline.h"
@@ -147,7 +146,6 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
   TkvLWVertexLists& S = LWVerticesScratch();
   S.Clear();
   const size_t N = F.Points.size();
-  S.Points.assign(F.Points.begin(), F.Points.end());
   if (!F.Bulges.empty()) {
     S.Bulges.assign(N, 0);
     std::copy_n(F.Bulges.begin(), std::min(N, F.Bulges.size()), S.Bulges.begin());
@@ -160,5 +158,5 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
       S.EndWidths[I] = F.Widths[I].End;
     }
   }
-  P->SetPackedVertices(S.Points, S.Bulges, S.StartWidths, S.EndWidths);
+  P->SetPackedVertices(F.Points, S.Bulges, S.StartWidths, S.EndWidths);
 }
