@@ -3,6 +3,9 @@
 // (vertices, attributes, SEQEND).
 #include <cmath>
 
+#include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGSplineRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -41,6 +44,7 @@
 #include "model/kv2DCurve.h"
 #include "platform/Text.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 #include "writers/kvOle.h"
 
 namespace {
@@ -341,40 +345,34 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtSpline: {
     auto* S = EntityCast<TkvDXFSpline>(AEntity);
     if (!S) return false;
+    // Knots beyond what the control points take are written as the curve's points.
     const bool Inconsistent = S->ControlCount() + 4 < S->KnotCount();
     const bool Fit = Inconsistent || S->IsByAngles();
-    ABits.WriteBS(Fit ? 2 : 1);
-    ABits.WriteBS(S->GetDegree());
+    TdwgSplineFields F;
+    F.Scenario = Fit ? 2 : 1;
+    F.Degree = S->GetDegree();
     if (!Fit) {
-      const bool Weighted = S->WeightCount() > 0;
-      ABits.WriteBit(S->GetFlags(), 0x04);
-      ABits.WriteBit(S->GetClosed());
-      ABits.WriteBit(S->GetFlags(), 0x01);
-      ABits.WriteBD(1e-7);
-      ABits.WriteBD(1e-7);
-      ABits.WriteBL(uint32_t(S->KnotCount()));
-      ABits.WriteBL(uint32_t(S->ControlCount()));
-      ABits.WriteBit(Weighted);
+      F.Weighted = S->WeightCount() > 0;
+      F.Rational = S->GetFlags() & 0x04;
+      F.Closed = S->GetClosed();
+      F.Periodic = S->GetFlags() & 0x01;
+      F.KnotTolerance = F.ControlTolerance = 1e-7;
       for (int32_t I = 0; I < S->KnotCount(); ++I)
-        ABits.WriteBD(S->GetKnot(I));
-      for (int32_t I = 0; I < S->ControlCount(); ++I) {
-        ABits.Write3BD(S->GetControlPoint(I));
-        if (Weighted) ABits.WriteBD(S->GetWeight(I));
-      }
+        F.Knots.push_back(S->GetKnot(I));
+      for (int32_t I = 0; I < S->ControlCount(); ++I)
+        F.Controls.push_back({S->GetControlPoint(I), F.Weighted ? S->GetWeight(I) : 0});
+      F.NumKnots = int32_t(F.Knots.size());
+      F.NumControls = int32_t(F.Controls.size());
     } else {
-      ABits.WriteBD(1e-10);
-      ABits.Write3BD(S->GetBeginningTangent());
-      ABits.Write3BD(S->GetEndingTangent());
-      if (Inconsistent) {
-        ABits.WriteBL(uint32_t(S->PointCount()));
-        for (int32_t I = 0; I < S->PointCount(); ++I)
-          ABits.Write3BD(S->GetPolyPoint(I));
-      } else {
-        ABits.WriteBL(uint32_t(S->FitCount()));
-        for (int32_t I = 0; I < S->FitCount(); ++I)
-          ABits.Write3BD(S->GetFitPoint(I));
-      }
+      F.FitTolerance = 1e-10;
+      F.BeginTangent = S->GetBeginningTangent();
+      F.EndTangent = S->GetEndingTangent();
+      for (int32_t I = 0, N = Inconsistent ? S->PointCount() : S->FitCount(); I < N; ++I)
+        F.Fits.push_back(Inconsistent ? S->GetPolyPoint(I) : S->GetFitPoint(I));
+      F.NumFits = int32_t(F.Fits.size());
     }
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeSpline(IO, F);
     return true;
   }
   case dtLWPolyline:
@@ -501,6 +499,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
+  TdwgLWPolylineFields F;
   // The vertices as the polyline keeps them: packed ones make no vertex objects.
   const int32_t Count = P->VertexCount();
   bool Bulges = false, Widths = false;
@@ -508,45 +507,30 @@ bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) 
     Bulges = Bulges || P->VertexBulge(I) != 0;
     Widths = Widths || P->VertexStartWidth(I) != 0 || P->VertexEndWidth(I) != 0;
   }
-  const TFPoint N = P->GetExtrusion();
-  const bool Normal = !SamePoint(N, TFPoint{0, 0, 1});
-  uint16_t Flags = 0;
-  if (!IsZero(P->GetGlobalWidth())) Flags |= 0x04;
-  const double Elevation = ElevationOf(P);
-  if (!IsZero(Elevation)) Flags |= 0x08;
-  if (!IsZero(ThicknessOf(P))) Flags |= 0x02;
-  if (P->GetClosed()) Flags |= 0x200;
-  if (Normal) Flags |= 0x01;
-  if (Bulges) Flags |= 0x10;
-  if (Widths) Flags |= 0x20;
-  ABits.WriteBS(Flags);
-  if (Flags & 0x04) ABits.WriteBD(P->GetGlobalWidth());
-  if (Flags & 0x08) ABits.WriteBD(Elevation);
-  if (Flags & 0x02) ABits.WriteBD(ThicknessOf(P));
-  if (Flags & 0x01) ABits.Write3BD(N);
-  ABits.WriteBL(Count == 0 ? 2 : uint32_t(Count));
-  if (Bulges) ABits.WriteBL(uint32_t(Count));
-  if (Widths) ABits.WriteBL(uint32_t(Count));
-  if (Count == 0) {
-    ABits.Write2RD(TF2DPoint{0, 0});
-    ABits.WriteDD(0, 0);
-    ABits.WriteDD(0, 0);
-  } else {
-    ABits.Write2RD(P->VertexPoint(0));
-    for (int32_t I = 1; I < Count; ++I) {
-      const TFPoint &A = P->VertexPoint(I), &B = P->VertexPoint(I - 1);
-      ABits.WriteDD(A.X, B.X);
-      ABits.WriteDD(A.Y, B.Y);
-    }
+  F.Extrusion = P->GetExtrusion();
+  F.ConstWidth = P->GetGlobalWidth();
+  F.Elevation = ElevationOf(P);
+  F.Thickness = ThicknessOf(P);
+  if (!IsZero(F.ConstWidth)) F.Flags |= 0x04;
+  if (!IsZero(F.Elevation)) F.Flags |= 0x08;
+  if (!IsZero(F.Thickness)) F.Flags |= 0x02;
+  if (P->GetIsPLinegen()) F.Flags |= 0x100;
+  if (P->GetClosed()) F.Flags |= 0x200;
+  if (!SamePoint(F.Extrusion, TFPoint{0, 0, 1})) F.Flags |= 0x01;
+  if (Bulges) F.Flags |= 0x10;
+  if (Widths) F.Flags |= 0x20;
+  // An empty polyline is written with two points at the origin.
+  F.Points.resize(Count == 0 ? 2 : size_t(Count));
+  for (int32_t I = 0; I < Count; ++I) {
+    F.Points[I] = P->VertexPoint(I);
+    if (Bulges) F.Bulges.push_back(P->VertexBulge(I));
+    if (Widths) F.Widths.push_back({P->VertexStartWidth(I), P->VertexEndWidth(I)});
   }
-  if (Bulges)
-    for (int32_t I = 0; I < Count; ++I)
-      ABits.WriteBD(P->VertexBulge(I));
-  if (Widths)
-    for (int32_t I = 0; I < Count; ++I) {
-      ABits.WriteBD(P->VertexStartWidth(I));
-      ABits.WriteBD(P->VertexEndWidth(I));
-    }
+  F.NumPoints = int32_t(F.Points.size());
+  F.NumBulges = int32_t(F.Bulges.size());
+  F.NumWidths = int32_t(F.Widths.size());
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeLWPolyline(IO, F);
   return true;
 }
 
@@ -554,37 +538,41 @@ bool TkvCADtoDWG::WritePolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, ui
                                     std::vector<TkvDWGHandle>& AHandles) {
   auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
-  const uint16_t Closed = P->GetClosed() ? 1 : 0;
+  const int16_t Closed = P->GetClosed() ? 1 : 0;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   switch (ACode) {
-  case dtPolyline2D:
-    ABits.WriteBS(Closed);
-    ABits.WriteBS(0);
-    if (IsZero(P->GetGlobalWidth())) {
-      ABits.WriteBD(P->GetStartWidth());
-      ABits.WriteBD(P->GetEndWidth());
-    } else {
-      ABits.WriteBD(P->GetGlobalWidth());
-      ABits.WriteBD(P->GetGlobalWidth());
-    }
-    ABits.WriteBT(ThicknessOf(P));
-    ABits.WriteBD(ElevationOf(P));
-    ABits.WriteBE(P->GetExtrusion());
+  case dtPolyline2D: {
+    TdwgPolyline2DFields F;
+    F.Flags = Closed;
+    const bool Global = !IsZero(P->GetGlobalWidth());
+    F.StartWidth = Global ? P->GetGlobalWidth() : P->GetStartWidth();
+    F.EndWidth = Global ? P->GetGlobalWidth() : P->GetEndWidth();
+    F.Thickness = ThicknessOf(P);
+    F.Elevation = ElevationOf(P);
+    F.Extrusion = P->GetExtrusion();
+    DescribePolyline2D(IO, F);
     break;
-  case dtPolyline3D:
-    ABits.WriteRC(0);
-    ABits.WriteRC(uint8_t(Closed));
+  }
+  case dtPolyline3D: {
+    TdwgPolyline3DFields F;
+    F.Flags = uint8_t(Closed);
+    DescribePolyline3D(IO, F);
     break;
-  case dtPolylinePFace:
-    ABits.WriteBS(uint16_t(P->GetMeshM()));
-    ABits.WriteBS(uint16_t(P->GetMeshN()));
+  }
+  case dtPolylinePFace: {
+    TdwgPolyFaceFields F;
+    F.NumVertices = int16_t(P->GetMeshM());
+    F.NumFaces = int16_t(P->GetMeshN());
+    DescribePolyFace(IO, F);
     break;
-  default:
-    ABits.WriteBS(uint16_t(P->GetFlags() | Closed));
-    ABits.WriteBS(0);
-    ABits.WriteBS(uint16_t(P->GetMeshM()));
-    ABits.WriteBS(uint16_t(P->GetMeshN()));
-    ABits.WriteBS(0);
-    ABits.WriteBS(0);
+  }
+  default: {
+    TdwgPolyMeshFields F;
+    F.Flags = int16_t(P->GetFlags() | Closed);
+    F.M = int16_t(P->GetMeshM());
+    F.N = int16_t(P->GetMeshN());
+    DescribePolyMesh(IO, F);
+  }
   }
   uint64_t First = 0, Last = 0;
   for (int32_t I = 0, N = P->GetCount(); I < N; ++I) {
@@ -604,31 +592,32 @@ bool TkvCADtoDWG::WriteVertexData(TkvDXFEntity* AOwner, TkvDXFEntity* AEntity, T
                                   uint16_t ACode) {
   auto* V = EntityCast<TkvDXFVertex>(AEntity);
   if (!V) return false;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   if (ACode == dtVertexPFaceFace) {
-    for (int32_t I = 1; I <= 4; ++I)
-      ABits.WriteBS(uint16_t(V->GetPolyFaceVertexIndex(I)));
+    TdwgFaceIndexes F;
+    for (int32_t I = 0; I < 4; ++I)
+      F[I] = int16_t(V->GetPolyFaceVertexIndex(I + 1));
+    DescribeVertexFace(IO, F);
     return true;
   }
-  ABits.WriteRC(uint8_t(WrittenVertexFlags(*V, ACode == dtVertexPFace, ACode == dtVertexMesh)));
+  TdwgVertexFields F;
+  F.Flags = uint8_t(WrittenVertexFlags(*V, ACode == dtVertexPFace, ACode == dtVertexMesh));
+  F.Point = V->GetPoint();
   if (ACode == dtVertex2D) {
-    ABits.Write3BD(TFPoint{V->GetPoint().X, V->GetPoint().Y, 0});
+    F.Point.Z = 0;
     const double S = V->GetStartWidth(), E = V->GetEndWidth();
-    if (!IsZero(S) && SameRelative(S, E))
-      ABits.WriteBD(-S);
-    else {
-      ABits.WriteBD(S);
-      ABits.WriteBD(E);
-    }
-    ABits.WriteBD(V->GetBulge());
-    ABits.WriteBD(0);
+    // Equal widths are stored once, negated.
+    F.StartWidth = !IsZero(S) && SameRelative(S, E) ? -S : S;
+    F.EndWidth = E;
+    F.Bulge = V->GetBulge();
+    DescribeVertex2D(IO, F);
     return true;
   }
-  TFPoint P = V->GetPoint();
   if (AOwner) {
     const TFPoint N = AOwner->GetExtrusion();
-    if (N.X != 0 || N.Y != 0 || N.Z != 1) OCSToWCS(P, N);
+    if (N.X != 0 || N.Y != 0 || N.Z != 1) OCSToWCS(F.Point, N);
   }
-  ABits.Write3BD(P);
+  DescribeVertex(IO, F);
   return true;
 }
 

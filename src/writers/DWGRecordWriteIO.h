@@ -3,12 +3,14 @@
 // in the drawing's code page, handles with the code the description gives.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvLineWeights.h"
 #include "foundation/kvConstsRecords.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvRecords.h"
 
 class TkvDWGRecordWriteIO {
@@ -59,6 +61,18 @@ public:
     FBits.WriteBL(uint32_t(AValue.Day));
     FBits.WriteBL(uint32_t(AValue.Ms));
   }
+
+  void BT(std::string_view, int16_t, double AValue) {
+    From(acR2000) ? FBits.WriteBT(AValue) : FBits.WriteBD(AValue);
+  }
+  void BE(std::string_view, int16_t, const TFPoint& AValue) {
+    From(acR2000) ? FBits.WriteBE(AValue) : FBits.Write3BD(AValue);
+  }
+  void DD(std::string_view, int16_t, double AValue, double ADefault) {
+    FBits.WriteDD(AValue, ADefault);
+  }
+  // The items are as many as the count written before them says.
+  template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
 
 private:
   TkvDWGBits& FBits;

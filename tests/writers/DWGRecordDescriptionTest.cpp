@@ -12,6 +12,9 @@
 #include "WritersTestSupport.h"
 #include "formats/dwg/DWGDimStyleRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -63,6 +66,10 @@ public:
     Add(N, C, A.Day);
     Add(N, C, A.Ms);
   }
+  void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
+  template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -71,20 +78,26 @@ private:
   TkvDWGVersion FVersion;
 };
 
-// Gives every field its own value, one that survives its bit code.
+// Gives every field its own value, one that survives its bit code; the fields named in AKept
+// keep theirs (flags that choose the fields after them). Lists get two to four items.
 class TFillIO {
 public:
-  explicit TFillIO(TkvDWGVersion AVersion) : FVersion(AVersion) {}
+  explicit TFillIO(TkvDWGVersion AVersion, std::set<std::string_view> AKept = {})
+      : FVersion(AVersion), FKept(std::move(AKept)) {}
   bool From(TkvDWGVersion V) const { return FVersion >= V; }
   bool Until(TkvDWGVersion V) const { return FVersion <= V; }
-  template <class V> void B(std::string_view, int16_t, V& A) { A = V(Next() % 2); }
+  template <class V> void B(std::string_view N, int16_t, V& A) {
+    if (!FKept.contains(N)) A = V(Next() % 2);
+  }
   template <class V> void RC(std::string_view, int16_t, V& A) { A = V(Next() % 256); }
-  template <class V> void BS(std::string_view, int16_t, V& A) {
-    A = FromDWGInt<V>(int32_t(Next()));
+  template <class V> void BS(std::string_view N, int16_t, V& A) {
+    if (!FKept.contains(N)) A = FromDWGInt<V>(int32_t(Next()));
   }
   template <class V> void BL(std::string_view, int16_t, V& A) { A = V(Next() * 1000); }
   void BLL(std::string_view, int16_t, uint64_t& A) { A = Next() << 20; }
-  void BD(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BD(std::string_view N, int16_t, double& A) {
+    if (!FKept.contains(N)) A = Next() + 0.5;
+  }
   void RD2(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.75, 0}; }
   void BD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, -double(Next()), 3}; }
   void T(std::string_view, int16_t, std::string& A) { A = "t" + std::to_string(Next()); }
@@ -105,10 +118,20 @@ public:
   void Julian(std::string_view, int16_t, TdwgJulian& A) {
     A = {int32_t(2450000 + Next()), int32_t(Next() * 1000)};
   }
+  void BT(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BE(std::string_view, int16_t, TFPoint& A) { A = {0.5, -double(Next()), 2}; }
+  // Far enough from the default to be stored in full.
+  void DD(std::string_view, int16_t, double& A, double ADefault) { A = ADefault + Next() + 0.5; }
+  // A count the record left out stays 0, its list empty.
+  template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
+    if (ACount != 0) ACount = int32_t(2 + Next() % 3);
+    A.resize(size_t(ACount));
+  }
 
 private:
   uint64_t Next() { return ++FCount; }
   TkvDWGVersion FVersion;
+  std::set<std::string_view> FKept;
   uint64_t FCount = 0;
 };
 
@@ -156,11 +179,16 @@ constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io
 
 // Every field written with a value of its own and read back: a field the writer leaves out, or
 // one read with another width, shifts every field after it.
-template <class TState, class TDescribe> void ExpectEveryFieldBack(TDescribe ADescribe) {
-  for (TkvDWGVersion V : {acR14, acR2000, acR2004}) {
+// AStart and AKept give flags that choose the fields after them.
+template <class TState, class TDescribe>
+void ExpectEveryFieldBack(TDescribe ADescribe, const TState& AStart = {},
+                          const std::set<std::string_view>& AKept = {},
+                          std::initializer_list<TkvDWGVersion> AVersions = {acR14, acR2000,
+                                                                            acR2004}) {
+  for (TkvDWGVersion V : AVersions) {
     SCOPED_TRACE(int(V));
-    TState A;
-    TFillIO Fill(V);
+    TState A = AStart;
+    TFillIO Fill(V, AKept);
     ADescribe(Fill, A);
     TListIO Written(V);
     ADescribe(Written, A);
@@ -192,6 +220,71 @@ TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
 
 TEST(DWGDimStyleRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<TDimStyleState>(cDimStyle);
+}
+
+// Every optional value and list of a light-weight polyline present, vertex ids included.
+TEST(DWGLWPolylineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  TdwgLWPolylineFields Start;
+  Start.Flags = 1 | 2 | 4 | 8 | 16 | 32 | 256 | 512 | 1024;
+  ExpectEveryFieldBack<TdwgLWPolylineFields>([](auto& io, auto& F) { DescribeLWPolyline(io, F); },
+                                             Start, {"Flags"});
+}
+
+// The polylines and their vertices, R2004's count of owned records and R2010's vertex id
+// included.
+TEST(DWGPolylineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  const std::initializer_list<TkvDWGVersion> cVersions = {acR14, acR2000, acR2004, acR2010};
+  ExpectEveryFieldBack<TdwgPolyline2DFields>([](auto& io, auto& F) { DescribePolyline2D(io, F); },
+                                             {}, {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyline3DFields>([](auto& io, auto& F) { DescribePolyline3D(io, F); },
+                                             {}, {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyFaceFields>([](auto& io, auto& F) { DescribePolyFace(io, F); }, {},
+                                           {}, cVersions);
+  ExpectEveryFieldBack<TdwgPolyMeshFields>([](auto& io, auto& F) { DescribePolyMesh(io, F); }, {},
+                                           {}, cVersions);
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex(io, F); }, {}, {},
+                                         cVersions);
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex2D(io, F); }, {}, {},
+                                         cVersions);
+  ExpectEveryFieldBack<TdwgFaceIndexes>([](auto& io, auto& F) { DescribeVertexFace(io, F); }, {},
+                                        {}, cVersions);
+}
+
+// A negative start width stands for both: no end width follows it.
+TEST(DWGPolylineRecord, ANegativeStartWidthIsStoredAlone) {
+  TdwgVertexFields Start;
+  Start.StartWidth = -1.5;
+  ExpectEveryFieldBack<TdwgVertexFields>([](auto& io, auto& F) { DescribeVertex2D(io, F); }, Start,
+                                         {"StartWidth"});
+  TListIO L(acR2000);
+  DescribeVertex2D(L, Start);
+  for (const TListed& F : L.Fields)
+    EXPECT_NE(F.Name, "EndWidth");
+}
+
+// Splines by control points (weighted or not), by fit points, and both (R2013 when the knot
+// parameterisation is not 15).
+TEST(DWGSplineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  const auto Describe = [](auto& io, auto& F) { DescribeSpline(io, F); };
+  const std::initializer_list<TkvDWGVersion> cVersions = {acR14, acR2000, acR2013};
+  for (int16_t Scenario : {1, 2})
+    for (bool Weighted : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Scenario << " " << Weighted);
+      TdwgSplineFields Start;
+      Start.Scenario = Scenario;
+      Start.Weighted = Weighted;
+      ExpectEveryFieldBack<TdwgSplineFields>(Describe, Start, {"Scenario", "Weighted"}, cVersions);
+    }
+  // Both data follow.
+  TListIO L(acR2013);
+  TdwgSplineFields F;
+  F.Scenario = 2;
+  F.KnotParameter = 14;
+  DescribeSpline(L, F);
+  int Tolerances = 0;
+  for (const TListed& Field : L.Fields)
+    Tolerances += Field.Name == "FitTolerance" || Field.Name == "KnotTolerance";
+  EXPECT_EQ(Tolerances, 2);
 }
 
 // The variables that a DIMSTYLE entry of DXF carries have the same names and group codes.

@@ -18,6 +18,9 @@
 #include "model/DXFLayout.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/Dimension.h"
+#include "model/entities/Polyline.h"
+#include "model/entities/Spline.h"
+#include "model/entities/Vertex.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
@@ -482,6 +485,7 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
                 Vertex("0", "2", "2"),
                 Vertex("1", "2", "3"),
                 Vertex("2", "0", "3"),
+                Vertex("3", "-2", "-2"),
                 {"0", "SEQEND", "8", "0"}})}}));
   // Oblique angles fold into -85..85 degrees: 100 is -80, -100 is 80; none leaves the flag set.
   std::vector<TRecord> Texts = RecordsOf(F, 1, true);
@@ -500,11 +504,12 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
       EXPECT_NEAR(B.ReadRD(), Expected[I] * M_PI / 180, 1e-12);
     }
   }
-  // Equal widths go as one negative BD, others as two.
+  // Equal widths go as one negative BD, others as two; negative ones, which cannot be told from
+  // that form, keep their end width (the bulge and the tangent then follow in place).
   std::vector<TRecord> Vertices = RecordsOf(F, 10, true);
-  ASSERT_EQ(Vertices.size(), 3u);
-  const std::vector<double> Widths[] = {{-2}, {2, 3}, {0, 3}};
-  for (size_t I = 0; I < 3; ++I) {
+  ASSERT_EQ(Vertices.size(), 4u);
+  const std::vector<double> Widths[] = {{-2}, {2, 3}, {0, 3}, {2, -2}};
+  for (size_t I = 0; I < 4; ++I) {
     SCOPED_TRACE(I);
     TkvDWGBits& B = Vertices[I].Data;
     B.ReadRC();
@@ -512,6 +517,8 @@ TEST(DWGRecords, TextObliqueAnglesAndVertexWidths) {
     std::vector<double> W{B.ReadBD()};
     if (W[0] >= 0) W.push_back(B.ReadBD());
     EXPECT_EQ(W, Widths[I]);
+    EXPECT_EQ(B.ReadBD(), 0); // bulge
+    EXPECT_EQ(B.ReadBD(), 0); // tangent
   }
 }
 
@@ -585,6 +592,135 @@ TEST(DWGRecords, FullEllipsesAndEmptyLightWeightPolylines) {
   EXPECT_EQ(B.Read2RD().X, 0.0);
   EXPECT_EQ(B.ReadDD(0), 0.0);
   EXPECT_EQ(B.ReadDD(0), 0.0);
+}
+
+// Polylines of every kind and splines of both kinds, written and read back by our reader: the
+// values their records carry come back.
+TEST(DWGRecords, PolylinesAndSplinesComeBackFromAWrittenFile) {
+  auto Vertex = [](std::vector<std::string> AGroups) {
+    AGroups.insert(AGroups.begin(), {"0", "VERTEX", "8", "0"});
+    return AGroups;
+  };
+  const std::vector<std::string> SeqEnd = {"0", "SEQEND", "8", "0"};
+  TDWGFile F = WriteDXFAsDWG(DXFOf(
+      {{"ENTITIES",
+        Joined({{"0",  "LWPOLYLINE", "5",   "A0", "8",  "0",  "90", "3",  "70", "129", "38",
+                 "2",  "39",         "0.5", "10", "0",  "20", "0",  "10", "4",  "20",  "0",
+                 "42", "0.5",        "10",  "4",  "20", "3",  "40", "1",  "41", "2"},
+                {"0", "POLYLINE", "5",   "A1", "8",    "0",  "66",  "1",  "10",   "0",  "20",
+                 "0", "30",       "1.5", "39", "0.25", "40", "0.5", "41", "0.75", "70", "1"},
+                Vertex({"10", "1", "20", "2", "30", "1.5", "42", "0.25", "40", "1", "41", "3"}),
+                Vertex({"10", "5", "20", "2", "30", "1.5"}),
+                SeqEnd,
+                {"0", "POLYLINE", "5", "A2", "8", "0", "66", "1", "10", "0", "20", "0", "30", "0",
+                 "70", "9"},
+                Vertex({"10", "1", "20", "2", "30", "3", "70", "32"}),
+                Vertex({"10", "4", "20", "5", "30", "6", "70", "32"}),
+                SeqEnd,
+                {"0",  "POLYLINE", "5",  "A3", "8",  "0",  "66", "1", "10", "0",
+                 "20", "0",        "30", "0",  "70", "64", "71", "3", "72", "1"},
+                Vertex({"10", "0", "20", "0", "30", "0", "70", "192"}),
+                Vertex({"10", "1", "20", "0", "30", "0", "70", "192"}),
+                Vertex({"10", "0", "20", "1", "30", "0", "70", "192"}),
+                Vertex({"10", "0", "20", "0", "30", "0", "70", "128", "71", "1", "72", "2", "73",
+                        "-3"}),
+                SeqEnd,
+                {"0",  "POLYLINE", "5",  "A4", "8",  "0",  "66", "1", "10", "0",
+                 "20", "0",        "30", "0",  "70", "16", "71", "2", "72", "2"},
+                Vertex({"10", "0", "20", "0", "30", "1", "70", "64"}),
+                Vertex({"10", "0", "20", "1", "30", "2", "70", "64"}),
+                Vertex({"10", "1", "20", "0", "30", "3", "70", "64"}),
+                Vertex({"10", "1", "20", "1", "30", "4", "70", "64"}),
+                SeqEnd,
+                {"0",  "SPLINE", "5",  "A5", "8",  "0",  "70", "4",  "71", "3",  "72", "8",  "73",
+                 "4",  "40",     "0",  "40", "0",  "40", "0",  "40", "0",  "40", "1",  "40", "1",
+                 "40", "1",      "40", "1",  "10", "0",  "20", "0",  "30", "0",  "41", "1",  "10",
+                 "1",  "20",     "2",  "30", "0",  "41", "2",  "10", "3",  "20", "2",  "30", "0",
+                 "41", "2",      "10", "4",  "20", "0",  "30", "0",  "41", "1"},
+                {"0",  "SPLINE", "5",  "A6", "8",  "0",  "70", "8",  "71", "3",  "74",
+                 "3",  "12",     "1",  "22", "0",  "32", "0",  "13", "0",  "23", "-1",
+                 "33", "0",      "11", "0",  "21", "0",  "31", "0",  "11", "2",  "21",
+                 "1",  "31",     "0",  "11", "4",  "21", "0",  "31", "0"}})}}));
+  auto Back = ReopenDWG(F);
+  TkvDXFConverter* Doc = Back->GetConverter();
+  auto Get = [Doc](uint64_t AHandle) {
+    return dynamic_cast<TkvDXFPolyline*>(Doc->FindEntityByHandle(AHandle));
+  };
+  auto VertexOf = [](TkvDXFPolyline* P, int32_t I) {
+    return dynamic_cast<TkvDXFVertex*>(P->GetEntity(I));
+  };
+
+  TkvDXFPolyline* LW = Get(0xA0);
+  ASSERT_NE(LW, nullptr);
+  EXPECT_TRUE(LW->GetClosed());
+  EXPECT_TRUE(LW->GetIsPLinegen());
+  EXPECT_EQ(LW->GetElevation(), 2);
+  EXPECT_EQ(LW->GetZThick(), 0.5);
+  ASSERT_EQ(LW->VertexCount(), 3);
+  EXPECT_EQ(LW->VertexPoint(2).Y, 3);
+  EXPECT_EQ(LW->VertexBulge(1), 0.5);
+  EXPECT_EQ(LW->VertexStartWidth(2), 1);
+  EXPECT_EQ(LW->VertexEndWidth(2), 2);
+
+  TkvDXFPolyline* P2 = Get(0xA1);
+  ASSERT_NE(P2, nullptr);
+  EXPECT_TRUE(P2->GetClosed());
+  EXPECT_EQ(P2->GetStartWidth(), 0.5);
+  EXPECT_EQ(P2->GetEndWidth(), 0.75);
+  EXPECT_EQ(P2->GetElevation(), 1.5);
+  EXPECT_EQ(P2->GetZThick(), 0.25);
+  ASSERT_EQ(P2->GetCount(), 2);
+  TkvDXFVertex* V = VertexOf(P2, 0);
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->GetBulge(), 0.25);
+  EXPECT_EQ(V->GetStartWidth(), 1);
+  EXPECT_EQ(V->GetEndWidth(), 3);
+  EXPECT_EQ(V->GetPoint().X, 1);
+
+  TkvDXFPolyline* P3 = Get(0xA2);
+  ASSERT_NE(P3, nullptr);
+  EXPECT_TRUE(P3->GetPolyline3D());
+  EXPECT_TRUE(P3->GetClosed());
+  ASSERT_EQ(P3->GetCount(), 2);
+  EXPECT_EQ(VertexOf(P3, 1)->GetPoint(), (TFPoint{4, 5, 6}));
+
+  TkvDXFPolyline* Face = Get(0xA3);
+  ASSERT_NE(Face, nullptr);
+  EXPECT_TRUE(Face->GetIsPolyFaceMesh());
+  EXPECT_EQ(Face->GetMeshM(), 3);
+  EXPECT_EQ(Face->GetMeshN(), 1);
+  ASSERT_EQ(Face->GetCount(), 4);
+  EXPECT_EQ(VertexOf(Face, 1)->GetPoint(), (TFPoint{1, 0, 0}));
+  TkvDXFVertex* Indexes = VertexOf(Face, 3);
+  EXPECT_EQ(Indexes->GetPolyFaceVertexIndex(2), 2);
+  EXPECT_EQ(Indexes->GetPolyFaceVertexIndex(3), -3);
+
+  TkvDXFPolyline* Mesh = Get(0xA4);
+  ASSERT_NE(Mesh, nullptr);
+  EXPECT_TRUE(Mesh->GetIsPolygonMesh());
+  EXPECT_EQ(Mesh->GetMeshM(), 2);
+  EXPECT_EQ(Mesh->GetMeshN(), 2);
+  ASSERT_EQ(Mesh->GetCount(), 4);
+  EXPECT_EQ(VertexOf(Mesh, 3)->GetPoint(), (TFPoint{1, 1, 4}));
+
+  auto* Ctrl = dynamic_cast<TkvDXFSpline*>(Doc->FindEntityByHandle(0xA5));
+  ASSERT_NE(Ctrl, nullptr);
+  EXPECT_EQ(Ctrl->GetDegree(), 3);
+  EXPECT_TRUE(Ctrl->GetFlags() & TkvDXFSpline::cFlagRational);
+  ASSERT_EQ(Ctrl->KnotCount(), 8);
+  EXPECT_EQ(Ctrl->GetKnot(4), 1);
+  ASSERT_EQ(Ctrl->ControlCount(), 4);
+  EXPECT_EQ(Ctrl->GetControlPoint(2), (TFPoint{3, 2, 0}));
+  ASSERT_EQ(Ctrl->WeightCount(), 4);
+  EXPECT_EQ(Ctrl->GetWeight(1), 2);
+
+  auto* Fit = dynamic_cast<TkvDXFSpline*>(Doc->FindEntityByHandle(0xA6));
+  ASSERT_NE(Fit, nullptr);
+  EXPECT_EQ(Fit->GetDegree(), 3);
+  ASSERT_EQ(Fit->FitCount(), 3);
+  EXPECT_EQ(Fit->GetFitPoint(1), (TFPoint{2, 1, 0}));
+  EXPECT_EQ(Fit->GetBeginningTangent(), (TFPoint{1, 0, 0}));
+  EXPECT_EQ(Fit->GetEndingTangent(), (TFPoint{0, -1, 0}));
 }
 
 TEST(DWGRecords, AnOpenClipBoundaryRepeatsItsFirstPoint) {

@@ -10,6 +10,10 @@
 //   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
 //   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
 //   io.Julian (Name, Code, TdwgJulian)       two BL
+//   io.BT, BE (Name, Code, Value)            thickness and extrusion, one bit for the default
+//   io.DD (Name, Code, Value, Default)       a double stored against a default
+//   io.Sized (Items, Count, MinBits)         the reader makes room for Count items of at least
+//                                            MinBits each, after checking the bits left
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none.

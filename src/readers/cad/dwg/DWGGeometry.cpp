@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "formats/dwg/DWGSplineRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
 #include "model/entities/Arc.h"
@@ -13,6 +14,7 @@
 #include "model/entities/Solid.h"
 #include "model/entities/Spline.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 
 namespace {
 
@@ -183,40 +185,25 @@ void TdwgSpline::ReadEntityData(TdwgBitCursor& C) {
     SetIncorrect();
     return;
   }
-  int32_t Scenario = C.ReadBS();
-  if (Version() >= acR2013) {
-    C.ReadBL(); // spline flags
-    if (C.ReadBL() != 15) ++Scenario;
-  }
-  S->SetDegree(uint8_t(C.ReadBS()));
-  int32_t Fits = 0, Knots = 0, Controls = 0;
-  bool Weighted = false;
+  TdwgSplineFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeSpline(IO, F);
+  const int32_t Scenario = SplineScenario(IO, F);
+  S->SetDegree(uint8_t(F.Degree));
   if (Scenario & 2) {
-    C.ReadBD(); // fit tolerance
-    S->SetBeginningTangent(C.Read3BD());
-    S->SetEndingTangent(C.Read3BD());
-    Fits = C.ReadBL();
+    S->SetBeginningTangent(F.BeginTangent);
+    S->SetEndingTangent(F.EndTangent);
   }
   if (Scenario & 1) {
-    int32_t Flags = 0;
-    if (C.ReadB()) Flags |= 4; // rational
-    const bool Closed = C.ReadB();
-    if (C.ReadB()) Flags |= 1; // periodic
-    S->SetFlags(Flags);
-    S->SetClosed(Closed);
-    C.ReadBD(); // knot tolerance
-    C.ReadBD(); // control tolerance
-    Knots = C.ReadBL();
-    Controls = C.ReadBL();
-    Weighted = C.ReadB();
+    S->SetFlags((F.Rational ? 4 : 0) | (F.Periodic ? 1 : 0));
+    S->SetClosed(F.Closed);
   }
-  // Counts are checked against the bits left (two bits is the shortest BD) before any storage.
-  for (size_t I = 0, N = C.CheckCount(Knots, 2); I < N; ++I)
-    S->AddKnot(float(C.ReadBD()));
-  for (size_t I = 0, N = C.CheckCount(Controls, Weighted ? 8 : 6); I < N; ++I) {
-    S->Controls().Add(C.Read3BD());
-    if (Weighted) S->AddWeight(float(C.ReadBD()));
+  for (double K : F.Knots)
+    S->AddKnot(float(K));
+  for (const TdwgSplineControl& P : F.Controls) {
+    S->Controls().Add(P.Point);
+    if (F.Weighted) S->AddWeight(float(P.Weight));
   }
-  for (size_t I = 0, N = C.CheckCount(Fits, 6); I < N; ++I)
-    S->Fit().Add(C.Read3BD());
+  for (const TFPoint& P : F.Fits)
+    S->Fit().Add(P);
 }

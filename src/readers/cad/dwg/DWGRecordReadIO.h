@@ -5,6 +5,7 @@
 // with ARawTexts as the string reader gives them.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/DWGRecordIO.h"
@@ -55,6 +56,15 @@ public:
   void Julian(std::string_view, int16_t, TdwgJulian& AValue) {
     AValue.Day = FData.ReadBL();
     AValue.Ms = FData.ReadBL();
+  }
+
+  void BT(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBT(FVersion); }
+  void BE(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.ReadBE(FVersion); }
+  void DD(std::string_view, int16_t, double& AValue, double ADefault) {
+    AValue = FData.ReadDD(ADefault);
+  }
+  template <class V> void Sized(std::vector<V>& AItems, int32_t ACount, uint64_t AMinBits) {
+    AItems.assign(FData.CheckCount(ACount, AMinBits), V());
   }
 
 private:
