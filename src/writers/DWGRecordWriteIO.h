@@ -8,6 +8,7 @@
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvConstsRecords.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvRecords.h"
 
 class TkvDWGRecordWriteIO {
@@ -42,6 +43,25 @@ public:
   void BD(std::string_view, int16_t, double AValue) { FBits.WriteBD(AValue); }
   void RD2(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write2RD(AValue); }
   void BD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3BD(AValue); }
+  void RD(std::string_view, int16_t, double AValue) { FBits.WriteRD(AValue); }
+  void DD(std::string_view, int16_t, double AValue, double ADefault) {
+    FBits.WriteDD(AValue, ADefault);
+  }
+  void DD3(std::string_view, int16_t, const TFPoint& AValue, const TFPoint& ADefault) {
+    FBits.Write3DD(AValue, ADefault);
+  }
+  void BT(std::string_view, int16_t, double AValue) {
+    if (From(acR2000))
+      FBits.WriteBT(AValue);
+    else
+      FBits.WriteBD(AValue);
+  }
+  void BE(std::string_view, int16_t, const TFPoint& AValue) {
+    if (From(acR2000))
+      FBits.WriteBE(AValue);
+    else
+      FBits.Write3BD(AValue);
+  }
   void T(std::string_view, int16_t, const std::string& AValue) { FBits.WriteTV(AValue, FCodePage); }
   void CMC(std::string_view, int16_t, const TkvColorCAD& AValue) { FBits.WriteCMC(AValue); }
   void H(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {

@@ -10,6 +10,7 @@
 #include "formats/dwg/DWGRecordIO.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
@@ -33,6 +34,17 @@ public:
   void BD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBD(); }
   void RD2(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read2RD(); }
   void BD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3BD(); }
+  void RD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadRD(); }
+  void DD(std::string_view, int16_t, double& AValue, double ADefault) {
+    AValue = FData.ReadDD(ADefault);
+  }
+  void DD3(std::string_view, int16_t, TFPoint& AValue, const TFPoint& ADefault) {
+    AValue.X = FData.ReadDD(ADefault.X);
+    AValue.Y = FData.ReadDD(ADefault.Y);
+    AValue.Z = FData.ReadDD(ADefault.Z);
+  }
+  void BT(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBT(FVersion); }
+  void BE(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.ReadBE(FVersion); }
   void T(std::string_view, int16_t, std::string& AValue) {
     AValue = FRawTexts ? FStrings.ReadText() : ReadText(FStrings);
   }
