@@ -470,8 +470,8 @@ template <class T> const T* ModelEntity(TkvCADImage& P, TkvCADEntities AKind, in
   return nullptr;
 }
 
-// Lines, circles, arcs, points, ellipses, solids, traces and 3D faces, each field with a value of
-// its own, come back from a written DWG file.
+// Lines, circles, arcs, points, ellipses, solids, traces, 3D faces and shapes, each field with a
+// value of its own, come back from a written DWG file.
 TEST(DWGGeometryRecords, TheEntitiesComeBackFromAWrittenFile) {
   auto P = kvtest::NewDrawing();
   const TFPoint Tilted{0.6, 0, 0.8};
@@ -503,6 +503,7 @@ TEST(DWGGeometryRecords, TheEntitiesComeBackFromAWrittenFile) {
   E->SetRatio(0.5);
   E->SetStartAngle(45);
   E->SetEndAngle(135);
+  E->SetExtrusion(Tilted);
   const TkvDXFEllipse* Ellipse = PlaceInModel(*P, std::move(E));
   std::vector<const TkvDXFSolid*> Solids;
   for (bool Trace : {false, true}) {
@@ -530,6 +531,15 @@ TEST(DWGGeometryRecords, TheEntitiesComeBackFromAWrittenFile) {
     F->SetFlags(Flags);
     Faces.push_back(PlaceInModel(*P, std::move(F)));
   }
+  auto Sh = MakeEntity<TkvDXFShape>();
+  Sh->SetPoint({16, 17, 18});
+  Sh->SetHeight(2.5);
+  Sh->SetRotation(30);
+  Sh->SetScale(0.75);
+  Sh->SetObliqueAngle(15);
+  Sh->SetShapeNumber(135);
+  Sh->SetExtrusion(Tilted);
+  const TkvDXFShape* Shape = PlaceInModel(*P, std::move(Sh));
   auto Back = WrittenAndRead(P.get());
   const auto* L2 = ModelEntity<TkvDXFLine>(*Back, ceLine);
   ASSERT_NE(L2, nullptr);
@@ -560,6 +570,16 @@ TEST(DWGGeometryRecords, TheEntitiesComeBackFromAWrittenFile) {
   EXPECT_EQ(E2->GetRatio(), Ellipse->GetRatio());
   EXPECT_DOUBLE_EQ(E2->GetStartAngle(), Ellipse->GetStartAngle());
   EXPECT_DOUBLE_EQ(E2->GetEndAngle(), Ellipse->GetEndAngle());
+  ExpectSameCoordinates(E2->GetExtrusion(), Ellipse->GetExtrusion());
+  const auto* Sh2 = ModelEntity<TkvDXFShape>(*Back, ceShape);
+  ASSERT_NE(Sh2, nullptr);
+  ExpectSameCoordinates(Sh2->GetPoint(), Shape->GetPoint());
+  EXPECT_EQ(Sh2->GetHeight(), Shape->GetHeight());
+  EXPECT_NEAR(Sh2->GetRotation(), Shape->GetRotation(), 1e-5);
+  EXPECT_EQ(Sh2->GetScale(), Shape->GetScale());
+  EXPECT_NEAR(Sh2->GetObliqueAngle(), Shape->GetObliqueAngle(), 1e-5);
+  EXPECT_EQ(Sh2->GetShapeNumber(), Shape->GetShapeNumber());
+  ExpectSameCoordinates(Sh2->GetExtrusion(), Shape->GetExtrusion());
   for (int32_t I = 0; I < 2; ++I) {
     SCOPED_TRACE(I);
     const auto* S2 = ModelEntity<TkvDXFSolid>(*Back, I ? ceTrace : ceSolid);
