@@ -3,8 +3,15 @@
 // (vertices, attributes, SEQEND).
 #include <cmath>
 
+#include "formats/dwg/DWG3DFaceRecord.h"
+#include "formats/dwg/DWGCircleRecord.h"
+#include "formats/dwg/DWGEllipseRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGShapeRecord.h"
+#include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
@@ -116,6 +123,13 @@ double ElevationOf(const TkvDXFPolyline* P) {
   return Z;
 }
 
+// A point of the entity's own coordinates in world coordinates.
+TFPoint ToWorld(const TFPoint& P, const TFPoint& AExtrusion) {
+  TFPoint R = P;
+  if (AExtrusion.X != 0 || AExtrusion.Y != 0 || AExtrusion.Z != 1) OCSToWCS(R, AExtrusion);
+  return R;
+}
+
 TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
   return (E->GetEntType() & 0x7F) == cePolyline ? EntityCast<TkvDXFPolyline>(E) : nullptr;
 }
@@ -176,6 +190,7 @@ uint16_t TkvCADtoDWG::RefineEntityCode(TkvDXFEntity* AEntity, uint16_t ACode,
 bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode,
                                   const TkvDirectExportData& AData,
                                   std::vector<TkvDWGHandle>& AHandles) {
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   switch (ACode) {
   case dtText:
   case dtAttrib:
@@ -242,14 +257,15 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtShape: {
     auto* S = EntityCast<TkvDXFShape>(AEntity);
     if (!S) return false;
-    ABits.Write3BD(S->GetPoint());
-    ABits.WriteBD(S->GetHeight());
-    ABits.WriteBD(S->GetRotation() * cRadPerDeg);
-    ABits.WriteBD(S->GetScale());
-    ABits.WriteBD(S->GetObliqueAngle() * cRadPerDeg);
-    ABits.WriteBD(0);
-    ABits.WriteBS(S->GetShapeNumber());
-    ABits.Write3BD(S->GetExtrusion());
+    TdwgShapeFields F;
+    F.Point = S->GetPoint();
+    F.Height = S->GetHeight();
+    F.Rotation = S->GetRotation() * cRadPerDeg;
+    F.Scale = S->GetScale();
+    F.ObliqueAngle = S->GetObliqueAngle() * cRadPerDeg;
+    F.ShapeNumber = S->GetShapeNumber();
+    F.Extrusion = S->GetExtrusion();
+    DescribeShape(IO, F);
     uint64_t Style = S->GetStyle() ? HandleOf(S->GetStyle(), false) : 0;
     if (!Style) Style = GetTextStyleHandle(nullptr, false);
     AHandles.push_back({Style, 5});
@@ -259,87 +275,72 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtTrace: {
     auto* S = EntityCast<TkvDXFSolid>(AEntity);
     if (!S) return false;
-    ABits.WriteBT(ThicknessOf(S));
-    ABits.WriteBD(S->GetPoint().Z);
-    ABits.Write2RD(S->GetPoint());
-    ABits.Write2RD(S->GetPoint1());
-    ABits.Write2RD(S->GetPoint2());
-    ABits.Write2RD(S->GetPoint3());
-    ABits.WriteBE(S->GetExtrusion());
+    TdwgSolidFields F;
+    F.Thickness = ThicknessOf(S);
+    F.Elevation = S->GetPoint().Z;
+    F.Corners = {S->GetPoint(), S->GetPoint1(), S->GetPoint2(), S->GetPoint3()};
+    F.Extrusion = S->GetExtrusion();
+    DescribeSolid(IO, F);
     return true;
   }
   case dt3DFace: {
-    auto* F = EntityCast<TkvDXFSolid>(AEntity);
-    if (!F) return false;
-    const int32_t Flags = F->GetFlags();
-    const TFPoint P = F->GetPoint();
-    ABits.WriteBit(Flags == 0);
-    ABits.WriteBit(P.Z == 0);
-    ABits.Write2RD(P);
-    if (P.Z != 0) ABits.WriteRD(P.Z);
-    ABits.Write3DD(F->GetPoint1(), P);
-    ABits.Write3DD(F->GetPoint2(), F->GetPoint1());
-    ABits.Write3DD(F->GetPoint3(), F->GetPoint2());
-    if (Flags != 0) ABits.WriteBS(uint16_t(Flags));
+    auto* S = EntityCast<TkvDXFSolid>(AEntity);
+    if (!S) return false;
+    TdwgFace3DFields F;
+    F.Corners = {S->GetPoint(), S->GetPoint1(), S->GetPoint2(), S->GetPoint3()};
+    F.Flags = S->GetFlags();
+    DescribeFace3D(IO, F);
     return true;
   }
-  case dtArc:
   case dtCircle: {
     auto* C = EntityCast<TkvDXFCircle>(AEntity);
     if (!C) return false;
-    ABits.Write3BD(C->GetPoint());
-    ABits.WriteBD(C->GetRadius());
-    ABits.WriteBT(ThicknessOf(C));
-    ABits.WriteBE(C->GetExtrusion());
-    if (ACode == dtArc) {
-      auto* A = EntityCast<TkvDXFArc>(C);
-      if (!A) return false;
-      ABits.WriteBD(A->GetStartAngle() * cRadPerDeg);
-      ABits.WriteBD(A->GetEndAngle() * cRadPerDeg);
-    }
+    TdwgCircleFields F{C->GetPoint(), C->GetRadius(), ThicknessOf(C), C->GetExtrusion()};
+    DescribeCircle(IO, F);
+    return true;
+  }
+  case dtArc: {
+    auto* A = EntityCast<TkvDXFArc>(AEntity);
+    if (!A) return false;
+    TdwgArcFields F;
+    static_cast<TdwgCircleFields&>(F) = {A->GetPoint(), A->GetRadius(), ThicknessOf(A),
+                                         A->GetExtrusion()};
+    F.StartAngle = A->GetStartAngle() * cRadPerDeg;
+    F.EndAngle = A->GetEndAngle() * cRadPerDeg;
+    DescribeArc(IO, F);
     return true;
   }
   case dtLine: {
     auto* L = EntityCast<TkvDXFLine>(AEntity);
     if (!L) return false;
-    const TFPoint P = L->GetPoint(), Q = L->GetPoint1();
-    const bool ZeroZ = P.Z == 0 && Q.Z == 0;
-    ABits.WriteBit(ZeroZ);
-    ABits.WriteRD(P.X);
-    ABits.WriteDD(Q.X, P.X);
-    ABits.WriteRD(P.Y);
-    ABits.WriteDD(Q.Y, P.Y);
-    if (!ZeroZ) {
-      ABits.WriteRD(P.Z);
-      ABits.WriteDD(Q.Z, P.Z);
-    }
-    ABits.WriteBT(ThicknessOf(L));
-    ABits.WriteBE(L->GetExtrusion());
+    TdwgLineFields F{L->GetPoint(), L->GetPoint1(), ThicknessOf(L), L->GetExtrusion()};
+    DescribeLine(IO, F);
     return true;
   }
   case dtPointEntity: {
     auto* P = EntityCast<TkvDXFCustomVertex>(AEntity);
-    ABits.Write3BD(P ? P->GetPoint() : TFPoint{0, 0, 0});
-    ABits.WriteBT(ThicknessOf(AEntity));
-    ABits.WriteBE(AEntity->GetExtrusion());
-    ABits.WriteBD(0);
+    TdwgPointFields F{P ? P->GetPoint() : TFPoint{0, 0, 0}, ThicknessOf(AEntity),
+                      AEntity->GetExtrusion()};
+    DescribePoint(IO, F);
     return true;
   }
   case dtEllipse: {
     auto* E = EntityCast<TkvDXFEllipse>(AEntity);
     if (!E) return false;
-    const TFPoint N = E->GetExtrusion();
-    ABits.Write3BDPreExtruded(E->GetPoint(), N);
-    ABits.Write3BDPreExtruded(E->GetRadPt(), N);
-    ABits.Write3BD(N);
-    ABits.WriteBD(E->GetRatio());
+    TdwgEllipseFields F;
+    F.Extrusion = E->GetExtrusion();
+    F.Center = ToWorld(E->GetPoint(), F.Extrusion);
+    F.MajorAxis = ToWorld(E->GetRadPt(), F.Extrusion);
+    F.Ratio = E->GetRatio();
+    // Equal angles make a whole ellipse.
     if (std::fabs(E->GetStartAngle() - E->GetEndAngle()) <= 1e-16) {
-      ABits.WriteBD(0);
-      ABits.WriteBD(2 * M_PI);
+      F.StartAngle = 0;
+      F.EndAngle = 2 * M_PI;
     } else {
-      ABits.WriteBD(E->GetStartAngle() * cRadPerDeg);
-      ABits.WriteBD(E->GetEndAngle() * cRadPerDeg);
+      F.StartAngle = E->GetStartAngle() * cRadPerDeg;
+      F.EndAngle = E->GetEndAngle() * cRadPerDeg;
     }
+    DescribeEllipse(IO, F);
     return true;
   }
   case dtSpline: {

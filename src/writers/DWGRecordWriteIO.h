@@ -8,7 +8,6 @@
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
-#include "foundation/kvLineWeights.h"
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvLineWeights.h"
 #include "foundation/kvRecords.h"
@@ -45,6 +44,25 @@ public:
   void BD(std::string_view, int16_t, double AValue) { FBits.WriteBD(AValue); }
   void RD2(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write2RD(AValue); }
   void BD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3BD(AValue); }
+  void RD(std::string_view, int16_t, double AValue) { FBits.WriteRD(AValue); }
+  void DD(std::string_view, int16_t, double AValue, double ADefault) {
+    FBits.WriteDD(AValue, ADefault);
+  }
+  void DD3(std::string_view, int16_t, const TFPoint& AValue, const TFPoint& ADefault) {
+    FBits.Write3DD(AValue, ADefault);
+  }
+  void BT(std::string_view, int16_t, double AValue) {
+    if (From(acR2000))
+      FBits.WriteBT(AValue);
+    else
+      FBits.WriteBD(AValue);
+  }
+  void BE(std::string_view, int16_t, const TFPoint& AValue) {
+    if (From(acR2000))
+      FBits.WriteBE(AValue);
+    else
+      FBits.Write3BD(AValue);
+  }
   void T(std::string_view, int16_t, const std::string& AValue) { FBits.WriteTV(AValue, FCodePage); }
   void CMC(std::string_view, int16_t, const TkvColorCAD& AValue) { FBits.WriteCMC(AValue); }
   void H(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
@@ -62,15 +80,6 @@ public:
     FBits.WriteBL(uint32_t(AValue.Ms));
   }
 
-  void BT(std::string_view, int16_t, double AValue) {
-    From(acR2000) ? FBits.WriteBT(AValue) : FBits.WriteBD(AValue);
-  }
-  void BE(std::string_view, int16_t, const TFPoint& AValue) {
-    From(acR2000) ? FBits.WriteBE(AValue) : FBits.Write3BD(AValue);
-  }
-  void DD(std::string_view, int16_t, double AValue, double ADefault) {
-    FBits.WriteDD(AValue, ADefault);
-  }
   // The items are as many as the count written before them says.
   template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
 

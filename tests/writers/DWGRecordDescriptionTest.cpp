@@ -10,15 +10,31 @@
 #include <vector>
 
 #include "WritersTestSupport.h"
+#include "formats/dwg/DWG3DFaceRecord.h"
+#include "formats/dwg/DWGCircleRecord.h"
 #include "formats/dwg/DWGDimStyleRecord.h"
+#include "formats/dwg/DWGEllipseRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGShapeRecord.h"
+#include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/entities/Arc.h"
 #include "model/entities/DimStyle.h"
+#include "model/entities/Ellipse.h"
+#include "model/entities/Face3D.h"
+#include "model/entities/Line.h"
+#include "model/entities/Point.h"
+#include "model/entities/Shape.h"
+#include "model/entities/Solid.h"
+#include "model/entities/Trace.h"
 #include "model/kvHeaderFields.h"
 #include "platform/Clock.h"
 #include "platform/Streams.h"
@@ -53,6 +69,11 @@ public:
   // Two reals: no height.
   void RD2(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
   void BD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void RD(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
+  void DD3(std::string_view N, int16_t C, const TFPoint& A, const TFPoint&) { Add(N, C, A); }
+  void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
   void T(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
   void CMC(std::string_view N, int16_t C, const TkvColorCAD& A) { Add(N, C, A); }
   void H(std::string_view N, int16_t C, uint64_t A, uint8_t) { Add(N, C, A); }
@@ -66,9 +87,6 @@ public:
     Add(N, C, A.Day);
     Add(N, C, A.Ms);
   }
-  void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
-  void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
-  void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
   template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
 
 private:
@@ -82,8 +100,11 @@ private:
 // keep theirs (flags that choose the fields after them). Lists get two to four items.
 class TFillIO {
 public:
-  explicit TFillIO(TkvDWGVersion AVersion, std::set<std::string_view> AKept = {})
-      : FVersion(AVersion), FKept(std::move(AKept)) {}
+  // AKept: fields that keep their value (flags that choose the fields after them); AFirst shifts
+  // the values, so that the flags of B fields take the other side.
+  explicit TFillIO(TkvDWGVersion AVersion, std::set<std::string_view> AKept = {},
+                   uint64_t AFirst = 0)
+      : FVersion(AVersion), FKept(std::move(AKept)), FCount(AFirst) {}
   bool From(TkvDWGVersion V) const { return FVersion >= V; }
   bool Until(TkvDWGVersion V) const { return FVersion <= V; }
   template <class V> void B(std::string_view N, int16_t, V& A) {
@@ -100,6 +121,18 @@ public:
   }
   void RD2(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.75, 0}; }
   void BD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, -double(Next()), 3}; }
+  void RD(std::string_view, int16_t, double& A) { A = Next() + 0.125; }
+  // Every other value is its default, which takes the shortest code.
+  void DD(std::string_view, int16_t, double& A, double ADefault) {
+    A = Next() % 2 ? ADefault : Next() + 0.375;
+  }
+  void DD3(std::string_view N, int16_t C, TFPoint& A, const TFPoint& ADefault) {
+    DD(N, C, A.X, ADefault.X);
+    DD(N, C, A.Y, ADefault.Y);
+    DD(N, C, A.Z, ADefault.Z);
+  }
+  void BT(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BE(std::string_view, int16_t, TFPoint& A) { A = {0.6, 0, 0.8 + Next() * 0.001}; }
   void T(std::string_view, int16_t, std::string& A) { A = "t" + std::to_string(Next()); }
   void CMC(std::string_view, int16_t, TkvColorCAD& A) {
     A = {acIndexColor, uint32_t(1 + Next() % 255), {}};
@@ -118,10 +151,7 @@ public:
   void Julian(std::string_view, int16_t, TdwgJulian& A) {
     A = {int32_t(2450000 + Next()), int32_t(Next() * 1000)};
   }
-  void BT(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
-  void BE(std::string_view, int16_t, TFPoint& A) { A = {0.5, -double(Next()), 2}; }
   // Far enough from the default to be stored in full.
-  void DD(std::string_view, int16_t, double& A, double ADefault) { A = ADefault + Next() + 0.5; }
   // A count the record left out stays 0, its list empty.
   template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
     if (ACount != 0) ACount = int32_t(2 + Next() % 3);
@@ -179,16 +209,17 @@ constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io
 
 // Every field written with a value of its own and read back: a field the writer leaves out, or
 // one read with another width, shifts every field after it.
-// AStart and AKept give flags that choose the fields after them.
+// AStart and AKept give flags that choose the fields after them; AFirst shifts the values.
 template <class TState, class TDescribe>
 void ExpectEveryFieldBack(TDescribe ADescribe, const TState& AStart = {},
                           const std::set<std::string_view>& AKept = {},
                           std::initializer_list<TkvDWGVersion> AVersions = {acR14, acR2000,
-                                                                            acR2004}) {
+                                                                            acR2004},
+                          uint64_t AFirst = 0) {
   for (TkvDWGVersion V : AVersions) {
     SCOPED_TRACE(int(V));
     TState A = AStart;
-    TFillIO Fill(V, AKept);
+    TFillIO Fill(V, AKept, AFirst);
     ADescribe(Fill, A);
     TListIO Written(V);
     ADescribe(Written, A);
@@ -464,6 +495,200 @@ TEST(DWGDimStyleRecord, TheStylesVariablesComeBackFromAWrittenFile) {
     if (!Row.Get || Row.Name == "DIMALT" || Row.Name == "DIMALTF" || Row.Name == "DIMDSEP")
       continue;
     EXPECT_EQ(Row.Get(Read->GetDimProps()), Row.Get(D)) << Row.Name;
+  }
+}
+
+// Entity records, each also with the other side of every flag bit (heights of zero, no flags).
+template <class TFields, class TDescribe> void ExpectEveryEntityFieldBack(TDescribe ADescribe) {
+  for (uint64_t First : {0, 1}) {
+    SCOPED_TRACE(First);
+    ExpectEveryFieldBack<TFields>(ADescribe, {}, {}, {acR14, acR2000, acR2004}, First);
+  }
+}
+
+TEST(DWGLineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgLineFields>([](auto& io, auto& F) { DescribeLine(io, F); });
+}
+
+TEST(DWGCircleRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgCircleFields>([](auto& io, auto& F) { DescribeCircle(io, F); });
+  ExpectEveryEntityFieldBack<TdwgArcFields>([](auto& io, auto& F) { DescribeArc(io, F); });
+}
+
+TEST(DWGPointRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgPointFields>([](auto& io, auto& F) { DescribePoint(io, F); });
+}
+
+TEST(DWGEllipseRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgEllipseFields>([](auto& io, auto& F) { DescribeEllipse(io, F); });
+}
+
+TEST(DWGSolidRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgSolidFields>([](auto& io, auto& F) { DescribeSolid(io, F); });
+}
+
+TEST(DWG3DFaceRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgFace3DFields>([](auto& io, auto& F) { DescribeFace3D(io, F); });
+}
+
+TEST(DWGShapeRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryEntityFieldBack<TdwgShapeFields>([](auto& io, auto& F) { DescribeShape(io, F); });
+}
+
+template <class T> T* PlaceInModel(TkvCADImage& P, TkvEntityPtr<T> E) {
+  TkvDXFConverter* Doc = P.GetConverter();
+  Doc->AssignHandle(E.get());
+  T* Raw = AddChild(Doc->GetModelSpaceBlock(), std::move(E));
+  Doc->Loads(Raw);
+  return Raw;
+}
+
+void ExpectSameCoordinates(const TFPoint& A, const TFPoint& B) {
+  EXPECT_DOUBLE_EQ(A.X, B.X);
+  EXPECT_DOUBLE_EQ(A.Y, B.Y);
+  EXPECT_DOUBLE_EQ(A.Z, B.Z);
+}
+
+// The model's ANth entity of a kind: the written file may keep them in another order.
+template <class T> const T* ModelEntity(TkvCADImage& P, TkvCADEntities AKind, int32_t AN = 0) {
+  TkvDXFBlock* Model = P.GetConverter()->GetModelSpaceBlock();
+  for (int32_t I = 0; I < Model->GetCount(); ++I)
+    if (Model->GetEntity(I)->GetEntType() == AKind && AN-- == 0)
+      return dynamic_cast<const T*>(Model->GetEntity(I));
+  return nullptr;
+}
+
+// Lines, circles, arcs, points, ellipses, solids, traces, 3D faces and shapes, each field with a
+// value of its own, come back from a written DWG file.
+TEST(DWGGeometryRecords, TheEntitiesComeBackFromAWrittenFile) {
+  auto P = kvtest::NewDrawing();
+  const TFPoint Tilted{0.6, 0, 0.8};
+  auto L = MakeEntity<TkvDXFLine>();
+  L->SetPoint({1, 2, 3});
+  L->SetPoint1({4, 2, -5});
+  L->SetZThick(0.5);
+  L->SetExtrusion(Tilted);
+  const TkvDXFLine* Line = PlaceInModel(*P, std::move(L));
+  auto C = MakeEntity<TkvDXFCircle>();
+  C->SetPoint({6, 7, 8});
+  C->SetRadius(2.5);
+  C->SetZThick(1.5);
+  C->SetExtrusion(Tilted);
+  const TkvDXFCircle* Circle = PlaceInModel(*P, std::move(C));
+  auto A = MakeEntity<TkvDXFArc>();
+  A->SetPoint({9, 10, 0});
+  A->SetRadius(3.5);
+  A->SetStartAngle(30);
+  A->SetEndAngle(250);
+  const TkvDXFArc* Arc = PlaceInModel(*P, std::move(A));
+  auto Pt = MakeEntity<TkvDXFPoint>();
+  Pt->SetPoint({11, 12, 13});
+  Pt->SetZThick(2.5);
+  const TkvDXFPoint* Point = PlaceInModel(*P, std::move(Pt));
+  auto E = MakeEntity<TkvDXFEllipse>();
+  E->SetPoint({14, 15, 0});
+  E->SetRadPt({4, 1, 0});
+  E->SetRatio(0.5);
+  E->SetStartAngle(45);
+  E->SetEndAngle(135);
+  E->SetExtrusion(Tilted);
+  const TkvDXFEllipse* Ellipse = PlaceInModel(*P, std::move(E));
+  std::vector<const TkvDXFSolid*> Solids;
+  for (bool Trace : {false, true}) {
+    TkvEntityPtr<TkvDXFSolid> S;
+    if (Trace)
+      S = MakeEntity<TkvDXFTrace>();
+    else
+      S = MakeEntity<TkvDXFSolid>();
+    S->SetPoint({1, 1, 4});
+    S->SetPoint1({2, 1, 4});
+    S->SetPoint2({1, 3, 4});
+    S->SetPoint3({2, 5, 4});
+    S->SetZThick(0.75);
+    S->SetExtrusion(Tilted);
+    Solids.push_back(PlaceInModel(*P, std::move(S)));
+  }
+  std::vector<const TkvDXF3dFace*> Faces;
+  // With and without a height at the first corner and invisible edges.
+  for (int32_t Flags : {0, 5}) {
+    auto F = MakeEntity<TkvDXF3dFace>();
+    F->SetPoint({0, 0, Flags ? 1.0 : 0.0});
+    F->SetPoint1({3, 0, 2});
+    F->SetPoint2({3, 0, 2});
+    F->SetPoint3({0, 4, -1});
+    F->SetFlags(Flags);
+    Faces.push_back(PlaceInModel(*P, std::move(F)));
+  }
+  auto Sh = MakeEntity<TkvDXFShape>();
+  Sh->SetPoint({16, 17, 18});
+  Sh->SetHeight(2.5);
+  Sh->SetRotation(30);
+  Sh->SetScale(0.75);
+  Sh->SetObliqueAngle(15);
+  Sh->SetShapeNumber(135);
+  Sh->SetExtrusion(Tilted);
+  const TkvDXFShape* Shape = PlaceInModel(*P, std::move(Sh));
+  auto Back = WrittenAndRead(P.get());
+  const auto* L2 = ModelEntity<TkvDXFLine>(*Back, ceLine);
+  ASSERT_NE(L2, nullptr);
+  ExpectSameCoordinates(L2->GetPoint(), Line->GetPoint());
+  ExpectSameCoordinates(L2->GetPoint1(), Line->GetPoint1());
+  EXPECT_EQ(L2->GetZThick(), Line->GetZThick());
+  ExpectSameCoordinates(L2->GetExtrusion(), Line->GetExtrusion());
+  const auto* C2 = ModelEntity<TkvDXFCircle>(*Back, ceCircle);
+  ASSERT_NE(C2, nullptr);
+  ExpectSameCoordinates(C2->GetPoint(), Circle->GetPoint());
+  EXPECT_EQ(C2->GetRadius(), Circle->GetRadius());
+  EXPECT_EQ(C2->GetZThick(), Circle->GetZThick());
+  ExpectSameCoordinates(C2->GetExtrusion(), Circle->GetExtrusion());
+  const auto* A2 = ModelEntity<TkvDXFArc>(*Back, ceArc);
+  ASSERT_NE(A2, nullptr);
+  ExpectSameCoordinates(A2->GetPoint(), Arc->GetPoint());
+  EXPECT_EQ(A2->GetRadius(), Arc->GetRadius());
+  EXPECT_DOUBLE_EQ(A2->GetStartAngle(), Arc->GetStartAngle());
+  EXPECT_DOUBLE_EQ(A2->GetEndAngle(), Arc->GetEndAngle());
+  const auto* P2 = ModelEntity<TkvDXFPoint>(*Back, cePoint);
+  ASSERT_NE(P2, nullptr);
+  ExpectSameCoordinates(P2->GetPoint(), Point->GetPoint());
+  EXPECT_EQ(P2->GetZThick(), Point->GetZThick());
+  const auto* E2 = ModelEntity<TkvDXFEllipse>(*Back, ceEllipse);
+  ASSERT_NE(E2, nullptr);
+  ExpectSameCoordinates(E2->GetPoint(), Ellipse->GetPoint());
+  ExpectSameCoordinates(E2->GetRadPt(), Ellipse->GetRadPt());
+  EXPECT_EQ(E2->GetRatio(), Ellipse->GetRatio());
+  EXPECT_DOUBLE_EQ(E2->GetStartAngle(), Ellipse->GetStartAngle());
+  EXPECT_DOUBLE_EQ(E2->GetEndAngle(), Ellipse->GetEndAngle());
+  ExpectSameCoordinates(E2->GetExtrusion(), Ellipse->GetExtrusion());
+  const auto* Sh2 = ModelEntity<TkvDXFShape>(*Back, ceShape);
+  ASSERT_NE(Sh2, nullptr);
+  ExpectSameCoordinates(Sh2->GetPoint(), Shape->GetPoint());
+  EXPECT_EQ(Sh2->GetHeight(), Shape->GetHeight());
+  EXPECT_NEAR(Sh2->GetRotation(), Shape->GetRotation(), 1e-5);
+  EXPECT_EQ(Sh2->GetScale(), Shape->GetScale());
+  EXPECT_NEAR(Sh2->GetObliqueAngle(), Shape->GetObliqueAngle(), 1e-5);
+  EXPECT_EQ(Sh2->GetShapeNumber(), Shape->GetShapeNumber());
+  ExpectSameCoordinates(Sh2->GetExtrusion(), Shape->GetExtrusion());
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    const auto* S2 = ModelEntity<TkvDXFSolid>(*Back, I ? ceTrace : ceSolid);
+    ASSERT_NE(S2, nullptr);
+    EXPECT_EQ(S2->GetEntType(), Solids[I]->GetEntType());
+    ExpectSameCoordinates(S2->GetPoint(), Solids[I]->GetPoint());
+    ExpectSameCoordinates(S2->GetPoint1(), Solids[I]->GetPoint1());
+    ExpectSameCoordinates(S2->GetPoint2(), Solids[I]->GetPoint2());
+    ExpectSameCoordinates(S2->GetPoint3(), Solids[I]->GetPoint3());
+    EXPECT_EQ(S2->GetZThick(), Solids[I]->GetZThick());
+    ExpectSameCoordinates(S2->GetExtrusion(), Solids[I]->GetExtrusion());
+  }
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    const auto* F2 = ModelEntity<TkvDXF3dFace>(*Back, ce3dFace, I);
+    ASSERT_NE(F2, nullptr);
+    ExpectSameCoordinates(F2->GetPoint(), Faces[I]->GetPoint());
+    ExpectSameCoordinates(F2->GetPoint1(), Faces[I]->GetPoint1());
+    ExpectSameCoordinates(F2->GetPoint2(), Faces[I]->GetPoint2());
+    ExpectSameCoordinates(F2->GetPoint3(), Faces[I]->GetPoint3());
+    EXPECT_EQ(F2->GetFlags(), Faces[I]->GetFlags());
   }
 }
 

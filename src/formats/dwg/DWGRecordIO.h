@@ -5,18 +5,19 @@
 //   io.From(acR2000), io.Until(acR14)        the file's version is at least / at most
 //   io.B, RC, BS, BL, BLL, BD (Name, Code, Value)
 //   io.RD2, BD3 (points), T (text), CMC (colour)
+//   io.RD (Name, Code, Value), io.DD / DD3 (Name, Code, Value, Default)
+//   io.BT (thickness), io.BE (extrusion): one bit for the default from R2000, plain BD and
+//                                            3BD up to R14
 //   io.H (Name, Code, Handle, WriteCode)     a handle of the handle stream
 //   io.Seed (Name, Code, TkvDWGHandle)       HANDSEED, as stored, in the data stream
 //   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
 //   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
 //   io.Julian (Name, Code, TdwgJulian)       two BL
-//   io.BT, BE (Name, Code, Value)            thickness and extrusion, one bit for the default
-//   io.DD (Name, Code, Value, Default)       a double stored against a default
 //   io.Sized (Items, Count, MinBits)         the reader makes room for Count items of at least
 //                                            MinBits each, after checking the bits left
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
-// code in that record, 0 when DXF has none.
+// code in that record, 0 when DXF has none. Entity records name their fields by what they hold.
 #include <cstdint>
 #include <type_traits>
 

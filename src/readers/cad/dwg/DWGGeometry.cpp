@@ -2,6 +2,12 @@
 
 #include <numbers>
 
+#include "formats/dwg/DWG3DFaceRecord.h"
+#include "formats/dwg/DWGCircleRecord.h"
+#include "formats/dwg/DWGEllipseRecord.h"
+#include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGPointRecord.h"
+#include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
@@ -20,13 +26,14 @@ namespace {
 
 constexpr double GeometryRadToDeg = 180.0 / std::numbers::pi;
 
-// Three DD codes, each defaulted by the matching coordinate of ADefault.
-TFPoint ReadDDPoint(TdwgBitCursor& C, const TFPoint& ADefault) {
-  TFPoint P;
-  P.X = C.ReadDD(ADefault.X);
-  P.Y = C.ReadDD(ADefault.Y);
-  P.Z = C.ReadDD(ADefault.Z);
-  return P;
+// The fields of a record as its description reads them.
+template <class TFields, class TDescribe>
+TFields ReadFields(TdwgBitCursor& C, TdwgStringReader& AStrings, TkvDWGVersion AVersion,
+                   TDescribe ADescribe) {
+  TFields F;
+  TdwgRecordReadIO IO(C, C, AStrings, AVersion, true);
+  ADescribe(IO, F);
+  return F;
 }
 
 } // namespace
@@ -34,30 +41,14 @@ TFPoint ReadDDPoint(TdwgBitCursor& C, const TFPoint& ADefault) {
 // ---- lines ----
 
 void TdwgLine::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  TFPoint Start, End;
-  if (V <= acR14) {
-    Start = C.Read3BD();
-    End = C.Read3BD();
-  } else {
-    const bool ZZero = C.ReadB();
-    Start.X = C.ReadRD();
-    End.X = C.ReadDD(Start.X);
-    Start.Y = C.ReadRD();
-    End.Y = C.ReadDD(Start.Y);
-    if (!ZZero) {
-      Start.Z = C.ReadRD();
-      End.Z = C.ReadDD(Start.Z);
-    }
-  }
+  const auto F = ReadFields<TdwgLineFields>(C, Strings(), Version(),
+                                            [](auto& io, auto& X) { DescribeLine(io, X); });
   auto* L = EntityCast<TkvDXFLine>(FEntity);
-  const double Thick = C.ReadBT(V);
-  const TFPoint Extrusion = C.ReadBE(V);
   if (!L) return;
-  L->SetPoint(Start);
-  L->SetPoint1(End);
-  L->SetZThick(Thick);
-  L->SetExtrusion(Extrusion);
+  L->SetPoint(F.Start);
+  L->SetPoint1(F.End);
+  L->SetZThick(F.Thickness);
+  L->SetExtrusion(F.Extrusion);
 }
 
 bool TdwgLine::AcceptsExtData(uint64_t AAppHandle) {
@@ -79,101 +70,79 @@ bool TdwgLine::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) {
 // ---- points, circles, arcs, ellipses ----
 
 void TdwgPoint::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  const TFPoint P = C.Read3BD();
-  const double Thick = C.ReadBT(V);
-  const TFPoint Extrusion = C.ReadBE(V);
-  C.ReadBD(); // the x-axis angle
+  const auto F = ReadFields<TdwgPointFields>(C, Strings(), Version(),
+                                             [](auto& io, auto& X) { DescribePoint(io, X); });
   if (auto* X = EntityCast<TkvDXFPoint>(FEntity)) {
-    X->SetPoint(P);
-    X->SetZThick(Thick);
-    X->SetExtrusion(Extrusion);
+    X->SetPoint(F.Point);
+    X->SetZThick(F.Thickness);
+    X->SetExtrusion(F.Extrusion);
   }
 }
 
 void TdwgCircle::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  const TFPoint P = C.Read3BD();
-  const double Radius = C.ReadBD();
-  const double Thick = C.ReadBT(V);
-  const TFPoint Extrusion = C.ReadBE(V);
+  ApplyCircle(ReadFields<TdwgCircleFields>(C, Strings(), Version(),
+                                           [](auto& io, auto& X) { DescribeCircle(io, X); }));
+}
+
+void TdwgCircle::ApplyCircle(const TdwgCircleFields& F) {
   if (auto* X = EntityCast<TkvDXFCircle>(FEntity)) {
-    X->SetPoint(P);
-    X->SetRadius(Radius);
-    X->SetZThick(Thick);
-    X->SetExtrusion(Extrusion);
+    X->SetPoint(F.Center);
+    X->SetRadius(F.Radius);
+    X->SetZThick(F.Thickness);
+    X->SetExtrusion(F.Extrusion);
   }
 }
 
 void TdwgArc::ReadEntityData(TdwgBitCursor& C) {
-  TdwgCircle::ReadEntityData(C);
-  const double Start = C.ReadBD() * GeometryRadToDeg;
-  const double End = C.ReadBD() * GeometryRadToDeg;
+  const auto F = ReadFields<TdwgArcFields>(C, Strings(), Version(),
+                                           [](auto& io, auto& X) { DescribeArc(io, X); });
+  ApplyCircle(F);
   if (auto* A = EntityCast<TkvDXFArc>(FEntity)) {
-    A->SetStartAngle(Start);
-    A->SetEndAngle(End);
+    A->SetStartAngle(F.StartAngle * GeometryRadToDeg);
+    A->SetEndAngle(F.EndAngle * GeometryRadToDeg);
   }
 }
 
 void TdwgEllipse::ReadEntityData(TdwgBitCursor& C) {
-  const TFPoint P = C.Read3BD();
-  const TFPoint Axis = C.Read3BD();
-  const TFPoint Extrusion = C.Read3BD();
-  const double Ratio = C.ReadBD();
-  const double Start = C.ReadBD() * GeometryRadToDeg;
-  const double End = C.ReadBD() * GeometryRadToDeg;
+  const auto F = ReadFields<TdwgEllipseFields>(C, Strings(), Version(),
+                                               [](auto& io, auto& X) { DescribeEllipse(io, X); });
   if (auto* E = EntityCast<TkvDXFEllipse>(FEntity)) {
-    E->SetPoint(P);
-    E->SetEndPoint(Axis);
-    E->SetExtrusion(Extrusion);
-    E->SetRatio(Ratio);
-    E->SetStartAngle(Start);
-    E->SetEndAngle(End);
+    E->SetPoint(F.Center);
+    E->SetEndPoint(F.MajorAxis);
+    E->SetExtrusion(F.Extrusion);
+    E->SetRatio(F.Ratio);
+    E->SetStartAngle(F.StartAngle * GeometryRadToDeg);
+    E->SetEndAngle(F.EndAngle * GeometryRadToDeg);
   }
 }
 
 // ---- faces, solids, traces ----
 
 void Tdwg3DFace::ReadEntityData(TdwgBitCursor& C) {
-  TFPoint P[4];
-  int32_t Flags = 0;
-  if (Version() <= acR14) {
-    for (TFPoint& X : P)
-      X = C.Read3BD();
-    Flags = C.ReadBS();
-  } else {
-    const bool NoFlags = C.ReadB();
-    const bool ZZero = C.ReadB();
-    P[0] = C.Read2RD();
-    if (!ZZero) P[0].Z = C.ReadRD();
-    for (int I = 1; I < 4; ++I)
-      P[I] = ReadDDPoint(C, P[I - 1]);
-    if (!NoFlags) Flags = C.ReadBS();
-  }
+  const auto R = ReadFields<TdwgFace3DFields>(C, Strings(), Version(),
+                                              [](auto& io, auto& X) { DescribeFace3D(io, X); });
   if (auto* F = EntityCast<TkvDXF3dFace>(FEntity)) {
-    F->SetPoint(P[0]);
-    F->SetPoint1(P[1]);
-    F->SetPoint2(P[2]);
-    F->SetPoint3(P[3]);
-    F->SetFlags(Flags);
+    F->SetPoint(R.Corners[0]);
+    F->SetPoint1(R.Corners[1]);
+    F->SetPoint2(R.Corners[2]);
+    F->SetPoint3(R.Corners[3]);
+    F->SetFlags(R.Flags);
   }
 }
 
 void TdwgSolid::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  const double Thick = C.ReadBT(V);
-  const double Elevation = C.ReadBD();
-  TFPoint P[4];
-  for (TFPoint& X : P)
-    X = C.Read2RD(Elevation);
-  const TFPoint Extrusion = C.ReadBE(V);
+  auto F = ReadFields<TdwgSolidFields>(C, Strings(), Version(),
+                                       [](auto& io, auto& X) { DescribeSolid(io, X); });
+  // The corners lie at the elevation.
+  for (TFPoint& P : F.Corners)
+    P.Z = F.Elevation;
   if (auto* S = EntityCast<TkvDXFSolid>(FEntity)) {
-    S->SetZThick(Thick);
-    S->SetPoint(P[0]);
-    S->SetPoint1(P[1]);
-    S->SetPoint2(P[2]);
-    S->SetPoint3(P[3]);
-    S->SetExtrusion(Extrusion);
+    S->SetZThick(F.Thickness);
+    S->SetPoint(F.Corners[0]);
+    S->SetPoint1(F.Corners[1]);
+    S->SetPoint2(F.Corners[2]);
+    S->SetPoint3(F.Corners[3]);
+    S->SetExtrusion(F.Extrusion);
   }
 }
 

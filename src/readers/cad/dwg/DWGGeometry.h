@@ -4,6 +4,8 @@
 // and the common handles.
 #include "readers/cad/dwg/DWGEntity.h"
 
+struct TdwgCircleFields;
+
 class TdwgLine : public TdwgEntity {
 public:
   using TdwgEntity::TdwgEntity;
@@ -23,6 +25,9 @@ class TdwgCircle : public TdwgEntity {
 public:
   using TdwgEntity::TdwgEntity;
   void ReadEntityData(TdwgBitCursor& ACursor) override;
+
+protected:
+  void ApplyCircle(const TdwgCircleFields& AFields);
 };
 
 class TdwgArc : public TdwgCircle {

@@ -35,6 +35,17 @@ public:
   void BD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBD(); }
   void RD2(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read2RD(); }
   void BD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3BD(); }
+  void RD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadRD(); }
+  void DD(std::string_view, int16_t, double& AValue, double ADefault) {
+    AValue = FData.ReadDD(ADefault);
+  }
+  void DD3(std::string_view, int16_t, TFPoint& AValue, const TFPoint& ADefault) {
+    AValue.X = FData.ReadDD(ADefault.X);
+    AValue.Y = FData.ReadDD(ADefault.Y);
+    AValue.Z = FData.ReadDD(ADefault.Z);
+  }
+  void BT(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBT(FVersion); }
+  void BE(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.ReadBE(FVersion); }
   void T(std::string_view, int16_t, std::string& AValue) {
     AValue = FRawTexts ? FStrings.ReadText() : ReadText(FStrings);
   }
@@ -58,11 +69,6 @@ public:
     AValue.Ms = FData.ReadBL();
   }
 
-  void BT(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBT(FVersion); }
-  void BE(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.ReadBE(FVersion); }
-  void DD(std::string_view, int16_t, double& AValue, double ADefault) {
-    AValue = FData.ReadDD(ADefault);
-  }
   template <class V> void Sized(std::vector<V>& AItems, int32_t ACount, uint64_t AMinBits) {
     AItems.assign(FData.CheckCount(ACount, AMinBits), V());
   }

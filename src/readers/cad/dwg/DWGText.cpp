@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "formats/dwg/DWGShapeRecord.h"
 #include "foundation/ExtData.h"
 #include "model/DXFConv.h"
 #include "model/entities/Attrib.h"
@@ -12,6 +13,7 @@
 #include "model/entities/TextStyle.h"
 #include "model/entities/Tolerance.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -131,14 +133,16 @@ void TdwgAttdef::ApplyText() {
 // ---- shapes ----
 
 void TdwgShape::ReadEntityData(TdwgBitCursor& C) {
-  FPoint = C.Read3BD();
-  FHeight = C.ReadBD();
-  FRotation = float(C.ReadBD() * TextRadToDeg);
-  FScale = C.ReadBD();
-  FObliqueAngle = float(C.ReadBD() * TextRadToDeg);
-  C.ReadBD(); // thickness
-  FShapeNumber = C.ReadBS();
-  FExtrusion = C.Read3BD();
+  TdwgShapeFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  DescribeShape(IO, F);
+  FPoint = F.Point;
+  FHeight = F.Height;
+  FRotation = float(F.Rotation * TextRadToDeg);
+  FScale = F.Scale;
+  FObliqueAngle = float(F.ObliqueAngle * TextRadToDeg);
+  FShapeNumber = F.ShapeNumber;
+  FExtrusion = F.Extrusion;
 }
 
 void TdwgShape::ApplyText() {
