@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/dwg/DWGDimVarExtras.h"
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
 
@@ -113,56 +114,7 @@ struct TdwgHeaderExtras {
   double PSVPScale = 0;
   TdwgSpaceVars Paper;
   TdwgSpaceVars Model;
-  // Dimension variables; the widths of a few differ between R13-R14 (RC) and later (BS).
-  bool DimTol = false;
-  bool DimLim = false;
-  bool DimToFL = true;
-  bool DimSoxD = false;
-  bool DimUpt = false;
-  int16_t DimAltD = 3;
-  int16_t DimZin = 8;
-  int16_t DimAZin = 0;
-  int16_t DimTolJ = 0;
-  int16_t DimJust = 0;
-  int16_t DimFit = 0;
-  int16_t DimTZin = 8;
-  int16_t DimAltZ = 0;
-  int16_t DimAltTZ = 0;
-  int16_t DimUnit = 0;
-  int16_t DimAUnit = 0;
-  int16_t DimTDec = 2;
-  int16_t DimAltU = 2;
-  int16_t DimAltTD = 3;
-  int16_t DimADec = 0;
-  int16_t DimFrac = 0;
-  int16_t DimLUnit = 2;
-  int16_t DimDSep = 44;
-  int16_t DimTMove = 0;
-  int16_t DimATFit = 3;
-  int16_t DimTFill = 0;
-  int16_t DimArcSym = 0;
-  double DimDLI = 3.75;
-  double DimRnd = 0;
-  double DimDLE = 0;
-  double DimTP = 0;
-  double DimTM = 0;
-  double DimFXL = 0;
-  double DimJogAng = 0;
-  double DimTSz = 0;
-  double DimTVP = 0;
-  double DimTFac = 1;
-  double DimAltRnd = 0;
-  double DimAltMZF = 0;
-  double DimMZF = 0;
-  bool DimFXLOn = false;
-  bool DimTxtDirection = false;
-  TkvColorCAD DimTFillClr;
-  std::string DimAltMZS;
-  std::string DimMZS;
-  // R13-R14 name the arrow blocks.
-  std::string DimBlkName;
-  std::string DimBlk1Name;
-  std::string DimBlk2Name;
+  TdwgDimStyleExtras Dim = HeaderDimVarExtras();
   int16_t TStackAlign = 1;
   int16_t TStackSize = 70;
   std::string HyperlinkBase;

@@ -4,6 +4,7 @@
 // are read (names of the handles, the document's extents and layout) stays with the caller.
 #include <string_view>
 
+#include "formats/dwg/DWGDimVarsRecord.h"
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/DWGRecordIO.h"
 #include "foundation/kvConstsEnums.h"
@@ -182,125 +183,10 @@ void DescribeHeader(IO& io, TkvHeadVarStruct& H, TdwgHeaderExtras& X, TdwgHeader
   dwgheader::DescribeSpace(io, dwgheader::cPaperNames, X.Paper);
   dwgheader::DescribeSpace(io, dwgheader::cModelNames, X.Model);
 
-  if (io.Until(acR14)) {
-    io.B("DIMTOL", 70, X.DimTol);
-    io.B("DIMLIM", 70, X.DimLim);
-    io.B("DIMTIH", 70, D.Tih);
-    io.B("DIMTOH", 70, D.Toh);
-    io.B("DIMSE1", 70, D.SE1);
-    io.B("DIMSE2", 70, D.SE2);
-    io.B("DIMALT", 70, D.Alt);
-    io.B("DIMTOFL", 70, X.DimToFL);
-    io.B("DIMSAH", 70, D.Sah);
-    io.B("DIMTIX", 70, D.Tix);
-    io.B("DIMSOXD", 70, X.DimSoxD);
-    io.RC("DIMALTD", 70, X.DimAltD);
-    io.RC("DIMZIN", 70, X.DimZin);
-    io.B("DIMSD1", 70, D.SD1);
-    io.B("DIMSD2", 70, D.SD2);
-    io.RC("DIMTOLJ", 70, X.DimTolJ);
-    io.RC("DIMJUST", 70, X.DimJust);
-    io.RC("DIMFIT", 70, X.DimFit);
-    io.B("DIMUPT", 70, X.DimUpt);
-    io.RC("DIMTZIN", 70, X.DimTZin);
-    io.RC("DIMALTZ", 70, X.DimAltZ);
-    io.RC("DIMALTTZ", 70, X.DimAltTZ);
-    io.RC("DIMTAD", 70, D.Tad);
-    io.BS("DIMUNIT", 70, X.DimUnit);
-    io.BS("DIMAUNIT", 70, X.DimAUnit);
-    io.BS("DIMDEC", 70, D.Dec);
-    io.BS("DIMTDEC", 70, X.DimTDec);
-    io.BS("DIMALTU", 70, X.DimAltU);
-    io.BS("DIMALTTD", 70, X.DimAltTD);
+  // The dimension variables' handles sit among them in the header.
+  DescribeDimVars(io, D, X.Dim, TdwgDimContext::Header, [&] {
     io.H("DIMTXSTY", 7, R.DIMTXTSTY, 5);
-  }
-  if (io.From(acR2000)) {
-    io.T("DIMPOST", 1, D.Post);
-    io.T("DIMAPOST", 1, D.APost);
-  }
-  io.BD("DIMSCALE", 40, D.Scale);
-  io.BD("DIMASZ", 40, D.Asz);
-  io.BD("DIMEXO", 40, D.Exo);
-  io.BD("DIMDLI", 40, X.DimDLI);
-  io.BD("DIMEXE", 40, D.Exe);
-  io.BD("DIMRND", 40, X.DimRnd);
-  io.BD("DIMDLE", 40, X.DimDLE);
-  io.BD("DIMTP", 40, X.DimTP);
-  io.BD("DIMTM", 40, X.DimTM);
-  if (io.From(acR2007)) {
-    io.BD("DIMFXL", 40, X.DimFXL);
-    io.BD("DIMJOGANG", 40, X.DimJogAng);
-    io.BS("DIMTFILL", 70, X.DimTFill);
-    io.CMC("DIMTFILLCLR", 70, X.DimTFillClr);
-  }
-  if (io.From(acR2000)) {
-    io.B("DIMTOL", 70, X.DimTol);
-    io.B("DIMLIM", 70, X.DimLim);
-    io.B("DIMTIH", 70, D.Tih);
-    io.B("DIMTOH", 70, D.Toh);
-    io.B("DIMSE1", 70, D.SE1);
-    io.B("DIMSE2", 70, D.SE2);
-    io.BS("DIMTAD", 70, D.Tad);
-    io.BS("DIMZIN", 70, X.DimZin);
-    io.BS("DIMAZIN", 70, X.DimAZin);
-  }
-  if (io.From(acR2007)) io.BS("DIMARCSYM", 70, X.DimArcSym);
-  io.BD("DIMTXT", 40, D.Txt);
-  io.BD("DIMCEN", 40, D.Cen);
-  io.BD("DIMTSZ", 40, X.DimTSz);
-  io.BD("DIMALTF", 40, D.AltF);
-  io.BD("DIMLFAC", 40, D.LFac);
-  io.BD("DIMTVP", 40, X.DimTVP);
-  io.BD("DIMTFAC", 40, X.DimTFac);
-  io.BD("DIMGAP", 40, D.Gap);
-  if (io.Until(acR14)) {
-    io.T("DIMPOST", 1, D.Post);
-    io.T("DIMAPOST", 1, D.APost);
-    io.T("DIMBLK", 1, X.DimBlkName);
-    io.T("DIMBLK1", 1, X.DimBlk1Name);
-    io.T("DIMBLK2", 1, X.DimBlk2Name);
-  }
-  if (io.From(acR2000)) {
-    io.BD("DIMALTRND", 40, X.DimAltRnd);
-    io.B("DIMALT", 70, D.Alt);
-    io.BS("DIMALTD", 70, X.DimAltD);
-    io.B("DIMTOFL", 70, X.DimToFL);
-    io.B("DIMSAH", 70, D.Sah);
-    io.B("DIMTIX", 70, D.Tix);
-    io.B("DIMSOXD", 70, X.DimSoxD);
-  }
-  io.CMC("DIMCLRD", 70, D.ClrD);
-  io.CMC("DIMCLRE", 70, D.ClrE);
-  io.CMC("DIMCLRT", 70, D.ClrT);
-  if (io.From(acR2000)) {
-    io.BS("DIMADEC", 70, X.DimADec);
-    io.BS("DIMDEC", 70, D.Dec);
-    io.BS("DIMTDEC", 70, X.DimTDec);
-    io.BS("DIMALTU", 70, X.DimAltU);
-    io.BS("DIMALTTD", 70, X.DimAltTD);
-    io.BS("DIMAUNIT", 70, X.DimAUnit);
-    io.BS("DIMFRAC", 70, X.DimFrac);
-    io.BS("DIMLUNIT", 70, X.DimLUnit);
-    io.BS("DIMDSEP", 70, X.DimDSep);
-    io.BS("DIMTMOVE", 70, X.DimTMove);
-    io.BS("DIMJUST", 70, X.DimJust);
-    io.B("DIMSD1", 70, D.SD1);
-    io.B("DIMSD2", 70, D.SD2);
-    io.BS("DIMTOLJ", 70, X.DimTolJ);
-    io.BS("DIMTZIN", 70, X.DimTZin);
-    io.BS("DIMALTZ", 70, X.DimAltZ);
-    io.BS("DIMALTTZ", 70, X.DimAltTZ);
-    io.B("DIMUPT", 70, X.DimUpt);
-    io.BS("DIMATFIT", 70, X.DimATFit);
-    if (io.From(acR2007)) io.B("DIMFXLON", 290, X.DimFXLOn);
-    if (io.From(acR2010)) {
-      io.B("DIMTXTDIRECTION", 290, X.DimTxtDirection);
-      io.BD("DIMALTMZF", 40, X.DimAltMZF);
-      io.T("DIMALTMZS", 6, X.DimAltMZS);
-      io.BD("DIMMZF", 40, X.DimMZF);
-      io.T("DIMMZS", 6, X.DimMZS);
-    }
-    io.H("DIMTXSTY", 7, R.DIMTXTSTY, 5);
+    if (io.Until(acR14)) return;
     io.H("DIMLDRBLK", 1, R.DIMLDRBLK, 5);
     io.H("DIMBLK", 1, R.DIMBLK, 5);
     io.H("DIMBLK1", 1, R.DIMBLK1, 5);
@@ -310,9 +196,7 @@ void DescribeHeader(IO& io, TkvHeadVarStruct& H, TdwgHeaderExtras& X, TdwgHeader
       io.H("DIMLTEX1", 6, R.DIMLTEX1, 5);
       io.H("DIMLTEX2", 6, R.DIMLTEX2, 5);
     }
-    io.LW("DIMLWD", 70, D.LwD);
-    io.LW("DIMLWE", 70, D.LwE);
-  }
+  });
 
   io.H("", 0, R.BlockControl, 3);
   io.H("", 0, R.LayerControl, 3);

@@ -62,9 +62,9 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
     // As ever, R13-R14 dimension styles find their text style without the header's.
     R.DIMTXTSTY = 0;
     TkvArrows& A = H.DimProps.Arrows;
-    A.Blk = uint8_t(GetArrowTypeByName(X.DimBlkName, 0));
-    A.Blk1 = uint8_t(GetArrowTypeByName(X.DimBlk1Name, 255));
-    A.Blk2 = uint8_t(GetArrowTypeByName(X.DimBlk2Name, 255));
+    A.Blk = uint8_t(GetArrowTypeByName(X.Dim.BlkNames[0], 0));
+    A.Blk1 = uint8_t(GetArrowTypeByName(X.Dim.BlkNames[1], 255));
+    A.Blk2 = uint8_t(GetArrowTypeByName(X.Dim.BlkNames[2], 255));
   }
   FBlockControl = R.BlockControl;
   FLayerControl = R.LayerControl;
