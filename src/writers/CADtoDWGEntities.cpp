@@ -3,6 +3,7 @@
 // (vertices, attributes, SEQEND).
 #include <cmath>
 
+#include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -41,6 +42,7 @@
 #include "model/kv2DCurve.h"
 #include "platform/Text.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 #include "writers/kvOle.h"
 
 namespace {
@@ -89,6 +91,46 @@ double TextOblique(double AAngle) {
   if (A > 85 && A <= 180) A -= 180;
   if (A > 180 && A < 275) A += 180;
   return AAngle < 0 ? -A : A;
+}
+
+// A text record's values; a field that holds its default is left out.
+TdwgTextFields TextFieldsOf(const TkvDXFText* T, const std::string& AText) {
+  TdwgTextFields F;
+  uint8_t Mask = 0;
+  TFPoint P = T->GetPoint();
+  if (T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0) &&
+      SameRelative(T->GetPoint1().X, P.X) && SameRelative(T->GetPoint1().Y, P.Y))
+    P = T->GetStartPoint();
+  if (!IsZero(P.Z)) {
+    F.Elevation = P.Z;
+    Mask |= 0x01;
+  }
+  F.Insertion = P;
+  if (T->HasPoint1()) {
+    F.Alignment = T->GetPoint1();
+    Mask |= 0x02;
+  }
+  F.Extrusion = T->GetExtrusion();
+  F.Oblique = TextOblique(T->GetObliqueAngle()) * cRadPerDeg;
+  if (!IsZero(F.Oblique)) Mask |= 0x04;
+  if (!IsZero(T->GetRotation())) {
+    F.Rotation = T->GetRotation() * cRadPerDeg;
+    Mask |= 0x08;
+  }
+  F.Height = T->GetHeight();
+  if (!IsZero(T->GetScale())) {
+    F.WidthFactor = T->GetScale();
+    Mask |= 0x10;
+  }
+  F.Text = AText;
+  F.Generation = int16_t(T->GetGeneration());
+  F.HAlign = int16_t(T->GetHAlign());
+  F.VAlign = int16_t(T->GetVAlign());
+  if (F.Generation != 0) Mask |= 0x20;
+  if (F.HAlign != 0) Mask |= 0x40;
+  if (F.VAlign != 0) Mask |= 0x80;
+  F.DataFlags = uint8_t(~Mask);
+  return F;
 }
 
 // The attributes of an insert, in order.
@@ -178,53 +220,9 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtAttdef: {
     auto* T = EntityCast<TkvDXFText>(AEntity);
     if (!T) return false;
-    const int64_t FlagsAt = ABits.Position();
-    ABits.WriteRC(0xFF);
-    uint8_t Mask = 0;
-    TFPoint P = T->GetPoint();
-    if (T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0) &&
-        SameRelative(T->GetPoint1().X, P.X) && SameRelative(T->GetPoint1().Y, P.Y))
-      P = T->GetStartPoint();
-    if (!IsZero(P.Z)) {
-      ABits.WriteRD(P.Z);
-      Mask |= 0x01;
-    }
-    ABits.Write2RD(P);
-    if (T->HasPoint1()) {
-      ABits.WriteDD(T->GetPoint1().X, P.X);
-      ABits.WriteDD(T->GetPoint1().Y, P.Y);
-      Mask |= 0x02;
-    }
-    ABits.WriteBE(T->GetExtrusion());
-    ABits.WriteBT(0);
-    const double Oblique = TextOblique(T->GetObliqueAngle()) * cRadPerDeg;
-    if (!IsZero(Oblique)) {
-      ABits.WriteRD(Oblique);
-      Mask |= 0x04;
-    }
-    if (!IsZero(T->GetRotation())) {
-      ABits.WriteRD(T->GetRotation() * cRadPerDeg);
-      Mask |= 0x08;
-    }
-    ABits.WriteRD(T->GetHeight());
-    if (!IsZero(T->GetScale())) {
-      ABits.WriteRD(T->GetScale());
-      Mask |= 0x10;
-    }
-    ABits.WriteTV(GetEntityText(T), FCodePage);
-    if (T->GetGeneration() != 0) {
-      ABits.WriteBS(T->GetGeneration());
-      Mask |= 0x20;
-    }
-    if (T->GetHAlign() != 0) {
-      ABits.WriteBS(T->GetHAlign());
-      Mask |= 0x40;
-    }
-    if (T->GetVAlign() != 0) {
-      ABits.WriteBS(T->GetVAlign());
-      Mask |= 0x80;
-    }
-    ABits.UpdateRC(FlagsAt, uint8_t(~Mask));
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    TdwgTextFields F = TextFieldsOf(T, GetEntityText(T));
+    DescribeText(IO, F);
     if (ACode != dtText) {
       auto* A = EntityCast<TkvDXFAttdef>(T);
       ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);

@@ -1,6 +1,7 @@
 #pragma once
 // The write policy of the record descriptions (formats/dwg): every field to one bit stream, texts
-// in the drawing's code page, handles with the code the description gives.
+// in the drawing's code page (with ANullTerminated a non-empty one gets a counted 0 byte), handles
+// with the code the description gives.
 #include <string>
 #include <string_view>
 
@@ -8,12 +9,14 @@
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvConstsRecords.h"
+#include "foundation/kvLineWeights.h"
 #include "foundation/kvRecords.h"
 
 class TkvDWGRecordWriteIO {
 public:
-  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000)
-      : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion) {}
+  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000,
+                      bool ANullTerminated = false)
+      : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion), FNullTerminated(ANullTerminated) {}
 
   bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }
   bool Until(TkvDWGVersion AVersion) const { return FVersion <= AVersion; }
@@ -42,7 +45,9 @@ public:
   void BD(std::string_view, int16_t, double AValue) { FBits.WriteBD(AValue); }
   void RD2(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write2RD(AValue); }
   void BD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3BD(AValue); }
-  void T(std::string_view, int16_t, const std::string& AValue) { FBits.WriteTV(AValue, FCodePage); }
+  void T(std::string_view, int16_t, const std::string& AValue) {
+    FBits.WriteTV(AValue, FCodePage, FNullTerminated);
+  }
   void CMC(std::string_view, int16_t, const TkvColorCAD& AValue) { FBits.WriteCMC(AValue); }
   void H(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
     FBits.WriteHandle(AValue, ACode);
@@ -58,9 +63,29 @@ public:
     FBits.WriteBL(uint32_t(AValue.Day));
     FBits.WriteBL(uint32_t(AValue.Ms));
   }
+  template <class V> void BB(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteBB(uint8_t(AValue));
+  }
+  void RD(std::string_view, int16_t, double AValue) { FBits.WriteRD(AValue); }
+  void DD(std::string_view, int16_t, double AValue, double ADefault) {
+    FBits.WriteDD(AValue, ADefault);
+  }
+  void BT(std::string_view, int16_t, double AValue) {
+    if (From(acR2000))
+      FBits.WriteBT(AValue);
+    else
+      FBits.WriteBD(AValue);
+  }
+  void BE(std::string_view, int16_t, const TFPoint& AValue) {
+    if (From(acR2000))
+      FBits.WriteBE(AValue);
+    else
+      FBits.Write3BD(AValue);
+  }
 
 private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;
   TkvDWGVersion FVersion;
+  bool FNullTerminated;
 };

@@ -10,6 +10,9 @@
 //   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
 //   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
 //   io.Julian (Name, Code, TdwgJulian)       two BL
+//   io.BB, RD, BT (Name, Code, Value)        BT: a thickness, one bit when 0 (R2000+)
+//   io.DD (Name, Code, Value, Default)       a double stored against a default
+//   io.BE (Name, Code, TFPoint)              an extrusion, one bit when 0,0,1 (R2000+)
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none.

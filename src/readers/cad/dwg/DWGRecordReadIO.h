@@ -10,6 +10,7 @@
 #include "formats/dwg/DWGRecordIO.h"
 #include "formats/dwg/kvDWGBitCursor.h"
 #include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvLineWeights.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
@@ -55,6 +56,13 @@ public:
     AValue.Day = FData.ReadBL();
     AValue.Ms = FData.ReadBL();
   }
+  template <class V> void BB(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadBB()); }
+  void RD(std::string_view, int16_t, double& AValue) { AValue = FData.ReadRD(); }
+  void DD(std::string_view, int16_t, double& AValue, double ADefault) {
+    AValue = FData.ReadDD(ADefault);
+  }
+  void BT(std::string_view, int16_t, double& AValue) { AValue = FData.ReadBT(FVersion); }
+  void BE(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.ReadBE(FVersion); }
 
 private:
   TdwgBitCursor& FData;

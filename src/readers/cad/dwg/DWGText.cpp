@@ -12,6 +12,7 @@
 #include "model/entities/TextStyle.h"
 #include "model/entities/Tolerance.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -40,43 +41,24 @@ void TdwgText::ReadData(TdwgBitCursor& ACursor) {
 }
 
 void TdwgText::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  if (V <= acR14) {
-    FFlags = 255;
-    const double Elevation = C.ReadBD();
-    FPoint = C.Read2RD(Elevation);
-    FPoint1 = C.Read2RD(Elevation);
-    FExtrusion = C.Read3BD();
-    C.ReadBD(); // thickness
-    FObliqueAngle = float(C.ReadBD() * TextRadToDeg);
-    FRotation = float(C.ReadBD() * TextRadToDeg);
-    FHeight = C.ReadBD();
-    FScale = C.ReadBD();
-    FText = Strings().ReadText();
-    FGeneration = uint8_t(C.ReadBS());
-    FHAlign = uint8_t(C.ReadBS());
-    FVAlign = uint8_t(C.ReadBS());
-    return;
-  }
-  // A set bit of the stored flags means the field is left out.
-  FFlags = ~C.ReadRC() & 0xFF;
-  const double Elevation = FFlags & 1 ? C.ReadRD() : 0.0;
-  FPoint = C.Read2RD(Elevation);
-  FPoint1 = {0, 0, FPoint.Z};
-  if (FFlags & 2) {
-    FPoint1.X = C.ReadDD(FPoint.X);
-    FPoint1.Y = C.ReadDD(FPoint.Y);
-  }
-  FExtrusion = C.ReadBE(V);
-  C.ReadBT(V); // thickness: the model has none for text
-  if (FFlags & 4) FObliqueAngle = float(C.ReadRD() * TextRadToDeg);
-  if (FFlags & 8) FRotation = float(C.ReadRD() * TextRadToDeg);
-  FHeight = C.ReadRD();
-  if (FFlags & 16) FScale = C.ReadRD();
-  FText = Strings().ReadText();
-  if (FFlags & 32) FGeneration = uint8_t(C.ReadBS());
-  if (FFlags & 64) FHAlign = uint8_t(C.ReadBS());
-  if (FFlags & 128) FVAlign = uint8_t(C.ReadBS());
+  TdwgTextFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  DescribeText(IO, F);
+  ApplyTextFields(F);
+}
+
+void TdwgText::ApplyTextFields(const TdwgTextFields& F) {
+  FPoint = {F.Insertion.X, F.Insertion.Y, F.Elevation};
+  FPoint1 = {F.Alignment.X, F.Alignment.Y, F.Elevation};
+  FExtrusion = F.Extrusion;
+  FObliqueAngle = float(F.Oblique * TextRadToDeg);
+  FRotation = float(F.Rotation * TextRadToDeg);
+  FHeight = F.Height;
+  FScale = F.WidthFactor;
+  FText = F.Text;
+  FGeneration = uint8_t(F.Generation);
+  FHAlign = uint8_t(F.HAlign);
+  FVAlign = uint8_t(F.VAlign);
 }
 
 void TdwgText::ResolveLinks() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvRecords.h"
 #include "model/entities/MText.h"
 #include "readers/cad/common/MTextColumnData.h"
@@ -23,6 +24,8 @@ public:
   virtual void ApplyText();
 
 protected:
+  // The record's values as the entity keeps them.
+  void ApplyTextFields(const TdwgTextFields& F);
   TFPoint FPoint, FPoint1, FExtrusion{0, 0, 1};
   int32_t FFlags = 255;
   uint8_t FGeneration = 0, FHAlign = 0, FVAlign = 0;
