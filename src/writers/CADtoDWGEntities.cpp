@@ -3,6 +3,7 @@
 // (vertices, attributes, SEQEND).
 #include <cmath>
 
+#include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
@@ -222,14 +223,17 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     if (!T) return false;
     TkvDWGRecordWriteIO IO(ABits, FCodePage);
     TdwgTextFields F = TextFieldsOf(T, GetEntityText(T));
-    DescribeText(IO, F);
-    if (ACode != dtText) {
-      auto* A = EntityCast<TkvDXFAttdef>(T);
-      ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);
-      ABits.WriteBS(0);
-      ABits.WriteRC(uint8_t(A ? A->GetFlags() : 0));
-      if (ACode == dtAttdef) ABits.WriteTV("", FCodePage);
+    TdwgAttribFields Attrib;
+    if (auto* A = EntityCast<TkvDXFAttdef>(T)) {
+      Attrib.Tag = A->GetTag();
+      Attrib.Flags = uint8_t(A->GetFlags());
     }
+    if (ACode == dtText)
+      DescribeText(IO, F);
+    else if (ACode == dtAttrib)
+      DescribeAttrib(IO, F, Attrib);
+    else
+      DescribeAttdef(IO, F, Attrib);
     AHandles.push_back({GetTextStyleHandle(T->GetStyle(), false), 5});
     return true;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DWGRecordPolicies.h"
+#include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 
 namespace {
@@ -17,6 +18,24 @@ TEST(DWGTextRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   for (int32_t Flags : {0x00, 0xFF, 0x55, 0xAA}) {
     SCOPED_TRACE(Flags);
     ExpectEveryFieldBack<TdwgTextFields>(cText, {{"DataFlags", Flags}});
+  }
+}
+
+struct TAttribState {
+  TdwgTextFields T;
+  TdwgAttribFields A;
+};
+constexpr auto cAttrib = [](auto& io, TAttribState& S) { DescribeAttrib(io, S.T, S.A); };
+constexpr auto cAttdef = [](auto& io, TAttribState& S) { DescribeAttdef(io, S.T, S.A); };
+
+// The attribute's fields after the text's, the version and lock of later files included.
+TEST(DWGAttribRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  for (int32_t Flags : {0x00, 0xFF}) {
+    SCOPED_TRACE(Flags);
+    ExpectEveryFieldBack<TAttribState>(cAttrib, {{"DataFlags", Flags}},
+                                       {acR14, acR2000, acR2007, acR2010});
+    ExpectEveryFieldBack<TAttribState>(cAttdef, {{"DataFlags", Flags}},
+                                       {acR14, acR2000, acR2007, acR2010});
   }
 }
 

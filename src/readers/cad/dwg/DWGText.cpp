@@ -86,19 +86,17 @@ void TdwgText::ApplyText() {
 // ---- attributes ----
 
 void TdwgAttdef::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  TdwgText::ReadEntityData(C);
-  if (V >= acR2010) C.ReadRC(); // attribute version
-  FTag = Strings().ReadText();
-  C.ReadBS(); // field length
-  FFlags = C.ReadRC();
-  if (V >= acR2007) FLockPosition = C.ReadB();
-  ReadAttdefTail(C);
-}
-
-void TdwgAttdef::ReadAttdefTail(TdwgBitCursor& C) {
-  if (Version() >= acR2010) C.ReadRC();
-  Strings().ReadText(); // prompt
+  TdwgTextFields T;
+  TdwgAttribFields A;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  if (HasPrompt())
+    DescribeAttdef(IO, T, A);
+  else
+    DescribeAttrib(IO, T, A);
+  ApplyTextFields(T);
+  FTag = A.Tag;
+  FFlags = A.Flags;
+  FLockPosition = A.LockPosition;
 }
 
 void TdwgAttdef::ApplyText() {
