@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGAttribRecord.h"
+#include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
@@ -638,35 +639,34 @@ bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
                                   std::vector<TkvDWGHandle>& AHandles) {
   auto* I = EntityCast<TkvDXFInsert>(AEntity);
   if (!I) return false;
+  TdwgMInsertFields F;
+  F.Insertion = I->GetPoint();
   const TFPoint S = I->GetScale();
-  ABits.Write3BD(I->GetPoint());
   if (SamePoint(S, TFPoint{1, 1, 1}))
-    ABits.WriteBB(3);
+    F.ScaleFlags = 3;
   else if (SameRelative(S.Y, S.X) && SameRelative(S.Z, S.X)) {
-    ABits.WriteBB(2);
-    ABits.WriteRD(S.X);
+    F.ScaleFlags = 2;
+    F.Scale.X = S.X;
   } else if (SameRelative(S.X, 1.0)) {
-    ABits.WriteBB(1);
-    ABits.WriteDD(S.Y, 1.0);
-    ABits.WriteDD(S.Z, 1.0);
-  } else {
-    ABits.WriteBB(0);
-    ABits.WriteRD(S.X);
-    ABits.WriteDD(S.Y, S.X);
-    ABits.WriteDD(S.Z, S.X);
-  }
-  ABits.WriteBD(I->GetAngle() * cRadPerDeg);
-  ABits.Write3BD(I->GetExtrusion());
+    F.ScaleFlags = 1;
+    F.Scale = {1.0, S.Y, S.Z};
+  } else
+    F.Scale = S;
+  F.Rotation = I->GetAngle() * cRadPerDeg;
+  F.Extrusion = I->GetExtrusion();
   const std::vector<TkvDXFEntity*> List = AttribsOf(I);
   const bool Attribs = !List.empty();
-  ABits.WriteBit(Attribs);
+  F.HasAttribs = Attribs;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   if (ACode == dtMInsert) {
     auto* M = static_cast<TkvCADMInsert*>(I);
-    ABits.WriteBS(uint16_t(M->GetNumCols()));
-    ABits.WriteBS(uint16_t(M->GetNumRows()));
-    ABits.WriteBD(M->GetColSpacing());
-    ABits.WriteBD(M->GetRowSpacing());
-  }
+    F.NumCols = int16_t(M->GetNumCols());
+    F.NumRows = int16_t(M->GetNumRows());
+    F.ColSpacing = M->GetColSpacing();
+    F.RowSpacing = M->GetRowSpacing();
+    DescribeMInsert(IO, F);
+  } else
+    DescribeInsert(IO, F);
   TkvDXFBlock* B = I->GetBlock();
   AHandles.push_back({B ? GetBlockHandleByName(B->GetName()) : 0, 5});
   if (Attribs) {

@@ -5,6 +5,7 @@
 
 #include "DWGRecordPolicies.h"
 #include "formats/dwg/DWGAttribRecord.h"
+#include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 
 namespace {
@@ -37,6 +38,21 @@ TEST(DWGAttribRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
     ExpectEveryFieldBack<TAttribState>(cAttdef, {{"DataFlags", Flags}},
                                        {acR14, acR2000, acR2007, acR2010});
   }
+}
+
+constexpr auto cInsert = [](auto& io, TdwgInsertFields& F) { DescribeInsert(io, F); };
+constexpr auto cMInsert = [](auto& io, TdwgMInsertFields& F) { DescribeMInsert(io, F); };
+
+// Every way of storing the scales, with and without attributes (whose count R2004 adds).
+TEST(DWGInsertRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  for (int32_t Scales : {0, 1, 2, 3})
+    for (int32_t Attribs : {0, 1}) {
+      SCOPED_TRACE(Scales * 10 + Attribs);
+      const std::map<std::string, int32_t> Fixed = {{"ScaleFlags", Scales},
+                                                    {"HasAttribs", Attribs}};
+      ExpectEveryFieldBack<TdwgInsertFields>(cInsert, Fixed);
+      ExpectEveryFieldBack<TdwgMInsertFields>(cMInsert, Fixed);
+    }
 }
 
 } // namespace
