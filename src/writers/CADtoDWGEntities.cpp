@@ -5,6 +5,7 @@
 
 #include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
+#include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
@@ -133,6 +134,15 @@ TdwgTextFields TextFieldsOf(const TkvDXFText* T, const std::string& AText) {
   if (F.VAlign != 0) Mask |= 0x80;
   F.DataFlags = uint8_t(~Mask);
   return F;
+}
+
+// The direction of an angle in degrees, in world coordinates of AExtrusion.
+TFPoint XDirectionOf(double AAngle, const TFPoint& AExtrusion) {
+  if (std::fabs(AAngle) <= 1e-12) return {1, 0, 0};
+  const double R = AAngle * M_PI / 180.0;
+  TFPoint P{std::cos(R), std::sin(R), 0};
+  OCSToWCS(P, AExtrusion);
+  return P;
 }
 
 // The attributes of an insert, in order.
@@ -401,22 +411,18 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtMText: {
     auto* M = EntityCast<TkvDXFMText>(AEntity);
     if (!M) return false;
-    ABits.Write3BD(M->GetPoint());
-    ABits.Write3BD(M->GetExtrusion());
-    if (M->HasPoint1())
-      ABits.WriteXDirection(true, M->GetPoint1());
-    else
-      ABits.WriteXDirection(double(M->GetAngle()), M->GetExtrusion());
-    ABits.WriteBD(M->GetRectWidth());
-    ABits.WriteBD(M->GetHeight());
-    ABits.WriteBS(M->GetAlign());
-    ABits.WriteBS(1);
-    ABits.WriteBD(0);
-    ABits.WriteBD(0);
-    ABits.WriteTV(DecodeCaretControls(GetEntityText(M)), FCodePage, true);
-    ABits.WriteBS(M->GetLineSpacingStyle());
-    ABits.WriteBD(M->GetLineSpacingFactor());
-    ABits.WriteBit(false);
+    TdwgMTextFields F;
+    F.Insertion = M->GetPoint();
+    F.Extrusion = M->GetExtrusion();
+    F.XDirection = M->HasPoint1() ? M->GetPoint1() : XDirectionOf(M->GetAngle(), F.Extrusion);
+    F.RectWidth = M->GetRectWidth();
+    F.Height = M->GetHeight();
+    F.Attachment = M->GetAlign();
+    F.Text = DecodeCaretControls(GetEntityText(M));
+    F.LineSpacingStyle = M->GetLineSpacingStyle();
+    F.LineSpacingFactor = M->GetLineSpacingFactor();
+    TkvDWGRecordWriteIO IO(ABits, FCodePage, acR2000, true);
+    DescribeMText(IO, F);
     AHandles.push_back({GetTextStyleHandle(M->GetStyle(), false), 5});
     return true;
   }

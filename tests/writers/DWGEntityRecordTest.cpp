@@ -6,6 +6,7 @@
 #include "DWGRecordPolicies.h"
 #include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
+#include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 
 namespace {
@@ -53,6 +54,17 @@ TEST(DWGInsertRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
       ExpectEveryFieldBack<TdwgInsertFields>(cInsert, Fixed);
       ExpectEveryFieldBack<TdwgMInsertFields>(cMInsert, Fixed);
     }
+}
+
+constexpr auto cMText = [](auto& io, TdwgMTextFields& F) { DescribeMText(io, F); };
+
+// The rectangle's height of R2007 and the background of R2004 on.
+TEST(DWGMTextRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  for (int32_t Background : {0, 1}) {
+    SCOPED_TRACE(Background);
+    ExpectEveryFieldBack<TdwgMTextFields>(cMText, {{"BackgroundFlags", Background}},
+                                          {acR14, acR2000, acR2004, acR2007});
+  }
 }
 
 } // namespace

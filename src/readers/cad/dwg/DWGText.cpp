@@ -138,33 +138,24 @@ void TdwgMText::ReadData(TdwgBitCursor& ACursor) {
 }
 
 void TdwgMText::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
   auto* M = EntityCast<TkvDXFMText>(FEntity);
   if (!M) {
     SetIncorrect();
     return;
   }
-  M->SetPoint(C.Read3BD());
-  M->SetExtrusion(C.Read3BD());
-  M->SetPoint1(C.Read3BD());
-  M->SetRectWidth(C.ReadBD());
-  if (V >= acR2007) C.ReadBD(); // rectangle height
-  M->SetHeight(C.ReadBD());
-  M->SetAlign(uint8_t(C.ReadBS()));
-  C.ReadBS(); // drawing direction
-  C.ReadBD(); // extents height
-  C.ReadBD(); // extents width
-  M->SetText(ReadText(Strings()));
-  if (V >= acR2000) {
-    M->SetLineSpacingStyle(uint8_t(C.ReadBS()));
-    M->SetLineSpacingFactor(C.ReadBD());
-    C.ReadB();
-  }
-  if (V >= acR2004 && (C.ReadBL() & 1)) {
-    C.ReadBD(); // background scale
-    TkvColorCAD Background;
-    ReadCMC(C, V, Strings(), Background);
-    C.ReadBL(); // transparency
+  TdwgMTextFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeMText(IO, F);
+  M->SetPoint(F.Insertion);
+  M->SetExtrusion(F.Extrusion);
+  M->SetPoint1(F.XDirection);
+  M->SetRectWidth(F.RectWidth);
+  M->SetHeight(F.Height);
+  M->SetAlign(uint8_t(F.Attachment));
+  M->SetText(F.Text);
+  if (Version() >= acR2000) {
+    M->SetLineSpacingStyle(uint8_t(F.LineSpacingStyle));
+    M->SetLineSpacingFactor(F.LineSpacingFactor);
   }
   // Columns the record itself carries win over those of the extended data.
   if (FColumnData.Found() && !M->GetColumns()) M->SetColumns(FColumns);

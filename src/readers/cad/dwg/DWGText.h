@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/dwg/DWGAttribRecord.h"
+#include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvRecords.h"
 #include "model/entities/MText.h"
