@@ -4,15 +4,19 @@
 #include <cmath>
 
 #include "formats/dwg/DWG3DFaceRecord.h"
+#include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGCircleRecord.h"
 #include "formats/dwg/DWGEllipseRecord.h"
+#include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
 #include "formats/dwg/DWGShapeRecord.h"
 #include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
+#include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -100,6 +104,55 @@ double TextOblique(double AAngle) {
   if (A > 85 && A <= 180) A -= 180;
   if (A > 180 && A < 275) A += 180;
   return AAngle < 0 ? -A : A;
+}
+
+// A text record's values; a field that holds its default is left out.
+TdwgTextFields TextFieldsOf(const TkvDXFText* T, const std::string& AText) {
+  TdwgTextFields F;
+  uint8_t Mask = 0;
+  TFPoint P = T->GetPoint();
+  if (T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0) &&
+      SameRelative(T->GetPoint1().X, P.X) && SameRelative(T->GetPoint1().Y, P.Y))
+    P = T->GetStartPoint();
+  if (!IsZero(P.Z)) {
+    F.Elevation = P.Z;
+    Mask |= 0x01;
+  }
+  F.Insertion = P;
+  if (T->HasPoint1()) {
+    F.Alignment = T->GetPoint1();
+    Mask |= 0x02;
+  }
+  F.Extrusion = T->GetExtrusion();
+  F.Oblique = TextOblique(T->GetObliqueAngle()) * cRadPerDeg;
+  if (!IsZero(F.Oblique)) Mask |= 0x04;
+  if (!IsZero(T->GetRotation())) {
+    F.Rotation = T->GetRotation() * cRadPerDeg;
+    Mask |= 0x08;
+  }
+  F.Height = T->GetHeight();
+  if (!IsZero(T->GetScale())) {
+    F.WidthFactor = T->GetScale();
+    Mask |= 0x10;
+  }
+  F.Text = AText;
+  F.Generation = int16_t(T->GetGeneration());
+  F.HAlign = int16_t(T->GetHAlign());
+  F.VAlign = int16_t(T->GetVAlign());
+  if (F.Generation != 0) Mask |= 0x20;
+  if (F.HAlign != 0) Mask |= 0x40;
+  if (F.VAlign != 0) Mask |= 0x80;
+  F.DataFlags = uint8_t(~Mask);
+  return F;
+}
+
+// The direction of an angle in degrees, in world coordinates of AExtrusion.
+TFPoint XDirectionOf(double AAngle, const TFPoint& AExtrusion) {
+  if (std::fabs(AAngle) <= 1e-12) return {1, 0, 0};
+  const double R = AAngle * M_PI / 180.0;
+  TFPoint P{std::cos(R), std::sin(R), 0};
+  OCSToWCS(P, AExtrusion);
+  return P;
 }
 
 // The attributes of an insert, in order.
@@ -197,60 +250,19 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtAttdef: {
     auto* T = EntityCast<TkvDXFText>(AEntity);
     if (!T) return false;
-    const int64_t FlagsAt = ABits.Position();
-    ABits.WriteRC(0xFF);
-    uint8_t Mask = 0;
-    TFPoint P = T->GetPoint();
-    if (T->HasPoint1() && (T->GetHAlign() != 0 || T->GetVAlign() != 0) &&
-        SameRelative(T->GetPoint1().X, P.X) && SameRelative(T->GetPoint1().Y, P.Y))
-      P = T->GetStartPoint();
-    if (!IsZero(P.Z)) {
-      ABits.WriteRD(P.Z);
-      Mask |= 0x01;
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    TdwgTextFields F = TextFieldsOf(T, GetEntityText(T));
+    TdwgAttribFields Attrib;
+    if (auto* A = EntityCast<TkvDXFAttdef>(T)) {
+      Attrib.Tag = A->GetTag();
+      Attrib.Flags = uint8_t(A->GetFlags());
     }
-    ABits.Write2RD(P);
-    if (T->HasPoint1()) {
-      ABits.WriteDD(T->GetPoint1().X, P.X);
-      ABits.WriteDD(T->GetPoint1().Y, P.Y);
-      Mask |= 0x02;
-    }
-    ABits.WriteBE(T->GetExtrusion());
-    ABits.WriteBT(0);
-    const double Oblique = TextOblique(T->GetObliqueAngle()) * cRadPerDeg;
-    if (!IsZero(Oblique)) {
-      ABits.WriteRD(Oblique);
-      Mask |= 0x04;
-    }
-    if (!IsZero(T->GetRotation())) {
-      ABits.WriteRD(T->GetRotation() * cRadPerDeg);
-      Mask |= 0x08;
-    }
-    ABits.WriteRD(T->GetHeight());
-    if (!IsZero(T->GetScale())) {
-      ABits.WriteRD(T->GetScale());
-      Mask |= 0x10;
-    }
-    ABits.WriteTV(GetEntityText(T), FCodePage);
-    if (T->GetGeneration() != 0) {
-      ABits.WriteBS(T->GetGeneration());
-      Mask |= 0x20;
-    }
-    if (T->GetHAlign() != 0) {
-      ABits.WriteBS(T->GetHAlign());
-      Mask |= 0x40;
-    }
-    if (T->GetVAlign() != 0) {
-      ABits.WriteBS(T->GetVAlign());
-      Mask |= 0x80;
-    }
-    ABits.UpdateRC(FlagsAt, uint8_t(~Mask));
-    if (ACode != dtText) {
-      auto* A = EntityCast<TkvDXFAttdef>(T);
-      ABits.WriteTV(A ? A->GetTag() : std::string(), FCodePage);
-      ABits.WriteBS(0);
-      ABits.WriteRC(uint8_t(A ? A->GetFlags() : 0));
-      if (ACode == dtAttdef) ABits.WriteTV("", FCodePage);
-    }
+    if (ACode == dtText)
+      DescribeText(IO, F);
+    else if (ACode == dtAttrib)
+      DescribeAttrib(IO, F, Attrib);
+    else
+      DescribeAttdef(IO, F, Attrib);
     AHandles.push_back({GetTextStyleHandle(T->GetStyle(), false), 5});
     return true;
   }
@@ -397,22 +409,18 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtMText: {
     auto* M = EntityCast<TkvDXFMText>(AEntity);
     if (!M) return false;
-    ABits.Write3BD(M->GetPoint());
-    ABits.Write3BD(M->GetExtrusion());
-    if (M->HasPoint1())
-      ABits.WriteXDirection(true, M->GetPoint1());
-    else
-      ABits.WriteXDirection(double(M->GetAngle()), M->GetExtrusion());
-    ABits.WriteBD(M->GetRectWidth());
-    ABits.WriteBD(M->GetHeight());
-    ABits.WriteBS(M->GetAlign());
-    ABits.WriteBS(1);
-    ABits.WriteBD(0);
-    ABits.WriteBD(0);
-    ABits.WriteTV(DecodeCaretControls(GetEntityText(M)), FCodePage, true);
-    ABits.WriteBS(M->GetLineSpacingStyle());
-    ABits.WriteBD(M->GetLineSpacingFactor());
-    ABits.WriteBit(false);
+    TdwgMTextFields F;
+    F.Insertion = M->GetPoint();
+    F.Extrusion = M->GetExtrusion();
+    F.XDirection = M->HasPoint1() ? M->GetPoint1() : XDirectionOf(M->GetAngle(), F.Extrusion);
+    F.RectWidth = M->GetRectWidth();
+    F.Height = M->GetHeight();
+    F.Attachment = M->GetAlign();
+    F.Text = DecodeCaretControls(GetEntityText(M));
+    F.LineSpacingStyle = M->GetLineSpacingStyle();
+    F.LineSpacingFactor = M->GetLineSpacingFactor();
+    TkvDWGRecordWriteIO IO(ABits, FCodePage, acR2000, true);
+    DescribeMText(IO, F);
     AHandles.push_back({GetTextStyleHandle(M->GetStyle(), false), 5});
     return true;
   }
@@ -626,35 +634,34 @@ bool TkvCADtoDWG::WriteInsertData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
                                   std::vector<TkvDWGHandle>& AHandles) {
   auto* I = EntityCast<TkvDXFInsert>(AEntity);
   if (!I) return false;
+  TdwgMInsertFields F;
+  F.Insertion = I->GetPoint();
   const TFPoint S = I->GetScale();
-  ABits.Write3BD(I->GetPoint());
   if (SamePoint(S, TFPoint{1, 1, 1}))
-    ABits.WriteBB(3);
+    F.ScaleFlags = 3;
   else if (SameRelative(S.Y, S.X) && SameRelative(S.Z, S.X)) {
-    ABits.WriteBB(2);
-    ABits.WriteRD(S.X);
+    F.ScaleFlags = 2;
+    F.Scale.X = S.X;
   } else if (SameRelative(S.X, 1.0)) {
-    ABits.WriteBB(1);
-    ABits.WriteDD(S.Y, 1.0);
-    ABits.WriteDD(S.Z, 1.0);
-  } else {
-    ABits.WriteBB(0);
-    ABits.WriteRD(S.X);
-    ABits.WriteDD(S.Y, S.X);
-    ABits.WriteDD(S.Z, S.X);
-  }
-  ABits.WriteBD(I->GetAngle() * cRadPerDeg);
-  ABits.Write3BD(I->GetExtrusion());
+    F.ScaleFlags = 1;
+    F.Scale = {1.0, S.Y, S.Z};
+  } else
+    F.Scale = S;
+  F.Rotation = I->GetAngle() * cRadPerDeg;
+  F.Extrusion = I->GetExtrusion();
   const std::vector<TkvDXFEntity*> List = AttribsOf(I);
   const bool Attribs = !List.empty();
-  ABits.WriteBit(Attribs);
+  F.HasAttribs = Attribs;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   if (ACode == dtMInsert) {
     auto* M = static_cast<TkvCADMInsert*>(I);
-    ABits.WriteBS(uint16_t(M->GetNumCols()));
-    ABits.WriteBS(uint16_t(M->GetNumRows()));
-    ABits.WriteBD(M->GetColSpacing());
-    ABits.WriteBD(M->GetRowSpacing());
-  }
+    F.NumCols = int16_t(M->GetNumCols());
+    F.NumRows = int16_t(M->GetNumRows());
+    F.ColSpacing = M->GetColSpacing();
+    F.RowSpacing = M->GetRowSpacing();
+    DescribeMInsert(IO, F);
+  } else
+    DescribeInsert(IO, F);
   TkvDXFBlock* B = I->GetBlock();
   AHandles.push_back({B ? GetBlockHandleByName(B->GetName()) : 0, 5});
   if (Attribs) {

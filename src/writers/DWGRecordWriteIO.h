@@ -1,6 +1,7 @@
 #pragma once
 // The write policy of the record descriptions (formats/dwg): every field to one bit stream, texts
-// in the drawing's code page, handles with the code the description gives.
+// in the drawing's code page (with ANullTerminated a non-empty one gets a counted 0 byte), handles
+// with the code the description gives.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,9 @@
 
 class TkvDWGRecordWriteIO {
 public:
-  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000)
-      : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion) {}
+  TkvDWGRecordWriteIO(TkvDWGBits& ABits, uint32_t ACodePage, TkvDWGVersion AVersion = acR2000,
+                      bool ANullTerminated = false)
+      : FBits(ABits), FCodePage(ACodePage), FVersion(AVersion), FNullTerminated(ANullTerminated) {}
 
   bool From(TkvDWGVersion AVersion) const { return FVersion >= AVersion; }
   bool Until(TkvDWGVersion AVersion) const { return FVersion <= AVersion; }
@@ -63,7 +65,9 @@ public:
     else
       FBits.Write3BD(AValue);
   }
-  void T(std::string_view, int16_t, const std::string& AValue) { FBits.WriteTV(AValue, FCodePage); }
+  void T(std::string_view, int16_t, const std::string& AValue) {
+    FBits.WriteTV(AValue, FCodePage, FNullTerminated);
+  }
   void CMC(std::string_view, int16_t, const TkvColorCAD& AValue) { FBits.WriteCMC(AValue); }
   void H(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
     FBits.WriteHandle(AValue, ACode);
@@ -79,6 +83,9 @@ public:
     FBits.WriteBL(uint32_t(AValue.Day));
     FBits.WriteBL(uint32_t(AValue.Ms));
   }
+  template <class V> void BB(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteBB(uint8_t(AValue));
+  }
 
   // The items are as many as the count written before them says.
   template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
@@ -87,4 +94,5 @@ private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;
   TkvDWGVersion FVersion;
+  bool FNullTerminated;
 };

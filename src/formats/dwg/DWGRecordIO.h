@@ -13,6 +13,7 @@
 //   io.LW (Name, Code, Millimetres)          a line weight kept in hundredths (BS)
 //   io.LWFlags (Name, Code, Millimetres, Flags)  the BL whose low five bits index a line weight
 //   io.Julian (Name, Code, TdwgJulian)       two BL
+//   io.BB (Name, Code, Value)                two bits
 //   io.Sized (Items, Count, MinBits)         the reader makes room for Count items of at least
 //                                            MinBits each, after checking the bits left
 //

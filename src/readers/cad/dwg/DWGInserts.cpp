@@ -12,6 +12,7 @@
 #include "model/entities/MLine.h"
 #include "readers/cad/dwg/DWG12Reader.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -59,30 +60,22 @@ void TdwgComplexEntity::ReadChildrenLinked() {
 // ---- INSERT, MINSERT ----
 
 void TdwgInsert::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
+  TdwgInsertFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeInsert(IO, F);
+  ApplyInsertFields(F);
+}
+
+void TdwgInsert::ApplyInsertFields(TdwgInsertFields& F) {
+  if (F.ScaleFlags >= 2) F.Scale.Y = F.Scale.Z = F.Scale.X;
+  FComplex = F.HasAttribs;
+  if (FComplex && Version() >= acR2004) FSubEnts = F.OwnedCount;
   auto* I = dynamic_cast<TkvDXFInsert*>(FEntity);
-  const TFPoint P = C.Read3BD();
-  TFPoint Scale;
-  if (V <= acR14)
-    Scale = C.Read3BD();
-  else {
-    const uint8_t Flags = C.ReadBB();
-    Scale.X = (Flags & 1) ? 1.0 : C.ReadRD();
-    Scale.Y = Scale.Z = Scale.X;
-    if (Flags < 2) {
-      Scale.Y = C.ReadDD(Scale.X);
-      Scale.Z = C.ReadDD(Scale.X);
-    }
-  }
-  const double Angle = C.ReadBD() * InsertRadToDeg;
-  const TFPoint Extrusion = C.Read3BD();
-  FComplex = C.ReadB() != 0;
-  if (FComplex && V >= acR2004) FSubEnts = C.ReadBL();
   if (!I) return;
-  I->SetPoint(P);
-  I->SetScale(Scale);
-  I->SetAngle(Angle);
-  I->SetExtrusion(Extrusion);
+  I->SetPoint(F.Insertion);
+  I->SetScale(F.Scale);
+  I->SetAngle(F.Rotation * InsertRadToDeg);
+  I->SetExtrusion(F.Extrusion);
 }
 
 void TdwgInsert::ReadData(TdwgBitCursor& C) {
@@ -99,17 +92,16 @@ void TdwgInsert::ResolveLinks() {
 }
 
 void TdwgMInsert::ReadEntityData(TdwgBitCursor& C) {
-  TdwgInsert::ReadEntityData(C);
-  const int16_t Cols = C.ReadBS();
-  const int16_t Rows = C.ReadBS();
-  const double ColSpacing = C.ReadBD();
-  const double RowSpacing = C.ReadBD();
+  TdwgMInsertFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeMInsert(IO, F);
+  ApplyInsertFields(F);
   auto* M = dynamic_cast<TkvCADMInsert*>(FEntity);
   if (!M) return;
-  M->SetNumCols(uint16_t(Cols));
-  M->SetNumRows(uint16_t(Rows));
-  M->SetColSpacing(ColSpacing);
-  M->SetRowSpacing(RowSpacing);
+  M->SetNumCols(uint16_t(F.NumCols));
+  M->SetNumRows(uint16_t(F.NumRows));
+  M->SetColSpacing(F.ColSpacing);
+  M->SetRowSpacing(F.RowSpacing);
 }
 
 // ---- MLINE ----

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/dwg/DWGInsertRecord.h"
 #include "readers/cad/dwg/DWGEntity.h"
 
 // An entity that owns a sequence of others (attributes, vertices): before R2004 they form a chain
@@ -23,6 +24,8 @@ public:
   void ResolveLinks() override;
 
 protected:
+  // The record's values as the entity keeps them; the scales left out derived.
+  void ApplyInsertFields(TdwgInsertFields& F);
   uint64_t FBlockRecord = 0;
   bool FComplex = false;
 };

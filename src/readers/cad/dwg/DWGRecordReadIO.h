@@ -68,6 +68,7 @@ public:
     AValue.Day = FData.ReadBL();
     AValue.Ms = FData.ReadBL();
   }
+  template <class V> void BB(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadBB()); }
 
   template <class V> void Sized(std::vector<V>& AItems, int32_t ACount, uint64_t AMinBits) {
     AItems.assign(FData.CheckCount(ACount, AMinBits), V());

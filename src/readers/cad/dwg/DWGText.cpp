@@ -42,43 +42,24 @@ void TdwgText::ReadData(TdwgBitCursor& ACursor) {
 }
 
 void TdwgText::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  if (V <= acR14) {
-    FFlags = 255;
-    const double Elevation = C.ReadBD();
-    FPoint = C.Read2RD(Elevation);
-    FPoint1 = C.Read2RD(Elevation);
-    FExtrusion = C.Read3BD();
-    C.ReadBD(); // thickness
-    FObliqueAngle = float(C.ReadBD() * TextRadToDeg);
-    FRotation = float(C.ReadBD() * TextRadToDeg);
-    FHeight = C.ReadBD();
-    FScale = C.ReadBD();
-    FText = Strings().ReadText();
-    FGeneration = uint8_t(C.ReadBS());
-    FHAlign = uint8_t(C.ReadBS());
-    FVAlign = uint8_t(C.ReadBS());
-    return;
-  }
-  // A set bit of the stored flags means the field is left out.
-  FFlags = ~C.ReadRC() & 0xFF;
-  const double Elevation = FFlags & 1 ? C.ReadRD() : 0.0;
-  FPoint = C.Read2RD(Elevation);
-  FPoint1 = {0, 0, FPoint.Z};
-  if (FFlags & 2) {
-    FPoint1.X = C.ReadDD(FPoint.X);
-    FPoint1.Y = C.ReadDD(FPoint.Y);
-  }
-  FExtrusion = C.ReadBE(V);
-  C.ReadBT(V); // thickness: the model has none for text
-  if (FFlags & 4) FObliqueAngle = float(C.ReadRD() * TextRadToDeg);
-  if (FFlags & 8) FRotation = float(C.ReadRD() * TextRadToDeg);
-  FHeight = C.ReadRD();
-  if (FFlags & 16) FScale = C.ReadRD();
-  FText = Strings().ReadText();
-  if (FFlags & 32) FGeneration = uint8_t(C.ReadBS());
-  if (FFlags & 64) FHAlign = uint8_t(C.ReadBS());
-  if (FFlags & 128) FVAlign = uint8_t(C.ReadBS());
+  TdwgTextFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  DescribeText(IO, F);
+  ApplyTextFields(F);
+}
+
+void TdwgText::ApplyTextFields(const TdwgTextFields& F) {
+  FPoint = {F.Insertion.X, F.Insertion.Y, F.Elevation};
+  FPoint1 = {F.Alignment.X, F.Alignment.Y, F.Elevation};
+  FExtrusion = F.Extrusion;
+  FObliqueAngle = float(F.Oblique * TextRadToDeg);
+  FRotation = float(F.Rotation * TextRadToDeg);
+  FHeight = F.Height;
+  FScale = F.WidthFactor;
+  FText = F.Text;
+  FGeneration = uint8_t(F.Generation);
+  FHAlign = uint8_t(F.HAlign);
+  FVAlign = uint8_t(F.VAlign);
 }
 
 void TdwgText::ResolveLinks() {
@@ -106,19 +87,17 @@ void TdwgText::ApplyText() {
 // ---- attributes ----
 
 void TdwgAttdef::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  TdwgText::ReadEntityData(C);
-  if (V >= acR2010) C.ReadRC(); // attribute version
-  FTag = Strings().ReadText();
-  C.ReadBS(); // field length
-  FFlags = C.ReadRC();
-  if (V >= acR2007) FLockPosition = C.ReadB();
-  ReadAttdefTail(C);
-}
-
-void TdwgAttdef::ReadAttdefTail(TdwgBitCursor& C) {
-  if (Version() >= acR2010) C.ReadRC();
-  Strings().ReadText(); // prompt
+  TdwgTextFields T;
+  TdwgAttribFields A;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  if (HasPrompt())
+    DescribeAttdef(IO, T, A);
+  else
+    DescribeAttrib(IO, T, A);
+  ApplyTextFields(T);
+  FTag = A.Tag;
+  FFlags = A.Flags;
+  FLockPosition = A.LockPosition;
 }
 
 void TdwgAttdef::ApplyText() {
@@ -162,33 +141,24 @@ void TdwgMText::ReadData(TdwgBitCursor& ACursor) {
 }
 
 void TdwgMText::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
   auto* M = EntityCast<TkvDXFMText>(FEntity);
   if (!M) {
     SetIncorrect();
     return;
   }
-  M->SetPoint(C.Read3BD());
-  M->SetExtrusion(C.Read3BD());
-  M->SetPoint1(C.Read3BD());
-  M->SetRectWidth(C.ReadBD());
-  if (V >= acR2007) C.ReadBD(); // rectangle height
-  M->SetHeight(C.ReadBD());
-  M->SetAlign(uint8_t(C.ReadBS()));
-  C.ReadBS(); // drawing direction
-  C.ReadBD(); // extents height
-  C.ReadBD(); // extents width
-  M->SetText(ReadText(Strings()));
-  if (V >= acR2000) {
-    M->SetLineSpacingStyle(uint8_t(C.ReadBS()));
-    M->SetLineSpacingFactor(C.ReadBD());
-    C.ReadB();
-  }
-  if (V >= acR2004 && (C.ReadBL() & 1)) {
-    C.ReadBD(); // background scale
-    TkvColorCAD Background;
-    ReadCMC(C, V, Strings(), Background);
-    C.ReadBL(); // transparency
+  TdwgMTextFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeMText(IO, F);
+  M->SetPoint(F.Insertion);
+  M->SetExtrusion(F.Extrusion);
+  M->SetPoint1(F.XDirection);
+  M->SetRectWidth(F.RectWidth);
+  M->SetHeight(F.Height);
+  M->SetAlign(uint8_t(F.Attachment));
+  M->SetText(F.Text);
+  if (Version() >= acR2000) {
+    M->SetLineSpacingStyle(uint8_t(F.LineSpacingStyle));
+    M->SetLineSpacingFactor(F.LineSpacingFactor);
   }
   // Columns the record itself carries win over those of the extended data.
   if (FColumnData.Found() && !M->GetColumns()) M->SetColumns(FColumns);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/dwg/DWGAttribRecord.h"
+#include "formats/dwg/DWGMTextRecord.h"
+#include "formats/dwg/DWGTextRecord.h"
 #include "foundation/kvRecords.h"
 #include "model/entities/MText.h"
 #include "readers/cad/common/MTextColumnData.h"
@@ -23,8 +26,9 @@ public:
   virtual void ApplyText();
 
 protected:
+  // The record's values as the entity keeps them.
+  void ApplyTextFields(const TdwgTextFields& F);
   TFPoint FPoint, FPoint1, FExtrusion{0, 0, 1};
-  int32_t FFlags = 255;
   uint8_t FGeneration = 0, FHAlign = 0, FVAlign = 0;
   double FHeight = 0, FScale = 1.0;
   float FObliqueAngle = 0, FRotation = 0;
@@ -38,17 +42,21 @@ public:
   void ReadEntityData(TdwgBitCursor& ACursor) override;
   // The tag and value instead of the text, the attribute flags, the lock.
   void ApplyText() override;
-  virtual void ReadAttdefTail(TdwgBitCursor& ACursor);
 
 protected:
+  // An ATTDEF record ends with its prompt.
+  virtual bool HasPrompt() const { return true; }
   std::string FTag;
+  uint8_t FFlags = 0;
   bool FLockPosition = false;
 };
 
 class TdwgAttrib : public TdwgAttdef {
 public:
   using TdwgAttdef::TdwgAttdef;
-  void ReadAttdefTail(TdwgBitCursor& ACursor) override {}
+
+protected:
+  bool HasPrompt() const override { return false; }
 };
 
 class TdwgShape : public TdwgText {

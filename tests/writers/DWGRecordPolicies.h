@@ -1,0 +1,199 @@
+#pragma once
+// The list and fill policies of the DWG record descriptions (formats/dwg/DWGRecordIO.h), and the
+// round trip of a description's fields through the write and read policies.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/dwg/DWGHeaderExtras.h"
+#include "formats/dwg/DWGRecordIO.h"
+#include "formats/dwg/kvDWGBitCursor.h"
+#include "formats/dwg/kvDWGBits.h"
+#include "model/kvHeaderFields.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
+#include "readers/cad/dwg/DWGStrings.h"
+#include "writers/DWGRecordWriteIO.h"
+
+namespace kvtest {
+
+struct TListed {
+  std::string Name;
+  int16_t Code = 0;
+  TkvFieldValue Value;
+};
+
+// The list policy: every field of a version with its name, group code and value.
+class TListIO {
+public:
+  explicit TListIO(TkvDWGVersion AVersion) : FVersion(AVersion) {}
+  std::vector<TListed> Fields;
+
+  bool From(TkvDWGVersion V) const { return FVersion >= V; }
+  bool Until(TkvDWGVersion V) const { return FVersion <= V; }
+  template <class V> void B(std::string_view N, int16_t C, const V& A) { Add(N, C, A != V()); }
+  template <class V> void RC(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void BS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void BL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void BLL(std::string_view N, int16_t C, uint64_t A) { Add(N, C, A); }
+  void BD(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  // Two reals: no height.
+  void RD2(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
+  void BD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void T(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+  void CMC(std::string_view N, int16_t C, const TkvColorCAD& A) { Add(N, C, A); }
+  void H(std::string_view N, int16_t C, uint64_t A, uint8_t) { Add(N, C, A); }
+  void Seed(std::string_view N, int16_t C, const TkvDWGHandle& A) { Add(N, C, A.Handle); }
+  void LW(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void LWFlags(std::string_view N, int16_t C, double AWeight, int32_t AFlags) {
+    Add(N, C, AWeight);
+    Add("", 0, AFlags & ~0x1F);
+  }
+  void Julian(std::string_view N, int16_t C, const TdwgJulian& A) {
+    Add(N, C, A.Day);
+    Add(N, C, A.Ms);
+  }
+  template <class V> void BB(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void RD(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
+  void DD3(std::string_view N, int16_t C, const TFPoint& A, const TFPoint&) { Add(N, C, A); }
+  void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
+  void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+
+private:
+  void Add(std::string_view N, int16_t C, TkvFieldValue V) {
+    Fields.push_back({std::string(N), C, std::move(V)});
+  }
+  TkvDWGVersion FVersion;
+};
+
+// How a round trip fills the fields: Kept name fields that keep the start value, Fixed fields
+// that take the value given (flags that choose or leave out the fields after them); First shifts
+// the values, so that B fields take the other side.
+struct TFillOptions {
+  std::set<std::string_view> Kept;
+  std::map<std::string, int32_t> Fixed;
+  uint64_t First = 0;
+};
+
+// Gives every field its own value, one that survives its bit code, but for the fields the
+// options hold. Lists get two to four items.
+class TFillIO {
+public:
+  explicit TFillIO(TkvDWGVersion AVersion, TFillOptions AOptions = {})
+      : FVersion(AVersion), FOptions(std::move(AOptions)), FCount(FOptions.First) {}
+  bool From(TkvDWGVersion V) const { return FVersion >= V; }
+  bool Until(TkvDWGVersion V) const { return FVersion <= V; }
+  template <class V> void B(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() % 2);
+  }
+  template <class V> void RC(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() % 256);
+  }
+  template <class V> void BS(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = FromDWGInt<V>(int32_t(Next()));
+  }
+  template <class V> void BL(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() * 1000);
+  }
+  template <class V> void BB(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() % 4);
+  }
+  void BLL(std::string_view, int16_t, uint64_t& A) { A = Next() << 20; }
+  void BD(std::string_view N, int16_t, double& A) {
+    if (!Held(N, A)) A = Next() + 0.5;
+  }
+  void RD2(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.75, 0}; }
+  void BD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, -double(Next()), 3}; }
+  void RD(std::string_view, int16_t, double& A) { A = Next() + 0.125; }
+  // Every other value is its default, which takes the shortest code.
+  void DD(std::string_view, int16_t, double& A, double ADefault) {
+    A = Next() % 2 ? ADefault : Next() + 0.375;
+  }
+  void DD3(std::string_view N, int16_t C, TFPoint& A, const TFPoint& ADefault) {
+    DD(N, C, A.X, ADefault.X);
+    DD(N, C, A.Y, ADefault.Y);
+    DD(N, C, A.Z, ADefault.Z);
+  }
+  void BT(std::string_view, int16_t, double& A) { A = Next() + 0.5; }
+  void BE(std::string_view, int16_t, TFPoint& A) { A = {0.6, 0, 0.8 + Next() * 0.001}; }
+  void T(std::string_view, int16_t, std::string& A) { A = "t" + std::to_string(Next()); }
+  void CMC(std::string_view, int16_t, TkvColorCAD& A) {
+    A = {acIndexColor, uint32_t(1 + Next() % 255), {}};
+  }
+  void H(std::string_view, int16_t, uint64_t& A, uint8_t) { A = 0x100 + Next(); }
+  void Seed(std::string_view, int16_t, TkvDWGHandle& A) { A = {0x10000 + Next(), 0}; }
+  // Standard line weights, in millimetres as the reader computes them.
+  void LW(std::string_view, int16_t, double& A) {
+    static constexpr int cWeights[] = {5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50};
+    A = cWeights[Next() % std::size(cWeights)] * 0.01;
+  }
+  void LWFlags(std::string_view, int16_t, double& AWeight, int32_t& AFlags) {
+    AWeight = 35 * 0.01;
+    AFlags = int32_t(Next() << 5);
+  }
+  void Julian(std::string_view, int16_t, TdwgJulian& A) {
+    A = {int32_t(2450000 + Next()), int32_t(Next() * 1000)};
+  }
+  // A count the record left out stays 0, its list empty.
+  template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
+    if (ACount != 0) ACount = int32_t(2 + Next() % 3);
+    A.resize(size_t(ACount));
+  }
+
+private:
+  uint64_t Next() { return ++FCount; }
+  // A kept field keeps its value, a fixed one takes the value given.
+  template <class V> bool Held(std::string_view N, V& A) const {
+    if (FOptions.Kept.contains(N)) return true;
+    const auto It = FOptions.Fixed.find(std::string(N));
+    if (It == FOptions.Fixed.end()) return false;
+    A = V(It->second);
+    return true;
+  }
+  TkvDWGVersion FVersion;
+  TFillOptions FOptions;
+  uint64_t FCount = 0;
+};
+
+// Every field written with a value of its own and read back: a field the writer leaves out, or
+// one read with another width, shifts every field after it.
+template <class TState, class TDescribe>
+void ExpectEveryFieldBack(TDescribe ADescribe, const TState& AStart = {},
+                          const TFillOptions& AOptions = {},
+                          std::initializer_list<TkvDWGVersion> AVersions = {acR14, acR2000,
+                                                                            acR2004}) {
+  for (TkvDWGVersion V : AVersions) {
+    SCOPED_TRACE(int(V));
+    TState A = AStart;
+    TFillIO Fill(V, AOptions);
+    ADescribe(Fill, A);
+    TListIO Written(V);
+    ADescribe(Written, A);
+
+    TkvDWGBits Bits;
+    TkvDWGRecordWriteIO Out(Bits, 1252, V);
+    ADescribe(Out, A);
+    Bits.WriteRL(0x5A5A5A5A);
+
+    TState B;
+    TdwgBitCursor C(Bits.Bytes());
+    TdwgAnsiStringReader Strings(&C, 1252);
+    TdwgRecordReadIO In(C, C, Strings, V);
+    ADescribe(In, B);
+    // The reader ends where the writer did.
+    EXPECT_EQ(C.ReadRL(), 0x5A5A5A5A);
+    TListIO Read(V);
+    ADescribe(Read, B);
+    ASSERT_EQ(Read.Fields.size(), Written.Fields.size());
+    for (size_t I = 0; I < Read.Fields.size(); ++I)
+      EXPECT_EQ(Read.Fields[I].Value, Written.Fields[I].Value)
+          << I << " " << Written.Fields[I].Name;
+  }
+}
+
+} // namespace kvtest
