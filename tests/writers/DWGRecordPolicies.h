@@ -61,6 +61,7 @@ public:
   void RD(std::string_view N, int16_t C, double A) { Add(N, C, A); }
   void DD(std::string_view N, int16_t C, double A, double) { Add(N, C, A); }
   void DD3(std::string_view N, int16_t C, const TFPoint& A, const TFPoint&) { Add(N, C, A); }
+  template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
   void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
   void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
 
