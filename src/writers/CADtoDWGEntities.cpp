@@ -508,7 +508,21 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
 bool TkvCADtoDWG::WriteLWPolylineData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   auto* P = EntityCast<TkvDXFPolyline>(AEntity);
   if (!P) return false;
-  TdwgLWPolylineFields F;
+  // One record's fields after another's: the lists keep their room.
+  thread_local TdwgLWPolylineFields Scratch;
+  TdwgLWPolylineFields& F = Scratch;
+  {
+    TdwgLWPolylineFields Empty;
+    Empty.Points.swap(F.Points);
+    Empty.Bulges.swap(F.Bulges);
+    Empty.Widths.swap(F.Widths);
+    Empty.Ids.swap(F.Ids);
+    F = std::move(Empty);
+    F.Points.clear();
+    F.Bulges.clear();
+    F.Widths.clear();
+    F.Ids.clear();
+  }
   // The vertices as the polyline keeps them: packed ones make no vertex objects.
   const int32_t Count = P->VertexCount();
   bool Bulges = false, Widths = false;
