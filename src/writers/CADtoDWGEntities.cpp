@@ -7,6 +7,7 @@
 #include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGCircleRecord.h"
 #include "formats/dwg/DWGEllipseRecord.h"
+#include "formats/dwg/DWGHatchRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGLineRecord.h"
@@ -185,6 +186,71 @@ TFPoint ToWorld(const TFPoint& P, const TFPoint& AExtrusion) {
 
 TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
   return (E->GetEntType() & 0x7F) == cePolyline ? EntityCast<TkvDXFPolyline>(E) : nullptr;
+}
+
+TFPoint Point3D(const TF2DPoint& P) {
+  return {P.X, P.Y, 0};
+}
+
+template <class TArc> void ArcEdgeFields(const TArc& A, TdwgHatchEdge& AEdge) {
+  AEdge.Start = Point3D(A.GetCenterPoint());
+  AEdge.Radius = A.GetRadius();
+  AEdge.StartAngle = A.GetStartParam() * cRadPerDeg;
+  AEdge.EndAngle = A.GetEndParam() * cRadPerDeg;
+  AEdge.CounterClockWise = A.GetCounterClockWise();
+}
+
+// A boundary of the model as a hatch path: a polyline path when it is one, else its edges of
+// the four kinds that have a record (the others are left out, and counted out).
+TdwgHatchPath HatchPathFields(const Tkv2DBoundaryList* B) {
+  TdwgHatchPath Path;
+  const uint8_t Type = B ? B->GetBoundaryType() : 0;
+  const auto* Poly =
+      B && B->GetCount() > 0 ? dynamic_cast<const Tkv2DPolyline*>(B->GetItem(0)) : nullptr;
+  if ((Type & 0x02) && Poly) {
+    Path.Flags = Type;
+    Path.Bulges = Poly->GetBulgeCount() > 0;
+    Path.Closed = Poly->GetClosed();
+    for (int32_t K = 0; K < Poly->GetVertexCount(); ++K)
+      Path.Vertices.push_back({Point3D(Poly->GetVertex(K)), Path.Bulges ? Poly->GetBulge(K) : 0});
+    Path.NumVertices = int32_t(Path.Vertices.size());
+    return Path;
+  }
+  Path.Flags = Type & ~0x02;
+  for (int32_t K = 0; B && K < B->GetCount(); ++K) {
+    const Tkv2DCurve* E = B->GetItem(K);
+    const uint8_t T = E ? E->GetEdgeType() : 0;
+    if (T < 1 || T > 4) continue;
+    TdwgHatchEdge& Edge = Path.Edges.emplace_back();
+    Edge.Type = T;
+    switch (T) {
+    case 1:
+      Edge.Start = Point3D(E->GetStartPoint());
+      Edge.End = Point3D(E->GetEndPoint());
+      break;
+    case 2:
+      ArcEdgeFields(*static_cast<const Tkv2DArc*>(E), Edge);
+      break;
+    case 3: {
+      auto* A = static_cast<const Tkv2DEllipse*>(E);
+      ArcEdgeFields(*A, Edge);
+      Edge.End = Point3D(A->GetMajorPoint());
+      break;
+    }
+    default: {
+      auto* S = static_cast<const Tkv2DSpline*>(E);
+      Edge.Degree = S->GetDegree();
+      for (int32_t I = 0; I < S->GetKnotCount(); ++I)
+        Edge.Knots.push_back(S->GetKnot(I));
+      for (int32_t I = 0; I < S->GetControlCount(); ++I)
+        Edge.Controls.push_back({Point3D(S->GetControl(I))});
+      Edge.NumKnots = int32_t(Edge.Knots.size());
+      Edge.NumControls = int32_t(Edge.Controls.size());
+    }
+    }
+  }
+  Path.NumEdges = int32_t(Path.Edges.size());
+  return Path;
 }
 
 } // namespace
@@ -814,135 +880,47 @@ void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
 bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint16_t ACode) {
   auto* P = EntityCast<TkvCADPolyPolygon>(AEntity);
   if (!P) return false;
-  const bool MPolygon = ACode == dtClassMPolygon;
   auto* Curve = EntityCast<TkvCADCurvePolygon>(P);
   auto* Hatch = EntityCast<TkvCADHatch>(P);
-  if (MPolygon) ABits.WriteBL(1);
-  ABits.WriteBD(Curve ? Curve->GetElevation().Z : 0.0);
-  ABits.Write3BD(Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1});
-  ABits.WriteTV(P->GetHatchName(), FCodePage);
-  ABits.WriteBit(P->GetSolidFill());
-  if (!MPolygon) ABits.WriteBit(false);
-  bool Derived = false;
-  auto PointPath = [&](const TF2DPointList& L) {
-    const int32_t N = L.GetCount();
-    if (MPolygon) {
-      ABits.WriteBit(true);
-      ABits.WriteBit(false);
-    } else {
-      ABits.WriteBL(2);
-      ABits.WriteBit(false);
-      ABits.WriteBit(true);
+  TdwgHatchFields F;
+  F.MPolygon = ACode == dtClassMPolygon;
+  F.Elevation = Curve ? Curve->GetElevation().Z : 0.0;
+  F.Extrusion = Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1};
+  F.Name = P->GetHatchName();
+  F.Solid = P->GetSolidFill();
+  if (F.MPolygon || !Curve)
+    for (const auto& L : P->GetBoundaries()) {
+      TdwgHatchPath& Path = F.Paths.emplace_back();
+      Path.Flags = 2;
+      Path.Closed = true;
+      for (int32_t I = 0; I < L->GetCount(); ++I)
+        Path.Vertices.push_back({Point3D(L->List()[I])});
+      Path.NumVertices = int32_t(Path.Vertices.size());
     }
-    ABits.WriteBL(uint32_t(N));
-    for (int32_t I = 0; I < N; ++I)
-      ABits.Write2RD(L.List()[I]);
-    if (!MPolygon) ABits.WriteBL(0);
-  };
-  if (MPolygon || !Curve) {
-    ABits.WriteBL(uint32_t(P->GetBoundaries().size()));
-    for (const auto& L : P->GetBoundaries())
-      PointPath(*L);
-  } else {
-    const int32_t N = Curve->GetBoundaryDataCount();
-    ABits.WriteBL(uint32_t(N));
-    for (int32_t I = 0; I < N; ++I) {
-      Tkv2DBoundaryList* B = Curve->GetBoundaryData(I);
-      const uint8_t Type = B ? B->GetBoundaryType() : 0;
-      Derived = Derived || (Type & 0x04);
-      const auto* Poly =
-          B && B->GetCount() > 0 ? dynamic_cast<const Tkv2DPolyline*>(B->GetItem(0)) : nullptr;
-      if ((Type & 0x02) && Poly) {
-        ABits.WriteBL(Type);
-        const bool Bulges = Poly->GetBulgeCount() > 0;
-        ABits.WriteBit(Bulges);
-        ABits.WriteBit(Poly->GetClosed());
-        ABits.WriteBL(uint32_t(Poly->GetVertexCount()));
-        for (int32_t K = 0; K < Poly->GetVertexCount(); ++K) {
-          ABits.Write2RD(Poly->GetVertex(K));
-          if (Bulges) ABits.WriteBD(Poly->GetBulge(K));
-        }
-      } else {
-        ABits.WriteBL(Type & ~0x02);
-        // Edges of a kind that has no record are left out, and counted out.
-        std::vector<const Tkv2DCurve*> Edges;
-        for (int32_t K = 0; B && K < B->GetCount(); ++K) {
-          const Tkv2DCurve* E = B->GetItem(K);
-          const uint8_t T = E ? E->GetEdgeType() : 0;
-          if (T >= 1 && T <= 4) Edges.push_back(E);
-        }
-        ABits.WriteBL(uint32_t(Edges.size()));
-        for (const Tkv2DCurve* E : Edges) {
-          ABits.WriteRC(E->GetEdgeType());
-          switch (E->GetEdgeType()) {
-          case 1:
-            ABits.Write2RD(E->GetStartPoint());
-            ABits.Write2RD(E->GetEndPoint());
-            break;
-          case 2: {
-            auto* A = static_cast<const Tkv2DArc*>(E);
-            ABits.Write2RD(A->GetCenterPoint());
-            ABits.WriteBD(A->GetRadius());
-            ABits.WriteBD(A->GetStartParam() * cRadPerDeg);
-            ABits.WriteBD(A->GetEndParam() * cRadPerDeg);
-            ABits.WriteBit(A->GetCounterClockWise());
-            break;
-          }
-          case 3: {
-            auto* A = static_cast<const Tkv2DEllipse*>(E);
-            ABits.Write2RD(A->GetCenterPoint());
-            ABits.Write2RD(A->GetMajorPoint());
-            ABits.WriteBD(A->GetRadius());
-            ABits.WriteBD(A->GetStartParam() * cRadPerDeg);
-            ABits.WriteBD(A->GetEndParam() * cRadPerDeg);
-            ABits.WriteBit(A->GetCounterClockWise());
-            break;
-          }
-          default: {
-            auto* S = static_cast<const Tkv2DSpline*>(E);
-            ABits.WriteBL(S->GetDegree());
-            ABits.WriteBit(false);
-            ABits.WriteBit(false);
-            ABits.WriteBL(uint32_t(S->GetKnotCount()));
-            ABits.WriteBL(uint32_t(S->GetControlCount()));
-            for (int32_t K = 0; K < S->GetKnotCount(); ++K)
-              ABits.WriteBD(S->GetKnot(K));
-            for (int32_t K = 0; K < S->GetControlCount(); ++K)
-              ABits.Write2RD(S->GetControl(K));
-          }
-          }
-        }
-      }
-      ABits.WriteBL(0);
+  else
+    for (int32_t I = 0; I < Curve->GetBoundaryDataCount(); ++I)
+      F.Paths.push_back(HatchPathFields(Curve->GetBoundaryData(I)));
+  F.NumPaths = int32_t(F.Paths.size());
+  if (!F.Solid && Hatch) {
+    F.PatternAngle = Hatch->GetPatternAngle() * cRadPerDeg;
+    F.PatternScale = Hatch->GetPatternScale();
+    for (const auto& L : Hatch->GetHatchPatternData()) {
+      TdwgHatchPatternLine& Line = F.PatternLines.emplace_back();
+      Line.Angle = L->LineAngle * cRadPerDeg;
+      Line.Base = L->BaseP;
+      Line.Offset = L->Offset;
+      Line.Dashes = L->Lines;
+      Line.NumDashes = uint16_t(Line.Dashes.size());
     }
+    F.NumPatternLines = uint16_t(F.PatternLines.size());
   }
-  if (!MPolygon) ABits.WriteBS(0);
-  ABits.WriteBS(1);
-  if (!P->GetSolidFill()) {
-    const double Angle = Hatch ? Hatch->GetPatternAngle() : 0.0;
-    const double Scale = Hatch ? Hatch->GetPatternScale() : 1.0;
-    ABits.WriteBD(Angle * cRadPerDeg);
-    ABits.WriteBD(Scale);
-    ABits.WriteBit(false);
-    static const TkvCADHatchPatternData::TPatterns None;
-    const auto& Lines = Hatch ? Hatch->GetHatchPatternData() : None;
-    ABits.WriteBS(uint16_t(Lines.size()));
-    for (const auto& L : Lines) {
-      ABits.WriteBD(L->LineAngle * cRadPerDeg);
-      ABits.Write2BD(L->BaseP);
-      ABits.Write2BD(L->Offset);
-      ABits.WriteBS(uint16_t(L->Lines.size()));
-      for (double D : L->Lines)
-        ABits.WriteBD(D);
-    }
+  F.PixelSize = 1e-6;
+  if (F.MPolygon) {
+    F.FillColor = Curve ? Curve->GetFillColor() : P->GetColorCAD();
+    F.Offset = Curve ? Curve->GetOffset() : TFPoint{};
   }
-  if (Derived) ABits.WriteBD(1e-6);
-  if (MPolygon) {
-    ABits.WriteCMC(Curve ? Curve->GetFillColor() : P->GetColorCAD());
-    const TFPoint O = Curve ? Curve->GetOffset() : TFPoint{};
-    ABits.Write2RD(O);
-  }
-  ABits.WriteBL(0);
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeHatch(IO, F);
   return true;
 }
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "formats/dwg/DWGHatchRecord.h"
 #include "model/DXFConv.h"
 #include "model/entities/Hatch.h"
 #include "model/kv2DCurve.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -20,61 +22,44 @@ TkvCADCurvePolygon* TdwgHatch::Polygon() const {
   return dynamic_cast<TkvCADCurvePolygon*>(FEntity);
 }
 
-bool TdwgHatch::IsSolidFilled() const {
-  return FSolid;
-}
-
 void TdwgHatch::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  if (V >= acR2004) ReadGradient(C);
-  std::string Name;
-  if (V >= acR2007) Name = Strings().ReadText();
-  const double Elevation = C.ReadBD();
-  const TFPoint Extrusion = C.Read3BD();
-  if (V < acR2007) Name = Strings().ReadText();
+  TdwgHatchFields F;
+  F.MPolygon = IsMPolygon();
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  const bool Complete = DescribeHatch(IO, F);
   if (TkvCADCurvePolygon* P = Polygon()) {
-    P->SetHatchName(Name);
-    P->SetElevation({0, 0, Elevation});
-    P->SetExtrusion(Extrusion);
+    if (Version() >= acR2004) ApplyGradient(F, *P);
+    P->SetHatchName(F.Name);
+    P->SetElevation({0, 0, F.Elevation});
+    P->SetExtrusion(F.Extrusion);
   }
-  SetSolidFill(C.ReadB());
-  SkipAssociative(C);
-  const bool Pixel = ReadBoundaryPaths(C);
-  if (!FCorrectData) return;
-  SkipPatternHeader(C);
-  if (!IsSolidFilled()) ReadPattern(C);
-  if (Pixel) C.ReadBD();
-  ReadFillTail(C);
-  const size_t Seeds = C.CheckCount(C.ReadBL(), 128);
-  C.Skip(128 * uint64_t(Seeds));
+  SetSolidFill(F.Solid);
+  TkvCADCurvePolygon* P = Polygon();
+  for (const TdwgHatchPath& Path : F.Paths)
+    if (P) AddPath(Path, F.MPolygon, *P);
+  if (!Complete) {
+    // Nothing after an edge of unknown size can be read in step.
+    SetIncorrect();
+    return;
+  }
+  if (!F.Solid) ApplyPattern(F);
+  if (F.MPolygon && P) {
+    P->SetFillColor(F.FillColor);
+    P->SetOffset({F.Offset.X, F.Offset.Y, 0});
+  }
 }
 
-void TdwgHatch::ReadGradient(TdwgBitCursor& C) {
-  TkvCADCurvePolygon* P = Polygon();
-  const int32_t IsGradient = C.ReadBL();
-  C.ReadBL();
-  const double Angle = C.ReadBD() * HatchRadToDeg;
-  const double Shift = C.ReadBD();
-  C.ReadBL(); // single colour
-  C.ReadBD(); // tint
-  const size_t N = C.CheckCount(C.ReadBL(), 4);
-  for (size_t I = 0; I < N; ++I) {
-    C.ReadBD();
-    TkvColorCAD Color;
-    ReadCMC(C, Version(), Strings(), Color);
-    if (P && I < 2) P->SetGradientColorCAD(uint8_t(I), Color);
-  }
-  const std::string Name = Strings().ReadText();
-  if (!P) return;
-  P->SetGradientAngle(Angle);
-  P->SetGradientUseCenter(std::fabs(Shift) < 1e-6);
-  P->SetGradientName(IsGradient != 0 ? Name : std::string());
+void TdwgHatch::ApplyGradient(const TdwgHatchFields& F, TkvCADCurvePolygon& P) {
+  for (size_t I = 0; I < F.GradientColors.size() && I < 2; ++I)
+    P.SetGradientColorCAD(uint8_t(I), F.GradientColors[I].Color);
+  P.SetGradientAngle(F.GradientAngle * HatchRadToDeg);
+  P.SetGradientUseCenter(std::fabs(F.GradientShift) < 1e-6);
+  P.SetGradientName(F.IsGradient != 0 ? F.GradientName : std::string());
   // A gradient fill keeps its colours: the entity's colour word does not apply to it.
-  if (IsGradient != 0) FColor = P->GetColorCAD();
+  if (F.IsGradient != 0) FColor = P.GetColorCAD();
 }
 
 void TdwgHatch::SetSolidFill(bool AValue) {
-  FSolid = AValue;
   TkvCADCurvePolygon* P = Polygon();
   if (!AValue || !P) return;
   // A solid hatch is a plain curve polygon with the same data and handle.
@@ -90,167 +75,101 @@ void TdwgHatch::SetSolidFill(bool AValue) {
   Conv->DeferFree(P);
 }
 
-void TdwgHatch::ReadPolylineEdge(TdwgBitCursor& C, Tkv2DBoundaryList& APath, bool AClosedFirst) {
-  bool Bulges, Closed;
-  if (AClosedFirst) {
-    Closed = C.ReadB();
-    Bulges = C.ReadB();
-  } else {
-    Bulges = C.ReadB();
-    Closed = C.ReadB();
-  }
-  auto* E = APath.AddNew<Tkv2DPolyline>();
-  E->SetClosed(Closed);
-  const size_t N = C.CheckCount(C.ReadBL(), Bulges ? 130 : 128);
-  for (size_t I = 0; I < N; ++I) {
-    E->AddVertex(C.Read2RD2D());
-    if (Bulges) E->AddBulge(float(C.ReadBD()));
+namespace {
+
+TF2DPoint Point2D(const TFPoint& P) {
+  return {P.X, P.Y};
+}
+
+void AddPolyline(const TdwgHatchPath& APath, Tkv2DBoundaryList& AList) {
+  auto* E = AList.AddNew<Tkv2DPolyline>();
+  E->SetClosed(APath.Closed);
+  for (const TdwgHatchVertex& V : APath.Vertices) {
+    E->AddVertex(Point2D(V.Point));
+    if (APath.Bulges) E->AddBulge(float(V.Bulge));
   }
 }
 
-bool TdwgHatch::ReadBoundaryPaths(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  TkvCADCurvePolygon* P = Polygon();
-  bool Pixel = false;
-  const size_t Paths = C.CheckCount(C.ReadBL(), 6);
-  for (size_t I = 0; I < Paths; ++I) {
-    const int32_t Flags = C.ReadBL();
-    if (Flags & 4) Pixel = true;
-    // Edges are read into a scratch path when there is no polygon to hold them.
-    Tkv2DBoundaryList Scratch;
-    Tkv2DBoundaryList* Path = P ? P->AddBoundaryList(uint8_t(Flags)) : &Scratch;
-    Path->SetBoundaryType(uint8_t(Flags));
-    if (Flags & 2)
-      ReadPolylineEdge(C, *Path, false);
-    else {
-      const size_t Edges = C.CheckCount(C.ReadBL(), 8);
-      for (size_t J = 0; J < Edges; ++J) {
-        switch (C.ReadRC()) {
-        case 1: {
-          auto* E = Path->AddNew<Tkv2DLine>();
-          E->SetStartPoint(C.Read2RD2D());
-          E->SetEndPoint(C.Read2RD2D());
-          break;
-        }
-        case 2: {
-          auto* E = Path->AddNew<Tkv2DArc>();
-          E->SetCenterPoint(C.Read2RD2D());
-          E->SetRadius(C.ReadBD());
-          E->SetStartParam(C.ReadBD() * HatchRadToDeg);
-          E->SetEndParam(C.ReadBD() * HatchRadToDeg);
-          E->SetCounterClockWise(C.ReadB());
-          break;
-        }
-        case 3: {
-          auto* E = Path->AddNew<Tkv2DEllipse>();
-          E->SetCenterPoint(C.Read2RD2D());
-          E->SetMajorPoint(C.Read2RD2D());
-          E->SetIsAngleInParam(false);
-          E->SetRadius(C.ReadBD());
-          E->SetStartParam(C.ReadBD() * HatchRadToDeg);
-          E->SetEndParam(C.ReadBD() * HatchRadToDeg);
-          E->SetCounterClockWise(C.ReadB());
-          break;
-        }
-        case 4: {
-          auto* E = Path->AddNew<Tkv2DSpline>();
-          E->SetDegree(uint8_t(C.ReadBL()));
-          const bool Rational = C.ReadB();
-          E->SetRational(Rational);
-          E->SetPeriodic(C.ReadB());
-          const int32_t Knots = C.ReadBL();
-          const int32_t Controls = C.ReadBL();
-          const size_t NK = C.CheckCount(Knots, 2);
-          for (size_t K = 0; K < NK; ++K)
-            E->AddKnot(float(C.ReadBD()));
-          const size_t NC = C.CheckCount(Controls, Rational ? 130 : 128);
-          for (size_t K = 0; K < NC; ++K) {
-            E->AddControl(C.Read2RD2D());
-            if (Rational) E->AddWeight(float(C.ReadBD()));
-          }
-          if (V >= acR2010) {
-            const int32_t Fit = C.ReadBL();
-            if (Fit > 0) C.Skip(128 * uint64_t(C.CheckCount(Fit, 128)) + 256);
-          }
-          break;
-        }
-        default:
-          // Nothing after an edge of unknown size can be read in step.
-          SetIncorrect();
-          return Pixel;
-        }
-      }
+void AddEdge(const TdwgHatchEdge& AEdge, Tkv2DBoundaryList& AList) {
+  switch (AEdge.Type) {
+  case 1: {
+    auto* E = AList.AddNew<Tkv2DLine>();
+    E->SetStartPoint(Point2D(AEdge.Start));
+    E->SetEndPoint(Point2D(AEdge.End));
+    break;
+  }
+  case 2: {
+    auto* E = AList.AddNew<Tkv2DArc>();
+    E->SetCenterPoint(Point2D(AEdge.Start));
+    E->SetRadius(AEdge.Radius);
+    E->SetStartParam(AEdge.StartAngle * HatchRadToDeg);
+    E->SetEndParam(AEdge.EndAngle * HatchRadToDeg);
+    E->SetCounterClockWise(AEdge.CounterClockWise);
+    break;
+  }
+  case 3: {
+    auto* E = AList.AddNew<Tkv2DEllipse>();
+    E->SetCenterPoint(Point2D(AEdge.Start));
+    E->SetMajorPoint(Point2D(AEdge.End));
+    E->SetIsAngleInParam(false);
+    E->SetRadius(AEdge.Radius);
+    E->SetStartParam(AEdge.StartAngle * HatchRadToDeg);
+    E->SetEndParam(AEdge.EndAngle * HatchRadToDeg);
+    E->SetCounterClockWise(AEdge.CounterClockWise);
+    break;
+  }
+  case 4: {
+    auto* E = AList.AddNew<Tkv2DSpline>();
+    E->SetDegree(uint8_t(AEdge.Degree));
+    E->SetRational(AEdge.Rational);
+    E->SetPeriodic(AEdge.Periodic);
+    for (double K : AEdge.Knots)
+      E->AddKnot(float(K));
+    for (const TdwgHatchControl& C : AEdge.Controls) {
+      E->AddControl(Point2D(C.Point));
+      if (AEdge.Rational) E->AddWeight(float(C.Weight));
     }
-    C.ReadBL(); // source boundary objects (their handles are not read)
+    break;
   }
-  return Pixel;
+  default:
+    break;
+  }
 }
 
-void TdwgHatch::SkipPatternHeader(TdwgBitCursor& C) {
-  C.ReadBS(); // hatch style
-  C.ReadBS(); // pattern type
+} // namespace
+
+void TdwgHatch::AddPath(const TdwgHatchPath& APath, bool AMPolygon, TkvCADCurvePolygon& P) {
+  // MPOLYGON paths are closed polylines with no flags of their own.
+  const uint8_t Type = AMPolygon ? 7 : uint8_t(APath.Flags);
+  Tkv2DBoundaryList* List = P.AddBoundaryList(Type);
+  List->SetBoundaryType(Type);
+  if (AMPolygon || (APath.Flags & 2))
+    AddPolyline(APath, *List);
+  else
+    for (const TdwgHatchEdge& E : APath.Edges)
+      AddEdge(E, *List);
 }
 
-void TdwgHatch::ReadPattern(TdwgBitCursor& C) {
+void TdwgHatch::ApplyPattern(const TdwgHatchFields& F) {
   auto* H = dynamic_cast<TkvCADHatch*>(FEntity);
-  const double Angle = C.ReadBD() * HatchRadToDeg;
-  const double Scale = C.ReadBD();
-  C.ReadB(); // double
   TkvCADHatchPatternData* D = H ? H->GetPatternData() : nullptr;
-  if (D) {
-    D->SetAngle(Angle);
-    D->SetScale(Scale);
-  }
-  const size_t N = C.CheckCount(uint16_t(C.ReadBS()), 12);
-  for (size_t I = 0; I < N; ++I) {
+  if (!D) return;
+  D->SetAngle(F.PatternAngle * HatchRadToDeg);
+  D->SetScale(F.PatternScale);
+  for (const TdwgHatchPatternLine& Line : F.PatternLines) {
     auto L = std::make_unique<TkvHatchPatternData>();
-    L->LineAngle = C.ReadBD() * HatchRadToDeg;
-    L->BaseP = C.Read2BD();
-    L->Offset = C.Read2BD();
-    L->DashNum = uint16_t(C.ReadBS());
+    L->LineAngle = Line.Angle * HatchRadToDeg;
+    L->BaseP = {Line.Base.X, Line.Base.Y, 0};
+    L->Offset = {Line.Offset.X, Line.Offset.Y, 0};
+    L->DashNum = Line.NumDashes;
     L->IsDash = L->DashNum > 0;
-    const size_t Dashes = C.CheckCount(L->DashNum, 2);
-    L->Lines.reserve(Dashes);
-    for (size_t J = 0; J < Dashes; ++J)
-      L->Lines.push_back(C.ReadBD());
-    if (D) D->Patterns().push_back(std::move(L));
+    L->Lines = Line.Dashes;
+    D->Patterns().push_back(std::move(L));
   }
 }
 
 // ---- MPOLYGON ----
 
-void TdwgMPolygon::ReadEntityData(TdwgBitCursor& C) {
-  C.ReadBL();
-  TdwgHatch::ReadEntityData(C);
-}
-
 void TdwgMPolygon::SetSolidFill(bool AValue) {
   if (TkvCADCurvePolygon* P = Polygon()) P->SetSolidFill(AValue);
-}
-
-bool TdwgMPolygon::IsSolidFilled() const {
-  TkvCADCurvePolygon* P = Polygon();
-  return P && P->GetSolidFill();
-}
-
-bool TdwgMPolygon::ReadBoundaryPaths(TdwgBitCursor& C) {
-  TkvCADCurvePolygon* P = Polygon();
-  const size_t Paths = C.CheckCount(C.ReadBL(), 4);
-  for (size_t I = 0; I < Paths; ++I) {
-    Tkv2DBoundaryList Scratch;
-    Tkv2DBoundaryList* Path = P ? P->AddBoundaryList(7) : &Scratch;
-    Path->SetBoundaryType(7);
-    ReadPolylineEdge(C, *Path, true);
-  }
-  return false;
-}
-
-void TdwgMPolygon::ReadFillTail(TdwgBitCursor& C) {
-  TkvColorCAD Fill;
-  ReadCMC(C, Version(), Strings(), Fill);
-  const TF2DPoint Offset = C.Read2RD2D();
-  if (TkvCADCurvePolygon* P = Polygon()) {
-    P->SetFillColor(Fill);
-    P->SetOffset({Offset.X, Offset.Y, 0});
-  }
 }
