@@ -6,6 +6,7 @@
 #include "formats/dwg/DWG3DFaceRecord.h"
 #include "formats/dwg/DWGAttribRecord.h"
 #include "formats/dwg/DWGCircleRecord.h"
+#include "formats/dwg/DWGDimensionRecord.h"
 #include "formats/dwg/DWGEllipseRecord.h"
 #include "formats/dwg/DWGHatchRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
@@ -756,25 +757,24 @@ bool TkvCADtoDWG::WriteDimensionData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                      std::vector<TkvDWGHandle>& AHandles) {
   auto* D = EntityCast<TkvDXFDimension>(AEntity);
   if (!D) return false;
-  ABits.Write3BD(D->GetExtrusion());
-  ABits.Write2RD(D->GetMiddlePoint());
-  ABits.WriteBD(0);
-  ABits.WriteRC(0x0A);
-  ABits.WriteTV(D->GetTextOverride(), FCodePage);
-  ABits.WriteBD(0);
-  ABits.WriteBD(0);
-  ABits.Write3BD(D->GetScale());
-  ABits.WriteBD(D->GetAngle() * cRadPerDeg);
-  ABits.WriteBS(5);
-  ABits.WriteBS(1);
-  ABits.WriteBD(1.0);
-  ABits.WriteBD(-1.0);
-  ABits.Write2RD(D->GetPoint());
-  ABits.Write3BD(D->GetLinDefPoint1());
-  ABits.Write3BD(D->GetLinDefPoint2());
-  ABits.Write3BD(D->GetDefPoint());
-  ABits.WriteBD(0);
-  ABits.WriteBD(D->GetAngle() * cRadPerDeg);
+  TdwgDimensionFields F;
+  F.Extrusion = D->GetExtrusion();
+  F.TextMiddle = D->GetMiddlePoint();
+  F.Flags = 0x0A;
+  F.Text = D->GetTextOverride();
+  F.InsertionScale = D->GetScale();
+  F.InsertionRotation = D->GetAngle() * cRadPerDeg;
+  F.Attachment = 5;
+  F.LineSpacingStyle = 1;
+  F.LineSpacingFactor = 1.0;
+  F.Measurement = -1.0;
+  F.CloneInsertion = D->GetPoint();
+  F.LinDefPoint1 = D->GetLinDefPoint1();
+  F.LinDefPoint2 = D->GetLinDefPoint2();
+  F.DefPoint = D->GetDefPoint();
+  F.DimRotation = F.InsertionRotation;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeDimension(IO, F, TdwgDimKind::Linear);
   AHandles.push_back({GetTextStyleHandle(D->GetStyle(), true), 5});
   TkvDXFBlock* B = D->GetBlock();
   const auto Made = FMadeDimensionBlocks.find(D);

@@ -15,6 +15,7 @@
 #include "model/entities/Leader.h"
 #include "model/entities/TextStyle.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -34,43 +35,22 @@ void TdwgDimension::AddFlags(int32_t AFlags) {
 }
 
 void TdwgDimension::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  TkvDXFDimension* D = AsDimension(FEntity);
-  if (V >= acR2010) C.ReadRC(); // version
-  const TFPoint Extrusion = C.Read3BD();
-  const TF2DPoint Middle = C.Read2RD2D();
-  C.ReadBD(); // elevation
-  const uint8_t Flags = C.ReadRC();
-  const std::string Text = Strings().ReadText();
-  C.ReadBD(); // text rotation
-  C.ReadBD(); // horizontal direction
-  const TFPoint Scale = C.Read3BD();
-  const double Angle = C.ReadBD() * DimRadToDeg;
-  if (V >= acR2000) {
-    C.ReadBS(); // attachment point
-    C.ReadBS(); // line-spacing style
-    C.ReadBD(); // line-spacing factor
-    C.ReadBD(); // measurement
-  }
-  if (V >= acR2007) {
-    C.ReadB();
-    C.ReadB();
-    C.ReadB();
-  }
-  const TF2DPoint Point = C.Read2RD2D();
-  if (D) {
-    D->SetExtrusion(Extrusion);
-    D->SetMiddlePoint({Middle.X, Middle.Y, 0});
+  TdwgDimensionFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  DescribeDimension(IO, F, Kind());
+  if (TkvDXFDimension* D = AsDimension(FEntity)) {
+    D->SetExtrusion(F.Extrusion);
+    D->SetMiddlePoint({F.TextMiddle.X, F.TextMiddle.Y, 0});
     // Bit 0 clear: the text was placed by the user.
-    int32_t F = (Flags & 1) ? D->GetFlags() : 128;
-    if (Flags & 2) F |= 32;
-    D->SetFlags(F);
-    D->SetTextOverride(Text);
-    D->SetScale(Scale);
-    D->SetAngle(Angle);
-    D->SetPoint({Point.X, Point.Y, 0});
+    int32_t Flags = (F.Flags & 1) ? D->GetFlags() : 128;
+    if (F.Flags & 2) Flags |= 32;
+    D->SetFlags(Flags);
+    D->SetTextOverride(F.Text);
+    D->SetScale(F.InsertionScale);
+    D->SetAngle(F.InsertionRotation * DimRadToDeg);
+    D->SetPoint({F.CloneInsertion.X, F.CloneInsertion.Y, 0});
   }
-  ReadTypeData(C);
+  ApplyTypeData(F);
 }
 
 void TdwgDimension::ReadData(TdwgBitCursor& C) {
@@ -86,69 +66,58 @@ void TdwgDimension::ResolveLinks() {
     D->SetStyle(FReader->FindObject(&TkvDXFDimensionStyle::StaticClass(), FStyle));
 }
 
-void TdwgDimOrdinate::ReadTypeData(TdwgBitCursor& C) {
-  const TFPoint Def = C.Read3BD(), P1 = C.Read3BD(), P2 = C.Read3BD();
-  const uint8_t Bits = C.ReadRC();
+void TdwgDimOrdinate::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetDefPoint(Def);
-    D->SetLinDefPoint1(P1);
-    D->SetLinDefPoint2(P2);
+    D->SetDefPoint(F.DefPoint);
+    D->SetLinDefPoint1(F.LinDefPoint1);
+    D->SetLinDefPoint2(F.LinDefPoint2);
   }
-  AddFlags(6 | ((Bits & 1) ? 64 : 0));
+  AddFlags(6 | ((F.OrdinateFlags & 1) ? 64 : 0));
 }
 
-void TdwgDimLinear::ReadTypeData(TdwgBitCursor& C) {
-  const TFPoint P1 = C.Read3BD(), P2 = C.Read3BD(), Def = C.Read3BD();
-  C.ReadBD(); // extension-line rotation
-  C.ReadBD(); // dimension rotation: the block shows it
+// The dimension rotation is left to the block, which shows it.
+void TdwgDimLinear::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetLinDefPoint1(P1);
-    D->SetLinDefPoint2(P2);
-    D->SetDefPoint(Def);
+    D->SetLinDefPoint1(F.LinDefPoint1);
+    D->SetLinDefPoint2(F.LinDefPoint2);
+    D->SetDefPoint(F.DefPoint);
   }
 }
 
-void TdwgDimAligned::ReadTypeData(TdwgBitCursor& C) {
-  const TFPoint P1 = C.Read3BD(), P2 = C.Read3BD(), Def = C.Read3BD();
-  C.ReadBD(); // extension-line rotation
+void TdwgDimAligned::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetLinDefPoint1(P1);
-    D->SetLinDefPoint2(P2);
-    D->SetDefPoint(Def);
+    D->SetLinDefPoint1(F.LinDefPoint1);
+    D->SetLinDefPoint2(F.LinDefPoint2);
+    D->SetDefPoint(F.DefPoint);
   }
   AddFlags(1);
 }
 
-void TdwgDimAngular3P::ReadTypeData(TdwgBitCursor& C) {
-  const TFPoint Def = C.Read3BD(), P1 = C.Read3BD(), P2 = C.Read3BD(), Rad = C.Read3BD();
+void TdwgDimAngular3P::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetDefPoint(Def);
-    D->SetLinDefPoint1(P1);
-    D->SetLinDefPoint2(P2);
-    D->SetRadDefPoint(Rad);
+    D->SetDefPoint(F.DefPoint);
+    D->SetLinDefPoint1(F.LinDefPoint1);
+    D->SetLinDefPoint2(F.LinDefPoint2);
+    D->SetRadDefPoint(F.RadDefPoint);
   }
   AddFlags(5);
 }
 
-void TdwgDimAngular2L::ReadTypeData(TdwgBitCursor& C) {
-  const TF2DPoint Arc = C.Read2RD2D();
-  const TFPoint P1 = C.Read3BD(), P2 = C.Read3BD(), Rad = C.Read3BD(), Def = C.Read3BD();
+void TdwgDimAngular2L::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetArcDefPoint({Arc.X, Arc.Y, 0});
-    D->SetLinDefPoint1(P1);
-    D->SetLinDefPoint2(P2);
-    D->SetRadDefPoint(Rad);
-    D->SetDefPoint(Def);
+    D->SetArcDefPoint({F.ArcDefPoint.X, F.ArcDefPoint.Y, 0});
+    D->SetLinDefPoint1(F.LinDefPoint1);
+    D->SetLinDefPoint2(F.LinDefPoint2);
+    D->SetRadDefPoint(F.RadDefPoint);
+    D->SetDefPoint(F.DefPoint);
   }
   AddFlags(2);
 }
 
-void TdwgDimRadius::ReadTypeData(TdwgBitCursor& C) {
-  const TFPoint Def = C.Read3BD(), Rad = C.Read3BD();
-  C.ReadBD(); // leader length
+void TdwgDimRadius::ApplyTypeData(const TdwgDimensionFields& F) {
   if (TkvDXFDimension* D = AsDimension(FEntity)) {
-    D->SetDefPoint(Def);
-    D->SetRadDefPoint(Rad);
+    D->SetDefPoint(F.DefPoint);
+    D->SetRadDefPoint(F.RadDefPoint);
   }
   AddFlags(TypeFlags());
 }

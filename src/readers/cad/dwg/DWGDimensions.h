@@ -4,20 +4,22 @@
 // applied when links are resolved.
 #include <cstdint>
 
+#include "formats/dwg/DWGDimensionRecord.h"
 #include "foundation/kvConstsEnums.h"
 #include "readers/cad/dwg/DWGInserts.h"
 
 class TdwgDimension : public TdwgInsert {
 public:
   using TdwgInsert::TdwgInsert;
-  // The data common to every type, then ReadTypeData.
+  // The data common to every type, then the type's points.
   void ReadEntityData(TdwgBitCursor& ACursor) override;
   // The first handle after the common ones is the style, the next the dimension's block.
   void ReadData(TdwgBitCursor& ACursor) override;
   void ResolveLinks() override;
 
 protected:
-  virtual void ReadTypeData(TdwgBitCursor& ACursor) {}
+  virtual TdwgDimKind Kind() const = 0;
+  virtual void ApplyTypeData(const TdwgDimensionFields&) {}
   // The type bits (and others) added to the model's flags.
   void AddFlags(int32_t AFlags);
 
@@ -29,7 +31,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Ordinate; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
 };
 
 class TdwgDimLinear : public TdwgDimension {
@@ -37,7 +40,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Linear; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
 };
 
 class TdwgDimAligned : public TdwgDimension {
@@ -45,7 +49,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Aligned; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
 };
 
 class TdwgDimAngular3P : public TdwgDimension {
@@ -53,7 +58,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Angular3P; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
 };
 
 class TdwgDimAngular2L : public TdwgDimension {
@@ -61,7 +67,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Angular2L; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
 };
 
 class TdwgDimRadius : public TdwgDimension {
@@ -69,7 +76,8 @@ public:
   using TdwgDimension::TdwgDimension;
 
 protected:
-  void ReadTypeData(TdwgBitCursor& ACursor) override;
+  TdwgDimKind Kind() const override { return TdwgDimKind::Radius; }
+  void ApplyTypeData(const TdwgDimensionFields& AFields) override;
   virtual int32_t TypeFlags() const { return 4; }
 };
 
@@ -78,6 +86,7 @@ public:
   using TdwgDimRadius::TdwgDimRadius;
 
 protected:
+  TdwgDimKind Kind() const override { return TdwgDimKind::Diameter; }
   int32_t TypeFlags() const override { return 3; }
 };
 
