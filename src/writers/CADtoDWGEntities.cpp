@@ -9,6 +9,7 @@
 #include "formats/dwg/DWGEllipseRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGLeaderRecord.h"
 #include "formats/dwg/DWGLineRecord.h"
 #include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
@@ -430,26 +431,20 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     auto* L = EntityCast<TkvDXFLeader>(AEntity);
     if (!L) return false;
     const uint64_t Annotation = LeaderAnnotationHandle(*L);
-    ABits.WriteBit(false);
-    ABits.WriteBS(uint16_t(Annotation ? L->GetAnnotationType() : 3));
-    ABits.WriteBS(L->GetIsSpline() ? 1 : 0);
-    const int32_t N = LeaderVertexCount(*L);
-    ABits.WriteBL(N > 0 ? uint32_t(N) : 1);
-    for (int32_t I = 0; I < N; ++I)
-      ABits.Write3BD(L->GetControlPoint(I));
-    if (N == 0) ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.Write3BD(N > 0 ? L->GetControlPoint(0) : TFPoint{0, 0, 0});
-    ABits.Write3BD(L->GetExtrusion());
-    ABits.Write3BD(TFPoint{1, 0, 0});
-    ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.WriteBD(0);
-    ABits.WriteBD(0);
-    ABits.WriteBit(false);
-    ABits.WriteBit(L->GetArrowhead());
-    ABits.WriteBS(8);
-    ABits.WriteBit(false); // no hook line beyond the path
-    ABits.WriteBit(false);
+    TdwgLeaderFields F;
+    F.AnnotationType = int16_t(Annotation ? L->GetAnnotationType() : 3);
+    F.PathType = L->GetIsSpline() ? 1 : 0;
+    for (int32_t I = 0, N = LeaderVertexCount(*L); I < N; ++I)
+      F.Points.push_back(L->GetControlPoint(I));
+    if (F.Points.empty()) F.Points.push_back(TFPoint{0, 0, 0});
+    F.NumPoints = int32_t(F.Points.size());
+    F.Origin = F.Points[0];
+    F.Extrusion = L->GetExtrusion();
+    F.Arrowhead = L->GetArrowhead();
+    F.UnknownBS = 8;
+    F.Hookline = false; // no hook line beyond the path
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeLeader(IO, F);
     AHandles.push_back({Annotation, 5});
     AHandles.push_back({GetTextStyleHandle(L->GetDimStyle(), true), 5});
     return true;
