@@ -18,6 +18,7 @@
 #include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
+#include "formats/dwg/DWGToleranceRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -452,10 +453,13 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtTolerance: {
     auto* T = EntityCast<TkvDXFTolerance>(AEntity);
     if (!T) return false;
-    ABits.Write3BD(T->GetPoint());
-    ABits.WriteXDirection(T->HasPoint1(), T->GetPoint1());
-    ABits.Write3BD(T->GetExtrusion());
-    ABits.WriteTV(DecodeCaretControls(T->GetText()), FCodePage, true);
+    TdwgToleranceFields F;
+    F.Insertion = T->GetPoint();
+    if (T->HasPoint1()) F.XDirection = T->GetPoint1();
+    F.Extrusion = T->GetExtrusion();
+    F.Text = DecodeCaretControls(T->GetText());
+    TkvDWGRecordWriteIO IO(ABits, FCodePage, acR2000, true);
+    DescribeTolerance(IO, F);
     AHandles.push_back({GetTextStyleHandle(T->GetDimStyle(), true), 5});
     return true;
   }

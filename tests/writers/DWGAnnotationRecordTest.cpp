@@ -4,6 +4,7 @@
 
 #include "DWGRecordPolicies.h"
 #include "formats/dwg/DWGLeaderRecord.h"
+#include "formats/dwg/DWGToleranceRecord.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr auto cLeader = [](auto& io, TdwgLeaderFields& F) { DescribeLeader(io, 
 TEST(DWGLeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<TdwgLeaderFields>(cLeader, {}, {},
                                          {acR13, acR14, acR2000, acR2007, acR2010});
+}
+
+constexpr auto cTolerance = [](auto& io, TdwgToleranceFields& F) { DescribeTolerance(io, F); };
+
+TEST(DWGToleranceRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<TdwgToleranceFields>(cTolerance, {}, {}, {acR13, acR14, acR2000, acR2007});
 }
 
 } // namespace
