@@ -19,6 +19,7 @@
 #include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
 #include "formats/dwg/DWGToleranceRecord.h"
+#include "formats/dwg/DWGViewportRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -708,37 +709,26 @@ bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                     std::vector<TkvDWGHandle>& AHandles) {
   auto* V = EntityCast<TkvDXFViewport>(AEntity);
   if (!V) return false;
-  ABits.Write3BD(V->GetPSpaceCenter());
-  ABits.WriteBD(V->GetPSpaceWidth());
-  ABits.WriteBD(V->GetPSpaceHeight());
-  ABits.Write3BD(V->GetViewTarget());
-  ABits.Write3BD(V->GetViewDirection());
-  ABits.WriteBD(V->GetViewTwistAngle() * cRadPerDeg);
-  ABits.WriteBD(V->GetMSpaceHeight());
-  ABits.WriteBD(50);
-  ABits.WriteBD(V->GetFrontClipPlane());
-  ABits.WriteBD(V->GetBackClipPlane());
-  ABits.WriteBD(0);
-  ABits.Write2RD(V->GetMSpaceCenter());
-  ABits.Write2RD(TF2DPoint{0, 0});
-  ABits.Write2RD(TF2DPoint{0.5, 0.5});
-  ABits.Write2RD(TF2DPoint{0, 0});
-  ABits.WriteBS(100);
   std::vector<uint64_t> Frozen;
   const TkvInt64List& Layers = V->GetFrozenLayers();
   for (int32_t I = 0; I < Layers.GetCount(); ++I)
     Frozen.push_back(uint64_t(Layers.GetItem(I)));
-  ABits.WriteBL(uint32_t(Frozen.size()));
-  ABits.WriteBL(uint32_t(V->GetFlags()));
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteRC(0);
-  ABits.WriteBit(false);
-  ABits.WriteBit(true);
-  ABits.Write3BD(TFPoint{0, 0, 1});
-  ABits.Write3BD(TFPoint{1, 0, 0});
-  ABits.Write3BD(TFPoint{0, 1, 0});
-  ABits.WriteBD(0);
-  ABits.WriteBS(0);
+  TdwgViewportFields F;
+  F.Center = V->GetPSpaceCenter();
+  F.Width = V->GetPSpaceWidth();
+  F.Height = V->GetPSpaceHeight();
+  F.ViewTarget = V->GetViewTarget();
+  F.ViewDirection = V->GetViewDirection();
+  F.TwistAngle = V->GetViewTwistAngle() * cRadPerDeg;
+  F.ViewHeight = V->GetMSpaceHeight();
+  F.FrontClip = V->GetFrontClipPlane();
+  F.BackClip = V->GetBackClipPlane();
+  F.ViewCenter = V->GetMSpaceCenter();
+  F.FrozenLayerCount = int32_t(Frozen.size());
+  F.StatusFlags = V->GetFlags();
+  F.UcsOrigin = TFPoint{0, 0, 1};
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeViewport(IO, F);
   for (uint64_t H : Frozen)
     AHandles.push_back({H, 5});
   TkvDXFEntity* Clip = V->GetBoundary(GetConverter());

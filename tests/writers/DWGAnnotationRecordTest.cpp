@@ -5,6 +5,7 @@
 #include "DWGRecordPolicies.h"
 #include "formats/dwg/DWGLeaderRecord.h"
 #include "formats/dwg/DWGToleranceRecord.h"
+#include "formats/dwg/DWGViewportRecord.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ constexpr auto cTolerance = [](auto& io, TdwgToleranceFields& F) { DescribeToler
 
 TEST(DWGToleranceRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<TdwgToleranceFields>(cTolerance, {}, {}, {acR13, acR14, acR2000, acR2007});
+}
+
+constexpr auto cViewport = [](auto& io, TdwgViewportFields& F) { DescribeViewport(io, F); };
+
+// R14 stops after the frame; the grid of R2007 and the shade plot of R2004 on.
+TEST(DWGViewportRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  ExpectEveryFieldBack<TdwgViewportFields>(cViewport, {}, {}, {acR14, acR2000, acR2004, acR2007});
 }
 
 } // namespace
