@@ -11,6 +11,7 @@
 #include "formats/dwg/DWGLWPolylineRecord.h"
 #include "formats/dwg/DWGLeaderRecord.h"
 #include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGMLineRecord.h"
 #include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
@@ -467,28 +468,30 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtMLine: {
     auto* M = EntityCast<TkvCADMLine>(AEntity);
     if (!M) return false;
-    ABits.WriteBD(M->GetScaleFactor());
-    ABits.WriteRC(M->GetJustify());
-    ABits.Write3BD(M->GetStartPoint());
-    ABits.Write3BD(M->GetExtrusion());
-    ABits.WriteBS(uint16_t(M->GetFlags()));
+    TdwgMLineFields F;
+    F.Scale = M->GetScaleFactor();
+    F.Justify = M->GetJustify();
+    F.Start = M->GetStartPoint();
+    F.Extrusion = M->GetExtrusion();
+    F.Flags = int16_t(M->GetFlags());
     const int32_t N = M->ItemsCount();
-    ABits.WriteRC(uint8_t(N > 0 ? M->GetItem(0)->ParamsCount() : 0));
-    ABits.WriteBS(uint16_t(N));
+    F.NumLines = uint8_t(N > 0 ? M->GetItem(0)->ParamsCount() : 0);
+    F.NumVertices = N;
     for (int32_t I = 0; I < N; ++I) {
       TkvMVertex* V = M->GetItem(I);
-      ABits.Write3BD(V->GetPoint());
-      ABits.Write3BD(V->GetDirection());
-      ABits.Write3BD(V->GetMiter());
-      const int32_t Lines = N > 0 ? M->GetItem(0)->ParamsCount() : 0;
-      for (int32_t K = 0; K < Lines; ++K) {
-        const int32_t Count = K < V->ParamsCount() ? V->GetPCount(K) : 0;
-        ABits.WriteBS(uint16_t(Count));
-        for (int32_t J = 0; J < Count; ++J)
-          ABits.WriteBD(V->GetParam(K, J));
-        ABits.WriteBS(0);
+      TdwgMLineVertex& Out = F.Vertices.emplace_back();
+      Out.Point = V->GetPoint();
+      Out.Direction = V->GetDirection();
+      Out.Miter = V->GetMiter();
+      for (int32_t K = 0; K < F.NumLines; ++K) {
+        TdwgMLineElement& L = Out.Lines.emplace_back();
+        for (int32_t J = 0, Count = K < V->ParamsCount() ? V->GetPCount(K) : 0; J < Count; ++J)
+          L.Params.push_back(V->GetParam(K, J));
+        L.NumParams = int32_t(L.Params.size());
       }
     }
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeMLine(IO, F);
     AHandles.push_back({M->GetStyle() ? HandleOf(M->GetStyle(), false) : 0, 5});
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "DWGRecordPolicies.h"
 #include "formats/dwg/DWGLeaderRecord.h"
+#include "formats/dwg/DWGMLineRecord.h"
 #include "formats/dwg/DWGToleranceRecord.h"
 #include "formats/dwg/DWGViewportRecord.h"
 
@@ -30,6 +31,16 @@ constexpr auto cViewport = [](auto& io, TdwgViewportFields& F) { DescribeViewpor
 // R14 stops after the frame; the grid of R2007 and the shade plot of R2004 on.
 TEST(DWGViewportRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<TdwgViewportFields>(cViewport, {}, {}, {acR14, acR2000, acR2004, acR2007});
+}
+
+constexpr auto cMLine = [](auto& io, TdwgMLineFields& F) { DescribeMLine(io, F); };
+
+// Each vertex holds one list of parameters and one of fills per line, none without lines.
+TEST(DWGMLineRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  for (int32_t Lines : {0, 1, 3}) {
+    SCOPED_TRACE(Lines);
+    ExpectEveryFieldBack<TdwgMLineFields>(cMLine, {}, {.Fixed = {{"NumLines", Lines}}});
+  }
 }
 
 } // namespace
