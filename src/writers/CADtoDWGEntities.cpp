@@ -11,7 +11,9 @@
 #include "formats/dwg/DWGHatchRecord.h"
 #include "formats/dwg/DWGInsertRecord.h"
 #include "formats/dwg/DWGLWPolylineRecord.h"
+#include "formats/dwg/DWGLeaderRecord.h"
 #include "formats/dwg/DWGLineRecord.h"
+#include "formats/dwg/DWGMLineRecord.h"
 #include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
@@ -19,6 +21,8 @@
 #include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
 #include "formats/dwg/DWGTextRecord.h"
+#include "formats/dwg/DWGToleranceRecord.h"
+#include "formats/dwg/DWGViewportRecord.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -497,26 +501,20 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     auto* L = EntityCast<TkvDXFLeader>(AEntity);
     if (!L) return false;
     const uint64_t Annotation = LeaderAnnotationHandle(*L);
-    ABits.WriteBit(false);
-    ABits.WriteBS(uint16_t(Annotation ? L->GetAnnotationType() : 3));
-    ABits.WriteBS(L->GetIsSpline() ? 1 : 0);
-    const int32_t N = LeaderVertexCount(*L);
-    ABits.WriteBL(N > 0 ? uint32_t(N) : 1);
-    for (int32_t I = 0; I < N; ++I)
-      ABits.Write3BD(L->GetControlPoint(I));
-    if (N == 0) ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.Write3BD(N > 0 ? L->GetControlPoint(0) : TFPoint{0, 0, 0});
-    ABits.Write3BD(L->GetExtrusion());
-    ABits.Write3BD(TFPoint{1, 0, 0});
-    ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.Write3BD(TFPoint{0, 0, 0});
-    ABits.WriteBD(0);
-    ABits.WriteBD(0);
-    ABits.WriteBit(false);
-    ABits.WriteBit(L->GetArrowhead());
-    ABits.WriteBS(8);
-    ABits.WriteBit(false); // no hook line beyond the path
-    ABits.WriteBit(false);
+    TdwgLeaderFields F;
+    F.AnnotationType = int16_t(Annotation ? L->GetAnnotationType() : 3);
+    F.PathType = L->GetIsSpline() ? 1 : 0;
+    for (int32_t I = 0, N = LeaderVertexCount(*L); I < N; ++I)
+      F.Points.push_back(L->GetControlPoint(I));
+    if (F.Points.empty()) F.Points.push_back(TFPoint{0, 0, 0});
+    F.NumPoints = int32_t(F.Points.size());
+    F.Origin = F.Points[0];
+    F.Extrusion = L->GetExtrusion();
+    F.Arrowhead = L->GetArrowhead();
+    F.UnknownBS = 8;
+    F.Hookline = false; // no hook line beyond the path
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeLeader(IO, F);
     AHandles.push_back({Annotation, 5});
     AHandles.push_back({GetTextStyleHandle(L->GetDimStyle(), true), 5});
     return true;
@@ -524,38 +522,43 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   case dtTolerance: {
     auto* T = EntityCast<TkvDXFTolerance>(AEntity);
     if (!T) return false;
-    ABits.Write3BD(T->GetPoint());
-    ABits.WriteXDirection(T->HasPoint1(), T->GetPoint1());
-    ABits.Write3BD(T->GetExtrusion());
-    ABits.WriteTV(DecodeCaretControls(T->GetText()), FCodePage, true);
+    TdwgToleranceFields F;
+    F.Insertion = T->GetPoint();
+    if (T->HasPoint1()) F.XDirection = T->GetPoint1();
+    F.Extrusion = T->GetExtrusion();
+    F.Text = DecodeCaretControls(T->GetText());
+    TkvDWGRecordWriteIO IO(ABits, FCodePage, acR2000, true);
+    DescribeTolerance(IO, F);
     AHandles.push_back({GetTextStyleHandle(T->GetDimStyle(), true), 5});
     return true;
   }
   case dtMLine: {
     auto* M = EntityCast<TkvCADMLine>(AEntity);
     if (!M) return false;
-    ABits.WriteBD(M->GetScaleFactor());
-    ABits.WriteRC(M->GetJustify());
-    ABits.Write3BD(M->GetStartPoint());
-    ABits.Write3BD(M->GetExtrusion());
-    ABits.WriteBS(uint16_t(M->GetFlags()));
+    TdwgMLineFields F;
+    F.Scale = M->GetScaleFactor();
+    F.Justify = M->GetJustify();
+    F.Start = M->GetStartPoint();
+    F.Extrusion = M->GetExtrusion();
+    F.Flags = int16_t(M->GetFlags());
     const int32_t N = M->ItemsCount();
-    ABits.WriteRC(uint8_t(N > 0 ? M->GetItem(0)->ParamsCount() : 0));
-    ABits.WriteBS(uint16_t(N));
+    F.NumLines = uint8_t(N > 0 ? M->GetItem(0)->ParamsCount() : 0);
+    F.NumVertices = N;
     for (int32_t I = 0; I < N; ++I) {
       TkvMVertex* V = M->GetItem(I);
-      ABits.Write3BD(V->GetPoint());
-      ABits.Write3BD(V->GetDirection());
-      ABits.Write3BD(V->GetMiter());
-      const int32_t Lines = N > 0 ? M->GetItem(0)->ParamsCount() : 0;
-      for (int32_t K = 0; K < Lines; ++K) {
-        const int32_t Count = K < V->ParamsCount() ? V->GetPCount(K) : 0;
-        ABits.WriteBS(uint16_t(Count));
-        for (int32_t J = 0; J < Count; ++J)
-          ABits.WriteBD(V->GetParam(K, J));
-        ABits.WriteBS(0);
+      TdwgMLineVertex& Out = F.Vertices.emplace_back();
+      Out.Point = V->GetPoint();
+      Out.Direction = V->GetDirection();
+      Out.Miter = V->GetMiter();
+      for (int32_t K = 0; K < F.NumLines; ++K) {
+        TdwgMLineElement& L = Out.Lines.emplace_back();
+        for (int32_t J = 0, Count = K < V->ParamsCount() ? V->GetPCount(K) : 0; J < Count; ++J)
+          L.Params.push_back(V->GetParam(K, J));
+        L.NumParams = int32_t(L.Params.size());
       }
     }
+    TkvDWGRecordWriteIO IO(ABits, FCodePage);
+    DescribeMLine(IO, F);
     AHandles.push_back({M->GetStyle() ? HandleOf(M->GetStyle(), false) : 0, 5});
     return true;
   }
@@ -789,37 +792,26 @@ bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                     std::vector<TkvDWGHandle>& AHandles) {
   auto* V = EntityCast<TkvDXFViewport>(AEntity);
   if (!V) return false;
-  ABits.Write3BD(V->GetPSpaceCenter());
-  ABits.WriteBD(V->GetPSpaceWidth());
-  ABits.WriteBD(V->GetPSpaceHeight());
-  ABits.Write3BD(V->GetViewTarget());
-  ABits.Write3BD(V->GetViewDirection());
-  ABits.WriteBD(V->GetViewTwistAngle() * cRadPerDeg);
-  ABits.WriteBD(V->GetMSpaceHeight());
-  ABits.WriteBD(50);
-  ABits.WriteBD(V->GetFrontClipPlane());
-  ABits.WriteBD(V->GetBackClipPlane());
-  ABits.WriteBD(0);
-  ABits.Write2RD(V->GetMSpaceCenter());
-  ABits.Write2RD(TF2DPoint{0, 0});
-  ABits.Write2RD(TF2DPoint{0.5, 0.5});
-  ABits.Write2RD(TF2DPoint{0, 0});
-  ABits.WriteBS(100);
   std::vector<uint64_t> Frozen;
   const TkvInt64List& Layers = V->GetFrozenLayers();
   for (int32_t I = 0; I < Layers.GetCount(); ++I)
     Frozen.push_back(uint64_t(Layers.GetItem(I)));
-  ABits.WriteBL(uint32_t(Frozen.size()));
-  ABits.WriteBL(uint32_t(V->GetFlags()));
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteRC(0);
-  ABits.WriteBit(false);
-  ABits.WriteBit(true);
-  ABits.Write3BD(TFPoint{0, 0, 1});
-  ABits.Write3BD(TFPoint{1, 0, 0});
-  ABits.Write3BD(TFPoint{0, 1, 0});
-  ABits.WriteBD(0);
-  ABits.WriteBS(0);
+  TdwgViewportFields F;
+  F.Center = V->GetPSpaceCenter();
+  F.Width = V->GetPSpaceWidth();
+  F.Height = V->GetPSpaceHeight();
+  F.ViewTarget = V->GetViewTarget();
+  F.ViewDirection = V->GetViewDirection();
+  F.TwistAngle = V->GetViewTwistAngle() * cRadPerDeg;
+  F.ViewHeight = V->GetMSpaceHeight();
+  F.FrontClip = V->GetFrontClipPlane();
+  F.BackClip = V->GetBackClipPlane();
+  F.ViewCenter = V->GetMSpaceCenter();
+  F.FrozenLayerCount = int32_t(Frozen.size());
+  F.StatusFlags = V->GetFlags();
+  F.UcsOrigin = TFPoint{0, 0, 1};
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeViewport(IO, F);
   for (uint64_t H : Frozen)
     AHandles.push_back({H, 5});
   TkvDXFEntity* Clip = V->GetBoundary(GetConverter());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "formats/dwg/DWGLeaderRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvArrowNames.h"
 #include "model/DXFContainers.h"
@@ -125,46 +126,27 @@ void TdwgDimRadius::ApplyTypeData(const TdwgDimensionFields& F) {
 // ---- leaders ----
 
 void TdwgLeader::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
   auto* L = dynamic_cast<TkvDXFLeader*>(FEntity);
-  C.ReadB();
-  FAnnotationType = C.ReadBS();
-  const bool IsSpline = C.ReadBS() == 1;
-  const size_t N = C.CheckCount(C.ReadBL(), 6);
-  for (size_t I = 0; I < N; ++I) {
-    const TFPoint P = C.Read3BD();
-    if (L) L->Controls().Add(P);
+  TdwgLeaderFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeLeader(IO, F);
+  FAnnotationType = F.AnnotationType;
+  FHooklineVector = F.XDirection;
+  if (IO.Until(acR14)) {
+    FGAP = F.DimGap;
+    FArrowSize = F.ArrowSize;
   }
-  C.Read3BD(); // plane origin
-  const TFPoint Normal = C.Read3BD();
-  FHooklineVector = C.Read3BD();
-  C.Read3BD();                 // offset to the block's insertion point
-  if (V >= acR14) C.Read3BD(); // end point projection
-  if (V <= acR14) FGAP = C.ReadBD();
-  if (V < acR2010) {
-    C.ReadBD(); // box height
-    FTextAnnotationWidth = C.ReadBD();
-  } else
-    FTextAnnotationWidth = 0;
-  FHooklineDirectional = C.ReadB();
-  const bool Arrowhead = C.ReadB();
-  if (V <= acR14) {
-    C.ReadBS();
-    FArrowSize = C.ReadBD();
-    C.ReadB();
-    C.ReadB();
-    C.ReadBS();
-  }
-  C.ReadBS();
+  FTextAnnotationWidth = F.BoxWidth;
+  FHooklineDirectional = F.HooklineOnXDir;
   // Set when a hook line is on; without one the path is the one the record holds, as in DXF.
-  const bool Hookline = C.ReadB();
-  FHookIncluded = V >= acR2000 && !Hookline;
-  C.ReadB();
+  FHookIncluded = IO.From(acR2000) && !F.Hookline;
   if (L) {
-    L->SetIsSpline(IsSpline);
+    for (const TFPoint& P : F.Points)
+      L->Controls().Add(P);
+    L->SetIsSpline(F.PathType == 1);
     L->SetAnnotationType(FAnnotationType);
-    L->SetExtrusion(Normal);
-    L->SetArrowhead(Arrowhead);
+    L->SetExtrusion(F.Extrusion);
+    L->SetArrowhead(F.Arrowhead);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "formats/dwg/DWGMLineRecord.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
@@ -107,38 +108,28 @@ void TdwgMInsert::ReadEntityData(TdwgBitCursor& C) {
 // ---- MLINE ----
 
 void TdwgMLine::ReadEntityData(TdwgBitCursor& C) {
+  TdwgMLineFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeMLine(IO, F);
   auto* M = dynamic_cast<TkvCADMLine*>(FEntity);
-  const double Scale = C.ReadBD();
-  const uint8_t Justify = C.ReadRC();
-  const TFPoint Start = C.Read3BD();
-  const TFPoint Extrusion = C.Read3BD();
-  const int16_t Flags = C.ReadBS();
-  if (M) {
-    M->SetScaleFactor(Scale);
-    M->SetJustify(Justify);
-    M->SetStartPoint(Start);
-    M->SetExtrusion(Extrusion);
-    M->SetFlags(Flags);
-  }
-  const uint8_t Lines = C.ReadRC();
-  // A vertex holds at least its three points and a count per line.
-  const size_t N = C.CheckCount(uint16_t(C.ReadBS()), 18 + 2 * uint64_t(Lines));
-  for (size_t I = 0; I < N; ++I) {
+  if (!M) return;
+  M->SetScaleFactor(F.Scale);
+  M->SetJustify(F.Justify);
+  M->SetStartPoint(F.Start);
+  M->SetExtrusion(F.Extrusion);
+  M->SetFlags(F.Flags);
+  for (const TdwgMLineVertex& V : F.Vertices) {
     TkvEntityPtr<TkvMVertex> Vertex(NewEntity<TkvMVertex>());
-    Vertex->SetPoint(C.Read3BD());
-    Vertex->SetDirection(C.Read3BD());
-    Vertex->SetMiter(C.Read3BD());
-    for (uint8_t L = 0; L < Lines; ++L) {
-      const size_t Params = C.CheckCount(uint16_t(C.ReadBS()), 2);
+    Vertex->SetPoint(V.Point);
+    Vertex->SetDirection(V.Direction);
+    Vertex->SetMiter(V.Miter);
+    for (const TdwgMLineElement& L : V.Lines) {
       Vertex->NewList();
-      for (size_t J = 0; J < Params; ++J)
-        Vertex->Add(float(C.ReadBD()));
-      const size_t Fills = C.CheckCount(uint16_t(C.ReadBS()), 2);
-      for (size_t J = 0; J < Fills; ++J)
-        C.ReadBD();
+      for (double P : L.Params)
+        Vertex->Add(float(P));
     }
     Vertex->Complete();
-    if (M) M->AddEntity(std::move(Vertex));
+    M->AddEntity(std::move(Vertex));
   }
 }
 

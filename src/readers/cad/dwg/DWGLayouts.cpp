@@ -3,6 +3,7 @@
 
 #include <numbers>
 
+#include "formats/dwg/DWGViewportRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
@@ -15,6 +16,7 @@
 #include "model/entities/AcadTable.h"
 #include "model/entities/TextStyle.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -95,45 +97,24 @@ bool TdwgViewport::ApplyExtData(TkvCADExtendedData& AData, uint64_t AAppHandle) 
 }
 
 void TdwgViewport::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion Ver = Version();
   auto* V = dynamic_cast<TkvDXFViewport*>(FEntity);
-  const TFPoint Center = C.Read3BD();
-  const double Width = C.ReadBD();
-  const double Height = C.ReadBD();
-  if (V) {
-    V->SetPSpaceCenter(Center);
-    V->SetPSpaceWidth(Width);
-    V->SetPSpaceHeight(Height);
-  }
-  if (Ver < acR2000) return;
-  const TFPoint Target = C.Read3BD();
-  const TFPoint Direction = C.Read3BD();
-  const double Twist = C.ReadBD();
-  const double ViewHeight = C.ReadBD();
-  C.ReadBD(); // lens length
-  const double Front = C.ReadBD();
-  const double Back = C.ReadBD();
-  C.ReadBD(); // snap angle
-  const TFPoint MCenter = C.Read2RD();
-  static constexpr TdwgSkipCode Grid[] = {sk2RD, sk2RD, sk2RD, skBS};
-  SkipFields(C, Grid);
-  if (Ver >= acR2007) C.ReadBS();
-  FFrozenLayerCount = C.ReadBL();
-  const int32_t Flags = C.ReadBL();
-  Strings().ReadText(); // the style sheet
-  static constexpr TdwgSkipCode Ucs[] = {skRC, skBB, sk3BD, sk3BD, sk3BD, skBD, skBS};
-  SkipFields(C, Ucs);
-  // The shade-plot mode: a BS (two bits for the usual 0).
-  if (Ver >= acR2004) C.ReadBS();
+  TdwgViewportFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version(), true);
+  DescribeViewport(IO, F);
+  FFrozenLayerCount = F.FrozenLayerCount;
   if (!V) return;
-  V->SetViewTarget(Target);
-  V->SetViewDirection(Direction);
-  V->SetViewTwistAngle(float(Twist * ViewportRadToDeg));
-  V->SetMSpaceHeight(ViewHeight);
-  V->SetFrontClipPlane(float(Front));
-  V->SetBackClipPlane(float(Back));
-  V->SetMSpaceCenter(MCenter);
-  V->SetFlags(Flags);
+  V->SetPSpaceCenter(F.Center);
+  V->SetPSpaceWidth(F.Width);
+  V->SetPSpaceHeight(F.Height);
+  if (IO.Until(acR14)) return;
+  V->SetViewTarget(F.ViewTarget);
+  V->SetViewDirection(F.ViewDirection);
+  V->SetViewTwistAngle(float(F.TwistAngle * ViewportRadToDeg));
+  V->SetMSpaceHeight(F.ViewHeight);
+  V->SetFrontClipPlane(float(F.FrontClip));
+  V->SetBackClipPlane(float(F.BackClip));
+  V->SetMSpaceCenter(F.ViewCenter);
+  V->SetFlags(F.StatusFlags);
 }
 
 void TdwgViewport::ReadData(TdwgBitCursor& ACursor) {

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "formats/dwg/DWGShapeRecord.h"
+#include "formats/dwg/DWGToleranceRecord.h"
 #include "foundation/ExtData.h"
 #include "model/DXFConv.h"
 #include "model/entities/Attrib.h"
@@ -200,15 +201,14 @@ void TdwgTolerance::ReadEntityData(TdwgBitCursor& C) {
     SetIncorrect();
     return;
   }
-  if (Version() <= acR14) {
-    C.ReadBS();
-    if (const double H = C.ReadBD(); H != 0) T->SetHeight(H);
-    C.ReadBD();
-  }
-  T->SetPoint(C.Read3BD());
-  T->SetPoint1(C.Read3BD());
-  T->SetExtrusion(C.Read3BD());
-  T->SetText(ReadText(Strings()));
+  TdwgToleranceFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeTolerance(IO, F);
+  if (F.Height != 0) T->SetHeight(F.Height);
+  T->SetPoint(F.Insertion);
+  T->SetPoint1(F.XDirection);
+  T->SetExtrusion(F.Extrusion);
+  T->SetText(F.Text);
 }
 
 bool TdwgTolerance::AcceptsExtData(uint64_t AAppHandle) {
