@@ -12,6 +12,7 @@
 #include "WritersTestSupport.h"
 #include "export/MetafileToDXF.h"
 #include "foundation/kvDXFGroups.h"
+#include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/entities/Line.h"
 #include "platform/Streams.h"
