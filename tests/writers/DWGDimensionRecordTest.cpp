@@ -40,17 +40,9 @@ TEST(DWGDimensionRecord, ALinearDimensionsValuesComeBackFromAWrittenFile) {
       "12", "5",       "22", "6",        "32", "0",         "11", "3.5",    "21", "4.5",
       "31", "0",       "13", "-1",       "23", "-2",        "33", "0",      "14", "7",
       "24", "-3",      "34", "0",        "54", "30",        "0",  "ENDSEC", "0",  "EOF"};
-  std::string Dxf;
-  for (const std::string& G : Groups)
-    Dxf += G + "\r\n";
-  auto P = kvtest::ReadDrawing(Dxf);
-  TWallClockScope Clock([] { return 46082.5; });
-  auto Writer = NewExport<TkvCADtoDWG>(P.get());
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  auto Back = NewCADImage<TkvDWGImage>();
-  S.SetPosition(0);
-  Back->LoadFromStream(S);
+  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(Groups);
+  TkvCADImage* P = Trip.Written.get();
+  TkvCADImage* Back = Trip.Read.get();
   auto* Ours = dynamic_cast<TkvDXFDimension*>(P->GetConverter()->FindEntityByHandle(0xB1));
   auto* Read = dynamic_cast<TkvDXFDimension*>(Back->GetConverter()->FindEntityByHandle(0xB1));
   ASSERT_NE(Ours, nullptr);

@@ -148,17 +148,9 @@ TEST(DWGEntityRecords, TheEntitiesValuesComeBackFromAWrittenFile) {
       "0", "MTEXT", "5", "A7", "8", "0", "10", "3", "20", "4", "30", "0", "40", "1.25", "41", "20",
       "71", "5", "1", "One\\PTwo", "11", "0.6", "21", "0.8", "31", "0", "73", "2", "44", "1.5", "0",
       "ENDSEC", "0", "EOF"};
-  std::string Dxf;
-  for (const std::string& G : Groups)
-    Dxf += G + "\r\n";
-  auto P = kvtest::ReadDrawing(Dxf);
-  TWallClockScope Clock([] { return 46082.5; });
-  auto Writer = NewExport<TkvCADtoDWG>(P.get());
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  auto Back = NewCADImage<TkvDWGImage>();
-  S.SetPosition(0);
-  Back->LoadFromStream(S);
+  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(Groups);
+  TkvCADImage* P = Trip.Written.get();
+  TkvCADImage* Back = Trip.Read.get();
   auto Expect = [](const TkvDXFEntity* Ours, const TkvDXFEntity* Read) {
     ASSERT_NE(Ours, nullptr);
     ASSERT_NE(Read, nullptr);

@@ -13,9 +13,12 @@
 #include "model/entities/MText.h"
 #include "model/entities/Proxy.h"
 
+#include "platform/Clock.h"
 #include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
+#include "writers/CADtoDWG.h"
 #include "writers/CADtoDXF.h"
 
 namespace {
@@ -237,6 +240,24 @@ TkvEntityPtr<TkvDXFMText> ColumnMText(const TkvMTextColumns& AColumns) {
   M->SetHeight(1);
   M->SetColumns(AColumns);
   return M;
+}
+
+} // namespace kvtest
+
+namespace kvtest {
+
+TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups) {
+  std::string Dxf;
+  for (const std::string& G : AGroups)
+    Dxf += G + "\r\n";
+  TDWGRoundTrip R{ReadDrawing(Dxf), NewCADImage<TkvDWGImage>()};
+  TWallClockScope Clock([] { return 46082.5; });
+  auto Writer = NewExport<TkvCADtoDWG>(R.Written.get());
+  TMemoryStream S;
+  Writer->SaveToStream(S);
+  S.SetPosition(0);
+  R.Read->LoadFromStream(S);
+  return R;
 }
 
 } // namespace kvtest

@@ -70,6 +70,12 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead = {}, size_t AGroup = 6);
+// A drawing given as DXF groups (code and value in turn), and the same drawing written as DWG by
+// our writer (the clock fixed) and read back by our reader.
+struct TDWGRoundTrip {
+  std::unique_ptr<TkvCADImage> Written, Read;
+};
+TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups);
 // Two dynamic columns 10 wide, a gutter of 1.5 apart, 5 and 3 high.
 TkvMTextColumns TwoDynamicColumns();
 // An MTEXT of ten words, 1 high, set in AColumns.
