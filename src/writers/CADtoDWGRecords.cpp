@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/DWGEntityCommonRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvStringListsPointers.h"
@@ -21,6 +22,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 #include "writers/WriterKinds.h"
 
 // ---- created elements
@@ -441,27 +443,25 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
   ABits.WriteRL(0xFFFFFFFF);
   ABits.WriteHandle(AHandle, 0);
   WriteExtendedData(ABits, AEntity);
-  const bool Entity = AEntMode < 3;
-  if (Entity) {
-    ABits.WriteBit(false);
-    ABits.WriteBB(AEntMode);
+  if (AEntMode >= 3) {
+    ABits.WriteBL(uint32_t(ANumReactors));
+    return RLAt;
   }
-  ABits.WriteBL(uint32_t(ANumReactors));
-  if (!Entity) return RLAt;
-  ABits.WriteBit(false);
+  ABits.WriteBit(false); // no graphics
   if (ACommon) AEntity = ACommon;
+  TdwgEntityCommonFields F;
+  F.Mode = AEntMode;
+  F.ReactorsCount = ANumReactors;
   if (AEntity) {
-    ABits.WriteCMC(AEntity->GetColorCAD());
-    ABits.WriteBD(AEntity->GetLineTypeScale());
-    ALTypeFlags = LineTypeFlags(AEntity);
-  } else {
-    ABits.WriteCMC(TkvColorCAD{acIndexColor, 256, {}});
-    ABits.WriteBD(1.0);
+    F.Color = AEntity->GetColorCAD();
+    F.LineTypeScale = AEntity->GetLineTypeScale();
+    F.LTypeFlags = LineTypeFlags(AEntity);
+    F.Invisibility = AEntity->GetVisibility() ? 0 : 1;
+    F.LineWeight = uint8_t(ConvertLineWeight(AEntity->GetLineWeight()));
   }
-  ABits.WriteBB(ALTypeFlags);
-  ABits.WriteBB(0);
-  ABits.WriteBS(AEntity && !AEntity->GetVisibility() ? 1 : 0);
-  ABits.WriteRC(uint8_t(AEntity ? ConvertLineWeight(AEntity->GetLineWeight()) : 29));
+  ALTypeFlags = F.LTypeFlags;
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeEntityCommon(IO, F);
   return RLAt;
 }
 

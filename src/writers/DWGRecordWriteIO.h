@@ -9,6 +9,7 @@
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "formats/dwg/kvDWGHelpers.h"
+#include "foundation/kvColors.h"
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvLineWeights.h"
 #include "foundation/kvRecords.h"
@@ -89,6 +90,19 @@ public:
 
   // The items are as many as the count written before them says.
   template <class V> void Sized(const std::vector<V>&, int32_t, uint64_t) {}
+
+  // A true colour goes with its word unless a colour book holds it.
+  void ENC(std::string_view, int16_t, const TkvColorCAD& AValue, bool ABook) {
+    if (FVersion < acR2004) {
+      FBits.WriteCMC(AValue);
+      return;
+    }
+    const bool RGB = AValue.Active == acRGBColor && !ABook;
+    uint16_t Word = RGB ? 0x8000 : uint16_t(AValue.Color & 0xFFF);
+    if (ABook) Word |= 0x4000;
+    FBits.WriteBS(Word);
+    if (RGB) FBits.WriteBL(uint32_t(SwapRedBlue(TColor(AValue.Color))));
+  }
 
 private:
   TkvDWGBits& FBits;

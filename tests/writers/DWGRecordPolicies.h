@@ -65,6 +65,11 @@ public:
   void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
   void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
 
+  void ENC(std::string_view N, int16_t C, const TkvColorCAD& A, bool ABook) {
+    Add(N, C, A);
+    Add("BookColor", 0, ABook);
+  }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -144,6 +149,16 @@ public:
   template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
     if (ACount != 0) ACount = int32_t(2 + Next() % 3);
     A.resize(size_t(ACount));
+  }
+
+  // From R2004 every third colour is a true colour, every other one has a colour book.
+  void ENC(std::string_view, int16_t, TkvColorCAD& A, bool& ABook) {
+    const uint64_t N = Next();
+    ABook = FVersion >= acR2004 && N % 2;
+    if (FVersion >= acR2004 && !ABook && N % 3 == 0)
+      A = {acRGBColor, uint32_t(0x102030 + N), {}};
+    else
+      A = {acIndexColor, uint32_t(1 + N % 255), {}};
   }
 
 private:

@@ -16,6 +16,9 @@
 //   io.BB (Name, Code, Value)                two bits
 //   io.Sized (Items, Count, MinBits)         the reader makes room for Count items of at least
 //                                            MinBits each, after checking the bits left
+//   io.ENC (Name, Code, Colour, Book)        an entity's colour: a BS index up to R2000; from
+//                                            R2004 a word whose flags add a true colour (BL),
+//                                            a transparency (BL, not kept) or a colour book
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

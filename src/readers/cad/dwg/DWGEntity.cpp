@@ -1,9 +1,11 @@
 #include "readers/cad/dwg/DWGEntity.h"
 
+#include "formats/dwg/DWGEntityCommonRecord.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntity.h"
 #include "model/DXFTableItems.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 
 // ---- entities ----
 
@@ -21,54 +23,36 @@ void TdwgEntity::ReadData(TdwgBitCursor& C) {
     SetBitSize(Bits);
     StartHandlesAt(Bits);
   }
-  FMode = C.ReadBB();
-  FReactorsCount = C.ReadBL();
-  const bool ByLayerLType = V <= acR14 && C.ReadB();
-  const bool NoLinks = C.ReadB();
-  if (V >= acR2013) C.ReadB();
-  // Before R2004 the colour is a plain index; from R2004 its word carries the flags of a true
-  // colour, a transparency and a colour-book handle.
-  const uint16_t Word = uint16_t(C.ReadBS());
-  TkvColorCAD Color{acIndexColor, uint32_t(int16_t(Word)), {}};
-  bool BookColor = false;
-  if (V >= acR2004) {
-    ReadENC(Word, C, Color);
-    BookColor = Word & 0x4000;
-  }
+  TdwgEntityCommonFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V);
+  DescribeEntityCommon(IO, F);
+  FMode = F.Mode;
+  FReactorsCount = F.ReactorsCount;
   // An RGB colour of the extended data stays.
-  if (FColor.Active != acRGBColor) FColor = Color;
-  FLineTypeScale = C.ReadBD();
-  uint8_t MaterialFlags = 0, PlotStyleFlags = 0;
-  if (V >= acR2000) FStandardLType = C.ReadBB();
-  if (V >= acR2007) {
-    MaterialFlags = C.ReadBB();
-    C.ReadRC(); // shadow flags
-  }
-  if (V >= acR2000) PlotStyleFlags = C.ReadBB();
-  if (V >= acR2010)
-    for (int I = 0; I < 3; ++I)
-      if (C.ReadB()) ReadHandle(); // full, face and edge visual style
-  FVisibility = C.ReadBS() != 1;
-  if (V >= acR2000) SetLineWeightIndex(C.ReadRC());
+  if (FColor.Active != acRGBColor) FColor = F.Color;
+  FLineTypeScale = F.LineTypeScale;
+  if (V >= acR2000) FStandardLType = F.LTypeFlags;
+  FVisibility = F.Invisibility != 1;
+  if (V >= acR2000) SetLineWeightIndex(F.LineWeight);
   ReadEntityData(C);
   if (!FCorrectData) return;
   ReadOwnerHandles(Handles());
   if (V <= acR14) {
     FLayer = ReadHandle();
-    if (!ByLayerLType) FLType = ReadHandle();
+    if (!F.ByLayerLType) FLType = ReadHandle();
   }
-  if (!NoLinks) {
+  if (!F.NoLinks) {
     if (V < acR2004) ReadHandle(); // the previous entity
     FSibling = ReadHandle();
   } else
     FSibling = FHandle + 1;
-  if (BookColor) FDbColor = ReadHandle();
+  if (F.BookColor) FDbColor = ReadHandle();
   if (V >= acR2000) {
     FLayer = ReadHandle();
     if (FStandardLType == 3) FLType = ReadHandle();
   }
-  if (PlotStyleFlags == 3) ReadHandle();
-  if (MaterialFlags == 3) ReadHandle();
+  if (F.PlotStyleFlags == 3) ReadHandle();
+  if (F.MaterialFlags == 3) ReadHandle();
 }
 
 void TdwgEntity::ReadOwnerHandles(TdwgBitCursor& ACursor) {

@@ -74,6 +74,15 @@ public:
     AItems.assign(FData.CheckCount(ACount, AMinBits), V());
   }
 
+  void ENC(std::string_view, int16_t, TkvColorCAD& AValue, bool& ABook) {
+    const uint16_t Word = uint16_t(FData.ReadBS());
+    AValue = {acIndexColor, uint32_t(int16_t(Word)), {}};
+    ABook = false;
+    if (FVersion < acR2004) return;
+    ReadENC(Word, FData, AValue);
+    ABook = Word & 0x4000;
+  }
+
 private:
   TdwgBitCursor& FData;
   TdwgBitCursor& FHandles;
