@@ -17,6 +17,7 @@
 #include "formats/dwg/DWGMTextRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGShapeRecord.h"
 #include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
@@ -922,29 +923,24 @@ bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   if (!W) return false;
   auto* Image = EntityCast<TkvDXFImageEnt>(AEntity);
   if (ACode == dtClassImage && (!Image || GetImageExportMode(Image) != 0)) return false;
-  TFPoint U = W->GetUVector(), V = W->GetVVector(), Size = W->GetSize();
-  if (Image) GetImageVectors(Image, U, V, Size);
-  ABits.WriteBL(0);
-  ABits.Write3BD(W->GetPoint());
-  ABits.Write3BD(U);
-  ABits.Write3BD(V);
-  ABits.Write2RD(Size);
-  ABits.WriteBS(uint16_t(W->GetFlags()));
-  ABits.WriteBit(W->GetUseClipping());
-  ABits.WriteRC(50);
-  ABits.WriteRC(50);
-  ABits.WriteRC(0);
-  const uint8_t Type = W->GetClippingBoundaryType();
-  ABits.WriteBS(Type);
-  if (Type == 1) {
+  TdwgRasterFields F;
+  F.Point = W->GetPoint();
+  F.UVector = W->GetUVector();
+  F.VVector = W->GetVVector();
+  F.Size = W->GetSize();
+  if (Image) GetImageVectors(Image, F.UVector, F.VVector, F.Size);
+  F.Flags = int16_t(W->GetFlags());
+  F.UseClipping = W->GetUseClipping();
+  F.ClipBoundaryType = W->GetClippingBoundaryType();
+  if (F.ClipBoundaryType == 1 || F.ClipBoundaryType == 2) {
     for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
-      ABits.Write2RD(W->GetClipPoint(I));
-  } else if (Type == 2) {
-    ABits.WriteBL(uint32_t(GetWipeoutPointCount(W)));
-    for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
-      ABits.Write2RD(W->GetClipPoint(I));
-    if (NeedsClosingPoint(W)) ABits.Write2RD(W->GetClipPoint(0));
+      F.ClipVertices.push_back(Point3D(W->GetClipPoint(I)));
+    if (F.ClipBoundaryType == 2 && NeedsClosingPoint(W))
+      F.ClipVertices.push_back(Point3D(W->GetClipPoint(0)));
+    F.NumClipVertices = GetWipeoutPointCount(W);
   }
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeRaster(IO, F);
   const uint64_t Def = ACode == dtClassImage ? GetImageDefHandle(AEntity) : 0;
   AHandles.push_back({Def, 5});
   AHandles.push_back({0, 3});

@@ -1,6 +1,7 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGTypes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -10,6 +11,7 @@
 #include "model/entities/Ole2Frame.h"
 #include "model/entities/PolyPolygonWipeout.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -24,40 +26,27 @@ constexpr uint64_t RasterGroupFormGap = 103;
 // ---- WIPEOUT, IMAGE ----
 
 void TdwgWipeOut::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
+  const uint64_t Start = C.GetPosition();
   const int32_t ClassVersion = C.ReadBL();
   if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageType) {
     ReadGroupCodes(C);
     return;
   }
+  C.SetPosition(Start);
+  TdwgRasterFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeRaster(IO, F);
   auto* W = dynamic_cast<TkvCADWipeout*>(FEntity);
-  const TFPoint P = C.Read3BD();
-  const TFPoint U = C.Read3BD();
-  const TFPoint Vv = C.Read3BD();
-  const TFPoint Size = C.Read2RD();
-  const int16_t Flags = C.ReadBS();
-  const bool Clipping = C.ReadB();
-  C.Skip(24); // brightness, contrast, fade
-  if (V >= acR2010) C.ReadB();
-  const int16_t Boundary = C.ReadBS();
-  if (W) {
-    W->SetPoint(P);
-    W->SetUVector(U);
-    W->SetVVector(Vv);
-    W->SetSize(Size);
-    W->SetFlags(Flags);
-    if (Clipping) W->SetUseClipping(true);
-    W->SetClippingBoundaryType(uint8_t(Boundary));
-  }
-  size_t N = 0;
-  if (Boundary == 1)
-    N = 2;
-  else if (Boundary == 2)
-    N = C.CheckCount(C.ReadBL(), 128);
-  for (size_t I = 0; I < N; ++I) {
-    const TF2DPoint Q = C.Read2RD2D();
-    if (W) W->AddPoint(Q.X, Q.Y);
-  }
+  if (!W) return;
+  W->SetPoint(F.Point);
+  W->SetUVector(F.UVector);
+  W->SetVVector(F.VVector);
+  W->SetSize(F.Size);
+  W->SetFlags(F.Flags);
+  if (F.UseClipping) W->SetUseClipping(true);
+  W->SetClippingBoundaryType(uint8_t(F.ClipBoundaryType));
+  for (const TFPoint& Q : F.ClipVertices)
+    W->AddPoint(Q.X, Q.Y);
 }
 
 void TdwgWipeOut::ReadGroupCodes(TdwgBitCursor& C) {
