@@ -15,6 +15,7 @@
 #include "formats/dwg/DWGLineRecord.h"
 #include "formats/dwg/DWGMLineRecord.h"
 #include "formats/dwg/DWGMTextRecord.h"
+#include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
@@ -952,14 +953,16 @@ bool TkvCADtoDWG::WriteOle2FrameData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   if (!F) return false;
   const std::string& Data = F->GetBinaryData();
   ABits.SetAllocBlock(ABits.AllocBlock() + uint32_t(Data.size()));
-  ABits.WriteBS(F->GetOLEObjectType());
-  ABits.WriteBS(0);
-  ABits.WriteBL(uint32_t(Data.size() + 128));
+  TdwgOle2FrameFields Fields;
+  Fields.Type = int16_t(F->GetOLEObjectType());
+  Fields.DataSize = int32_t(Data.size()) + cOle2FrameHeaderSize;
   TkvOleFrameHeader Header{};
   FillOleFrameHeader(*F, ++FOleFrameId, Header);
-  ABits.WriteBytes(Header.data(), uint32_t(Header.size()));
-  ABits.WriteBytes(Data.data(), uint32_t(Data.size()));
-  ABits.WriteRC(1);
+  Fields.Data.reserve(size_t(Fields.DataSize));
+  Fields.Data.assign(Header.begin(), Header.end());
+  Fields.Data.insert(Fields.Data.end(), Data.begin(), Data.end());
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeOle2Frame(IO, Fields);
   return true;
 }
 

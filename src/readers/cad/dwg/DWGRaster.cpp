@@ -1,6 +1,7 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGTypes.h"
 #include "model/DXFContainers.h"
@@ -214,31 +215,27 @@ void TdwgRasterVariables::ReadData(TdwgBitCursor& C) {
 // ---- OLE2FRAME ----
 
 void TdwgOLE2Frame::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
-  const int16_t Type = C.ReadBS();
-  if (V >= acR2000) C.ReadBS(); // mode
-  const int32_t Size = C.ReadBL();
-  // The data start with a header of 128 bytes: a frame without data is dropped.
-  if (Size <= 128) {
+  TdwgOle2FrameFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeOle2Frame(IO, F);
+  // A frame without data is dropped.
+  if (F.DataSize <= cOle2FrameHeaderSize) {
     SetIncorrect();
     return;
   }
-  C.CheckCount(Size, 8);
-  C.Skip(16);
-  const TFPoint UpperLeft = C.Read3RD();
-  C.Read3RD();
-  const TFPoint LowerRight = C.Read3RD();
-  C.Read3RD();
-  C.Skip(22 * 8);
-  const uint8_t Aspect = C.ReadRC();
-  C.Skip(7 * 8);
-  const std::vector<uint8_t> Data = C.ReadBytes(Size - 128);
-  if (V >= acR2000) C.ReadRC();
+  auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
   if (!O) return;
-  O->SetOLEObjectType(uint8_t(Type));
+  TdwgBitCursor Header(std::span<const uint8_t>(F.Data).first(cOle2FrameHeaderSize));
+  Header.Skip(16);
+  const TFPoint UpperLeft = Header.Read3RD();
+  Header.Read3RD();
+  const TFPoint LowerRight = Header.Read3RD();
+  Header.Read3RD();
+  Header.Skip(22 * 8);
+  const uint8_t Aspect = Header.ReadRC();
+  O->SetOLEObjectType(uint8_t(F.Type));
   O->SetPoint(UpperLeft);
   O->SetPoint1(LowerRight);
   O->SetAspect(Aspect);
-  O->SetBinaryData(std::string(Data.begin(), Data.end()));
+  O->SetBinaryData(std::string(F.Data.begin() + cOle2FrameHeaderSize, F.Data.end()));
 }
