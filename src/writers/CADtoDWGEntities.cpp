@@ -15,8 +15,10 @@
 #include "formats/dwg/DWGLineRecord.h"
 #include "formats/dwg/DWGMLineRecord.h"
 #include "formats/dwg/DWGMTextRecord.h"
+#include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGPointRecord.h"
 #include "formats/dwg/DWGPolylineRecord.h"
+#include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGShapeRecord.h"
 #include "formats/dwg/DWGSolidRecord.h"
 #include "formats/dwg/DWGSplineRecord.h"
@@ -922,29 +924,24 @@ bool TkvCADtoDWG::WriteRasterData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
   if (!W) return false;
   auto* Image = EntityCast<TkvDXFImageEnt>(AEntity);
   if (ACode == dtClassImage && (!Image || GetImageExportMode(Image) != 0)) return false;
-  TFPoint U = W->GetUVector(), V = W->GetVVector(), Size = W->GetSize();
-  if (Image) GetImageVectors(Image, U, V, Size);
-  ABits.WriteBL(0);
-  ABits.Write3BD(W->GetPoint());
-  ABits.Write3BD(U);
-  ABits.Write3BD(V);
-  ABits.Write2RD(Size);
-  ABits.WriteBS(uint16_t(W->GetFlags()));
-  ABits.WriteBit(W->GetUseClipping());
-  ABits.WriteRC(50);
-  ABits.WriteRC(50);
-  ABits.WriteRC(0);
-  const uint8_t Type = W->GetClippingBoundaryType();
-  ABits.WriteBS(Type);
-  if (Type == 1) {
+  TdwgRasterFields F;
+  F.Point = W->GetPoint();
+  F.UVector = W->GetUVector();
+  F.VVector = W->GetVVector();
+  F.Size = W->GetSize();
+  if (Image) GetImageVectors(Image, F.UVector, F.VVector, F.Size);
+  F.Flags = int16_t(W->GetFlags());
+  F.UseClipping = W->GetUseClipping();
+  F.ClipBoundaryType = W->GetClippingBoundaryType();
+  if (F.ClipBoundaryType == 1 || F.ClipBoundaryType == 2) {
     for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
-      ABits.Write2RD(W->GetClipPoint(I));
-  } else if (Type == 2) {
-    ABits.WriteBL(uint32_t(GetWipeoutPointCount(W)));
-    for (int32_t I = 0; I < W->GetClipPointsCount(); ++I)
-      ABits.Write2RD(W->GetClipPoint(I));
-    if (NeedsClosingPoint(W)) ABits.Write2RD(W->GetClipPoint(0));
+      F.ClipVertices.push_back(Point3D(W->GetClipPoint(I)));
+    if (F.ClipBoundaryType == 2 && NeedsClosingPoint(W))
+      F.ClipVertices.push_back(Point3D(W->GetClipPoint(0)));
+    F.NumClipVertices = GetWipeoutPointCount(W);
   }
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeRaster(IO, F);
   const uint64_t Def = ACode == dtClassImage ? GetImageDefHandle(AEntity) : 0;
   AHandles.push_back({Def, 5});
   AHandles.push_back({0, 3});
@@ -956,14 +953,16 @@ bool TkvCADtoDWG::WriteOle2FrameData(TkvDXFEntity* AEntity, TkvDWGBits& ABits) {
   if (!F) return false;
   const std::string& Data = F->GetBinaryData();
   ABits.SetAllocBlock(ABits.AllocBlock() + uint32_t(Data.size()));
-  ABits.WriteBS(F->GetOLEObjectType());
-  ABits.WriteBS(0);
-  ABits.WriteBL(uint32_t(Data.size() + 128));
+  TdwgOle2FrameFields Fields;
+  Fields.Type = int16_t(F->GetOLEObjectType());
+  Fields.DataSize = int32_t(Data.size()) + cOle2FrameHeaderSize;
   TkvOleFrameHeader Header{};
   FillOleFrameHeader(*F, ++FOleFrameId, Header);
-  ABits.WriteBytes(Header.data(), uint32_t(Header.size()));
-  ABits.WriteBytes(Data.data(), uint32_t(Data.size()));
-  ABits.WriteRC(1);
+  Fields.Data.reserve(size_t(Fields.DataSize));
+  Fields.Data.assign(Header.begin(), Header.end());
+  Fields.Data.insert(Fields.Data.end(), Data.begin(), Data.end());
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeOle2Frame(IO, Fields);
   return true;
 }
 

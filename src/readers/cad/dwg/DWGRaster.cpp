@@ -1,6 +1,8 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGOle2FrameRecord.h"
+#include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGTypes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -10,6 +12,7 @@
 #include "model/entities/Ole2Frame.h"
 #include "model/entities/PolyPolygonWipeout.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -24,40 +27,27 @@ constexpr uint64_t RasterGroupFormGap = 103;
 // ---- WIPEOUT, IMAGE ----
 
 void TdwgWipeOut::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
+  const uint64_t Start = C.GetPosition();
   const int32_t ClassVersion = C.ReadBL();
   if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageType) {
     ReadGroupCodes(C);
     return;
   }
+  C.SetPosition(Start);
+  TdwgRasterFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeRaster(IO, F);
   auto* W = dynamic_cast<TkvCADWipeout*>(FEntity);
-  const TFPoint P = C.Read3BD();
-  const TFPoint U = C.Read3BD();
-  const TFPoint Vv = C.Read3BD();
-  const TFPoint Size = C.Read2RD();
-  const int16_t Flags = C.ReadBS();
-  const bool Clipping = C.ReadB();
-  C.Skip(24); // brightness, contrast, fade
-  if (V >= acR2010) C.ReadB();
-  const int16_t Boundary = C.ReadBS();
-  if (W) {
-    W->SetPoint(P);
-    W->SetUVector(U);
-    W->SetVVector(Vv);
-    W->SetSize(Size);
-    W->SetFlags(Flags);
-    if (Clipping) W->SetUseClipping(true);
-    W->SetClippingBoundaryType(uint8_t(Boundary));
-  }
-  size_t N = 0;
-  if (Boundary == 1)
-    N = 2;
-  else if (Boundary == 2)
-    N = C.CheckCount(C.ReadBL(), 128);
-  for (size_t I = 0; I < N; ++I) {
-    const TF2DPoint Q = C.Read2RD2D();
-    if (W) W->AddPoint(Q.X, Q.Y);
-  }
+  if (!W) return;
+  W->SetPoint(F.Point);
+  W->SetUVector(F.UVector);
+  W->SetVVector(F.VVector);
+  W->SetSize(F.Size);
+  W->SetFlags(F.Flags);
+  if (F.UseClipping) W->SetUseClipping(true);
+  W->SetClippingBoundaryType(uint8_t(F.ClipBoundaryType));
+  for (const TFPoint& Q : F.ClipVertices)
+    W->AddPoint(Q.X, Q.Y);
 }
 
 void TdwgWipeOut::ReadGroupCodes(TdwgBitCursor& C) {
@@ -225,31 +215,27 @@ void TdwgRasterVariables::ReadData(TdwgBitCursor& C) {
 // ---- OLE2FRAME ----
 
 void TdwgOLE2Frame::ReadEntityData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
-  const int16_t Type = C.ReadBS();
-  if (V >= acR2000) C.ReadBS(); // mode
-  const int32_t Size = C.ReadBL();
-  // The data start with a header of 128 bytes: a frame without data is dropped.
-  if (Size <= 128) {
+  TdwgOle2FrameFields F;
+  TdwgRecordReadIO IO(C, C, Strings(), Version());
+  DescribeOle2Frame(IO, F);
+  // A frame without data is dropped.
+  if (F.DataSize <= cOle2FrameHeaderSize) {
     SetIncorrect();
     return;
   }
-  C.CheckCount(Size, 8);
-  C.Skip(16);
-  const TFPoint UpperLeft = C.Read3RD();
-  C.Read3RD();
-  const TFPoint LowerRight = C.Read3RD();
-  C.Read3RD();
-  C.Skip(22 * 8);
-  const uint8_t Aspect = C.ReadRC();
-  C.Skip(7 * 8);
-  const std::vector<uint8_t> Data = C.ReadBytes(Size - 128);
-  if (V >= acR2000) C.ReadRC();
+  auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
   if (!O) return;
-  O->SetOLEObjectType(uint8_t(Type));
+  TdwgBitCursor Header(std::span<const uint8_t>(F.Data).first(cOle2FrameHeaderSize));
+  Header.Skip(16);
+  const TFPoint UpperLeft = Header.Read3RD();
+  Header.Read3RD();
+  const TFPoint LowerRight = Header.Read3RD();
+  Header.Read3RD();
+  Header.Skip(22 * 8);
+  const uint8_t Aspect = Header.ReadRC();
+  O->SetOLEObjectType(uint8_t(F.Type));
   O->SetPoint(UpperLeft);
   O->SetPoint1(LowerRight);
   O->SetAspect(Aspect);
-  O->SetBinaryData(std::string(Data.begin(), Data.end()));
+  O->SetBinaryData(std::string(F.Data.begin() + cOle2FrameHeaderSize, F.Data.end()));
 }
