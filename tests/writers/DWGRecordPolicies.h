@@ -65,6 +65,10 @@ public:
   void BT(std::string_view N, int16_t C, double A) { Add(N, C, A); }
   void BE(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
 
+  void Bytes(std::string_view N, int16_t C, const std::vector<uint8_t>& A, size_t) {
+    Add(N, C, std::string(A.begin(), A.end()));
+  }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -144,6 +148,12 @@ public:
   template <class V> void Sized(std::vector<V>& A, int32_t& ACount, uint64_t) {
     if (ACount != 0) ACount = int32_t(2 + Next() % 3);
     A.resize(size_t(ACount));
+  }
+
+  void Bytes(std::string_view, int16_t, std::vector<uint8_t>& A, size_t ACount) {
+    A.resize(ACount);
+    for (uint8_t& B : A)
+      B = uint8_t(Next());
   }
 
 private:

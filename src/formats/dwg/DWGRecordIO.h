@@ -16,6 +16,7 @@
 //   io.BB (Name, Code, Value)                two bits
 //   io.Sized (Items, Count, MinBits)         the reader makes room for Count items of at least
 //                                            MinBits each, after checking the bits left
+//   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

@@ -74,6 +74,10 @@ public:
     AItems.assign(FData.CheckCount(ACount, AMinBits), V());
   }
 
+  void Bytes(std::string_view, int16_t, std::vector<uint8_t>& AValue, size_t ACount) {
+    AValue = FData.ReadBytes(int64_t(ACount));
+  }
+
 private:
   TdwgBitCursor& FData;
   TdwgBitCursor& FHandles;
