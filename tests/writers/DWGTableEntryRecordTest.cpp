@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "DWGRecordPolicies.h"
+#include "WritersTestSupport.h"
 #include "formats/dwg/DWGAppIdRecord.h"
 #include "formats/dwg/DWGBlockRecordRecord.h"
 #include "formats/dwg/DWGLTypeRecord.h"
@@ -11,6 +12,10 @@
 #include "formats/dwg/DWGStyleRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
 #include "formats/dwg/DWGVPortRecord.h"
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/entities/TextStyle.h"
+#include "render/CADImage.h"
 
 namespace {
 
@@ -125,6 +130,26 @@ TEST(DWGTableEntryRecord, TheLayerBitsFromR2000PackEveryState) {
   DescribeLayer(L, A);
   ASSERT_EQ(L.Fields.size(), 2u);
   EXPECT_EQ(L.Fields[0].Value, TkvFieldValue(int32_t(1 | 4 | 29 << 5)));
+}
+
+// A vertical text style stays vertical through a written DWG file.
+TEST(DWGTableEntryRecord, AVerticalTextStyleComesBackVertical) {
+  const std::vector<std::string> Groups = {
+      "0",       "SECTION", "2", "TABLES",  "0", "TABLE",  "2", "STYLE",  "0", "STYLE", "2",
+      "UPRIGHT", "70",      "4", "40",      "0", "41",     "1", "50",     "0", "71",    "0",
+      "42",      "2.5",     "3", "txt.shx", "4", "",       "0", "STYLE",  "2", "FLAT",  "70",
+      "0",       "40",      "0", "41",      "1", "50",     "0", "71",     "0", "42",    "2.5",
+      "3",       "txt.shx", "4", "",        "0", "ENDTAB", "0", "ENDSEC", "0", "EOF"};
+  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(Groups);
+  TkvDXFGroup* Styles = Trip.Read->GetConverter()->GetSection(csStyles);
+  ASSERT_NE(Styles, nullptr);
+  for (const auto& [Name, Vertical] : {std::pair{"UPRIGHT", true}, std::pair{"FLAT", false}}) {
+    SCOPED_TRACE(Name);
+    const TkvDXFEntity* S = Styles->FindEntByName(Name);
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ((S->GetFlags() & TkvDXFStyle::cFlagVertical) != 0, Vertical);
+    EXPECT_EQ(S->GetFlags() & 8, 0);
+  }
 }
 
 } // namespace

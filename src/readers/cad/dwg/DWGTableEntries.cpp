@@ -232,7 +232,7 @@ void TdwgStyle::ReadData(TdwgBitCursor& C) {
   TdwgStyleFields F;
   TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
   DescribeStyle(IO, F);
-  FFlags |= (F.Shape ? 1 : 0) | (F.Vertical ? 8 : 0);
+  FFlags |= (F.Shape ? 1 : 0) | (F.Vertical ? TkvDXFStyle::cFlagVertical : 0);
   S->SetFlags(FFlags);
   S->SetFixedHeight(F.FixedHeight);
   S->SetWidthFactor(F.WidthFactor);
