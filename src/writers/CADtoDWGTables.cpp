@@ -6,7 +6,14 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "formats/dwg/DWGAppIdRecord.h"
+#include "formats/dwg/DWGBlockRecordRecord.h"
 #include "formats/dwg/DWGDimStyleRecord.h"
+#include "formats/dwg/DWGLTypeRecord.h"
+#include "formats/dwg/DWGLayerRecord.h"
+#include "formats/dwg/DWGStyleRecord.h"
+#include "formats/dwg/DWGTableEntryRecord.h"
+#include "formats/dwg/DWGVPortRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvEscapes.h"
 #include "foundation/kvLineWeights.h"
@@ -301,10 +308,9 @@ uint64_t TkvCADtoDWG::GetMainPaperLayoutHandle() {
 
 void TkvCADtoDWG::WriteTableEntryCommon(TkvDWGBits& ABits, const std::string& AName, bool AFlag64,
                                         const std::string& AXrefName) {
-  ABits.WriteTV(AName, FCodePage);
-  ABits.WriteBit(AFlag64);
-  ABits.WriteBS(0);
-  ABits.WriteBit(IsXRefDependent(AXrefName));
+  TdwgTableEntryFields F{AName, (AFlag64 ? 64 : 0) | (IsXRefDependent(AXrefName) ? 16 : 0), 0};
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeTableEntry(IO, F);
 }
 
 void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, uint32_t ACount,
@@ -328,7 +334,9 @@ uint64_t TkvCADtoDWG::WriteAppIdRecord(const std::string& AName) {
   uint8_t Flags = 0;
   WriteObjectCommonData(dtAppID, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, AName, true, AName);
-  B.WriteRC(0);
+  TdwgAppIdFields F;
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeAppId(IO, F);
   FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}}, dtAppID, H);
   FCreatedElements.AddElement(H, -1, dtAppID, AName, Control, 0);
   return H;
@@ -457,18 +465,15 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   uint8_t LFlags = 0;
   WriteObjectCommonData(dtBlockHeader, Bits, 3, nullptr, 0, H, LFlags);
   WriteTableEntryCommon(Bits, Name, F & 0x40, (F & 0x10) ? "|" : "");
-  Bits.WriteBit(F & 0x01);
-  Bits.WriteBit(F & 0x02);
-  Bits.WriteBit(F & 0x04);
-  Bits.WriteBit(F & 0x08);
-  Bits.WriteBit(false);
-  Bits.Write3BD(ABlock ? ABlock->GetOffset() : TFPoint{0, 0, 0});
-  Bits.WriteTV(ABlock ? ABlock->GetXrefPath() : std::string(), FCodePage);
-  for (size_t I = 0; I < Inserts.size(); ++I)
-    Bits.WriteRC(1);
-  Bits.WriteRC(0);
-  Bits.WriteTV("", FCodePage);
-  Bits.WriteBL(0);
+  TdwgBlockRecordFields Fields{.Anonymous = (F & 0x01) != 0,
+                               .HasAttributes = (F & 0x02) != 0,
+                               .Xref = (F & 0x04) != 0,
+                               .Overlaid = (F & 0x08) != 0,
+                               .BasePoint = ABlock ? ABlock->GetOffset() : TFPoint{0, 0, 0},
+                               .XrefPath = ABlock ? ABlock->GetXrefPath() : std::string(),
+                               .InsertCount = int32_t(Inserts.size())};
+  TkvDWGRecordWriteIO IO(Bits, FCodePage);
+  DescribeBlockRecord(IO, Fields);
   TkvDXFEntity* Record = B->GetBlockRecord();
   if (Record && (Record->GetHandle() == 0 || Record->GetHandle() == H)) {
     Record->SetHandle(GetNextHandle());
@@ -552,15 +557,17 @@ void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   const int32_t F = S->GetFlags();
   const std::string Name = (F & 1) ? std::string() : CorrectName(S->GetName());
   WriteTableEntryCommon(B, Name, F & 0x40, S->GetName());
-  B.WriteBit(F & 0x01);
-  B.WriteBit(F & 0x04);
-  B.WriteBD(S->GetFixedHeight());
-  B.WriteBD(S->GetWidthFactor());
-  B.WriteBD(S->GetObliqueAngle() * cDegToRad);
-  B.WriteRC(S->GetTextGenFlags());
-  B.WriteBD(S->GetLastHeightUsed());
-  B.WriteTV(S->GetPrimaryFont(), FCodePage);
-  B.WriteTV(S->GetBigFont(), FCodePage);
+  TdwgStyleFields Fields{.Shape = (F & 0x01) != 0,
+                         .Vertical = (F & 0x04) != 0,
+                         .FixedHeight = S->GetFixedHeight(),
+                         .WidthFactor = S->GetWidthFactor(),
+                         .ObliqueAngle = S->GetObliqueAngle() * cDegToRad,
+                         .TextGenFlags = S->GetTextGenFlags(),
+                         .LastHeightUsed = S->GetLastHeightUsed(),
+                         .PrimaryFont = S->GetPrimaryFont(),
+                         .BigFont = S->GetBigFont()};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeStyle(IO, Fields);
   FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}}, dtStyle, H);
 }
 
@@ -590,34 +597,31 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   uint8_t Flags = 0;
   WriteObjectCommonData(dtLType, B, 3, nullptr, 0, AHandle, Flags);
   WriteTableEntryCommon(B, CorrectName(AName), false, AName);
-  double Length = 0;
-  B.WriteTV(GetLineTypeDescription(AType, Length), FCodePage);
-  B.WriteBD(Length);
-  B.WriteRC(65);
+  TdwgLTypeFields F;
+  F.Description = GetLineTypeDescription(AType, F.PatternLength);
   const TkvLines* L = AType ? AType->GetLines() : nullptr;
-  const int32_t N = L ? std::min(L->ElementsCount(), 255) : 0;
-  B.WriteRC(uint8_t(N));
+  F.Count = L ? std::min(L->ElementsCount(), 255) : 0;
   std::string Text;
   std::vector<TkvDWGHandle> Hs{{AControl, 4}, {0, 3}, {0, 5}};
-  for (int32_t I = 0; I < N; ++I) {
+  for (int32_t I = 0; I < F.Count; ++I) {
     const TkvLTypeElement* E = L->GetElement(I);
-    B.WriteBD(E->Dash);
-    B.WriteBS(uint16_t(E->ShapeNumber));
-    B.WriteRD(E->XOffset);
-    B.WriteRD(E->YOffset);
-    B.WriteBD(E->Scale);
-    B.WriteBD(E->Rotation * cDegToRad);
-    B.WriteBS(uint8_t(E->ComplexType));
+    F.Elements.push_back({.Dash = E->Dash,
+                          .ShapeNumber = uint16_t(E->ShapeNumber),
+                          .XOffset = E->XOffset,
+                          .YOffset = E->YOffset,
+                          .Scale = E->Scale,
+                          .Rotation = E->Rotation * cDegToRad,
+                          .ComplexType = uint8_t(E->ComplexType)});
     if ((E->ComplexType & 2) && E->Text.size() > Text.size()) Text = E->Text;
     const uint64_t Style =
         E->Style && !E->Style->IsLinkObject() ? HandleOf(const_cast<TkvDXFEntity*>(E->Style)) : 0;
     Hs.push_back({Style, 5});
   }
-  std::string Area(256, '\0');
   std::string Bytes;
   WideStringToCodePage(Text, GetACP(), Bytes);
-  std::copy_n(Bytes.begin(), std::min<size_t>(Bytes.size(), 255), Area.begin());
-  B.WriteBytes(Area.data(), 256);
+  F.TextArea.assign(Bytes.begin(), Bytes.begin() + std::min<size_t>(Bytes.size(), 255));
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeLType(IO, F);
   FinishObjectRecord(B, Hs, dtLType, AHandle);
 }
 
@@ -641,17 +645,17 @@ void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64
   WriteObjectCommonData(dtLayer, B, 3, nullptr, 0, AHandle, Flags);
   const std::string Name = ALayer->GetName();
   WriteTableEntryCommon(B, CorrectName(Name), ALayer->GetFlags() & 0x40, Name);
-  uint16_t W = 0;
-  if (ALayer->GetFrozen()) W |= 0x01;
-  if (!ALayer->GetVisible()) W |= 0x02;
-  if (ALayer->GetIsFrozenByNewViewPort()) W |= 0x04;
-  if (ALayer->GetLocked()) W |= 0x08;
-  if (ALayer->GetIsPlotting() && !Utf8SameText(Name, "DEFPOINTS")) W |= 0x10;
-  W |= uint16_t((ConvertLineWeight(ALayer->GetLineWeight()) & 0x1F) << 5);
-  B.WriteBS(W);
-  TkvColorCAD C = ALayer->GetColorCAD();
-  if (C.Active == acIndexColor && (C.Color == 0 || C.Color > 256)) C.Color = 7;
-  B.WriteCMC(C);
+  TdwgLayerFields F{.Frozen = ALayer->GetFrozen(),
+                    .Off = !ALayer->GetVisible(),
+                    .FrozenInNew = ALayer->GetIsFrozenByNewViewPort(),
+                    .Locked = ALayer->GetLocked(),
+                    .Plotting = ALayer->GetIsPlotting() && !Utf8SameText(Name, "DEFPOINTS"),
+                    .LineWeightIndex = ConvertLineWeight(ALayer->GetLineWeight()) & 0x1F,
+                    .Color = ALayer->GetColorCAD()};
+  if (F.Color.Active == acIndexColor && (F.Color.Color == 0 || F.Color.Color > 256))
+    F.Color.Color = 7;
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeLayer(IO, F);
   const TkvDXFLineType* T = ALayer->GetLineType();
   uint64_t LType = LineTypeHandleByName(T ? T->GetName() : std::string("CONTINUOUS"));
   if (!LType) LType = LineTypeHandleByName("CONTINUOUS");
@@ -669,39 +673,20 @@ void TkvCADtoDWG::WriteVPortTable() {
   uint8_t Flags = 0;
   WriteObjectCommonData(dtVPort, B, 3, nullptr, 0, H, Flags);
   WriteTableEntryCommon(B, Active->GetName(), false, Active->GetName());
-  B.WriteBD(View->GetPSpaceHeight());
-  B.WriteBD(View->GetPSpaceWidth());
-  B.Write2RD(View->GetMSpaceCenter());
-  B.Write3BD(View->GetViewTarget());
-  B.Write3BD(View->GetViewDirection());
-  B.WriteBD(View->GetViewTwistAngle() * cDegToRad);
-  B.WriteBD(50);
-  B.WriteBD(View->GetFrontClipPlane());
-  B.WriteBD(View->GetBackClipPlane());
-  B.WriteBB(0);
-  B.WriteBB(0);
-  B.WriteRC(0);
-  B.Write2RD(TF2DPoint{0, 0});
-  B.Write2RD(TF2DPoint{1, 1});
-  B.WriteBit(false);
-  B.WriteBS(100);
-  B.WriteBit(true);
-  B.WriteBB(2);
-  B.WriteBit(false);
-  B.Write2RD(TF2DPoint{1, 1});
-  B.WriteBit(false);
-  B.WriteBit(false);
-  B.WriteBS(0);
-  B.WriteBD(0);
-  B.Write2RD(TF2DPoint{0, 0});
-  B.Write2RD(TF2DPoint{1, 1});
-  B.WriteBit(false);
-  B.WriteBit(Active->GetUCSVP());
-  B.Write3BD(Active->GetUCSOrigin());
-  B.Write3BD(Active->GetUCSXDir());
-  B.Write3BD(Active->GetUCSYDir());
-  B.WriteBD(0);
-  B.WriteBS(0);
+  TdwgVPortFields F{.ViewHeight = View->GetPSpaceHeight(),
+                    .ViewWidth = View->GetPSpaceWidth(),
+                    .Center = View->GetMSpaceCenter(),
+                    .Target = View->GetViewTarget(),
+                    .Direction = View->GetViewDirection(),
+                    .Twist = View->GetViewTwistAngle() * cDegToRad,
+                    .FrontClip = View->GetFrontClipPlane(),
+                    .BackClip = View->GetBackClipPlane(),
+                    .UCSPerViewport = Active->GetUCSVP(),
+                    .UCSOrigin = Active->GetUCSOrigin(),
+                    .UCSXDir = Active->GetUCSXDir(),
+                    .UCSYDir = Active->GetUCSYDir()};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeVPort(IO, F);
   FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, dtVPort, H);
   WriteControlObject(dtVPortControl, Control, 1, {{H, 2}});
 }

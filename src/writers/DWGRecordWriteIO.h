@@ -2,6 +2,7 @@
 // The write policy of the record descriptions (formats/dwg): every field to one bit stream, texts
 // in the drawing's code page (with ANullTerminated a non-empty one gets a counted 0 byte), handles
 // with the code the description gives.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,11 @@ public:
     if (ABook) Word |= 0x4000;
     FBits.WriteBS(Word);
     if (RGB) FBits.WriteBL(uint32_t(SwapRedBlue(TColor(AValue.Color))));
+  }
+  void Bytes(std::string_view, int16_t, const std::vector<uint8_t>& AValue, size_t ACount) {
+    std::vector<uint8_t> Out(AValue.begin(), AValue.begin() + std::min(AValue.size(), ACount));
+    Out.resize(ACount);
+    FBits.WriteBytes(Out.data(), uint32_t(ACount));
   }
 
 private:

@@ -69,6 +69,9 @@ public:
     Add(N, C, A);
     Add("BookColor", 0, ABook);
   }
+  void Bytes(std::string_view N, int16_t C, const std::vector<uint8_t>& A, size_t) {
+    Add(N, C, std::string(A.begin(), A.end()));
+  }
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -159,6 +162,11 @@ public:
       A = {acRGBColor, uint32_t(0x102030 + N), {}};
     else
       A = {acIndexColor, uint32_t(1 + N % 255), {}};
+  }
+  void Bytes(std::string_view, int16_t, std::vector<uint8_t>& A, size_t ACount) {
+    A.resize(ACount);
+    for (uint8_t& B : A)
+      B = uint8_t(Next());
   }
 
 private:

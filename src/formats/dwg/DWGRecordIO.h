@@ -19,6 +19,7 @@
 //   io.ENC (Name, Code, Colour, Book)        an entity's colour: a BS index up to R2000; from
 //                                            R2004 a word whose flags add a true colour (BL),
 //                                            a transparency (BL, not kept) or a colour book
+//   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formats/dwg/DWGTableEntryRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvLineWeights.h"
@@ -17,6 +18,7 @@
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGClassNames.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 void TkvExtendedDataList::Add(std::unique_ptr<TkvCADExtendedData> AData) {
@@ -146,14 +148,11 @@ void TdwgObject::ReadObjectCommon(TdwgBitCursor& ACursor) {
 
 void TdwgObject::ReadTableItemCommon(TdwgBitCursor& ACursor, int32_t& AFlags, std::string& AName) {
   ReadObjectCommon(ACursor);
-  AName = FStringReader->ReadText();
-  AFlags = 0;
-  if (Version() < acR2007) {
-    if (ACursor.ReadB()) AFlags |= 64;
-    ACursor.ReadBS();
-    if (ACursor.ReadB()) AFlags |= 16;
-  } else
-    AFlags = uint16_t(ACursor.ReadBS());
+  TdwgTableEntryFields F;
+  TdwgRecordReadIO IO(ACursor, *FPHnds, *FStringReader, Version(), true);
+  DescribeTableEntry(IO, F);
+  AName = std::move(F.Name);
+  AFlags = uint16_t(F.Flags);
 }
 
 uint64_t TdwgObject::ReadHandle() {

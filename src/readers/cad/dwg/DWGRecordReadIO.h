@@ -82,6 +82,9 @@ public:
     ReadENC(Word, FData, AValue);
     ABook = Word & 0x4000;
   }
+  void Bytes(std::string_view, int16_t, std::vector<uint8_t>& AValue, size_t ACount) {
+    AValue = FData.ReadBytes(int64_t(ACount));
+  }
 
 private:
   TdwgBitCursor& FData;

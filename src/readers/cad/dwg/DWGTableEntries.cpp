@@ -5,6 +5,12 @@
 #include <numbers>
 #include <string>
 
+#include "formats/dwg/DWGAppIdRecord.h"
+#include "formats/dwg/DWGBlockRecordRecord.h"
+#include "formats/dwg/DWGLTypeRecord.h"
+#include "formats/dwg/DWGLayerRecord.h"
+#include "formats/dwg/DWGStyleRecord.h"
+#include "formats/dwg/DWGVPortRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvEscapes.h"
@@ -17,6 +23,7 @@
 #include "model/kvLines.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 #include "readers/cad/dwg/DWGTables.h"
 
@@ -113,10 +120,11 @@ void TdwgBlockRecord::CompleteName(std::string& AName) {
 void TdwgBlockRecord::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   TdwgTableItem::ReadData(C);
-  if (C.ReadB()) FFlags |= 1;
-  if (C.ReadB()) FFlags |= 2;
-  if (C.ReadB()) FFlags |= 4;
-  if (C.ReadB()) FFlags |= 8;
+  TdwgBlockRecordFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
+  DescribeBlockRecord(IO, F);
+  FFlags |=
+      (F.Anonymous ? 1 : 0) | (F.HasAttributes ? 2 : 0) | (F.Xref ? 4 : 0) | (F.Overlaid ? 8 : 0);
   std::string Name = FEntryName;
   CompleteName(Name);
   auto* R = dynamic_cast<TkvDXFBlockRecord*>(FEntity);
@@ -127,24 +135,11 @@ void TdwgBlockRecord::ReadData(TdwgBitCursor& C) {
   }
   FBlock->BindTo(Block);
   R->SetName(Name);
-  if (V >= acR2000) C.ReadB();
-  if (V >= acR2004 && !(FFlags & (4 | 8))) FSubEnts = C.ReadBL();
+  if (V >= acR2004 && !(FFlags & (4 | 8))) FSubEnts = F.OwnedCount;
   Block->SetFlags(FFlags);
-  Block->SetOffset(C.Read3BD());
-  Block->SetXrefPath(Strings().ReadText());
-  int32_t Inserts = 0;
-  if (V >= acR2000) {
-    while (C.ReadRC() != 0)
-      ++Inserts;
-    Strings().ReadText(); // description
-    const int32_t Preview = C.ReadBL();
-    C.Skip(uint64_t(C.CheckCount(Preview, 8)) * 8);
-    if (V >= acR2007) {
-      C.ReadBS(); // units
-      C.ReadB();  // explodable
-      C.ReadRC(); // scaling
-    }
-  }
+  Block->SetOffset(F.BasePoint);
+  Block->SetXrefPath(F.XrefPath);
+  const int32_t Inserts = F.InsertCount;
   TdwgBitCursor& H = Handles();
   ReadOwnerHandles(H);
   FBlock->SetHandle(ReadHandleRef(H, FHandle));
@@ -185,21 +180,16 @@ TdwgLayer::TdwgLayer(TdwgReader* AReader) : TdwgTableItem(AReader) {
 void TdwgLayer::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   TdwgTableItem::ReadData(C);
-  if (V <= acR14) {
-    if (C.ReadB()) FFlags |= 1;
-    FVisible = !C.ReadB();
-    if (C.ReadB()) FFlags |= 2;
-    if (C.ReadB()) FFlags |= 4;
-  } else {
-    const uint16_t Bits = uint16_t(C.ReadBS());
-    if (Bits & 1) FFlags |= 1;
-    FVisible = !(Bits & 2);
-    if (Bits & 4) FFlags |= 2;
-    if (Bits & 8) FFlags |= 4;
-    FIsPlotting = (Bits & 16) != 0;
-    SetLineWeightIndex((Bits >> 5) & 0x1F);
+  TdwgLayerFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
+  DescribeLayer(IO, F);
+  FFlags |= (F.Frozen ? 1 : 0) | (F.FrozenInNew ? 2 : 0) | (F.Locked ? 4 : 0);
+  FVisible = !F.Off;
+  if (V >= acR2000) {
+    FIsPlotting = F.Plotting;
+    SetLineWeightIndex(F.LineWeightIndex);
   }
-  ReadCMC(C, V, Strings(), FColor);
+  FColor = F.Color;
   // A negative index is the colour of a layer that is off.
   if (FColor.Active == acIndexColor && int16_t(FColor.Color) < 0) {
     FColor.Color = uint32_t(-int16_t(FColor.Color));
@@ -239,16 +229,18 @@ void TdwgStyle::ReadData(TdwgBitCursor& C) {
     return;
   }
   S->SetName(FEntryName);
-  if (C.ReadB()) FFlags |= 1;
-  if (C.ReadB()) FFlags |= 8;
+  TdwgStyleFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeStyle(IO, F);
+  FFlags |= (F.Shape ? 1 : 0) | (F.Vertical ? TkvDXFStyle::cFlagVertical : 0);
   S->SetFlags(FFlags);
-  S->SetFixedHeight(C.ReadBD());
-  S->SetWidthFactor(C.ReadBD());
-  S->SetObliqueAngle(C.ReadBD() * EntryRadToDeg);
-  S->SetTextGenFlags(C.ReadRC());
-  S->SetLastHeightUsed(C.ReadBD());
-  S->SetPrimaryFont(Strings().ReadText());
-  S->SetBigFont(Strings().ReadText());
+  S->SetFixedHeight(F.FixedHeight);
+  S->SetWidthFactor(F.WidthFactor);
+  S->SetObliqueAngle(F.ObliqueAngle * EntryRadToDeg);
+  S->SetTextGenFlags(F.TextGenFlags);
+  S->SetLastHeightUsed(F.LastHeightUsed);
+  S->SetPrimaryFont(F.PrimaryFont);
+  S->SetBigFont(F.BigFont);
   ReadOwnerHandles(Handles());
 }
 
@@ -292,30 +284,23 @@ void TdwgLType::ReadData(TdwgBitCursor& C) {
   }
   LT->SetName(FEntryName);
   LT->SetFlags(FFlags);
-  Strings().ReadText(); // description
-  C.ReadBD();           // pattern length
-  C.ReadRC();           // alignment
-  // Each element takes at least 138 bits: the count must fit in what is left.
-  const size_t N = C.CheckCount(C.ReadRC(), 138);
+  TdwgLTypeFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
+  DescribeLType(IO, F);
   std::vector<TkvLTypeElement*> Elements;
-  for (size_t I = 0; I < N; ++I) {
+  for (const TdwgLTypeElementFields& R : F.Elements) {
     auto E = std::make_unique<TkvLTypeElement>();
-    E->Dash = C.ReadBD();
-    E->ShapeNumber = uint16_t(C.ReadBS());
-    E->XOffset = C.ReadRD();
-    E->YOffset = C.ReadRD();
-    E->Scale = C.ReadBD();
-    E->Rotation = C.ReadBD() * EntryRadToDeg;
-    E->ComplexType = uint8_t(C.ReadBS());
+    E->Dash = R.Dash;
+    E->ShapeNumber = uint16_t(R.ShapeNumber);
+    E->XOffset = R.XOffset;
+    E->YOffset = R.YOffset;
+    E->Scale = R.Scale;
+    E->Rotation = R.Rotation * EntryRadToDeg;
+    E->ComplexType = uint8_t(R.ComplexType);
     Elements.push_back(E.get());
     Lines->Add(std::move(E));
   }
-  // The text area: 256 bytes before R2007; from R2007 512 bytes of UTF-16, only when an element
-  // has a text.
-  bool Texts = V < acR2007;
-  for (const TkvLTypeElement* E : Elements)
-    Texts = Texts || (E->ComplexType & 2);
-  std::vector<uint8_t> Area = Texts ? C.ReadBytes(V < acR2007 ? 256 : 512) : std::vector<uint8_t>();
+  const std::vector<uint8_t>& Area = F.TextArea;
   TdwgBitCursor& H = Handles();
   ReadOwnerHandles(H);
   const uint16_t CodePage = uint16_t(FReader->Conv()->GetCodePage());
@@ -352,41 +337,21 @@ void TdwgVPort::ReadData(TdwgBitCursor& C) {
     return;
   }
   P->SetName(Utf8UpperCase(FEntryName));
-  const double Height = C.ReadBD();
-  const double Width = C.ReadBD();
-  P->SetViewHeight(Height);
-  P->SetViewAspectRatio(Height != 0 ? Width / Height : Width);
-  P->SetViewCenterPoint(C.Read2RD());
-  P->SetViewTarget(C.Read3BD());
-  P->SetViewDirection(C.Read3BD());
-  P->SetViewTwistAngle(C.ReadBD() * EntryRadToDeg);
-  static constexpr TdwgSkipCode Lens[] = {skBD, skBD, skBD, skB, skB, skB, skB};
-  SkipFields(C, Lens);
-  if (V >= acR2000) C.ReadRC();
-  if (V >= acR2007) {
-    static constexpr TdwgSkipCode Lights[] = {skB, skRC, skBD, skBD};
-    SkipFields(C, Lights);
-    TkvColorCAD Ambient;
-    ReadCMC(C, V, Strings(), Ambient);
-  }
-  static constexpr TdwgSkipCode Corners[] = {sk2RD, sk2RD, skB};
-  SkipFields(C, Corners);
-  P->SetCircleZoomPercent(C.ReadBS());
-  static constexpr TdwgSkipCode Grid[] = {skB, skB,  skB,  skB,   sk2RD, skB,
-                                          skB, skBS, skBD, sk2RD, sk2RD};
-  SkipFields(C, Grid);
+  TdwgVPortFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
+  DescribeVPort(IO, F);
+  P->SetViewHeight(F.ViewHeight);
+  P->SetViewAspectRatio(F.ViewHeight != 0 ? F.ViewWidth / F.ViewHeight : F.ViewWidth);
+  P->SetViewCenterPoint(F.Center);
+  P->SetViewTarget(F.Target);
+  P->SetViewDirection(F.Direction);
+  P->SetViewTwistAngle(F.Twist * EntryRadToDeg);
+  P->SetCircleZoomPercent(F.CircleZoom);
   if (V >= acR2000) {
-    C.ReadB();
-    P->SetUCSVP(C.ReadB() != 0);
-    P->SetUCSOrigin(C.Read3BD());
-    P->SetUCSXDir(C.Read3BD());
-    P->SetUCSYDir(C.Read3BD());
-    C.ReadBD();
-    C.ReadBS();
-    if (V >= acR2007) {
-      C.ReadBS();
-      C.ReadBS();
-    }
+    P->SetUCSVP(F.UCSPerViewport);
+    P->SetUCSOrigin(F.UCSOrigin);
+    P->SetUCSXDir(F.UCSXDir);
+    P->SetUCSYDir(F.UCSYDir);
   }
   ReadOwnerHandles(Handles());
 }
@@ -409,6 +374,8 @@ void TdwgAppID::ReadData(TdwgBitCursor& C) {
     FEntity->SetName(FEntryName);
     FEntity->SetFlags(FFlags);
   }
-  C.ReadRC();
+  TdwgAppIdFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeAppId(IO, F);
   ReadOwnerHandles(Handles());
 }
