@@ -154,15 +154,6 @@ TdwgTextFields TextFieldsOf(const TkvDXFText* T, const std::string& AText) {
   return F;
 }
 
-// The direction of an angle in degrees, in world coordinates of AExtrusion.
-TFPoint XDirectionOf(double AAngle, const TFPoint& AExtrusion) {
-  if (std::fabs(AAngle) <= 1e-12) return {1, 0, 0};
-  const double R = AAngle * M_PI / 180.0;
-  TFPoint P{std::cos(R), std::sin(R), 0};
-  OCSToWCS(P, AExtrusion);
-  return P;
-}
-
 // The attributes of an insert, in order.
 std::vector<TkvDXFEntity*> AttribsOf(const TkvDXFEntity* AInsert) {
   std::vector<TkvDXFEntity*> R;
@@ -182,13 +173,6 @@ double ElevationOf(const TkvDXFPolyline* P) {
   for (int32_t I = 1; I < N; ++I)
     if (P->VertexPoint(I).Z != Z) return 0;
   return Z;
-}
-
-// A point of the entity's own coordinates in world coordinates.
-TFPoint ToWorld(const TFPoint& P, const TFPoint& AExtrusion) {
-  TFPoint R = P;
-  if (AExtrusion.X != 0 || AExtrusion.Y != 0 || AExtrusion.Z != 1) OCSToWCS(R, AExtrusion);
-  return R;
 }
 
 TkvDXFPolyline* AsPolyline(TkvDXFEntity* E) {
@@ -414,8 +398,8 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     if (!E) return false;
     TdwgEllipseFields F;
     F.Extrusion = E->GetExtrusion();
-    F.Center = ToWorld(E->GetPoint(), F.Extrusion);
-    F.MajorAxis = ToWorld(E->GetRadPt(), F.Extrusion);
+    F.Center = DWGWorldPoint(E->GetPoint(), F.Extrusion);
+    F.MajorAxis = DWGWorldPoint(E->GetRadPt(), F.Extrusion);
     F.Ratio = E->GetRatio();
     // Equal angles make a whole ellipse.
     if (std::fabs(E->GetStartAngle() - E->GetEndAngle()) <= 1e-16) {
@@ -485,7 +469,7 @@ bool TkvCADtoDWG::WriteEntityData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint
     TdwgMTextFields F;
     F.Insertion = M->GetPoint();
     F.Extrusion = M->GetExtrusion();
-    F.XDirection = M->HasPoint1() ? M->GetPoint1() : XDirectionOf(M->GetAngle(), F.Extrusion);
+    F.XDirection = M->HasPoint1() ? M->GetPoint1() : DWGXDirection(M->GetAngle(), F.Extrusion);
     F.RectWidth = M->GetRectWidth();
     F.Height = M->GetHeight();
     F.Attachment = M->GetAlign();

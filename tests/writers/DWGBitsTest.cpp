@@ -166,25 +166,25 @@ TEST(DWGBits, EveryCodeWrittenAndReadBackByBothStreams) {
        [](auto& C) { EXPECT_EQ(C.ReadBE(acR2000).Y, 1.0); }},
       {"pre-extruded, default normal",
        [](auto& B) {
-         B.Write3BDPreExtruded({0, 1, 0}, {0, 0, 1});
+         B.Write3BD(DWGWorldPoint({0, 1, 0}, {0, 0, 1}));
        },
        "10 01 10", [](auto& B) { EXPECT_EQ(B.Read3BD().Y, 1.0); },
        [](auto& C) { EXPECT_EQ(C.Read3BD().Y, 1.0); }},
       {"pre-extruded, normal -Z",
        [](auto& B) {
-         B.Write3BDPreExtruded({1, 0, 0}, {0, 0, -1});
+         B.Write3BD(DWGWorldPoint({1, 0, 0}, {0, 0, -1}));
        },
        "#", [](auto& B) { EXPECT_NEAR(B.Read3BD().X, -1.0, 1e-12); },
        [](auto& C) { EXPECT_NEAR(C.Read3BD().X, -1.0, 1e-12); }},
       {"X direction of angle 0",
        [](auto& B) {
-         B.WriteXDirection(0.0, {0, 0, 1});
+         B.Write3BD(DWGXDirection(0.0, {0, 0, 1}));
        },
        "01 10 10", [](auto& B) { EXPECT_EQ(B.Read3BD().X, 1.0); },
        [](auto& C) { EXPECT_EQ(C.Read3BD().X, 1.0); }},
       {"X direction of angle 90",
        [](auto& B) {
-         B.WriteXDirection(90.0, {0, 0, 1});
+         B.Write3BD(DWGXDirection(90.0, {0, 0, 1}));
        },
        "#", [](auto& B) { EXPECT_NEAR(B.Read3BD().Y, 1.0, 1e-12); },
        [](auto& C) { EXPECT_NEAR(C.Read3BD().Y, 1.0, 1e-12); }},

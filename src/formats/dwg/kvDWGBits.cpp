@@ -453,22 +453,18 @@ int TkvDWGBits::Write3DD(const TFPoint& AValue, const TFPoint& ADefault) {
          WriteDD(AValue.Z, ADefault.Z);
 }
 
-int TkvDWGBits::Write3BDPreExtruded(const TFPoint& AValue, const TFPoint& AExtrusion) {
+TFPoint DWGWorldPoint(const TFPoint& AValue, const TFPoint& AExtrusion) {
   TFPoint P = AValue;
   if (AExtrusion.X != 0 || AExtrusion.Y != 0 || AExtrusion.Z != 1) OCSToWCS(P, AExtrusion);
-  return Write3BD(P);
+  return P;
 }
 
-int TkvDWGBits::WriteXDirection(bool AHasXDirection, const TFPoint& APoint) {
-  return Write3BD(AHasXDirection ? APoint : TFPoint{1, 0, 0});
-}
-
-int TkvDWGBits::WriteXDirection(double AAngle, const TFPoint& AExtrusion) {
-  if (std::fabs(AAngle) <= 1e-12) return Write3BD(TFPoint{1, 0, 0});
+TFPoint DWGXDirection(double AAngle, const TFPoint& AExtrusion) {
+  if (std::fabs(AAngle) <= 1e-12) return {1, 0, 0};
   const double R = AAngle * M_PI / 180.0;
   TFPoint P{std::cos(R), std::sin(R), 0};
   OCSToWCS(P, AExtrusion);
-  return Write3BD(P);
+  return P;
 }
 
 // ---- reading: the foundation's cursor reads every code; this stream only adds its own rule that

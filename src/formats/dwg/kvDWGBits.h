@@ -134,11 +134,6 @@ public:
   int Write3BD(const TFPoint& P) { return WriteBD(P.X) + WriteBD(P.Y) + WriteBD(P.Z); }
   int Write3BD(const TF2DPoint& P) { return WriteBD(P.X) + WriteBD(P.Y) + WriteBD(0); }
   int Write3DD(const TFPoint& AValue, const TFPoint& ADefault);
-  // The point from the object coordinates of AExtrusion to world coordinates, as 3BD.
-  int Write3BDPreExtruded(const TFPoint& AValue, const TFPoint& AExtrusion);
-  int WriteXDirection(bool AHasXDirection, const TFPoint& APoint);
-  // An angle in degrees as the direction (cos, sin, 0) in world coordinates of AExtrusion.
-  int WriteXDirection(double AAngle, const TFPoint& AExtrusion);
 
   // ---- reading, through the DWG bit cursor of foundation (zero bits past the end)
   bool ReadBit();
@@ -194,3 +189,8 @@ private:
   int64_t FBitSize = 0;
   TkvDWGVersion FVersion = acR2000;
 };
+
+// A point of the object coordinates of AExtrusion in world coordinates, as DWG records keep it.
+TFPoint DWGWorldPoint(const TFPoint& AValue, const TFPoint& AExtrusion);
+// An angle in degrees as the direction (cos, sin, 0) in world coordinates of AExtrusion.
+TFPoint DWGXDirection(double AAngle, const TFPoint& AExtrusion);
