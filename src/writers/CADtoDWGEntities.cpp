@@ -849,8 +849,9 @@ void TkvCADtoDWG::WriteFollowers(TkvDXFEntity* AEntity, uint16_t ACode) {
   for (int32_t I = 0; I < N; ++I) {
     const uint64_t Prev = I > 0 ? HandleOf(Children[I - 1]) : 0;
     const uint64_t Next = I + 1 < N ? HandleOf(Children[I + 1]) : 0;
-    TkvDirectExportData D = MakeDirectExportData(Owner, 0, Prev, Next, Polyline ? ACode : dtUnused,
-                                                 Polyline ? AEntity : nullptr, 0);
+    TkvDirectExportData D =
+        MakeDirectExportData(Owner, 0, Prev, Next, Polyline ? ACode : uint16_t(dtUnused),
+                             Polyline ? AEntity : nullptr, 0);
     ExportEntity(Children[I], &D, false);
   }
 }

@@ -570,7 +570,7 @@ void TkvCADtoDWG::WriteObjectMap() {
 // ---- the entity dispatch
 
 uint16_t TkvCADtoDWG::EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData) {
-  if (AData.UseEntCode) return AData.EntDWGCode ? AData.EntDWGCode : dtPlaceholderPoint;
+  if (AData.UseEntCode) return AData.EntDWGCode ? AData.EntDWGCode : uint16_t(dtPlaceholderPoint);
   const uint8_t Kind = AEntity->GetEntType() & 0x7F;
   uint16_t Code = WriterKind(Kind).DWGType;
   if (Code == dtUnused && AData.EntDWGCode) Code = AData.EntDWGCode;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -10,6 +11,21 @@ namespace {
 
 std::string DWGCursorBitText(uint64_t ABit) {
   return "bit " + std::to_string(ABit) + " (byte " + std::to_string(ABit >> 3) + ")";
+}
+
+uint64_t DWGCursorLoadBigEndian(const uint8_t* P) {
+  uint64_t V;
+  std::memcpy(&V, P, 8);
+  if constexpr (std::endian::native == std::endian::little) V = __builtin_bswap64(V);
+  return V;
+}
+
+// The 64 bits from bit APos on, the first the highest; the nine bytes from APos's are there.
+uint64_t DWGCursorWord(const uint8_t* AData, uint64_t APos) {
+  const uint8_t* P = AData + (APos >> 3);
+  const unsigned S = unsigned(APos & 7);
+  const uint64_t W = DWGCursorLoadBigEndian(P);
+  return S ? W << S | P[8] >> (8 - S) : W;
 }
 
 double DWGCursorCheckedDouble(uint64_t ABits) {
@@ -67,23 +83,16 @@ uint8_t TdwgBitCursor::RawRC() {
 
 uint64_t TdwgBitCursor::RawLE(unsigned ABytes) {
   Need(uint64_t(ABytes) * 8);
+  if (ABytes - 1 < 8 && (FPos >> 3) + 9 <= FData.size()) {
+    // Away from the end: the first ABytes bytes of the next 64 bits, swapped, are the value.
+    const uint64_t W = __builtin_bswap64(DWGCursorWord(FData.data(), FPos));
+    FPos += uint64_t(ABytes) * 8;
+    return ABytes == 8 ? W : W & ((uint64_t(1) << (8 * ABytes)) - 1);
+  }
   uint64_t V = 0;
   for (unsigned I = 0; I < ABytes; ++I)
     V |= uint64_t(RawRC()) << (8 * I);
   return V;
-}
-
-uint8_t TdwgBitCursor::ReadB() {
-  Need(1);
-  const uint8_t V = FData[size_t(FPos >> 3)] >> (7 - (FPos & 7)) & 1;
-  ++FPos;
-  return V;
-}
-
-uint8_t TdwgBitCursor::ReadBB() {
-  Need(2);
-  const uint8_t Hi = ReadB();
-  return uint8_t(Hi << 1 | ReadB());
 }
 
 uint8_t TdwgBitCursor::Read3B() {
@@ -252,6 +261,11 @@ TkvDWGHandle TdwgBitCursor::ReadH() {
   const uint8_t CodeCount = ReadRC();
   const unsigned N = CodeCount & 0x0F;
   Need(uint64_t(N) * 8);
+  if (N - 1 < 8 && (FPos >> 3) + 9 <= FData.size()) {
+    const uint64_t V = DWGCursorWord(FData.data(), FPos) >> (64 - 8 * N);
+    FPos += uint64_t(N) * 8;
+    return {V, uint8_t(CodeCount >> 4)};
+  }
   uint64_t V = 0;
   for (unsigned I = 0; I < N; ++I)
     V = V << 8 | RawRC();

@@ -44,8 +44,22 @@ public:
   size_t CheckCount(int64_t ACount, uint64_t AItemBits) const;
 
   // ---- fixed widths
-  uint8_t ReadB();
-  uint8_t ReadBB(); // the first bit is the high bit
+  // The one- and two-bit codes lead most fields: inline.
+  uint8_t ReadB() {
+    Need(1);
+    const uint8_t V = FData[size_t(FPos >> 3)] >> (7 - (FPos & 7)) & 1;
+    ++FPos;
+    return V;
+  }
+  uint8_t ReadBB() { // the first bit is the high bit
+    Need(2);
+    const size_t B = size_t(FPos >> 3);
+    const unsigned S = unsigned(FPos & 7);
+    // Only at a byte's last bit does the pair reach into the next byte (there, by Need).
+    const unsigned W = unsigned(FData[B]) << 8 | (S == 7 ? FData[B + 1] : 0u);
+    FPos += 2;
+    return uint8_t(W >> (14 - S) & 3);
+  }
   uint8_t Read3B(); // BB x 2 + B
   uint8_t ReadRC();
   int16_t ReadRS();

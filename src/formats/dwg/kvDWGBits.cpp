@@ -21,18 +21,6 @@ uint64_t DoubleBits(double AValue) {
   return U;
 }
 
-uint64_t LoadBigEndian(const uint8_t* P) {
-  uint64_t V;
-  std::memcpy(&V, P, 8);
-  if constexpr (std::endian::native == std::endian::little) V = __builtin_bswap64(V);
-  return V;
-}
-
-void StoreBigEndian(uint8_t* P, uint64_t V) {
-  if constexpr (std::endian::native == std::endian::little) V = __builtin_bswap64(V);
-  std::memcpy(P, &V, 8);
-}
-
 int SignificantBytes(uint64_t AValue) {
   int N = 0;
   while (AValue) {
@@ -179,21 +167,8 @@ void TkvDWGBits::Grow(size_t ABytes) {
   if (ABytes > FData.size()) FData.resize(std::max(ABytes + FAllocBlock, FData.size() * 2), 0);
 }
 
-int TkvDWGBits::WriteBits(uint64_t AValue, int AWidth) {
+int TkvDWGBits::WriteLongBits(uint64_t AValue, int AWidth) {
   const int64_t End = Position() + AWidth;
-  if (AWidth > 0 && AWidth <= 56) {
-    // The eight bytes from the cursor's as one big-endian word: the bits merged in one step.
-    Grow(size_t(FByte) + 8);
-    uint8_t* D = FData.data() + FByte;
-    const int Shift = 64 - FBit - AWidth;
-    const uint64_t Mask = ((uint64_t(1) << AWidth) - 1) << Shift;
-    StoreBigEndian(D, (LoadBigEndian(D) & ~Mask) | ((AValue << Shift) & Mask));
-    const int Bit = FBit + AWidth;
-    FByte += uint32_t(Bit >> 3);
-    FBit = uint8_t(Bit & 7);
-    if (End > FBitSize) FBitSize = End;
-    return AWidth;
-  }
   Grow(size_t((End + 7) / 8) + 1);
   // A byte's worth at most per step: the bits left in the current byte, or what remains.
   for (int Left = AWidth; Left > 0;) {
@@ -251,15 +226,13 @@ int TkvDWGBits::WriteByteRun(const uint8_t* ABytes, size_t ACount) {
   return int(ACount * 8);
 }
 
+// The little-endian values as big-endian words of WriteBits.
 int TkvDWGBits::WriteRS(uint16_t AValue) {
-  const uint8_t B[2] = {uint8_t(AValue), uint8_t(AValue >> 8)};
-  return WriteByteRun(B, 2);
+  return WriteBits(uint16_t(AValue << 8 | AValue >> 8), 16);
 }
 
 int TkvDWGBits::WriteRL(uint32_t AValue) {
-  const uint8_t B[4] = {uint8_t(AValue), uint8_t(AValue >> 8), uint8_t(AValue >> 16),
-                        uint8_t(AValue >> 24)};
-  return WriteByteRun(B, 4);
+  return WriteBits(__builtin_bswap32(AValue), 32);
 }
 
 int TkvDWGBits::WriteRD(double AValue) {
@@ -267,16 +240,12 @@ int TkvDWGBits::WriteRD(double AValue) {
 }
 
 int TkvDWGBits::WriteL(uint32_t AValue) {
-  const uint8_t B[4] = {uint8_t(AValue >> 24), uint8_t(AValue >> 16), uint8_t(AValue >> 8),
-                        uint8_t(AValue)};
-  return WriteByteRun(B, 4);
+  return WriteBits(AValue, 32);
 }
 
 int TkvDWGBits::WriteUInt64(uint64_t AValue) {
-  uint8_t B[8];
-  for (int I = 0; I < 8; ++I)
-    B[I] = uint8_t(AValue >> (I * 8));
-  return WriteByteRun(B, 8);
+  const uint64_t B = __builtin_bswap64(AValue);
+  return WriteBits(B >> 32, 32) + WriteBits(B & 0xFFFFFFFF, 32);
 }
 
 int TkvDWGBits::WriteBytes(uint8_t AByte, uint32_t ACount) {
@@ -295,23 +264,25 @@ int TkvDWGBits::WriteBytes(const void* ABytes, uint32_t ACount, bool AFromBack) 
   return N;
 }
 
+// The prefix and its value in one run of bits (prefix 0 is two leading zeros).
 int TkvDWGBits::WriteBS(uint16_t AValue) {
   if (AValue == 0) return WriteBB(2);
   if (AValue == 256) return WriteBB(3);
-  if (AValue < 256) return WriteBB(1) + WriteRC(uint8_t(AValue));
-  return WriteBB(0) + WriteRS(AValue);
+  if (AValue < 256) return WriteBits(0x100u | AValue, 10);
+  return WriteBits(uint16_t(AValue << 8 | AValue >> 8), 18);
 }
 
 int TkvDWGBits::WriteBL(uint32_t AValue) {
   if (AValue == 0) return WriteBB(2);
-  if (AValue < 256) return WriteBB(1) + WriteRC(uint8_t(AValue));
-  return WriteBB(0) + WriteRL(AValue);
+  if (AValue < 256) return WriteBits(0x100u | AValue, 10);
+  return WriteBits(__builtin_bswap32(AValue), 34);
 }
 
 int TkvDWGBits::WriteBD(double AValue) {
   if (AValue == 0.0) return WriteBB(2);
   if (AValue == 1.0) return WriteBB(1);
-  return WriteBB(0) + WriteRD(AValue);
+  const uint64_t B = __builtin_bswap64(DoubleBits(AValue));
+  return WriteBits(B >> 32, 34) + WriteBits(B & 0xFFFFFFFF, 32);
 }
 
 int TkvDWGBits::WriteDD(double AValue, double ADefault) {
@@ -386,6 +357,10 @@ int TkvDWGBits::WriteHandle(uint64_t AHandle, uint8_t ACode) {
   const int N = SignificantBytes(AHandle);
   uint8_t B[9];
   B[0] = uint8_t((ACode << 4) | N);
+  // The usual handles of a few bytes in one run of bits.
+  if (N < 7)
+    return WriteBits(uint64_t(B[0]) << (8 * N) | (AHandle & ((uint64_t(1) << (8 * N)) - 1)),
+                     8 * (N + 1));
   for (int I = 0; I < N; ++I)
     B[1 + I] = uint8_t(AHandle >> ((N - 1 - I) * 8));
   return WriteByteRun(B, size_t(N) + 1);

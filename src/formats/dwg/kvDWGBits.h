@@ -10,8 +10,10 @@
 //   B.WriteCRC8(0xC0C1, false);   // pads to a byte, then the CRC-16 of every byte before it
 //
 // Reads past the end yield zero bits; the writer's streams never fail a write (the buffer grows).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -171,8 +173,28 @@ public:
   TFPoint Read3DD(const TFPoint& ADefault);
 
 private:
-  // AWidth (at most 64) low bits of AValue, the highest first.
-  int WriteBits(uint64_t AValue, int AWidth);
+  // AWidth (at most 64) low bits of AValue, the highest first. Up to 56 bits, the eight bytes
+  // from the cursor's as one big-endian word: the bits merged in one step (inline, as every
+  // field's code passes here).
+  int WriteBits(uint64_t AValue, int AWidth) {
+    if (AWidth <= 0 || AWidth > 56) return WriteLongBits(AValue, AWidth);
+    if (size_t(FByte) + 8 > FData.size()) Grow(size_t(FByte) + 8);
+    uint8_t* D = FData.data() + FByte;
+    const int Shift = 64 - FBit - AWidth;
+    const uint64_t Mask = ((uint64_t(1) << AWidth) - 1) << Shift;
+    uint64_t W;
+    std::memcpy(&W, D, 8);
+    if constexpr (std::endian::native == std::endian::little) W = __builtin_bswap64(W);
+    W = (W & ~Mask) | ((AValue << Shift) & Mask);
+    if constexpr (std::endian::native == std::endian::little) W = __builtin_bswap64(W);
+    std::memcpy(D, &W, 8);
+    const int Bit = FBit + AWidth;
+    FByte += uint32_t(Bit >> 3);
+    FBit = uint8_t(Bit & 7);
+    if (Position() > FBitSize) FBitSize = Position();
+    return AWidth;
+  }
+  int WriteLongBits(uint64_t AValue, int AWidth);
   // Whole bytes from the cursor on, at any bit offset.
   int WriteByteRun(const uint8_t* ABytes, size_t ACount);
   // Room for ABytes bytes at least (grown geometrically, new bytes zero).

@@ -1,5 +1,7 @@
 #include "readers/cad/dwg/DWGEntity.h"
 
+#include <utility>
+
 #include "formats/dwg/DWGEntityCommonRecord.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntity.h"
@@ -29,7 +31,7 @@ void TdwgEntity::ReadData(TdwgBitCursor& C) {
   FMode = F.Mode;
   FReactorsCount = F.ReactorsCount;
   // An RGB colour of the extended data stays.
-  if (FColor.Active != acRGBColor) FColor = F.Color;
+  if (FColor.Active != acRGBColor) FColor = std::move(F.Color);
   FLineTypeScale = F.LineTypeScale;
   if (V >= acR2000) FStandardLType = F.LTypeFlags;
   FVisibility = F.Invisibility != 1;

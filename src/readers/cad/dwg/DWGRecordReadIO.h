@@ -76,7 +76,10 @@ public:
 
   void ENC(std::string_view, int16_t, TkvColorCAD& AValue, bool& ABook) {
     const uint16_t Word = uint16_t(FData.ReadBS());
-    AValue = {acIndexColor, uint32_t(int16_t(Word)), {}};
+    // In place: the colour's own text keeps its room.
+    AValue.Active = acIndexColor;
+    AValue.Color = uint32_t(int16_t(Word));
+    AValue.AlbumString.clear();
     ABook = false;
     if (FVersion < acR2004) return;
     ReadENC(Word, FData, AValue);
