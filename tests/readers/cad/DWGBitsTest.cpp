@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,64 @@ TEST(DWGBits, ValuesAndBitsConsumed) {
     EXPECT_EQ(Got, K.Expected);
     EXPECT_EQ(C.GetPosition(), K.Bits);
   }
+}
+
+// Multi-byte values at every bit offset, far from the end of the data and ending with it, against
+// the bits taken one at a time.
+TEST(DWGBits, MultiByteValuesAtEveryOffset) {
+  std::vector<uint8_t> Data(40);
+  uint32_t Seed = 7;
+  for (uint8_t& B : Data) {
+    Seed = Seed * 1103515245u + 12345u;
+    B = uint8_t(Seed >> 16);
+  }
+  auto Bits = [&](uint64_t APos, unsigned AN) {
+    uint64_t V = 0;
+    for (unsigned I = 0; I < AN; ++I, ++APos)
+      V = V << 1 | (Data[APos / 8] >> (7 - APos % 8) & 1);
+    return V;
+  };
+  auto LE = [&](uint64_t APos, unsigned ABytes) {
+    uint64_t V = 0;
+    for (unsigned I = 0; I < ABytes; ++I)
+      V |= Bits(APos + 8 * I, 8) << (8 * I);
+    return V;
+  };
+  for (uint64_t Pos = 0; Pos < 16; ++Pos)
+    for (const bool AtEnd : {false, true}) {
+      SCOPED_TRACE("bit " + std::to_string(Pos) + (AtEnd ? " at the end" : ""));
+      // A cursor whose data end right after AWidth bits, or go on.
+      auto At = [&](unsigned AWidth) {
+        const size_t Bytes = AtEnd ? size_t((Pos + AWidth + 7) / 8) : Data.size();
+        return TdwgBitCursor(std::span<const uint8_t>(Data.data(), Bytes), Pos);
+      };
+      TdwgBitCursor C = At(2);
+      EXPECT_EQ(C.ReadBB(), Bits(Pos, 2));
+      C = At(16);
+      EXPECT_EQ(uint16_t(C.ReadRS()), LE(Pos, 2));
+      C = At(32);
+      EXPECT_EQ(uint32_t(C.ReadRL()), LE(Pos, 4));
+      EXPECT_EQ(C.GetPosition(), Pos + 32);
+      C = At(64);
+      const double D = std::bit_cast<double>(LE(Pos, 8));
+      EXPECT_EQ(std::bit_cast<uint64_t>(C.ReadRD()),
+                std::bit_cast<uint64_t>(std::isnan(D) || std::fabs(D) > 1e101 ? 0.0 : D));
+      // A handle of N bytes, most significant first: its first byte is made to say so.
+      for (unsigned N = 0; N <= 8; ++N) {
+        std::vector<uint8_t> Keep = Data;
+        for (unsigned I = 0; I < 8; ++I) {
+          const uint64_t B = Pos + I;
+          const uint8_t Mask = uint8_t(0x80 >> (B % 8));
+          Data[B / 8] = uint8_t((0x50 | N) << I & 0x80 ? Data[B / 8] | Mask : Data[B / 8] & ~Mask);
+        }
+        C = At(8 + 8 * N);
+        const TkvDWGHandle H = C.ReadH();
+        EXPECT_EQ(H.Code, 5);
+        EXPECT_EQ(H.Handle, N ? Bits(Pos + 8, 8 * N) : 0) << N << " bytes";
+        EXPECT_EQ(C.GetPosition(), Pos + 8 + 8 * N);
+        Data = Keep;
+      }
+    }
 }
 
 TEST(DWGBits, ReadsPastTheEndRaise) {
