@@ -336,6 +336,30 @@ TEST(DWGBits, EveryWidthAtEveryOffsetAndAResetStream) {
       std::all_of(R.Bytes().begin() + 1, R.Bytes().end(), [](uint8_t B) { return B == 0; }));
 }
 
+// Runs of bytes, and another stream's bits, after every partial byte as bit-by-bit writes put them.
+TEST(DWGBits, ByteRunsAfterEveryPartialByte) {
+  std::vector<uint8_t> Run(21);
+  for (size_t I = 0; I < Run.size(); ++I)
+    Run[I] = uint8_t(0x9D * (I + 1));
+  for (int Offset = 1; Offset < 8; ++Offset)
+    for (uint32_t N : {1u, 7u, 8u, 9u, 16u, 21u}) {
+      TkvDWGBits Expected;
+      for (int K = 0; K < Offset; ++K)
+        Expected.WriteBit(K % 2 == 0);
+      TkvDWGBits Bytes = Expected, Stream = Expected;
+      TkvDWGBits Source;
+      for (uint32_t I = 0; I < N; ++I)
+        for (int K = 7; K >= 0; --K) {
+          Expected.WriteBit(bool(Run[I] >> K & 1));
+          Source.WriteBit(bool(Run[I] >> K & 1));
+        }
+      Bytes.WriteBytes(Run.data(), N);
+      Stream.WriteBitsFrom(Source);
+      EXPECT_EQ(BitsOf(Bytes), BitsOf(Expected)) << "offset " << Offset << ", " << N << " bytes";
+      EXPECT_EQ(BitsOf(Stream), BitsOf(Expected)) << "offset " << Offset << ", " << N << " bytes";
+    }
+}
+
 TEST(DWGBits, RecordsAndSentinelsAreChecked) {
   // A record as the objects section holds it: MS size, data, CRC.
   TkvDWGBits R;

@@ -215,7 +215,18 @@ int TkvDWGBits::WriteByteRun(const uint8_t* ABytes, size_t ACount) {
     // Each byte straddles two: its high bits end the current byte, its low bits start the next.
     const int S = FBit;
     uint8_t Carry = uint8_t(D[0] & (0xFF00 >> S));
-    for (size_t I = 0; I < ACount; ++I) {
+    size_t I = 0;
+    // Eight bytes a step while they last.
+    for (; I + 8 <= ACount; I += 8) {
+      uint64_t W;
+      std::memcpy(&W, ABytes + I, 8);
+      if constexpr (std::endian::native == std::endian::little) W = __builtin_bswap64(W);
+      uint64_t Out = uint64_t(Carry) << 56 | W >> S;
+      if constexpr (std::endian::native == std::endian::little) Out = __builtin_bswap64(Out);
+      std::memcpy(D + I, &Out, 8);
+      Carry = uint8_t(W << (8 - S));
+    }
+    for (; I < ACount; ++I) {
       D[I] = uint8_t(Carry | (ABytes[I] >> S));
       Carry = uint8_t(ABytes[I] << (8 - S));
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "formats/dwg/DWGLWPolylineRecord.h"
@@ -146,9 +147,12 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
   TkvLWVertexLists& S = LWVerticesScratch();
   S.Clear();
   const size_t N = F.Points.size();
-  if (!F.Bulges.empty()) {
+  // The bulges as read when there is one per point, the usual case.
+  std::span<const double> Bulges = F.Bulges;
+  if (!F.Bulges.empty() && F.Bulges.size() != N) {
     S.Bulges.assign(N, 0);
     std::copy_n(F.Bulges.begin(), std::min(N, F.Bulges.size()), S.Bulges.begin());
+    Bulges = S.Bulges;
   }
   if (!F.Widths.empty()) {
     S.StartWidths.assign(N, 0);
@@ -158,5 +162,5 @@ void TdwgLWPline::ReadEntityData(TdwgBitCursor& C) {
       S.EndWidths[I] = F.Widths[I].End;
     }
   }
-  P->SetPackedVertices(F.Points, S.Bulges, S.StartWidths, S.EndWidths);
+  P->SetPackedVertices(F.Points, Bulges, S.StartWidths, S.EndWidths);
 }
