@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/DWGPlotSettingsRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -19,6 +20,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -234,37 +236,29 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, dtMLineStyle, H);
 }
 
-void TkvCADtoDWG::WritePlotSettingsData(TkvDWGBits& ABits, TkvDXFLayout* ALayout, bool AModel) {
+TdwgPlotSettingsFields TkvCADtoDWG::PlotSettingsFields(TkvDXFLayout* ALayout, bool AModel) {
   auto P = MakeEntity<TkvDXFPlotSettings>();
   if (ALayout && ALayout->GetPlotSettings())
     P->AssignEntity(ALayout->GetPlotSettings());
   else
     P->ResetForDefaultValue();
   const TkvPlotSettingsData& D = P->GetData();
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteTV(D.PrintOrConfigName, FCodePage);
-  ABits.WriteBS(
-      uint16_t((AModel ? 11952 : 688) | (PlotLayoutFlagsToInt(D.PlotLayoutFlags) & 0x10)));
-  ABits.WriteBD(D.UnprintableMargin.Left);
-  ABits.WriteBD(D.UnprintableMargin.Bottom);
-  ABits.WriteBD(D.UnprintableMargin.Right);
-  ABits.WriteBD(D.UnprintableMargin.Top);
-  ABits.WriteBD(D.PlotPaperSize.X);
-  ABits.WriteBD(D.PlotPaperSize.Y);
-  ABits.WriteTV(D.PaperSize, FCodePage);
-  ABits.Write2BD(D.PlotOrigin);
-  ABits.WriteBS(uint16_t(D.PlotPaperUnits));
-  ABits.WriteBS(uint16_t(D.PlotRotation));
-  ABits.WriteBS(uint16_t(D.PlotType));
-  ABits.Write2BD(D.PlotWindowAreaMin);
-  ABits.Write2BD(D.PlotWindowAreaMax);
-  ABits.WriteT("", FCodePage);
-  ABits.WriteBD(D.NumeratorOfCustomPrintScale);
-  ABits.WriteBD(D.DenominatorOfCustomPrintScale);
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteBS(0);
-  ABits.WriteBD(D.FloatingPointScaleFactor);
-  ABits.Write2BD(D.PaperImageOrigin);
+  // No page setup name, plot view, style sheet or standard scale: the flags say what is used.
+  return {.PrinterName = D.PrintOrConfigName,
+          .Flags = (AModel ? 11952 : 688) | (PlotLayoutFlagsToInt(D.PlotLayoutFlags) & 0x10),
+          .Margins = D.UnprintableMargin,
+          .PaperSize = D.PlotPaperSize,
+          .PaperName = D.PaperSize,
+          .Origin = D.PlotOrigin,
+          .PaperUnits = int32_t(D.PlotPaperUnits),
+          .Rotation = int32_t(D.PlotRotation),
+          .PlotType = int32_t(D.PlotType),
+          .WindowMin = D.PlotWindowAreaMin,
+          .WindowMax = D.PlotWindowAreaMax,
+          .Numerator = D.NumeratorOfCustomPrintScale,
+          .Denominator = D.DenominatorOfCustomPrintScale,
+          .ScaleFactor = D.FloatingPointScaleFactor,
+          .ImageOrigin = D.PaperImageOrigin};
 }
 
 void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const std::string& AName,
@@ -281,7 +275,9 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(ClassNumber("LAYOUT"), B, 3, nullptr, 1, AHandle, Flags);
-  WritePlotSettingsData(B, ALayout, Model);
+  TdwgPlotSettingsFields Plot = PlotSettingsFields(ALayout, Model);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribePlotSettings(IO, Plot);
   B.WriteTV(Model ? std::string("Model") : AName, FCodePage);
   B.WriteBS(uint16_t(AIndex));
   B.WriteBS(1);
