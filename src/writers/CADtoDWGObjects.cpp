@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/dwg/DWGPlotSettingsRecord.h"
+#include "formats/dwg/DWGLayoutRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -275,27 +275,17 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(ClassNumber("LAYOUT"), B, 3, nullptr, 1, AHandle, Flags);
-  TdwgPlotSettingsFields Plot = PlotSettingsFields(ALayout, Model);
+  TdwgLayoutFields F{.Plot = PlotSettingsFields(ALayout, Model),
+                     .Name = Model ? std::string("Model") : AName,
+                     .TabOrder = AIndex,
+                     .Flags = 1,
+                     .InsBase = !Model && ALayout ? TFPoint{0, 0, 1} : TFPoint{0, 0, 0}};
+  GetLayoutLimMin(ALayout, F.LimMin);
+  GetLayoutLimMax(ALayout, F.LimMax);
+  GetLayoutExtMin(ALayout, F.ExtMin);
+  GetLayoutExtMax(ALayout, F.ExtMax);
   TkvDWGRecordWriteIO IO(B, FCodePage);
-  DescribePlotSettings(IO, Plot);
-  B.WriteTV(Model ? std::string("Model") : AName, FCodePage);
-  B.WriteBS(uint16_t(AIndex));
-  B.WriteBS(1);
-  B.Write3BD(TFPoint{0, 0, 0});
-  TFPoint P;
-  GetLayoutLimMin(ALayout, P);
-  B.Write2RD(P);
-  GetLayoutLimMax(ALayout, P);
-  B.Write2RD(P);
-  B.Write3BD(!Model && ALayout ? TFPoint{0, 0, 1} : TFPoint{0, 0, 0});
-  B.Write3BD(TFPoint{1, 0, 0});
-  B.Write3BD(TFPoint{0, 1, 0});
-  B.WriteBD(0);
-  B.WriteBS(0);
-  GetLayoutExtMin(ALayout, P);
-  B.Write3BD(P);
-  GetLayoutExtMax(ALayout, P);
-  B.Write3BD(P);
+  DescribeLayout(IO, F);
   uint64_t Viewport = 0;
   if (!Model && ALayout)
     if (TkvDXFBlock* PB = ALayout->GetPaperSpaceBlock())

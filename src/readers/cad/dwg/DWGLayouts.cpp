@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "formats/dwg/DWGPlotSettingsRecord.h"
+#include "formats/dwg/DWGLayoutRecord.h"
 #include "formats/dwg/DWGViewportRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
@@ -193,17 +193,13 @@ void TdwgLayout::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   auto* L = dynamic_cast<TkvDXFLayout*>(FEntity);
   ReadObjectCommon(C);
-  TdwgPlotSettingsFields P;
+  TdwgLayoutFields F;
   TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
-  DescribePlotSettings(IO, P);
-  if (L && L->GetPlotSettings()) CopyPlotSettings(P, V, *L->GetPlotSettings()->GetPData());
-  const std::string Name = Strings().ReadText();
-  if (L) L->SetName(Name);
-  static constexpr TdwgSkipCode Fields[] = {skBS,  skBS,  sk3BD, sk2RD, sk2RD, sk3BD,
-                                            sk3BD, sk3BD, skBD,  skBS,  sk3BD, sk3BD};
-  SkipFields(C, Fields);
-  int32_t Viewports = 0;
-  if (V >= acR2004) Viewports = C.ReadBS();
+  DescribeLayout(IO, F);
+  if (L) {
+    if (L->GetPlotSettings()) CopyPlotSettings(F.Plot, V, *L->GetPlotSettings()->GetPData());
+    L->SetName(F.Name);
+  }
   ReadOwnerHandles(Handles());
   if (V >= acR2004) ReadHandle(); // the plot view
   if (V >= acR2007) ReadHandle(); // the visual style
@@ -211,8 +207,8 @@ void TdwgLayout::ReadData(TdwgBitCursor& C) {
   FActiveViewport = ReadHandle();
   ReadHandle(); // the base UCS
   ReadHandle(); // the named UCS
-  if (Viewports > 0) {
-    const size_t N = Handles().CheckCount(Viewports, 8);
+  if (F.ViewportCount > 0) {
+    const size_t N = Handles().CheckCount(F.ViewportCount, 8);
     FViewports.reserve(N);
     for (size_t I = 0; I < N; ++I)
       FViewports.push_back(ReadHandle());
