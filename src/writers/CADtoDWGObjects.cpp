@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGLayoutRecord.h"
+#include "formats/dwg/DWGMLineStyleRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -211,28 +212,19 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtMLineStyle, B, 3, nullptr, 0, H, Flags);
-  B.WriteTV(S->GetName(), FCodePage);
-  B.WriteTV("", FCodePage);
-  const int32_t F = S->GetFlags();
-  int32_t W = F & ~(0x01 | 0x02 | 0x20 | 0x40 | 0x200 | 0x400);
-  for (auto [A, C] : {std::pair{0x01, 0x02}, {0x20, 0x40}, {0x200, 0x400}}) {
-    if (F & A) W |= C;
-    if (F & C) W |= A;
-  }
-  B.WriteBS(uint16_t(W));
-  B.WriteCMC(S->GetColorCAD());
-  B.WriteBD(M_PI / 2);
-  B.WriteBD(M_PI / 2);
-  const int32_t N = std::min(S->GetCount(), 255);
-  B.WriteRC(uint8_t(N));
+  TdwgMLineStyleFields F{.Name = S->GetName(),
+                         .Flags = SwapMLineStyleFlagPairs(S->GetFlags()),
+                         .Fill = S->GetColorCAD(),
+                         .Count = std::min(S->GetCount(), 255)};
   TkvDXFGroup* Types = GetConverter()->GetSection(csLTypes);
-  for (int32_t I = 0; I < N; ++I) {
+  for (int32_t I = 0; I < F.Count; ++I) {
     TkvMLineEntry* E = S->GetEntry(I);
-    B.WriteBD(E->GetOffset());
-    B.WriteCMC(E->GetColorCAD());
-    int32_t Index = E->GetLineType() && Types ? Types->IndexOfEntity(E->GetLineType()) : -1;
-    B.WriteBS(uint16_t(Index > 1 ? Index - 2 : 32767));
+    // The standard line types by index; any other as by layer.
+    const int32_t Index = E->GetLineType() && Types ? Types->IndexOfEntity(E->GetLineType()) : -1;
+    F.Elements.push_back({E->GetOffset(), E->GetColorCAD(), Index > 1 ? Index - 2 : 32767});
   }
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeMLineStyle(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, dtMLineStyle, H);
 }
 
