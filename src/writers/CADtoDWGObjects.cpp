@@ -219,9 +219,17 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   TkvDXFGroup* Types = GetConverter()->GetSection(csLTypes);
   for (int32_t I = 0; I < F.Count; ++I) {
     TkvMLineEntry* E = S->GetEntry(I);
-    // The standard line types by index; any other as by layer.
-    const int32_t Index = E->GetLineType() && Types ? Types->IndexOfEntity(E->GetLineType()) : -1;
-    F.Elements.push_back({E->GetOffset(), E->GetColorCAD(), Index > 1 ? Index - 2 : 32767});
+    // By block and by layer by their numbers, whatever their place in the table; the other
+    // standard line types by index, any other as by layer.
+    int32_t LineType = 32767;
+    if (const TkvDXFEntity* T = E->GetLineType()) {
+      const int32_t Index = Types ? Types->IndexOfEntity(T) : -1;
+      if (Utf8SameText(T->GetName(), "BYBLOCK"))
+        LineType = 32766;
+      else if (Index > 1 && !Utf8SameText(T->GetName(), "BYLAYER"))
+        LineType = Index - 2;
+    }
+    F.Elements.push_back({E->GetOffset(), E->GetColorCAD(), LineType});
   }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeMLineStyle(IO, F);

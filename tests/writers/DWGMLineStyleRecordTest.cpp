@@ -43,7 +43,7 @@ TEST(DWGMLineStyleRecord, AStyleComesBackFromAWrittenFile) {
       Split("0;SECTION;2;OBJECTS;0;DICTIONARY;5;C;3;ACAD_MLINESTYLE;350;17;"
             "0;DICTIONARY;5;17;330;C;3;Quad;350;18;"
             "0;MLINESTYLE;5;18;330;17;100;AcDbMlineStyle;2;Quad;70;65;3;;62;3;51;90;52;90;71;4;"
-            "49;0.5;62;1;6;BYLAYER;49;0.25;62;2;6;CONTINUOUS;49;-0.25;62;4;6;BYLAYER;"
+            "49;0.5;62;1;6;BYLAYER;49;0.25;62;2;6;CONTINUOUS;49;-0.25;62;4;6;BYBLOCK;"
             "49;-0.5;62;5;6;BYLAYER;0;ENDSEC;0;EOF"));
   TkvDXFGroup* Styles = Trip.Read->GetConverter()->GetSection(csMLineStyles);
   ASSERT_NE(Styles, nullptr);
@@ -57,7 +57,7 @@ TEST(DWGMLineStyleRecord, AStyleComesBackFromAWrittenFile) {
     int32_t Index;
     const char* LineType;
   } Expected[] = {
-      {0.5, 1, "BYLAYER"}, {0.25, 2, "CONTINUOUS"}, {-0.25, 4, "BYLAYER"}, {-0.5, 5, "BYLAYER"}};
+      {0.5, 1, "BYLAYER"}, {0.25, 2, "CONTINUOUS"}, {-0.25, 4, "BYBLOCK"}, {-0.5, 5, "BYLAYER"}};
   ASSERT_EQ(S->GetCount(), 4);
   for (int32_t I = 0; I < 4; ++I) {
     SCOPED_TRACE(I);
