@@ -19,6 +19,7 @@
 #include "writers/kvHandleSet.h"
 
 class TkvCADExtendedData;
+struct TdwgPlotSettingsFields;
 class TkvDXFBlock;
 class TkvDXFLayer;
 class TkvDXFLayout;
@@ -246,7 +247,8 @@ private:
   void WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner);
   void WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const std::string& AName,
                          uint64_t AOwner, uint64_t AHandle);
-  void WritePlotSettingsData(TkvDWGBits& ABits, TkvDXFLayout* ALayout, bool AModel);
+  // The plot settings a layout record starts with.
+  TdwgPlotSettingsFields PlotSettingsFields(TkvDXFLayout* ALayout, bool AModel);
   void WriteScaleRecord(int32_t AIndex, const std::string& AValue, uint64_t AOwner,
                         uint64_t AHandle);
   void WriteDictionaryVarRecord(const std::string& AValue, uint64_t AOwner, uint64_t AHandle);

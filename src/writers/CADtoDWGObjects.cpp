@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/DWGLayoutRecord.h"
+#include "formats/dwg/DWGMLineStyleRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -19,6 +21,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -209,62 +212,53 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtMLineStyle, B, 3, nullptr, 0, H, Flags);
-  B.WriteTV(S->GetName(), FCodePage);
-  B.WriteTV("", FCodePage);
-  const int32_t F = S->GetFlags();
-  int32_t W = F & ~(0x01 | 0x02 | 0x20 | 0x40 | 0x200 | 0x400);
-  for (auto [A, C] : {std::pair{0x01, 0x02}, {0x20, 0x40}, {0x200, 0x400}}) {
-    if (F & A) W |= C;
-    if (F & C) W |= A;
-  }
-  B.WriteBS(uint16_t(W));
-  B.WriteCMC(S->GetColorCAD());
-  B.WriteBD(M_PI / 2);
-  B.WriteBD(M_PI / 2);
-  const int32_t N = std::min(S->GetCount(), 255);
-  B.WriteRC(uint8_t(N));
+  TdwgMLineStyleFields F{.Name = S->GetName(),
+                         .Flags = SwapMLineStyleFlagPairs(S->GetFlags()),
+                         .Fill = S->GetColorCAD(),
+                         .Count = std::min(S->GetCount(), 255)};
   TkvDXFGroup* Types = GetConverter()->GetSection(csLTypes);
-  for (int32_t I = 0; I < N; ++I) {
+  for (int32_t I = 0; I < F.Count; ++I) {
     TkvMLineEntry* E = S->GetEntry(I);
-    B.WriteBD(E->GetOffset());
-    B.WriteCMC(E->GetColorCAD());
-    int32_t Index = E->GetLineType() && Types ? Types->IndexOfEntity(E->GetLineType()) : -1;
-    B.WriteBS(uint16_t(Index > 1 ? Index - 2 : 32767));
+    // By block and by layer by their numbers, whatever their place in the table; the other
+    // standard line types by index, any other as by layer.
+    int32_t LineType = 32767;
+    if (const TkvDXFEntity* T = E->GetLineType()) {
+      const int32_t Index = Types ? Types->IndexOfEntity(T) : -1;
+      if (Utf8SameText(T->GetName(), "BYBLOCK"))
+        LineType = 32766;
+      else if (Index > 1 && !Utf8SameText(T->GetName(), "BYLAYER"))
+        LineType = Index - 2;
+    }
+    F.Elements.push_back({E->GetOffset(), E->GetColorCAD(), LineType});
   }
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeMLineStyle(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, dtMLineStyle, H);
 }
 
-void TkvCADtoDWG::WritePlotSettingsData(TkvDWGBits& ABits, TkvDXFLayout* ALayout, bool AModel) {
+TdwgPlotSettingsFields TkvCADtoDWG::PlotSettingsFields(TkvDXFLayout* ALayout, bool AModel) {
   auto P = MakeEntity<TkvDXFPlotSettings>();
   if (ALayout && ALayout->GetPlotSettings())
     P->AssignEntity(ALayout->GetPlotSettings());
   else
     P->ResetForDefaultValue();
   const TkvPlotSettingsData& D = P->GetData();
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteTV(D.PrintOrConfigName, FCodePage);
-  ABits.WriteBS(
-      uint16_t((AModel ? 11952 : 688) | (PlotLayoutFlagsToInt(D.PlotLayoutFlags) & 0x10)));
-  ABits.WriteBD(D.UnprintableMargin.Left);
-  ABits.WriteBD(D.UnprintableMargin.Bottom);
-  ABits.WriteBD(D.UnprintableMargin.Right);
-  ABits.WriteBD(D.UnprintableMargin.Top);
-  ABits.WriteBD(D.PlotPaperSize.X);
-  ABits.WriteBD(D.PlotPaperSize.Y);
-  ABits.WriteTV(D.PaperSize, FCodePage);
-  ABits.Write2BD(D.PlotOrigin);
-  ABits.WriteBS(uint16_t(D.PlotPaperUnits));
-  ABits.WriteBS(uint16_t(D.PlotRotation));
-  ABits.WriteBS(uint16_t(D.PlotType));
-  ABits.Write2BD(D.PlotWindowAreaMin);
-  ABits.Write2BD(D.PlotWindowAreaMax);
-  ABits.WriteT("", FCodePage);
-  ABits.WriteBD(D.NumeratorOfCustomPrintScale);
-  ABits.WriteBD(D.DenominatorOfCustomPrintScale);
-  ABits.WriteTV("", FCodePage);
-  ABits.WriteBS(0);
-  ABits.WriteBD(D.FloatingPointScaleFactor);
-  ABits.Write2BD(D.PaperImageOrigin);
+  // No page setup name, plot view, style sheet or standard scale: the flags say what is used.
+  return {.PrinterName = D.PrintOrConfigName,
+          .Flags = (AModel ? 11952 : 688) | (PlotLayoutFlagsToInt(D.PlotLayoutFlags) & 0x10),
+          .Margins = D.UnprintableMargin,
+          .PaperSize = D.PlotPaperSize,
+          .PaperName = D.PaperSize,
+          .Origin = D.PlotOrigin,
+          .PaperUnits = int32_t(D.PlotPaperUnits),
+          .Rotation = int32_t(D.PlotRotation),
+          .PlotType = int32_t(D.PlotType),
+          .WindowMin = D.PlotWindowAreaMin,
+          .WindowMax = D.PlotWindowAreaMax,
+          .Numerator = D.NumeratorOfCustomPrintScale,
+          .Denominator = D.DenominatorOfCustomPrintScale,
+          .ScaleFactor = D.FloatingPointScaleFactor,
+          .ImageOrigin = D.PaperImageOrigin};
 }
 
 void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const std::string& AName,
@@ -281,25 +275,17 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(ClassNumber("LAYOUT"), B, 3, nullptr, 1, AHandle, Flags);
-  WritePlotSettingsData(B, ALayout, Model);
-  B.WriteTV(Model ? std::string("Model") : AName, FCodePage);
-  B.WriteBS(uint16_t(AIndex));
-  B.WriteBS(1);
-  B.Write3BD(TFPoint{0, 0, 0});
-  TFPoint P;
-  GetLayoutLimMin(ALayout, P);
-  B.Write2RD(P);
-  GetLayoutLimMax(ALayout, P);
-  B.Write2RD(P);
-  B.Write3BD(!Model && ALayout ? TFPoint{0, 0, 1} : TFPoint{0, 0, 0});
-  B.Write3BD(TFPoint{1, 0, 0});
-  B.Write3BD(TFPoint{0, 1, 0});
-  B.WriteBD(0);
-  B.WriteBS(0);
-  GetLayoutExtMin(ALayout, P);
-  B.Write3BD(P);
-  GetLayoutExtMax(ALayout, P);
-  B.Write3BD(P);
+  TdwgLayoutFields F{.Plot = PlotSettingsFields(ALayout, Model),
+                     .Name = Model ? std::string("Model") : AName,
+                     .TabOrder = AIndex,
+                     .Flags = 1,
+                     .InsBase = !Model && ALayout ? TFPoint{0, 0, 1} : TFPoint{0, 0, 0}};
+  GetLayoutLimMin(ALayout, F.LimMin);
+  GetLayoutLimMax(ALayout, F.LimMax);
+  GetLayoutExtMin(ALayout, F.ExtMin);
+  GetLayoutExtMax(ALayout, F.ExtMax);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeLayout(IO, F);
   uint64_t Viewport = 0;
   if (!Model && ALayout)
     if (TkvDXFBlock* PB = ALayout->GetPaperSpaceBlock())

@@ -110,6 +110,9 @@ public:
     FBits.WriteBytes(Out.data(), uint32_t(ACount));
   }
 
+  // ---- PLOTSETTINGS
+  void BD2(std::string_view, int16_t, const TF2DPoint& AValue) { FBits.Write2BD(AValue); }
+
 private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;

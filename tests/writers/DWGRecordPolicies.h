@@ -73,6 +73,9 @@ public:
     Add(N, C, std::string(A.begin(), A.end()));
   }
 
+  // ---- PLOTSETTINGS
+  void BD2(std::string_view N, int16_t C, const TF2DPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -168,6 +171,9 @@ public:
     for (uint8_t& B : A)
       B = uint8_t(Next());
   }
+
+  // ---- PLOTSETTINGS
+  void BD2(std::string_view, int16_t, TF2DPoint& A) { A = {Next() + 0.5, Next() + 0.25}; }
 
 private:
   uint64_t Next() { return ++FCount; }

@@ -20,6 +20,7 @@
 //                                            R2004 a word whose flags add a true colour (BL),
 //                                            a transparency (BL, not kept) or a colour book
 //   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
+//   io.BD2 (Name, Code, TF2DPoint)           two BD
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

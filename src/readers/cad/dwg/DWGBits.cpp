@@ -57,11 +57,15 @@ void ReadTrueColor(TdwgBitCursor& ACursor, TdwgStringReader& AStrings, TkvColorC
 int32_t ReadCMCAsInt(TdwgBitCursor& ACursor, TkvDWGVersion AVersion, TdwgStringReader& AStrings) {
   TkvColorCAD C;
   ReadCMC(ACursor, AVersion, AStrings, C);
-  switch (C.Active) {
+  return CMCAsInt(C);
+}
+
+int32_t CMCAsInt(const TkvColorCAD& AColor) {
+  switch (AColor.Active) {
   case acIndexColor:
-    return ColorIndexToRGB(int32_t(C.Color));
+    return ColorIndexToRGB(int32_t(AColor.Color));
   case acRGBColor:
-    return int32_t(C.Color);
+    return int32_t(AColor.Color);
   default:
     return 0x1FFFFFFF;
   }

@@ -25,6 +25,7 @@ void ReadTrueColor(TdwgBitCursor& ACursor, TdwgStringReader& AStrings, TkvColorC
 // The colour of a CMC as a platform colour: an index through the palette (its sentinels
 // included), an RGB value as it is, anything else 0x1FFFFFFF.
 int32_t ReadCMCAsInt(TdwgBitCursor& ACursor, TkvDWGVersion AVersion, TdwgStringReader& AStrings);
+int32_t CMCAsInt(const TkvColorCAD& AColor);
 
 // An extended-data binary chunk (RC length, then the bytes) added to AData as one binary item of
 // code 1004.

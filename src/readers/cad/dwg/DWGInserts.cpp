@@ -6,12 +6,14 @@
 #include <numbers>
 
 #include "formats/dwg/DWGMLineRecord.h"
+#include "formats/dwg/DWGMLineStyleRecord.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "model/entities/MInsert.h"
 #include "model/entities/MLine.h"
 #include "readers/cad/dwg/DWG12Reader.h"
+#include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGReader.h"
 #include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
@@ -19,17 +21,6 @@
 namespace {
 
 constexpr double InsertRadToDeg = 180.0 / std::numbers::pi;
-
-// The multiline-style flags as the model keeps them: the bits of each pair exchanged.
-int32_t SwapMLStyleFlagPairs(int32_t AFlags) {
-  int32_t F = AFlags;
-  for (const auto& [A, B] : {std::pair{1, 2}, std::pair{32, 64}, std::pair{512, 1024}}) {
-    F &= ~(A | B);
-    if (AFlags & A) F |= B;
-    if (AFlags & B) F |= A;
-  }
-  return F;
-}
 
 } // namespace
 
@@ -147,27 +138,19 @@ void TdwgMLine::ResolveLinks() {
 // ---- MLINESTYLE ----
 
 void TdwgMLStyle::ReadData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
-  auto* S = dynamic_cast<TkvMLineStyle*>(FEntity);
   ReadObjectCommon(C);
-  const std::string Name = Strings().ReadText();
-  Strings().ReadText(); // description
-  const int32_t Flags = SwapMLStyleFlagPairs(uint16_t(C.ReadBS()));
-  TkvColorCAD Fill;
-  ReadCMC(C, V, Strings(), Fill);
-  C.ReadBD(); // start and end angles
-  C.ReadBD();
+  TdwgMLineStyleFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeMLineStyle(IO, F);
+  auto* S = dynamic_cast<TkvMLineStyle*>(FEntity);
   if (S) {
-    S->SetName(Name);
-    S->SetFlags(Flags);
-    S->SetColorCAD(Fill);
+    S->SetName(F.Name);
+    S->SetFlags(SwapMLineStyleFlagPairs(uint16_t(F.Flags)));
+    S->SetColorCAD(F.Fill);
   }
-  const size_t N = C.CheckCount(C.ReadRC(), 2 + 2 + 2);
-  for (size_t I = 0; I < N; ++I) {
-    const double Offset = C.ReadBD();
-    const int32_t Color = ReadCMCAsInt(C, V, Strings());
-    FLTypes.push_back(uint16_t(C.ReadBS()));
-    if (S) S->NewEntry(Offset, {acRGBColor, uint32_t(Color), {}}, nullptr);
+  for (const TdwgMLineStyleElementFields& E : F.Elements) {
+    FLTypes.push_back(uint16_t(E.LineType));
+    if (S) S->NewEntry(E.Offset, {acRGBColor, uint32_t(CMCAsInt(E.Color)), {}}, nullptr);
   }
   ReadOwnerHandles(Handles());
 }

@@ -1,11 +1,14 @@
 // VIEWPORT entities, LAYOUT and PLOTSETTINGS objects and TABLESTYLE objects.
 #include "readers/cad/dwg/DWGLayouts.h"
 
+#include <algorithm>
 #include <numbers>
 
+#include "formats/dwg/DWGLayoutRecord.h"
 #include "formats/dwg/DWGViewportRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -39,6 +42,35 @@ TkvColorCAD TableStyleColor(TdwgBitCursor& C, TkvDWGVersion V, TdwgStringReader&
   else
     ReadENC(N, C, Color);
   return Color;
+}
+
+// Plot settings as the model keeps them. Up to R2000 the file names the plot view; from R2004 it
+// gives the shade plot.
+void CopyPlotSettings(const TdwgPlotSettingsFields& F, TkvDWGVersion V, TkvPlotSettingsData& D) {
+  D.PageSetupName = F.PageSetupName;
+  D.PrintOrConfigName = F.PrinterName;
+  D.PlotLayoutFlags = IntToPlotLayoutFlags(F.Flags);
+  D.UnprintableMargin = F.Margins;
+  D.PlotPaperSize = F.PaperSize;
+  D.PaperSize = F.PaperName;
+  D.PlotOrigin = F.Origin;
+  D.PlotPaperUnits = TkvPlotPaperUnits(std::clamp<int32_t>(F.PaperUnits, 0, 2));
+  D.PlotRotation = IntToPlotRotation(F.Rotation);
+  D.PlotType = TkvPlotType(std::clamp<int32_t>(F.PlotType, 0, 5));
+  D.PlotWindowAreaMin = F.WindowMin;
+  D.PlotWindowAreaMax = F.WindowMax;
+  if (V <= acR2000) D.PlotViewName = F.ViewName;
+  D.NumeratorOfCustomPrintScale = F.Numerator;
+  D.DenominatorOfCustomPrintScale = F.Denominator;
+  D.CurrentStyleSheet = F.StyleSheet;
+  D.StandardScaleType = uint8_t(F.StandardScale);
+  D.FloatingPointScaleFactor = F.ScaleFactor;
+  D.PaperImageOrigin = F.ImageOrigin;
+  if (V >= acR2004) {
+    D.ShadePlotMode = F.ShadeMode;
+    D.ShadePlotResolutionLevel = F.ShadeResolution;
+    D.ShadePlotCustomDPI = F.ShadeDPI;
+  }
 }
 
 } // namespace
@@ -161,17 +193,13 @@ void TdwgLayout::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   auto* L = dynamic_cast<TkvDXFLayout*>(FEntity);
   ReadObjectCommon(C);
-  TkvPlotSettingsData Scratch;
-  TkvPlotSettingsData& Data =
-      L && L->GetPlotSettings() ? *L->GetPlotSettings()->GetPData() : Scratch;
-  FReader->ReadPlotSettings(*this, Data, C);
-  const std::string Name = Strings().ReadText();
-  if (L) L->SetName(Name);
-  static constexpr TdwgSkipCode Fields[] = {skBS,  skBS,  sk3BD, sk2RD, sk2RD, sk3BD,
-                                            sk3BD, sk3BD, skBD,  skBS,  sk3BD, sk3BD};
-  SkipFields(C, Fields);
-  int32_t Viewports = 0;
-  if (V >= acR2004) Viewports = C.ReadBS();
+  TdwgLayoutFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), V, true);
+  DescribeLayout(IO, F);
+  if (L) {
+    if (L->GetPlotSettings()) CopyPlotSettings(F.Plot, V, *L->GetPlotSettings()->GetPData());
+    L->SetName(F.Name);
+  }
   ReadOwnerHandles(Handles());
   if (V >= acR2004) ReadHandle(); // the plot view
   if (V >= acR2007) ReadHandle(); // the visual style
@@ -179,8 +207,8 @@ void TdwgLayout::ReadData(TdwgBitCursor& C) {
   FActiveViewport = ReadHandle();
   ReadHandle(); // the base UCS
   ReadHandle(); // the named UCS
-  if (Viewports > 0) {
-    const size_t N = Handles().CheckCount(Viewports, 8);
+  if (F.ViewportCount > 0) {
+    const size_t N = Handles().CheckCount(F.ViewportCount, 8);
     FViewports.reserve(N);
     for (size_t I = 0; I < N; ++I)
       FViewports.push_back(ReadHandle());
@@ -217,11 +245,14 @@ void TdwgLayout::ResolveLinks() {
 
 void TdwgPlotSettings::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  auto* S = dynamic_cast<TkvDXFPlotSettings*>(FEntity);
-  TkvPlotSettingsData Scratch;
-  FReader->ReadPlotSettings(*this, S ? *S->GetPData() : Scratch, C);
+  TdwgPlotSettingsFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribePlotSettings(IO, F);
   // The page setup also names the object.
-  if (S) S->SetPageSetupName(S->GetData().PageSetupName);
+  if (auto* S = dynamic_cast<TkvDXFPlotSettings*>(FEntity)) {
+    CopyPlotSettings(F, Version(), *S->GetPData());
+    S->SetPageSetupName(F.PageSetupName);
+  }
   ReadOwnerHandles(Handles());
 }
 

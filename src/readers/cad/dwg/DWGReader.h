@@ -35,7 +35,6 @@ class TdwgObject;
 class TdwgDataBase;
 class TkvDXFDictionary;
 class TkvSegmentedFile;
-struct TkvPlotSettingsData;
 
 // The file header fields of R2004 and later.
 struct TkvDWGMeatadata {
@@ -179,8 +178,6 @@ public:
   TdwgStringReader* CreateEEDStringReader(TdwgBitCursor& ACursor);
   // The walks of owned objects end when the load is stopped.
   bool CheckStop() const { return IsStopped(); }
-  // The plot settings of a LAYOUT or PLOTSETTINGS record.
-  void ReadPlotSettings(TdwgObject& AObject, TkvPlotSettingsData& AData, TdwgBitCursor& ACursor);
   void Progress(TProgressStage AStage);
   // Called for every record read: keeps the heap grown ahead of the objects the load makes.
   void RecordRead() {

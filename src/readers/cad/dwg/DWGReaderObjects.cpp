@@ -1,9 +1,6 @@
 // The object pass of the reader driver and the passes that complete the document after it: the
 // named dictionaries, the layouts, the active viewport and the viewport numbers.
-#include <algorithm>
-
 #include "foundation/kvConstsRecords.h"
-#include "foundation/kvPlotHelpers.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -248,37 +245,4 @@ TdwgStringReader* TdwgReader::CreateEEDStringReader(TdwgBitCursor& ACursor) {
   FStringReader->SetCursor(&ACursor);
   FStringReader->SetCodePage(uint16_t(FConverter->GetCodePage()));
   return FStringReader.get();
-}
-
-void TdwgReader::ReadPlotSettings(TdwgObject& AObject, TkvPlotSettingsData& AData,
-                                  TdwgBitCursor& C) {
-  TdwgStringReader& S = AObject.Strings();
-  AData.PageSetupName = S.ReadText();
-  AData.PrintOrConfigName = S.ReadText();
-  AData.PlotLayoutFlags = IntToPlotLayoutFlags(C.ReadBS());
-  AData.UnprintableMargin.Left = C.ReadBD();
-  AData.UnprintableMargin.Bottom = C.ReadBD();
-  AData.UnprintableMargin.Right = C.ReadBD();
-  AData.UnprintableMargin.Top = C.ReadBD();
-  AData.PlotPaperSize.X = C.ReadBD();
-  AData.PlotPaperSize.Y = C.ReadBD();
-  AData.PaperSize = S.ReadText();
-  AData.PlotOrigin = C.Read2BD2D();
-  AData.PlotPaperUnits = TkvPlotPaperUnits(std::clamp<int32_t>(C.ReadBS(), 0, 2));
-  AData.PlotRotation = IntToPlotRotation(C.ReadBS());
-  AData.PlotType = TkvPlotType(std::clamp<int32_t>(C.ReadBS(), 0, 5));
-  AData.PlotWindowAreaMin = C.Read2BD2D();
-  AData.PlotWindowAreaMax = C.Read2BD2D();
-  if (FVersion < acR2004) AData.PlotViewName = S.ReadText();
-  AData.NumeratorOfCustomPrintScale = C.ReadBD();
-  AData.DenominatorOfCustomPrintScale = C.ReadBD();
-  AData.CurrentStyleSheet = S.ReadText();
-  AData.StandardScaleType = uint8_t(C.ReadBS());
-  AData.FloatingPointScaleFactor = C.ReadBD();
-  AData.PaperImageOrigin = C.Read2BD2D();
-  if (FVersion >= acR2004) {
-    AData.ShadePlotMode = C.ReadBS();
-    AData.ShadePlotResolutionLevel = C.ReadBS();
-    AData.ShadePlotCustomDPI = C.ReadBS();
-  }
 }

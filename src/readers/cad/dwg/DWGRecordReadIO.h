@@ -89,6 +89,9 @@ public:
     AValue = FData.ReadBytes(int64_t(ACount));
   }
 
+  // ---- PLOTSETTINGS
+  void BD2(std::string_view, int16_t, TF2DPoint& AValue) { AValue = FData.Read2BD2D(); }
+
 private:
   TdwgBitCursor& FData;
   TdwgBitCursor& FHandles;
