@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/dwg/DWGDictionaryRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -19,6 +20,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -192,14 +194,15 @@ void TkvCADtoDWG::WriteDictionary(const std::vector<std::pair<std::string, uint6
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtDictionary, B, 3, nullptr, 0, AHandle, Flags);
-  B.WriteBL(uint32_t(AEntries.size()));
-  B.WriteBS(1);
-  B.WriteRC(0);
+  TdwgDictionaryFields F;
+  F.NumItems = int32_t(AEntries.size());
   std::vector<TkvDWGHandle> H{{AOwner, 4}, {0, 3}};
   for (const auto& [Name, Handle] : AEntries) {
-    B.WriteTV(Name, FCodePage);
+    F.Names.push_back(Name);
     H.push_back({Handle, 2});
   }
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeDictionary(IO, F);
   FinishObjectRecord(B, H, dtDictionary, AHandle);
 }
 

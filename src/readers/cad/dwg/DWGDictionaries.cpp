@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "formats/dwg/DWGDictionaryRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
@@ -13,6 +14,7 @@
 #include "model/entities/SortEntsTable.h"
 #include "platform/Exception.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -122,23 +124,16 @@ void ReadXRecordItem(TdwgBitCursor& C, TdwgStringReader& AStrings, TkvCADExtende
 // ---- DICTIONARY ----
 
 void TdwgDictionary::ReadData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
   ReadObjectCommon(C);
-  FSubEnts = C.ReadBL();
-  if (V == acR14)
-    C.ReadRC();
-  else if (V >= acR2000) {
-    const int32_t Cloning = C.ReadBS();
-    C.ReadRC();
-    if (Cloning == 256) C.ReadRC();
-  }
-  // Each entry takes a handle at least.
-  const size_t N = FSubEnts > 0 ? Handles().CheckCount(FSubEnts, 8) : 0;
-  FNames.reserve(N);
-  for (size_t I = 0; I < N; ++I)
-    FNames.push_back(Strings().ReadText());
+  TdwgDictionaryFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeDictionary(IO, F);
+  FSubEnts = F.NumItems;
+  FNames = std::move(F.Names);
+  const size_t N = FNames.size();
   ReadOwnerHandles(Handles());
-  FChildren.reserve(N);
+  // Each entry takes a handle at least.
+  FChildren.reserve(Handles().CheckCount(int64_t(N), 8));
   for (size_t I = 0; I < N; ++I)
     FChildren.push_back(ReadHandle());
   if (!FChildren.empty()) FFirstChildHandle = FChildren.front();
