@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -347,9 +348,10 @@ void TkvCADtoDWG::WriteDictionaryVarRecord(const std::string& AValue, uint64_t A
 
 void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle) {
   TkvDWGBits Items;
-  auto Str = [&](uint16_t ACode, const std::string& AValue) {
-    Items.WriteRS(ACode);
-    Items.WriteXRecordText(AValue, FCodePage);
+  TkvDWGRecordWriteIO ItemIO(Items, FCodePage);
+  auto Item = [&](TdwgXRecordItem AItem) { DescribeXRecordItem(ItemIO, AItem); };
+  auto Str = [&](int16_t ACode, const std::string& AValue) {
+    Item({.Code = ACode, .Text = AValue});
   };
   Str(1, "DWGPROPS COOKIE");
   Str(2, GetDrwPropTitle());
@@ -362,20 +364,17 @@ void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle
   const TkvDrawingProperties& Custom = GetDrwPropCustomSummaryInfo();
   const size_t Count = std::min<size_t>(Custom.size(), 10);
   for (size_t I = 0; I < 10; ++I)
-    Str(uint16_t(300 + I), I < Count ? Custom[I].first + "=" + Custom[I].second : "=");
-  for (uint16_t C : {40, 41, 42}) {
-    Items.WriteRS(C);
-    Items.WriteRD(0);
-  }
+    Str(int16_t(300 + I), I < Count ? Custom[I].first + "=" + Custom[I].second : "=");
+  for (int16_t C : {40, 41, 42})
+    Item({.Code = C, .Real = 0});
   Str(1, GetDrwPropHyperlinkBase());
-  Items.WriteRS(90);
-  Items.WriteRL(uint32_t(Count));
+  Item({.Code = 90, .Int = int32_t(Count)});
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtXRecord, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteBL(Items.Size());
-  B.WriteBytes(Items.Data(), Items.Size());
-  B.WriteBS(1);
+  TdwgXRecordFields F{int32_t(Items.Size()), {Items.Bytes().begin(), Items.Bytes().end()}};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeXRecord(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, dtXRecord, AHandle);
 }
 

@@ -73,6 +73,12 @@ public:
     Add(N, C, std::string(A.begin(), A.end()));
   }
 
+  // XRECORD
+  template <class V> void RS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void RL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void RD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void XRecordText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -168,6 +174,16 @@ public:
     for (uint8_t& B : A)
       B = uint8_t(Next());
   }
+
+  // XRECORD
+  template <class V> void RS(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() % 32768);
+  }
+  template <class V> void RL(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() * 100000);
+  }
+  void RD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.5, -0.75}; }
+  void XRecordText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
 
 private:
   uint64_t Next() { return ++FCount; }
