@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -320,18 +321,15 @@ void TkvCADtoDWG::WriteScaleRecord(int32_t AIndex, const std::string& AValue, ui
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteBS(0);
-  B.WriteTV(AValue, FCodePage);
-  double Paper = 1, Drawing = 1;
+  TdwgScaleFields F{.Name = AValue, .UnitScale = AIndex == 0};
   for (const TScaleRow& R : cScales)
     if (AValue == R.Value) {
-      Paper = R.Paper;
-      Drawing = R.Drawing;
+      F.PaperUnits = R.Paper;
+      F.DrawingUnits = R.Drawing;
       break;
     }
-  B.WriteBD(Paper);
-  B.WriteBD(Drawing);
-  B.WriteBit(AIndex == 0);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeScale(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
@@ -280,17 +281,14 @@ TkvDXFEntity* TdwgSortEntsTable::GetOwnerGroup() {
 
 void TdwgScale::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  // Two bits: an unused BS, always 0.
-  C.ReadBS();
-  const std::string Name = Strings().ReadText();
-  const double Paper = C.ReadBD();
-  const double Drawing = C.ReadBD();
-  const bool Unit = C.ReadB();
+  TdwgScaleFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeScale(IO, F);
   if (auto* S = dynamic_cast<TkvDXFScale*>(FEntity)) {
-    S->SetDescription(Name);
-    S->SetLayoutScale(Paper);
-    S->SetModelScale(Drawing);
-    S->SetFlags(Unit);
+    S->SetDescription(F.Name);
+    S->SetLayoutScale(F.PaperUnits);
+    S->SetModelScale(F.DrawingUnits);
+    S->SetFlags(F.UnitScale);
   }
   ReadOwnerHandles(Handles());
 }
