@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGDictionaryVarRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
@@ -339,8 +340,9 @@ void TkvCADtoDWG::WriteDictionaryVarRecord(const std::string& AValue, uint64_t A
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteRC(0);
-  B.WriteTV(AValue, FCodePage);
+  TdwgDictionaryVarFields F{0, AValue};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeDictionaryVar(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGDictionaryVarRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "foundation/ExtData.h"
@@ -194,11 +195,12 @@ int32_t TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup) {
 
 void TdwgDictionaryVar::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  const int32_t Schema = C.ReadRC();
-  const std::string Value = Strings().ReadText();
+  TdwgDictionaryVarFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeDictionaryVar(IO, F);
   if (auto* D = dynamic_cast<TkvDXFDictionaryVar*>(FEntity)) {
-    D->SetIntVal(Schema);
-    D->SetValue(Value);
+    D->SetIntVal(F.Schema);
+    D->SetValue(F.Value);
   }
   ReadOwnerHandles(Handles());
 }
