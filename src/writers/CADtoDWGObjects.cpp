@@ -6,6 +6,7 @@
 
 #include "formats/dwg/DWGDictionaryRecord.h"
 #include "formats/dwg/DWGDictionaryVarRecord.h"
+#include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
@@ -415,12 +416,11 @@ void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, H, Flags);
-  B.WriteBL(0);
-  B.Write2RD(TF2DPoint{W, Ht});
-  B.WriteTV(Def->GetFileName(), FCodePage);
-  B.WriteBit(true);
-  B.WriteRC(0);
-  B.Write2RD(TF2DPoint{W != 0 ? 1 / W : 0, Ht != 0 ? 1 / Ht : 0});
+  TdwgImageDefFields F{.Size = {W, Ht, 0},
+                       .FileName = Def->GetFileName(),
+                       .PixelSize = {W != 0 ? 1 / W : 0, Ht != 0 ? 1 / Ht : 0, 0}};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeImageDef(IO, F);
   const uint64_t Dict = GetDictionaryHandle("ACAD_IMAGE_DICT");
   TkvDWGHandle Owner;
   MakeRelativeDWGHandle(Owner, Dict, H);

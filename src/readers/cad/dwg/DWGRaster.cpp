@@ -1,6 +1,7 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGTypes.h"
@@ -130,6 +131,7 @@ void TdwgImageEnt::ResolveLinks() {
 void TdwgImageDef::ReadData(TdwgBitCursor& C) {
   auto* D = dynamic_cast<TkvDXFImageDef*>(FEntity);
   ReadObjectCommon(C);
+  const uint64_t Start = C.GetPosition();
   const int32_t ClassVersion = C.ReadBL();
   if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageDefType) {
     C.Skip(RasterGroupFormGap);
@@ -165,12 +167,11 @@ void TdwgImageDef::ReadData(TdwgBitCursor& C) {
       }
     }
   } else {
-    C.Skip(128); // size in pixels
-    const std::string Name = Strings().ReadText();
-    if (D) D->SetFileName(Name);
-    C.ReadB();   // loaded
-    C.ReadRC();  // resolution units
-    C.Skip(128); // pixel size
+    C.SetPosition(Start);
+    TdwgImageDefFields F;
+    TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+    DescribeImageDef(IO, F);
+    if (D) D->SetFileName(F.FileName);
   }
   ReadOwnerHandles(Handles());
 }
