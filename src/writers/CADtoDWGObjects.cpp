@@ -7,6 +7,7 @@
 #include "formats/dwg/DWGDictionaryRecord.h"
 #include "formats/dwg/DWGDictionaryVarRecord.h"
 #include "formats/dwg/DWGImageDefRecord.h"
+#include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
@@ -394,10 +395,9 @@ void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOw
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 0, H, Flags);
-  B.WriteBL(0);
-  B.WriteBS(GetConverter()->GetDisplayImageFrame() ? 1 : 0);
-  B.WriteBS(1);
-  B.WriteBS(0);
+  TdwgRasterVariablesFields F{.DisplayFrame = GetConverter()->GetDisplayImageFrame() ? 1 : 0};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeRasterVariables(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, H);
 }
 

@@ -4,6 +4,7 @@
 #include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
+#include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGTypes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
@@ -201,14 +202,13 @@ TkvDXFEntity* TdwgWipeoutVar::GetOwnerGroup() {
 
 void TdwgRasterVariables::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  C.ReadBL(); // class version
-  const int16_t Frame = C.ReadBS();
-  const int16_t Quality = C.ReadBS();
-  const int16_t Units = C.ReadBS();
+  TdwgRasterVariablesFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeRasterVariables(IO, F);
   if (auto* R = dynamic_cast<TkvCADRasterVariables*>(FEntity)) {
-    R->SetDisplayImageFrame(Frame == 1);
-    R->SetImageDisplayQuality(Quality == 1);
-    R->SetUnitsForInsertingImages(Units);
+    R->SetDisplayImageFrame(F.DisplayFrame == 1);
+    R->SetImageDisplayQuality(F.Quality == 1);
+    R->SetUnitsForInsertingImages(F.Units);
   }
   ReadOwnerHandles(Handles());
 }
