@@ -9,6 +9,7 @@
 #include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
+#include "formats/dwg/DWGWipeoutVariablesRecord.h"
 #include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -385,7 +386,9 @@ void TkvCADtoDWG::WriteWipeoutVariablesRecord(uint64_t AOwner, uint64_t AHandle)
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 0, AHandle, Flags);
-  B.WriteBL(GetConverter()->GetHideWipeouts() ? 0 : 1);
+  TdwgWipeoutVariablesFields F{GetConverter()->GetHideWipeouts() ? 0 : 1};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeWipeoutVariables(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 

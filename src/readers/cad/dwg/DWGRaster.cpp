@@ -6,6 +6,7 @@
 #include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGTypes.h"
+#include "formats/dwg/DWGWipeoutVariablesRecord.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/CADVariables.h"
@@ -191,8 +192,11 @@ TkvDXFEntity* TdwgImageDef::GetOwnerGroup() {
 
 void TdwgWipeoutVar::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  const int32_t Frame = C.ReadBL();
-  if (auto* W = dynamic_cast<TkvCADWipeoutVariables*>(FEntity)) W->SetDisplayImageFrame(Frame != 0);
+  TdwgWipeoutVariablesFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeWipeoutVariables(IO, F);
+  if (auto* W = dynamic_cast<TkvCADWipeoutVariables*>(FEntity))
+    W->SetDisplayImageFrame(F.DisplayFrame != 0);
   ReadOwnerHandles(Handles());
 }
 
