@@ -6,6 +6,13 @@
 
 #include "formats/dwg/DWGLayoutRecord.h"
 #include "formats/dwg/DWGMLineStyleRecord.h"
+#include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGDictionaryVarRecord.h"
+#include "formats/dwg/DWGImageDefRecord.h"
+#include "formats/dwg/DWGRasterVariablesRecord.h"
+#include "formats/dwg/DWGScaleRecord.h"
+#include "formats/dwg/DWGWipeoutVariablesRecord.h"
+#include "formats/dwg/DWGXRecordRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvPlotHelpers.h"
@@ -195,14 +202,15 @@ void TkvCADtoDWG::WriteDictionary(const std::vector<std::pair<std::string, uint6
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtDictionary, B, 3, nullptr, 0, AHandle, Flags);
-  B.WriteBL(uint32_t(AEntries.size()));
-  B.WriteBS(1);
-  B.WriteRC(0);
+  TdwgDictionaryFields F;
+  F.NumItems = int32_t(AEntries.size());
   std::vector<TkvDWGHandle> H{{AOwner, 4}, {0, 3}};
   for (const auto& [Name, Handle] : AEntries) {
-    B.WriteTV(Name, FCodePage);
+    F.Names.push_back(Name);
     H.push_back({Handle, 2});
   }
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeDictionary(IO, F);
   FinishObjectRecord(B, H, dtDictionary, AHandle);
 }
 
@@ -302,18 +310,15 @@ void TkvCADtoDWG::WriteScaleRecord(int32_t AIndex, const std::string& AValue, ui
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteBS(0);
-  B.WriteTV(AValue, FCodePage);
-  double Paper = 1, Drawing = 1;
+  TdwgScaleFields F{.Name = AValue, .UnitScale = AIndex == 0};
   for (const TScaleRow& R : cScales)
     if (AValue == R.Value) {
-      Paper = R.Paper;
-      Drawing = R.Drawing;
+      F.PaperUnits = R.Paper;
+      F.DrawingUnits = R.Drawing;
       break;
     }
-  B.WriteBD(Paper);
-  B.WriteBD(Drawing);
-  B.WriteBit(AIndex == 0);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeScale(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 
@@ -323,16 +328,18 @@ void TkvCADtoDWG::WriteDictionaryVarRecord(const std::string& AValue, uint64_t A
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteRC(0);
-  B.WriteTV(AValue, FCodePage);
+  TdwgDictionaryVarFields F{0, AValue};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeDictionaryVar(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 
 void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle) {
   TkvDWGBits Items;
-  auto Str = [&](uint16_t ACode, const std::string& AValue) {
-    Items.WriteRS(ACode);
-    Items.WriteXRecordText(AValue, FCodePage);
+  TkvDWGRecordWriteIO ItemIO(Items, FCodePage);
+  auto Item = [&](TdwgXRecordItem AItem) { DescribeXRecordItem(ItemIO, AItem); };
+  auto Str = [&](int16_t ACode, const std::string& AValue) {
+    Item({.Code = ACode, .Text = AValue});
   };
   Str(1, "DWGPROPS COOKIE");
   Str(2, GetDrwPropTitle());
@@ -345,20 +352,17 @@ void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle
   const TkvDrawingProperties& Custom = GetDrwPropCustomSummaryInfo();
   const size_t Count = std::min<size_t>(Custom.size(), 10);
   for (size_t I = 0; I < 10; ++I)
-    Str(uint16_t(300 + I), I < Count ? Custom[I].first + "=" + Custom[I].second : "=");
-  for (uint16_t C : {40, 41, 42}) {
-    Items.WriteRS(C);
-    Items.WriteRD(0);
-  }
+    Str(int16_t(300 + I), I < Count ? Custom[I].first + "=" + Custom[I].second : "=");
+  for (int16_t C : {40, 41, 42})
+    Item({.Code = C, .Real = 0});
   Str(1, GetDrwPropHyperlinkBase());
-  Items.WriteRS(90);
-  Items.WriteRL(uint32_t(Count));
+  Item({.Code = 90, .Int = int32_t(Count)});
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtXRecord, B, 3, nullptr, 1, AHandle, Flags);
-  B.WriteBL(Items.Size());
-  B.WriteBytes(Items.Data(), Items.Size());
-  B.WriteBS(1);
+  TdwgXRecordFields F{int32_t(Items.Size()), {Items.Bytes().begin(), Items.Bytes().end()}};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeXRecord(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, dtXRecord, AHandle);
 }
 
@@ -367,7 +371,9 @@ void TkvCADtoDWG::WriteWipeoutVariablesRecord(uint64_t AOwner, uint64_t AHandle)
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 0, AHandle, Flags);
-  B.WriteBL(GetConverter()->GetHideWipeouts() ? 0 : 1);
+  TdwgWipeoutVariablesFields F{GetConverter()->GetHideWipeouts() ? 0 : 1};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeWipeoutVariables(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, AHandle);
 }
 
@@ -377,10 +383,9 @@ void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOw
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 0, H, Flags);
-  B.WriteBL(0);
-  B.WriteBS(GetConverter()->GetDisplayImageFrame() ? 1 : 0);
-  B.WriteBS(1);
-  B.WriteBS(0);
+  TdwgRasterVariablesFields F{.DisplayFrame = GetConverter()->GetDisplayImageFrame() ? 1 : 0};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeRasterVariables(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, H);
 }
 
@@ -399,12 +404,11 @@ void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 1, H, Flags);
-  B.WriteBL(0);
-  B.Write2RD(TF2DPoint{W, Ht});
-  B.WriteTV(Def->GetFileName(), FCodePage);
-  B.WriteBit(true);
-  B.WriteRC(0);
-  B.Write2RD(TF2DPoint{W != 0 ? 1 / W : 0, Ht != 0 ? 1 / Ht : 0});
+  TdwgImageDefFields F{.Size = {W, Ht, 0},
+                       .FileName = Def->GetFileName(),
+                       .PixelSize = {W != 0 ? 1 / W : 0, Ht != 0 ? 1 / Ht : 0, 0}};
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  DescribeImageDef(IO, F);
   const uint64_t Dict = GetDictionaryHandle("ACAD_IMAGE_DICT");
   TkvDWGHandle Owner;
   MakeRelativeDWGHandle(Owner, Dict, H);

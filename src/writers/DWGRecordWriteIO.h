@@ -112,6 +112,17 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, const TF2DPoint& AValue) { FBits.Write2BD(AValue); }
+  // XRECORD
+  template <class V> void RS(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRS(uint16_t(AValue));
+  }
+  template <class V> void RL(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRL(uint32_t(AValue));
+  }
+  void RD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3RD(AValue); }
+  void XRecordText(std::string_view, int16_t, const std::string& AValue) {
+    FBits.WriteXRecordText(AValue, FCodePage, FNullTerminated);
+  }
 
 private:
   TkvDWGBits& FBits;

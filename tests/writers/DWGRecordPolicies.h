@@ -75,6 +75,11 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view N, int16_t C, const TF2DPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
+  // XRECORD
+  template <class V> void RS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void RL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void RD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void XRecordText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -174,6 +179,15 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, TF2DPoint& A) { A = {Next() + 0.5, Next() + 0.25}; }
+  // XRECORD
+  template <class V> void RS(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() % 32768);
+  }
+  template <class V> void RL(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() * 100000);
+  }
+  void RD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.5, -0.75}; }
+  void XRecordText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
 
 private:
   uint64_t Next() { return ++FCount; }

@@ -4,6 +4,10 @@
 #include <iterator>
 #include <memory>
 
+#include "formats/dwg/DWGDictionaryRecord.h"
+#include "formats/dwg/DWGDictionaryVarRecord.h"
+#include "formats/dwg/DWGScaleRecord.h"
+#include "formats/dwg/DWGXRecordRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainers.h"
@@ -13,6 +17,7 @@
 #include "model/entities/SortEntsTable.h"
 #include "platform/Exception.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -62,57 +67,34 @@ void SetStandardHandle(TdwgReader& R, size_t AIndex, uint64_t AHandle) {
   }
 }
 
-// Integer group codes whose values are 16-bit and 8-bit; any other integer code is 32-bit.
-bool IsXRecordShort(int32_t ACode) {
-  return (ACode >= 60 && ACode <= 79) || (ACode >= 170 && ACode <= 179) ||
-         (ACode >= 270 && ACode <= 279) || (ACode >= 283 && ACode <= 289) ||
-         (ACode >= 370 && ACode <= 389) || (ACode >= 400 && ACode <= 409) ||
-         (ACode >= 1060 && ACode <= 1070);
-}
-
-bool IsXRecordByte(int32_t ACode) {
-  return (ACode >= 280 && ACode <= 282) || (ACode >= 290 && ACode <= 299);
-}
-
-// One item of an xrecord: its code, then a value of the code's kind.
-void ReadXRecordItem(TdwgBitCursor& C, TdwgStringReader& AStrings, TkvCADExtendedData& D) {
-  const int32_t Code = C.ReadRS();
-  const auto C16 = int16_t(Code);
-  switch (GroupCodeKind(Code)) {
-  case gckInteger:
-    if (IsXRecordShort(Code))
-      D.AddInt16(C16, C.ReadRS(), 1070);
-    else if (IsXRecordByte(Code))
-      D.AddByte(C16, C.ReadRC(), 1070);
-    else
-      D.AddInt(C16, C.ReadRL(), 1071);
+// An item of an xrecord into the object's data.
+void AddXRecordItem(const TdwgXRecordItem& I, TkvCADExtendedData& D) {
+  switch (XRecordValueOf(I.Code)) {
+  case xvByte:
+    D.AddByte(I.Code, uint8_t(I.Int), 1070);
     break;
-  case gckFloat:
-    if (Code >= 10 && Code <= 13)
-      D.AddPoint(C16, C.Read3RD(), 1010);
-    else
-      D.AddDouble(C16, C.ReadRD(), 1040);
+  case xvShort:
+    D.AddInt16(I.Code, int16_t(I.Int), 1070);
     break;
-  case gckText:
-    if (Code == 1004) {
-      const uint8_t N = C.ReadRC();
-      const std::vector<uint8_t> Bytes = C.ReadBytes(N);
-      D.AddBinary(C16, N, Bytes.data(), 1004);
-    } else
-      D.AddString(C16, AStrings.ReadExtText(), 1000);
+  case xvLong:
+    D.AddInt(I.Code, I.Int, 1071);
     break;
-  case gckHandle: {
-    const uint32_t Low = uint32_t(C.ReadRL());
-    const uint32_t High = uint32_t(C.ReadRL());
-    D.AddInt64(C16, int64_t(uint64_t(High) << 32 | Low), 1005);
+  case xvReal:
+    D.AddDouble(I.Code, I.Real, 1040);
     break;
-  }
-  default:
-    if (Code >= 310 && Code <= 319) {
-      const uint8_t N = C.ReadRC();
-      const std::vector<uint8_t> Bytes = C.ReadBytes(N);
-      D.AddBinary(C16, N, Bytes.data(), 1004);
-    }
+  case xvPoint:
+    D.AddPoint(I.Code, I.Point, 1010);
+    break;
+  case xvText:
+    D.AddString(I.Code, I.Text, 1000);
+    break;
+  case xvBinary:
+    D.AddBinary(I.Code, uint8_t(I.Binary.size()), I.Binary.data(), 1004);
+    break;
+  case xvHandle:
+    D.AddInt64(I.Code, int64_t(I.Handle), 1005);
+    break;
+  case xvNone:
     break;
   }
 }
@@ -122,23 +104,16 @@ void ReadXRecordItem(TdwgBitCursor& C, TdwgStringReader& AStrings, TkvCADExtende
 // ---- DICTIONARY ----
 
 void TdwgDictionary::ReadData(TdwgBitCursor& C) {
-  const TkvDWGVersion V = Version();
   ReadObjectCommon(C);
-  FSubEnts = C.ReadBL();
-  if (V == acR14)
-    C.ReadRC();
-  else if (V >= acR2000) {
-    const int32_t Cloning = C.ReadBS();
-    C.ReadRC();
-    if (Cloning == 256) C.ReadRC();
-  }
-  // Each entry takes a handle at least.
-  const size_t N = FSubEnts > 0 ? Handles().CheckCount(FSubEnts, 8) : 0;
-  FNames.reserve(N);
-  for (size_t I = 0; I < N; ++I)
-    FNames.push_back(Strings().ReadText());
+  TdwgDictionaryFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeDictionary(IO, F);
+  FSubEnts = F.NumItems;
+  FNames = std::move(F.Names);
+  const size_t N = FNames.size();
   ReadOwnerHandles(Handles());
-  FChildren.reserve(N);
+  // Each entry takes a handle at least.
+  FChildren.reserve(Handles().CheckCount(int64_t(N), 8));
   for (size_t I = 0; I < N; ++I)
     FChildren.push_back(ReadHandle());
   if (!FChildren.empty()) FFirstChildHandle = FChildren.front();
@@ -220,11 +195,12 @@ int32_t TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup) {
 
 void TdwgDictionaryVar::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  const int32_t Schema = C.ReadRC();
-  const std::string Value = Strings().ReadText();
+  TdwgDictionaryVarFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeDictionaryVar(IO, F);
   if (auto* D = dynamic_cast<TkvDXFDictionaryVar*>(FEntity)) {
-    D->SetIntVal(Schema);
-    D->SetValue(Value);
+    D->SetIntVal(F.Schema);
+    D->SetValue(F.Value);
   }
   ReadOwnerHandles(Handles());
 }
@@ -233,29 +209,29 @@ void TdwgDictionaryVar::ReadData(TdwgBitCursor& C) {
 
 void TdwgXRecord::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  const int32_t Size = C.ReadBL();
+  TdwgXRecordFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeXRecord(IO, F);
   auto* X = dynamic_cast<TkvDXFXRecord*>(FEntity);
-  TkvCADExtendedData* D = X ? X->GetData() : nullptr;
-  if (Size > 0) {
-    const uint64_t End = C.GetPosition() + 8 * uint64_t(uint32_t(Size));
-    // The items never read past the announced size: one that would ends the list.
-    TdwgBitCursor Items = C;
-    Items.SetEnd(End);
-    TkvCADExtendedData Scratch;
+  if (TkvCADExtendedData* D = X ? X->GetData() : nullptr; D && !F.Data.empty()) {
+    TdwgBitCursor Items(F.Data);
     const uint16_t CodePage = uint16_t(FReader->Conv()->GetCodePage());
     std::unique_ptr<TdwgStringReader> S;
     if (Version() >= acR2007)
       S = std::make_unique<TdwgWideStringReader>(&Items, CodePage);
     else
       S = std::make_unique<TdwgAnsiStringReader>(&Items, CodePage);
+    TdwgRecordReadIO ItemIO(Items, Items, *S, Version());
+    // An item that would run past the data ends the list.
     try {
-      while (Items.GetPosition() < End)
-        ReadXRecordItem(Items, *S, D ? *D : Scratch);
+      while (Items.GetBitsLeft() > 0) {
+        TdwgXRecordItem I;
+        DescribeXRecordItem(ItemIO, I);
+        AddXRecordItem(I, *D);
+      }
     } catch (const EReadError&) {
     }
-    C.SetPosition(End);
   }
-  if (Version() >= acR2000) C.ReadBS(); // the cloning flag
   ReadOwnerHandles(Handles());
 }
 
@@ -307,17 +283,14 @@ TkvDXFEntity* TdwgSortEntsTable::GetOwnerGroup() {
 
 void TdwgScale::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  // Two bits: an unused BS, always 0.
-  C.ReadBS();
-  const std::string Name = Strings().ReadText();
-  const double Paper = C.ReadBD();
-  const double Drawing = C.ReadBD();
-  const bool Unit = C.ReadB();
+  TdwgScaleFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+  DescribeScale(IO, F);
   if (auto* S = dynamic_cast<TkvDXFScale*>(FEntity)) {
-    S->SetDescription(Name);
-    S->SetLayoutScale(Paper);
-    S->SetModelScale(Drawing);
-    S->SetFlags(Unit);
+    S->SetDescription(F.Name);
+    S->SetLayoutScale(F.PaperUnits);
+    S->SetModelScale(F.DrawingUnits);
+    S->SetFlags(F.UnitScale);
   }
   ReadOwnerHandles(Handles());
 }

@@ -1,9 +1,12 @@
 // IMAGE, WIPEOUT, IMAGEDEF, WIPEOUTVARIABLES, RASTERVARIABLES and OLE2FRAME records.
 #include "readers/cad/dwg/DWGRaster.h"
 
+#include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGOle2FrameRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
+#include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGTypes.h"
+#include "formats/dwg/DWGWipeoutVariablesRecord.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/CADVariables.h"
@@ -130,6 +133,7 @@ void TdwgImageEnt::ResolveLinks() {
 void TdwgImageDef::ReadData(TdwgBitCursor& C) {
   auto* D = dynamic_cast<TkvDXFImageDef*>(FEntity);
   ReadObjectCommon(C);
+  const uint64_t Start = C.GetPosition();
   const int32_t ClassVersion = C.ReadBL();
   if (ClassVersion >= 500 && FReader->ClassTypeOf(ClassVersion) == RasterImageDefType) {
     C.Skip(RasterGroupFormGap);
@@ -165,12 +169,11 @@ void TdwgImageDef::ReadData(TdwgBitCursor& C) {
       }
     }
   } else {
-    C.Skip(128); // size in pixels
-    const std::string Name = Strings().ReadText();
-    if (D) D->SetFileName(Name);
-    C.ReadB();   // loaded
-    C.ReadRC();  // resolution units
-    C.Skip(128); // pixel size
+    C.SetPosition(Start);
+    TdwgImageDefFields F;
+    TdwgRecordReadIO IO(C, Handles(), Strings(), Version(), true);
+    DescribeImageDef(IO, F);
+    if (D) D->SetFileName(F.FileName);
   }
   ReadOwnerHandles(Handles());
 }
@@ -189,8 +192,11 @@ TkvDXFEntity* TdwgImageDef::GetOwnerGroup() {
 
 void TdwgWipeoutVar::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  const int32_t Frame = C.ReadBL();
-  if (auto* W = dynamic_cast<TkvCADWipeoutVariables*>(FEntity)) W->SetDisplayImageFrame(Frame != 0);
+  TdwgWipeoutVariablesFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeWipeoutVariables(IO, F);
+  if (auto* W = dynamic_cast<TkvCADWipeoutVariables*>(FEntity))
+    W->SetDisplayImageFrame(F.DisplayFrame != 0);
   ReadOwnerHandles(Handles());
 }
 
@@ -200,14 +206,13 @@ TkvDXFEntity* TdwgWipeoutVar::GetOwnerGroup() {
 
 void TdwgRasterVariables::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  C.ReadBL(); // class version
-  const int16_t Frame = C.ReadBS();
-  const int16_t Quality = C.ReadBS();
-  const int16_t Units = C.ReadBS();
+  TdwgRasterVariablesFields F;
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeRasterVariables(IO, F);
   if (auto* R = dynamic_cast<TkvCADRasterVariables*>(FEntity)) {
-    R->SetDisplayImageFrame(Frame == 1);
-    R->SetImageDisplayQuality(Quality == 1);
-    R->SetUnitsForInsertingImages(Units);
+    R->SetDisplayImageFrame(F.DisplayFrame == 1);
+    R->SetImageDisplayQuality(F.Quality == 1);
+    R->SetUnitsForInsertingImages(F.Units);
   }
   ReadOwnerHandles(Handles());
 }

@@ -91,6 +91,13 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, TF2DPoint& AValue) { AValue = FData.Read2BD2D(); }
+  // XRECORD
+  template <class V> void RS(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRS()); }
+  template <class V> void RL(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRL()); }
+  void RD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3RD(); }
+  void XRecordText(std::string_view, int16_t, std::string& AValue) {
+    AValue = FStrings.ReadExtText();
+  }
 
 private:
   TdwgBitCursor& FData;

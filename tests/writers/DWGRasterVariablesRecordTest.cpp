@@ -1,0 +1,55 @@
+// The description of the DWG RASTERVARIABLES record: every field through the write and read
+// policies, and the image frame of a written drawing read back.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "DWGRecordPolicies.h"
+#include "WritersTestSupport.h"
+#include "formats/dwg/DWGRasterVariablesRecord.h"
+#include "model/DXFContainers.h"
+#include "model/DXFConv.h"
+#include "model/entities/CADVariables.h"
+#include "platform/Clock.h"
+#include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
+#include "writers/CADtoDWG.h"
+
+namespace dwgrastervariablesrecord_test {
+
+constexpr std::initializer_list<TkvDWGVersion> cVersions = {acR13,   acR14,   acR2000,
+                                                            acR2004, acR2007, acR2010};
+
+constexpr auto cVariables = [](auto& io, TdwgRasterVariablesFields& F) {
+  DescribeRasterVariables(io, F);
+};
+
+TEST(DWGRasterVariablesRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
+  for (uint64_t First : {0, 1})
+    kvtest::ExpectEveryFieldBack<TdwgRasterVariablesFields>(cVariables, {}, {.First = First},
+                                                            cVersions);
+}
+
+// Images' frames shown or hidden come back so, with the high quality the writer gives.
+TEST(DWGRasterVariablesRecord, TheImageFrameOfAWrittenDrawingComesBack) {
+  for (bool Frame : {false, true}) {
+    SCOPED_TRACE(Frame);
+    auto P = kvtest::ReadDrawing("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    P->GetConverter()->SetDisplayImageFrame(Frame);
+    TWallClockScope Clock([] { return 46082.5; });
+    auto W = NewExport<TkvCADtoDWG>(P.get());
+    TMemoryStream S;
+    W->SaveToStream(S);
+    S.SetPosition(0);
+    auto R = NewCADImage<TkvDWGImage>();
+    R->LoadFromStream(S);
+    EXPECT_EQ(R->GetConverter()->GetDisplayImageFrame(), Frame);
+    TkvDXFGroup* Objects = R->GetConverter()->GetSection(csObjects);
+    auto* V = dynamic_cast<TkvCADRasterVariables*>(Objects->FindEntByName("RASTERVARIABLES"));
+    ASSERT_NE(V, nullptr);
+    EXPECT_TRUE(V->GetImageDisplayQuality());
+    EXPECT_EQ(V->GetUnitsForInsertingImages(), 0);
+  }
+}
+
+} // namespace dwgrastervariablesrecord_test
