@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/dwg/DWGLayoutRecord.h"
-#include "formats/dwg/DWGMLineStyleRecord.h"
 #include "formats/dwg/DWGDictionaryRecord.h"
 #include "formats/dwg/DWGDictionaryVarRecord.h"
 #include "formats/dwg/DWGImageDefRecord.h"
+#include "formats/dwg/DWGLayoutRecord.h"
+#include "formats/dwg/DWGMLineStyleRecord.h"
 #include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGScaleRecord.h"
 #include "formats/dwg/DWGWipeoutVariablesRecord.h"
@@ -22,6 +22,7 @@
 #include "model/DXFLayout.h"
 #include "model/PlotSettings.h"
 #include "model/Viewport.h"
+#include "model/entities/CADVariables.h"
 #include "model/entities/ImageDef.h"
 #include "model/entities/MLine.h"
 #include "platform/Picture.h"
@@ -384,6 +385,10 @@ void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOw
   uint8_t Flags = 0;
   WriteObjectCommonData(Code, B, 3, nullptr, 0, H, Flags);
   TdwgRasterVariablesFields F{.DisplayFrame = GetConverter()->GetDisplayImageFrame() ? 1 : 0};
+  if (auto* V = EntityCast<TkvCADRasterVariables>(AObject)) {
+    F.Quality = V->GetImageDisplayQuality() ? 1 : 0;
+    F.Units = V->GetUnitsForInsertingImages();
+  }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeRasterVariables(IO, F);
   FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, H);

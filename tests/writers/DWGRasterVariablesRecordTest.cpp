@@ -30,12 +30,23 @@ TEST(DWGRasterVariablesRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies
                                                             cVersions);
 }
 
-// Images' frames shown or hidden come back so, with the high quality the writer gives.
-TEST(DWGRasterVariablesRecord, TheImageFrameOfAWrittenDrawingComesBack) {
-  for (bool Frame : {false, true}) {
-    SCOPED_TRACE(Frame);
+// Images' frames shown or hidden, the display quality and the units for inserting images come back.
+TEST(DWGRasterVariablesRecord, TheImageVariablesOfAWrittenDrawingComeBack) {
+  struct TCase {
+    bool Frame, Quality;
+    int32_t Units;
+  };
+  for (const TCase& C : {TCase{false, true, 0}, TCase{true, false, 5}, TCase{true, true, 2}}) {
+    SCOPED_TRACE(::testing::Message() << C.Frame << C.Quality << C.Units);
     auto P = kvtest::ReadDrawing("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
-    P->GetConverter()->SetDisplayImageFrame(Frame);
+    P->GetConverter()->SetDisplayImageFrame(C.Frame);
+    auto* Own = dynamic_cast<TkvCADRasterVariables*>(
+        P->GetConverter()->GetSection(csObjects)->FindEntByName("RASTERVARIABLES"));
+    ASSERT_NE(Own, nullptr);
+    // A new drawing's images show in high quality.
+    EXPECT_TRUE(Own->GetImageDisplayQuality());
+    Own->SetImageDisplayQuality(C.Quality);
+    Own->SetUnitsForInsertingImages(C.Units);
     TWallClockScope Clock([] { return 46082.5; });
     auto W = NewExport<TkvCADtoDWG>(P.get());
     TMemoryStream S;
@@ -43,12 +54,12 @@ TEST(DWGRasterVariablesRecord, TheImageFrameOfAWrittenDrawingComesBack) {
     S.SetPosition(0);
     auto R = NewCADImage<TkvDWGImage>();
     R->LoadFromStream(S);
-    EXPECT_EQ(R->GetConverter()->GetDisplayImageFrame(), Frame);
+    EXPECT_EQ(R->GetConverter()->GetDisplayImageFrame(), C.Frame);
     TkvDXFGroup* Objects = R->GetConverter()->GetSection(csObjects);
     auto* V = dynamic_cast<TkvCADRasterVariables*>(Objects->FindEntByName("RASTERVARIABLES"));
     ASSERT_NE(V, nullptr);
-    EXPECT_TRUE(V->GetImageDisplayQuality());
-    EXPECT_EQ(V->GetUnitsForInsertingImages(), 0);
+    EXPECT_EQ(V->GetImageDisplayQuality(), C.Quality);
+    EXPECT_EQ(V->GetUnitsForInsertingImages(), C.Units);
   }
 }
 
