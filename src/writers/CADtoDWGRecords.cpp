@@ -500,10 +500,11 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
 }
 
 void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
-                                     uint16_t ACode, uint64_t AHandle) {
+                                     uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
   ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
   for (const TkvDWGHandle& H : AHandles)
     ABits.WriteHandle(H);
+  if (AMore) ABits.WriteBitsFrom(*AMore);
   ABits.GotoLastBit();
   RaiseIf(AHandle == 0, "Handle is invalid");
   RaiseIf(!FWrittenHandles.Insert(AHandle), "Duplicated handle");

@@ -110,9 +110,31 @@ public:
     FBits.WriteBytes(Out.data(), uint32_t(ACount));
   }
 
+  // ---- control objects
+  // From here on handles go to AHandles, which the record adds after its data.
+  void HandlesTo(TkvDWGBits& AHandles) { FHandleBits = &AHandles; }
+  void HCode(std::string_view, int16_t, const TkvDWGHandle& AValue) {
+    (FHandleBits ? *FHandleBits : FBits).WriteHandle(AValue);
+  }
+  template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
+
+  // ---- extended data
+  template <class V> void RS(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRS(uint16_t(AValue));
+  }
+  template <class V> void RL(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRL(uint32_t(AValue));
+  }
+  void RD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3RD(AValue); }
+  void ExtText(std::string_view, int16_t, const std::string& AValue) {
+    FBits.WriteXRecordText(AValue, FCodePage);
+  }
+
 private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;
   TkvDWGVersion FVersion;
   bool FNullTerminated;
+  // Control objects.
+  TkvDWGBits* FHandleBits = nullptr;
 };

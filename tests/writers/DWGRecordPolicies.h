@@ -73,6 +73,19 @@ public:
     Add(N, C, std::string(A.begin(), A.end()));
   }
 
+  // ---- control objects
+  void HCode(std::string_view N, int16_t C, const TkvDWGHandle& A) {
+    Add(N, C, A.Handle);
+    Add("ReferenceCode", 0, int32_t(A.Code));
+  }
+  template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
+
+  // ---- extended data
+  template <class V> void RS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void RL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  void RD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
+  void ExtText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -168,6 +181,28 @@ public:
     for (uint8_t& B : A)
       B = uint8_t(Next());
   }
+
+  // ---- control objects
+  // Absolute reference codes, 2 to 5.
+  void HCode(std::string_view, int16_t, TkvDWGHandle& A) {
+    const uint64_t N = Next();
+    A = {0x100 + N, uint8_t(2 + N % 4)};
+  }
+  template <class V> void HSized(std::vector<V>& A, int32_t& ACount, uint64_t AMinBits) {
+    Sized(A, ACount, AMinBits);
+  }
+
+  // ---- extended data
+  template <class V> void RS(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(int16_t(Next() * 7));
+  }
+  template <class V> void RL(std::string_view N, int16_t, V& A) {
+    if (!Held(N, A)) A = V(Next() * 100000);
+  }
+  void RD3(std::string_view, int16_t, TFPoint& A) {
+    A = {Next() + 0.25, Next() + 0.5, -double(Next())};
+  }
+  void ExtText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
 
 private:
   uint64_t Next() { return ++FCount; }
