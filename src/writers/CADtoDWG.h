@@ -46,7 +46,6 @@ struct TkvDWGCreatedElement {
   uint16_t DWGObjCode = 0;
   int32_t Size = 0; // bytes of the record, size and CRC included (object map)
   std::string Name;
-  std::vector<TkvDWGHandle> Handles; // references prepared for the element's record
 };
 
 // One record of the objects section: its byte position there and its bytes (size and CRC

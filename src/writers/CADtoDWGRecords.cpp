@@ -278,7 +278,6 @@ void TkvCADtoDWG::PrepareCreatedElements() {
       AddCreatedElement("ACAD_IMAGE_VARS", RootHandle, HandleOf(Raster), dtDictionary);
   TkvDXFLayout* Main = GetPaperSpaceLayout();
   if (!Main) AddCreatedElement("Layout1", RootHandle, 0, dtLayout);
-  const uint64_t Control = CreatedHandle(dtVPEntHdrControl);
   auto Header = [&](TkvDXFViewport* V) {
     const uint64_t VH = HandleOf(V);
     TkvDWGCreatedElement E;
@@ -287,7 +286,6 @@ void TkvCADtoDWG::PrepareCreatedElements() {
     E.Location = V->GetThisID() == 1 ? 1 : -1;
     E.DWGObjCode = dtVPEntHdr;
     E.Name = "*VPORT";
-    E.Handles = {{Control, 4}, {0, 3}, {0, 5}, {VH, 4}, {0, 5}};
     FCreatedElements.AddElement(E);
   };
   for (int32_t I = 1, N = GetCADImage()->GetLayoutsCount(); I < N; ++I) {

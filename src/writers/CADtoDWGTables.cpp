@@ -14,6 +14,7 @@
 #include "formats/dwg/DWGLayerRecord.h"
 #include "formats/dwg/DWGStyleRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
+#include "formats/dwg/DWGVPEntHeaderRecord.h"
 #include "formats/dwg/DWGVPortRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvEscapes.h"
@@ -383,12 +384,15 @@ void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtVPEntHdr, B, 3, nullptr, 0, E.Handle, Flags);
-  B.WriteTV(E.Location == 1 ? "1" : "", FCodePage);
-  B.WriteBit(true);
-  B.WriteBS(0);
-  B.WriteBit(false);
-  B.WriteBit(false);
-  FinishObjectRecord(B, E.Handles, dtVPEntHdr, E.Handle);
+  WriteTableEntryCommon(B, E.Location == 1 ? "1" : "", true, "");
+  TdwgVPEntHeaderFields F;
+  F.Viewport = {E.OwnerHandle, 4};
+  TkvDWGBits Handles;
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  IO.HandlesTo(Handles);
+  DescribeVPEntHeader(IO, F);
+  FinishObjectRecord(B, {{CreatedHandle(dtVPEntHdrControl), 4}, {0, 3}}, dtVPEntHdr, E.Handle,
+                     &Handles);
 }
 
 // ---- blocks
