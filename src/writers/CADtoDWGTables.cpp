@@ -323,6 +323,7 @@ void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, TdwgContr
   TkvDWGRecordWriteIO IO(B, FCodePage);
   IO.HandlesTo(Handles);
   DescribeControl(IO, AFields);
+  DescribeControlHandles(IO, AFields);
   FinishObjectRecord(B, {{0, 4}, {0, 3}}, ACode, AHandle, &Handles);
 }
 
@@ -391,6 +392,7 @@ void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
   TkvDWGRecordWriteIO IO(B, FCodePage);
   IO.HandlesTo(Handles);
   DescribeVPEntHeader(IO, F);
+  DescribeVPEntHeaderHandles(IO, F);
   FinishObjectRecord(B, {{CreatedHandle(dtVPEntHdrControl), 4}, {0, 3}}, dtVPEntHdr, E.Handle,
                      &Handles);
 }

@@ -27,6 +27,7 @@ TEST(DWGControlRecord, EveryFieldOfEveryKindComesBack) {
         [K](auto& io, TdwgControlFields& F) {
           F.Kind = K;
           DescribeControl(io, F);
+          DescribeControlHandles(io, F);
         },
         {}, {}, cControlVersions);
   }
@@ -53,6 +54,7 @@ TEST(DWGControlRecord, TheExtrasAreListedForTheirKindsAndVersions) {
     F.Entries = {{0x20, 2}};
     kvtest::TListIO L(C.Version);
     DescribeControl(L, F);
+    DescribeControlHandles(L, F);
     EXPECT_EQ(L.Fields.size(), C.Fields);
   }
 }
@@ -66,7 +68,8 @@ TEST(DWGControlRecord, ACountPastTheHandlesFails) {
   TdwgAnsiStringReader Strings(&C, 1252);
   TdwgRecordReadIO In(C, C, Strings, acR2000);
   TdwgControlFields F;
-  EXPECT_ANY_THROW(DescribeControl(In, F));
+  DescribeControl(In, F);
+  EXPECT_ANY_THROW(DescribeControlHandles(In, F));
 }
 
 // The line types' and the block records' controls list what the writer made of them: each entry

@@ -22,6 +22,7 @@ TEST(DWGVPEntHeaderRecord, EveryFieldComesBackWithItsHead) {
         [](auto& io, TVPEntHeader& R) {
           DescribeTableEntry(io, R.Head);
           DescribeVPEntHeader(io, R.Fields);
+          DescribeVPEntHeaderHandles(io, R.Fields);
         },
         {}, Options, {acR13, acR14, acR2000, acR2004, acR2007});
   }
@@ -35,6 +36,7 @@ TEST(DWGVPEntHeaderRecord, TheWrittenHeaderHoldsItsViewport) {
   kvtest::TListIO L(acR2000);
   DescribeTableEntry(L, Head);
   DescribeVPEntHeader(L, F);
+  DescribeVPEntHeaderHandles(L, F);
   std::vector<TkvFieldValue> Values;
   for (const kvtest::TListed& E : L.Fields)
     Values.push_back(E.Value);

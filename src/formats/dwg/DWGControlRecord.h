@@ -22,10 +22,15 @@ struct TdwgControlFields {
   TkvDWGHandle First{0, 3}, Second{0, 3};
 };
 
+// The data; the owner and the reactors come between it and the handles (before R2007 they may
+// share one stream).
 template <class IO> void DescribeControl(IO& io, TdwgControlFields& F) {
   io.BL("Count", 70, F.Count);
   if (F.Kind == TdwgControlKind::DimStyle && io.From(acR2000))
     io.RC("HandlesAfter", 71, F.HandlesAfter);
+}
+
+template <class IO> void DescribeControlHandles(IO& io, TdwgControlFields& F) {
   io.HSized(F.Entries, F.Count, 8);
   for (TkvDWGHandle& E : F.Entries)
     io.HCode("Entry", 0, E);

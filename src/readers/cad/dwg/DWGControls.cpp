@@ -18,12 +18,12 @@
 
 void TdwgCustomControl::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  // The entries follow the owner and the reactors.
-  ReadOwnerHandles(Handles());
   TdwgControlFields F;
   F.Kind = ControlKind();
   TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
   DescribeControl(IO, F);
+  ReadOwnerHandles(Handles());
+  DescribeControlHandles(IO, F);
   FSubEnts = F.Count;
   // Anything but a soft owner in the list is passed over.
   FChildren.reserve(F.Entries.size());
