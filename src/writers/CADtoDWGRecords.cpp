@@ -5,6 +5,7 @@
 
 #include "formats/dwg/DWGEntityCommonRecord.h"
 #include "formats/dwg/DWGExtendedDataRecord.h"
+#include "formats/dwg/DWGObjectCommonRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvStringListsPointers.h"
@@ -437,11 +438,15 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
   if (ACode == dtUnused) return 0;
   ABits.WriteOT(GetDWGObjectType(ACode));
   const int64_t RLAt = ABits.Position();
-  ABits.WriteRL(0xFFFFFFFF);
-  ABits.WriteHandle(AHandle, 0);
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  // The size in bits is set when the record is finished.
+  TdwgObjectHeadFields Head{0xFFFFFFFF, {AHandle, 0}};
+  DescribeObjectHead(IO, Head);
   WriteExtendedData(ABits, AEntity);
   if (AEntMode >= 3) {
-    ABits.WriteBL(uint32_t(ANumReactors));
+    TdwgObjectCommonFields Common;
+    Common.ReactorsCount = ANumReactors;
+    DescribeObjectCommon(IO, Common);
     return RLAt;
   }
   ABits.WriteBit(false); // no graphics
@@ -457,7 +462,6 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     F.LineWeight = uint8_t(ConvertLineWeight(AEntity->GetLineWeight()));
   }
   ALTypeFlags = F.LTypeFlags;
-  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   DescribeEntityCommon(IO, F);
   return RLAt;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/dwg/DWGExtendedDataRecord.h"
+#include "formats/dwg/DWGObjectCommonRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -160,12 +161,23 @@ TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t
 
 // ---- common data ----
 
+void TdwgObject::ReadRecordHead() {
+  TdwgObjectHeadFields F;
+  TdwgRecordReadIO IO(FData, FData, Strings(), Version());
+  DescribeObjectHead(IO, F);
+  if (IO.From(acR2000) && IO.Until(acR2004)) {
+    SetBitSize(F.BitSize);
+    StartHandlesAt(F.BitSize);
+  }
+}
+
 void TdwgObject::ReadObjectCommon(TdwgBitCursor& ACursor) {
-  const TkvDWGVersion V = Version();
-  if (V <= acR14) StartHandlesAt(ACursor.ReadRL());
-  FReactorsCount = ACursor.ReadBL();
-  if (V >= acR2004) FXDicHandlePresent = ACursor.ReadB() == 0;
-  if (V >= acR2013) ACursor.ReadB();
+  TdwgObjectCommonFields F;
+  TdwgRecordReadIO IO(ACursor, ACursor, Strings(), Version());
+  DescribeObjectCommon(IO, F);
+  if (IO.Until(acR14)) StartHandlesAt(F.BitSize);
+  FReactorsCount = F.ReactorsCount;
+  if (IO.From(acR2004)) FXDicHandlePresent = !F.NoXDictionary;
 }
 
 void TdwgObject::ReadTableItemCommon(TdwgBitCursor& ACursor, int32_t& AFlags, std::string& AName) {
@@ -548,12 +560,7 @@ TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint6
     PrepareCursors(*O, Head);
     O->FStringReader = O->CreateStringReader(O->FData, V);
     O->SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) {
-      const uint32_t Bits = O->FData.ReadRL();
-      O->SetBitSize(Bits);
-      O->StartHandlesAt(Bits);
-    }
-    O->FData.ReadH();
+    O->ReadRecordHead();
     O->FEntity->SetHandle(AHandle);
     O->ReadExtData(O->FData);
   } catch (const Exception&) {
@@ -580,12 +587,7 @@ bool TdwgObject::ReadRecordInto(int64_t ALocation, TdwgObject& AObject, int32_t 
     PrepareCursors(AObject, Head);
     AObject.FStringReader = AObject.CreateStringReader(AObject.FData, V);
     AObject.SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) {
-      const uint32_t Bits = AObject.FData.ReadRL();
-      AObject.SetBitSize(Bits);
-      AObject.StartHandlesAt(Bits);
-    }
-    AObject.FData.ReadH();
+    AObject.ReadRecordHead();
     AObject.FEntity->SetHandle(AObject.FHandle);
     AObject.ReadExtData(AObject.FData);
   } catch (const Exception&) {
