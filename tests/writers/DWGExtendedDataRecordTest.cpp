@@ -5,10 +5,15 @@
 #include "DWGRecordPolicies.h"
 #include "WritersTestSupport.h"
 #include "formats/dwg/DWGExtendedDataRecord.h"
+#include "foundation/ExtData.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/TextStyle.h"
+#include "platform/Clock.h"
+#include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "render/CADImage.h"
+#include "writers/CADtoDWG.h"
 
 namespace {
 
@@ -69,6 +74,48 @@ TEST(DWGExtendedDataRecord, AStyleFontComesBackThroughADWGFile) {
   EXPECT_EQ(S->GetFontName(), "Arial");
   EXPECT_TRUE(S->GetFontStyle().Contains(fmBold));
   EXPECT_TRUE(S->GetFontStyle().Contains(fmItalic));
+}
+
+// A style whose extended data holds, before its font, values not of their codes' kinds: an
+// integer under a text's code, a real under a code of no kind, a 16-bit integer under a 32-bit
+// one's code.
+class TOddDataStyle : public TkvDXFStyle {
+public:
+  bool GetExtData(TkvCADExtendedData* AData) override {
+    if (!AData) return false;
+    AData->AddString(1001, "ACAD", 1001);
+    AData->AddInt(1000, 0x41414141, 1000);
+    AData->AddDouble(1020, 1.5, 1020);
+    AData->AddInt16(1071, 0x0100, 1071);
+    AData->AddString(1000, "Arial", 1000);
+    AData->AddInt(1071, 0x02000000, 1071);
+    return true;
+  }
+};
+
+// An item whose value is not of its code's kind is left out or written in the width its code
+// takes: the items after it come back.
+TEST(DWGExtendedDataRecord, ItemsAfterOddValuesComeBack) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Conv = P->GetConverter();
+  auto S = MakeEntity<TOddDataStyle>();
+  S->SetName("ODD");
+  S->SetPrimaryFont("arial.ttf");
+  Conv->AssignHandle(S.get());
+  Conv->GetSection(csStyles)->AddEntity(std::move(S));
+  TMemoryStream Out;
+  {
+    TWallClockScope Clock([] { return 46082.5; });
+    NewExport<TkvCADtoDWG>(P.get())->SaveToStream(Out);
+  }
+  Out.SetPosition(0);
+  auto Back = NewCADImage<TkvDWGImage>();
+  Back->LoadFromStream(Out);
+  auto* Read =
+      dynamic_cast<TkvDXFStyle*>(Back->GetConverter()->GetSection(csStyles)->FindEntByName("ODD"));
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Read->GetFontName(), "Arial");
+  EXPECT_TRUE(Read->GetFontStyle().Contains(fmBold));
 }
 
 } // namespace
