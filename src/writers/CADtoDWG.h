@@ -20,6 +20,7 @@
 
 class TkvCADExtendedData;
 struct TdwgPlotSettingsFields;
+struct TdwgControlFields;
 class TkvDXFBlock;
 class TkvDXFLayer;
 class TkvDXFLayout;
@@ -46,7 +47,6 @@ struct TkvDWGCreatedElement {
   uint16_t DWGObjCode = 0;
   int32_t Size = 0; // bytes of the record, size and CRC included (object map)
   std::string Name;
-  std::vector<TkvDWGHandle> Handles; // references prepared for the element's record
 };
 
 // One record of the objects section: its byte position there and its bytes (size and CRC
@@ -177,9 +177,10 @@ public:
   void WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                           const TkvDirectExportData& AData, uint8_t ALTypeFlags, uint16_t ACode,
                           uint64_t AHandle, const std::vector<TkvDWGHandle>& AExtra);
-  // The handle list, the size in front, the CRC, the object map entry, the bytes appended.
+  // The handle list (then AMore's handles), the size in front, the CRC, the object map entry,
+  // the bytes appended.
   void FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
-                          uint16_t ACode, uint64_t AHandle);
+                          uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore = nullptr);
   // An entity's handle; AAllocate gives one without a handle a new one (taken back after the
   // export); ARaise raises "Handle is invalid" for 0.
   uint64_t HandleOf(TkvDXFEntity* AEntity, bool AAllocate = true, bool AFirstRecord = true);
@@ -218,8 +219,7 @@ private:
   uint64_t WriteAppIdRecord(const std::string& AName);
   void WriteCreatedControls();
   void WriteVPEntHeader(int32_t AIndex);
-  void WriteControlObject(uint16_t ACode, uint64_t AHandle, uint32_t ACount,
-                          const std::vector<TkvDWGHandle>& AEntries, bool ADimStyle = false);
+  void WriteControlObject(uint16_t ACode, uint64_t AHandle, TdwgControlFields& AFields);
   void WriteTableEntryCommon(TkvDWGBits& ABits, const std::string& AName, bool AFlag64,
                              const std::string& AXrefName);
   void WriteBlockTables();

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "formats/dwg/DWGEntityCommonRecord.h"
+#include "formats/dwg/DWGExtendedDataRecord.h"
+#include "formats/dwg/DWGObjectCommonRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvStringListsPointers.h"
@@ -278,7 +280,6 @@ void TkvCADtoDWG::PrepareCreatedElements() {
       AddCreatedElement("ACAD_IMAGE_VARS", RootHandle, HandleOf(Raster), dtDictionary);
   TkvDXFLayout* Main = GetPaperSpaceLayout();
   if (!Main) AddCreatedElement("Layout1", RootHandle, 0, dtLayout);
-  const uint64_t Control = CreatedHandle(dtVPEntHdrControl);
   auto Header = [&](TkvDXFViewport* V) {
     const uint64_t VH = HandleOf(V);
     TkvDWGCreatedElement E;
@@ -287,7 +288,6 @@ void TkvCADtoDWG::PrepareCreatedElements() {
     E.Location = V->GetThisID() == 1 ? 1 : -1;
     E.DWGObjCode = dtVPEntHdr;
     E.Name = "*VPORT";
-    E.Handles = {{Control, 4}, {0, 3}, {0, 5}, {VH, 4}, {0, 5}};
     FCreatedElements.AddElement(E);
   };
   for (int32_t I = 1, N = GetCADImage()->GetLayoutsCount(); I < N; ++I) {
@@ -313,6 +313,62 @@ void TkvCADtoDWG::PrepareCreatedElements() {
 
 // ---- the record frame
 
+namespace {
+
+// The item I of AData as its code's kind of value holds it; false for an item of no kind, or
+// whose value is not of its code's kind.
+bool EEDItemOf(const TkvCADExtendedData& AData, int32_t I, TdwgEEDItemFields& F) {
+  F.Code = AData.GetDataCode(I) - 1000;
+  const TdwgEEDKind K = EEDKindOf(F.Code);
+  switch (AData.GetDataType(I)) {
+  case edtString:
+    F.Text = AData.GetDataString(I);
+    F.Int = F.Text == "{" ? 0 : 1;
+    return K == TdwgEEDKind::Text || K == TdwgEEDKind::Brace;
+  case edtByte:
+    F.Int = AData.GetDataByte(I);
+    return K == TdwgEEDKind::Brace || K == TdwgEEDKind::Int16 || K == TdwgEEDKind::Int32;
+  case edtInt16:
+    F.Int = AData.GetDataInt16(I);
+    return K == TdwgEEDKind::Int16 || K == TdwgEEDKind::Int32;
+  case edtInt:
+    F.Int = AData.GetDataInt(I);
+    return K == TdwgEEDKind::Int16 || K == TdwgEEDKind::Int32;
+  case edtInt64: {
+    // The most significant byte first.
+    const uint64_t V = uint64_t(AData.GetDataInt64(I));
+    F.Bytes.resize(8);
+    for (int B = 0; B < 8; ++B)
+      F.Bytes[size_t(B)] = uint8_t(V >> ((7 - B) * 8));
+    return K == TdwgEEDKind::Handle;
+  }
+  case edtSingle:
+    F.Real = AData.GetDataSingle(I);
+    return K == TdwgEEDKind::Real;
+  case edtDouble:
+    F.Real = AData.GetDataDouble(I);
+    return K == TdwgEEDKind::Real;
+  case edtF2DPoint: {
+    const TF2DPoint P = AData.GetDataPoint2D(I);
+    F.Point = {P.X, P.Y, 0};
+    return K == TdwgEEDKind::Point;
+  }
+  case edtF3DPoint:
+    F.Point = AData.GetDataPoint(I);
+    return K == TdwgEEDKind::Point;
+  case edtBinary: {
+    const uint8_t* B = AData.GetDataBinary(I);
+    F.Int = B ? B[0] : 0;
+    if (F.Int) F.Bytes.assign(B + 1, B + 1 + F.Int);
+    return K == TdwgEEDKind::Binary;
+  }
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
   TkvCADExtendedData D;
   if (!AEntity || (AEntity->GetEntType() & 0x7F) == ceViewport ||
@@ -322,10 +378,7 @@ void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
   // R2000 records have no columns: they travel as extended data.
   if (auto* M = EntityCast<TkvDXFMText>(AEntity); M && (AEntity->GetEntType() & 0x7F) == ceMText)
     AddMTextColumnData(*M, D);
-  if (D.GetDataCount() == 0) {
-    ABits.WriteBS(0);
-    return;
-  }
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   // One block per application, each under the APPID record of its name.
   int32_t I = 0;
   const int32_t N = D.GetDataCount();
@@ -343,73 +396,18 @@ void TkvCADtoDWG::WriteExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity) {
         }
     }
     TkvDWGBits Items;
+    TkvDWGRecordWriteIO ItemsIO(Items, FCodePage);
     for (; I < N && D.GetDataCode(I) != 1001; ++I) {
-      const int32_t Code = D.GetDataCode(I) - 1000;
-      if (Code < 0 || Code > 255) continue;
-      switch (D.GetDataType(I)) {
-      case edtObject:
-      case edtUndefined:
-        continue;
-      case edtString:
-        Items.WriteRC(uint8_t(Code));
-        if (Code == 2)
-          Items.WriteRC(D.GetDataString(I) == "{" ? 0 : 1);
-        else
-          Items.WriteXRecordText(D.GetDataString(I), FCodePage);
-        break;
-      case edtByte:
-        Items.WriteRC(uint8_t(Code));
-        Items.WriteRC(D.GetDataByte(I));
-        break;
-      case edtInt16:
-        Items.WriteRC(uint8_t(Code));
-        Items.WriteRS(uint16_t(D.GetDataInt16(I)));
-        break;
-      case edtInt:
-        Items.WriteRC(uint8_t(Code));
-        Items.WriteRL(uint32_t(D.GetDataInt(I)));
-        break;
-      case edtInt64: {
-        Items.WriteRC(uint8_t(Code));
-        const uint64_t V = uint64_t(D.GetDataInt64(I));
-        for (int B = 7; B >= 0; --B)
-          Items.WriteRC(uint8_t(V >> (B * 8)));
-        break;
-      }
-      case edtSingle:
-        Items.WriteRC(uint8_t(Code));
-        Items.WriteRD(D.GetDataSingle(I));
-        break;
-      case edtDouble:
-        Items.WriteRC(uint8_t(Code));
-        Items.WriteRD(D.GetDataDouble(I));
-        break;
-      case edtF2DPoint: {
-        Items.WriteRC(uint8_t(Code));
-        const TF2DPoint P = D.GetDataPoint2D(I);
-        Items.Write3RD(TFPoint{P.X, P.Y, 0});
-        break;
-      }
-      case edtF3DPoint:
-        Items.WriteRC(uint8_t(Code));
-        Items.Write3RD(D.GetDataPoint(I));
-        break;
-      case edtBinary: {
-        Items.WriteRC(uint8_t(Code));
-        const uint8_t* B = D.GetDataBinary(I);
-        const uint8_t Count = B ? B[0] : 0;
-        Items.WriteRC(Count);
-        if (Count) Items.WriteBytes(B + 1, Count);
-        break;
-      }
-      }
+      TdwgEEDItemFields F;
+      if (EEDItemOf(D, I, F)) DescribeEEDItem(ItemsIO, F);
     }
     if (AppHandle == 0 || Items.Size() == 0 || Items.Size() > 0x7FFF) continue;
-    ABits.WriteBS(uint16_t(Items.Size()));
-    ABits.WriteHandle(AppHandle, 5);
+    TdwgEEDHeadFields Head{int32_t(Items.Size()), {AppHandle, 5}};
+    DescribeEEDHead(IO, Head);
     ABits.WriteBytes(Items.Data(), Items.Size());
   }
-  ABits.WriteBS(0);
+  TdwgEEDHeadFields End;
+  DescribeEEDHead(IO, End);
 }
 
 namespace {
@@ -440,11 +438,15 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
   if (ACode == dtUnused) return 0;
   ABits.WriteOT(GetDWGObjectType(ACode));
   const int64_t RLAt = ABits.Position();
-  ABits.WriteRL(0xFFFFFFFF);
-  ABits.WriteHandle(AHandle, 0);
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  // The size in bits is set when the record is finished.
+  TdwgObjectHeadFields Head{0xFFFFFFFF, {AHandle, 0}};
+  DescribeObjectHead(IO, Head);
   WriteExtendedData(ABits, AEntity);
   if (AEntMode >= 3) {
-    ABits.WriteBL(uint32_t(ANumReactors));
+    TdwgObjectCommonFields Common;
+    Common.ReactorsCount = ANumReactors;
+    DescribeObjectCommon(IO, Common);
     return RLAt;
   }
   ABits.WriteBit(false); // no graphics
@@ -460,7 +462,6 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     F.LineWeight = uint8_t(ConvertLineWeight(AEntity->GetLineWeight()));
   }
   ALTypeFlags = F.LTypeFlags;
-  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   DescribeEntityCommon(IO, F);
   return RLAt;
 }
@@ -500,10 +501,11 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
 }
 
 void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
-                                     uint16_t ACode, uint64_t AHandle) {
+                                     uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
   ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
   for (const TkvDWGHandle& H : AHandles)
     ABits.WriteHandle(H);
+  if (AMore) ABits.WriteBitsFrom(*AMore);
   ABits.GotoLastBit();
   RaiseIf(AHandle == 0, "Handle is invalid");
   RaiseIf(!FWrittenHandles.Insert(AHandle), "Duplicated handle");

@@ -8,11 +8,13 @@
 
 #include "formats/dwg/DWGAppIdRecord.h"
 #include "formats/dwg/DWGBlockRecordRecord.h"
+#include "formats/dwg/DWGControlRecord.h"
 #include "formats/dwg/DWGDimStyleRecord.h"
 #include "formats/dwg/DWGLTypeRecord.h"
 #include "formats/dwg/DWGLayerRecord.h"
 #include "formats/dwg/DWGStyleRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
+#include "formats/dwg/DWGVPEntHeaderRecord.h"
 #include "formats/dwg/DWGVPortRecord.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvEscapes.h"
@@ -313,18 +315,31 @@ void TkvCADtoDWG::WriteTableEntryCommon(TkvDWGBits& ABits, const std::string& AN
   DescribeTableEntry(IO, F);
 }
 
-void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, uint32_t ACount,
-                                     const std::vector<TkvDWGHandle>& AEntries, bool ADimStyle) {
+void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, TdwgControlFields& AFields) {
   RaiseIfFmt(AHandle == 0, "Table (%d) cannot be found", {std::to_string(ACode)});
-  TkvDWGBits B;
+  TkvDWGBits B, Handles;
   uint8_t Flags = 0;
   WriteObjectCommonData(ACode, B, 3, nullptr, 0, AHandle, Flags);
-  B.WriteBL(ACount);
-  if (ADimStyle) B.WriteRC(0);
-  std::vector<TkvDWGHandle> H{{0, 4}, {0, 3}};
-  H.insert(H.end(), AEntries.begin(), AEntries.end());
-  FinishObjectRecord(B, H, ACode, AHandle);
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  IO.HandlesTo(Handles);
+  DescribeControl(IO, AFields);
+  DescribeControlHandles(IO, AFields);
+  FinishObjectRecord(B, {{0, 4}, {0, 3}}, ACode, AHandle, &Handles);
 }
+
+namespace {
+
+// A control listing its entries, counted.
+TdwgControlFields ControlOf(std::vector<TkvDWGHandle> AEntries,
+                            TdwgControlKind AKind = TdwgControlKind::Plain) {
+  TdwgControlFields F;
+  F.Kind = AKind;
+  F.Count = int32_t(AEntries.size());
+  F.Entries = std::move(AEntries);
+  return F;
+}
+
+} // namespace
 
 uint64_t TkvCADtoDWG::WriteAppIdRecord(const std::string& AName) {
   const uint64_t Control = CreatedHandle(dtAppIDControl);
@@ -352,7 +367,8 @@ void TkvCADtoDWG::WriteCreatedControls() {
     std::vector<TkvDWGHandle> Entries;
     for (int32_t I = 0; I < N; ++I)
       Entries.push_back({FCreatedElements.GetElement(Entry + I).Handle, 2});
-    WriteControlObject(Code, H, uint32_t(N), Entries);
+    TdwgControlFields F = ControlOf(std::move(Entries));
+    WriteControlObject(Code, H, F);
   }
   int32_t First = -1;
   const int32_t N = FCreatedElements.CountOfCode(dtVPEntHdr, First);
@@ -369,12 +385,16 @@ void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
   TkvDWGBits B;
   uint8_t Flags = 0;
   WriteObjectCommonData(dtVPEntHdr, B, 3, nullptr, 0, E.Handle, Flags);
-  B.WriteTV(E.Location == 1 ? "1" : "", FCodePage);
-  B.WriteBit(true);
-  B.WriteBS(0);
-  B.WriteBit(false);
-  B.WriteBit(false);
-  FinishObjectRecord(B, E.Handles, dtVPEntHdr, E.Handle);
+  WriteTableEntryCommon(B, E.Location == 1 ? "1" : "", true, "");
+  TdwgVPEntHeaderFields F;
+  F.Viewport = {E.OwnerHandle, 4};
+  TkvDWGBits Handles;
+  TkvDWGRecordWriteIO IO(B, FCodePage);
+  IO.HandlesTo(Handles);
+  DescribeVPEntHeader(IO, F);
+  DescribeVPEntHeaderHandles(IO, F);
+  FinishObjectRecord(B, {{CreatedHandle(dtVPEntHdrControl), 4}, {0, 3}}, dtVPEntHdr, E.Handle,
+                     &Handles);
 }
 
 // ---- blocks
@@ -401,10 +421,10 @@ void TkvCADtoDWG::WriteBlockTables() {
   std::vector<TkvDWGHandle> Entries;
   for (size_t I = 2; I < List.size(); ++I)
     Entries.push_back({List[I], 2});
-  Entries.push_back({List[0], 3});
-  Entries.push_back({List[1], 3});
-  WriteControlObject(dtBlockControl, CreatedHandle(dtBlockControl), uint32_t(List.size() - 2),
-                     Entries);
+  TdwgControlFields F = ControlOf(std::move(Entries), TdwgControlKind::Block);
+  F.First = {List[0], 3};
+  F.Second = {List[1], 3};
+  WriteControlObject(dtBlockControl, CreatedHandle(dtBlockControl), F);
 }
 
 void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName,
@@ -545,7 +565,8 @@ void TkvCADtoDWG::WriteStyleTable() {
     WriteStyleRecord(S, Control);
     Entries.push_back({HandleOf(S), 2});
   }
-  WriteControlObject(dtStyleControl, Control, uint32_t(Entries.size()), Entries);
+  TdwgControlFields F = ControlOf(std::move(Entries));
+  WriteControlObject(dtStyleControl, Control, F);
 }
 
 void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
@@ -580,14 +601,14 @@ void TkvCADtoDWG::WriteLineTypeTable() {
     WriteLineTypeRecord(static_cast<TkvDXFLineType*>(T), T->GetName(), HandleOf(T), Control);
     Entries.push_back({HandleOf(T), 2});
   }
-  const uint32_t Count = uint32_t(Entries.size());
   WriteLineTypeRecord(static_cast<TkvDXFLineType*>(FByBlock), "BYBLOCK", HandleOf(FByBlock),
                       Control);
   WriteLineTypeRecord(static_cast<TkvDXFLineType*>(FByLayer), "BYLAYER", HandleOf(FByLayer),
                       Control);
-  Entries.push_back({HandleOf(FByBlock), 3});
-  Entries.push_back({HandleOf(FByLayer), 3});
-  WriteControlObject(dtLTypeControl, Control, Count, Entries);
+  TdwgControlFields F = ControlOf(std::move(Entries), TdwgControlKind::LType);
+  F.First = {HandleOf(FByBlock), 3};
+  F.Second = {HandleOf(FByLayer), 3};
+  WriteControlObject(dtLTypeControl, Control, F);
 }
 
 void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& AName,
@@ -635,7 +656,8 @@ void TkvCADtoDWG::WriteLayerTable() {
     WriteLayerRecord(static_cast<TkvDXFLayer*>(E), H, Control);
     Entries.push_back({H, 2});
   }
-  WriteControlObject(dtLayerControl, Control, uint32_t(Entries.size()), Entries);
+  TdwgControlFields F = ControlOf(std::move(Entries));
+  WriteControlObject(dtLayerControl, Control, F);
 }
 
 void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64_t AControl) {
@@ -688,7 +710,8 @@ void TkvCADtoDWG::WriteVPortTable() {
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeVPort(IO, F);
   FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, dtVPort, H);
-  WriteControlObject(dtVPortControl, Control, 1, {{H, 2}});
+  TdwgControlFields C = ControlOf({{H, 2}});
+  WriteControlObject(dtVPortControl, Control, C);
 }
 
 // ---- dimension styles
@@ -700,7 +723,8 @@ void TkvCADtoDWG::WriteDimStyleTable() {
     WriteDimStyleRecord(S, Control);
     Entries.push_back({HandleOf(S), 2});
   }
-  WriteControlObject(dtDimStyleControl, Control, uint32_t(Entries.size()), Entries, true);
+  TdwgControlFields F = ControlOf(std::move(Entries), TdwgControlKind::DimStyle);
+  WriteControlObject(dtDimStyleControl, Control, F);
 }
 
 void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {

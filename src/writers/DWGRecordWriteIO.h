@@ -112,7 +112,16 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, const TF2DPoint& AValue) { FBits.Write2BD(AValue); }
-  // XRECORD
+
+  // ---- control objects
+  // From here on handles go to AHandles, which the record adds after its data.
+  void HandlesTo(TkvDWGBits& AHandles) { FHandleBits = &AHandles; }
+  void HCode(std::string_view, int16_t, const TkvDWGHandle& AValue) {
+    (FHandleBits ? *FHandleBits : FBits).WriteHandle(AValue);
+  }
+  template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
+
+  // ---- raw values of extended data and xrecord items
   template <class V> void RS(std::string_view, int16_t, const V& AValue) {
     FBits.WriteRS(uint16_t(AValue));
   }
@@ -120,7 +129,7 @@ public:
     FBits.WriteRL(uint32_t(AValue));
   }
   void RD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3RD(AValue); }
-  void XRecordText(std::string_view, int16_t, const std::string& AValue) {
+  void ExtText(std::string_view, int16_t, const std::string& AValue) {
     FBits.WriteXRecordText(AValue, FCodePage, FNullTerminated);
   }
 
@@ -129,4 +138,6 @@ private:
   uint32_t FCodePage;
   TkvDWGVersion FVersion;
   bool FNullTerminated;
+  // Control objects.
+  TkvDWGBits* FHandleBits = nullptr;
 };

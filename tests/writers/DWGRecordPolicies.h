@@ -75,11 +75,19 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view N, int16_t C, const TF2DPoint& A) { Add(N, C, TFPoint{A.X, A.Y, 0}); }
-  // XRECORD
+
+  // ---- control objects
+  void HCode(std::string_view N, int16_t C, const TkvDWGHandle& A) {
+    Add(N, C, A.Handle);
+    Add("ReferenceCode", 0, int32_t(A.Code));
+  }
+  template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
+
+  // ---- raw values of extended data and xrecord items
   template <class V> void RS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
   template <class V> void RL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
   void RD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
-  void XRecordText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+  void ExtText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -179,15 +187,28 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, TF2DPoint& A) { A = {Next() + 0.5, Next() + 0.25}; }
-  // XRECORD
+
+  // ---- control objects
+  // Absolute reference codes, 2 to 5.
+  void HCode(std::string_view, int16_t, TkvDWGHandle& A) {
+    const uint64_t N = Next();
+    A = {0x100 + N, uint8_t(2 + N % 4)};
+  }
+  template <class V> void HSized(std::vector<V>& A, int32_t& ACount, uint64_t AMinBits) {
+    Sized(A, ACount, AMinBits);
+  }
+
+  // ---- raw values of extended data and xrecord items
   template <class V> void RS(std::string_view N, int16_t, V& A) {
-    if (!Held(N, A)) A = V(Next() % 32768);
+    if (!Held(N, A)) A = V(int16_t(Next() * 7));
   }
   template <class V> void RL(std::string_view N, int16_t, V& A) {
     if (!Held(N, A)) A = V(Next() * 100000);
   }
-  void RD3(std::string_view, int16_t, TFPoint& A) { A = {Next() + 0.25, Next() + 0.5, -0.75}; }
-  void XRecordText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
+  void RD3(std::string_view, int16_t, TFPoint& A) {
+    A = {Next() + 0.25, Next() + 0.5, -double(Next())};
+  }
+  void ExtText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
 
 private:
   uint64_t Next() { return ++FCount; }

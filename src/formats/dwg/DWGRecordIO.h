@@ -21,8 +21,14 @@
 //                                            a transparency (BL, not kept) or a colour book
 //   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
 //   io.BD2 (Name, Code, TF2DPoint)           two BD
-//   io.RS, RL (Name, Code, Value), io.RD3,   the raw values of an xrecord's items, and its text
-//   io.XRecordText (Name, Code, Text)        (RS length, RC code page; UTF-16 from R2007)
+//   io.RS, RL (Name, Code, Value), io.RD3,   the raw values of extended data and xrecord items,
+//   io.ExtText (Name, Code, Text)            and their text (RS length, RC code page; UTF-16
+//                                            from R2007)
+//   io.HCode (Name, Code, TkvDWGHandle)      a handle of the handle stream as stored, with its
+//                                            reference code (the caller resolves relative codes)
+//   io.HSized (Items, Count, MinBits)        Sized, checked against the handle stream
+//   io.HandlesTo (Bits)                      the writer sends later handles to Bits, which the
+//                                            record appends after its data
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

@@ -84,7 +84,7 @@ template <class IO> void DescribeXRecordItem(IO& io, TdwgXRecordItem& I) {
     io.RD3("Value", I.Code, I.Point);
     break;
   case xvText:
-    io.XRecordText("Value", I.Code, I.Text);
+    io.ExtText("Value", I.Code, I.Text);
     break;
   case xvBinary: {
     int32_t Size = int32_t(std::min<size_t>(I.Binary.size(), 255));

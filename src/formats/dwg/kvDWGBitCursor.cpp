@@ -315,6 +315,10 @@ uint64_t TdwgBitCursor::ReadUMC() {
 uint64_t ReadHandleRefCode(TdwgBitCursor& ACursor, uint64_t AHandle, uint8_t& ACode) {
   const TkvDWGHandle H = ACursor.ReadH();
   ACode = H.Code;
+  return ResolveHandleRef(H, AHandle);
+}
+
+uint64_t ResolveHandleRef(const TkvDWGHandle& H, uint64_t AHandle) {
   switch (H.Code) {
   case 6:
     return AHandle + 1;

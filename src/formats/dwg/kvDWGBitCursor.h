@@ -112,4 +112,6 @@ private:
 // The reference a handle makes from the object AHandle: code 6 gives AHandle + 1 (whatever its
 // value), 8 AHandle - 1, 10 AHandle + value, 12 AHandle - value, every other code the value.
 uint64_t ReadHandleRef(TdwgBitCursor& ACursor, uint64_t AHandle);
+// The same for a handle read as stored.
+uint64_t ResolveHandleRef(const TkvDWGHandle& AStored, uint64_t AHandle);
 uint64_t ReadHandleRefCode(TdwgBitCursor& ACursor, uint64_t AHandle, uint8_t& ACode);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DWGBitWriter.h"
-#include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
 #include "platform/Exception.h"
 #include "readers/cad/dwg/DWGBits.h"
@@ -379,23 +378,6 @@ TEST(DWGBits, CursorMovesAreChecked) {
   EXPECT_THROW(C.ReadBytes(4), EReadError);
   EXPECT_EQ(C.ReadBytes(3), Data);
   EXPECT_THROW(TdwgBitCursor(Data, 25), EReadError);
-}
-
-TEST(DWGBits, ExtendedDataBinaryChunk) {
-  TkvCADExtendedData D;
-  kvtest::TDWGBitWriter W;
-  W.B(1).RC(3).RC(0xAA).RC(0xBB).RC(0xCC).RC(0);
-  TdwgBitCursor C(W.Bytes());
-  C.ReadB();
-  ReadEEDBinary(C, D);
-  ReadEEDBinary(C, D);
-  ASSERT_EQ(D.GetDataCount(), 2);
-  const uint8_t* B = D.GetDataBinary(0);
-  ASSERT_NE(B, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(B, B + 4), (std::vector<uint8_t>{3, 0xAA, 0xBB, 0xCC}));
-  EXPECT_EQ(D.GetDataCode(0), 1004);
-  EXPECT_EQ(D.GetDataType(1), edtBinary); // empty, but there
-  EXPECT_EQ(C.GetPosition(), 1u + 32 + 8);
 }
 
 TEST(DWGBits, SkipFieldsStepsOverEveryCode) {

@@ -1,6 +1,5 @@
 #include "readers/cad/dwg/DWGBits.h"
 
-#include "foundation/ExtData.h"
 #include "foundation/kvColors.h"
 #include "platform/Exception.h"
 #include "readers/cad/dwg/DWGStrings.h"
@@ -69,12 +68,6 @@ int32_t CMCAsInt(const TkvColorCAD& AColor) {
   default:
     return 0x1FFFFFFF;
   }
-}
-
-void ReadEEDBinary(TdwgBitCursor& ACursor, TkvCADExtendedData& AData) {
-  const uint8_t N = ACursor.ReadRC();
-  const std::vector<uint8_t> Bytes = ACursor.ReadBytes(N);
-  AData.AddBinary(1004, N, Bytes.data(), 1004);
 }
 
 // ---- skipping

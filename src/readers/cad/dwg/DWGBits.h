@@ -1,6 +1,6 @@
 #pragma once
 // What the DWG reader reads beside the bit codes themselves (the cursor, TdwgBitCursor, is in
-// formats/dwg/kvDWGBitCursor.h): colours, extended-data chunks, skipping templates and the string
+// formats/dwg/kvDWGBitCursor.h): colours, skipping templates and the string
 // streams of R2007 and later.
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include "foundation/kvConstsRecords.h"
 #include "foundation/kvRecords.h"
 
-class TkvCADExtendedData;
 class TdwgStringReader;
 
 // Colours. Names that a true colour carries are T values of AStrings (the object's string
@@ -26,10 +25,6 @@ void ReadTrueColor(TdwgBitCursor& ACursor, TdwgStringReader& AStrings, TkvColorC
 // included), an RGB value as it is, anything else 0x1FFFFFFF.
 int32_t ReadCMCAsInt(TdwgBitCursor& ACursor, TkvDWGVersion AVersion, TdwgStringReader& AStrings);
 int32_t CMCAsInt(const TkvColorCAD& AColor);
-
-// An extended-data binary chunk (RC length, then the bytes) added to AData as one binary item of
-// code 1004.
-void ReadEEDBinary(TdwgBitCursor& ACursor, TkvCADExtendedData& AData);
 
 // The codes of a SkipFields template.
 enum TdwgSkipCode : uint8_t {

@@ -11,27 +11,25 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGTables.h"
 
 // ---- every control ----
 
 void TdwgCustomControl::ReadData(TdwgBitCursor& C) {
   ReadObjectCommon(C);
-  FSubEnts = C.ReadBL();
+  TdwgControlFields F;
+  F.Kind = ControlKind();
+  TdwgRecordReadIO IO(C, Handles(), Strings(), Version());
+  DescribeControl(IO, F);
   ReadOwnerHandles(Handles());
-  ReadEntryHandles(Handles());
-  ReadExtraHandles(Handles());
-}
-
-void TdwgCustomControl::ReadEntryHandles(TdwgBitCursor& ACursor) {
-  // Soft owners (code 2) are the entries; anything else in the list is passed over.
-  const size_t N = ACursor.CheckCount(FSubEnts, 8);
-  FChildren.reserve(N);
-  for (size_t I = 0; I < N; ++I) {
-    uint8_t Code = 0;
-    const uint64_t H = ReadHandleRefCode(ACursor, FHandle, Code);
-    if (Code == 2) FChildren.push_back(H);
-  }
+  DescribeControlHandles(IO, F);
+  FSubEnts = F.Count;
+  // Anything but a soft owner in the list is passed over.
+  FChildren.reserve(F.Entries.size());
+  for (const TkvDWGHandle& E : F.Entries)
+    if (E.Code == 2) FChildren.push_back(E.Handle);
+  TakeExtraHandles(F);
 }
 
 void TdwgCustomControl::AppendChild(uint64_t AHandle) {
@@ -80,9 +78,9 @@ int32_t TdwgBlockControl::TableSection() const {
   return csBlockRecords;
 }
 
-void TdwgBlockControl::ReadExtraHandles(TdwgBitCursor& ACursor) {
-  FModel = ReadHandleRef(ACursor, FHandle);
-  FPaper = ReadHandleRef(ACursor, FHandle);
+void TdwgBlockControl::TakeExtraHandles(const TdwgControlFields& AFields) {
+  FModel = ResolveHandleRef(AFields.First, FHandle);
+  FPaper = ResolveHandleRef(AFields.Second, FHandle);
   // The document's own records stand in for handles the file leaves empty.
   auto RecordHandle = [](TkvDXFBlock* ABlock) {
     TkvDXFBlockRecord* R = ABlock ? ABlock->GetBlockRecord() : nullptr;
@@ -170,9 +168,9 @@ int32_t TdwgLTControl::TableSection() const {
   return csLTypes;
 }
 
-void TdwgLTControl::ReadExtraHandles(TdwgBitCursor& ACursor) {
-  FByBlock = ReadHandleRef(ACursor, FHandle);
-  FByLayer = ReadHandleRef(ACursor, FHandle);
+void TdwgLTControl::TakeExtraHandles(const TdwgControlFields& AFields) {
+  FByBlock = ResolveHandleRef(AFields.First, FHandle);
+  FByLayer = ResolveHandleRef(AFields.Second, FHandle);
   AppendChild(FReader->GetLTContinious());
   AppendChild(FByBlock);
   AppendChild(FByLayer);
@@ -218,15 +216,4 @@ void TdwgAppIDControl::CompleteTable() {
 
 int32_t TdwgDimStyleControl::TableSection() const {
   return csDimStyles;
-}
-
-void TdwgDimStyleControl::ReadData(TdwgBitCursor& C) {
-  ReadObjectCommon(C);
-  FSubEnts = C.ReadBL();
-  // The count of the handles that follow the entries (not kept); the data stream of R2007 and
-  // later ends here anyway.
-  if (Version() >= acR2000) C.ReadRC();
-  ReadOwnerHandles(Handles());
-  ReadEntryHandles(Handles());
-  if (FChildren.empty()) FChildren.shrink_to_fit();
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "formats/dwg/DWGExtendedDataRecord.h"
+#include "formats/dwg/DWGObjectCommonRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -75,11 +77,13 @@ TkvExtendedDataList& TdwgObject::GetExtDataList() {
 }
 
 TkvExtendedDataList* TdwgObject::ReadExtData(TdwgBitCursor& ACursor) {
+  TdwgRecordReadIO IO(ACursor, ACursor, Strings(), Version());
   for (;;) {
-    const uint16_t Size = uint16_t(ACursor.ReadBS());
-    if (Size == 0) break;
-    const uint64_t App = ReadHandleRef(ACursor, FHandle);
-    const uint64_t End = ACursor.GetPosition() + 8 * uint64_t(Size);
+    TdwgEEDHeadFields F;
+    DescribeEEDHead(IO, F);
+    if (F.Size == 0) break;
+    const uint64_t App = ResolveHandleRef(F.Application, FHandle);
+    const uint64_t End = ACursor.GetPosition() + 8 * uint64_t(uint16_t(F.Size));
     if (End > ACursor.GetEnd()) ACursor.SetPosition(End); // raises: the block passes the record
     if (AcceptsExtData(App))
       if (TkvCADExtendedData* D = ReadExtDataItem(ACursor, End, App)) ApplyExtData(*D, App);
@@ -87,6 +91,46 @@ TkvExtendedDataList* TdwgObject::ReadExtData(TdwgBitCursor& ACursor) {
   }
   return FEEDataList.get();
 }
+
+namespace {
+
+void KeepEEDItem(TkvCADExtendedData& AData, const TdwgEEDItemFields& F) {
+  const int16_t G = int16_t(1000 + F.Code);
+  switch (EEDKindOf(F.Code)) {
+  case TdwgEEDKind::Text:
+    AData.AddString(G, F.Text, G);
+    break;
+  case TdwgEEDKind::Brace:
+    AData.AddByte(G, uint8_t(F.Int), G);
+    break;
+  case TdwgEEDKind::Handle: {
+    uint64_t V = 0;
+    for (const uint8_t B : F.Bytes)
+      V = V << 8 | B;
+    AData.AddInt64(G, int64_t(V), G);
+    break;
+  }
+  case TdwgEEDKind::Binary:
+    AData.AddBinary(G, uint8_t(F.Int), F.Bytes.data(), G);
+    break;
+  case TdwgEEDKind::Point:
+    AData.AddPoint(G, F.Point, G);
+    break;
+  case TdwgEEDKind::Real:
+    AData.AddDouble(G, F.Real, G);
+    break;
+  case TdwgEEDKind::Int16:
+    AData.AddInt16(G, int16_t(F.Int), G);
+    break;
+  case TdwgEEDKind::Int32:
+    AData.AddInt(G, F.Int, G);
+    break;
+  case TdwgEEDKind::None:
+    break;
+  }
+}
+
+} // namespace
 
 TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t AEnd,
                                                 uint64_t AAppHandle) {
@@ -101,33 +145,12 @@ TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t
     GetExtDataList().Add(std::move(D));
     return Kept;
   };
-  auto BigEndian64 = [&C] {
-    uint64_t V = 0;
-    for (int I = 0; I < 8; ++I)
-      V = V << 8 | C.ReadRC();
-    return int64_t(V);
-  };
+  TdwgRecordReadIO IO(C, C, *FReader->CreateEEDStringReader(C), Version());
   try {
     while (C.GetPosition() < AEnd) {
-      const int32_t Code = C.ReadRC();
-      const int16_t G = int16_t(1000 + Code);
-      if (Code == 0) {
-        TdwgStringReader* S = FReader->CreateEEDStringReader(C);
-        D->AddString(G, S->ReadExtText(), G);
-      } else if (Code == 2)
-        D->AddByte(G, C.ReadRC(), G);
-      else if (Code == 3 || Code == 5)
-        D->AddInt64(G, BigEndian64(), G);
-      else if (Code == 4)
-        ReadEEDBinary(C, *D);
-      else if (Code >= 10 && Code <= 13)
-        D->AddPoint(G, C.Read3RD(), G);
-      else if (Code >= 40 && Code <= 42)
-        D->AddDouble(G, C.ReadRD(), G);
-      else if (Code >= 60 && Code <= 70)
-        D->AddInt16(G, C.ReadRS(), G);
-      else if (Code == 71)
-        D->AddInt(G, C.ReadRL(), G);
+      TdwgEEDItemFields F;
+      DescribeEEDItem(IO, F);
+      KeepEEDItem(*D, F);
     }
   } catch (...) {
     Keep();
@@ -138,12 +161,23 @@ TkvCADExtendedData* TdwgObject::ReadExtDataItem(TdwgBitCursor& ACursor, uint64_t
 
 // ---- common data ----
 
+void TdwgObject::ReadRecordHead() {
+  TdwgObjectHeadFields F;
+  TdwgRecordReadIO IO(FData, FData, Strings(), Version());
+  DescribeObjectHead(IO, F);
+  if (IO.From(acR2000) && IO.Until(acR2004)) {
+    SetBitSize(F.BitSize);
+    StartHandlesAt(F.BitSize);
+  }
+}
+
 void TdwgObject::ReadObjectCommon(TdwgBitCursor& ACursor) {
-  const TkvDWGVersion V = Version();
-  if (V <= acR14) StartHandlesAt(ACursor.ReadRL());
-  FReactorsCount = ACursor.ReadBL();
-  if (V >= acR2004) FXDicHandlePresent = ACursor.ReadB() == 0;
-  if (V >= acR2013) ACursor.ReadB();
+  TdwgObjectCommonFields F;
+  TdwgRecordReadIO IO(ACursor, ACursor, Strings(), Version());
+  DescribeObjectCommon(IO, F);
+  if (IO.Until(acR14)) StartHandlesAt(F.BitSize);
+  FReactorsCount = F.ReactorsCount;
+  if (IO.From(acR2004)) FXDicHandlePresent = !F.NoXDictionary;
 }
 
 void TdwgObject::ReadTableItemCommon(TdwgBitCursor& ACursor, int32_t& AFlags, std::string& AName) {
@@ -526,12 +560,7 @@ TdwgObjectPtr TdwgObject::ReadRecord(int64_t ALocation, int32_t AMapIndex, uint6
     PrepareCursors(*O, Head);
     O->FStringReader = O->CreateStringReader(O->FData, V);
     O->SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) {
-      const uint32_t Bits = O->FData.ReadRL();
-      O->SetBitSize(Bits);
-      O->StartHandlesAt(Bits);
-    }
-    O->FData.ReadH();
+    O->ReadRecordHead();
     O->FEntity->SetHandle(AHandle);
     O->ReadExtData(O->FData);
   } catch (const Exception&) {
@@ -558,12 +587,7 @@ bool TdwgObject::ReadRecordInto(int64_t ALocation, TdwgObject& AObject, int32_t 
     PrepareCursors(AObject, Head);
     AObject.FStringReader = AObject.CreateStringReader(AObject.FData, V);
     AObject.SetObjectBeginning(0);
-    if (V == acR2000 || V == acR2004) {
-      const uint32_t Bits = AObject.FData.ReadRL();
-      AObject.SetBitSize(Bits);
-      AObject.StartHandlesAt(Bits);
-    }
-    AObject.FData.ReadH();
+    AObject.ReadRecordHead();
     AObject.FEntity->SetHandle(AObject.FHandle);
     AObject.ReadExtData(AObject.FData);
   } catch (const Exception&) {

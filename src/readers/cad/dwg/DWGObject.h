@@ -136,6 +136,8 @@ protected:
   // ReadRecord and ReadRecordInto); False when the record cannot be located in the source.
   struct TRecordHead;
   bool LocateRecord(int64_t ALocation, TRecordHead& AHead) const;
+  // The bit size (R2000 and R2004) and the handle before the extended data.
+  void ReadRecordHead();
   // The reactors and the extension dictionary after the owner: before R2004 handles up to the
   // one of code 3 (code 4 a reactor, code 3 the dictionary), from R2004 FReactorsCount reactors
   // and the dictionary when FXDicHandlePresent.

@@ -91,13 +91,21 @@ public:
 
   // ---- PLOTSETTINGS
   void BD2(std::string_view, int16_t, TF2DPoint& AValue) { AValue = FData.Read2BD2D(); }
-  // XRECORD
+
+  // ---- control objects
+  // A handle of the handle stream as stored: the caller resolves the relative codes.
+  void HCode(std::string_view, int16_t, TkvDWGHandle& AValue) { AValue = FHandles.ReadH(); }
+  // Room for ACount handles of at least AMinBits each, after checking the handle stream's bits.
+  template <class V> void HSized(std::vector<V>& AItems, int32_t ACount, uint64_t AMinBits) {
+    AItems.assign(FHandles.CheckCount(ACount, AMinBits), V());
+  }
+
+  // ---- raw values of extended data and xrecord items
   template <class V> void RS(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRS()); }
   template <class V> void RL(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRL()); }
   void RD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3RD(); }
-  void XRecordText(std::string_view, int16_t, std::string& AValue) {
-    AValue = FStrings.ReadExtText();
-  }
+  // A text of extended data: a 16-bit length, then a code page byte before R2007.
+  void ExtText(std::string_view, int16_t, std::string& AValue) { AValue = FStrings.ReadExtText(); }
 
 private:
   TdwgBitCursor& FData;

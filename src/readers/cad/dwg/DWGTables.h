@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/dwg/DWGControlRecord.h"
 #include "foundation/kvConstsEnums.h"
 #include "foundation/kvRecords.h"
 #include "readers/cad/dwg/DWGEntity.h"
@@ -30,11 +31,12 @@ protected:
   // The table's name and its section (-1: none, kept only among the tables).
   virtual const char* TableName() const = 0;
   virtual int32_t TableSection() const { return -1; }
-  // The handles that follow the entry handles.
-  virtual void ReadExtraHandles(TdwgBitCursor& ACursor) {}
+  // Which extras the control's record has.
+  virtual TdwgControlKind ControlKind() const { return TdwgControlKind::Plain; }
+  // The extras after the entries, as read.
+  virtual void TakeExtraHandles(const TdwgControlFields& AFields) {}
   // After the entries are in the table.
   virtual void CompleteTable() {}
-  void ReadEntryHandles(TdwgBitCursor& ACursor);
   void AppendChild(uint64_t AHandle);
   void AdoptSection();
 };
@@ -52,7 +54,8 @@ public:
 protected:
   const char* TableName() const override { return "BLOCK_RECORD"; }
   int32_t TableSection() const override;
-  void ReadExtraHandles(TdwgBitCursor& ACursor) override;
+  TdwgControlKind ControlKind() const override { return TdwgControlKind::Block; }
+  void TakeExtraHandles(const TdwgControlFields& AFields) override;
 
 private:
   uint64_t FModel = 0, FPaper = 0;
@@ -87,7 +90,8 @@ public:
 protected:
   const char* TableName() const override { return "LTYPE"; }
   int32_t TableSection() const override;
-  void ReadExtraHandles(TdwgBitCursor& ACursor) override;
+  TdwgControlKind ControlKind() const override { return TdwgControlKind::LType; }
+  void TakeExtraHandles(const TdwgControlFields& AFields) override;
   void CompleteTable() override;
 
 private:
@@ -115,12 +119,11 @@ protected:
 class TdwgDimStyleControl : public TdwgCustomControl {
 public:
   using TdwgCustomControl::TdwgCustomControl;
-  // From R2000 a count byte of the handles after the entries precedes the handles.
-  void ReadData(TdwgBitCursor& ACursor) override;
 
 protected:
   const char* TableName() const override { return "DIMSTYLE"; }
   int32_t TableSection() const override;
+  TdwgControlKind ControlKind() const override { return TdwgControlKind::DimStyle; }
 };
 
 // ---- entries ----
