@@ -10,6 +10,7 @@
 #include "WritersTestSupport.h"
 #include "formats/dwg/DWGMLineStyleRecord.h"
 #include "foundation/kvColors.h"
+#include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "model/entities/MLine.h"
 #include "platform/Text.h"
