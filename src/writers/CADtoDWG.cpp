@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvCodePageIndexes.h"
@@ -19,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "writers/DWGRecordWriteIO.h"
 
 KV_EXPORT_CLASS_IMPL(TkvCADtoDWG)
 
@@ -330,23 +332,22 @@ void TkvCADtoDWG::WriteSecondHeader(uint64_t AHandSeed) {
 }
 
 void TkvCADtoDWG::WriteFileHeader() {
+  TdwgFileHeaderFields F;
+  F.Version.assign({'A', 'C', '1', '0', '1', '5'});
+  F.Reserved.assign(5, 0);
+  F.Maintenance = 6;
+  F.PreviewAddress = cFileHeaderSize + uint32_t(FSections[5].size());
+  F.AppVersion = 0x1D;
+  F.AppMaintenance = 0x06;
+  F.CodePage = uint16_t(FDWGCodePage);
+  F.LocatorCount = 6;
   TkvDWGBits B;
-  B.WriteBytes("AC1015", 6);
-  static const uint8_t Fixed[] = {0, 0, 0, 0, 0, 6, 1};
-  B.WriteBytes(Fixed, 7);
-  B.WriteRL(cFileHeaderSize + uint32_t(FSections[5].size()));
-  B.WriteRS(0x061D);
-  B.WriteRS(FDWGCodePage);
-  B.WriteRL(6);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGFileHeader(Out, F);
   for (uint8_t I = 0; I < 6; ++I) {
-    B.WriteRC(I);
-    if (I == 5) {
-      B.WriteRL(cFileHeaderSize);
-      B.WriteRL(uint32_t(FSections[5].size()));
-      continue;
-    }
-    B.WriteRL(SectionOffset(I));
-    B.WriteRL(uint32_t(FSections[I].size()) - (I == 1 ? 512 : 0));
+    TdwgLocatorFields L{I, cFileHeaderSize, uint32_t(FSections[5].size())};
+    if (I != 5) L = {I, SectionOffset(I), uint32_t(FSections[I].size()) - (I == 1 ? 512 : 0)};
+    DescribeDWGLocator(Out, L);
   }
   // The seed 0 and the exclusive-or of six locator records.
   const uint16_t CRC = CalcCRC16(B.Data(), 0, B.Size()) ^ 0x8461;

@@ -110,6 +110,31 @@ public:
     FBits.WriteBytes(Out.data(), uint32_t(ACount));
   }
 
+  // ---- the file container: file header, object map, classes, second and aux header
+  template <class V> void RS(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRS(uint16_t(AValue));
+  }
+  template <class V> void RL(std::string_view, int16_t, const V& AValue) {
+    FBits.WriteRL(uint32_t(AValue));
+  }
+  void RSBE(std::string_view, int16_t, uint16_t AValue) {
+    FBits.WriteRC(uint8_t(AValue >> 8));
+    FBits.WriteRC(uint8_t(AValue));
+  }
+  void UMC(std::string_view, int16_t, uint64_t AValue) { FBits.WriteMCHandle(AValue); }
+  void MC(std::string_view, int16_t, int64_t AValue) { FBits.WriteMC(int32_t(AValue)); }
+  void HR(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
+    FBits.WriteHandleRecord(AValue, ACode);
+  }
+  // Of every byte from the stream's first: RS, or big-endian with ABigEndian.
+  void CRC(std::string_view, uint16_t ASeed, bool ABigEndian) {
+    FBits.WriteCRC8(ASeed, ABigEndian);
+  }
+  template <class V, class F> void Run(std::vector<V>& AItems, int64_t, F AEach) {
+    for (V& Item : AItems)
+      AEach(Item);
+  }
+
 private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;

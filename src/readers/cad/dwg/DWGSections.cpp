@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/dwg/DWGObjectMapRecord.h"
 #include "foundation/kvConstsTexts.h"
 #include "model/DXFConv.h"
 #include "readers/cad/dwg/DWGBits.h"
 #include "readers/cad/dwg/DWGClassNames.h"
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGReader.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
@@ -22,23 +24,30 @@ void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
   // which are cheaper to make ready than one page at a time.
   SizeHeapReserve(Elements);
   FObjMap.Reserve(Elements);
+  TdwgObjectMapPageFields Page;
+  auto Add = [&] {
+    uint64_t Handle = 0, Location = Base;
+    for (const TdwgMapDeltaFields& D : Page.Deltas) {
+      Handle += D.Handle;
+      Location += uint64_t(D.Location);
+      FObjMap.AddDwgElement(Handle, int64_t(Location));
+    }
+    Page.Deltas.clear();
+  };
   try {
     while (P + 2 <= S.size()) {
-      const size_t Size = size_t(S[P]) << 8 | S[P + 1];
-      if (Size <= 2) break;
-      // A block that claims more than the section holds stops at the section's end.
-      const size_t End = std::min(S.size(), P + Size);
-      TdwgBitCursor C(S.first(End), (P + 2) * 8);
-      uint64_t Handle = 0, Location = Base;
-      while (C.GetBitsLeft() > 0) {
-        Handle += C.ReadUMC();
-        Location += uint64_t(C.ReadMC());
-        FObjMap.AddDwgElement(Handle, int64_t(Location));
-      }
-      P = End + 2; // the block's CRC
+      TdwgBitCursor C(S, P * 8);
+      TdwgAnsiStringReader Names(&C, 0);
+      TdwgRecordReadIO In(C, C, Names, FVersion);
+      // A page that claims more than the section holds stops at the section's end.
+      DescribeDWGObjectMapPage(In, Page);
+      if (Page.Size <= 2) break;
+      Add();
+      P = std::min(S.size(), P + Page.Size) + 2; // the page's CRC
     }
   } catch (const EReadError&) {
     // An element cut off by the section's end: the map ends with the elements before it.
+    Add();
   }
   FObjMap.Sort();
 }
