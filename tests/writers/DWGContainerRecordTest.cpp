@@ -9,6 +9,8 @@
 #include "DWGRecordPolicies.h"
 #include "WritersTestSupport.h"
 #include "export/CADExport.h"
+#include "formats/dwg/DWGClasses.h"
+#include "formats/dwg/DWGClassesRecord.h"
 #include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGObjectMapRecord.h"
 #include "formats/dwg/DWGSentinels.h"
@@ -155,6 +157,57 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   const auto Back = ReadDWG(File);
   EXPECT_EQ(Back->GetConverter()->GetCodePage(), 1251);
   EXPECT_EQ(kvtest::ModelCensus(*Back, false)["LINE"], cLines);
+}
+
+TEST(DWGContainerRecord, EveryClassFieldComesBack) {
+  for (uint64_t First : {0, 1}) {
+    SCOPED_TRACE(First);
+    ExpectEveryFieldBack<TdwgClassFields>(
+        [](auto& io, TdwgClassFields& F) { DescribeDWGClass(io, F); }, {}, {.First = First});
+    ExpectEveryFieldBack<TdwgClassesHeadFields>(
+        [](auto& io, TdwgClassesHeadFields& F) {
+          DescribeDWGClassesSize(io, F);
+          DescribeDWGClassesHead(io, F);
+        },
+        {}, {.First = First}, {acR2000, acR2004, acR2007});
+  }
+}
+
+// The classes of a written file are the table's rows, numbered from 500; the size counts them to
+// the CRC.
+TEST(DWGContainerRecord, AWrittenFileDeclaresTheClassesOfItsTable) {
+  auto P = Lines(1, "ANSI_1252");
+  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const auto Locator = ReadAt<TdwgLocatorFields>(
+      File, 25 + 9, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
+  ASSERT_EQ(Locator.Number, 1);
+  const size_t At = Locator.Address;
+  ASSERT_TRUE(SentinelAt(File, At, DWGClassesSentinel));
+
+  TdwgBitCursor C(std::span<const uint8_t>(File), (At + 16) * 8);
+  TdwgAnsiStringReader Strings(&C, 1252);
+  TdwgRecordReadIO In(C, C, Strings, acR2000, true);
+  TdwgClassesHeadFields H;
+  DescribeDWGClassesSize(In, H);
+  DescribeDWGClassesHead(In, H);
+  const size_t CRCAt = At + 16 + 4 + H.Size;
+  int32_t Number = 500;
+  for (const TDWGClassRow& R : cDWGClasses) {
+    if (R.TableClass) continue; // the drawing has no table styles
+    SCOPED_TRACE(R.DXFName);
+    TdwgClassFields F;
+    DescribeDWGClass(In, F);
+    EXPECT_EQ(F.Number, Number++);
+    EXPECT_EQ(F.Proxy, R.Proxy);
+    EXPECT_EQ(F.App, R.App);
+    EXPECT_EQ(F.ClassName, R.Class);
+    EXPECT_EQ(F.DXFName, R.DXFName);
+    EXPECT_EQ(F.ItemClassId, R.Item);
+  }
+  EXPECT_EQ((C.GetPosition() + 7) / 8, CRCAt);
+  const uint16_t CRC = CalcCRC16(&File[At + 16], 0xC0C1, CRCAt - At - 16);
+  EXPECT_EQ(File[CRCAt] | File[CRCAt + 1] << 8, CRC);
+  EXPECT_TRUE(SentinelAt(File, CRCAt + 2, DWGClassesEndSentinel));
 }
 
 } // namespace
