@@ -2,6 +2,7 @@
 // map's pages, the classes, and the second and auxiliary headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,13 +10,16 @@
 #include "DWGRecordPolicies.h"
 #include "WritersTestSupport.h"
 #include "export/CADExport.h"
+#include "formats/dwg/DWGAuxHeaderRecord.h"
 #include "formats/dwg/DWGClasses.h"
 #include "formats/dwg/DWGClassesRecord.h"
 #include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGObjectMapRecord.h"
+#include "formats/dwg/DWGSecondHeaderRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "model/DXFConv.h"
+#include "platform/Clock.h"
 #include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "render/CADImage.h"
@@ -208,6 +212,79 @@ TEST(DWGContainerRecord, AWrittenFileDeclaresTheClassesOfItsTable) {
   const uint16_t CRC = CalcCRC16(&File[At + 16], 0xC0C1, CRCAt - At - 16);
   EXPECT_EQ(File[CRCAt] | File[CRCAt + 1] << 8, CRC);
   EXPECT_TRUE(SentinelAt(File, CRCAt + 2, DWGClassesEndSentinel));
+}
+
+TEST(DWGContainerRecord, EveryAuxAndSecondHeaderFieldComesBack) {
+  ExpectEveryFieldBack<TdwgAuxHeaderFields>(
+      [](auto& io, TdwgAuxHeaderFields& F) { DescribeDWGAuxHeader(io, F); }, {}, {}, {acR2000});
+  ExpectEveryFieldBack<TdwgSecondHeaderFields>(
+      [](auto& io, TdwgSecondHeaderFields& F) { DescribeDWGSecondHeader(io, F); }, {}, {},
+      {acR2000});
+}
+
+// The reader skips both headers: read through their descriptions, the writer's bytes give every
+// field listed and end where the sections do.
+TEST(DWGContainerRecord, TheWrittenAuxAndSecondHeadersHoldWhatTheirDescriptionsList) {
+  TWallClockScope Clock([] { return 46082.5; });
+  auto P = Lines(3, "ANSI_1252");
+  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const auto Head = ReadAt<TdwgFileHeaderFields>(
+      File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
+  ASSERT_EQ(Head.LocatorCount, 6);
+  std::vector<TdwgLocatorFields> L(6);
+  for (size_t I = 0; I < L.size(); ++I)
+    L[I] = ReadAt<TdwgLocatorFields>(
+        File, 25 + 9 * I, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
+
+  auto Read = [&](size_t AAt, auto& AFields, auto ADescribe) {
+    TdwgBitCursor C(std::span<const uint8_t>(File), AAt * 8);
+    TdwgAnsiStringReader Strings(&C, 1252);
+    TdwgRecordReadIO In(C, C, Strings, acR2000);
+    ADescribe(In, AFields);
+    return size_t(C.GetPosition() / 8);
+  };
+  TdwgAuxHeaderFields Aux;
+  const size_t AuxEnd = Read(L[5].Address, Aux,
+                             [](auto& io, TdwgAuxHeaderFields& F) { DescribeDWGAuxHeader(io, F); });
+  EXPECT_EQ(AuxEnd, uint64_t(L[5].Address) + L[5].Size);
+  EXPECT_EQ(Aux.Signature, (std::vector<uint8_t>{0xFF, 0x77, 0x01}));
+  EXPECT_EQ(Aux.Version, 23);
+  EXPECT_EQ(Aux.SavedVersion, 23);
+  EXPECT_EQ(Aux.Maintenance, Head.Maintenance);
+  // Created 2 ms before the update, on the clock's day.
+  EXPECT_EQ(Aux.CreatedDay, Aux.UpdatedDay);
+  EXPECT_GT(Aux.UpdatedDay, 2400000u);
+  EXPECT_EQ(Aux.UpdatedMs - Aux.CreatedMs, 2u);
+  EXPECT_EQ(Aux.UpdatedMs, 43200002u);
+
+  const auto Sentinel = std::search(File.begin(), File.end(), std::begin(DWGSecondHeaderSentinel),
+                                    std::end(DWGSecondHeaderSentinel));
+  ASSERT_NE(Sentinel, File.end());
+  const size_t At = size_t(Sentinel - File.begin());
+  TdwgSecondHeaderFields Second;
+  const size_t SecondEnd = Read(
+      At + 16, Second, [](auto& io, TdwgSecondHeaderFields& F) { DescribeDWGSecondHeader(io, F); });
+  EXPECT_TRUE(SentinelAt(File, SecondEnd, DWGSecondHeaderEndSentinel));
+  EXPECT_EQ(Second.Address, At);
+  EXPECT_EQ(Second.Version, Head.Version);
+  EXPECT_EQ(Second.Maintenance, Head.Maintenance);
+  EXPECT_EQ(Second.CodePage, Head.CodePage);
+  ASSERT_EQ(Second.Locators.size(), L.size());
+  for (size_t I = 0; I < L.size(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Second.Locators[I].Number, L[I].Number);
+    EXPECT_EQ(Second.Locators[I].Address, I == 4 ? 0 : L[I].Address);
+    EXPECT_EQ(Second.Locators[I].Size, L[I].Size);
+  }
+  ASSERT_EQ(Second.Handles.size(), 14u);
+  EXPECT_EQ(Second.Handles[0], Aux.HandSeed);
+  for (uint64_t H : Second.Handles)
+    EXPECT_NE(H, 0u);
+  // The size counts to the CRC, and 14 more.
+  const size_t CRCAt = At + 16 + Second.Size - 14;
+  EXPECT_EQ(CRCAt + 2 + 8, SecondEnd);
+  const uint16_t CRC = CalcCRC16(&File[At + 16], 0xC0C1, CRCAt - At - 16);
+  EXPECT_EQ(File[CRCAt] | File[CRCAt + 1] << 8, CRC);
 }
 
 } // namespace

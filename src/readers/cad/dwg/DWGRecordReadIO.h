@@ -109,8 +109,11 @@ public:
     for (uint8_t I = 0; I < Count; ++I)
       AValue = AValue << 8 | FData.ReadRC();
   }
-  // CRCs are not checked.
-  void CRC(std::string_view, uint16_t, bool) {}
+  // Read over from the next byte, not checked.
+  void CRC(std::string_view, uint16_t, bool) {
+    FData.SetPosition((FData.GetPosition() + 7) / 8 * 8);
+    FData.Skip(16);
+  }
   // Items up to ABytes bytes on (or the data's end); an item cut off there throws, the items
   // before it stay.
   template <class V, class F> void Run(std::vector<V>& AItems, int64_t ABytes, F AEach) {
