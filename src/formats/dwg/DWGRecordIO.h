@@ -20,6 +20,13 @@
 //                                            R2004 a word whose flags add a true colour (BL),
 //                                            a transparency (BL, not kept) or a colour book
 //   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
+//   The file container (byte-coded):
+//   io.RS, RL (Name, Code, Value)            raw short and long, lowest byte first
+//   io.RSBE (Name, Code, Value)              a raw short, highest byte first
+//   io.UMC, MC (Name, Code, Value)           modular chars, unsigned and signed
+//   io.HR (Name, Code, Handle, Code)         a handle record: RC count, RC code, the bytes
+//   io.CRC (Name, Seed, BigEndian)           the CRC-16 of the bytes before it (not checked)
+//   io.Run (Items, Bytes, Each)              items filling Bytes bytes, their count not stored
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.
