@@ -82,7 +82,7 @@ public:
   }
   void RSBE(std::string_view N, int16_t C, uint16_t A) { Add(N, C, int32_t(A)); }
   void UMC(std::string_view N, int16_t C, uint64_t A) { Add(N, C, A); }
-  void MC(std::string_view N, int16_t C, int64_t A) { Add(N, C, double(A)); }
+  void MC(std::string_view N, int16_t C, int64_t A) { Add(N, C, uint64_t(A)); }
   void HR(std::string_view N, int16_t C, uint64_t A, uint8_t) { Add(N, C, A); }
   // A CRC is no field of its own: it lists as its place.
   void CRC(std::string_view N, uint16_t, bool) { Add(N, 0, {}); }
