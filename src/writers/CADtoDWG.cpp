@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/dwg/DWGAuxHeaderRecord.h"
+#include "formats/dwg/DWGFileHeaderRecord.h"
+#include "formats/dwg/DWGSecondHeaderRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvCodePageIndexes.h"
@@ -19,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/ScopeExit.h"
 #include "render/CADImage.h"
+#include "writers/DWGRecordWriteIO.h"
 
 KV_EXPORT_CLASS_IMPL(TkvCADtoDWG)
 
@@ -177,41 +181,16 @@ void TkvCADtoDWG::ExportToStream(TStream& S) {
 }
 
 void TkvCADtoDWG::WriteAuxHeader(double ACreated, double AUpdated, uint64_t AHandSeed) {
+  TdwgAuxHeaderFields F;
+  F.Signature.assign({0xFF, 0x77, 0x01});
+  F.Version = F.WrittenVersion = F.SavedVersion = cR2000VersionNumber;
+  F.Maintenance = F.WrittenMaintenance = F.SavedMaintenance = FMaintenanceVersion;
+  JulianOf(ACreated, F.CreatedDay, F.CreatedMs);
+  JulianOf(AUpdated, F.UpdatedDay, F.UpdatedMs);
+  F.HandSeed = AHandSeed >= 0x7FFFFFFF ? 0xFFFFFFFF : uint32_t(AHandSeed);
   TkvDWGBits B;
-  B.WriteRC(0xFF);
-  B.WriteRC(0x77);
-  B.WriteRC(0x01);
-  B.WriteRS(cR2000VersionNumber);
-  B.WriteRS(FMaintenanceVersion);
-  B.WriteRL(1);
-  B.WriteRL(0xFFFFFFFF);
-  B.WriteRS(1);
-  B.WriteRS(0);
-  B.WriteRL(0);
-  for (int I = 0; I < 2; ++I) {
-    B.WriteRS(cR2000VersionNumber);
-    B.WriteRS(FMaintenanceVersion);
-  }
-  for (uint16_t V : {5, 2195, 5, 2195, 0, 1})
-    B.WriteRS(V);
-  for (int I = 0; I < 5; ++I)
-    B.WriteRL(0);
-  uint32_t Day = 0, Ms = 0;
-  JulianOf(ACreated, Day, Ms);
-  B.WriteRL(Day);
-  B.WriteRL(Ms);
-  JulianOf(AUpdated, Day, Ms);
-  B.WriteRL(Day);
-  B.WriteRL(Ms);
-  B.WriteRL(AHandSeed >= 0x7FFFFFFF ? 0xFFFFFFFF : uint32_t(AHandSeed));
-  B.WriteRL(0);
-  B.WriteRS(0);
-  B.WriteRS(1);
-  for (int I = 0; I < 3; ++I)
-    B.WriteRL(0);
-  B.WriteRL(1);
-  for (int I = 0; I < 4; ++I)
-    B.WriteRL(0);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGAuxHeader(Out, F);
   WriteSection(5, B, true);
 }
 
@@ -273,80 +252,60 @@ void TkvCADtoDWG::WriteTemplate() {
   WriteSection(4, B, true);
 }
 
-namespace {
-
-struct TLocator {
-  uint8_t Number;
-  uint32_t Offset;
-  uint32_t Size;
-};
-
-} // namespace
-
 void TkvCADtoDWG::WriteSecondHeader(uint64_t AHandSeed) {
   FSections[9].clear();
-  const uint32_t Own = SectionOffset(9);
-  TLocator L[6];
+  TdwgSecondHeaderFields F;
+  F.Address = SectionOffset(9);
+  F.Version.assign({'A', 'C', '1', '0', '1', '5'});
+  F.Maintenance = FMaintenanceVersion;
+  F.CodePage = FDWGCodePage;
   for (uint8_t I = 0; I < 5; ++I)
-    L[I] = {I, SectionOffset(I), uint32_t(FSections[I].size())};
-  L[1].Size -= 512;
-  L[5] = {5, cFileHeaderSize, uint32_t(FSections[5].size())};
+    F.Locators.push_back({I, I == 4 ? 0 : SectionOffset(I), uint32_t(FSections[I].size())});
+  F.Locators[1].Size -= 512;
+  F.Locators.push_back({5, cFileHeaderSize, uint32_t(FSections[5].size())});
+  F.LocatorCount = int32_t(F.Locators.size());
+  F.Handles = {AHandSeed,
+               TableHandle(csBlocks, dtBlockControl),
+               TableHandle(csLayers, dtLayerControl),
+               TableHandle(csStyles, dtStyleControl),
+               TableHandle(csLTypes, dtLTypeControl),
+               CreatedHandle(dtViewControl),
+               CreatedHandle(dtUCSControl),
+               TableHandle(csVPorts, dtVPortControl),
+               CreatedHandle(dtAppIDControl),
+               TableHandle(csDimStyles, dtDimStyleControl),
+               CreatedHandle(dtVPEntHdrControl),
+               GetDictionaryHandle("DICTIONARY (NAMED OBJECTS)"),
+               GetDictionaryHandle("ACAD_MLINESTYLE"),
+               GetDictionaryHandle("ACAD_GROUP")};
+  F.HandleCount = int32_t(F.Handles.size());
   TkvDWGBits B;
-  B.WriteRL(0);
-  B.WriteBL(Own);
-  B.WriteBytes("AC1015", 6);
-  B.WriteBytes(uint8_t(0), 5);
-  B.WriteRC(FMaintenanceVersion);
-  B.WriteRC(1);
-  B.WriteBS(0x0617);
-  B.WriteRS(FDWGCodePage);
-  B.WriteBS(6);
-  for (const TLocator& R : L) {
-    B.WriteRC(R.Number);
-    B.WriteBL(R.Number == 4 ? 0 : R.Offset);
-    B.WriteBL(R.Size);
-  }
-  B.WriteBS(14);
-  const uint64_t Handles[14] = {AHandSeed,
-                                TableHandle(csBlocks, dtBlockControl),
-                                TableHandle(csLayers, dtLayerControl),
-                                TableHandle(csStyles, dtStyleControl),
-                                TableHandle(csLTypes, dtLTypeControl),
-                                CreatedHandle(dtViewControl),
-                                CreatedHandle(dtUCSControl),
-                                TableHandle(csVPorts, dtVPortControl),
-                                CreatedHandle(dtAppIDControl),
-                                TableHandle(csDimStyles, dtDimStyleControl),
-                                CreatedHandle(dtVPEntHdrControl),
-                                GetDictionaryHandle("DICTIONARY (NAMED OBJECTS)"),
-                                GetDictionaryHandle("ACAD_MLINESTYLE"),
-                                GetDictionaryHandle("ACAD_GROUP")};
-  for (uint8_t I = 0; I < 14; ++I)
-    B.WriteHandleRecord(Handles[I], I);
-  B.UpdateRL(0, B.Size() + 14);
-  B.WriteCRC8(0xC0C1, false);
-  B.WriteBytes(uint8_t(0), 8);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  // Once to learn the size: the bytes before the CRC and the eight after it, and 14.
+  DescribeDWGSecondHeader(Out, F);
+  F.Size = B.Size() - 10 + 14;
+  B.Reset();
+  DescribeDWGSecondHeader(Out, F);
   WriteSection(9, B, true, DWGSecondHeaderSentinel, DWGSecondHeaderEndSentinel);
 }
 
 void TkvCADtoDWG::WriteFileHeader() {
+  TdwgFileHeaderFields F;
+  F.Version.assign({'A', 'C', '1', '0', '1', '5'});
+  F.Reserved.assign(5, 0);
+  F.Maintenance = 6;
+  F.PreviewAddress = cFileHeaderSize + uint32_t(FSections[5].size());
+  F.AppVersion = 0x1D;
+  F.AppMaintenance = 0x06;
+  F.CodePage = uint16_t(FDWGCodePage);
+  F.LocatorCount = 6;
   TkvDWGBits B;
-  B.WriteBytes("AC1015", 6);
-  static const uint8_t Fixed[] = {0, 0, 0, 0, 0, 6, 1};
-  B.WriteBytes(Fixed, 7);
-  B.WriteRL(cFileHeaderSize + uint32_t(FSections[5].size()));
-  B.WriteRS(0x061D);
-  B.WriteRS(FDWGCodePage);
-  B.WriteRL(6);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGFileHeader(Out, F);
   for (uint8_t I = 0; I < 6; ++I) {
-    B.WriteRC(I);
-    if (I == 5) {
-      B.WriteRL(cFileHeaderSize);
-      B.WriteRL(uint32_t(FSections[5].size()));
-      continue;
-    }
-    B.WriteRL(SectionOffset(I));
-    B.WriteRL(uint32_t(FSections[I].size()) - (I == 1 ? 512 : 0));
+    TdwgLocatorFields L{I, cFileHeaderSize, uint32_t(FSections[5].size())};
+    if (I != 5) L = {I, SectionOffset(I), uint32_t(FSections[I].size()) - (I == 1 ? 512 : 0)};
+    DescribeDWGLocator(Out, L);
   }
   // The seed 0 and the exclusive-or of six locator records.
   const uint16_t CRC = CalcCRC16(B.Data(), 0, B.Size()) ^ 0x8461;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "formats/dwg/DWGClasses.h"
+#include "formats/dwg/DWGClassesRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/kvDWGHelpers.h"
@@ -32,21 +33,27 @@ uint16_t TkvCADtoDWG::ClassNumber(const std::string& ADXFName) const {
 void TkvCADtoDWG::WriteClassesSection(int32_t APadding) {
   FClasses.clear();
   const bool Tables = GetConverter()->GetCount(csTableStyles) > 0;
-  TkvDWGBits B;
-  B.WriteRL(0);
+  TkvDWGBits Rows;
+  TkvDWGRecordWriteIO RowsOut(Rows, FCodePage);
   uint16_t Number = dtFirstClass;
   for (const TDWGClassRow& R : cDWGClasses) {
     if (R.TableClass && !Tables) continue;
-    B.WriteBS(Number);
-    B.WriteBS(R.Proxy);
-    B.WriteTV(R.App, FCodePage);
-    B.WriteTV(R.Class, FCodePage);
-    B.WriteTV(R.DXFName, FCodePage);
-    B.WriteBit(false);
-    B.WriteBS(R.Item);
+    TdwgClassFields F{.Number = Number,
+                      .Proxy = R.Proxy,
+                      .App = R.App,
+                      .ClassName = R.Class,
+                      .DXFName = R.DXFName,
+                      .ItemClassId = R.Item};
+    DescribeDWGClass(RowsOut, F);
     FClasses[R.DXFName] = Number++;
   }
-  B.UpdateRL(0, B.Size() - 4);
+  TdwgClassesHeadFields H;
+  H.Size = Rows.Size();
+  TkvDWGBits B;
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGClassesSize(Out, H);
+  DescribeDWGClassesHead(Out, H);
+  B.WriteBitsFrom(Rows);
   B.WriteCRC8(0xC0C1, false);
   WriteSection(1, B, true, DWGClassesSentinel, DWGClassesEndSentinel);
   if (APadding > 0) FSections[1].insert(FSections[1].end(), size_t(APadding), 0);

@@ -6,6 +6,7 @@
 #include "formats/dwg/DWGEntityCommonRecord.h"
 #include "formats/dwg/DWGExtendedDataRecord.h"
 #include "formats/dwg/DWGObjectCommonRecord.h"
+#include "formats/dwg/DWGObjectMapRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvStringListsPointers.h"
@@ -535,37 +536,33 @@ void TkvCADtoDWG::WriteObjectMap() {
   FSections[2].clear();
   FObjectsMap.SortByHandle();
   const uint32_t Base = SectionOffset(8);
-  TkvDWGBits Page;
+  TkvDWGBits Bits;
+  TkvDWGRecordWriteIO Out(Bits, FCodePage);
+  TdwgObjectMapPageFields Page;
   uint64_t LastHandle = 0;
   int64_t LastOffset = 0;
-  auto Open = [&] {
-    Page.Clear();
-    Page.WriteRS(0);
+  auto Close = [&] {
+    Bits.Reset();
+    DescribeDWGObjectMapPage(Out, Page);
+    Bits.AppendTo(FSections[2]);
+    Page = {};
     LastHandle = 0;
     LastOffset = 0;
   };
-  auto Close = [&] {
-    const uint16_t Size = uint16_t(Page.Size());
-    Page.UpdateRC(0, uint8_t(Size >> 8));
-    Page.UpdateRC(8, uint8_t(Size));
-    Page.WriteCRC8(0xC0C1, true);
-    Page.AppendTo(FSections[2]);
-  };
-  Open();
   for (int32_t I = 0; I < FObjectsMap.Count(); ++I) {
-    if (Page.Size() >= 2032) {
-      Close();
-      Open();
-    }
+    if (Page.Size >= cDWGObjectMapPageBytes) Close();
     const TkvDWGMapEntry& E = FObjectsMap.GetElement(I);
     const int64_t Offset = int64_t(E.Location) + Base;
-    Page.WriteMCHandle(E.Handle - LastHandle);
-    Page.WriteMC(int32_t(Offset - LastOffset));
+    TdwgMapDeltaFields& D = Page.Deltas.emplace_back(E.Handle - LastHandle, Offset - LastOffset);
+    // The page's size counts the element as written.
+    Bits.Reset();
+    DescribeDWGMapDelta(Out, D);
+    Page.Size = uint16_t(Page.Size + Bits.Size());
     LastHandle = E.Handle;
     LastOffset = Offset;
   }
   Close();
-  Open();
+  // An empty page ends the map.
   Close();
 }
 

@@ -121,7 +121,7 @@ public:
   }
   template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
 
-  // ---- raw values of extended data and xrecord items
+  // ---- raw values
   template <class V> void RS(std::string_view, int16_t, const V& AValue) {
     FBits.WriteRS(uint16_t(AValue));
   }
@@ -131,6 +131,25 @@ public:
   void RD3(std::string_view, int16_t, const TFPoint& AValue) { FBits.Write3RD(AValue); }
   void ExtText(std::string_view, int16_t, const std::string& AValue) {
     FBits.WriteXRecordText(AValue, FCodePage, FNullTerminated);
+  }
+
+  // ---- the file container: file header, object map, classes, second and aux header
+  void RSBE(std::string_view, int16_t, uint16_t AValue) {
+    FBits.WriteRC(uint8_t(AValue >> 8));
+    FBits.WriteRC(uint8_t(AValue));
+  }
+  void UMC(std::string_view, int16_t, uint64_t AValue) { FBits.WriteMCHandle(AValue); }
+  void MC(std::string_view, int16_t, int64_t AValue) { FBits.WriteMC(int32_t(AValue)); }
+  void HR(std::string_view, int16_t, uint64_t AValue, uint8_t ACode) {
+    FBits.WriteHandleRecord(AValue, ACode);
+  }
+  // Of every byte from the stream's first: RS, or big-endian with ABigEndian.
+  void CRC(std::string_view, uint16_t ASeed, bool ABigEndian) {
+    FBits.WriteCRC8(ASeed, ABigEndian);
+  }
+  template <class V, class F> void Run(std::vector<V>& AItems, int64_t, F AEach) {
+    for (V& Item : AItems)
+      AEach(Item);
   }
 
 private:

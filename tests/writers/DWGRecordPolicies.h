@@ -83,11 +83,25 @@ public:
   }
   template <class V> void HSized(const std::vector<V>&, int32_t, uint64_t) {}
 
-  // ---- raw values of extended data and xrecord items
+  // ---- raw values
   template <class V> void RS(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
-  template <class V> void RL(std::string_view N, int16_t C, const V& A) { Add(N, C, int32_t(A)); }
+  template <class V> void RL(std::string_view N, int16_t C, const V& A) {
+    Add(N, C, uint64_t(uint32_t(A)));
+  }
   void RD3(std::string_view N, int16_t C, const TFPoint& A) { Add(N, C, A); }
   void ExtText(std::string_view N, int16_t C, const std::string& A) { Add(N, C, A); }
+
+  // ---- the file container: file header, object map, classes, second and aux header
+  void RSBE(std::string_view N, int16_t C, uint16_t A) { Add(N, C, int32_t(A)); }
+  void UMC(std::string_view N, int16_t C, uint64_t A) { Add(N, C, A); }
+  void MC(std::string_view N, int16_t C, int64_t A) { Add(N, C, uint64_t(A)); }
+  void HR(std::string_view N, int16_t C, uint64_t A, uint8_t) { Add(N, C, A); }
+  // A CRC is no field of its own: it lists as its place.
+  void CRC(std::string_view N, uint16_t, bool) { Add(N, 0, {}); }
+  template <class V, class F> void Run(std::vector<V>& AItems, int64_t, F AEach) {
+    for (V& Item : AItems)
+      AEach(Item);
+  }
 
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
@@ -198,17 +212,34 @@ public:
     Sized(A, ACount, AMinBits);
   }
 
-  // ---- raw values of extended data and xrecord items
+  // ---- raw values
   template <class V> void RS(std::string_view N, int16_t, V& A) {
     if (!Held(N, A)) A = V(int16_t(Next() * 7));
   }
   template <class V> void RL(std::string_view N, int16_t, V& A) {
-    if (!Held(N, A)) A = V(Next() * 100000);
+    if (!Held(N, A)) A = V(Next() * 100003);
   }
   void RD3(std::string_view, int16_t, TFPoint& A) {
     A = {Next() + 0.25, Next() + 0.5, -double(Next())};
   }
   void ExtText(std::string_view, int16_t, std::string& A) { A = "x" + std::to_string(Next()); }
+
+  // ---- the file container: file header, object map, classes, second and aux header
+  void RSBE(std::string_view, int16_t, uint16_t& A) { A = uint16_t(0x1234 + Next()); }
+  // Deltas of every size, of both signs.
+  void UMC(std::string_view, int16_t, uint64_t& A) { A = Next() << (5 * (FCount % 7)); }
+  void MC(std::string_view, int16_t, int64_t& A) {
+    const int64_t V = int64_t(Next()) << (4 * (FCount % 7));
+    A = FCount % 2 ? -V : V;
+  }
+  void HR(std::string_view, int16_t, uint64_t& A, uint8_t) { A = Next() << (8 * (FCount % 4)); }
+  void CRC(std::string_view, uint16_t, bool) {}
+  // Two to four items.
+  template <class V, class F> void Run(std::vector<V>& AItems, int64_t, F AEach) {
+    AItems.resize(2 + Next() % 3);
+    for (V& Item : AItems)
+      AEach(Item);
+  }
 
 private:
   uint64_t Next() { return ++FCount; }

@@ -21,14 +21,23 @@
 //                                            a transparency (BL, not kept) or a colour book
 //   io.Bytes (Name, Code, Bytes, Count)      Count raw bytes, shorter values padded with 0
 //   io.BD2 (Name, Code, TF2DPoint)           two BD
-//   io.RS, RL (Name, Code, Value), io.RD3,   the raw values of extended data and xrecord items,
-//   io.ExtText (Name, Code, Text)            and their text (RS length, RC code page; UTF-16
+//   io.RS, RL (Name, Code, Value)            raw short (signed) and long (unsigned), lowest
+//                                            byte first
+//   io.RD3 (Name, Code, TFPoint)             three raw doubles: a point of extended data or an
+//                                            xrecord item
+//   io.ExtText (Name, Code, Text)            the text of those (RS length, RC code page; UTF-16
 //                                            from R2007)
 //   io.HCode (Name, Code, TkvDWGHandle)      a handle of the handle stream as stored, with its
 //                                            reference code (the caller resolves relative codes)
 //   io.HSized (Items, Count, MinBits)        Sized, checked against the handle stream
 //   io.HandlesTo (Bits)                      the writer sends later handles to Bits, which the
 //                                            record appends after its data
+//   The file container (byte-coded):
+//   io.RSBE (Name, Code, Value)              a raw short, highest byte first
+//   io.UMC, MC (Name, Code, Value)           modular chars, unsigned and signed
+//   io.HR (Name, Code, Handle, Code)         a handle record: RC count, RC code, the bytes
+//   io.CRC (Name, Seed, BigEndian)           the CRC-16 of the bytes before it (not checked)
+//   io.Run (Items, Bytes, Each)              items filling Bytes bytes, their count not stored
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

@@ -495,6 +495,18 @@ TEST(DWGClasses, SectionsItDoesNotRead) {
       EXPECT_STREQ(E.what(), "Unexpected error has occurred while DWG file decompressing");
     }
   }
+  {
+    // Cut after the sentinel: a size cut off fails, a cut high size word leaves no classes.
+    std::vector<uint8_t> S = ClassesSection(acR2004, Classes, true, 0);
+    S.resize(18);
+    TProbe P(S, acR2010, 4);
+    EXPECT_THROW(P.R->ReadClasses(0, int64_t(S.size())), EReadError);
+    S = ClassesSection(acR2004, Classes, true, 0);
+    S.resize(22);
+    TProbe Q(S, acR2010, 4);
+    EXPECT_NO_THROW(Q.R->ReadClasses(0, int64_t(S.size())));
+    EXPECT_EQ(Q.R->ClassTypeOf(500), 500);
+  }
 }
 
 TEST(DWGObjectMap, BlocksAndLocations) {

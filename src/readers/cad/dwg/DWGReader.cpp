@@ -21,6 +21,7 @@
 #include "readers/cad/dwg/DWGDataStore.h"
 #include "readers/cad/dwg/DWGErrors.h"
 #include "readers/cad/dwg/DWGObject.h"
+#include "readers/cad/dwg/DWGRecordReadIO.h"
 #include "readers/cad/dwg/DWGStrings.h"
 
 namespace {
@@ -115,9 +116,14 @@ std::span<const uint8_t> TdwgReader::SourceBytes(int64_t AAddress, int64_t ASize
 
 void TdwgReader::ReadFileHeader() {
   FStart = FStream.GetPosition();
-  FHead = ReadAt(FStream, FStart, 25);
-  if (FHead.size() < 25) HeaderCorrupted();
-  FImage = LE32(FHead, 0x0D);
+  const std::vector<uint8_t> Head = ReadAt(FStream, FStart, 25);
+  if (Head.size() < 25) HeaderCorrupted();
+  TdwgBitCursor C(Head);
+  TdwgAnsiStringReader Names(&C, 0);
+  TdwgRecordReadIO In(C, C, Names, FVersion);
+  FHead = {};
+  DescribeDWGFileHeader(In, FHead);
+  FImage = FHead.PreviewAddress;
 }
 
 void TdwgReader::ReadSections() {
@@ -127,11 +133,11 @@ void TdwgReader::ReadSections() {
     if (FPreviewMade) return;
     FStream.SetPosition(FStart);
   }
-  const int32_t Index = LE16(FHead, 0x13);
+  const int32_t Index = FHead.CodePage;
   FConverter->SetCodePage(Index > 60 ? 0 : DWGCodePageIndexToCP(Index, 0));
-  int64_t Count = int32_t(LE32(FHead, 0x15));
+  int64_t Count = FHead.LocatorCount;
   if (FVersion >= acR2004) {
-    if (FHead[0x18] != 0) throw EdwgError(std::string(sEncryptedByPassword));
+    if (FHead.Security != 0) throw EdwgError(std::string(sEncryptedByPassword));
     Count = 0;
   }
   if (Count < 0 || Count > (FStream.GetSize() - FStart - 25) / 9) HeaderCorrupted();
@@ -153,9 +159,15 @@ void TdwgReader::ReadSections() {
   else
     FStringReader = std::make_unique<TdwgAnsiStringReader>(nullptr, CodePage);
   FLocators.clear();
-  for (int64_t I = 0; I < Count; ++I) {
-    const std::span<const uint8_t> L(Locators.data() + I * 9, 9);
-    FLocators.push_back({L[0], int32_t(LE32(L, 1)), int32_t(LE32(L, 5))});
+  {
+    TdwgBitCursor C(Locators);
+    TdwgAnsiStringReader Names(&C, 0);
+    TdwgRecordReadIO In(C, C, Names, FVersion);
+    for (int64_t I = 0; I < Count; ++I) {
+      TdwgLocatorFields L;
+      DescribeDWGLocator(In, L);
+      FLocators.push_back({L.Number, int32_t(L.Address), int32_t(L.Size)});
+    }
   }
   // (A section the file lacks leaves a locator of size 0.)
   for (const TLocator& L : FLocators)
@@ -202,11 +214,11 @@ void TdwgReader::ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize) {
 void TdwgReader::ReadMetadata() {
   const std::vector<uint8_t> H = ReadAt(FStream, FStart, 0x2C);
   if (H.size() < 0x2C) HeaderCorrupted();
-  FMetadata.ReleaseVersion = H[0x0B];
-  FMetadata.PreviewAddress = LE32(H, 0x0D);
-  FMetadata.OrigFileSavedVer = H[0x11];
-  FMetadata.OrigFileSavedReleaseVer = H[0x12];
-  FMetadata.CodePage = LE16(H, 0x13);
+  FMetadata.ReleaseVersion = FHead.Maintenance;
+  FMetadata.PreviewAddress = FHead.PreviewAddress;
+  FMetadata.OrigFileSavedVer = FHead.AppVersion;
+  FMetadata.OrigFileSavedReleaseVer = FHead.AppMaintenance;
+  FMetadata.CodePage = FHead.CodePage;
   FMetadata.SecurityFlags = LE32(H, 0x18);
   FMetadata.SummaryInfoAddress = LE32(H, 0x20);
   FMetadata.VBAProjectAddress = LE32(H, 0x24);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGHeaderExtras.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "foundation/kvConstsEnums.h"
@@ -232,8 +233,8 @@ protected:
   TStream& FStream;
   // Where the file starts in the stream (the version string).
   int64_t FStart = 0;
-  // The bytes read before the source exists: the file header and the locators.
-  std::vector<uint8_t> FHead;
+  // The file header, read before the source exists.
+  TdwgFileHeaderFields FHead;
   struct TLocator {
     uint8_t Number = 0;
     int64_t Address = 0;

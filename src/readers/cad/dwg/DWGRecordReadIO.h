@@ -3,6 +3,7 @@
 // from the string reader and handles from the handle stream (the data stream itself before
 // R2007). Texts of the header are read as object texts (tabs and line feeds as "^I" and "^J");
 // with ARawTexts as the string reader gives them.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,12 +101,55 @@ public:
     AItems.assign(FHandles.CheckCount(ACount, AMinBits), V());
   }
 
-  // ---- raw values of extended data and xrecord items
+  // ---- raw values
   template <class V> void RS(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRS()); }
-  template <class V> void RL(std::string_view, int16_t, V& AValue) { AValue = V(FData.ReadRL()); }
+  template <class V> void RL(std::string_view, int16_t, V& AValue) {
+    AValue = V(uint32_t(FData.ReadRL()));
+  }
   void RD3(std::string_view, int16_t, TFPoint& AValue) { AValue = FData.Read3RD(); }
   // A text of extended data: a 16-bit length, then a code page byte before R2007.
   void ExtText(std::string_view, int16_t, std::string& AValue) { AValue = FStrings.ReadExtText(); }
+
+  // ---- the file container: file header, object map, classes, second and aux header
+  void RSBE(std::string_view, int16_t, uint16_t& AValue) {
+    const uint16_t High = FData.ReadRC();
+    AValue = uint16_t(High << 8 | FData.ReadRC());
+  }
+  void UMC(std::string_view, int16_t, uint64_t& AValue) { AValue = FData.ReadUMC(); }
+  void MC(std::string_view, int16_t, int64_t& AValue) { AValue = FData.ReadMC(); }
+  // RC byte count, RC code, the bytes with the highest first.
+  void HR(std::string_view, int16_t, uint64_t& AValue, uint8_t) {
+    const uint8_t Count = FData.ReadRC();
+    AValue = 0;
+    if (Count == 0) return;
+    FData.ReadRC();
+    for (uint8_t I = 0; I < Count; ++I)
+      AValue = AValue << 8 | FData.ReadRC();
+  }
+  // Read over from the next byte, not checked.
+  void CRC(std::string_view, uint16_t, bool) {
+    FData.SetPosition((FData.GetPosition() + 7) / 8 * 8);
+    FData.Skip(16);
+  }
+  // Items up to ABytes bytes on (or the data's end); an item cut off there throws, the items
+  // before it stay.
+  template <class V, class F> void Run(std::vector<V>& AItems, int64_t ABytes, F AEach) {
+    const uint64_t End = FData.GetEnd();
+    const uint64_t Limit = ABytes <= 0 ? FData.GetPosition()
+                                       : std::min(End, FData.GetPosition() + uint64_t(ABytes) * 8);
+    FData.SetEnd(std::max(Limit, FData.GetPosition()));
+    try {
+      while (FData.GetBitsLeft() > 0) {
+        V Item{};
+        AEach(Item);
+        AItems.push_back(std::move(Item));
+      }
+    } catch (...) {
+      FData.SetEnd(End);
+      throw;
+    }
+    FData.SetEnd(End);
+  }
 
 private:
   TdwgBitCursor& FData;
