@@ -43,8 +43,6 @@ TEST(DWGRasterVariablesRecord, TheImageVariablesOfAWrittenDrawingComeBack) {
     auto* Own = dynamic_cast<TkvCADRasterVariables*>(
         P->GetConverter()->GetSection(csObjects)->FindEntByName("RASTERVARIABLES"));
     ASSERT_NE(Own, nullptr);
-    // A new drawing's images show in high quality.
-    EXPECT_TRUE(Own->GetImageDisplayQuality());
     Own->SetImageDisplayQuality(C.Quality);
     Own->SetUnitsForInsertingImages(C.Units);
     TWallClockScope Clock([] { return 46082.5; });

@@ -11,7 +11,5 @@ void TkvCADWipeoutVariables::Init() {
 void TkvCADRasterVariables::Init() {
   TkvCADWipeoutVariables::Init();
   SetDisplayImageFrame(true);
-  // High quality, as a new drawing has it, unless a file says otherwise.
-  SetImageDisplayQuality(true);
   SetName("RASTERVARIABLES");
 }
