@@ -396,13 +396,20 @@ TEST(DWGWholeFileTrip, APaperSpaceViewportComesBack) {
 
 TEST(DWGWholeFileTrip, AnOleFrameComesBack) {
   const std::string Data = "D0CF11E0A1B11AE1000102030405060708090A0B0C0D0E0F";
-  const auto Trip = TripOf(Section(
-      "ENTITIES", {"0",  "OLE2FRAME", "5",  "C1", "8",  "0",  "70",  "2",  "3", "Paintbrush", "10",
-                   "1",  "20",        "5",  "30", "0",  "11", "4",   "21", "2", "31",         "0",
-                   "71", "3",         "72", "1",  "90", "24", "310", Data, "1", "OLE"}));
+  const auto Trip =
+      TripOf(Section("ENTITIES", {"0",  "OLE2FRAME",  "5",  "C1", "8",   "0",  "70", "2",
+                                  "3",  "Paintbrush", "10", "1",  "20",  "5",  "30", "0",
+                                  "11", "4",          "21", "2",  "31",  "0",  "71", "3",
+                                  "72", "1",          "90", "24", "310", Data, "1",  "OLE"}),
+             [](TkvCADImage& P) {
+               // The aspect comes only in a header of older frames.
+               if (auto* O = dynamic_cast<TkvDXFOle2Frame*>(EntityOf(P, 0xC1))) O->SetAspect(2);
+             });
   const auto [Ours, Read] = Both<TkvDXFOle2Frame>(Trip, 0xC1);
   ASSERT_TRUE(Ours && Read);
   ASSERT_EQ(Ours->GetBinaryData().size(), 24u);
+  EXPECT_EQ(Ours->GetAspect(), 2);
+  EXPECT_EQ(Ours->GetOLEObjectType(), 3);
   EXPECT_EQ(Read->GetBinaryData(), Ours->GetBinaryData());
   EXPECT_EQ(Read->GetOLEObjectType(), Ours->GetOLEObjectType());
   EXPECT_EQ(Read->GetAspect(), Ours->GetAspect());
@@ -414,7 +421,7 @@ TEST(DWGWholeFileTrip, AnOleFrameComesBack) {
 
 // Text styles, a line type of dashes, texts and a shape, two layers, a block with a base point
 // and an attribute definition inserted once, the active viewport with a coordinate system of
-// its own, a dimension style, and a line with extended data of an application.
+// its own, a dimension style, and a TrueType style whose font travels as extended data.
 TGroupList TablesDrawing() {
   return Joined(
       {Section(
