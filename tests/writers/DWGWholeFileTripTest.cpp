@@ -546,6 +546,7 @@ TEST(DWGWholeFileTrip, LineTypesComeBackWithTheirTextsAndShapes) {
     const TkvLTypeElement* F = B->GetElement(I);
     EXPECT_DOUBLE_EQ(F->Dash, E->Dash);
     EXPECT_EQ(F->ComplexType, E->ComplexType);
+    EXPECT_EQ(F->Text, E->Text);
     EXPECT_EQ(F->ShapeNumber, E->ShapeNumber);
     EXPECT_DOUBLE_EQ(F->Scale, E->Scale);
     EXPECT_NEAR(F->Rotation, E->Rotation, 1e-9);
