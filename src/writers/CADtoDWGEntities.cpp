@@ -867,6 +867,7 @@ bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint1
   F.Extrusion = Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1};
   F.Name = P->GetHatchName();
   F.Solid = P->GetSolidFill();
+  F.Style = Curve ? int16_t(Curve->GetIslandStyle()) : 0;
   if (F.MPolygon || !Curve)
     for (const auto& L : P->GetBoundaries()) {
       TdwgHatchPath& Path = F.Paths.emplace_back();

@@ -205,6 +205,7 @@ TEST(DWGWholeFileTrip, HatchesComeBackWithTheirPathsAndPatterns) {
     EXPECT_EQ(Read->GetSolidFill(), Ours->GetSolidFill());
     EXPECT_NEAR(Read->GetElevation().Z, Ours->GetElevation().Z, 1e-9);
     ExpectPoint(Read->GetExtrusion(), Ours->GetExtrusion(), "extrusion");
+    EXPECT_EQ(Read->GetIslandStyle(), Ours->GetIslandStyle());
     EXPECT_EQ(Read->GetFillColor(), Ours->GetFillColor());
     ExpectPoint(Read->GetOffset(), Ours->GetOffset(), "offset");
     const bool Mpolygon = Ours->GetEntType() == ceMPolygon;
