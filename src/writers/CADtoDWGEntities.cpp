@@ -231,10 +231,15 @@ TdwgHatchPath HatchPathFields(const Tkv2DBoundaryList* B) {
     default: {
       auto* S = static_cast<const Tkv2DSpline*>(E);
       Edge.Degree = S->GetDegree();
+      Edge.Rational = S->GetRational() && S->GetWeightCount() > 0;
+      Edge.Periodic = S->GetPeriodic();
       for (int32_t I = 0; I < S->GetKnotCount(); ++I)
         Edge.Knots.push_back(S->GetKnot(I));
       for (int32_t I = 0; I < S->GetControlCount(); ++I)
-        Edge.Controls.push_back({Point3D(S->GetControl(I))});
+        Edge.Controls.push_back({Point3D(S->GetControl(I)), !Edge.Rational ? 0
+                                                            : I < S->GetWeightCount()
+                                                                ? S->GetWeight(I)
+                                                                : 1});
       Edge.NumKnots = int32_t(Edge.Knots.size());
       Edge.NumControls = int32_t(Edge.Controls.size());
     }

@@ -139,6 +139,7 @@ void ExpectEdge(const Tkv2DCurve* ARead, const Tkv2DCurve* AOurs, bool AMPolygon
   if (auto* S = dynamic_cast<const Tkv2DSpline*>(AOurs)) {
     auto* T = static_cast<const Tkv2DSpline*>(ARead);
     EXPECT_EQ(T->GetDegree(), S->GetDegree());
+    EXPECT_EQ(T->GetRational(), S->GetRational());
     EXPECT_EQ(T->GetPeriodic(), S->GetPeriodic());
     ASSERT_EQ(T->GetKnotCount(), S->GetKnotCount());
     for (int32_t I = 0; I < S->GetKnotCount(); ++I)
@@ -146,6 +147,9 @@ void ExpectEdge(const Tkv2DCurve* ARead, const Tkv2DCurve* AOurs, bool AMPolygon
     ASSERT_EQ(T->GetControlCount(), S->GetControlCount());
     for (int32_t I = 0; I < S->GetControlCount(); ++I)
       ExpectPoint(T->GetControl(I), S->GetControl(I), "control");
+    ASSERT_EQ(T->GetWeightCount(), S->GetWeightCount());
+    for (int32_t I = 0; I < S->GetWeightCount(); ++I)
+      EXPECT_NEAR(T->GetWeight(I), S->GetWeight(I), 1e-6);
     return;
   }
   if (auto* A = dynamic_cast<const Tkv2DArc*>(AOurs)) {
@@ -171,11 +175,11 @@ TEST(DWGWholeFileTrip, HatchesComeBackWithTheirPathsAndPatterns) {
       {"pattern",
        {"0", "HATCH", "5", "C1", "8", "0", "10", "0", "20", "0", "30", "1.5", "210", "0", "220",
         "0", "230", "1", "2", "USER", "70", "0", "71", "0", "91", "2", "92", "1", "93", "4",
-        // A line, a counter-clockwise arc, an elliptic arc and a rational spline.
+        // A line, a counter-clockwise arc, an elliptic arc and a rational, periodic spline.
         "72", "1", "10", "0", "20", "0", "11", "10", "21", "0", "72", "2", "10", "10", "20", "5",
         "40", "5", "50", "270", "51", "90", "73", "1", "72", "3", "10", "5", "20", "10", "11", "5",
         "21", "0", "40", "0.5", "50", "0", "51", "180", "73", "1", "72", "4", "94", "3", "73", "1",
-        "74", "0", "95", "8", "96", "4", "40", "0", "40", "0", "40", "0", "40", "0", "40", "1",
+        "74", "1", "95", "8", "96", "4", "40", "0", "40", "0", "40", "0", "40", "0", "40", "1",
         "40", "1", "40", "1", "40", "1", "10", "0", "20", "10", "42", "1", "10", "-1", "20", "8",
         "42", "2", "10", "-1", "20", "2", "42", "2", "10", "0", "20", "0", "42", "1", "97", "0",
         // A closed polyline path with bulges.
