@@ -415,9 +415,11 @@ TEST(DWGWholeFileTrip, AnOleFrameComesBack) {
   ASSERT_EQ(Ours->GetBinaryData().size(), 24u);
   EXPECT_EQ(Ours->GetAspect(), 2);
   EXPECT_EQ(Ours->GetOLEObjectType(), 3);
+  EXPECT_EQ(Ours->GetTileModeDescriptor(), 1);
   EXPECT_EQ(Read->GetBinaryData(), Ours->GetBinaryData());
   EXPECT_EQ(Read->GetOLEObjectType(), Ours->GetOLEObjectType());
   EXPECT_EQ(Read->GetAspect(), Ours->GetAspect());
+  EXPECT_EQ(Read->GetTileModeDescriptor(), Ours->GetTileModeDescriptor());
   ExpectPoint(Read->GetPoint(), Ours->GetPoint(), "upper left");
   ExpectPoint(Read->GetPoint1(), Ours->GetPoint1(), "lower right");
 }
