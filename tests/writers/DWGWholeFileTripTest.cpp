@@ -721,7 +721,7 @@ TEST(DWGWholeFileTrip, HeaderVariablesComeBack) {
   const TkvHeadVarTable& Table = HeadVarFields();
   auto Skipped = [](const TkvHeadVarField& F) {
     return !F.Get || !F.Set || F.Flags.Contains(ffDocument) || F.Name == "$EXTMIN" ||
-           F.Name == "$EXTMAX" || F.Name == "$TILEMODE" || F.Name == "$DIMTXSTY";
+           F.Name == "$EXTMAX" || F.Name == "$TILEMODE";
   };
   const auto Trip = TripOf(TablesDrawing(), [&](TkvCADImage& P) {
     TkvHeadVarStruct H = P.GetConverter()->GetHeadVarStruct();
