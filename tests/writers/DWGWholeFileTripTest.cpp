@@ -260,6 +260,11 @@ TEST(DWGWholeFileTrip, LeadersTolerancesAndMultiLinesComeBack) {
                 "0", "LEADER", "5", "C1", "8", "0", "3", "ISO", "71", "1", "72", "1", "73", "3",
                 "74", "0", "75", "0", "76", "3", "10", "0", "20", "0", "30", "0", "10", "5", "20",
                 "5", "30", "0", "10", "10", "20", "5", "30", "0",
+                // A straight leader pointing at a text, off the XY plane.
+                "0", "LEADER", "5", "C4", "8", "0", "3", "ISO", "71", "0", "72", "0", "73", "0",
+                "76", "2", "10", "0", "20", "0", "30", "0", "10", "-4", "20", "3", "30", "0", "340",
+                "C5", "210", "0", "220", "0", "230", "-1", "0", "MTEXT", "5", "C5", "8", "0", "10",
+                "-4", "20", "3", "30", "0", "40", "1", "1", "Note",
                 // A tolerance frame along a direction.
                 "0", "TOLERANCE", "5", "C2", "8", "0", "3", "ISO", "10", "1", "20", "2", "30",
                 "0.5", "1", "{\\Fgdt;j}%%v0.5%%vA", "11", "0.6", "21", "0.8", "31", "0",
@@ -279,19 +284,31 @@ TEST(DWGWholeFileTrip, LeadersTolerancesAndMultiLinesComeBack) {
                            "51",  "90",         "52", "90",         "71",  "2",
                            "49",  "0.5",        "62", "1",          "6",   "BYLAYER",
                            "49",  "-0.5",       "62", "2",          "6",   "BYLAYER"})}));
-  {
-    const auto [Ours, Read] = Both<TkvDXFLeader>(Trip, 0xC1);
+  for (uint64_t Handle : {0xC1, 0xC4}) {
+    SCOPED_TRACE(Handle);
+    const auto [Ours, Read] = Both<TkvDXFLeader>(Trip, Handle);
     ASSERT_TRUE(Ours && Read);
-    EXPECT_TRUE(Ours->GetIsSpline());
     EXPECT_EQ(Read->GetIsSpline(), Ours->GetIsSpline());
     EXPECT_EQ(Read->GetArrowhead(), Ours->GetArrowhead());
     EXPECT_EQ(Read->GetAnnotationType(), Ours->GetAnnotationType());
-    ASSERT_EQ(Ours->ControlCount(), 3);
+    EXPECT_EQ(Read->GetAnnotationHandle(), Ours->GetAnnotationHandle());
+    ExpectPoint(Read->GetExtrusion(), Ours->GetExtrusion(), "extrusion");
+    ASSERT_GE(Ours->ControlCount(), 2);
     ASSERT_EQ(Read->ControlCount(), Ours->ControlCount());
     for (int32_t I = 0; I < Ours->ControlCount(); ++I)
       ExpectPoint(Read->GetControlPoint(I), Ours->GetControlPoint(I), "vertex");
     ASSERT_NE(Read->GetDimStyle(), nullptr);
     EXPECT_EQ(Read->GetDimStyle()->GetName(), "ISO");
+  }
+  {
+    // The values are no defaults.
+    const auto [Spline, Annotated] = Both<TkvDXFLeader>(Trip, 0xC4);
+    auto* First = dynamic_cast<TkvDXFLeader*>(EntityOf(*Trip.Written, 0xC1));
+    ASSERT_TRUE(First && Spline);
+    EXPECT_TRUE(First->GetIsSpline() && First->GetArrowhead());
+    EXPECT_EQ(First->GetAnnotationType(), 3);
+    EXPECT_EQ(Spline->GetAnnotationType(), 0);
+    EXPECT_EQ(Spline->GetAnnotationHandle(), 0xC5u);
   }
   {
     const auto [Ours, Read] = Both<TkvDXFTolerance>(Trip, 0xC2);
@@ -374,18 +391,24 @@ TEST(DWGWholeFileTrip, ImagesAndWipeoutsComeBackWithTheirClipping) {
 
 // The overall paper-space viewport and one of the drawing's.
 TEST(DWGWholeFileTrip, APaperSpaceViewportComesBack) {
-  const auto Trip = TripOf(Section(
-      "ENTITIES",
-      {"0",  "VIEWPORT", "5",  "C0",  "8",  "0",        "67", "1",   "10", "0",    "20", "0",
-       "30", "0",        "40", "400", "41", "300",      "68", "1",   "69", "1",    "12", "0",
-       "22", "0",        "45", "300", "0",  "VIEWPORT", "5",  "C1",  "8",  "0",    "67", "1",
-       "10", "50",       "20", "40",  "30", "0",        "40", "80",  "41", "60",   "68", "2",
-       "69", "2",        "12", "5",   "22", "6",        "13", "0",   "23", "0",    "14", "1",
-       "24", "1",        "15", "1",   "25", "1",        "16", "0.5", "26", "-0.5", "36", "1",
-       "17", "1",        "27", "2",   "37", "3",        "42", "50",  "43", "1.5",  "44", "-2",
-       "45", "30",       "50", "0",   "51", "15",       "72", "100", "90", "32864"}));
+  const auto Trip = TripOf(Joined(
+      {Section("TABLES", Table("LAYER", {"0", "LAYER", "5", "F1", "2", "HIDDEN", "70", "0", "62",
+                                         "1", "6", "CONTINUOUS"})),
+       Section("ENTITIES",
+               {"0",  "VIEWPORT", "5",  "C0",   "8",   "0",     "67",  "1",        "10", "0",  "20",
+                "0",  "30",       "0",  "40",   "400", "41",    "300", "68",       "1",  "69", "1",
+                "12", "0",        "22", "0",    "45",  "300",   "0",   "VIEWPORT", "5",  "C1", "8",
+                "0",  "67",       "1",  "10",   "50",  "20",    "40",  "30",       "0",  "40", "80",
+                "41", "60",       "68", "2",    "69",  "2",     "12",  "5",        "22", "6",  "13",
+                "0",  "23",       "0",  "14",   "1",   "24",    "1",   "15",       "1",  "25", "1",
+                "16", "0.5",      "26", "-0.5", "36",  "1",     "17",  "1",        "27", "2",  "37",
+                "3",  "42",       "50", "43",   "1.5", "44",    "-2",  "45",       "30", "50", "0",
+                "51", "15",       "72", "100",  "90",  "32864", "331", "F1"})}));
   const auto [Ours, Read] = Both<TkvDXFViewport>(Trip, 0xC1);
   ASSERT_TRUE(Ours && Read);
+  ASSERT_EQ(Ours->GetFrozenLayers().GetCount(), 1);
+  ASSERT_EQ(Read->GetFrozenLayers().GetCount(), 1);
+  EXPECT_EQ(Read->GetFrozenLayers().GetItem(0), Ours->GetFrozenLayers().GetItem(0));
   ExpectPoint(Read->GetPSpaceCenter(), Ours->GetPSpaceCenter(), "paper centre");
   EXPECT_DOUBLE_EQ(Read->GetPSpaceWidth(), Ours->GetPSpaceWidth());
   EXPECT_DOUBLE_EQ(Read->GetPSpaceHeight(), Ours->GetPSpaceHeight());
