@@ -31,9 +31,14 @@
 #include "model/entities/TextStyle.h"
 #include "model/entities/Tolerance.h"
 #include "model/kv2DCurve.h"
+#include "model/kvHeaderFields.h"
 #include "model/kvLines.h"
 #include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "render/CADImage.h"
+#include "writers/CADtoDWG.h"
 
 namespace wholefile {
 
@@ -82,17 +87,6 @@ template <class T> std::pair<T*, T*> Both(const kvtest::TDWGRoundTrip& ATrip, ui
   EXPECT_NE(Read, nullptr) << std::hex << AHandle;
   return {Ours, Read};
 }
-
-} // namespace wholefile
-
-#include "foundation/ExtData.h"
-#include "model/kvHeaderFields.h"
-#include "platform/Clock.h"
-#include "platform/Streams.h"
-#include "readers/cad/dwg/DWGImage.h"
-#include "writers/CADtoDWG.h"
-
-namespace wholefile {
 
 // The drawing of DXF groups (sections given whole), changed by AChange, written as DWG and read
 // back.
