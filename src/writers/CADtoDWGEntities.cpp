@@ -231,10 +231,15 @@ TdwgHatchPath HatchPathFields(const Tkv2DBoundaryList* B) {
     default: {
       auto* S = static_cast<const Tkv2DSpline*>(E);
       Edge.Degree = S->GetDegree();
+      Edge.Rational = S->GetRational() && S->GetWeightCount() > 0;
+      Edge.Periodic = S->GetPeriodic();
       for (int32_t I = 0; I < S->GetKnotCount(); ++I)
         Edge.Knots.push_back(S->GetKnot(I));
       for (int32_t I = 0; I < S->GetControlCount(); ++I)
-        Edge.Controls.push_back({Point3D(S->GetControl(I))});
+        Edge.Controls.push_back({Point3D(S->GetControl(I)), !Edge.Rational ? 0
+                                                            : I < S->GetWeightCount()
+                                                                ? S->GetWeight(I)
+                                                                : 1});
       Edge.NumKnots = int32_t(Edge.Knots.size());
       Edge.NumControls = int32_t(Edge.Controls.size());
     }
@@ -867,6 +872,7 @@ bool TkvCADtoDWG::WriteHatchData(TkvDXFEntity* AEntity, TkvDWGBits& ABits, uint1
   F.Extrusion = Curve ? Curve->GetExtrusion() : TFPoint{0, 0, 1};
   F.Name = P->GetHatchName();
   F.Solid = P->GetSolidFill();
+  F.Style = Curve ? int16_t(Curve->GetIslandStyle()) : 0;
   if (F.MPolygon || !Curve)
     for (const auto& L : P->GetBoundaries()) {
       TdwgHatchPath& Path = F.Paths.emplace_back();

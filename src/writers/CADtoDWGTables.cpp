@@ -622,25 +622,32 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   F.Description = GetLineTypeDescription(AType, F.PatternLength);
   const TkvLines* L = AType ? AType->GetLines() : nullptr;
   F.Count = L ? std::min(L->ElementsCount(), 255) : 0;
-  std::string Text;
+  // Each text ends with a zero; its element's shape number is where it starts.
+  std::string Area;
   std::vector<TkvDWGHandle> Hs{{AControl, 4}, {0, 3}, {0, 5}};
   for (int32_t I = 0; I < F.Count; ++I) {
     const TkvLTypeElement* E = L->GetElement(I);
+    uint16_t Shape = uint16_t(E->ShapeNumber);
+    if (E->ComplexType & 2) {
+      Shape = uint16_t(Area.size());
+      std::string Bytes;
+      WideStringToCodePage(E->Text, GetACP(), Bytes);
+      Area += Bytes;
+      Area += '\0';
+    }
     F.Elements.push_back({.Dash = E->Dash,
-                          .ShapeNumber = uint16_t(E->ShapeNumber),
+                          .ShapeNumber = Shape,
                           .XOffset = E->XOffset,
                           .YOffset = E->YOffset,
                           .Scale = E->Scale,
                           .Rotation = E->Rotation * cDegToRad,
                           .ComplexType = uint8_t(E->ComplexType)});
-    if ((E->ComplexType & 2) && E->Text.size() > Text.size()) Text = E->Text;
     const uint64_t Style =
         E->Style && !E->Style->IsLinkObject() ? HandleOf(const_cast<TkvDXFEntity*>(E->Style)) : 0;
     Hs.push_back({Style, 5});
   }
-  std::string Bytes;
-  WideStringToCodePage(Text, GetACP(), Bytes);
-  F.TextArea.assign(Bytes.begin(), Bytes.begin() + std::min<size_t>(Bytes.size(), 255));
+  // The area is 256 bytes, the last one a zero.
+  F.TextArea.assign(Area.begin(), Area.begin() + std::min<size_t>(Area.size(), 255));
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeLType(IO, F);
   FinishObjectRecord(B, Hs, dtLType, AHandle);

@@ -32,6 +32,7 @@ void TdwgHatch::ReadEntityData(TdwgBitCursor& C) {
     P->SetHatchName(F.Name);
     P->SetElevation({0, 0, F.Elevation});
     P->SetExtrusion(F.Extrusion);
+    P->SetIslandStyle(uint8_t(F.Style));
   }
   SetSolidFill(F.Solid);
   TkvCADCurvePolygon* P = Polygon();

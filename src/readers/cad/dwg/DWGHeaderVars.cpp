@@ -97,6 +97,8 @@ void TdwgReader::ApplyHeaderHandles() {
   H.CELType = NameOf(&TkvDXFLineType::StaticClass(), FHeaderHandles.CELTYPE);
   H.TextStyle = NameOf(&TkvDXFStyle::StaticClass(), FHeaderHandles.TEXTSTYLE);
   H.DimStyle = NameOf(&TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DIMSTYLE);
+  if (std::string N = NameOf(&TkvDXFStyle::StaticClass(), FHeaderHandles.DIMTXTSTY); !N.empty())
+    H.DimTextStyle = std::move(N);
   if (FVersion >= acR2000) {
     const uint64_t Blocks[4] = {FHeaderHandles.DIMBLK, FHeaderHandles.DIMBLK1,
                                 FHeaderHandles.DIMBLK2, FHeaderHandles.DIMLDRBLK};

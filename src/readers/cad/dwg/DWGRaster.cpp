@@ -236,11 +236,15 @@ void TdwgOLE2Frame::ReadEntityData(TdwgBitCursor& C) {
   Header.Read3RD();
   const TFPoint LowerRight = Header.Read3RD();
   Header.Read3RD();
-  Header.Skip(22 * 8);
+  Header.Skip(4 * 8); // the frame's number
+  // Stored inverted, as the DXF header of older frames keeps it.
+  const int32_t TileMode = Header.ReadRL() ^ 1;
+  Header.Skip(14 * 8);
   const uint8_t Aspect = Header.ReadRC();
   O->SetOLEObjectType(uint8_t(F.Type));
   O->SetPoint(UpperLeft);
   O->SetPoint1(LowerRight);
   O->SetAspect(Aspect);
+  O->SetTileModeDescriptor(TileMode);
   O->SetBinaryData(std::string(F.Data.begin() + cOle2FrameHeaderSize, F.Data.end()));
 }
