@@ -77,6 +77,8 @@ void TkvCADtoDWG::WriteHeaderVariables(double ACreated, double AUpdated, uint64_
     if (X.CEPSNType == 3) X.CEPSNType = 0;
     X.Flags |= 0x2000;
   }
+  // The separator the drawing shows its measurements with.
+  if (IsDecimalSeparator(int16_t(uint8_t(D.DSep)))) X.Dim.DimDSep = int16_t(uint8_t(D.DSep));
   TdwgHeaderHandles R;
   // The viewport entity header of the chosen paper layout's first viewport.
   {

@@ -291,6 +291,9 @@ TEST(DWGHeaderRecord, VariablesTheDocumentDoesNotKeepAreWrittenBack) {
     Ours->UCSOrthoRef = Theirs->UCSOrthoRef;
     Ours->UCSBase = Theirs->UCSBase;
   }
+  // The decimal separator is the document's (its default here).
+  EXPECT_EQ(X.Dim.DimDSep, int16_t(Back->GetConverter()->GetHeadVarStruct().DimProps.DSep));
+  X.Dim.DimDSep = Kept->Dim.DimDSep;
   X.Model.InsBase = Kept->Model.InsBase;
   X.Model.UCSOrg = Kept->Model.UCSOrg;
   X.Model.UCSXDir = Kept->Model.UCSXDir;
@@ -305,7 +308,8 @@ TEST(DWGHeaderRecord, VariablesTheDocumentDoesNotKeepAreWrittenBack) {
 }
 
 // A dimension style's variables, each with a value of its own, come back from a written DWG file
-// (the reader keeps neither DIMALT nor DIMALTF of later files, nor the decimal separator).
+// (the reader keeps neither DIMALT nor DIMALTF of later files; the writer gives every style a
+// point as its decimal separator).
 TEST(DWGDimStyleRecord, TheStylesVariablesComeBackFromAWrittenFile) {
   auto P = kvtest::NewDrawing();
   TkvDXFConverter* Doc = P->GetConverter();

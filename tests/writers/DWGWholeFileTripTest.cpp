@@ -771,4 +771,21 @@ TEST(DWGWholeFileTrip, HeaderVariablesComeBack) {
   }
 }
 
+// The decimal separator of measurements: the header's comes back as it was; a style's is written
+// as a point, as DWG styles are, and read as the file gives it.
+TEST(DWGWholeFileTrip, TheDecimalSeparatorComesBack) {
+  for (const char Sep : {'.', ';'}) {
+    SCOPED_TRACE(Sep);
+    const auto Trip = TripOf(TablesDrawing(), [&](TkvCADImage& P) {
+      TkvHeadVarStruct H = P.GetConverter()->GetHeadVarStruct();
+      H.DimProps.DSep = Sep;
+      P.GetConverter()->SetHeadVarStruct(H);
+    });
+    EXPECT_EQ(Trip.Read->GetConverter()->GetHeadVarStruct().DimProps.DSep, Sep);
+    auto* S = dynamic_cast<TkvDXFDimensionStyle*>(Entry(*Trip.Read, csDimStyles, "ISO"));
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ(S->GetDIMDSEP(), '.');
+  }
+}
+
 } // namespace wholefile

@@ -79,3 +79,9 @@ inline TdwgDimStyleExtras HeaderDimVarExtras() {
   X.DimDLI = 3.75;
   return X;
 }
+
+// DIMDSEP holds a character code; anything but a printable character leaves the separator as it
+// was.
+constexpr bool IsDecimalSeparator(int16_t ACode) {
+  return ACode > 32 && ACode < 127;
+}

@@ -116,6 +116,7 @@ void TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
   Keep([&](TkvDimStyle& Own) {
     Own.Post = P.Post;
     Own.APost = P.APost;
+    if (IsDecimalSeparator(X.DimDSep)) Own.DSep = char(X.DimDSep);
   });
   Sizes();
   Flags();

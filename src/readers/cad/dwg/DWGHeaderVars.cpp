@@ -50,6 +50,8 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
     FMaxHandle = R.HandSeed.Code == 6 ? 1 : R.HandSeed.Handle;
     Conv->SetMaxHandle(FMaxHandle);
   }
+  if (FVersion >= acR2000 && IsDecimalSeparator(X.Dim.DimDSep))
+    H.DimProps.DSep = char(X.Dim.DimDSep);
   // Only the model space's values reach the document.
   H.InsBase = X.Model.InsBase;
   H.UCSORG = X.Model.UCSOrg;
