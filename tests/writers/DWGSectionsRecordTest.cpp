@@ -1,0 +1,176 @@
+// The descriptions of the small sections of a DWG file: the preview's entries, the template, the
+// object free space and the header variables' size.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DWGRecordPolicies.h"
+#include "WritersTestSupport.h"
+#include "export/CADExport.h"
+#include "formats/dwg/DWGAuxHeaderRecord.h"
+#include "formats/dwg/DWGFileHeaderRecord.h"
+#include "formats/dwg/DWGFreeSpaceRecord.h"
+#include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGPreviewRecord.h"
+#include "formats/dwg/DWGSentinels.h"
+#include "formats/dwg/DWGTemplateRecord.h"
+#include "foundation/kvConsts.h"
+#include "model/DXFConv.h"
+#include "platform/Bitmap.h"
+#include "platform/Clock.h"
+#include "platform/SettingScope.h"
+#include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
+#include "render/CADImage.h"
+#include "writers/CADtoDWG.h"
+
+namespace {
+
+using kvtest::ExpectEveryFieldBack;
+
+std::vector<uint8_t> WrittenDWG(TkvCADImage* APicture) {
+  auto Writer = NewExport<TkvCADtoDWG>(APicture);
+  TMemoryStream S;
+  Writer->SaveToStream(S);
+  return {S.GetMemory(), S.GetMemory() + S.GetSize()};
+}
+
+std::unique_ptr<TkvDWGImage> ReadDWG(const std::vector<uint8_t>& ABytes) {
+  TMemoryStream S;
+  S.Data() = ABytes;
+  auto P = NewCADImage<TkvDWGImage>();
+  P->LoadFromStream(S);
+  return P;
+}
+
+std::unique_ptr<TkvCADImage> TwoLines() {
+  return kvtest::ReadDrawing("0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+                             "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n11\r\n5\r\n21\r\n5\r\n"
+                             "0\r\nLINE\r\n8\r\n0\r\n10\r\n5\r\n20\r\n0\r\n11\r\n0\r\n21\r\n5\r\n"
+                             "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+}
+
+// The description over the bytes of a written file from AOffset; AEnd takes the offset after it.
+template <class TFields, class TDescribe>
+TFields ReadAt(const std::vector<uint8_t>& ABytes, size_t AOffset, TDescribe ADescribe,
+               size_t* AEnd = nullptr) {
+  TdwgBitCursor C(std::span<const uint8_t>(ABytes), AOffset * 8);
+  TdwgAnsiStringReader Strings(&C, 1252);
+  TdwgRecordReadIO In(C, C, Strings, acR2000);
+  TFields F;
+  ADescribe(In, F);
+  if (AEnd) *AEnd = size_t((C.GetPosition() + 7) / 8);
+  return F;
+}
+
+uint32_t LE32At(const std::vector<uint8_t>& ABytes, size_t AOffset) {
+  uint32_t V = 0;
+  std::memcpy(&V, &ABytes[AOffset], 4);
+  return V;
+}
+
+constexpr auto cPreview = [](auto& io, TdwgPreviewFields& F) { DescribeDWGPreview(io, F); };
+constexpr auto cTemplate = [](auto& io, TdwgTemplateFields& F) { DescribeDWGTemplate(io, F); };
+constexpr auto cFreeSpace = [](auto& io, TdwgFreeSpaceFields& F) { DescribeDWGFreeSpace(io, F); };
+constexpr auto cHeaderSize = [](auto& io, TdwgHeaderSizeFields& F) { DescribeHeaderSize(io, F); };
+
+TEST(DWGSectionsRecord, EveryFieldComesBack) {
+  ExpectEveryFieldBack<TdwgPreviewFields>(cPreview, {.Count = 1}, {}, {acR2000});
+  // The description is 8-bit up to R2000, UTF-16 after.
+  ExpectEveryFieldBack<TdwgTemplateFields>(cTemplate, {}, {}, {acR14, acR2000, acR2007});
+  ExpectEveryFieldBack<TdwgFreeSpaceFields>(cFreeSpace, {}, {}, {acR2000});
+  for (bool Long : {false, true}) {
+    SCOPED_TRACE(Long);
+    TdwgHeaderSizeFields Start;
+    Start.LongSize = Long;
+    // The reader learns LongSize from the file's version, not from the section.
+    auto Describe = [Long](auto& io, TdwgHeaderSizeFields& F) {
+      F.LongSize = Long;
+      DescribeHeaderSize(io, F);
+    };
+    ExpectEveryFieldBack<TdwgHeaderSizeFields>(Describe, Start, {}, {acR2000, acR2010});
+  }
+}
+
+// A written file read through the descriptions: every section ends where its locator says, and
+// holds what the writer put there.
+TEST(DWGSectionsRecord, TheWrittenSectionsHoldWhatTheirDescriptionsList) {
+  TWallClockScope Clock([] { return 46082.5; });
+  auto P = TwoLines();
+  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const auto Head = ReadAt<TdwgFileHeaderFields>(
+      File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
+  ASSERT_EQ(Head.LocatorCount, 6);
+  std::vector<TdwgLocatorFields> L(6);
+  for (size_t I = 0; I < L.size(); ++I)
+    L[I] = ReadAt<TdwgLocatorFields>(
+        File, 25 + 9 * I, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
+  size_t End = 0;
+
+  // The preview: the size counts from the count to the end sentinel; the bitmap entry places a
+  // bitmap information header of 180 x 85 pixels.
+  const size_t At = Head.PreviewAddress;
+  ASSERT_EQ(std::memcmp(&File[At], DWGPreviewSentinel, 16), 0);
+  const auto Preview = ReadAt<TdwgPreviewFields>(File, At + 16, cPreview, &End);
+  ASSERT_EQ(Preview.Entries.size(), 2u);
+  EXPECT_EQ(End, At + 16 + 4 + 1 + 2 * 9);
+  EXPECT_EQ(Preview.Entries[0].Code, 1);
+  EXPECT_EQ(Preview.Entries[0].Start, End);
+  EXPECT_EQ(Preview.Entries[0].Size, 80u);
+  const TdwgPreviewEntryFields& Bmp = Preview.Entries[1];
+  EXPECT_EQ(Bmp.Code, 2);
+  EXPECT_EQ(Bmp.Start, End + 80);
+  const size_t BmpEnd = size_t(Bmp.Start) + Bmp.Size;
+  EXPECT_EQ(At + 16 + 4 + Preview.Size, BmpEnd);
+  ASSERT_LE(BmpEnd + 16, File.size());
+  EXPECT_EQ(std::memcmp(&File[BmpEnd], DWGPreviewEndSentinel, 16), 0);
+  EXPECT_EQ(LE32At(File, Bmp.Start), 40u);
+  EXPECT_EQ(LE32At(File, Bmp.Start + 4), 180u);
+  EXPECT_EQ(LE32At(File, Bmp.Start + 8), 85u);
+
+  // The free space: the objects lie at its address and it has the update time of the aux header.
+  const auto Free = ReadAt<TdwgFreeSpaceFields>(File, L[3].Address, cFreeSpace, &End);
+  EXPECT_EQ(End, size_t(L[3].Address) + L[3].Size);
+  const auto Aux = ReadAt<TdwgAuxHeaderFields>(
+      File, L[5].Address, [](auto& io, TdwgAuxHeaderFields& F) { DescribeDWGAuxHeader(io, F); });
+  EXPECT_EQ(Free.UpdatedDay, Aux.UpdatedDay);
+  EXPECT_EQ(Free.UpdatedMs, Aux.UpdatedMs);
+  EXPECT_EQ(Free.ChunkCount, 4);
+  EXPECT_GT(Free.ObjectCount, 2u + 4u);
+  // The objects follow the classes and their padding.
+  EXPECT_EQ(Free.ObjectsAddress, L[1].Address + L[1].Size + 512);
+
+  // The template: no description, metric.
+  const auto Template = ReadAt<TdwgTemplateFields>(File, L[4].Address, cTemplate, &End);
+  EXPECT_EQ(End, size_t(L[4].Address) + L[4].Size);
+  EXPECT_EQ(Template.DescriptionLength, 0);
+  EXPECT_EQ(Template.Measurement, 1);
+
+  // The header variables: the size counts the bytes between it and the CRC.
+  ASSERT_EQ(std::memcmp(&File[L[0].Address], DWGHeaderSentinel, 16), 0);
+  const auto Size = ReadAt<TdwgHeaderSizeFields>(File, L[0].Address + 16, cHeaderSize);
+  EXPECT_EQ(size_t(16 + 4) + Size.Size + 2 + 16, L[0].Size);
+  EXPECT_EQ(std::memcmp(&File[L[0].Address + 16 + 4 + Size.Size + 2], DWGHeaderEndSentinel, 16), 0);
+}
+
+// Read back, the preview is the written bitmap and the template says whether the drawing is
+// metric.
+TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
+  auto P = TwoLines();
+  std::vector<uint8_t> File = WrittenDWG(P.get());
+  {
+    TSettingScope<bool> PreviewOnly(LoadPreviewOnly, true);
+    auto Back = ReadDWG(File);
+    ASSERT_NE(Back->GetPreview(), nullptr);
+    EXPECT_EQ(Back->GetWidth(), 180);
+    EXPECT_EQ(Back->GetHeight(), 85);
+  }
+  EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+  const size_t TemplateAt = LE32At(File, 25 + 4 * 9 + 1);
+  File[TemplateAt + 2] = 0;
+  EXPECT_FALSE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+}
+
+} // namespace
