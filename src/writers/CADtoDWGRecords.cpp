@@ -450,9 +450,8 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     DescribeObjectCommon(IO, Common);
     return RLAt;
   }
-  ABits.WriteBit(false); // no graphics
   if (ACommon) AEntity = ACommon;
-  TdwgEntityCommonFields F;
+  TdwgEntityCommonFields F; // no graphics
   F.Mode = AEntMode;
   F.ReactorsCount = ANumReactors;
   if (AEntity) {
@@ -463,7 +462,7 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     F.LineWeight = uint8_t(ConvertLineWeight(AEntity->GetLineWeight()));
   }
   ALTypeFlags = F.LTypeFlags;
-  DescribeEntityCommon(IO, F);
+  DescribeEntityCommon(IO, F, [] {});
   return RLAt;
 }
 
@@ -504,8 +503,9 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
 void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
                                      uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
   ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   for (const TkvDWGHandle& H : AHandles)
-    ABits.WriteHandle(H);
+    IO.H("", 0, H.Handle, H.Code);
   if (AMore) ABits.WriteBitsFrom(*AMore);
   ABits.GotoLastBit();
   RaiseIf(AHandle == 0, "Handle is invalid");

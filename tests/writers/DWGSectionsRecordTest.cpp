@@ -1,5 +1,6 @@
-// The descriptions of the small sections of a DWG file: the preview's entries, the template, the
-// object free space and the header variables' size.
+// The descriptions of the small sections of a DWG file (the preview's entries, the template, the
+// object free space, the header variables' size) and of the small parts of records: the BLOCK
+// entity's name and the graphics an entity announces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "WritersTestSupport.h"
 #include "export/CADExport.h"
 #include "formats/dwg/DWGAuxHeaderRecord.h"
+#include "formats/dwg/DWGBlockRecordRecord.h"
+#include "formats/dwg/DWGEntityCommonRecord.h"
 #include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGFreeSpaceRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
@@ -171,6 +174,43 @@ TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
   const size_t TemplateAt = LE32At(File, 25 + 4 * 9 + 1);
   File[TemplateAt + 2] = 0;
   EXPECT_FALSE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+}
+
+TEST(DWGSectionsRecord, TheBlockEntityNameComesBack) {
+  ExpectEveryFieldBack<TdwgBlockFields>([](auto& io, TdwgBlockFields& F) { DescribeBlock(io, F); });
+}
+
+// Graphics announced by the entity's first bit stand before its size (R14) and its mode; the
+// caller reads them over.
+TEST(DWGSectionsRecord, GraphicsStandWhereTheEntityAnnouncesThem) {
+  for (TkvDWGVersion V : {acR14, acR2000}) {
+    SCOPED_TRACE(int(V));
+    TdwgEntityCommonFields F;
+    F.HasGraphics = true;
+    F.BitSize = 1234;
+    F.Mode = 2;
+    F.LineTypeScale = 3.5;
+    TkvDWGBits Bits;
+    TkvDWGRecordWriteIO Out(Bits, 1252, V);
+    DescribeEntityCommon(Out, F, [&] {
+      Bits.WriteRL(2);
+      Bits.WriteRS(0x7777);
+    });
+    TdwgBitCursor C(Bits.Bytes());
+    TdwgAnsiStringReader Strings(&C, 1252);
+    TdwgRecordReadIO In(C, C, Strings, V);
+    TdwgEntityCommonFields B;
+    int32_t Graphics = 0;
+    DescribeEntityCommon(In, B, [&] {
+      ASSERT_EQ(C.ReadRL(), 2);
+      Graphics = C.ReadRS();
+    });
+    EXPECT_EQ(Graphics, 0x7777);
+    EXPECT_TRUE(B.HasGraphics);
+    EXPECT_EQ(B.BitSize, V <= acR14 ? 1234u : 0u);
+    EXPECT_EQ(B.Mode, 2);
+    EXPECT_DOUBLE_EQ(B.LineTypeScale, 3.5);
+  }
 }
 
 } // namespace
