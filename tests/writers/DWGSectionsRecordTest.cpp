@@ -1,6 +1,6 @@
 // The descriptions of the small sections of a DWG file (the preview's entries, the template, the
 // object free space, the header variables' size) and of the small parts of records: the BLOCK
-// entity's name and the graphics an entity announces.
+// entity's name, the graphics an entity announces and the frame of every object record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,9 +16,11 @@
 #include "formats/dwg/DWGFileHeaderRecord.h"
 #include "formats/dwg/DWGFreeSpaceRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
+#include "formats/dwg/DWGObjectFrameRecord.h"
 #include "formats/dwg/DWGPreviewRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/DWGTemplateRecord.h"
+#include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
 #include "platform/Bitmap.h"
@@ -211,6 +213,59 @@ TEST(DWGSectionsRecord, GraphicsStandWhereTheEntityAnnouncesThem) {
     EXPECT_EQ(B.Mode, 2);
     EXPECT_DOUBLE_EQ(B.LineTypeScale, 3.5);
   }
+}
+
+TEST(DWGSectionsRecord, EveryObjectFrameFieldComesBack) {
+  ExpectEveryFieldBack<TdwgObjectSizeFields>(
+      [](auto& io, TdwgObjectSizeFields& F) { DescribeObjectSize(io, F); }, {}, {},
+      {acR14, acR2000, acR2004, acR2007});
+  // A size of one, two and three words.
+  for (uint32_t Size : {0x10u, 0x8001u, 0x40000001u}) {
+    TkvDWGBits Bits;
+    TkvDWGRecordWriteIO Out(Bits, 1252);
+    TdwgObjectSizeFields F{Size};
+    DescribeObjectSize(Out, F);
+    EXPECT_EQ(size_t(Bits.Size()), Size < 0x8000 ? 2u : Size < 0x40000000 ? 4u : 6u);
+    const std::vector<uint8_t> Written(Bits.Bytes().begin(), Bits.Bytes().end());
+    EXPECT_EQ(ReadAt<TdwgObjectSizeFields>(Written, 0,
+                                           [](auto& io, auto& G) { DescribeObjectSize(io, G); })
+                  .Size,
+              Size);
+  }
+  ExpectEveryFieldBack<TdwgObjectTypeFields>(
+      [](auto& io, TdwgObjectTypeFields& F) { DescribeObjectType(io, F); }, {}, {},
+      {acR14, acR2000, acR2004, acR2007});
+}
+
+// The objects section of a written file, walked record by record through the frame: each record
+// has a type, its CRC follows it, and the last one ends where the object map begins.
+TEST(DWGSectionsRecord, TheWrittenObjectsAreFramedAsTheirDescriptionSays) {
+  auto P = TwoLines();
+  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  std::vector<TdwgLocatorFields> L(3);
+  for (size_t I = 0; I < L.size(); ++I)
+    L[I] = ReadAt<TdwgLocatorFields>(
+        File, 25 + 9 * I, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
+  size_t At = L[1].Address + L[1].Size + 512;
+  int Records = 0, Lines = 0;
+  while (At < L[2].Address) {
+    SCOPED_TRACE(At);
+    size_t Start = 0;
+    const auto Frame = ReadAt<TdwgObjectSizeFields>(
+        File, At, [](auto& io, auto& F) { DescribeObjectSize(io, F); }, &Start);
+    ASSERT_LE(Start + Frame.Size + 2, L[2].Address);
+    const auto Type = ReadAt<TdwgObjectTypeFields>(
+        File, Start, [](auto& io, auto& F) { DescribeObjectType(io, F); });
+    EXPECT_GT(Type.Type, 0);
+    Lines += Type.Type == dtLine;
+    const size_t CRCAt = Start + Frame.Size;
+    EXPECT_EQ(File[CRCAt] | File[CRCAt + 1] << 8, CalcCRC16(&File[At], 0xC0C1, CRCAt - At));
+    At = CRCAt + 2;
+    ++Records;
+  }
+  EXPECT_EQ(At, L[2].Address);
+  EXPECT_GE(Lines, 2);
+  EXPECT_GT(Records, 20);
 }
 
 } // namespace
