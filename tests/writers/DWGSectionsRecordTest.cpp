@@ -1,6 +1,7 @@
 // The descriptions of the small sections of a DWG file (the preview's entries, the template, the
 // object free space, the header variables' size) and of the small parts of records: the BLOCK
-// entity's name, the graphics an entity announces and the frame of every object record.
+// entity's name, the graphics an entity announces, the frame of every object record and the
+// header of an OLE frame's data.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,12 +18,14 @@
 #include "formats/dwg/DWGFreeSpaceRecord.h"
 #include "formats/dwg/DWGHeaderRecord.h"
 #include "formats/dwg/DWGObjectFrameRecord.h"
+#include "formats/dwg/DWGOleFrameHeaderRecord.h"
 #include "formats/dwg/DWGPreviewRecord.h"
 #include "formats/dwg/DWGSentinels.h"
 #include "formats/dwg/DWGTemplateRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFConv.h"
+#include "model/entities/Ole2Frame.h"
 #include "platform/Bitmap.h"
 #include "platform/Clock.h"
 #include "platform/SettingScope.h"
@@ -30,6 +33,7 @@
 #include "readers/cad/dwg/DWGImage.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/kvOle.h"
 
 namespace {
 
@@ -266,6 +270,33 @@ TEST(DWGSectionsRecord, TheWrittenObjectsAreFramedAsTheirDescriptionSays) {
   EXPECT_EQ(At, L[2].Address);
   EXPECT_GE(Lines, 2);
   EXPECT_GT(Records, 20);
+}
+
+// The header that opens an OLE frame's data: made by the writers (DWG and DXF), taken apart by
+// the DWG reader.
+TEST(DWGSectionsRecord, TheOleFrameHeaderComesBack) {
+  ExpectEveryFieldBack<TdwgOleFrameHeaderFields>(
+      [](auto& io, TdwgOleFrameHeaderFields& F) { DescribeOleFrameHeader(io, F); }, {}, {},
+      {acR2000});
+  auto F = MakeEntity<TkvDXFOle2Frame>();
+  F->SetPoint({1.5, 2.5, 0});
+  F->SetPoint1({4.5, 8.5, 0});
+  F->SetTileModeDescriptor(6);
+  F->SetAspect(2);
+  F->SetBinaryData(std::string(300, 'x'));
+  TkvOleFrameHeader H;
+  FillOleFrameHeader(*F, 77, H);
+  size_t End = 0;
+  const auto Back = ReadAt<TdwgOleFrameHeaderFields>(
+      std::vector<uint8_t>(H.begin(), H.end()), 0,
+      [](auto& io, TdwgOleFrameHeaderFields& G) { DescribeOleFrameHeader(io, G); }, &End);
+  EXPECT_EQ(End, H.size());
+  EXPECT_EQ(Back.Corners[0], (TFPoint{1.5, 2.5, 0}));
+  EXPECT_EQ(Back.Corners[2], (TFPoint{4.5, 8.5, 0}));
+  EXPECT_EQ(Back.FrameId, 77u);
+  EXPECT_EQ(Back.TileMode ^ 1, 6u);
+  EXPECT_EQ(Back.Aspect, 2u);
+  EXPECT_EQ(Back.ObjectSize, 300u);
 }
 
 } // namespace
