@@ -178,8 +178,17 @@ TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
   }
   EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
   const size_t TemplateAt = LE32At(File, 25 + 4 * 9 + 1);
-  File[TemplateAt + 2] = 0;
+  std::vector<uint8_t> English = File;
+  English[TemplateAt + 2] = 0;
+  EXPECT_FALSE(ReadDWG(English)->GetConverter()->GetHeadVarStruct().Measurement);
+  // A template with a description, moved to the file's end: its measurement follows the text.
+  const uint32_t Moved = uint32_t(File.size());
+  for (int B : {3, 0, int('a'), int('b'), int('c'), 0, 0})
+    File.push_back(uint8_t(B));
+  std::memcpy(&File[25 + 4 * 9 + 1], &Moved, 4);
   EXPECT_FALSE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+  File[Moved + 5] = 1;
+  EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
 }
 
 TEST(DWGSectionsRecord, TheBlockEntityNameComesBack) {
