@@ -9,8 +9,11 @@
 
 #include "formats/dwg/DWGAuxHeaderRecord.h"
 #include "formats/dwg/DWGFileHeaderRecord.h"
+#include "formats/dwg/DWGFreeSpaceRecord.h"
+#include "formats/dwg/DWGPreviewRecord.h"
 #include "formats/dwg/DWGSecondHeaderRecord.h"
 #include "formats/dwg/DWGSentinels.h"
+#include "formats/dwg/DWGTemplateRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/kvCodePageIndexes.h"
 #include "model/DXFContainersBlock.h"
@@ -211,44 +214,41 @@ void TkvCADtoDWG::WritePreview() {
     Dib.assign(M.GetMemory(), M.GetMemory() + M.GetSize());
   }
   const uint32_t Start = cFileHeaderSize + uint32_t(FSections[5].size());
+  // The header data (80 bytes of 0) and the bitmap follow the sentinel, the size, the count
+  // and two entries of 9 bytes.
+  const uint32_t HeaderData = Start + 16 + 4 + 1 + 2 * 9;
+  TdwgPreviewFields F;
+  F.Count = 2;
+  F.Entries = {{1, HeaderData, 80}, {2, HeaderData + 80, uint32_t(Dib.size())}};
+  F.Size = 1 + 2 * 9 + 80 + uint32_t(Dib.size());
   TkvDWGBits B;
-  // Offsets after the begin sentinel: RL overall size (4), RC count (1), two entries of 9 bytes.
-  const uint32_t HeaderData = Start + 16 + 4 + 1 + 9 + 9;
-  const uint32_t BmpData = HeaderData + 80;
-  B.WriteRL(0);
-  B.WriteRC(2);
-  B.WriteRC(1);
-  B.WriteRL(HeaderData);
-  B.WriteRL(80);
-  B.WriteRC(2);
-  B.WriteRL(BmpData);
-  B.WriteRL(uint32_t(Dib.size()));
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGPreview(Out, F);
   B.WriteBytes(uint8_t(0), 80);
   B.WriteBytes(Dib.data(), uint32_t(Dib.size()));
-  B.UpdateRL(0, B.Size() - 4);
   WriteSection(7, B, true, DWGPreviewSentinel, DWGPreviewEndSentinel);
 }
 
 void TkvCADtoDWG::WriteFreeSpace(double AUpdated) {
+  TdwgFreeSpaceFields F;
+  F.ObjectCount = uint32_t(FObjectsMap.Count() + 4);
+  JulianOf(AUpdated, F.UpdatedDay, F.UpdatedMs);
+  F.ObjectsAddress = SectionOffset(8);
+  // The chunks hold the writer's name.
+  static constexpr char Name[] = "Quarnelworks";
+  F.Chunks.assign(Name, Name + 12);
   TkvDWGBits B;
-  B.WriteRL(0);
-  B.WriteRL(uint32_t(FObjectsMap.Count() + 4));
-  uint32_t Day = 0, Ms = 0;
-  JulianOf(AUpdated, Day, Ms);
-  B.WriteRL(Day);
-  B.WriteRL(Ms);
-  B.WriteRL(SectionOffset(8));
-  B.WriteRC(4);
-  static const char Name[] = "Quarnelworks";
-  B.WriteBytes(Name, 12);
-  B.WriteBytes(uint8_t(0), 20);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGFreeSpace(Out, F);
   WriteSection(3, B, true);
 }
 
 void TkvCADtoDWG::WriteTemplate() {
+  TdwgTemplateFields F;
+  F.Measurement = 1;
   TkvDWGBits B;
-  B.WriteRS(0);
-  B.WriteRS(1);
+  TkvDWGRecordWriteIO Out(B, FCodePage);
+  DescribeDWGTemplate(Out, F);
   WriteSection(4, B, true);
 }
 

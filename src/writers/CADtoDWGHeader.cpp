@@ -146,8 +146,10 @@ void TkvCADtoDWG::WriteHeaderVariables(double ACreated, double AUpdated, uint64_
   R.LTContinuous = LineTypeHandleByName("CONTINUOUS");
 
   TkvDWGBits B;
-  B.WriteRL(0);
   TkvDWGRecordWriteIO IO(B, FCodePage);
+  // The size is set once the variables are written.
+  TdwgHeaderSizeFields Size;
+  DescribeHeaderSize(IO, Size);
   DescribeHeader(IO, H, X, R);
   DescribeHeaderTail(IO, X);
   B.UpdateRL(0, B.Size() - 4);

@@ -6,6 +6,7 @@
 #include "formats/dwg/DWGEntityCommonRecord.h"
 #include "formats/dwg/DWGExtendedDataRecord.h"
 #include "formats/dwg/DWGObjectCommonRecord.h"
+#include "formats/dwg/DWGObjectFrameRecord.h"
 #include "formats/dwg/DWGObjectMapRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -437,9 +438,10 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
                                            TkvDXFEntity* ACommon) {
   ALTypeFlags = 0;
   if (ACode == dtUnused) return 0;
-  ABits.WriteOT(GetDWGObjectType(ACode));
-  const int64_t RLAt = ABits.Position();
   TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  TdwgObjectTypeFields Type{GetDWGObjectType(ACode)};
+  DescribeObjectType(IO, Type);
+  const int64_t RLAt = ABits.Position();
   // The size in bits is set when the record is finished.
   TdwgObjectHeadFields Head{0xFFFFFFFF, {AHandle, 0}};
   DescribeObjectHead(IO, Head);
@@ -450,9 +452,8 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     DescribeObjectCommon(IO, Common);
     return RLAt;
   }
-  ABits.WriteBit(false); // no graphics
   if (ACommon) AEntity = ACommon;
-  TdwgEntityCommonFields F;
+  TdwgEntityCommonFields F; // no graphics
   F.Mode = AEntMode;
   F.ReactorsCount = ANumReactors;
   if (AEntity) {
@@ -463,7 +464,7 @@ int64_t TkvCADtoDWG::WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, ui
     F.LineWeight = uint8_t(ConvertLineWeight(AEntity->GetLineWeight()));
   }
   ALTypeFlags = F.LTypeFlags;
-  DescribeEntityCommon(IO, F);
+  DescribeEntityCommon(IO, F, [] {});
   return RLAt;
 }
 
@@ -504,25 +505,21 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
 void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
                                      uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
   ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
   for (const TkvDWGHandle& H : AHandles)
-    ABits.WriteHandle(H);
+    IO.H("", 0, H.Handle, H.Code);
   if (AMore) ABits.WriteBitsFrom(*AMore);
   ABits.GotoLastBit();
   RaiseIf(AHandle == 0, "Handle is invalid");
   RaiseIf(!FWrittenHandles.Insert(AHandle), "Duplicated handle");
-  // MS size, the record, and the CRC-16 of both, straight into the objects section.
-  uint32_t Size = ABits.Size();
-  uint8_t MS[6];
-  size_t MSBytes = 0;
-  do {
-    const uint16_t W = uint16_t((Size & 0x7FFF) | (Size >> 15 ? 0x8000 : 0));
-    MS[MSBytes++] = uint8_t(W);
-    MS[MSBytes++] = uint8_t(W >> 8);
-    Size >>= 15;
-  } while (Size);
+  // The size, the record, and the CRC-16 of both, straight into the objects section.
+  TkvDWGBits Frame;
+  TkvDWGRecordWriteIO FrameIO(Frame, FCodePage);
+  TdwgObjectSizeFields Size{uint32_t(ABits.Size())};
+  DescribeObjectSize(FrameIO, Size);
   std::vector<uint8_t>& Objects = FSections[8];
   const size_t At = Objects.size();
-  Objects.insert(Objects.end(), MS, MS + MSBytes);
+  Frame.AppendTo(Objects);
   ABits.AppendTo(Objects);
   const uint16_t CRC = CalcCRC16(Objects.data() + At, 0xC0C1, Objects.size() - At);
   Objects.push_back(uint8_t(CRC));

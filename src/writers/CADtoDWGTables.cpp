@@ -531,7 +531,9 @@ void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& ANa
     TkvDWGBits Bits;
     uint8_t LFlags = 0;
     WriteObjectCommonData(dtBlock, Bits, Mode, ABlock, 0, Record->GetHandle(), LFlags);
-    Bits.WriteTV(AName, FCodePage);
+    TdwgBlockFields F{AName};
+    TkvDWGRecordWriteIO IO(Bits, FCodePage);
+    DescribeBlock(IO, F);
     WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, dtBlock, Record->GetHandle(),
                        {});
   }
@@ -769,8 +771,8 @@ void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   D.AltF = 25.4;
   TdwgDimStyleExtras X;
   TkvDWGRecordWriteIO IO(B, FCodePage);
-  DescribeDimStyle(IO, D, X);
-  B.WriteBit(false);
+  bool FlagsBit0 = false;
+  DescribeDimStyle(IO, D, X, FlagsBit0);
   auto Arrow = [this](TkvDXFEntity* A) {
     return A && !A->IsLinkObject() ? GetBlockHandleByName(A->GetName()) : 0;
   };

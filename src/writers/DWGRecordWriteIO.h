@@ -152,6 +152,9 @@ public:
       AEach(Item);
   }
 
+  // ---- the objects section's record frame
+  void MS(std::string_view, int16_t, uint32_t AValue) { FBits.WriteMS(AValue); }
+
 private:
   TkvDWGBits& FBits;
   uint32_t FCodePage;

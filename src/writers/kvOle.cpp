@@ -1,5 +1,6 @@
 #include "writers/kvOle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "fonts/GDIPLUSGraphics.h"
 #include "fonts/GDIPLUSImage.h"
 #include "fonts/kvBitmap.h"
+#include "formats/dwg/DWGOleFrameHeaderRecord.h"
+#include "formats/dwg/kvDWGBits.h"
 #include "foundation/kvGeometry.h"
 #include "foundation/kvRasterTiles.h"
 #include "model/DXFContainers.h"
@@ -22,28 +25,14 @@
 #include "platform/Picture.h"
 #include "platform/ScopeExit.h"
 #include "platform/WindowsMetafile.h"
+#include "writers/DWGRecordWriteIO.h"
 #include "writers/kvDirectExport.h"
 
 namespace {
 
-void PutU16(uint8_t* P, uint16_t V) {
-  P[0] = uint8_t(V);
-  P[1] = uint8_t(V >> 8);
-}
 void PutU32(uint8_t* P, uint32_t V) {
   for (int I = 0; I < 4; ++I)
     P[I] = uint8_t(V >> (8 * I));
-}
-void PutDouble(uint8_t* P, double V) {
-  uint64_t U;
-  std::memcpy(&U, &V, 8);
-  for (int I = 0; I < 8; ++I)
-    P[I] = uint8_t(U >> (8 * I));
-}
-void PutPoint(uint8_t* P, double X, double Y) {
-  PutDouble(P, X);
-  PutDouble(P + 8, Y);
-  PutDouble(P + 16, 0);
 }
 
 // The class identifiers of the static picture objects: a metafile, an enhanced metafile or a
@@ -131,22 +120,21 @@ constexpr uint32_t STG_E_CANTSAVE = 0x80030103;
 
 void FillOleFrameHeader(const TkvDXFOle2Frame& AFrame, uint32_t AFrameId,
                         TkvOleFrameHeader& AHeader) {
-  AHeader.fill(0);
-  uint8_t* H = AHeader.data();
-  PutU16(H, 0x5580);
+  TdwgOleFrameHeaderFields F;
   const TFPoint P = AFrame.GetPoint(), Q = AFrame.GetPoint1();
-  PutPoint(H + 2, P.X, P.Y);
-  PutPoint(H + 26, Q.X, P.Y);
-  PutPoint(H + 50, Q.X, Q.Y);
-  PutPoint(H + 74, P.X, Q.Y);
-  PutU32(H + 98, AFrameId);
-  PutU32(H + 102, uint32_t(AFrame.GetTileModeDescriptor()) ^ 1u);
-  PutU32(H + 106, 256);
-  PutU32(H + 110, 2);
-  PutU16(H + 114, 1);
-  PutU32(H + 116, 0);
-  PutU32(H + 120, AFrame.GetAspect());
-  PutU32(H + 124, uint32_t(AFrame.GetBinaryData().size()));
+  F.Corners[0] = {P.X, P.Y, 0};
+  F.Corners[1] = {Q.X, P.Y, 0};
+  F.Corners[2] = {Q.X, Q.Y, 0};
+  F.Corners[3] = {P.X, Q.Y, 0};
+  F.FrameId = AFrameId;
+  F.TileMode = uint32_t(AFrame.GetTileModeDescriptor()) ^ 1u;
+  F.Aspect = AFrame.GetAspect();
+  F.ObjectSize = uint32_t(AFrame.GetBinaryData().size());
+  TkvDWGBits B;
+  TkvDWGRecordWriteIO Out(B, 0);
+  DescribeOleFrameHeader(Out, F);
+  AHeader.fill(0);
+  std::copy_n(B.Data(), std::min<size_t>(B.Size(), AHeader.size()), AHeader.begin());
 }
 
 void MakeStaticOleData(const TGraphic& AGraphic, uint16_t AFormat, std::string& AData) {

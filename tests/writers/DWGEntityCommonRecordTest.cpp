@@ -17,7 +17,10 @@ namespace {
 
 using kvtest::ExpectEveryFieldBack;
 
-constexpr auto cCommon = [](auto& io, TdwgEntityCommonFields& F) { DescribeEntityCommon(io, F); };
+// Graphics are neither written nor read here: the bit that announces them comes back alone.
+constexpr auto cCommon = [](auto& io, TdwgEntityCommonFields& F) {
+  DescribeEntityCommon(io, F, [] {});
+};
 
 // Each visual style's handle stands right after its bit, so a bit set or clear shifts the rest;
 // the other flags take both sides through First.

@@ -91,9 +91,12 @@ struct THeaderState {
 struct TDimStyleState {
   TkvDimStyle D;
   TdwgDimStyleExtras X;
+  bool FlagsBit0 = false;
 };
 constexpr auto cHeader = [](auto& io, THeaderState& S) { DescribeHeader(io, S.H, S.X, S.R); };
-constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) { DescribeDimStyle(io, S.D, S.X); };
+constexpr auto cDimStyle = [](auto& io, TDimStyleState& S) {
+  DescribeDimStyle(io, S.D, S.X, S.FlagsBit0);
+};
 
 TEST(DWGHeaderRecord, EveryFieldComesBackThroughTheWriteAndReadPolicies) {
   ExpectEveryFieldBack<THeaderState>(cHeader);

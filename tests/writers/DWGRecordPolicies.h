@@ -103,6 +103,9 @@ public:
       AEach(Item);
   }
 
+  // ---- the objects section's record frame
+  void MS(std::string_view N, int16_t C, uint32_t A) { Add(N, C, uint64_t(A)); }
+
 private:
   void Add(std::string_view N, int16_t C, TkvFieldValue V) {
     Fields.push_back({std::string(N), C, std::move(V)});
@@ -240,6 +243,10 @@ public:
     for (V& Item : AItems)
       AEach(Item);
   }
+
+  // ---- the objects section's record frame
+  // One to three words.
+  void MS(std::string_view, int16_t, uint32_t& A) { A = uint32_t(Next() << (7 * (FCount % 5))); }
 
 private:
   uint64_t Next() { return ++FCount; }

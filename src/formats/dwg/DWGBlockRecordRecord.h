@@ -53,3 +53,13 @@ template <class IO> void DescribeBlockRecord(IO& io, TdwgBlockRecordFields& F) {
     io.RC("Scaling", 281, F.Scaling);
   }
 }
+
+// The BLOCK entity after the common entity data: the block's name, which the reader takes from the
+// record.
+struct TdwgBlockFields {
+  std::string Name;
+};
+
+template <class IO> void DescribeBlock(IO& io, TdwgBlockFields& F) {
+  io.T("Name", 2, F.Name);
+}

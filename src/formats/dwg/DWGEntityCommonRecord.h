@@ -1,16 +1,18 @@
 #pragma once
 // The data every DWG entity record holds before its own fields, in bit order (policies:
-// formats/dwg/DWGRecordIO.h). The graphics and, up to R14, the record's size in bits come before
-// it; the handles it announces (owner, reactors, links, colour book, layer, line type, plot style,
-// material) follow the entity's own data. Only the visual styles of R2010 on are read where their
-// bits stand.
+// formats/dwg/DWGRecordIO.h), from the bit that says whether graphics follow, which the
+// caller's AGraphics reads over, and up to R14 the record's size in bits; the handles it announces
+// (owner, reactors, links, colour book, layer, line type, plot style, material) follow the entity's
+// own data. Only the visual styles of R2010 on are read where their bits stand.
 #include <cstdint>
 
 #include "formats/dwg/DWGRecordIO.h"
 #include "foundation/kvRecords.h"
 
 struct TdwgEntityCommonFields {
-  uint8_t Mode = 0; // 0 owned by handle, 1 paper space, 2 model space
+  bool HasGraphics = false;
+  uint32_t BitSize = 0; // up to R14: where the handles start
+  uint8_t Mode = 0;     // 0 owned by handle, 1 paper space, 2 model space
   int32_t ReactorsCount = 0;
   bool ByLayerLType = false; // up to R14: no line-type handle follows
   bool NoLinks = false;
@@ -28,7 +30,11 @@ struct TdwgEntityCommonFields {
   uint8_t LineWeight = 29; // an index of the line-weight table
 };
 
-template <class IO> void DescribeEntityCommon(IO& io, TdwgEntityCommonFields& F) {
+template <class IO, class G>
+void DescribeEntityCommon(IO& io, TdwgEntityCommonFields& F, G AGraphics) {
+  io.B("HasGraphics", 0, F.HasGraphics);
+  if (F.HasGraphics) AGraphics();
+  if (io.Until(acR14)) io.RL("BitSize", 0, F.BitSize);
   io.BB("Mode", 0, F.Mode);
   io.BL("ReactorsCount", 0, F.ReactorsCount);
   if (io.Until(acR14)) io.B("ByLayerLType", 0, F.ByLayerLType);

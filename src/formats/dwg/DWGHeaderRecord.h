@@ -259,3 +259,15 @@ template <class IO> void DescribeHeaderTail(IO& io, TdwgHeaderExtras& X) {
   for (int16_t& V : X.UnknownTailBS)
     io.BS("", 0, V);
 }
+
+// The size of the variables in bytes, between the begin sentinel and them; from R2010 with a
+// maintenance release above 3 a second RL follows.
+struct TdwgHeaderSizeFields {
+  bool LongSize = false;
+  uint32_t Size = 0, SizeHigh = 0;
+};
+
+template <class IO> void DescribeHeaderSize(IO& io, TdwgHeaderSizeFields& F) {
+  io.RL("Size", 0, F.Size);
+  if (F.LongSize) io.RL("SizeHigh", 0, F.SizeHigh);
+}

@@ -38,6 +38,8 @@
 //   io.HR (Name, Code, Handle, Code)         a handle record: RC count, RC code, the bytes
 //   io.CRC (Name, Seed, BigEndian)           the CRC-16 of the bytes before it (not checked)
 //   io.Run (Items, Bytes, Each)              items filling Bytes bytes, their count not stored
+//   The objects section's record frame:
+//   io.MS (Name, Code, Value)                a modular short: 15-bit words, the lowest first
 //
 // Name is the variable's DXF name without "$" ("" for a field without one); Code its DXF group
 // code in that record, 0 when DXF has none. Entity records name their fields by what they hold.

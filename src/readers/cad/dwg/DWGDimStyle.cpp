@@ -40,11 +40,7 @@ void TdwgDimStyle::ReadData(TdwgBitCursor& C) {
   const uint64_t Current = FReader->HeaderHandles().DIMSTYLE;
   if (Current != 0 ? Current == FHandle : Utf8SameText(FEntryName, Header.DimStyle))
     S->InitProps(&Header);
-  ReadVariables(C);
-  if (C.ReadB())
-    S->SetFlags(FFlags | 1);
-  else
-    S->SetFlags(FFlags);
+  S->SetFlags(ReadVariables(C) ? FFlags | 1 : FFlags);
   TdwgBitCursor& H = Handles();
   ReadOwnerHandles(H);
   FTextStyle = ReadHandleRef(H, FHandle);
@@ -55,13 +51,14 @@ void TdwgDimStyle::ReadData(TdwgBitCursor& C) {
   }
 }
 
-void TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
+bool TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
   auto& S = static_cast<TkvDXFDimensionStyle&>(*FEntity);
   TkvDimStyle P = S.GetDimProps();
   TdwgDimStyleExtras X;
+  bool FlagsBit0 = false;
   TdwgRecordReadIO IO(C, C, Strings(), V, true);
-  DescribeDimStyle(IO, P, X);
+  DescribeDimStyle(IO, P, X, FlagsBit0);
   auto Keep = [&S](auto AChange) {
     TkvDimStyle Own = S.GetDimProps();
     AChange(Own);
@@ -111,7 +108,7 @@ void TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
       ApplyArrowName(FArrowNames[I], I);
     }
     Colors();
-    return;
+    return FlagsBit0;
   }
   Keep([&](TkvDimStyle& Own) {
     Own.Post = P.Post;
@@ -129,6 +126,7 @@ void TdwgDimStyle::ReadVariables(TdwgBitCursor& C) {
   S.SetDIMSD2(P.SD2);
   S.SetDIMLWD(P.LwD);
   S.SetDIMLWE(P.LwE);
+  return FlagsBit0;
 }
 
 void TdwgDimStyle::ApplyArrowName(const std::string& AName, int32_t AIndex) {

@@ -19,15 +19,13 @@ void TdwgEntity::SkipGraphics(TdwgBitCursor& ACursor) {
 
 void TdwgEntity::ReadData(TdwgBitCursor& C) {
   const TkvDWGVersion V = Version();
-  if (C.ReadB()) SkipGraphics(C);
-  if (V <= acR14) {
-    const uint32_t Bits = C.ReadRL();
-    SetBitSize(Bits);
-    StartHandlesAt(Bits);
-  }
   TdwgEntityCommonFields F;
   TdwgRecordReadIO IO(C, Handles(), Strings(), V);
-  DescribeEntityCommon(IO, F);
+  DescribeEntityCommon(IO, F, [&] { SkipGraphics(C); });
+  if (V <= acR14) {
+    SetBitSize(F.BitSize);
+    StartHandlesAt(F.BitSize);
+  }
   FMode = F.Mode;
   FReactorsCount = F.ReactorsCount;
   // An RGB colour of the extended data stays.

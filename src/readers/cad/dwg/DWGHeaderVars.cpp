@@ -28,8 +28,13 @@ void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
   if (S.size() < 16 || std::memcmp(S.data(), DWGHeaderSentinel, 16) != 0) return;
   TkvDXFConverter* Conv = FConverter;
   TkvHeadVarStruct& H = *Conv->GetPHeadVarStruct();
-  const bool LongSize = FVersion >= acR2010 && FMetadata.ReleaseVersion >= 4;
-  TdwgBitCursor Data(S, LongSize ? 128 + 64 : 160);
+  TdwgBitCursor Data(S, 128);
+  TdwgHeaderSizeFields Size;
+  Size.LongSize = FVersion >= acR2010 && FMetadata.ReleaseVersion >= 4;
+  {
+    TdwgRecordReadIO SizeIn(Data, Data, *FStringReader, FVersion);
+    DescribeHeaderSize(SizeIn, Size);
+  }
   TdwgBitCursor Strings, Handles;
   if (FVersion >= acR2007) {
     TdwgStringStream Located = LocateStringStream(Data, Data.GetPosition());

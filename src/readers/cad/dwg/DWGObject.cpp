@@ -6,6 +6,7 @@
 
 #include "formats/dwg/DWGExtendedDataRecord.h"
 #include "formats/dwg/DWGObjectCommonRecord.h"
+#include "formats/dwg/DWGObjectFrameRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
 #include "formats/dwg/kvDWGHelpers.h"
 #include "foundation/ExtData.h"
@@ -468,7 +469,13 @@ bool TdwgObject::LocateRecord(int64_t ALocation, TRecordHead& AHead) const {
   const TkvDWGVersion V = Version();
   try {
     TdwgBitCursor M(Src.subspan(size_t(ALocation)));
-    const uint64_t Size = M.ReadMS();
+    TdwgAnsiStringReader NoTexts(&M, 0);
+    TdwgObjectSizeFields Frame;
+    {
+      TdwgRecordReadIO In(M, M, NoTexts, V);
+      DescribeObjectSize(In, Frame);
+    }
+    const uint64_t Size = Frame.Size;
     const uint64_t Start = uint64_t(ALocation) + M.GetPosition() / 8;
     if (Size > Src.size() - Start) return false;
     AHead.Record = Src.subspan(size_t(Start), size_t(Size));
@@ -491,7 +498,12 @@ bool TdwgObject::LocateRecord(int64_t ALocation, TRecordHead& AHead) const {
       AHead.Type = C.ReadOT();
       return true;
     }
-    AHead.Type = C.ReadBS();
+    TdwgObjectTypeFields T;
+    {
+      TdwgRecordReadIO In(C, C, NoTexts, V);
+      DescribeObjectType(In, T);
+    }
+    AHead.Type = T.Type;
     if (V == acR2007) {
       TdwgStringStream S = LocateStringStream(C, 0);
       if (S.Handles > Size * 8) return false;

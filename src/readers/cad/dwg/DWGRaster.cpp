@@ -3,6 +3,7 @@
 
 #include "formats/dwg/DWGImageDefRecord.h"
 #include "formats/dwg/DWGOle2FrameRecord.h"
+#include "formats/dwg/DWGOleFrameHeaderRecord.h"
 #include "formats/dwg/DWGRasterRecord.h"
 #include "formats/dwg/DWGRasterVariablesRecord.h"
 #include "formats/dwg/DWGTypes.h"
@@ -230,17 +231,17 @@ void TdwgOLE2Frame::ReadEntityData(TdwgBitCursor& C) {
   }
   auto* O = dynamic_cast<TkvDXFOle2Frame*>(FEntity);
   if (!O) return;
-  TdwgBitCursor Header(std::span<const uint8_t>(F.Data).first(cOle2FrameHeaderSize));
-  Header.Skip(16);
-  const TFPoint UpperLeft = Header.Read3RD();
-  Header.Read3RD();
-  const TFPoint LowerRight = Header.Read3RD();
-  Header.Read3RD();
-  Header.Skip(4 * 8); // the frame's number
+  TdwgOleFrameHeaderFields H;
+  {
+    TdwgBitCursor Header(std::span<const uint8_t>(F.Data).first(cOle2FrameHeaderSize));
+    TdwgRecordReadIO HeaderIO(Header, Header, Strings(), Version());
+    DescribeOleFrameHeader(HeaderIO, H);
+  }
+  const TFPoint UpperLeft = H.Corners[0];
+  const TFPoint LowerRight = H.Corners[2];
   // Stored inverted, as the DXF header of older frames keeps it.
-  const int32_t TileMode = Header.ReadRL() ^ 1;
-  Header.Skip(14 * 8);
-  const uint8_t Aspect = Header.ReadRC();
+  const int32_t TileMode = int32_t(H.TileMode ^ 1);
+  const uint8_t Aspect = uint8_t(H.Aspect);
   O->SetOLEObjectType(uint8_t(F.Type));
   O->SetPoint(UpperLeft);
   O->SetPoint1(LowerRight);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/dwg/DWGPreviewRecord.h"
+#include "formats/dwg/DWGTemplateRecord.h"
 #include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvConstsTexts.h"
@@ -192,12 +194,12 @@ void TdwgReader::ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize) {
     ReadObjectMap(AAddress, ASize);
     break;
   case 4:
-    // A dword that says whether the drawing is metric; outside the source it says nothing.
-    if (FVersion <= acR2000 && AAddress >= 0 && uint64_t(AAddress) + 4 <= Source().size())
-      FConverter->GetPHeadVarStruct()->Measurement = LE32(Source(), size_t(AAddress)) != 0;
+    // Outside the source the template says nothing; its size is not relied on.
+    if (FVersion <= acR2000 && AAddress >= 0 && uint64_t(AAddress) <= Source().size())
+      ReadTemplate(Source().subspan(size_t(AAddress)));
     break;
   case 5:
-    if (FVersion >= acR2007) ReadTemplate(AAddress, ASize);
+    if (FVersion >= acR2007) ReadTemplate(SourceBytes(AAddress, ASize));
     break;
   case 6:
     // Only R2013 files keep a data store (the container gives no other version this section).
@@ -224,13 +226,21 @@ void TdwgReader::ReadMetadata() {
   FMetadata.VBAProjectAddress = LE32(H, 0x24);
 }
 
-void TdwgReader::ReadTemplate(int64_t AAddress, int64_t ASize) {
-  const std::span<const uint8_t> T = SourceBytes(AAddress, ASize);
-  if (T.size() < 2) return;
-  const int64_t N = LE16(T, 0);
-  // The description (N UTF-16 characters) is not kept; the word after it says metric or not.
-  if (N == 0 || int64_t(T.size()) < 2 * N + 4) return;
-  if (LE16(T, size_t(2 * N + 2)) != 0) FConverter->GetPHeadVarStruct()->Measurement = true;
+void TdwgReader::ReadTemplate(std::span<const uint8_t> ASection) {
+  TdwgTemplateFields F;
+  try {
+    TdwgBitCursor C(ASection);
+    TdwgAnsiStringReader Names(&C, 0);
+    TdwgRecordReadIO In(C, C, Names, FVersion);
+    DescribeDWGTemplate(In, F);
+  } catch (const EReadError&) {
+    return; // cut off: it says nothing
+  }
+  bool& Metric = FConverter->GetPHeadVarStruct()->Measurement;
+  if (FVersion <= acR2000)
+    Metric = F.Measurement != 0;
+  else if (F.Measurement != 0)
+    Metric = true;
 }
 
 // ---- preview ----
@@ -240,17 +250,22 @@ void TdwgReader::ReadPreview() {
   if (!Conv) return;
   const std::vector<uint8_t> Area = ReadAt(FStream, FStart + FImage, DWGPreviewAreaSize);
   if (Area.size() < 21 || std::memcmp(Area.data(), DWGPreviewSentinel, 16) != 0) return;
-  const std::span<const uint8_t> A(Area);
+  TdwgPreviewFields P;
+  try {
+    TdwgBitCursor C(Area, 16 * 8);
+    TdwgAnsiStringReader Names(&C, 0);
+    TdwgRecordReadIO In(C, C, Names, FVersion);
+    DescribeDWGPreview(In, P);
+  } catch (const EReadError&) {
+    return; // entries cut off by the file's end
+  }
   int64_t Start = -1, Size = 0;
-  for (size_t I = 0, N = Area[20]; I < N; ++I) {
-    const size_t At = 21 + I * 9;
-    if (At + 9 > Area.size()) break;
-    if (Area[At] == 2) {
-      Start = LE32(A, At + 1);
-      Size = LE32(A, At + 5);
+  for (const TdwgPreviewEntryFields& E : P.Entries)
+    if (E.Code == 2) {
+      Start = E.Start;
+      Size = E.Size;
       break;
     }
-  }
   // A bitmap needs at least its 40-byte information header.
   if (Start < 0 || Size < 40) return;
   const std::vector<uint8_t> Dib = ReadAt(FStream, FStart + Start, Size);

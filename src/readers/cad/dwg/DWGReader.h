@@ -220,7 +220,7 @@ protected:
   void ReadMetadata();
   void ReadLocators(int32_t ACount);
   void ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize);
-  void ReadTemplate(int64_t AAddress, int64_t ASize);
+  void ReadTemplate(std::span<const uint8_t> ASection);
   // ReadObjects step 3: the document emptied down to its section tree.
   void ClearDocument();
   void MoveNamedDictionaries();

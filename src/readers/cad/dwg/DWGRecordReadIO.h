@@ -151,6 +151,9 @@ public:
     FData.SetEnd(End);
   }
 
+  // ---- the objects section's record frame
+  void MS(std::string_view, int16_t, uint32_t& AValue) { AValue = FData.ReadMS(); }
+
 private:
   TdwgBitCursor& FData;
   TdwgBitCursor& FHandles;

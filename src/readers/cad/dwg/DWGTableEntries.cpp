@@ -66,7 +66,9 @@ std::string LineTypeText(const std::vector<uint8_t>& AArea, int32_t AOffset, boo
 // ---- BLOCK ----
 
 void TdwgBlock::ReadEntityData(TdwgBitCursor& ACursor) {
-  Strings().ReadText(); // the block's name: its record has it
+  TdwgBlockFields F;
+  TdwgRecordReadIO IO(ACursor, Handles(), Strings(), Version(), true);
+  DescribeBlock(IO, F);
 }
 
 void TdwgBlock::BindTo(TkvDXFEntity* ABlock) {

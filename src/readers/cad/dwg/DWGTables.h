@@ -218,7 +218,8 @@ public:
 
 private:
   // The variables through their description, then applied to the style as each order keeps them.
-  void ReadVariables(TdwgBitCursor& ACursor);
+  // Whether the entry's flags take bit 0.
+  bool ReadVariables(TdwgBitCursor& ACursor);
   // The arrow type of an R13/R14 arrow name (AIndex 0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2).
   void ApplyArrowName(const std::string& AName, int32_t AIndex);
   void ApplyArrows(TkvDXFDimensionStyle& AStyle);
