@@ -245,7 +245,7 @@ void TkvCADtoDWG::WriteFreeSpace(double AUpdated) {
 
 void TkvCADtoDWG::WriteTemplate() {
   TdwgTemplateFields F;
-  F.Measurement = 1;
+  F.Measurement = GetConverter()->GetHeadVarStruct().Measurement ? 1 : 0;
   TkvDWGBits B;
   TkvDWGRecordWriteIO Out(B, FCodePage);
   DescribeDWGTemplate(Out, F);

@@ -151,11 +151,11 @@ TEST(DWGSectionsRecord, TheWrittenSectionsHoldWhatTheirDescriptionsList) {
   // The objects follow the classes and their padding.
   EXPECT_EQ(Free.ObjectsAddress, L[1].Address + L[1].Size + 512);
 
-  // The template: no description, metric.
+  // The template: no description, the drawing's measurement.
   const auto Template = ReadAt<TdwgTemplateFields>(File, L[4].Address, cTemplate, &End);
   EXPECT_EQ(End, size_t(L[4].Address) + L[4].Size);
   EXPECT_EQ(Template.DescriptionLength, 0);
-  EXPECT_EQ(Template.Measurement, 1);
+  EXPECT_EQ(Template.Measurement, P->GetConverter()->GetHeadVarStruct().Measurement ? 1 : 0);
 
   // The header variables: the size counts the bytes between it and the CRC.
   ASSERT_EQ(std::memcmp(&File[L[0].Address], DWGHeaderSentinel, 16), 0);
@@ -168,6 +168,9 @@ TEST(DWGSectionsRecord, TheWrittenSectionsHoldWhatTheirDescriptionsList) {
 // metric.
 TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
   auto P = TwoLines();
+  TkvHeadVarStruct H = P->GetConverter()->GetHeadVarStruct();
+  H.Measurement = true;
+  P->GetConverter()->SetHeadVarStruct(H);
   std::vector<uint8_t> File = WrittenDWG(P.get());
   {
     TSettingScope<bool> PreviewOnly(LoadPreviewOnly, true);
@@ -189,6 +192,18 @@ TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
   EXPECT_FALSE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
   File[Moved + 5] = 1;
   EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+}
+
+// An imperial drawing stays imperial, a metric one metric.
+TEST(DWGSectionsRecord, TheDrawingsMeasurementComesBack) {
+  for (bool Metric : {false, true}) {
+    SCOPED_TRACE(Metric);
+    auto P = TwoLines();
+    TkvHeadVarStruct H = P->GetConverter()->GetHeadVarStruct();
+    H.Measurement = Metric;
+    P->GetConverter()->SetHeadVarStruct(H);
+    EXPECT_EQ(ReadDWG(WrittenDWG(P.get()))->GetConverter()->GetHeadVarStruct().Measurement, Metric);
+  }
 }
 
 TEST(DWGSectionsRecord, TheBlockEntityNameComesBack) {
