@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/dwg/DWGHandleStreamRecord.h"
 #include "formats/dwg/DWGTypes.h"
 #include "formats/dwg/kvDWGBits.h"
 #include "writers/kvDirectExport.h"
@@ -173,14 +174,16 @@ public:
   int64_t WriteObjectCommonData(uint16_t ACode, TkvDWGBits& ABits, uint8_t AEntMode,
                                 TkvDXFEntity* AEntity, int32_t ANumReactors, uint64_t AHandle,
                                 uint8_t& ALTypeFlags, TkvDXFEntity* ACommon = nullptr);
-  // The entity's handle stream (owner, links, layer, line type, AExtra), then the record's end.
+  // The entity's handle stream (owner, links, layer, line type: formats/dwg/
+  // DWGHandleStreamRecord.h; then AExtra), then the record's end.
   void WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                           const TkvDirectExportData& AData, uint8_t ALTypeFlags, uint16_t ACode,
                           uint64_t AHandle, const std::vector<TkvDWGHandle>& AExtra);
-  // The handle list (then AMore's handles), the size in front, the CRC, the object map entry,
-  // the bytes appended.
-  void FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
-                          uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore = nullptr);
+  // The handle stream: the object's common handles (ACommon), AHandles, then AMore's handles;
+  // the size in front, the CRC, the object map entry, the bytes appended.
+  void FinishObjectRecord(TkvDWGBits& ABits, TdwgObjectHandleFields ACommon,
+                          const std::vector<TkvDWGHandle>& AHandles, uint16_t ACode,
+                          uint64_t AHandle, const TkvDWGBits* AMore = nullptr);
   // An entity's handle; AAllocate gives one without a handle a new one (taken back after the
   // export); ARaise raises "Handle is invalid" for 0.
   uint64_t HandleOf(TkvDXFEntity* AEntity, bool AAllocate = true, bool AFirstRecord = true);
@@ -215,6 +218,11 @@ private:
   uint8_t LineTypeFlags(TkvDXFEntity* AEntity);
   bool WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
   uint16_t EntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
+  // The record's size in bits up to its handle stream, which starts here.
+  void StartHandleStream(TkvDWGBits& ABits, uint16_t ACode);
+  // The handles after the common ones, then the record's end.
+  void EndRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles, uint16_t ACode,
+                 uint64_t AHandle, const TkvDWGBits* AMore);
   // ---- tables (CADtoDWGTables.cpp)
   uint64_t WriteAppIdRecord(const std::string& AName);
   void WriteCreatedControls();
@@ -331,8 +339,6 @@ private:
   };
   std::vector<std::unique_ptr<TRecordScratch>> FScratch;
   size_t FScratchDepth = 0;
-  // The handle list of the entity record being ended.
-  std::vector<TkvDWGHandle> FRecordHandles;
   // Dimensions without a block (a block the model generates, or none read): each gets an empty
   // anonymous block of its own, as readers drop a dimension whose block handle is null.
   std::vector<TkvDXFEntity*> FBlocklessDimensions;

@@ -205,14 +205,14 @@ void TkvCADtoDWG::WriteDictionary(const std::vector<std::pair<std::string, uint6
   WriteObjectCommonData(dtDictionary, B, 3, nullptr, 0, AHandle, Flags);
   TdwgDictionaryFields F;
   F.NumItems = int32_t(AEntries.size());
-  std::vector<TkvDWGHandle> H{{AOwner, 4}, {0, 3}};
+  std::vector<TkvDWGHandle> H;
   for (const auto& [Name, Handle] : AEntries) {
     F.Names.push_back(Name);
     H.push_back({Handle, 2});
   }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeDictionary(IO, F);
-  FinishObjectRecord(B, H, dtDictionary, AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}}, H, dtDictionary, AHandle);
 }
 
 void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
@@ -242,7 +242,7 @@ void TkvCADtoDWG::WriteMLineStyleRecord(TkvDXFEntity* AStyle, uint64_t AOwner) {
   }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeMLineStyle(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, dtMLineStyle, H);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}}, {}, dtMLineStyle, H);
 }
 
 TdwgPlotSettingsFields TkvCADtoDWG::PlotSettingsFields(TkvDXFLayout* ALayout, bool AModel) {
@@ -300,9 +300,8 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
     if (TkvDXFBlock* PB = ALayout->GetPaperSpaceBlock())
       for (int32_t I = 0; I < PB->GetCount() && !Viewport; ++I)
         if (auto* V = EntityCast<TkvDXFViewport>(PB->GetEntity(I))) Viewport = HandleOf(V);
-  FinishObjectRecord(B,
-                     {{AOwner, 4}, {AOwner, 4}, {0, 3}, {Block, 4}, {Viewport, 4}, {0, 5}, {0, 5}},
-                     ClassNumber("LAYOUT"), AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}, .Reactors = {{AOwner, 4}}},
+                     {{Block, 4}, {Viewport, 4}, {0, 5}, {0, 5}}, ClassNumber("LAYOUT"), AHandle);
 }
 
 void TkvCADtoDWG::WriteScaleRecord(int32_t AIndex, const std::string& AValue, uint64_t AOwner,
@@ -320,7 +319,7 @@ void TkvCADtoDWG::WriteScaleRecord(int32_t AIndex, const std::string& AValue, ui
     }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeScale(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}, .Reactors = {{AOwner, 4}}}, {}, Code, AHandle);
 }
 
 void TkvCADtoDWG::WriteDictionaryVarRecord(const std::string& AValue, uint64_t AOwner,
@@ -332,7 +331,7 @@ void TkvCADtoDWG::WriteDictionaryVarRecord(const std::string& AValue, uint64_t A
   TdwgDictionaryVarFields F{0, AValue};
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeDictionaryVar(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, Code, AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}, .Reactors = {{AOwner, 4}}}, {}, Code, AHandle);
 }
 
 void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle) {
@@ -364,7 +363,7 @@ void TkvCADtoDWG::WriteDrawingPropertiesRecord(uint64_t AOwner, uint64_t AHandle
   TdwgXRecordFields F{int32_t(Items.Size()), {Items.Bytes().begin(), Items.Bytes().end()}};
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeXRecord(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, dtXRecord, AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}, .Reactors = {{AOwner, 4}}}, {}, dtXRecord, AHandle);
 }
 
 void TkvCADtoDWG::WriteWipeoutVariablesRecord(uint64_t AOwner, uint64_t AHandle) {
@@ -375,7 +374,7 @@ void TkvCADtoDWG::WriteWipeoutVariablesRecord(uint64_t AOwner, uint64_t AHandle)
   TdwgWipeoutVariablesFields F{GetConverter()->GetHideWipeouts() ? 0 : 1};
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeWipeoutVariables(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, AHandle);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}}, {}, Code, AHandle);
 }
 
 void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOwner) {
@@ -391,7 +390,7 @@ void TkvCADtoDWG::WriteRasterVariablesRecord(TkvDXFEntity* AObject, uint64_t AOw
   }
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeRasterVariables(IO, F);
-  FinishObjectRecord(B, {{AOwner, 4}, {0, 3}}, Code, H);
+  FinishObjectRecord(B, {.Owner = {AOwner, 4}}, {}, Code, H);
 }
 
 void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
@@ -417,5 +416,5 @@ void TkvCADtoDWG::WriteImageDefRecord(TkvDXFEntity* AImageDef) {
   const uint64_t Dict = GetDictionaryHandle("ACAD_IMAGE_DICT");
   TkvDWGHandle Owner;
   MakeRelativeDWGHandle(Owner, Dict, H);
-  FinishObjectRecord(B, {Owner, {Dict, 4}, {0, 3}}, Code, H);
+  FinishObjectRecord(B, {.Owner = Owner, .Reactors = {{Dict, 4}}}, {}, Code, H);
 }

@@ -485,26 +485,40 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
                                      const TkvDirectExportData& AData, uint8_t ALTypeFlags,
                                      uint16_t ACode, uint64_t AHandle,
                                      const std::vector<TkvDWGHandle>& AExtra) {
-  std::vector<TkvDWGHandle>& H = FRecordHandles;
-  H.clear();
-  if (AData.EntMode == 0) H.push_back({AData.OwnerHandle, 4});
-  H.push_back({0, 3});
-  H.push_back({AData.PrevEntHandle, 4});
-  H.push_back({AData.NextEntHandle, 4});
-  H.push_back({LayerHandleOf(AEntity, AData.Owner), 5});
+  TdwgEntityHandleFields F;
+  F.Mode = AData.EntMode;
+  F.Owner.Handle = AData.OwnerHandle;
+  F.Previous.Handle = AData.PrevEntHandle;
+  F.Next.Handle = AData.NextEntHandle;
+  F.Layer.Handle = LayerHandleOf(AEntity, AData.Owner);
+  F.LTypeFlags = ALTypeFlags;
   if (ALTypeFlags == 3) {
     TkvDXFEntity* T = AData.Owner ? AData.Owner->GetLineType() : nullptr;
     if (!T && AEntity) T = AEntity->GetLineType();
     RaiseIf(!T, "LType is nil");
-    H.push_back({HandleOf(T), 5});
+    F.LineType.Handle = HandleOf(T);
   }
-  H.insert(H.end(), AExtra.begin(), AExtra.end());
-  FinishObjectRecord(ABits, H, ACode, AHandle);
+  StartHandleStream(ABits, ACode);
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeEntityHandles(IO, F);
+  EndRecord(ABits, AExtra, ACode, AHandle, nullptr);
 }
 
-void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
-                                     uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
+void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, TdwgObjectHandleFields ACommon,
+                                     const std::vector<TkvDWGHandle>& AHandles, uint16_t ACode,
+                                     uint64_t AHandle, const TkvDWGBits* AMore) {
+  StartHandleStream(ABits, ACode);
+  TkvDWGRecordWriteIO IO(ABits, FCodePage);
+  DescribeObjectHandles(IO, ACommon);
+  EndRecord(ABits, AHandles, ACode, AHandle, AMore);
+}
+
+void TkvCADtoDWG::StartHandleStream(TkvDWGBits& ABits, uint16_t ACode) {
   ABits.UpdateRL(GetObjectTypeBitCount(GetDWGObjectType(ACode)), uint32_t(ABits.Position()));
+}
+
+void TkvCADtoDWG::EndRecord(TkvDWGBits& ABits, const std::vector<TkvDWGHandle>& AHandles,
+                            uint16_t ACode, uint64_t AHandle, const TkvDWGBits* AMore) {
   TkvDWGRecordWriteIO IO(ABits, FCodePage);
   for (const TkvDWGHandle& H : AHandles)
     IO.H("", 0, H.Handle, H.Code);

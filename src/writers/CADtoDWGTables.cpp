@@ -324,7 +324,7 @@ void TkvCADtoDWG::WriteControlObject(uint16_t ACode, uint64_t AHandle, TdwgContr
   IO.HandlesTo(Handles);
   DescribeControl(IO, AFields);
   DescribeControlHandles(IO, AFields);
-  FinishObjectRecord(B, {{0, 4}, {0, 3}}, ACode, AHandle, &Handles);
+  FinishObjectRecord(B, {.Owner = {0, 4}}, {}, ACode, AHandle, &Handles);
 }
 
 namespace {
@@ -352,7 +352,7 @@ uint64_t TkvCADtoDWG::WriteAppIdRecord(const std::string& AName) {
   TdwgAppIdFields F;
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeAppId(IO, F);
-  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}}, dtAppID, H);
+  FinishObjectRecord(B, {.Owner = {Control, 4}}, {{0, 5}}, dtAppID, H);
   FCreatedElements.AddElement(H, -1, dtAppID, AName, Control, 0);
   return H;
 }
@@ -393,7 +393,7 @@ void TkvCADtoDWG::WriteVPEntHeader(int32_t AIndex) {
   IO.HandlesTo(Handles);
   DescribeVPEntHeader(IO, F);
   DescribeVPEntHeaderHandles(IO, F);
-  FinishObjectRecord(B, {{CreatedHandle(dtVPEntHdrControl), 4}, {0, 3}}, dtVPEntHdr, E.Handle,
+  FinishObjectRecord(B, {.Owner = {CreatedHandle(dtVPEntHdrControl), 4}}, {}, dtVPEntHdr, E.Handle,
                      &Handles);
 }
 
@@ -500,8 +500,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     FEntitiesWithAddedHandles.push_back(Record);
   }
   RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
-  std::vector<TkvDWGHandle> Hs{
-      {CreatedHandle(dtBlockControl), 4}, {0, 3}, {0, 5}, {Record->GetHandle(), 3}};
+  std::vector<TkvDWGHandle> Hs{{0, 5}, {Record->GetHandle(), 3}};
   if (!B->IsBlockByXRef()) {
     Hs.push_back({FirstEnt, 4});
     Hs.push_back({LastEnt, 4});
@@ -510,7 +509,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   for (TkvDXFEntity* I : Inserts)
     Hs.push_back({HandleOf(I), 4});
   Hs.push_back({L, 5});
-  FinishObjectRecord(Bits, Hs, dtBlockHeader, H);
+  FinishObjectRecord(Bits, {.Owner = {CreatedHandle(dtBlockControl), 4}}, Hs, dtBlockHeader, H);
   WriteBlockEntities(B, AName, H);
   AList.push_back(H);
 }
@@ -591,7 +590,7 @@ void TkvCADtoDWG::WriteStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
                          .BigFont = S->GetBigFont()};
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeStyle(IO, Fields);
-  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}}, dtStyle, H);
+  FinishObjectRecord(B, {.Owner = {AControl, 4}}, {{0, 5}}, dtStyle, H);
 }
 
 // ---- line types
@@ -626,7 +625,7 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   F.Count = L ? std::min(L->ElementsCount(), 255) : 0;
   // Each text ends with a zero; its element's shape number is where it starts.
   std::string Area;
-  std::vector<TkvDWGHandle> Hs{{AControl, 4}, {0, 3}, {0, 5}};
+  std::vector<TkvDWGHandle> Hs{{0, 5}};
   for (int32_t I = 0; I < F.Count; ++I) {
     const TkvLTypeElement* E = L->GetElement(I);
     uint16_t Shape = uint16_t(E->ShapeNumber);
@@ -652,7 +651,7 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   F.TextArea.assign(Area.begin(), Area.begin() + std::min<size_t>(Area.size(), 255));
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeLType(IO, F);
-  FinishObjectRecord(B, Hs, dtLType, AHandle);
+  FinishObjectRecord(B, {.Owner = {AControl, 4}}, Hs, dtLType, AHandle);
 }
 
 // ---- layers
@@ -690,7 +689,7 @@ void TkvCADtoDWG::WriteLayerRecord(TkvDXFLayer* ALayer, uint64_t AHandle, uint64
   const TkvDXFLineType* T = ALayer->GetLineType();
   uint64_t LType = LineTypeHandleByName(T ? T->GetName() : std::string("CONTINUOUS"));
   if (!LType) LType = LineTypeHandleByName("CONTINUOUS");
-  FinishObjectRecord(B, {{AControl, 4}, {0, 3}, {0, 5}, {0, 5}, {LType, 5}}, dtLayer, AHandle);
+  FinishObjectRecord(B, {.Owner = {AControl, 4}}, {{0, 5}, {0, 5}, {LType, 5}}, dtLayer, AHandle);
 }
 
 // ---- the active viewport
@@ -718,7 +717,7 @@ void TkvCADtoDWG::WriteVPortTable() {
                     .UCSYDir = Active->GetUCSYDir()};
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeVPort(IO, F);
-  FinishObjectRecord(B, {{Control, 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}}, dtVPort, H);
+  FinishObjectRecord(B, {.Owner = {Control, 4}}, {{0, 5}, {0, 5}, {0, 5}}, dtVPort, H);
   TdwgControlFields C = ControlOf({{H, 2}});
   WriteControlObject(dtVPortControl, Control, C);
 }
@@ -776,10 +775,8 @@ void TkvCADtoDWG::WriteDimStyleRecord(TkvDXFEntity* AStyle, uint64_t AControl) {
   auto Arrow = [this](TkvDXFEntity* A) {
     return A && !A->IsLinkObject() ? GetBlockHandleByName(A->GetName()) : 0;
   };
-  FinishObjectRecord(B,
-                     {{AControl, 4},
-                      {0, 3},
-                      {0, 5},
+  FinishObjectRecord(B, {.Owner = {AControl, 4}},
+                     {{0, 5},
                       {GetTextStyleHandle(S->GetTextStyle(), false), 5},
                       {Arrow(S->GetDIMLDRBLK()), 5},
                       {Arrow(S->GetDIMBLK()), 5},

@@ -3,7 +3,8 @@
 // formats/dwg/DWGRecordIO.h), from the bit that says whether graphics follow, which the
 // caller's AGraphics reads over, and up to R14 the record's size in bits; the handles it announces
 // (owner, reactors, links, colour book, layer, line type, plot style, material) follow the entity's
-// own data. Only the visual styles of R2010 on are read where their bits stand.
+// own data (DWGHandleStreamRecord.h). Only the visual styles of R2010 on are read where their bits
+// stand.
 #include <cstdint>
 
 #include "formats/dwg/DWGRecordIO.h"

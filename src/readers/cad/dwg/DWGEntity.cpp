@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "formats/dwg/DWGEntityCommonRecord.h"
+#include "formats/dwg/DWGHandleStreamRecord.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFEntity.h"
 #include "model/DXFTableItems.h"
@@ -36,30 +37,27 @@ void TdwgEntity::ReadData(TdwgBitCursor& C) {
   if (V >= acR2000) SetLineWeightIndex(F.LineWeight);
   ReadEntityData(C);
   if (!FCorrectData) return;
-  ReadOwnerHandles(Handles());
-  if (V <= acR14) {
-    FLayer = ReadHandle();
-    if (!F.ByLayerLType) FLType = ReadHandle();
-  }
-  if (!F.NoLinks) {
-    if (V < acR2004) ReadHandle(); // the previous entity
-    FSibling = ReadHandle();
-  } else
-    FSibling = FHandle + 1;
-  if (F.BookColor) FDbColor = ReadHandle();
-  if (V >= acR2000) {
-    FLayer = ReadHandle();
-    if (FStandardLType == 3) FLType = ReadHandle();
-  }
-  if (F.PlotStyleFlags == 3) ReadHandle();
-  if (F.MaterialFlags == 3) ReadHandle();
-}
-
-void TdwgEntity::ReadOwnerHandles(TdwgBitCursor& ACursor) {
-  // Only entities owned by handle store their owner; FXDicHandlePresent stays False, so from
-  // R2004 no extension dictionary is read here.
-  if (FMode == 0) FOwner = ReadHandleRef(ACursor, FHandle);
-  ReadReactorHandles(ACursor);
+  TdwgEntityHandleFields H;
+  H.ReactorsCount = FReactorsCount;
+  // Entities read no flag of a missing dictionary: from R2004 they have none.
+  H.NoXDictionary = !FXDicHandlePresent;
+  H.Mode = F.Mode;
+  H.ByLayerLType = F.ByLayerLType;
+  H.NoLinks = F.NoLinks;
+  H.BookColor = F.BookColor;
+  H.LTypeFlags = F.LTypeFlags;
+  H.PlotStyleFlags = F.PlotStyleFlags;
+  H.MaterialFlags = F.MaterialFlags;
+  TdwgRecordReadIO HandleIO(C, Handles(), Strings(), V);
+  DescribeEntityHandles(HandleIO, H);
+  // Only entities owned by handle store their owner.
+  if (FMode == 0) FOwner = ResolveHandleRef(H.Owner, FHandle);
+  KeepReactorHandles(H);
+  // Handles left out read as 0.
+  FLayer = ResolveHandleRef(H.Layer, FHandle);
+  FLType = ResolveHandleRef(H.LineType, FHandle);
+  FSibling = F.NoLinks ? FHandle + 1 : ResolveHandleRef(H.Next, FHandle);
+  FDbColor = ResolveHandleRef(H.ColorBook, FHandle);
 }
 
 void TdwgEntity::ResolveOwner() {

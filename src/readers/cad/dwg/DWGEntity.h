@@ -11,13 +11,12 @@
 class TdwgEntity : public TdwgObject {
 public:
   using TdwgObject::TdwgObject;
-  // The common data, ReadEntityData, then the common handles.
+  // The common data, ReadEntityData, then the common handles (formats/dwg/
+  // DWGHandleStreamRecord.h).
   void ReadData(TdwgBitCursor& ACursor) override;
   // The entity's own fields (between the common data and the common handles).
   virtual void ReadEntityData(TdwgBitCursor& ACursor) {}
   virtual void SkipGraphics(TdwgBitCursor& ACursor);
-  // The owner handle only in mode 0, then reactors (and before R2004 the extension dictionary).
-  void ReadOwnerHandles(TdwgBitCursor& ACursor) override;
   // Mode 0 the owner by handle, 1 the paper-space block, 2 the model-space block.
   void ResolveOwner() override;
   // After the inherited links: line weight, visibility, line-type scale, line type, layer, colour.

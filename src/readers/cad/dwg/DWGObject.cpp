@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/dwg/DWGExtendedDataRecord.h"
+#include "formats/dwg/DWGHandleStreamRecord.h"
 #include "formats/dwg/DWGObjectCommonRecord.h"
 #include "formats/dwg/DWGObjectFrameRecord.h"
 #include "formats/dwg/DWGTableEntryRecord.h"
@@ -199,27 +200,20 @@ uint64_t TdwgObject::ReadHandleCode(uint8_t& ACode) {
 }
 
 void TdwgObject::ReadOwnerHandles(TdwgBitCursor& ACursor) {
-  FOwner = ReadHandleRef(ACursor, FHandle);
-  ReadReactorHandles(ACursor);
+  TdwgObjectHandleFields F;
+  F.ReactorsCount = FReactorsCount;
+  F.NoXDictionary = !FXDicHandlePresent;
+  TdwgRecordReadIO IO(ACursor, ACursor, Strings(), Version());
+  DescribeObjectHandles(IO, F);
+  FOwner = ResolveHandleRef(F.Owner, FHandle);
+  KeepReactorHandles(F);
 }
 
-void TdwgObject::ReadReactorHandles(TdwgBitCursor& ACursor) {
-  if (Version() < acR2004) {
-    for (;;) {
-      uint8_t Code = 0;
-      const uint64_t H = ReadHandleRefCode(ACursor, FHandle, Code);
-      if (Code == 4) FReactors.push_back(H);
-      if (Code == 3) {
-        FXDict = H;
-        break;
-      }
-    }
-    return;
-  }
-  const size_t N = ACursor.CheckCount(FReactorsCount, 8);
-  for (size_t I = 0; I < N; ++I)
-    FReactors.push_back(ReadHandleRef(ACursor, FHandle));
-  if (FXDicHandlePresent) FXDict = ReadHandleRef(ACursor, FHandle);
+void TdwgObject::KeepReactorHandles(const TdwgObjectHandleFields& F) {
+  const bool Counted = Version() >= acR2004;
+  for (const TkvDWGHandle& R : F.Reactors)
+    if (Counted || R.Code == 4) FReactors.push_back(ResolveHandleRef(R, FHandle));
+  if (!Counted || !F.NoXDictionary) FXDict = ResolveHandleRef(F.XDictionary, FHandle);
 }
 
 void TdwgObject::ReadChildHandles(TdwgBitCursor& ACursor, int32_t AFlags) {

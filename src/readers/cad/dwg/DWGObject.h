@@ -21,6 +21,7 @@ class TdwgObject;
 class TdwgStringReader;
 class TkvCADExtendedData;
 class TkvDXFEntity;
+struct TdwgObjectHandleFields;
 
 // The extended-data blocks kept for one object, one per application.
 class TkvExtendedDataList {
@@ -138,10 +139,9 @@ protected:
   bool LocateRecord(int64_t ALocation, TRecordHead& AHead) const;
   // The bit size (R2000 and R2004) and the handle before the extended data.
   void ReadRecordHead();
-  // The reactors and the extension dictionary after the owner: before R2004 handles up to the
-  // one of code 3 (code 4 a reactor, code 3 the dictionary), from R2004 FReactorsCount reactors
-  // and the dictionary when FXDicHandlePresent.
-  void ReadReactorHandles(TdwgBitCursor& ACursor);
+  // The reactors and the extension dictionary as read (formats/dwg/DWGHandleStreamRecord.h):
+  // before R2004 only the handles of code 4 are reactors.
+  void KeepReactorHandles(const TdwgObjectHandleFields& F);
   void PrepareCursors(TdwgObject& AObject, const TRecordHead& AHead);
   // ReadData under the guard: an Exception (of any class derived from it) is remembered with
   // the object's handle and gives False, as does a reader that cleared FCorrectData.
