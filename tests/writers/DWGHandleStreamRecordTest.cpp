@@ -11,12 +11,13 @@
 #include "DWGRecordPolicies.h"
 #include "WritersTestSupport.h"
 #include "formats/dwg/DWGHandleStreamRecord.h"
-#include "model/DXFConv.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
 #include "model/DXFEntity.h"
 #include "model/DXFLayout.h"
 #include "render/CADImage.h"
+#include "writers/DWGRecordWriteIO.h"
 
 namespace {
 
@@ -104,6 +105,24 @@ TEST(DWGHandleStreamRecord, BeforeR2004TheReactorsRunToTheDictionary) {
     EXPECT_EQ(F.XDictionary, (TkvDWGHandle{0x40, 3}));
     EXPECT_EQ(C.ReadH(), (TkvDWGHandle{0x50, 5}));
   }
+}
+
+// A dictionary given with another code than 3 is written as a handle before a null dictionary:
+// the run ends and reads back so.
+TEST(DWGHandleStreamRecord, AWrittenRunEndsWhateverTheDictionarysCode) {
+  TkvDWGBits Bits;
+  TkvDWGRecordWriteIO Out(Bits, 1252, acR2000);
+  TdwgObjectHandleFields W;
+  W.Owner = {0x20, 4};
+  W.XDictionary = {0x40, 4};
+  DescribeObjectHandles(Out, W);
+  TdwgBitCursor C(Bits.Bytes());
+  TdwgAnsiStringReader Strings(&C, 1252);
+  TdwgRecordReadIO In(C, C, Strings, acR2000);
+  TdwgObjectHandleFields R;
+  DescribeObjectHandles(In, R);
+  EXPECT_EQ(R.Reactors, (std::vector<TkvDWGHandle>{{0x40, 4}}));
+  EXPECT_EQ(R.XDictionary, (TkvDWGHandle{0, 3}));
 }
 
 std::string EntryNameOf(const TkvDXFEntity* E) {

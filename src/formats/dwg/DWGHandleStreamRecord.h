@@ -46,6 +46,8 @@ template <class IO> void DescribeReactorHandles(IO& io, TdwgObjectHandleFields& 
       io.HCode("XDictionary", 360, F.XDictionary);
       if (F.XDictionary.Code == 3) break;
       F.Reactors.push_back(F.XDictionary);
+      // A writer given a dictionary of another code still ends the run.
+      F.XDictionary = {0, 3};
     }
     return;
   }
