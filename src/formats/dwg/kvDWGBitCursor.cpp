@@ -120,8 +120,21 @@ double TdwgBitCursor::ReadRD() {
 
 void TdwgBitCursor::ReadRCs(std::span<uint8_t> ADest) {
   CheckCount(int64_t(ADest.size()), 8);
-  for (uint8_t& B : ADest)
-    B = RawRC();
+  const size_t N = ADest.size();
+  if ((FPos & 7) == 0) {
+    if (N) std::memcpy(ADest.data(), FData.data() + (FPos >> 3), N);
+    FPos += uint64_t(N) * 8;
+    return;
+  }
+  // Eight bytes a step while a whole word and its next byte lie in the data.
+  size_t I = 0;
+  for (; I + 8 <= N && (FPos >> 3) + 9 <= FData.size(); I += 8, FPos += 64) {
+    uint64_t W = DWGCursorWord(FData.data(), FPos);
+    if constexpr (std::endian::native == std::endian::little) W = __builtin_bswap64(W);
+    std::memcpy(ADest.data() + I, &W, 8);
+  }
+  for (; I < N; ++I)
+    ADest[I] = RawRC();
 }
 
 void TdwgBitCursor::ReadRSs(std::span<int16_t> ADest) {

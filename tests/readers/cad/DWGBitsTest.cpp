@@ -297,6 +297,15 @@ TEST(DWGBits, MultiByteValuesAtEveryOffset) {
       C = At(32);
       EXPECT_EQ(uint32_t(C.ReadRL()), LE(Pos, 4));
       EXPECT_EQ(C.GetPosition(), Pos + 32);
+      // Byte runs of every length up to past the eight a word holds.
+      for (unsigned N = 0; N <= 21; ++N) {
+        C = At(8 * N);
+        const std::vector<uint8_t> Run = C.ReadBytes(N);
+        ASSERT_EQ(Run.size(), N);
+        for (unsigned I = 0; I < N; ++I)
+          EXPECT_EQ(Run[I], Bits(Pos + 8 * I, 8)) << N << " bytes, byte " << I;
+        EXPECT_EQ(C.GetPosition(), Pos + 8 * N);
+      }
       C = At(64);
       const double D = std::bit_cast<double>(LE(Pos, 8));
       EXPECT_EQ(std::bit_cast<uint64_t>(C.ReadRD()),
