@@ -564,7 +564,8 @@ void TkvCADtoDWG::WriteObjectMap() {
     if (Page.Size >= cDWGObjectMapPageBytes) Close();
     const TkvDWGMapEntry& E = FObjectsMap.GetElement(I);
     const int64_t Offset = int64_t(E.Location) + Base;
-    TdwgMapDeltaFields& D = Page.Deltas.emplace_back(E.Handle - LastHandle, Offset - LastOffset);
+    TdwgMapDeltaFields& D =
+        Page.Deltas.emplace_back(TdwgMapDeltaFields{E.Handle - LastHandle, Offset - LastOffset});
     // The page's size counts the element as written.
     Bits.Reset();
     DescribeDWGMapDelta(Out, D);
