@@ -376,6 +376,13 @@ bool StrayInTable(const TkvDXFEntity* AGroup, const TkvDXFEntity* AEntity) {
          !dynamic_cast<const TkvDXFBlockRecord*>(AEntity) && !AEntity->GetNamedItem();
 }
 
+// A block record adds what it is given to its block, as an entity, and a block frees only what it
+// draws: a record whose owner handle names another record is not placed there.
+bool RecordInRecord(const TkvDXFEntity* AGroup, const TkvDXFEntity* AEntity) {
+  return dynamic_cast<const TkvDXFBlockRecord*>(AGroup) &&
+         dynamic_cast<const TkvDXFBlockRecord*>(AEntity);
+}
+
 // One list for every Place on the thread, used as a stack: a layout or dictionary holds a whole
 // block's entities, and a list of its own per Place would be made and touched anew each time.
 std::vector<THeld>& PlaceHeldStack() {
@@ -418,7 +425,7 @@ TkvDXFEntity* TdwgObject::Place(TdwgObject& AChild, int32_t AMapIndex, bool AR14
   // Owners that refer to each other: the object that would close the circle is not added.
   for (TkvDXFEntity* G = Group; G && E; G = G->GetOwner())
     if (G == E) Group = nullptr;
-  if (Group && E && StrayInTable(Group, E)) Group = nullptr;
+  if (Group && E && (StrayInTable(Group, E) || RecordInRecord(Group, E))) Group = nullptr;
   if (!Group || !E) {
     Drop(AChild, AMapIndex);
     return nullptr;
