@@ -29,21 +29,6 @@ namespace {
 
 using kvtest::ExpectEveryFieldBack;
 
-std::vector<uint8_t> WrittenDWG(TkvCADImage* APicture) {
-  auto Writer = NewExport<TkvCADtoDWG>(APicture);
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  return {S.GetMemory(), S.GetMemory() + S.GetSize()};
-}
-
-std::unique_ptr<TkvCADImage> ReadDWG(const std::vector<uint8_t>& ABytes) {
-  TMemoryStream S;
-  S.Data() = ABytes;
-  auto P = NewCADImage<TkvDWGImage>();
-  P->LoadFromStream(S);
-  return P;
-}
-
 // A drawing of ALines lines whose DWG code page is ACodePage.
 std::unique_ptr<TkvCADImage> Lines(int ALines, const std::string& ACodePage) {
   std::string Dxf = "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$DWGCODEPAGE\r\n3\r\n" + ACodePage +
@@ -121,7 +106,7 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   constexpr int cLines = 1500;
   auto P = Lines(cLines, "ANSI_1251");
   ASSERT_EQ(P->GetConverter()->GetCodePage(), 1251);
-  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
 
   const auto Head = ReadAt<TdwgFileHeaderFields>(
       File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
@@ -158,7 +143,7 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   EXPECT_GE(Pages, 3u);
   EXPECT_GT(Objects, size_t(cLines));
 
-  const auto Back = ReadDWG(File);
+  const auto Back = kvtest::ReadDWGBytes(File);
   EXPECT_EQ(Back->GetConverter()->GetCodePage(), 1251);
   EXPECT_EQ(kvtest::ModelCensus(*Back, false)["LINE"], cLines);
 }
@@ -181,7 +166,7 @@ TEST(DWGContainerRecord, EveryClassFieldComesBack) {
 // the CRC.
 TEST(DWGContainerRecord, AWrittenFileDeclaresTheClassesOfItsTable) {
   auto P = Lines(1, "ANSI_1252");
-  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
   const auto Locator = ReadAt<TdwgLocatorFields>(
       File, 25 + 9, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
   ASSERT_EQ(Locator.Number, 1);
@@ -227,7 +212,7 @@ TEST(DWGContainerRecord, EveryAuxAndSecondHeaderFieldComesBack) {
 TEST(DWGContainerRecord, TheWrittenAuxAndSecondHeadersHoldWhatTheirDescriptionsList) {
   TWallClockScope Clock([] { return 46082.5; });
   auto P = Lines(3, "ANSI_1252");
-  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
   const auto Head = ReadAt<TdwgFileHeaderFields>(
       File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
   ASSERT_EQ(Head.LocatorCount, 6);

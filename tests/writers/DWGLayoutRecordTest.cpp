@@ -49,14 +49,7 @@ TEST(DWGLayoutRecord, PaperLayoutsComeBackFromAWrittenFile) {
   }
   Written->SetCurrentLayout(Written->GetLayout(1));
 
-  TMemoryStream S;
-  {
-    TWallClockScope Clock([] { return 46082.5; });
-    NewExport<TkvCADtoDWG>(Written.get())->SaveToStream(S);
-  }
-  S.SetPosition(0);
-  auto Read = NewCADImage<TkvDWGImage>();
-  Read->LoadFromStream(S);
+  auto Read = kvtest::DWGWrittenAndRead(Written.get());
   ASSERT_EQ(Read->GetLayoutsCount(), 3);
   EXPECT_EQ(Read->GetLayout(0)->GetName(), "Model");
   for (size_t I = 0; I < Sheets.size(); ++I) {

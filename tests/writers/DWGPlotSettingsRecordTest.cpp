@@ -48,14 +48,7 @@ TEST(DWGPlotSettingsRecord, TheModelLayoutsSettingsComeBackFromAWrittenFile) {
   D.FloatingPointScaleFactor = 1.25;
   D.PaperImageOrigin = {7.5, 8.5};
 
-  TMemoryStream S;
-  {
-    TWallClockScope Clock([] { return 46082.5; });
-    NewExport<TkvCADtoDWG>(Written.get())->SaveToStream(S);
-  }
-  S.SetPosition(0);
-  auto Read = NewCADImage<TkvDWGImage>();
-  Read->LoadFromStream(S);
+  auto Read = kvtest::DWGWrittenAndRead(Written.get());
   TkvDXFLayout* Back = Read->GetLayout(0);
   ASSERT_NE(Back, nullptr);
   ASSERT_NE(Back->GetPlotSettings(), nullptr);

@@ -45,13 +45,7 @@ TEST(DWGRasterVariablesRecord, TheImageVariablesOfAWrittenDrawingComeBack) {
     ASSERT_NE(Own, nullptr);
     Own->SetImageDisplayQuality(C.Quality);
     Own->SetUnitsForInsertingImages(C.Units);
-    TWallClockScope Clock([] { return 46082.5; });
-    auto W = NewExport<TkvCADtoDWG>(P.get());
-    TMemoryStream S;
-    W->SaveToStream(S);
-    S.SetPosition(0);
-    auto R = NewCADImage<TkvDWGImage>();
-    R->LoadFromStream(S);
+    auto R = kvtest::DWGWrittenAndRead(P.get());
     EXPECT_EQ(R->GetConverter()->GetDisplayImageFrame(), C.Frame);
     TkvDXFGroup* Objects = R->GetConverter()->GetSection(csObjects);
     auto* V = dynamic_cast<TkvCADRasterVariables*>(Objects->FindEntByName("RASTERVARIABLES"));

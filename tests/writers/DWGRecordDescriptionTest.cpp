@@ -193,14 +193,7 @@ TEST(DWGDimStyleRecord, NamesAndCodesAreThoseOfTheDXFStyle) {
 
 // The drawing written as DWG and read back by our reader.
 std::unique_ptr<TkvDWGImage> WrittenAndRead(TkvCADImage* APicture) {
-  TWallClockScope Clock([] { return 46082.5; });
-  auto Writer = NewExport<TkvCADtoDWG>(APicture);
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  auto Back = NewCADImage<TkvDWGImage>();
-  S.SetPosition(0);
-  Back->LoadFromStream(S);
-  return Back;
+  return kvtest::DWGWrittenAndRead(APicture);
 }
 
 // Every variable the document keeps, each with a value of its own, comes back from a written

@@ -39,21 +39,6 @@ namespace {
 
 using kvtest::ExpectEveryFieldBack;
 
-std::vector<uint8_t> WrittenDWG(TkvCADImage* APicture) {
-  auto Writer = NewExport<TkvCADtoDWG>(APicture);
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  return {S.GetMemory(), S.GetMemory() + S.GetSize()};
-}
-
-std::unique_ptr<TkvDWGImage> ReadDWG(const std::vector<uint8_t>& ABytes) {
-  TMemoryStream S;
-  S.Data() = ABytes;
-  auto P = NewCADImage<TkvDWGImage>();
-  P->LoadFromStream(S);
-  return P;
-}
-
 std::unique_ptr<TkvCADImage> TwoLines() {
   return kvtest::ReadDrawing("0\r\nSECTION\r\n2\r\nENTITIES\r\n"
                              "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n11\r\n5\r\n21\r\n5\r\n"
@@ -108,7 +93,7 @@ TEST(DWGSectionsRecord, EveryFieldComesBack) {
 TEST(DWGSectionsRecord, TheWrittenSectionsHoldWhatTheirDescriptionsList) {
   TWallClockScope Clock([] { return 46082.5; });
   auto P = TwoLines();
-  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
   const auto Head = ReadAt<TdwgFileHeaderFields>(
       File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
   ASSERT_EQ(Head.LocatorCount, 6);
@@ -171,27 +156,27 @@ TEST(DWGSectionsRecord, TheReaderTakesThePreviewAndTheTemplateWritten) {
   TkvHeadVarStruct H = P->GetConverter()->GetHeadVarStruct();
   H.Measurement = true;
   P->GetConverter()->SetHeadVarStruct(H);
-  std::vector<uint8_t> File = WrittenDWG(P.get());
+  std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
   {
     TSettingScope<bool> PreviewOnly(LoadPreviewOnly, true);
-    auto Back = ReadDWG(File);
+    auto Back = kvtest::ReadDWGBytes(File);
     ASSERT_NE(Back->GetPreview(), nullptr);
     EXPECT_EQ(Back->GetWidth(), 180);
     EXPECT_EQ(Back->GetHeight(), 85);
   }
-  EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+  EXPECT_TRUE(kvtest::ReadDWGBytes(File)->GetConverter()->GetHeadVarStruct().Measurement);
   const size_t TemplateAt = LE32At(File, 25 + 4 * 9 + 1);
   std::vector<uint8_t> English = File;
   English[TemplateAt + 2] = 0;
-  EXPECT_FALSE(ReadDWG(English)->GetConverter()->GetHeadVarStruct().Measurement);
+  EXPECT_FALSE(kvtest::ReadDWGBytes(English)->GetConverter()->GetHeadVarStruct().Measurement);
   // A template with a description, moved to the file's end: its measurement follows the text.
   const uint32_t Moved = uint32_t(File.size());
   for (int B : {3, 0, int('a'), int('b'), int('c'), 0, 0})
     File.push_back(uint8_t(B));
   std::memcpy(&File[25 + 4 * 9 + 1], &Moved, 4);
-  EXPECT_FALSE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+  EXPECT_FALSE(kvtest::ReadDWGBytes(File)->GetConverter()->GetHeadVarStruct().Measurement);
   File[Moved + 5] = 1;
-  EXPECT_TRUE(ReadDWG(File)->GetConverter()->GetHeadVarStruct().Measurement);
+  EXPECT_TRUE(kvtest::ReadDWGBytes(File)->GetConverter()->GetHeadVarStruct().Measurement);
 }
 
 // An imperial drawing stays imperial, a metric one metric.
@@ -202,7 +187,11 @@ TEST(DWGSectionsRecord, TheDrawingsMeasurementComesBack) {
     TkvHeadVarStruct H = P->GetConverter()->GetHeadVarStruct();
     H.Measurement = Metric;
     P->GetConverter()->SetHeadVarStruct(H);
-    EXPECT_EQ(ReadDWG(WrittenDWG(P.get()))->GetConverter()->GetHeadVarStruct().Measurement, Metric);
+    EXPECT_EQ(kvtest::ReadDWGBytes(kvtest::DWGBytes(P.get()))
+                  ->GetConverter()
+                  ->GetHeadVarStruct()
+                  .Measurement,
+              Metric);
   }
 }
 
@@ -269,7 +258,7 @@ TEST(DWGSectionsRecord, EveryObjectFrameFieldComesBack) {
 // has a type, its CRC follows it, and the last one ends where the object map begins.
 TEST(DWGSectionsRecord, TheWrittenObjectsAreFramedAsTheirDescriptionSays) {
   auto P = TwoLines();
-  const std::vector<uint8_t> File = WrittenDWG(P.get());
+  const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
   std::vector<TdwgLocatorFields> L(3);
   for (size_t I = 0; I < L.size(); ++I)
     L[I] = ReadAt<TdwgLocatorFields>(

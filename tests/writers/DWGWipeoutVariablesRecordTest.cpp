@@ -34,13 +34,7 @@ TEST(DWGWipeoutVariablesRecord, TheWipeoutFrameOfAWrittenDrawingComesBack) {
     SCOPED_TRACE(Hide);
     auto P = kvtest::ReadDrawing("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     P->GetConverter()->SetHideWipeouts(Hide);
-    TWallClockScope Clock([] { return 46082.5; });
-    auto W = NewExport<TkvCADtoDWG>(P.get());
-    TMemoryStream S;
-    W->SaveToStream(S);
-    S.SetPosition(0);
-    auto R = NewCADImage<TkvDWGImage>();
-    R->LoadFromStream(S);
+    auto R = kvtest::DWGWrittenAndRead(P.get());
     EXPECT_EQ(R->GetConverter()->GetHideWipeouts(), Hide);
   }
 }

@@ -246,17 +246,32 @@ TkvEntityPtr<TkvDXFMText> ColumnMText(const TkvMTextColumns& AColumns) {
 
 namespace kvtest {
 
+std::vector<uint8_t> DWGBytes(TkvCADImage* APicture) {
+  auto Writer = NewExport<TkvCADtoDWG>(APicture);
+  TMemoryStream S;
+  Writer->SaveToStream(S);
+  return {S.GetMemory(), S.GetMemory() + S.GetSize()};
+}
+
+std::unique_ptr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes) {
+  TMemoryStream S;
+  S.Data() = ABytes;
+  auto P = NewCADImage<TkvDWGImage>();
+  P->LoadFromStream(S);
+  return P;
+}
+
+std::unique_ptr<TkvDWGImage> DWGWrittenAndRead(TkvCADImage* APicture) {
+  TWallClockScope Clock([] { return 46082.5; });
+  return ReadDWGBytes(DWGBytes(APicture));
+}
+
 TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups) {
   std::string Dxf;
   for (const std::string& G : AGroups)
     Dxf += G + "\r\n";
-  TDWGRoundTrip R{ReadDrawing(Dxf), NewCADImage<TkvDWGImage>()};
-  TWallClockScope Clock([] { return 46082.5; });
-  auto Writer = NewExport<TkvCADtoDWG>(R.Written.get());
-  TMemoryStream S;
-  Writer->SaveToStream(S);
-  S.SetPosition(0);
-  R.Read->LoadFromStream(S);
+  TDWGRoundTrip R{ReadDrawing(Dxf), nullptr};
+  R.Read = DWGWrittenAndRead(R.Written.get());
   return R;
 }
 

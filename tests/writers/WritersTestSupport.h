@@ -13,6 +13,8 @@
 #include "foundation/kvConstsEnums.h"
 #include "render/CADImage.h"
 
+class TkvDWGImage;
+
 class TkvCADtoDXF;
 class TkvDXFMText;
 struct TkvMTextColumns;
@@ -70,6 +72,11 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead = {}, size_t AGroup = 6);
+// The bytes of the drawing written as DWG by our writer, and a drawing read from DWG bytes by our
+// reader; the two together with the clock fixed.
+std::vector<uint8_t> DWGBytes(TkvCADImage* APicture);
+std::unique_ptr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes);
+std::unique_ptr<TkvDWGImage> DWGWrittenAndRead(TkvCADImage* APicture);
 // A drawing given as DXF groups (code and value in turn), and the same drawing written as DWG by
 // our writer (the clock fixed) and read back by our reader.
 struct TDWGRoundTrip {
