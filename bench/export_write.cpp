@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     TkvCADdxfImage* P = Generated();
     if (!P) return 1;
     TWallClockScope Fixed([] { return 46000.5; });
-    WriteOnce<TkvDEVezOZO>(*P, std::filesystem::path(Out) / "generated.svg");
+    WriteOnce<TkvCADtoSVG>(*P, std::filesystem::path(Out) / "generated.svg");
     WriteOnce<TkvPDFExport>(*P, std::filesystem::path(Out) / "generated.pdf");
   }
   benchmark::RegisterBenchmark(
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark(
       "Write/texts9/svg",
-      [Texts](benchmark::State& S) { Write<TkvDEVezOZO, TMemoryStream>(S, *Texts); })
+      [Texts](benchmark::State& S) { Write<TkvCADtoSVG, TMemoryStream>(S, *Texts); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   // The corpus drawings as the viewer saves them in PDF (texts in TrueType styles among them).
@@ -175,9 +175,9 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->MinTime(2.0);
   };
-  Register(Name + "/svg", Write<TkvDEVezOZO, TMemoryStream>);
-  Register(Name + "/svg_counted", Write<TkvDEVezOZO, TByteCounter>);
-  Register(Name + "/svg_file", Write<TkvDEVezOZO, TBenchFile>);
+  Register(Name + "/svg", Write<TkvCADtoSVG, TMemoryStream>);
+  Register(Name + "/svg_counted", Write<TkvCADtoSVG, TByteCounter>);
+  Register(Name + "/svg_file", Write<TkvCADtoSVG, TBenchFile>);
   Register(Name + "/pdf", Write<TkvPDFExport, TMemoryStream>);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

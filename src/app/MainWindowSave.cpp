@@ -191,7 +191,7 @@ bool TFormMain::ExportToCADFormat(TGraphic* AGraphic, int32_t ACode, const std::
     Export = NewExport<TkvCADtoCGM>(Image);
     break;
   case 31:
-    Export = NewExport<TkvDEVezOZO>(Image);
+    Export = NewExport<TkvCADtoSVG>(Image);
     break;
   case 32:
     Export = NewExport<TkvCADtoSWF>(Image);

@@ -17,7 +17,7 @@
 #include "platform/Streams.h"
 #include "platform/WriteBehind.h"
 
-KV_EXPORT_CLASS_IMPL(TkvDEVezOZO)
+KV_EXPORT_CLASS_IMPL(TkvCADtoSVG)
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string SvgTwoDigits(int32_t V) {
 
 } // namespace
 
-void TkvDEVezOZO::Init(TkvCADImage* ACADImage) {
+void TkvCADtoSVG::Init(TkvCADImage* ACADImage) {
   TkvSimpleExport::Init(ACADImage);
   FVersion = "1.0";
   FPrecision = 1.0;
@@ -50,12 +50,12 @@ void TkvDEVezOZO::Init(TkvCADImage* ACADImage) {
 
 // ---- text output ----
 
-void TkvDEVezOZO::Put(std::string_view AText) {
+void TkvCADtoSVG::Put(std::string_view AText) {
   FOut.append(AText);
   if (FOut.size() >= SvgFlushAt) Flush();
 }
 
-void TkvDEVezOZO::Flush() {
+void TkvCADtoSVG::Flush() {
   if (FOut.empty()) return;
   if (!FWriter) {
     FOut.clear();
@@ -65,7 +65,7 @@ void TkvDEVezOZO::Flush() {
   FOut.reserve(SvgFlushAt + SvgFlushAt / 4);
 }
 
-void TkvDEVezOZO::PutNumber(double AValue) {
+void TkvCADtoSVG::PutNumber(double AValue) {
   // Whole numbers (every coordinate at the default precision) take the short road.
   if (AValue == std::trunc(AValue) && std::fabs(AValue) < 1e15) {
     char B[24];
@@ -76,7 +76,7 @@ void TkvDEVezOZO::PutNumber(double AValue) {
   FOut += FloatToStr(AValue, '.');
 }
 
-void TkvDEVezOZO::PutPoints(const TPoint* Points, int32_t Count, char AFirst, char AOther) {
+void TkvCADtoSVG::PutPoints(const TPoint* Points, int32_t Count, char AFirst, char AOther) {
   if (FPrecision != 1.0) {
     for (int32_t I = 0; I < Count; ++I) {
       if (const char Lead = I == 0 ? AFirst : AOther) FOut += Lead;
@@ -105,7 +105,7 @@ void TkvDEVezOZO::PutPoints(const TPoint* Points, int32_t Count, char AFirst, ch
   FOut.append(B, size_t(E - B));
 }
 
-void TkvDEVezOZO::PutStyle() {
+void TkvCADtoSVG::PutStyle() {
   // Elements in a row mostly share their style: its text is made once for each change.
   const TkvSvgStyleKey Key{FHasLine, FHasFill, FHasLine ? FLineColor : 0,
                            FHasFill ? FFillColor : 0};
@@ -128,7 +128,7 @@ void TkvDEVezOZO::PutStyle() {
   FStyleValid = true;
 }
 
-void TkvDEVezOZO::PutLine(const TPoint& A, const TPoint& B) {
+void TkvCADtoSVG::PutLine(const TPoint& A, const TPoint& B) {
   FOut += "<line x1=\"";
   PutNumber(A.X * FPrecision);
   FOut += "\" y1=\"";
@@ -142,7 +142,7 @@ void TkvDEVezOZO::PutLine(const TPoint& A, const TPoint& B) {
   Put("/>\r\n");
 }
 
-void TkvDEVezOZO::PutFigure(const TPoint* Points, int32_t Count, bool AClosed) {
+void TkvCADtoSVG::PutFigure(const TPoint* Points, int32_t Count, bool AClosed) {
   if (Count <= 0) return;
   if (Count <= 2) {
     // A single point is a line of no length from the point to itself.
@@ -157,7 +157,7 @@ void TkvDEVezOZO::PutFigure(const TPoint* Points, int32_t Count, bool AClosed) {
   Put("/>\r\n");
 }
 
-void TkvDEVezOZO::PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count,
+void TkvCADtoSVG::PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count,
                           bool AClosed) {
   if (Count <= 0) return;
   FOut += "<path d=\"";
@@ -175,7 +175,7 @@ void TkvDEVezOZO::PutPath(const TPoint* Points, const int32_t* Counts, int32_t C
 
 // ---- document ----
 
-void TkvDEVezOZO::DoExport(TStream& S) {
+void TkvCADtoSVG::DoExport(TStream& S) {
   TkvDXFConverter* Doc = GetConverter();
   const bool Crossover = Doc->GetIsCrossoverMatrix();
   Doc->SetIsCrossoverMatrix(false); // device Y downward, as in SVG
@@ -225,7 +225,7 @@ void TkvDEVezOZO::DoExport(TStream& S) {
   Writer.Finish();
 }
 
-void TkvDEVezOZO::BeginLayout(int32_t AIndex) {
+void TkvCADtoSVG::BeginLayout(int32_t AIndex) {
   if (AIndex == 0) {
     // The longer side fills the viewBox: taken afresh at every save from the unrounded
     // rectangle (so that drawings of less than a unit, or of more than the viewBox, fit too) and
@@ -240,41 +240,41 @@ void TkvDEVezOZO::BeginLayout(int32_t AIndex) {
   Put("<g  id=\"Page" + std::to_string(AIndex) + "\" display=\"none\">\r\n");
 }
 
-void TkvDEVezOZO::EndLayout(int32_t AIndex) {
+void TkvCADtoSVG::EndLayout(int32_t AIndex) {
   if (AIndex > 0) Put("</g>\r\n");
 }
 
 // ---- primitives ----
 
-void TkvDEVezOZO::ExpPolyline(const TPoint* Points, int32_t Count) {
+void TkvCADtoSVG::ExpPolyline(const TPoint* Points, int32_t Count) {
   FHasLine = true;
   FHasFill = false;
   FLineColor = GetPenColor();
   PutFigure(Points, Count, false);
 }
 
-void TkvDEVezOZO::ExpPolygon(const TPoint* Points, int32_t Count) {
+void TkvCADtoSVG::ExpPolygon(const TPoint* Points, int32_t Count) {
   FHasLine = false;
   FHasFill = true;
   FFillColor = GetFillColor();
   PutFigure(Points, Count, true);
 }
 
-void TkvDEVezOZO::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
+void TkvCADtoSVG::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   FHasLine = true;
   FHasFill = false;
   FLineColor = GetPenColor();
   PutPath(Points, Counts, Count, false);
 }
 
-void TkvDEVezOZO::ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) {
+void TkvCADtoSVG::ExpPolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   FHasLine = false;
   FHasFill = true;
   FFillColor = GetFillColor();
   PutPath(Points, Counts, Count, true);
 }
 
-void TkvDEVezOZO::ExpFillRgn(const TRect* P, int32_t Count) {
+void TkvCADtoSVG::ExpFillRgn(const TRect* P, int32_t Count) {
   FHasLine = true;
   FHasFill = true;
   FLineColor = FFillColor = GetFillColor();
@@ -298,11 +298,11 @@ void TkvDEVezOZO::ExpFillRgn(const TRect* P, int32_t Count) {
   }
 }
 
-void TkvDEVezOZO::ExpImage(const TRect& R, TGraphic& AImage) {
+void TkvCADtoSVG::ExpImage(const TRect& R, TGraphic& AImage) {
   ExpImageUV({R.Left, R.Bottom}, {R.Right, R.Bottom}, {R.Right, R.Top}, {R.Left, R.Top}, AImage);
 }
 
-void TkvDEVezOZO::ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
+void TkvCADtoSVG::ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
                              const TPoint& APoint4, TGraphic& AImage) {
   const int32_t W = AImage.GetWidth(), H = AImage.GetHeight();
   if (W <= 0 || H <= 0 || IsTooBig(AImage)) return;

@@ -13,8 +13,8 @@
 
 class TWriteBehind;
 
-class TkvDEVezOZO : public TkvElementExport {
-  KV_EXPORT_CLASS(TkvDEVezOZO)
+class TkvCADtoSVG : public TkvElementExport {
+  KV_EXPORT_CLASS(TkvCADtoSVG)
 public:
   void Init(TkvCADImage* ACADImage) override;
 

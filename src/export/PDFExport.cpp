@@ -163,8 +163,7 @@ void TpdfStrings::BeginStream() {
 
 void TpdfStrings::EndStream() {
   if (FStreamIndex < 0) return;
-  // A middle level: on the number text of outlines and paths the best level takes seven times as
-  // long for no smaller stream, zlib's default level more than twice as long for 1% less.
+  // Pieces of 1 MiB deflate side by side; the level is the file's (see PdfDeflateLevel).
   std::vector<uint8_t> Z =
       ZlibCompressParallel(std::span<const uint8_t>(FStream.Memory(), size_t(FStream.GetSize())),
                            size_t(1) << 20, PdfDeflateLevel);

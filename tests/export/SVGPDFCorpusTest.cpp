@@ -118,7 +118,7 @@ TEST(SVGPDFCorpus, SvgRenderedByRsvgLikeOurRaster) {
   const int Compared = ForEachFramedDrawing([&](const std::string& Name, const TFrame& Frame,
                                                 TkvCADImage& P, std::string& Line) {
     const int32_t Side = std::max(Frame.Width, Frame.Height);
-    auto Svg = NewExport<TkvDEVezOZO>(&P);
+    auto Svg = NewExport<TkvCADtoSVG>(&P);
     Svg->SetIsShowLineWeight(false);
     TMemoryStream S;
     Svg->SaveToStream(S);

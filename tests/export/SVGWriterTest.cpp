@@ -23,7 +23,7 @@ using namespace kvtest;
 
 namespace {
 
-using TSvgFed = TFedExport<TkvDEVezOZO>;
+using TSvgFed = TFedExport<TkvCADtoSVG>;
 
 std::string SvgTextOf(TMemoryStream& S) {
   return std::string(reinterpret_cast<const char*>(S.GetMemory()), size_t(S.GetSize()));
@@ -53,7 +53,7 @@ double SvgFixedNow() {
 TEST(SVGWriter, PrologueScaleAndClosing) {
   TWallClockScope Clock(&SvgFixedNow);
   auto P = NewDiagonal();
-  auto E = NewExport<TkvDEVezOZO>(P.get());
+  auto E = NewExport<TkvCADtoSVG>(P.get());
   E->SetIsWithoutBorder(true);
   const std::string Svg = SaveSvg(*E);
   const std::string Prologue =
@@ -166,7 +166,7 @@ TEST(SVGWriter, PrimitivesAsElements) {
 
 TEST(SVGWriter, FurtherLayoutsAreHiddenGroups) {
   auto P = NewDiagonal(true);
-  auto E = NewExport<TkvDEVezOZO>(P.get());
+  auto E = NewExport<TkvCADtoSVG>(P.get());
   E->SetLayoutExportMode(lemAllPaperSpaces);
   const std::string Body = SvgBodyOf(SaveSvg(*E));
   const size_t Group = Body.find("<g  id=\"Page1\" display=\"none\">\r\n");
@@ -257,7 +257,7 @@ TEST(SVGWriter, TrueTypeTextBecomesFilledPaths) {
   T->SetPoint({10, 40, 0});
   Doc->Loads(AddChild(Doc->GetLayout(0)->GetPaperSpaceBlock(), std::move(T)));
   P->GetExtents();
-  auto E = NewExport<TkvDEVezOZO>(P.get());
+  auto E = NewExport<TkvCADtoSVG>(P.get());
   const std::string Svg = SaveSvg(*E);
   EXPECT_EQ(Svg.find("<text"), std::string::npos);
   // The glyph outlines: filled paths of a part at least for each letter. The path data is found

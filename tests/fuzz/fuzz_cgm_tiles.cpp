@@ -3,6 +3,7 @@
 // read through the binary CGM reader as the data of one element.
 #include "fuzz/FuzzEntry.h"
 #include "readers/plot/cgm/CGMReaderBin.h"
+#include "readers/plot/kvTileDecompressor.h"
 
 #include <vector>
 
