@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/DC.h"
@@ -103,6 +104,31 @@ inline TInkScore InkIoU(const TDC& AOurs, const TDC& ARef, int32_t ATolerance = 
   if (AOurs.GetWidth() != ARef.GetWidth() || AOurs.GetHeight() != ARef.GetHeight())
     return {0, 0, 0, 0, 0};
   return InkIoU(InkMask(AOurs, AThreshold), InkMask(ARef, AThreshold), ATolerance);
+}
+
+// The two pictures (of one size) cut into ACells x ACells regions; each region's mean colour
+// error (the difference of red, green and blue, 0 to 255, averaged over its pixels and the three
+// channels); answers the largest, 255 for pictures of different sizes.
+inline double MaxRegionColourError(const TDC& A, const TDC& B, int32_t ACells = 4) {
+  const TPixelView P = A.GetPixels(), Q = B.GetPixels();
+  if (P.Width != Q.Width || P.Height != Q.Height || ACells < 1) return 255;
+  double Worst = 0;
+  for (int32_t CY = 0; CY < ACells; ++CY)
+    for (int32_t CX = 0; CX < ACells; ++CX) {
+      const int32_t X0 = P.Width * CX / ACells, X1 = P.Width * (CX + 1) / ACells;
+      const int32_t Y0 = P.Height * CY / ACells, Y1 = P.Height * (CY + 1) / ACells;
+      int64_t Sum = 0;
+      for (int32_t Y = Y0; Y < Y1; ++Y) {
+        const auto* RP = reinterpret_cast<const uint32_t*>(P.Bits + ptrdiff_t(Y) * P.Stride);
+        const auto* RQ = reinterpret_cast<const uint32_t*>(Q.Bits + ptrdiff_t(Y) * Q.Stride);
+        for (int32_t X = X0; X < X1; ++X)
+          for (int32_t Shift : {0, 8, 16})
+            Sum += std::abs(int32_t((RP[X] >> Shift) & 0xFF) - int32_t((RQ[X] >> Shift) & 0xFF));
+      }
+      const int64_t N = int64_t(X1 - X0) * (Y1 - Y0) * 3;
+      if (N > 0) Worst = std::max(Worst, double(Sum) / double(N));
+    }
+  return Worst;
 }
 
 } // namespace kvtest

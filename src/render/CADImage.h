@@ -770,8 +770,9 @@ protected:
   bool CanUseWinEllipse(bool ACircle);
   // A style fill over the device box of the fill's box; the caller made the area the clip.
   void DrawStyleFill(TkvCADFill& AFill);
-  void DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, double ATop, double ARight,
-                         double ABottom);
+  // ABox: the fill's box in its own units; the rest its device box.
+  void DrawStyleGradient(TkvCADStyleGradient& AStyle, const TFRect& ABox, double ALeft, double ATop,
+                         double ARight, double ABottom);
   void DrawStylePattern(TkvCADFill& AFill, TkvCADStylePattern& AStyle, const TFRect& ABox,
                         double ALeft, double ATop, double ARight, double ABottom);
   // ABitmap onto a parallelogram (top-left, top-right, bottom-left), the fills' background

@@ -53,6 +53,23 @@ bool Invert2D(const TFMatrix& M, TFMatrix& R) {
   return true;
 }
 
+// The gradient's own space (its values: percent of the box in box units, else user units) onto
+// the device: through its transform, then across the fill's box in box units (0 at the box's
+// least X and Y, as SVG counts down the page), then the draw matrix. A transform without an
+// inverse is ignored.
+TFMatrix GradientToDevice(const TkvCADStyleGradient& AStyle, const TFRect& ABox,
+                          const TFMatrix& ADraw) {
+  TFMatrix T = AStyle.GetTransform(), Back;
+  if (!Invert2D(T, Back)) T = IdentityMatrix;
+  if (AStyle.GetUnits() == sfObjectBoundingBox) {
+    T = MultiplyMatrices(MakeScaleMatrix(0.01, 0.01, 1), T);
+    T = MultiplyMatrices(T,
+                         MakeScaleOffsetMatrix({ABox.Right - ABox.Left, ABox.Top - ABox.Bottom, 1},
+                                               {ABox.Left, ABox.Bottom, 0}));
+  }
+  return MultiplyMatrices(T, ADraw);
+}
+
 uint32_t OpaqueKey(TColor C) {
   return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
 }
@@ -71,15 +88,15 @@ void TkvCADImage::DrawStyleFill(TkvCADFill& AFill) {
     // Exports receive gradients as plain fills (DrawPolyPolygon); without the vector-graphics
     // layer the screen shows none.
     if (FLibraryGDIPlusExists && !FIsIterator)
-      DrawStyleGradient(*G, R.Left, R.Top, R.Right, R.Bottom);
+      DrawStyleGradient(*G, Box, R.Left, R.Top, R.Right, R.Bottom);
     return;
   }
   if (auto* P = dynamic_cast<TkvCADStylePattern*>(Style))
     DrawStylePattern(AFill, *P, Box, R.Left, R.Top, R.Right, R.Bottom);
 }
 
-void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, double ATop,
-                                    double ARight, double ABottom) {
+void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, const TFRect& ABox, double ALeft,
+                                    double ATop, double ARight, double ABottom) {
   TDC* C = DrawCanvas();
   if (!C) return;
   TkvSingleList Pos;
@@ -98,17 +115,23 @@ void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, d
   const TkvGRectF Rect{float(ALeft), float(ATop), float(ARight - ALeft), float(ABottom - ATop)};
   G->FillRectangle(TkvGDIPlusSolidBrush(ARGB.front()), Rect);
   if (N < 2) return;
-  const double W = ARight - ALeft, H = ABottom - ATop;
-  const bool ByBox = AStyle.GetUnits() == sfObjectBoundingBox;
-  const TFMatrix T = AStyle.GetTransform();
-  auto Place = [&](const TFPoint& P) {
-    if (ByBox) return TFPoint{ALeft + P.X * W / 100, ATop + P.Y * H / 100, 0};
-    return TransformFPoint(TransformFPoint(P, T), FDraw.Matrix);
-  };
+  const TFMatrix M = GradientToDevice(AStyle, ABox, FDraw.Matrix);
+  TFMatrix Back;
+  if (!Invert2D(M, Back)) return; // a box of no width or height: the first colour
   if (AStyle.GetLinear()) {
-    const TFPoint S = Place(AStyle.GetPoint1()), E = Place(AStyle.GetPoint2());
+    const TFPoint P1 = AStyle.GetPoint1(), P2 = AStyle.GetPoint2();
+    const double GX = P2.X - P1.X, GY = P2.Y - P1.Y, G2 = GX * GX + GY * GY;
+    if (!(G2 > 1e-18)) return; // coinciding ends: the first colour covers the box
+    // On the device the ramp is still linear, but a slanted or stretched placement sets its
+    // lines askew to the placed ends: it runs from the placed start along A, where it rises
+    // fastest, one whole ramp long, and its lines stand square to that.
+    const double AX = (Back.EX.X * GX + Back.EX.Y * GY) / G2,
+                 AY = (Back.EY.X * GX + Back.EY.Y * GY) / G2, A2 = AX * AX + AY * AY;
+    if (!(A2 > 0) || !std::isfinite(A2)) return;
+    const TFPoint S = TransformFPoint(P1, M);
+    const TFPoint E{S.X + AX / A2, S.Y + AY / A2, 0};
     const double DX = E.X - S.X, DY = E.Y - S.Y, Len = std::hypot(DX, DY);
-    if (!(Len > 1e-9)) return; // coinciding ends: the first colour covers the box
+    if (!(Len > 1e-9) || !std::isfinite(Len)) return;
     // A band wide enough to cover the box wherever the line runs.
     const double L = std::min({ALeft, S.X, E.X}), Tp = std::min({ATop, S.Y, E.Y});
     const double Rt = std::max({ARight, S.X, E.X}), Bt = std::max({ABottom, S.Y, E.Y});
@@ -129,26 +152,22 @@ void TkvCADImage::DrawStyleGradient(TkvCADStyleGradient& AStyle, double ALeft, d
                 PointF(E.X + Band * UX, E.Y + Band * UY));
     return;
   }
-  TFPoint Centre, Focus;
-  double RX, RY;
-  if (ByBox) {
-    Centre = Place(AStyle.GetPointC());
-    Focus = Place(AStyle.GetPointF());
-    RX = AStyle.GetR() * W / 100;
-    RY = AStyle.GetR() * H / 100;
-  } else {
-    Centre = Place(AStyle.GetPointC());
-    Focus = Place(AStyle.GetPointF());
-    const TFPoint C0 = AStyle.GetPointC();
-    const TFPoint AX = Place({C0.X + AStyle.GetR(), C0.Y, 0}),
-                  AY = Place({C0.X, C0.Y + AStyle.GetR(), 0});
-    RX = std::hypot(AX.X - Centre.X, AX.Y - Centre.Y);
-    RY = std::hypot(AY.X - Centre.X, AY.Y - Centre.Y);
+  const TFPoint Centre = AStyle.GetPointC(), Focus = TransformFPoint(AStyle.GetPointF(), M);
+  const double R = AStyle.GetR();
+  if (!(R > 0)) return;
+  // The circle of the gradient's space as four curves, through the placement onto the device
+  // (an ellipse, turned or slanted as the placement makes it).
+  constexpr double K = 0.5522847498307936; // control arm of a quarter circle
+  const double Unit[13][2] = {{1, 0},   {1, K},   {K, 1},  {0, 1},  {-K, 1}, {-1, K}, {-1, 0},
+                              {-1, -K}, {-K, -1}, {0, -1}, {K, -1}, {1, -K}, {1, 0}};
+  TkvGPointF Curve[13];
+  for (size_t I = 0; I < 13; ++I) {
+    const TFPoint P = TransformFPoint({Centre.X + R * Unit[I][0], Centre.Y + R * Unit[I][1], 0}, M);
+    Curve[I] = PointF(P.X, P.Y);
   }
-  if (!(RX > 0) || !(RY > 0)) return;
   TkvGDIPlusGraphicsPath Path;
-  Path.AddEllipse(
-      TkvGRectF{float(Centre.X - RX), float(Centre.Y - RY), float(2 * RX), float(2 * RY)});
+  Path.AddBeziers(Curve, 13);
+  Path.CloseFigure();
   TkvGDIPlusPathGradientBrush Brush(Path);
   Brush.SetCenterPoint(PointF(Focus.X, Focus.Y));
   Brush.SetInterpolationColors(ARGB.data(), Positions.data(), N);

@@ -1,5 +1,6 @@
 // Pattern tiles, dash arrays and the caps of strokes of no length, drawn beside rsvg-convert's
-// picture of the same small file; and the dash cutter on its own.
+// picture of the same small file, and gradients compared with it by colour; and the dash cutter
+// on its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,10 @@
 #include <vector>
 
 #include "SVGPeerDraw.h"
+#include "TestSupport.h"
+#include "TestSupportInk.h"
+#include "platform/DC.h"
+#include "platform/PngImage.h"
 #include "readers/svg_dwf_stl/SVGDashes.h"
 
 namespace {
@@ -92,6 +97,65 @@ TEST(SVGPaintPeer, StrokesOfNoLengthDrawTheirCaps) {
                     "<path d=\"M10 50 L90 50\" fill=\"none\" stroke=\"#000\" stroke-width=\"6\" "
                     "stroke-dasharray=\"0 12\"/>"}},
       100, 60, 2);
+}
+
+TEST(SVGPaintPeer, GradientsTurnWithTheirTransforms) {
+  // Ink cannot see a gradient's direction: each region's colour must be the peer's. The
+  // gradient's transform acts in its own units (the box's, by default), and the box is the
+  // shape's own, before the shape's transform.
+  constexpr double cMaxError = 15; // of 255, the worst of 4 x 4 regions
+  const std::string Stops = "<stop offset=\"0\" stop-color=\"#fff\"/>"
+                            "<stop offset=\"0.5\" stop-color=\"#f80\"/>"
+                            "<stop offset=\"1\" stop-color=\"#008\"/>";
+  struct TRow {
+    const char* Name;
+    std::string Body; // framed 200 x 160; empty: Name is a corpus file under svg/ (200 x 200)
+    bool CorpusPicture = false; // compared with the corpus's own picture, not rsvg-convert's
+  };
+  const TRow Rows[] = {
+      {"paint-servers/linearGradient/gradientTransform.svg", ""},
+      // rsvg-convert takes the box of this slanted shape after its slant (as of 2.54); the corpus's
+      // picture takes the shape's own box, as SVG has it.
+      {"paint-servers/linearGradient/gradientTransform-and-transform.svg", "", true},
+      // Corner to corner of a wide box: the colour lines run along the other diagonal.
+      {"linear_box_diagonal", "<linearGradient id=\"g\" x2=\"1\" y2=\"1\">" + Stops +
+                                  "</linearGradient><rect x=\"10\" y=\"50\" width=\"180\" "
+                                  "height=\"60\" fill=\"url(#g)\"/>"},
+      {"radial_box_moved", "<radialGradient id=\"g\" gradientTransform=\"translate(0.3 0.1)\">" +
+                               Stops +
+                               "</radialGradient><rect x=\"20\" y=\"20\" width=\"160\" "
+                               "height=\"120\" fill=\"url(#g)\"/>"},
+      {"radial_user_turned",
+       "<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"100\" cy=\"80\" "
+       "r=\"75\" gradientTransform=\"translate(100 80) rotate(35) scale(1 0.4) "
+       "translate(-100 -80)\">" +
+           Stops +
+           "</radialGradient><rect x=\"10\" y=\"10\" width=\"180\" height=\"140\" "
+           "fill=\"url(#g)\"/>"},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    kvtest::TPeerPictures P;
+    std::string Flat = R.Name;
+    for (char& Ch : Flat)
+      if (Ch == '/') Ch = '_';
+    if (R.Body.empty()) {
+      const auto File = kvtest::CorpusFile(std::string("svg/") + R.Name);
+      if (File.empty()) continue;
+      P = kvtest::DrawFileWithRsvg(Flat, File, 200, 200, 1.5);
+      if (R.CorpusPicture) {
+        auto Png = File;
+        TPngImage Image;
+        Image.LoadFromFile(Png.replace_extension(".png").string());
+        P.Peer = std::make_unique<TDC>(Image.GetWidth(), Image.GetHeight());
+        Image.Draw(*P.Peer, {0, 0, Image.GetWidth(), Image.GetHeight()});
+      }
+    } else {
+      P = kvtest::DrawWithRsvg(Flat, Framed(200, 160, R.Body), 200, 160, 1.5);
+    }
+    ASSERT_TRUE(P.Peer && P.Ours);
+    EXPECT_LE(kvtest::MaxRegionColourError(*P.Ours, *P.Peer), cMaxError);
+  }
 }
 
 TEST(SVGDashCutter, PatternPhaseCornersAndDots) {
