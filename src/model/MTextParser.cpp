@@ -800,6 +800,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
   }
   for (int32_t I = 0; I < ADest->GetCount(); ++I)
     FRuns.push_back(EntityCast<TkvDXFText>(ADest->GetEntity(I)));
+  ASource->SetFilledColumnCount(1);
   FColumns = ASource->GetColumns();
   if (FColumns && (!FColumns->Active() || IsCellMode())) FColumns = nullptr;
   FColumnBreak = false;
@@ -873,6 +874,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest) {
     }
   }
   LayOutLines();
+  if (FColumns) ASource->SetFilledColumnCount(FColumn + 1);
   const uint8_t Align = ASource->GetAlign();
   if (RunCount() > 0 && Align != 0 && Align != 1 && Align != 4 && Align != 7) {
     FDestWidth = std::max(FDestWidth, GetTextExtentWidth());

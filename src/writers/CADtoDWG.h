@@ -139,6 +139,8 @@ public:
                     bool AIsTemporary) override;
   uint64_t GetNextGroupHandle(TkvDXFGroup* AGroup, int32_t AIndex) override;
   uint64_t GetPrevGroupHandle(TkvDXFGroup* AGroup, int32_t AIndex) override;
+  // An object that shared its handle with another is written under the new one it got.
+  uint64_t WrittenLinkHandle(uint64_t AHandle, uint8_t AKind) override;
   // The drawing properties, the 33 scales and the three dictionary variables.
   void InitDefaults() override;
   void ExportToStream(TStream& S) override;

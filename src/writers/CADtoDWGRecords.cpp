@@ -198,6 +198,13 @@ uint64_t TkvCADtoDWG::HandleOf(TkvDXFEntity* AEntity, bool AAllocate, bool AFirs
   return H;
 }
 
+uint64_t TkvCADtoDWG::WrittenLinkHandle(uint64_t AHandle, uint8_t AKind) {
+  for (const auto& [E, Old] : FReplacedHandles)
+    if (Old == AHandle && (AKind == ceEntity || (E->GetEntType() & 0x7F) == AKind))
+      return E->GetHandle();
+  return TkvCADDirectExport::WrittenLinkHandle(AHandle, AKind);
+}
+
 uint64_t TkvCADtoDWG::TableHandle(int32_t ASection, uint16_t AControlCode) {
   (void)ASection;
   return CreatedHandle(AControlCode);

@@ -239,26 +239,63 @@ bool TkvCADDirectExport::AddMTextColumnData(const TkvDXFMText& AText, TkvCADExte
     AData.AddInt16(1070, AKey, 1070);
     AData.AddDouble(1040, AValue, 1040);
   };
+  // The parts as read: a further column has only its defined height, since readers take info
+  // of its own for columns of a text of its own.
+  const uint8_t Parts = C->Parts ? C->Parts : uint8_t(mcpInfo | mcpDefinedHeight);
   AData.AddString(1001, "ACAD", 1001);
-  AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN", 1000);
-  Int(75, C->Type);
-  Int(79, C->AutoHeight ? 1 : 0);
-  Int(76, C->Count);
-  Int(78, C->FlowReversed ? 1 : 0);
-  Real(48, C->Width);
-  Real(49, C->Gutter);
-  // Dynamic columns of their own heights list them.
-  if (C->Type == 2 && !C->AutoHeight) {
-    const size_t N = std::min<size_t>(C->Heights.size(), 32767);
-    Int(50, int32_t(N));
-    for (size_t I = 0; I < N; ++I)
-      AData.AddDouble(1040, C->Heights[I], 1040);
+  if (Parts & mcpInfo) {
+    AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_BEGIN", 1000);
+    Int(75, C->Type);
+    Int(79, C->AutoHeight ? 1 : 0);
+    // Newer files may leave the count of dynamic columns to the text; these parts do not.
+    Int(76, C->Parts == 0 && C->CountLeftToText() ? AText.FilledColumnCount() : C->Count);
+    Int(78, C->FlowReversed ? 1 : 0);
+    Real(48, C->Width);
+    Real(49, C->Gutter);
+    // Dynamic columns of their own heights list them.
+    if (C->Type == 2 && !C->AutoHeight) {
+      const size_t N = std::min<size_t>(C->Heights.size(), 32767);
+      Int(50, int32_t(N));
+      for (size_t I = 0; I < N; ++I)
+        AData.AddDouble(1040, C->Heights[I], 1040);
+    }
+    AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_END", 1000);
   }
-  AData.AddString(1000, "ACAD_MTEXT_COLUMN_INFO_END", 1000);
-  AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN", 1000);
-  Real(46, C->DefinedHeight);
-  AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END", 1000);
+  if (Parts & mcpLinked) {
+    std::vector<uint64_t> Written;
+    Written.reserve(C->Linked.size());
+    for (const uint64_t H : C->Linked)
+      if (const uint64_t W = WrittenLinkHandle(H, ceMText)) Written.push_back(W);
+    AData.AddString(1000, "ACAD_MTEXT_COLUMNS_BEGIN", 1000);
+    // The columns that are gone leave the count.
+    Int(47, std::max(C->LinkedCount - int32_t(C->Linked.size() - Written.size()), 0));
+    for (const uint64_t W : Written)
+      AData.AddInt64(1005, int64_t(W), 1005);
+    AData.AddString(1000, "ACAD_MTEXT_COLUMNS_END", 1000);
+  }
+  if (Parts & mcpDefinedHeight) {
+    AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN", 1000);
+    Real(46, C->DefinedHeight);
+    AData.AddString(1000, "ACAD_MTEXT_DEFINED_HEIGHT_END", 1000);
+  }
+  if (Parts & mcpBorders) {
+    AData.AddString(1000, "ACAD_MTEXT_TEXT_BORDERS_BEGIN", 1000);
+    for (const TkvMTextBorderGroup& G : C->Borders)
+      if (G.Code == 1040)
+        AData.AddDouble(1040, G.Real, 1040);
+      else if (G.Code == 1070)
+        AData.AddInt16(1070, int16_t(std::clamp<int64_t>(G.Int, -32768, 32767)), 1070);
+      else if (const uint64_t W = WrittenLinkHandle(uint64_t(G.Int), ceEntity))
+        AData.AddInt64(1005, int64_t(W), 1005);
+    AData.AddString(1000, "ACAD_MTEXT_TEXT_BORDERS_END", 1000);
+  }
   return true;
+}
+
+uint64_t TkvCADDirectExport::WrittenLinkHandle(uint64_t AHandle, uint8_t AKind) {
+  const TkvDXFEntity* E = GetConverter()->FindObjByHandle(AHandle);
+  const bool Kind = E && (AKind == ceEntity || (E->GetEntType() & 0x7F) == AKind);
+  return Kind && E->GetHandle() == AHandle ? AHandle : 0;
 }
 
 std::vector<std::string> TkvCADDirectExport::LayoutExportNames() const {

@@ -192,9 +192,14 @@ public:
   static int32_t LeaderVertexCount(const TkvDXFLeader& ALeader);
   // The handle of the leader's annotation when the drawing holds it, else 0.
   uint64_t LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const;
-  // The columns and defined height of a multi-line text, appended as the "ACAD" extended data
-  // in which files before R2018 keep them; False (nothing added) for a text without columns.
-  static bool AddMTextColumnData(const TkvDXFMText& AText, TkvCADExtendedData& AData);
+  // The columns of a multi-line text, appended as the "ACAD" extended data in which files before
+  // R2018 keep them: the parts the text was read with (the info and the defined height when it
+  // was read with none), its further columns and frames under the handles they are written
+  // with. False (nothing added) for a text without columns.
+  bool AddMTextColumnData(const TkvDXFMText& AText, TkvCADExtendedData& AData);
+  // The handle that the object a text names by its handle in the drawing is written with; 0
+  // when the drawing holds no such object of kind AKind (a TkvCADEntities; ceEntity: any).
+  virtual uint64_t WrittenLinkHandle(uint64_t AHandle, uint8_t AKind);
   // A face record of a polyface mesh: it carries corner numbers (or only the face bit).
   static bool IsFaceRecord(const TkvDXFVertex& AVertex);
   // The flags a vertex is written with: the vertices of a polyface mesh say whether they are

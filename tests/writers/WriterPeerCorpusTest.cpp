@@ -80,12 +80,6 @@ bool FrameOf(const fs::path& AFile, TkvCADImage& P, kvtest::TFrame& F) {
   return true;
 }
 
-std::string Field(const std::string& ALine, const std::string& AKey) {
-  std::smatch M;
-  const std::regex R("\"" + AKey + "\": (\\[[^\\]]*\\]|\\{[^}]*\\}|\"[^\"]*\"|[^,}]+)");
-  return std::regex_search(ALine, M, R) ? M[1].str() : std::string();
-}
-
 } // namespace
 
 TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
@@ -140,18 +134,18 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
   std::set<std::string> Escaped; // drawings whose names hold escapes
   for (const std::string& Line :
        kvtest::RunPeerInParallel(KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py", WrittenDXF)) {
-    const std::string File = Field(Line, "file");
+    const std::string File = kvtest::JsonField(Line, "file");
     SCOPED_TRACE(File);
     // Names outside the code page go out as "\U+" escapes, as the format has them before R2007;
     // ezdxf's normal reader refuses a backslash in a layer name, its recovering reader takes it.
     const std::string Stem = fs::path(File.substr(1, File.size() - 2)).stem().string();
-    if (Field(Line, "mode") == "\"recover\"" &&
-        Field(Line, "refused").find("\\\\U+") != std::string::npos)
+    if (kvtest::JsonField(Line, "mode") == "\"recover\"" &&
+        kvtest::JsonField(Line, "refused").find("\\\\U+") != std::string::npos)
       Escaped.insert(Stem);
     else
-      EXPECT_EQ(Field(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
-    EXPECT_EQ(Field(Line, "errors"), "[]") << Line.substr(0, 600);
-    const std::string Fixes = Field(Line, "fixes");
+      EXPECT_EQ(kvtest::JsonField(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
+    EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    const std::string Fixes = kvtest::JsonField(Line, "fixes");
     const std::regex Kind("\"(\\w+):");
     std::string Repaired;
     for (auto It = std::sregex_iterator(Fixes.begin(), Fixes.end(), Kind);
@@ -159,7 +153,7 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
       if (!AcceptedFixes.count((*It)[1].str())) Repaired += (*It)[1].str() + " ";
     EXPECT_EQ(Repaired, "") << Fixes.substr(0, 600);
     // The model space holds, kind by kind, what our reader finds in the source.
-    const std::string Model = Field(Line, "model");
+    const std::string Model = kvtest::JsonField(Line, "model");
     const auto It = Census.find(File.substr(1, File.size() - 2));
     ASSERT_NE(It, Census.end());
     for (const auto& [Kind, Count] : It->second) {
@@ -177,15 +171,15 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
   size_t Checked = 0;
   for (const std::string& Line : kvtest::RunPeerInParallel(
            KV_TEST_DATA_DIR "/../writers/dwg_peer_check.py", WrittenDWG, Args.front())) {
-    SCOPED_TRACE(Field(Line, "file"));
+    SCOPED_TRACE(kvtest::JsonField(Line, "file"));
     ++Checked;
-    EXPECT_EQ(Field(Line, "errors"), "[]") << Line.substr(0, 600);
-    EXPECT_EQ(Field(Line, "rc"), "0");
-    const std::string Path = Field(Line, "file");
-    const bool Recovered = Field(Line, "dxf_errors") == "[\"recovered\"]" &&
+    EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    EXPECT_EQ(kvtest::JsonField(Line, "rc"), "0");
+    const std::string Path = kvtest::JsonField(Line, "file");
+    const bool Recovered = kvtest::JsonField(Line, "dxf_errors") == "[\"recovered\"]" &&
                            Escaped.count(fs::path(Path.substr(1, Path.size() - 2)).stem().string());
     if (!Recovered) {
-      EXPECT_EQ(Field(Line, "dxf_errors"), "[]") << Line.substr(0, 600);
+      EXPECT_EQ(kvtest::JsonField(Line, "dxf_errors"), "[]") << Line.substr(0, 600);
     }
   }
   EXPECT_EQ(Checked, WrittenDWG.size());
@@ -218,7 +212,7 @@ TEST(WriterPeerCorpus, PeerDrawsTheWrittenFileLikeTheSource) {
   }
   for (const std::string& Line :
        kvtest::RunPeerInParallel(KV_TEST_DATA_DIR "/../writers/dxf_peer_draw.py", Args, "", 3))
-    EXPECT_EQ(Field(Line, "error"), "null") << Line;
+    EXPECT_EQ(kvtest::JsonField(Line, "error"), "null") << Line;
   for (const char* N : Names) {
     const std::string Stem = fs::path(N).stem().string();
     SCOPED_TRACE(Stem);

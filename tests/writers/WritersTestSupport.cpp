@@ -211,6 +211,12 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
   return Lines;
 }
 
+std::string JsonField(const std::string& ALine, const std::string& AKey) {
+  std::smatch M;
+  const std::regex R("\"" + AKey + "\": (\\[[^\\]]*\\]|\\{[^}]*\\}|\"[^\"]*\"|[^,}]+)");
+  return std::regex_search(ALine, M, R) ? M[1].str() : std::string();
+}
+
 double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef) {
   const TCommandOutput Out = RunCommand("/usr/bin/python3 '" + CorpusRoot().parent_path().string() +
                                         "/tools/ink_iou.py' '" + AOurs + "' '" + ARef +

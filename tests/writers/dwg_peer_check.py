@@ -6,10 +6,12 @@ dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JS
  "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
  reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
  "dxf_same": the converted DXF's layouts hold as many entities as dwgread found}.
+With KV_PEER_DXF_DIR set, the converted DXF is kept there under the DWG's name ("dxf": its path).
 Usage: dwg_peer_check.py PEERS_FOLDER FILE.dwg..."""
 import collections
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,6 +72,9 @@ def check(peers, path):
         if not os.path.exists(dxf):
             result["dxf_errors"].append("dwg2dxf wrote nothing: " + conv.stderr[-300:])
             return result
+        keep = os.environ.get("KV_PEER_DXF_DIR")
+        if keep:
+            result["dxf"] = shutil.copy(dxf, keep)
         try:
             doc = ezdxf.readfile(dxf)
         except Exception:

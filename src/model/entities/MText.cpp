@@ -64,7 +64,7 @@ void TkvDXFMText::SetLWeight(int32_t Value) {
 }
 
 void TkvDXFMText::SetColumns(const TkvMTextColumns& Value) {
-  if (Value.Type == 0) {
+  if (Value.Type == 0 && Value.Parts == 0) {
     FColumns.reset();
     return;
   }

@@ -12,6 +12,20 @@
 class TkvDXFStyle;
 class TkvTableItem;
 
+enum TkvMTextColumnPart : uint8_t {
+  mcpInfo = 1,
+  mcpLinked = 2,
+  mcpDefinedHeight = 4,
+  mcpBorders = 8
+};
+
+// A group of the text borders of an older file: 1070 or 1040 (a value), 1005 (a frame's handle).
+struct TkvMTextBorderGroup {
+  int16_t Code = 0;
+  int64_t Int = 0; // 1070, 1005
+  double Real = 0; // 1040
+};
+
 // The columns a text flows through: wrapped at the column width, continued in the next column
 // at a column break ("\N") or where a column reaches its height.
 struct TkvMTextColumns {
@@ -23,9 +37,19 @@ struct TkvMTextColumns {
   bool FlowReversed = false; // kept for writers
   double DefinedHeight = 0;
   std::vector<double> Heights; // dynamic columns of their own heights
+  // Files before R2018 keep columns in parts of the text's "ACAD" extended data: the first column
+  // of a text has the info, its further columns and its defined height, each further column
+  // only its defined height; a text in a frame names the polylines that draw it (the borders).
+  // Writers give back the parts a text was read with; none recorded (0) they write the info and
+  // the defined height.
+  uint8_t Parts = 0;            // TkvMTextColumnPart bits
+  int32_t LinkedCount = 0;      // the count the further-columns part gives
+  std::vector<uint64_t> Linked; // the handles of the MTexts of the further columns
+  std::vector<TkvMTextBorderGroup> Borders;
 
   // Dynamic columns of the defined height may leave the count to the text: as many as it fills.
-  int32_t Limit() const { return Type == 2 && AutoHeight && Count == 0 ? INT32_MAX : Count; }
+  bool CountLeftToText() const { return Type == 2 && AutoHeight && Count == 0; }
+  int32_t Limit() const { return CountLeftToText() ? INT32_MAX : Count; }
   bool Active() const { return Type != 0 && Limit() > 0 && Width > 0; }
   // The height at which column AIndex is full; 0 when it has none.
   double HeightOf(int32_t AIndex) const;
@@ -87,11 +111,14 @@ public:
   void SetStyle(TkvDXFEntity* Value);
   const std::string& GetText() const { return FText; }
   void SetText(const std::string& Value) { FText = Value; }
-  // nullptr for a text without columns.
+  // nullptr for a text without columns or column parts.
   const TkvMTextColumns* GetColumns() const { return FColumns.get(); }
   void SetColumns(const TkvMTextColumns& Value);
   // The MText's own block (created with it).
   TkvDXFBlock* GetTextBlock() const { return GetBlock(); }
+  // The columns its text filled when it was last laid out (1 for a text in one or none).
+  int32_t FilledColumnCount() const { return FFilledColumns; }
+  void SetFilledColumnCount(int32_t Value) { FFilledColumns = Value; }
 
 private:
   uint8_t FAlign = 1;
@@ -105,4 +132,5 @@ private:
   std::string FText;
   TkvEntityPtr<TkvDXFBlock> FOwnBlock;
   std::unique_ptr<TkvMTextColumns> FColumns;
+  int32_t FFilledColumns = 1;
 };

@@ -22,6 +22,7 @@
 #include "model/DXFEntity.h"
 #include "platform/HeapReserve.h"
 #include "platform/Types.h"
+#include "readers/cad/common/MTextColumnData.h"
 #include "readers/cad/dwg/DWGObjectTypes.h"
 #include "readers/cad/dwg/DWGObjectsMap.h"
 
@@ -147,6 +148,9 @@ public:
   // ---- what the object readers record ----
   // The viewport AViewport belongs to the layout of the block record ALayoutRecord.
   void AddViewport(uint64_t ALayoutRecord, uint64_t AViewport);
+  // The MTexts that the first columns of texts name as their further columns: wrapped at their
+  // first's column width once every object is read.
+  TkvMTextColumnLinks& LinkedColumns() { return FLinkedColumns; }
   // The handle of the active VPORT entry (0: none).
   uint64_t GetActiveViewport() const { return FActiveViewport; }
   void SetActiveViewport(uint64_t AHandle) { FActiveViewport = AHandle; }
@@ -215,6 +219,8 @@ protected:
   // ReadObjects step 4: the controls, the block records with their entities, the named objects,
   // then every other object of the map.
   void ReadTableObjects();
+  // Wraps the further columns that texts name at their first's column width.
+  void ResolveLinkedColumns();
   // The version, code page, locator count and security flags at the start of the file.
   void ReadFileHeader();
   void ReadMetadata();
@@ -268,6 +274,7 @@ protected:
   // Per layout block record, its viewports in the layout's order.
   std::map<uint64_t, std::vector<uint64_t>> FViewports;
   uint64_t FActiveViewport = 0;
+  TkvMTextColumnLinks FLinkedColumns;
   std::map<std::string, TkvDXFEntity*> FStylesByFont;
   // Upper-cased arrow block names with their placeholders.
   std::map<std::string, TkvEntityPtr<TkvLinkObject>> FArrows;

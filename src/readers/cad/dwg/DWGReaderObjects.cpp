@@ -7,6 +7,7 @@
 #include "model/DXFLayout.h"
 #include "model/DXFVport.h"
 #include "model/Viewport.h"
+#include "model/entities/MText.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGObject.h"
 #include "readers/cad/dwg/DWGReader.h"
@@ -55,6 +56,7 @@ void TdwgReader::ReadObjects() {
   // The reading of a large object map started the reserve already.
   SizeHeapReserve(size_t(FObjMap.Count()));
   ReadTableObjects();
+  ResolveLinkedColumns();
   MoveNamedDictionaries();
   SetupLayouts();
   ApplyActiveViewport();
@@ -211,6 +213,14 @@ void TdwgReader::ReadTableObjects() {
   FindObject(nullptr, FDimStyleControl);
   FindObject(nullptr, FNamedObjects);
   FDataBase->ReadChildren();
+}
+
+void TdwgReader::ResolveLinkedColumns() {
+  FLinkedColumns.Resolve([this](uint64_t AHandle) -> TkvDXFMText* {
+    // Only texts read already: a further column the file does not reach stays unread.
+    const int32_t I = FObjMap.IndexOfHandle(AHandle);
+    return I < 0 ? nullptr : EntityCast<TkvDXFMText>(FObjMap.GetMapElement(I).Obj);
+  });
 }
 
 TkvDXFEntity* TdwgReader::FindObject(TkvDXFEntityClass AClass, uint64_t AHandle) {

@@ -163,6 +163,8 @@ void TdwgMText::ReadEntityData(TdwgBitCursor& C) {
   }
   // Columns the record itself carries win over those of the extended data.
   if (FColumnData.Found() && !M->GetColumns()) M->SetColumns(FColumns);
+  if (const TkvMTextColumns* Columns = M->GetColumns())
+    FReader->LinkedColumns().Add(GetHandle(), *Columns);
 }
 
 bool TdwgMText::AcceptsExtData(uint64_t AAppHandle) {

@@ -19,6 +19,7 @@
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
+#include "readers/cad/common/MTextColumnData.h"
 #include "readers/cad/dxf/DXFNameMemory.h"
 
 class TStream;
@@ -134,14 +135,9 @@ public:
   // A dimension and the object it measures (DIMASSOC), linked once the objects section is final,
   // so that no link outlives an object the fix pass frees.
   void AddDimAssoc(uint64_t ADimension, uint64_t AMeasured);
-  // An MText that an older file names as a further column of another: wrapped at that one's
+  // The MTexts that an older file names as further columns of others: wrapped at their first's
   // column width once the whole file is read.
-  struct TLinkedColumn {
-    uint64_t Handle = 0;
-    uint8_t Type = 0;
-    double Width = 0, Gutter = 0;
-  };
-  void AddLinkedColumn(const TLinkedColumn& AColumn) { FLinkedColumns.push_back(AColumn); }
+  TkvMTextColumnLinks& LinkedColumns() { return FLinkedColumns; }
   // The data ended on a group other than the end of a section or of the file: a copy cut short.
   // Inside: the lost group belonged to the object being read.
   bool CutShort() const { return FCut != ctNone; }
@@ -282,7 +278,7 @@ private:
   // Only compared with the document's live objects, never followed.
   std::vector<std::pair<const TkvDXFViewport*, const TkvDXFLayer*>> FFreezeLater;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
-  std::vector<TLinkedColumn> FLinkedColumns;
+  TkvMTextColumnLinks FLinkedColumns;
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FDepth = 0;
   uint32_t FObjectsRead = 0;

@@ -162,10 +162,10 @@ void TdxfMText::ReadEmbedded(TdxfReader& AReader) {
 void TdxfMText::ReadColumnData(TdxfReader& AReader) {
   switch (const int32_t Code = AReader.Code()) {
   case 1000:
-    FColumnData.ReadMark(AReader.StrValue());
+    FColumnData.ReadMark(AReader.StrValue(), FColumns);
     break;
   case 1005:
-    FColumnData.ReadHandle(AReader.HandleValue());
+    FColumnData.ReadHandle(AReader.HandleValue(), FColumns);
     break;
   case 1070:
     FColumnData.ReadNumber(Code, AReader.IntValue(), FColumns);
@@ -202,9 +202,7 @@ void TdxfMText::Commit(TdxfReader& AReader) {
   M->SetLineSpacingFactor(float(FFloats[4]));
   M->SetLineSpacingStyle(uint8_t(FInts[13]));
   M->SetColumns(FColumns);
-  if (const TkvMTextColumns* C = M->GetColumns(); C && C->Active())
-    for (const uint64_t H : FColumnData.LinkedColumns())
-      if (H != FHandle) AReader.AddLinkedColumn({H, C->Type, C->Width, C->Gutter});
+  if (const TkvMTextColumns* C = M->GetColumns()) AReader.LinkedColumns().Add(FHandle, *C);
   if (FOwner)
     if (auto* B = dynamic_cast<TkvDXFBlock*>(FOwner->GetEnt()); B && B->IsAcadTableBlock())
       M->SetHyphenation(true);
@@ -256,7 +254,7 @@ void TdxfTolerance::Commit(TdxfReader& AReader) {
 }
 
 void TdxfReader::ResolveLinkedColumns() {
-  if (FLinkedColumns.empty()) return;
+  if (FLinkedColumns.Empty()) return;
   std::unordered_map<uint64_t, TkvDXFMText*> ByHandle;
   if (TkvDXFGroup* Blocks = FConverter->GetSection(csBlocks))
     for (int32_t I = 0; I < Blocks->GetCount(); ++I) {
@@ -265,16 +263,8 @@ void TdxfReader::ResolveLinkedColumns() {
         if (auto* M = dynamic_cast<TkvDXFMText*>(B->GetEntity(K)); M && M->GetHandle() != 0)
           ByHandle.emplace(M->GetHandle(), M);
     }
-  for (const TLinkedColumn& L : FLinkedColumns) {
-    auto I = ByHandle.find(L.Handle);
-    // A text with columns of its own keeps them.
-    if (I == ByHandle.end() || I->second->GetColumns()) continue;
-    TkvMTextColumns C;
-    C.Type = L.Type;
-    C.Count = 1;
-    C.Width = L.Width;
-    C.Gutter = L.Gutter;
-    I->second->SetColumns(C);
-  }
-  FLinkedColumns.clear();
+  FLinkedColumns.Resolve([&ByHandle](uint64_t AHandle) {
+    const auto I = ByHandle.find(AHandle);
+    return I == ByHandle.end() ? nullptr : I->second;
+  });
 }
