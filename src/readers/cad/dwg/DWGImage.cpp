@@ -1,6 +1,7 @@
 #include "readers/cad/dwg/DWGImage.h"
 
 #include <exception>
+#include <string>
 
 #include "foundation/kvConsts.h"
 #include "model/ExtensionRegistry.h"
@@ -69,7 +70,8 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
     GetExtents();
     return;
   }
-  char Text[6] = {};
+  // The version, and enough of the file to say what it is when it is no DWG file.
+  char Text[512] = {};
   const int64_t Got = AStream.Read(Text, sizeof(Text));
   AStream.Seek(-Got, TSeekOrigin::soCurrent);
   TkvDWGVersion Version = acR2000;
@@ -102,6 +104,13 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
   Guarded([&] { C->FreeDeferred(); });
   if (!Preview) Guarded([&] { Failure ? GetExtents() : GetExtentsAfterRead(); });
   if (Failure) std::rethrow_exception(Failure);
+  // Pages that could not be read leave their data out, though every object read may be whole.
+  if (std::string Lost = R->LostPagesText(); !Lost.empty() && !R->HasObjectError()) {
+    if (Lost[0] == 't') Lost[0] = 'T';
+    const TdwgLostPages& L = R->GetLostPages();
+    AddLoadWarning(Lost + (L.PastEnd + L.Damaged == 1 ? "; what it holds is not shown"
+                                                      : "; what they hold is not shown"));
+  }
   R->RaiseObjectError();
 }
 
