@@ -10,6 +10,7 @@
 #include "platform/PictureClipboard.h"
 #include "platform/SettingScope.h"
 #include "platform/Streams.h"
+#include "readers/cad/common/LoadNotices.h"
 #include "readers/cad/dwg/DWG12Reader.h"
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dwg/DWGErrors.h"
@@ -91,6 +92,7 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
       if (!Failure) Failure = std::current_exception();
     }
   };
+  StartHatchLimitCount(C);
   C->SetLoading(true);
   Guarded([&] { R->ReadFile(); });
   SetMillimetres(R->GetUnits() != 0);
@@ -103,6 +105,7 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
   Guarded([&] { ApplyViewTwist(C); });
   Guarded([&] { C->FreeDeferred(); });
   if (!Preview) Guarded([&] { Failure ? GetExtents() : GetExtentsAfterRead(); });
+  AddHatchLimitWarning(*this);
   if (Failure) std::rethrow_exception(Failure);
   // Pages that could not be read leave their data out, though every object read may be whole.
   if (std::string Lost = R->LostPagesText(); !Lost.empty() && !R->HasObjectError()) {
