@@ -242,6 +242,9 @@ public:
   uint32_t& TotalACISLoading() { return FTotalACISLoading; }
   int32_t& AddedDimensionsCount() { return FAddedDimensionsCount; }
   int32_t& AddedTablesCount() { return FAddedTablesCount; }
+  // The hatches whose pattern lines a generation limit left out, each counted once, since a
+  // load set the count to 0.
+  int32_t& HatchesOverLimit() { return FHatchesOverLimit; }
   // Reads copy the header's extents into the stored box.
   TFRect GetExtents();
   void SetExtents(const TFRect& AValue) { FExtents = AValue; }
@@ -431,6 +434,7 @@ private:
   TkvDXFVport* FActiveVPort = nullptr;
   int32_t FAddedDimensionsCount = 0;
   int32_t FAddedTablesCount = 0;
+  int32_t FHatchesOverLimit = 0;
   TkvConverterEvent FAfterRead, FBeforeRead, FOnRead;
   bool FAllArcsAsCurves = true;
   bool FAutoInsert = false;

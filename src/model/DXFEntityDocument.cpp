@@ -1,5 +1,7 @@
 #include "model/DXFEntityDocument.h"
 
+#include <algorithm>
+
 #include "foundation/kvStringLists.h"
 #include "model/DXFConv.h"
 #include "model/kvIterate.h"
@@ -102,6 +104,11 @@ int32_t* AddedDimensionsCount(TkvDXFConverter* C) {
 }
 int32_t* AddedTablesCount(TkvDXFConverter* C) {
   return C ? &C->AddedTablesCount() : nullptr;
+}
+void NoteHatchOverLimit(TkvDXFConverter* C, bool AOver) {
+  if (!C) return;
+  int32_t& N = C->HatchesOverLimit();
+  N = AOver ? N + 1 : std::max(N - 1, 0);
 }
 TkvDXFEntity* AddXRef(TkvDXFConverter* C, void* ACADFile, const std::string& AName,
                       const TFPoint& APos, const TFPoint& AScale, float ARotation,

@@ -60,6 +60,8 @@ void DoCreate(TkvDXFConverter* C, TkvDXFEntity* E);
 // The counters that number the blocks generated for dimensions and tables; nullptr without one.
 int32_t* AddedDimensionsCount(TkvDXFConverter* C);
 int32_t* AddedTablesCount(TkvDXFConverter* C);
+// A hatch whose pattern lines a limit left out (AOver), or one that has them again.
+void NoteHatchOverLimit(TkvDXFConverter* C, bool AOver);
 TkvDXFEntity* AddXRef(TkvDXFConverter* C, void* ACADFile, const std::string& AName,
                       const TFPoint& APos, const TFPoint& AScale, float ARotation,
                       TkvDXFLayout* ALayout);

@@ -97,7 +97,7 @@ TEST_F(OpenMessagesTest, DamagedFilesShowWhatWasReadAsIncompleteAndTheError) {
       {"cut.dwf", "(DWF V00.55)L9,0 10,1 (Color 1,2 3)", "ExtASCII error code"},
       {"cut.stl", CutSTL, "Invalid Vertex"},
       {"damaged.dwg", CorpusDamaged("dwg/sample_2000.dwg", 0.9), "Entity handle"},
-      {"cut.dxf", CorpusPrefix("dxf/AC1003_LINE_Example.dxf", 0.7), "The data end"},
+      {"cut.dxf", CorpusPrefix("dxf/AC1003_LINE_Example.dxf", 0.7), "The file is cut short"},
       // Reads to its end, but leaves an image it cannot decode out: the user is told.
       {"skipped.dwf", FileBytes(KV_TEST_DATA_DIR "/readers/dwf/classic.dwf"), "do not decode"},
   };
@@ -125,7 +125,7 @@ TEST_F(OpenMessagesTest, NothingToDrawAndFilesOfAnotherFormatSaySo) {
       {"empty.plt", "", "empty.plt holds nothing to draw"},
       {"notes.dwg", Notes,
        "Unsupported old DWG version ID: \"# kvdr\": the file is not a DWG file"},
-      {"notes.dxf", Notes, ": the file is not a DXF file"},
+      {"notes.dxf", Notes, "\r\nThe file is not a DXF file"},
       {"notes.svg", Notes, "Parsing error: the file is not an SVG file"},
       {"notes.stl", Notes, "The file is not an STL file"},
       {"notes.plt", Notes, "notes.plt holds nothing to draw"},

@@ -238,6 +238,28 @@ TEST(DWGWholeFileTrip, HatchesComeBackWithTheirPathsAndPatterns) {
   }
 }
 
+// A pattern whose lines lie too close to draw reads back as it was written, left empty, and the
+// picture read says so.
+TEST(DWGWholeFileTrip, APatternTooDenseToDrawIsReportedOnRead) {
+  const auto Trip = TripOf(
+      Section("ENTITIES",
+              {"0",  "HATCH", "5",  "C1",   "8",  "0", "10", "0",      "20", "0",    "30", "0",
+               "2",  "U",     "70", "0",    "71", "0", "91", "1",      "92", "2",    "72", "0",
+               "73", "1",     "93", "4",    "10", "0", "20", "0",      "10", "1000", "20", "0",
+               "10", "1000",  "20", "1000", "10", "0", "20", "1000",   "97", "0",    "75", "0",
+               "76", "1",     "52", "0",    "41", "1", "77", "0",      "78", "1",    "53", "0",
+               "43", "0",     "44", "0",    "45", "0", "46", "0.0045", "79", "0",    "98", "0"}));
+  const auto [Ours, Read] = Both<TkvCADHatch>(Trip, 0xC1);
+  ASSERT_TRUE(Ours && Read);
+  ASSERT_EQ(Read->GetHatchPatternData().size(), 1u);
+  EXPECT_NEAR(Read->GetHatchPatternData()[0]->Offset.Y, 0.0045, 1e-12);
+  EXPECT_TRUE(Read->GetFillOverLimit());
+  EXPECT_EQ(Read->GetParsedLines().GetCount(), 0);
+  EXPECT_EQ(Trip.Read->GetLoadWarnings(),
+            std::vector<std::string>{"1 pattern hatch is left empty: its pattern lines lie too "
+                                     "close together to draw (a larger pattern scale draws them)"});
+}
+
 // ---- annotations, multi-lines, raster entities and frames
 
 // A dimension style of its own, for the entities that name one.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/kvGeometryMatrix.h"
+#include "model/DXFEntityDocument.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADHatch, TkvCADCurvePolygon)
 KV_ENTITY_CLASS_IMPL(TkvCADMPolygon, TkvCADHatch)
@@ -115,15 +116,21 @@ void TkvCADHatch::SetHatchName(const std::string& Value) {
 
 void TkvCADHatch::GenerateFill() {
   FParsedLines.SetCount(0);
-  if (GetFillStyle() != fsCAD || !FHatchPatternData) return;
-  try {
-    SetHatchStyle(
-        FHatchPatternData->GenerateLines(FParsedLines, GetBoundaries(), FBox, GetHatchStyle()));
-  } catch (const EkvLimitMemoryUsesException&) {
-    FParsedLines.Clear(true);
-  } catch (const EkvLimitTimeUsesException&) {
-    FParsedLines.Clear(true);
+  const bool WasOver = FFillOverLimit;
+  FFillOverLimit = false;
+  if (GetFillStyle() == fsCAD && FHatchPatternData) {
+    try {
+      SetHatchStyle(
+          FHatchPatternData->GenerateLines(FParsedLines, GetBoundaries(), FBox, GetHatchStyle()));
+    } catch (const EkvLimitMemoryUsesException&) {
+      FFillOverLimit = true;
+    } catch (const EkvLimitTimeUsesException&) {
+      FFillOverLimit = true;
+    }
   }
+  if (FFillOverLimit) FParsedLines.Clear(true);
+  // The document counts such hatches for the user, who otherwise sees an empty boundary.
+  if (FFillOverLimit != WasOver) kvDoc::NoteHatchOverLimit(GetConverter(), FFillOverLimit);
 }
 
 void TkvCADHatch::ReleaseLinks() {

@@ -57,6 +57,8 @@ public:
   bool GetSolidFill() const override { return false; }
   // For fsCAD the pattern lines; a hit limit leaves none and loading goes on.
   void GenerateFill() override;
+  // The last GenerateFill hit a limit: the pattern lines are left out.
+  bool GetFillOverLimit() const { return FFillOverLimit; }
   void SetHatchName(const std::string& Value) override;
 
 private:
@@ -64,6 +66,7 @@ private:
   int32_t FHatchStyles = 0;
   TFPointList FParsedLines;
   double FLineWeight = -1;
+  bool FFillOverLimit = false;
 };
 
 class TkvCADMPolygon : public TkvCADHatch {

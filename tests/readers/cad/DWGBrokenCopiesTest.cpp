@@ -1,8 +1,8 @@
 // Broken copies of every corpus DWG: cut short inside each of their parts (file header, page and
 // section maps, header variables, classes, object map, objects, last page, R12 records) and with
 // bytes changed (a compressed page, Reed-Solomon blocks past what they correct, object records,
-// R12 records). Each loads what is intact or fails with one of the reader's own errors; what was
-// read stays and draws.
+// R12 records). Each loads what is intact or fails with one of the reader's own errors, followed
+// by what is wrong (a copy cut short says so); what was read stays and draws.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -24,18 +24,20 @@ struct TBrokenCopy {
   std::vector<uint8_t> Bytes;
   // The one error this copy must fail with; any of the reader's own when empty.
   std::string Error;
+  bool Cut = false;
 };
 
 bool IsReadersError(const std::string& AError) {
-  static const std::set<std::string> Texts = {
-      "DWG file header is corrupted", "Unexpected error has occurred while DWG file decompressing",
-      "Error in DWG 2007 header", "RS decoder error. DWG file is corrupted!", "DWG is corrupted"};
   static const std::regex Patterns(
+      // the reader's own texts, and what is wrong after them
+      "(DWG file header is corrupted|Unexpected error has occurred while DWG file decompressing"
+      "|Error in DWG 2007 header|RS decoder error\\. DWG file is corrupted!|DWG is corrupted)"
+      "(: .+)?"
       // a failure inside one object, with its handle or without
-      "[A-Za-z]+: Entity handle = \\$[0-9A-F]+\\.|[A-Za-z]+\\."
+      "|[A-Za-z]+(: Entity handle = \\$[0-9A-F]+)?\\. Its data could not be read(: .+)?\\."
       // a read past the data, naming where
       "|DWG data: .* at .*|DWG R12 .*offset [0-9]+.*");
-  return AError.empty() || Texts.count(AError) || std::regex_match(AError, Patterns);
+  return AError.empty() || std::regex_match(AError, Patterns);
 }
 
 std::string Version(const std::vector<uint8_t>& A) {
@@ -46,7 +48,8 @@ void Cut(std::vector<TBrokenCopy>& ACopies, const std::vector<uint8_t>& AFile, c
          size_t ASize) {
   if (ASize >= AFile.size()) return;
   ACopies.push_back({std::string("cut in the ") + AWhat + " at " + std::to_string(ASize),
-                     std::vector<uint8_t>(AFile.begin(), AFile.begin() + ptrdiff_t(ASize)), ""});
+                     std::vector<uint8_t>(AFile.begin(), AFile.begin() + ptrdiff_t(ASize)), "",
+                     true});
 }
 
 // ACount bytes from AAt turned into their complement.
@@ -109,7 +112,8 @@ void R2004Copies(std::vector<TBrokenCopy>& C, const std::vector<uint8_t>& F) {
 void R2007Copies(std::vector<TBrokenCopy>& C, const std::vector<uint8_t>& F) {
   Cut(C, F, "Reed-Solomon header", 0x80 + 400);
   // 30 bytes in a row are 10 errors in each of the 3 interleaved blocks: more than their 8.
-  Change(C, F, "the Reed-Solomon header", 0x80 + 3, 30, "RS decoder error. DWG file is corrupted!");
+  Change(C, F, "the Reed-Solomon header", 0x80 + 3, 30,
+         "RS decoder error. DWG file is corrupted!: its file header is damaged");
   // 6 bytes are 2 errors a block: corrected.
   Change(C, F, "the Reed-Solomon header (correctable)", 0x80 + 3, 6);
   const std::vector<TDWG2007Page> Pages = Pages2007(F);
@@ -168,6 +172,9 @@ TEST(DWGBrokenCopies, LoadWhatIsIntactOrFailWithTheReadersError) {
         EXPECT_EQ(Error, B.Error);
       else
         EXPECT_TRUE(IsReadersError(Error)) << Error;
+      // The R9 to R12 reader says where its data end.
+      if (B.Cut && !Error.empty() && !Error.starts_with("DWG R12"))
+        EXPECT_NE(Error.find("the file is cut short"), std::string::npos) << Error;
       EXPECT_FALSE(TkvCADImage::IsLoading());
       // What was read draws.
       TDC Canvas(48, 48);

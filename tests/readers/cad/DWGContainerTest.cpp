@@ -129,16 +129,17 @@ TEST(DWGContainer, R2004FamilyDamage) {
   // The identifier's last letter, through the scrambling.
   TBytes Copy = File;
   Copy[0x80 + 10] ^= 1;
-  EXPECT_EQ(ErrorOf(Copy), sDWGHeaderCorrupted);
+  EXPECT_EQ(ErrorOf(Copy), "DWG file header is corrupted: its file header is damaged");
 
   // A constant of the header, the page map's signature, the section map's number.
   Copy = File;
   Copy[0x80 + 0x10] ^= 1;
-  EXPECT_EQ(ErrorOf(Copy), sDWGHeaderCorrupted);
+  EXPECT_EQ(ErrorOf(Copy), "DWG file header is corrupted: its file header is damaged");
 
-  // Cut short before the page map: the header's end address no longer fits the pages read.
+  // Cut short before the page map.
   Copy = TBytes(File.begin(), File.begin() + 0x80 + 0x6C);
-  EXPECT_EQ(ErrorOf(Copy), sDWGHeaderCorrupted);
+  EXPECT_EQ(ErrorOf(Copy), "DWG file header is corrupted: the file is cut short (it ends at "
+                           "byte 236, before the end of its page map at byte 61844)");
 
   // The second page of the objects section loses its signature: that page's slot stays zero and
   // every other byte of the flat stream stays where it was.
@@ -148,7 +149,10 @@ TEST(DWGContainer, R2004FamilyDamage) {
   ASSERT_NE(Second, Pages.end());
   Copy = File;
   Copy[Second->At] ^= 0xFF;
-  const TBytes Damaged = Flat(Copy, Count);
+  TdwgLostPages Lost;
+  const TBytes Damaged = ReadDWGContainer(acR2004, Copy, Count, &Lost);
+  EXPECT_EQ(Lost.Damaged, 1u);
+  EXPECT_EQ(Lost.PastEnd, 0u);
   ASSERT_EQ(Damaged.size(), Intact.size());
   const TLocator Objects = LocatorOf(Intact, 3);
   const size_t From = Objects.Address + 0x7400, To = From + 0x7400;
@@ -194,7 +198,7 @@ TEST(DWGContainer, R2007ReedSolomonAndHeader) {
   Copy = File;
   for (size_t I = 0; I < 255; ++I)
     Copy[0x80 + I * 3] = Block[I];
-  EXPECT_EQ(ErrorOf(Copy), sDWG2007HeaderError);
+  EXPECT_EQ(ErrorOf(Copy), "Error in DWG 2007 header: its file header is damaged");
 
   // Nine errors in a header block cannot be corrected: depending on where they fall the block
   // is reported, or passed through and its length found wrong.
@@ -202,7 +206,18 @@ TEST(DWGContainer, R2007ReedSolomonAndHeader) {
   for (size_t I = 0; I < 9; ++I)
     Copy[0x80 + I * 3 * 20] ^= 0xA5;
   const std::string E = ErrorOf(Copy);
-  EXPECT_TRUE(E == sRSDecoderError || E == sDWG2007HeaderError || E == sDWGHeaderCorrupted) << E;
+  EXPECT_TRUE(E.starts_with(sRSDecoderError) || E.starts_with(sDWG2007HeaderError) ||
+              E.starts_with(sDWGHeaderCorrupted))
+      << E;
+  EXPECT_NE(E.find(": its file header is damaged"), std::string::npos) << E;
+
+  // Cut inside the header, and inside the page map.
+  EXPECT_EQ(ErrorOf(TBytes(File.begin(), File.begin() + 0x200)),
+            "Error in DWG 2007 header: the file is cut short (it ends at byte 512, before the end "
+            "of its file header at byte 893)");
+  EXPECT_EQ(ErrorOf(TBytes(File.begin(), File.begin() + 0x500)),
+            "DWG file header is corrupted: the file is cut short (it ends at byte 1280, before the "
+            "end of its page map at byte 2172)");
 }
 
 TEST(DWGContainer, R2007PageThatCannotBeDecodedStaysZero) {
@@ -431,16 +446,22 @@ TEST(DWGContainer, BuiltR2004FilesThatFail) {
   const struct {
     const char* Name;
     TFile File;
+    const char* Reason;
   } Cases[] = {
-      {"page map ending with a gap", TFile{.Sections = One, .GapAtEnd = true}},
-      {"page number above the array size", TFile{.Sections = One, .ExtraPageNumber = 99}},
-      {"section map number beyond the list", TFile{.Sections = One, .SectionMapNumber = 1000}},
-      {"section map number of a data page", TFile{.Sections = One, .SectionMapNumber = 1}},
-      {"section map constant", TFile{.Sections = One, .MapConstant = 0x7401}},
+      {"page map ending with a gap", TFile{.Sections = One, .GapAtEnd = true},
+       "its page map and its file header disagree"},
+      {"page number above the array size", TFile{.Sections = One, .ExtraPageNumber = 99},
+       "its page map is damaged"},
+      {"section map number beyond the list", TFile{.Sections = One, .SectionMapNumber = 1000},
+       "its page map does not list its section map"},
+      {"section map number of a data page", TFile{.Sections = One, .SectionMapNumber = 1},
+       "its section map is damaged"},
+      {"section map constant", TFile{.Sections = One, .MapConstant = 0x7401},
+       "its section map is damaged"},
   };
   for (const auto& K : Cases) {
     SCOPED_TRACE(K.Name);
-    EXPECT_EQ(ReadBuilt(K.File).Error, sDWGHeaderCorrupted);
+    EXPECT_EQ(ReadBuilt(K.File).Error, std::string(sDWGHeaderCorrupted) + ": " + K.Reason);
   }
   // The same file without the change reads.
   EXPECT_EQ(ReadBuilt(TFile{.Sections = One}).Error, "");

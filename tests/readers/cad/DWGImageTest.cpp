@@ -2,8 +2,10 @@
 // locators, the preview, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
+#include "DWGTestFiles.h"
 #include "DWGTestSupport.h"
 #include "foundation/kvConsts.h"
 #include "model/DXFContainersBlock.h"
@@ -84,6 +86,17 @@ TEST(DWGImage, VersionsItDoesNotRead) {
       {"XY1015", "Unsupported old DWG version ID: \"XY1015\": the file is not a DWG file"},
       {"# kvdraw", "Unsupported old DWG version ID: \"# kvdr\": the file is not a DWG file"},
       {"AC10", "Unsupported old DWG version ID: \"AC10\""},
+      // Bytes that are not text are shown as numbers; what the file is instead is named.
+      {"\x89PNG\r\n\x1A\n",
+       "Unsupported old DWG version ID: bytes 89 50 4E 47 0D 0A: the file is a "
+       "PNG picture, not a DWG file"},
+      {"AC\xFF\x01\x02\x03",
+       "Unsupported old DWG version ID: bytes 41 43 FF 01 02 03: the file is not a DWG file"},
+      {"  0\r\nSECTION\r\n", "Unsupported old DWG version ID: bytes 20 20 30 0D 0A 53: the file "
+                             "is a DXF drawing, not a DWG file"},
+      {"%PDF-1.4\n",
+       "Unsupported old DWG version ID: \"%PDF-1\": the file is a PDF document, not a "
+       "DWG file"},
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Text);
@@ -120,7 +133,9 @@ TEST(DWGImage, FileHeaderFailures) {
     PutLE(F, 25 + 5, F.size() - GetLE32(F, 25 + 1) + 1, 4);
     std::string Error;
     auto P = LoadDWG(F, &Error);
-    EXPECT_EQ(Error, "DWG file header is corrupted");
+    EXPECT_EQ(Error, "DWG file header is corrupted: the file is cut short (it ends at byte " +
+                         std::to_string(F.size()) + ", before the end of its header variables at " +
+                         "byte " + std::to_string(F.size() + 1) + ")");
     EXPECT_FALSE(TkvCADImage::IsLoading());
     EXPECT_EQ(P->GetConverter()->GetStatus(), stDefault);
   }
@@ -130,8 +145,66 @@ TEST(DWGImage, FileHeaderFailures) {
     F.resize(20);
     std::string Error;
     LoadDWG(F, &Error);
-    EXPECT_EQ(Error, "DWG file header is corrupted");
+    EXPECT_EQ(Error, "DWG file header is corrupted: the file is cut short (it ends at byte 20, "
+                     "before the end of its file header at byte 25)");
   }
+}
+
+// A copy cut short says so and names the part it ends in, for every container; where only data
+// pages are lost and every object read is whole, the picture says what it left out.
+TEST(DWGImage, CopiesCutShortSayWhereTheyEnd) {
+  const struct {
+    const char* File;
+    double Part; // of the file's bytes kept
+    const char* Error;
+  } Cases[] = {
+      {"2000_Line.dwg", 30.0,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 30, before the end of its list of sections at byte 79)"},
+      {"sample_2000.dwg", 0.9,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 19824, before the end of its object map at byte 21880)"},
+      {"example_r13.dwg", 0.5,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 259997, before the end of its object map at byte 519794)"},
+      {"example_2004.dwg", 0.5,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 93945, before the end of its page map at byte 187572)"},
+      {"2013_Line.dwg", 0.8,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 30368, before the end of its section map at byte 30900)"},
+      {"2013_Line.dwg", 0.9,
+       "EReadError: Entity handle = $18A. Its data could not be read: the "
+       "file is cut short (2 data pages lie past its end)."},
+      {"2007_Line.dwg", 512.0,
+       "Error in DWG 2007 header: the file is cut short (it ends at byte "
+       "512, before the end of its file header at byte 893)"},
+      {"2007_Line.dwg", 0.5,
+       "DWG file header is corrupted: the file is cut short (it ends at "
+       "byte 37440, before the end of its section map at byte 68208)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.File) + " " + std::to_string(C.Part));
+    std::vector<uint8_t> F = DWGCorpusBytes(C.File);
+    ASSERT_FALSE(F.empty());
+    F.resize(C.Part > 1 ? size_t(C.Part) : size_t(double(F.size()) * C.Part));
+    std::string Error;
+    LoadDWG(F, &Error);
+    EXPECT_EQ(Error, C.Error);
+  }
+  // The second page of the objects loses its signature: the objects it held are not there.
+  std::vector<uint8_t> F = DWGCorpusBytes("2004_Line.dwg");
+  const auto Pages = DataPages2004(F);
+  const auto Second = std::find_if(Pages.begin(), Pages.end(),
+                                   [](const auto& P) { return P.StartOffset == 0x7400; });
+  ASSERT_NE(Second, Pages.end());
+  F[Second->At] ^= 0xFF;
+  std::string Error;
+  auto P = LoadDWG(F, &Error);
+  EXPECT_EQ(Error, "");
+  EXPECT_EQ(P->GetLoadWarnings(),
+            std::vector<std::string>{"1 data page is damaged; what it holds is not shown"});
+  EXPECT_TRUE(LoadDWG(DWGCorpusBytes("2004_Line.dwg"))->GetLoadWarnings().empty());
 }
 
 TEST(DWGImage, PreviewOnlyLoads) {
@@ -187,10 +260,11 @@ TEST(DWGImage, AnObjectFailureIsRaisedAfterThePasses) {
     const char* Message;
   } Rows[] = {
       {std::make_exception_ptr(EkvIncorrectNameLayer("bad name")), 0x1F, "EkvIncorrectNameLayer",
-       "EkvIncorrectNameLayer: Entity handle = $1F."},
+       "EkvIncorrectNameLayer: Entity handle = $1F. Its data could not be read."},
       {std::make_exception_ptr(EReadError("past the end")), 0xABC12, "EReadError",
-       "EReadError: Entity handle = $ABC12."},
-      {std::make_exception_ptr(EdwgError("x")), 0, "EdwgError", "EdwgError."},
+       "EReadError: Entity handle = $ABC12. Its data could not be read."},
+      {std::make_exception_ptr(EdwgError("x")), 0, "EdwgError",
+       "EdwgError. Its data could not be read."},
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Message);

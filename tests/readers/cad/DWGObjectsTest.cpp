@@ -265,7 +265,7 @@ TEST(DWGObjects, ARecordRunningPastItsEndIsDroppedAlone) {
                    {0x11, EntityType, Entity(V, E1)},
                    {0x12, EntityType, Entity(V, E2)},
                    {0x13, EntityType, Entity(V, E3)}});
-    EXPECT_EQ(O.Read(), "EReadError: Entity handle = $12.");
+    EXPECT_EQ(O.Read(), "EReadError: Entity handle = $12. Its data could not be read.");
     TkvDXFEntity* G = O.Obj(Owner);
     ASSERT_NE(G, nullptr);
     ASSERT_EQ(G->GetCount(), 2);

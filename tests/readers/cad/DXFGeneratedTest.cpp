@@ -109,7 +109,7 @@ bool SamePoints(const TFPointList* A, const TFPointList* B) {
          std::memcmp(A->List(), B->List(), sizeof(TFPoint) * size_t(A->GetCount())) == 0;
 }
 
-std::string Pixels(TkvCADImage& P) {
+std::string DrawnPixels(TkvCADImage& P) {
   return kvtest::DrawnBytes(P, 320, 240, {0, 0, 320, 240});
 }
 
@@ -169,7 +169,7 @@ TEST(DXFGenerated, ThreadsChangeNothingInTheDocumentOrThePicture) {
   EXPECT_GT(Placed, 600);
   const TFRect XA = One->Extents(), XB = Many->Extents();
   EXPECT_EQ(std::memcmp(&XA, &XB, sizeof(TFRect)), 0);
-  EXPECT_EQ(Pixels(*One), Pixels(*Many));
+  EXPECT_EQ(DrawnPixels(*One), DrawnPixels(*Many));
 }
 
 // Texts are measured on a worker too: shape fonts, a TrueType face and a shape font that is
@@ -213,7 +213,7 @@ TEST(DXFGenerated, ThreadsMeasureTextsAsOneThreadDoes) {
       EXPECT_EQ(TA->GetSHXText(), TB->GetSHXText()) << I;
     }
     EXPECT_GT(Texts, 600);
-    EXPECT_EQ(Pixels(*One), Pixels(*Many));
+    EXPECT_EQ(DrawnPixels(*One), DrawnPixels(*Many));
   }
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
+#include "model/DXFContainersBlock.h"
 #include "model/entities/Hatch.h"
 #include "model/kv2DCurve.h"
+#include "platform/Streams.h"
+#include "readers/cad/dxf/DXFImage.h"
 
 namespace {
 
@@ -199,4 +202,59 @@ TEST(DXFHatch, NinetyFourOutsideASplineIsAGradientColour) {
   ASSERT_NE(H, nullptr);
   EXPECT_EQ(H->GetGradientColorCAD(0).Color, 3u);
   EXPECT_EQ(H->GetGradientColorCAD(1).Color, 6u);
+}
+
+namespace {
+
+// A pattern hatch of horizontal lines ASpacing apart over a square ASide wide.
+TGroups DenseHatch(const std::string& ASpacing, const std::string& ASide = "1000") {
+  return {{0, "HATCH"}, {2, "LINES"},   {10, "0"},   {20, "0"}, {30, "0"},   {70, "0"},
+          {71, "0"},    {91, "1"},      {92, "2"},   {72, "0"}, {73, "1"},   {93, "4"},
+          {10, "0"},    {20, "0"},      {10, ASide}, {20, "0"}, {10, ASide}, {20, ASide},
+          {10, "0"},    {20, ASide},    {97, "0"},   {75, "0"}, {76, "1"},   {52, "0"},
+          {41, "1"},    {77, "0"},      {78, "1"},   {53, "0"}, {43, "0"},   {44, "0"},
+          {45, "0"},    {46, ASpacing}, {79, "0"},   {98, "0"}};
+}
+
+std::unique_ptr<TkvCADdxfImage> LoadHatches(std::initializer_list<TGroups> AHatches) {
+  auto P = NewCADImage<TkvCADdxfImage>();
+  TStringStream S(DxfEntitiesFile(Join(AHatches)));
+  P->LoadFromStream(S);
+  return P;
+}
+
+} // namespace
+
+// Lines closer than the generation's memory allows leave the hatch empty, and the picture says
+// so once for all such hatches; lines just far enough apart are all drawn.
+TEST(DXFHatch, PatternTooDenseToDrawIsLeftEmptyAndReported) {
+  const std::string One = "1 pattern hatch is left empty: its pattern lines lie too close together "
+                          "to draw (a larger pattern scale draws them)";
+  {
+    auto P = LoadHatches({DenseHatch("0.0045")});
+    auto* H = dynamic_cast<TkvCADHatch*>(P->GetConverter()->GetModelSpaceBlock()->GetEntity(0));
+    ASSERT_NE(H, nullptr);
+    EXPECT_TRUE(H->GetFillOverLimit());
+    EXPECT_EQ(H->GetParsedLines().GetCount(), 0);
+    EXPECT_EQ(P->GetLoadWarnings(), std::vector<std::string>{One});
+  }
+  {
+    auto P = LoadHatches({DenseHatch("0.005")});
+    auto* H = dynamic_cast<TkvCADHatch*>(P->GetConverter()->GetModelSpaceBlock()->GetEntity(0));
+    ASSERT_NE(H, nullptr);
+    EXPECT_FALSE(H->GetFillOverLimit());
+    // 200,000 lines inside the square, each a pair of points.
+    EXPECT_EQ(H->GetParsedLines().GetCount(), 2 * 200000);
+    EXPECT_TRUE(P->GetLoadWarnings().empty());
+  }
+  // Two such hatches beside one that draws: one message counts them.
+  auto P = LoadHatches({DenseHatch("0.0045"), DenseHatch("1"), DenseHatch("0.00001", "10")});
+  EXPECT_EQ(P->GetLoadWarnings(),
+            std::vector<std::string>{"2 pattern hatches are left empty: their pattern lines lie "
+                                     "too close together to draw (a larger pattern scale draws "
+                                     "them)"});
+  // A load that follows counts its own.
+  TStringStream S(DxfEntitiesFile(DenseHatch("1")));
+  P->LoadFromStream(S);
+  EXPECT_TRUE(P->GetLoadWarnings().empty());
 }

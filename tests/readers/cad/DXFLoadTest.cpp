@@ -145,6 +145,71 @@ TEST(DXFLoad, ErrorNamesTheLineOfTheCurrentGroup) {
   EXPECT_EQ(L.Error.rfind("DXF read error on line 0: ", 0), 0u) << L.Error;
 }
 
+// The value shown after the line is text a user can read: a long one is cut, one that is not
+// text is described, and the end of the data is not taken for a value of the file.
+TEST(DXFLoad, ErrorShowsTheLastValueOnlyAsText) {
+  TdxfObjectNameScope Row("LINE", &TkvDXFLine::StaticClass, &NewDXFReader<TFailingReader>);
+  const struct {
+    std::string Value;
+    std::string Shown;
+  } Cases[] = {
+      {"plain", "plain"},
+      {std::string(100, 'L'), std::string(80, 'L') + "..."},
+      {std::string("L\x01\x02\x1BX"), "(a value that is not text)"},
+      {std::string("\xC3\x28\xA0\xA1"), "(a value that is not text)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Shown);
+    // R2007 and later keep UTF-8 text, taken as it stands.
+    TDxfLoad L = LoadDxf(DxfText({{0, "SECTION"},
+                                  {2, "HEADER"},
+                                  {9, "$ACADVER"},
+                                  {1, "AC1021"},
+                                  {0, "ENDSEC"},
+                                  {0, "SECTION"},
+                                  {2, "ENTITIES"},
+                                  {0, "LINE"},
+                                  {8, C.Value},
+                                  {71, "1"},
+                                  {0, "ENDSEC"},
+                                  {0, "EOF"}}));
+    EXPECT_EQ(L.Error, "DXF read error on line 20: " + C.Shown + "\r\nboom");
+  }
+  TStandInRow<TkvDXFLine> Line("LINE");
+  TDxfLoad L = LoadDxf(DxfText({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "A"}}));
+  EXPECT_EQ(L.Error, "DXF read error on line 8: (end of file)\r\n"
+                     "The file is cut short: it ends inside an object");
+}
+
+// A file of another format names that format, after the line its read stopped at; nothing of
+// its bytes that is not text reaches the message.
+TEST(DXFLoad, FileOfAnotherFormatSaysWhatItIs) {
+  const std::string Binary("\x01\x02\x00\xFF\xFE\r\n\x80\x90\x1B\n\x7F\x10\r\n", 15);
+  const struct {
+    const char* What;
+    std::string Bytes;
+    const char* Message;
+  } Cases[] = {
+      {"text", "hello world\nthis is just text\n",
+       "DXF read error on line 2: (end of file)\r\nThe file is not a DXF file"},
+      {"PNG", "\x89PNG\r\n\x1A\n" + Binary,
+       "DXF read error on line 5: (a value that is not text)\r\n"
+       "The file is a PNG picture, not a DXF file"},
+      {"DWG", "AC1015" + Binary,
+       "DXF read error on line 3: (a value that is not text)\r\n"
+       "The file is a DWG drawing, not a DXF file"},
+      {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+       "DXF read error on line 2: (end of file)\r\nThe file is an SVG drawing, not a DXF file"},
+      {"ZIP", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + Binary,
+       "DXF read error on line 3: (a value that is not text)\r\n"
+       "The file is a ZIP archive, not a DXF file"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    EXPECT_EQ(LoadDxf(C.Bytes).Error, C.Message);
+  }
+}
+
 TEST(DXFLoad, TruncatedBinaryRaisesTheReadErrorAndKeepsWhatWasRead) {
   TStandInRow<TkvDXFLine> Row("LINE");
   TBinDxf B;
@@ -154,7 +219,9 @@ TEST(DXFLoad, TruncatedBinaryRaisesTheReadErrorAndKeepsWhatWasRead) {
   B.Str(0, "LINE").Code(10).Raw("abc");
   TDxfLoad L = LoadDxf(B.Data());
   ASSERT_TRUE(L.Failed);
-  EXPECT_NE(L.Error.find("runs past the end of the data"), std::string::npos) << L.Error;
+  EXPECT_NE(L.Error.find("\r\nThe file is cut short: the value of group code 10 runs past its end"),
+            std::string::npos)
+      << L.Error;
   EXPECT_EQ(ModelCount(L.Doc.get()), 3);
   // The layers named by the lines are real layers after the link pass.
   for (TkvDXFEntity* E : *L.Doc->GetModelSpaceBlock()) {
@@ -193,6 +260,9 @@ TEST(DXFLoad, CopiesCutShortRaiseTheReadErrorAndKeepWhatIsWhole) {
     EXPECT_EQ(L.Failed, C.Fails) << L.Error;
     if (C.Fails) {
       EXPECT_EQ(L.Error.rfind("DXF read error on line ", 0), 0u) << L.Error;
+      // The reader's end mark is no group of the file.
+      EXPECT_EQ(L.Error.find("SEQEND"), std::string::npos) << L.Error;
+      EXPECT_NE(L.Error.find("\r\nThe file is cut short: it ends "), std::string::npos) << L.Error;
     }
     EXPECT_EQ(ModelCount(L.Doc.get()), C.Lines);
     EXPECT_GE(L.Doc->GetLayoutsCount(), 1);

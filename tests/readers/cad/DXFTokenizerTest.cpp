@@ -83,12 +83,13 @@ TEST(DXFTokenizer, GroupsAndValues) {
       {"binary illegal code", Bin(TBinDxf().Int(999, 0, 2)), 2, 0, kError, 0,
        "Illegal group code 999 at 00000016"},
       {"binary double cut short", Bin(TBinDxf().Code(10).Raw("abcd")), 2, 0, kError, 0,
-       "runs past the end of the data at 00000018"},
+       "The file is cut short: the value of group code 10 runs past its end at 00000018"},
       {"binary text without end", Bin(TBinDxf().Code(1).Raw("abc")), 2, 0, kError, 0,
-       "runs past the end"},
+       "The file is cut short: the value of group code"},
       {"binary chunk cut short", Bin(TBinDxf().Code(310).Raw(std::string("\x05\x01", 2))), 2, 0,
-       kError, 0, "runs past the end"},
-      {"binary code cut short", Bin(TBinDxf().Raw("\x0A")), 2, 0, kError, 0, "runs past the end"},
+       kError, 0, "The file is cut short: the value of group code"},
+      {"binary code cut short", Bin(TBinDxf().Raw("\x0A")), 2, 0, kError, 0,
+       "The file is cut short: the value of group code"},
   };
   for (const TTokenCase& C : Cases) {
     SCOPED_TRACE(C.Name);

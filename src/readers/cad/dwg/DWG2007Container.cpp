@@ -3,6 +3,7 @@
 // compression); data pages are RS(255,251) blocks. Page offsets count from 0x480.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/ByteCursor.h"
@@ -19,8 +20,17 @@ constexpr uint64_t c2007PagesAt = 0x480;
 constexpr size_t c2007HeaderSize = 0x110;
 constexpr size_t c2007Block = 255;
 
-[[noreturn]] void Corrupted2007() {
-  throw EdwgError(sDWGHeaderCorrupted);
+[[noreturn]] void Corrupted2007(std::string_view AReason) {
+  throw EdwgError(HeaderCorruptedBecause(AReason));
+}
+
+// The messages of the file header with what is wrong after them.
+[[noreturn]] void HeaderError2007(std::string_view AReason) {
+  throw EdwgError(std::string(sDWG2007HeaderError) + ": " + std::string(AReason));
+}
+[[noreturn]] void RSDecoderError2007(std::string_view AWhat) {
+  throw EkvRSCoderError(std::string(sRSDecoderError) + ": its " + std::string(AWhat) +
+                        " is damaged");
 }
 
 uint64_t Le64At(const uint8_t* P) {
@@ -74,14 +84,14 @@ struct T2007Header {
 
 T2007Header Read2007Header(std::span<const uint8_t> AFile, const T2007Coders& ACoders) {
   if (AFile.size() < c2007HeaderAt + 3 * c2007Block)
-    throw EdwgError(std::string(sDWG2007HeaderError));
+    HeaderError2007(CutShortReason("file header", AFile.size(), c2007HeaderAt + 3 * c2007Block));
   std::vector<uint8_t> Decoded;
   if (!Decode2007Blocks(ACoders.System, AFile.subspan(size_t(c2007HeaderAt), 3 * c2007Block), 3,
                         3 * 239, Decoded))
-    throw EkvRSCoderError(std::string(sRSDecoderError));
+    RSDecoderError2007("file header");
   const uint32_t L = uint32_t(Decoded[24]) | uint32_t(Decoded[25]) << 8 |
                      uint32_t(Decoded[26]) << 16 | uint32_t(Decoded[27]) << 24;
-  if (L > c2007HeaderSize) throw EdwgError(std::string(sDWG2007HeaderError));
+  if (L > c2007HeaderSize) HeaderError2007("its file header is damaged");
   uint8_t H[c2007HeaderSize] = {};
   TkvDWG2007Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(Decoded.data() + 32, L), H);
@@ -105,21 +115,25 @@ const uint8_t* Page2007Bytes(std::span<const uint8_t> AFile, uint64_t AOffset, u
   return AFile.data() + c2007PagesAt + AOffset;
 }
 
-// A system page: C compressed bytes, U decompressed, correction factor F.
+// A system page (AWhat: "page map" or "section map"): C compressed bytes, U decompressed,
+// correction factor F.
 std::vector<uint8_t> Read2007SystemPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
                                         uint64_t AOffset, uint64_t C, uint64_t U, uint64_t F,
-                                        TdwgDecodeBudget& ABudget) {
+                                        TdwgDecodeBudget& ABudget, std::string_view AWhat) {
+  const std::string Damaged = "its " + std::string(AWhat) + " is damaged";
   // Sizes beyond the file are corrupt before any arithmetic can wrap.
-  if (C > AFile.size() || F > AFile.size()) Corrupted2007();
+  if (C > AFile.size() || F > AFile.size()) Corrupted2007(Damaged);
   const uint64_t E = ((C + 7) & ~uint64_t(7)) * F;
   const uint64_t K = (E + 238) / 239;
   const uint8_t* P = Page2007Bytes(AFile, AOffset, K * c2007Block);
-  if (!P || !ABudget.Take(E)) Corrupted2007();
+  if (!P)
+    Corrupted2007(CutShortReason(AWhat, AFile.size(), c2007PagesAt + AOffset + K * c2007Block));
+  if (!ABudget.Take(E)) Corrupted2007(Damaged);
   std::vector<uint8_t> Encoded;
   if (!Decode2007Blocks(ACoders.System, std::span<const uint8_t>(P, size_t(K * c2007Block)), K, E,
                         Encoded))
-    throw EkvRSCoderError(std::string(sRSDecoderError));
-  if (!ABudget.Take(U)) Corrupted2007();
+    RSDecoderError2007(AWhat);
+  if (!ABudget.Take(U)) Corrupted2007(Damaged);
   std::vector<uint8_t> R(static_cast<size_t>(U), 0);
   TkvDWG2007Decompressor Z;
   Z.Decompress(std::span<const uint8_t>(Encoded.data(), size_t(std::min(C, E))), R);
@@ -140,7 +154,7 @@ T2007PageList Read2007PageList(std::span<const uint8_t> AFile, const T2007Coders
                                const T2007Header& AHeader, TdwgDecodeBudget& ABudget) {
   const std::vector<uint8_t> Map =
       Read2007SystemPage(AFile, ACoders, AHeader.PageMapOffset, AHeader.PageMapPacked,
-                         AHeader.PageMapSize, AHeader.PageMapFactor, ABudget);
+                         AHeader.PageMapSize, AHeader.PageMapFactor, ABudget, "page map");
   T2007PageList R;
   TByteCursor C(Map, "DWG page map");
   uint64_t Offset = 0;
@@ -164,23 +178,37 @@ struct TkvDWG2007Section {
   std::string Name;
 };
 
-// One data page appended to AData: U bytes, zero when the page cannot be read.
+// One data page appended to AData: U bytes, zero when the page cannot be read (counted in
+// ALost).
 void Read2007DataPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders,
                       const T2007PageList& APages, const TkvDWG2007Section& ASection, uint64_t AId,
-                      uint64_t U, uint64_t C, std::vector<uint8_t>& AData) {
+                      uint64_t U, uint64_t C, std::vector<uint8_t>& AData, TdwgLostPages& ALost) {
   const size_t At = AData.size();
   AData.resize(At + size_t(U), 0);
   const std::span<uint8_t> Dest(AData.data() + At, size_t(U));
   const auto It = APages.find(Magnitude2007(AId));
-  if (It == APages.end()) return;
+  if (It == APages.end()) {
+    ++ALost.Damaged;
+    return;
+  }
   const uint64_t S = It->second.Size;
   const uint8_t* P = Page2007Bytes(AFile, It->second.Offset, S);
-  if (!P || C > S) return;
+  if (!P) {
+    ++ALost.PastEnd;
+    return;
+  }
   std::span<const uint8_t> Bytes(P, size_t(S));
   std::vector<uint8_t> Decoded;
+  if (C > S) {
+    ++ALost.Damaged;
+    return;
+  }
   if (ASection.Encoding == 4) {
     const uint64_t K = (((C + 7) & ~uint64_t(7)) + 250) / 251;
-    if (K * c2007Block > S || !Decode2007Blocks(ACoders.Data, Bytes, K, K * 251, Decoded)) return;
+    if (K * c2007Block > S || !Decode2007Blocks(ACoders.Data, Bytes, K, K * 251, Decoded)) {
+      ++ALost.Damaged;
+      return;
+    }
     Bytes = Decoded;
   }
   const std::span<const uint8_t> Packed = Bytes.first(size_t(std::min<uint64_t>(C, Bytes.size())));
@@ -194,7 +222,8 @@ void Read2007DataPage(std::span<const uint8_t> AFile, const T2007Coders& ACoders
 
 } // namespace
 
-std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_t& ACount) {
+std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_t& ACount,
+                                          TdwgLostPages& ALost) {
   TdwgDecodeBudget Budget(AFile.size());
   const T2007Coders Coders;
   const T2007Header Header = Read2007Header(AFile, Coders);
@@ -202,10 +231,10 @@ std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_
 
   const auto MapPage = Pages.find(Magnitude2007(Header.SectionMapPageId));
   if (Magnitude2007(Header.SectionMapPageId) > Header.HighestPageId || MapPage == Pages.end())
-    Corrupted2007();
+    Corrupted2007("its page map does not list its section map");
   const std::vector<uint8_t> Map =
       Read2007SystemPage(AFile, Coders, MapPage->second.Offset, Header.SectionMapPacked,
-                         Header.SectionMapSize, Header.SectionMapFactor, Budget);
+                         Header.SectionMapSize, Header.SectionMapFactor, Budget, "section map");
 
   TdwgSectionSlots Slots;
   TByteCursor C(Map, "DWG section map");
@@ -249,7 +278,7 @@ std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_
         Held = false;
         continue;
       }
-      Read2007DataPage(AFile, Coders, Pages, S, Id, U, Packed, Data);
+      Read2007DataPage(AFile, Coders, Pages, S, Id, U, Packed, Data, ALost);
     }
     if (!Held) continue;
     if (Slots[size_t(Slot)]) Budget.Give(Slots[size_t(Slot)]->size());

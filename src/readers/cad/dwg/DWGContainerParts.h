@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/kvConstsEnums.h"
+#include "readers/cad/dwg/DWGContainers.h"
 
 // Everything a container decodes for one file (its maps, its sections) stays below this.
 class TdwgDecodeBudget {
@@ -43,5 +44,6 @@ std::vector<uint8_t> BuildFlatStream(std::string_view AVersionText, const TdwgSe
                                      int32_t ACount);
 
 std::vector<uint8_t> ReadDWG2004Container(TkvDWGVersion AVersion, std::span<const uint8_t> AFile,
-                                          int32_t& ACount);
-std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_t& ACount);
+                                          int32_t& ACount, TdwgLostPages& ALost);
+std::vector<uint8_t> ReadDWG2007Container(std::span<const uint8_t> AFile, int32_t& ACount,
+                                          TdwgLostPages& ALost);

@@ -56,14 +56,16 @@ std::vector<uint8_t> BuildFlatStream(std::string_view AVersionText, const TdwgSe
 }
 
 std::vector<uint8_t> ReadDWGContainer(TkvDWGVersion AVersion, std::span<const uint8_t> AFile,
-                                      int32_t& ACount) {
+                                      int32_t& ACount, TdwgLostPages* ALost) {
+  TdwgLostPages Lost;
+  TdwgLostPages& L = ALost ? *ALost : Lost;
   switch (AVersion) {
   case acR2004:
   case acR2010:
   case acR2013:
-    return ReadDWG2004Container(AVersion, AFile, ACount);
+    return ReadDWG2004Container(AVersion, AFile, ACount, L);
   case acR2007:
-    return ReadDWG2007Container(AFile, ACount);
+    return ReadDWG2007Container(AFile, ACount, L);
   default:
     throw EdwgError("DWG files before R2004 have no container");
   }

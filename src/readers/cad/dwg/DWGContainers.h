@@ -19,9 +19,16 @@
 
 #include "foundation/kvConstsEnums.h"
 
+// The data pages a container could not read, whose places in their sections stay zero.
+struct TdwgLostPages {
+  uint32_t PastEnd = 0; // lying, in part at least, past the end of the file
+  uint32_t Damaged = 0;
+};
+
 // AFile is the whole file. Returns the flat stream; ACount gets its number of locators (6, or 7
-// for an R2013 file with a data store). Raises EdwgError ("DWG file header is corrupted",
-// "Error in DWG 2007 header", the decompressors' messages) or EkvRSCoderError when the file's
-// header or maps cannot be read, and EdwgError for a version before R2004.
+// for an R2013 file with a data store), ALost (when given) the data pages left zero. Raises
+// EdwgError ("DWG file header is corrupted", "Error in DWG 2007 header", the decompressors'
+// messages, each with what is wrong after it) or EkvRSCoderError when the file's header or maps
+// cannot be read, and EdwgError for a version before R2004.
 std::vector<uint8_t> ReadDWGContainer(TkvDWGVersion AVersion, std::span<const uint8_t> AFile,
-                                      int32_t& ACount);
+                                      int32_t& ACount, TdwgLostPages* ALost = nullptr);

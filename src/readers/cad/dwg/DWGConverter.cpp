@@ -4,6 +4,7 @@
 
 #include "foundation/kvConstsTexts.h"
 #include "platform/Bitmap.h"
+#include "readers/cad/common/FileKind.h"
 #include "readers/cad/dwg/DWGErrors.h"
 
 KV_OBJECT_CLASS_IMPL_FACTORY(TkvDWGConverter, TkvDXFConverter, []() -> TkvObject* {
@@ -18,7 +19,6 @@ int32_t TkvDWGConverter::CheckFileVersion(const std::string& AVersionText,
                                           TkvDWGVersion& AVersion) {
   const int32_t R = TkvDXFConverter::CheckFileVersion(AVersionText, AVersion);
   if (R == 0) return 0;
-  const std::string Quoted = "\"" + AVersionText.substr(0, 6) + "\"";
   const std::string_view Text =
       R == 1 || R == 2 ? sUnsupportedOldDWGVersion : sUnsupportedNewDWGVersion;
   // Every version, old or new, is "AC" and digits (a cut file may hold fewer than six
@@ -27,8 +27,8 @@ int32_t TkvDWGConverter::CheckFileVersion(const std::string& AVersionText,
   const bool VersionLike = Head.starts_with("AC") &&
                            std::all_of(Head.begin() + 2, Head.end(),
                                        [](char C) { return (C >= '0' && C <= '9') || C == '.'; });
-  throw EdwgError(std::string(Text) + " " + Quoted +
-                  (VersionLike ? "" : ": the file is not a DWG file"));
+  throw EdwgError(std::string(Text) + " " + QuotedOrHexBytes(Head) +
+                  (VersionLike ? "" : ": " + NotAFileOf(AVersionText, "DWG")));
 }
 
 void TkvDWGConverter::DoInitialize() {

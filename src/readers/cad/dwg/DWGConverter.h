@@ -12,9 +12,10 @@ class TkvDWGConverter : public TkvDXFConverter {
   KV_OBJECT_CLASS(TkvDWGConverter)
 public:
   TkvDWGConverter();
-  // The version of a DWG file's first six characters; EdwgError "Unsupported old DWG version
-  // ID:" or "Unsupported new DWG version ID:" with the text in quotes for one it does not know,
-  // followed by ": the file is not a DWG file" when the text is no version at all.
+  // The version of a DWG file's first six characters (AVersionText may hold more of the file's
+  // first bytes); EdwgError "Unsupported old DWG version ID:" or "Unsupported new DWG version
+  // ID:" with the six in quotes (in hexadecimal when they are not text) for one it does not
+  // know, followed by what the file is instead when the text is no version at all.
   int32_t CheckFileVersion(const std::string& AVersionText, TkvDWGVersion& AVersion) override;
   void DoInitialize() override;
   void StopLoading() override;

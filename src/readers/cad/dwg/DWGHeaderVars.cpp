@@ -24,7 +24,7 @@
 #include "readers/cad/dwg/DWGStrings.h"
 
 void TdwgReader::ReadHeaderVariables(int64_t AAddress, int64_t ASize) {
-  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize);
+  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize, "header variables");
   if (S.size() < 16 || std::memcmp(S.data(), DWGHeaderSentinel, 16) != 0) return;
   TkvDXFConverter* Conv = FConverter;
   TkvHeadVarStruct& H = *Conv->GetPHeadVarStruct();

@@ -1,6 +1,7 @@
 #include "readers/cad/dwg/DWGImage.h"
 
 #include <exception>
+#include <string>
 
 #include "foundation/kvConsts.h"
 #include "model/ExtensionRegistry.h"
@@ -9,6 +10,7 @@
 #include "platform/PictureClipboard.h"
 #include "platform/SettingScope.h"
 #include "platform/Streams.h"
+#include "readers/cad/common/LoadNotices.h"
 #include "readers/cad/dwg/DWG12Reader.h"
 #include "readers/cad/dwg/DWGConverter.h"
 #include "readers/cad/dwg/DWGErrors.h"
@@ -69,7 +71,8 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
     GetExtents();
     return;
   }
-  char Text[6] = {};
+  // The version, and enough of the file to say what it is when it is no DWG file.
+  char Text[512] = {};
   const int64_t Got = AStream.Read(Text, sizeof(Text));
   AStream.Seek(-Got, TSeekOrigin::soCurrent);
   TkvDWGVersion Version = acR2000;
@@ -89,6 +92,7 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
       if (!Failure) Failure = std::current_exception();
     }
   };
+  StartHatchLimitCount(C);
   C->SetLoading(true);
   Guarded([&] { R->ReadFile(); });
   SetMillimetres(R->GetUnits() != 0);
@@ -101,7 +105,15 @@ void TkvDWGImage::LoadFromStream(TStream& AStream) {
   Guarded([&] { ApplyViewTwist(C); });
   Guarded([&] { C->FreeDeferred(); });
   if (!Preview) Guarded([&] { Failure ? GetExtents() : GetExtentsAfterRead(); });
+  AddHatchLimitWarning(*this);
   if (Failure) std::rethrow_exception(Failure);
+  // Pages that could not be read leave their data out, though every object read may be whole.
+  if (std::string Lost = R->LostPagesText(); !Lost.empty() && !R->HasObjectError()) {
+    if (Lost[0] == 't') Lost[0] = 'T';
+    const TdwgLostPages& L = R->GetLostPages();
+    AddLoadWarning(Lost + (L.PastEnd + L.Damaged == 1 ? "; what it holds is not shown"
+                                                      : "; what they hold is not shown"));
+  }
   R->RaiseObjectError();
 }
 

@@ -37,8 +37,8 @@ uint16_t LE16(std::span<const uint8_t> A, size_t AOffset) {
   return uint16_t(A[AOffset] | A[AOffset + 1] << 8);
 }
 
-[[noreturn]] void HeaderCorrupted() {
-  throw EReadError(std::string(sDWGFileHeaderCorrupted));
+[[noreturn]] void HeaderCorrupted(std::string_view AReason) {
+  throw EReadError(HeaderCorruptedBecause(AReason));
 }
 
 // ACount bytes of the stream at AOffset (fewer when it ends before); the position comes back.
@@ -106,11 +106,13 @@ std::span<const uint8_t> TdwgReader::Source() const {
   return {S->GetMemory(), size_t(FConverter->GetLimit() - S->GetMemory())};
 }
 
-std::span<const uint8_t> TdwgReader::SourceBytes(int64_t AAddress, int64_t ASize) const {
+std::span<const uint8_t> TdwgReader::SourceBytes(int64_t AAddress, int64_t ASize,
+                                                 std::string_view AWhat) const {
   const std::span<const uint8_t> Src = Source();
-  if (AAddress < 0 || ASize < 0 || uint64_t(AAddress) > Src.size() ||
-      uint64_t(ASize) > Src.size() - uint64_t(AAddress))
-    HeaderCorrupted();
+  if (AAddress < 0 || ASize < 0)
+    HeaderCorrupted("the place of its " + std::string(AWhat) + " is damaged");
+  if (uint64_t(AAddress) > Src.size() || uint64_t(ASize) > Src.size() - uint64_t(AAddress))
+    HeaderCorrupted(CutShortReason(AWhat, Src.size(), uint64_t(AAddress) + uint64_t(ASize)));
   return Src.subspan(size_t(AAddress), size_t(ASize));
 }
 
@@ -119,7 +121,7 @@ std::span<const uint8_t> TdwgReader::SourceBytes(int64_t AAddress, int64_t ASize
 void TdwgReader::ReadFileHeader() {
   FStart = FStream.GetPosition();
   const std::vector<uint8_t> Head = ReadAt(FStream, FStart, 25);
-  if (Head.size() < 25) HeaderCorrupted();
+  if (Head.size() < 25) HeaderCorrupted(CutShortReason("file header", Head.size(), 25));
   TdwgBitCursor C(Head);
   TdwgAnsiStringReader Names(&C, 0);
   TdwgRecordReadIO In(C, C, Names, FVersion);
@@ -142,17 +144,23 @@ void TdwgReader::ReadSections() {
     if (FHead.Security != 0) throw EdwgError(std::string(sEncryptedByPassword));
     Count = 0;
   }
-  if (Count < 0 || Count > (FStream.GetSize() - FStart - 25) / 9) HeaderCorrupted();
+  if (Count < 0) HeaderCorrupted("its count of sections is damaged");
+  const int64_t Room = FStream.GetSize() - FStart;
+  if (Count > (Room - 25) / 9)
+    HeaderCorrupted(CutShortReason("list of sections", uint64_t(Room), 25 + uint64_t(Count) * 9));
   std::vector<uint8_t> Locators = ReadAt(FStream, FStart + 25, Count * 9);
-  if (int64_t(Locators.size()) < Count * 9) HeaderCorrupted();
+  if (int64_t(Locators.size()) < Count * 9)
+    HeaderCorrupted(CutShortReason("list of sections", 25 + Locators.size(), 25 + Count * 9));
   FStream.SetPosition(FStart);
   FConverter->SetSourceStream(FStream);
   if (FVersion >= acR2004) {
     int32_t FlatCount = 0;
-    auto Flat = std::make_unique<TMemoryStream>(ReadDWGContainer(FVersion, Source(), FlatCount));
+    FLostPages = {};
+    auto Flat = std::make_unique<TMemoryStream>(
+        ReadDWGContainer(FVersion, Source(), FlatCount, &FLostPages));
     FConverter->SetSource(Flat.release());
     Count = FlatCount;
-    const std::span<const uint8_t> L = SourceBytes(25, Count * 9);
+    const std::span<const uint8_t> L = SourceBytes(25, Count * 9, "list of sections");
     Locators.assign(L.begin(), L.end());
   }
   const uint16_t CodePage = uint16_t(FConverter->GetCodePage());
@@ -199,12 +207,13 @@ void TdwgReader::ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize) {
       ReadTemplate(Source().subspan(size_t(AAddress)));
     break;
   case 5:
-    if (FVersion >= acR2007) ReadTemplate(SourceBytes(AAddress, ASize));
+    if (FVersion >= acR2007) ReadTemplate(SourceBytes(AAddress, ASize, "template"));
     break;
   case 6:
     // Only R2013 files keep a data store (the container gives no other version this section).
     if (FVersion >= acR2013) {
-      FSegmentedFile = std::make_unique<TkvSegmentedFile>(FConverter, SourceBytes(AAddress, ASize));
+      FSegmentedFile = std::make_unique<TkvSegmentedFile>(
+          FConverter, SourceBytes(AAddress, ASize, "data store"));
       FSegmentedFile->ReadFile();
     }
     break;
@@ -215,7 +224,7 @@ void TdwgReader::ReadSection(uint8_t ANumber, int64_t AAddress, int64_t ASize) {
 
 void TdwgReader::ReadMetadata() {
   const std::vector<uint8_t> H = ReadAt(FStream, FStart, 0x2C);
-  if (H.size() < 0x2C) HeaderCorrupted();
+  if (H.size() < 0x2C) HeaderCorrupted(CutShortReason("file header", H.size(), 0x2C));
   FMetadata.ReleaseVersion = FHead.Maintenance;
   FMetadata.PreviewAddress = FHead.PreviewAddress;
   FMetadata.OrigFileSavedVer = FHead.AppVersion;
@@ -321,9 +330,24 @@ void TdwgReader::RaiseObjectError() {
                     static_cast<unsigned long long>(FExceptionEntityHandle));
       M += ": Entity handle = $" + std::string(Hex);
     }
-    X.SetMessage(M + ".");
+    const std::string Lost = LostPagesText();
+    X.SetMessage(M + ". Its data could not be read" + (Lost.empty() ? "" : ": " + Lost) + ".");
     throw;
   }
+}
+
+std::string TdwgReader::LostPagesText() const {
+  auto Pages = [](uint32_t ACount) {
+    return std::to_string(ACount) + (ACount == 1 ? " data page" : " data pages");
+  };
+  std::string R;
+  if (FLostPages.PastEnd != 0)
+    R = "the file is cut short (" + Pages(FLostPages.PastEnd) +
+        (FLostPages.PastEnd == 1 ? " lies" : " lie") + " past its end)";
+  if (FLostPages.Damaged != 0)
+    R += (R.empty() ? "" : ", and ") + Pages(FLostPages.Damaged) +
+         (FLostPages.Damaged == 1 ? " is" : " are") + " damaged";
+  return R;
 }
 
 // ---- what object readers record ----

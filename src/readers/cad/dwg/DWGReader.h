@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/dwg/DWGFileHeaderRecord.h"
@@ -23,6 +24,7 @@
 #include "platform/HeapReserve.h"
 #include "platform/Types.h"
 #include "readers/cad/common/MTextColumnData.h"
+#include "readers/cad/dwg/DWGContainers.h"
 #include "readers/cad/dwg/DWGObjectTypes.h"
 #include "readers/cad/dwg/DWGObjectsMap.h"
 
@@ -91,13 +93,19 @@ public:
   bool HasObjectError() const { return FException != nullptr; }
   uint64_t GetObjectErrorHandle() const { return FExceptionEntityHandle; }
   // Raises the kept failure again, its class kept and its message "<Class>: Entity handle = $1F."
-  // (the class name and "." for handle 0); nothing when none is kept.
+  // (the class name and "." for handle 0) followed by what the user is told of it; nothing when
+  // none is kept.
   void RaiseObjectError();
+  // The data pages of an R2004 and later file that the container could not read.
+  const TdwgLostPages& GetLostPages() const { return FLostPages; }
+  // What the lost pages mean for the user ("the file is cut short: ..."); "" when none is lost.
+  std::string LostPagesText() const;
 
   // ---- sections ----
   // The bytes of the source from AAddress on; EReadError "DWG file header is corrupted" for a
-  // range that is negative or passes the end.
-  std::span<const uint8_t> SourceBytes(int64_t AAddress, int64_t ASize) const;
+  // range that is negative or passes the end, with what ends early (AWhat, "object map" ...).
+  std::span<const uint8_t> SourceBytes(int64_t AAddress, int64_t ASize,
+                                       std::string_view AWhat) const;
   // The source (the file from its version string on, or the flat stream of R2004 and later).
   std::span<const uint8_t> Source() const;
   void ReadHeaderVariables(int64_t AAddress, int64_t ASize);
@@ -253,6 +261,7 @@ protected:
   TdwgHeaderHandles FHeaderHandles;
   std::exception_ptr FException;
   uint64_t FExceptionEntityHandle = 0;
+  TdwgLostPages FLostPages;
   int64_t FImage = 0; // the preview's offset
   uint64_t FMaxHandle = 0;
   TkvObjectsMap FObjMap;

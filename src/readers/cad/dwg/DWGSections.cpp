@@ -40,7 +40,7 @@ private:
 } // namespace
 
 void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
-  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize);
+  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize, "object map");
   // Locations of R2004 and later count from the objects section, which follows the map.
   const uint64_t Base = FVersion >= acR2004 ? uint64_t(AAddress) + uint64_t(ASize) : 0;
   size_t P = 0;
@@ -79,7 +79,7 @@ void TdwgReader::ReadObjectMap(int64_t AAddress, int64_t ASize) {
 }
 
 void TdwgReader::ReadClasses(int64_t AAddress, int64_t ASize) {
-  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize);
+  const std::span<const uint8_t> S = SourceBytes(AAddress, ASize, "classes");
   if (S.size() < 16 || std::memcmp(S.data(), DWGClassesSentinel, 16) != 0) return;
   TdwgBitCursor C(S, 16 * 8);
   const bool Wide = FVersion >= acR2007;

@@ -6,6 +6,7 @@
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
 #include "platform/Streams.h"
+#include "readers/cad/common/LoadNotices.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 KV_CADIMAGE_CLASS_IMPL(TkvCADdxfImage, TkvImageWithHandles)
@@ -37,6 +38,7 @@ void TkvCADdxfImage::LoadFromStream(TStream& AStream) {
   TkvDXFConverter* C = GetConverter();
   // The layout shown before belongs to the document that the read empties.
   SetCurrentLayout(nullptr);
+  StartHatchLimitCount(C);
   std::exception_ptr Failure;
   {
     TLoadingPictureSlot::TScope Loading(this);
@@ -54,6 +56,7 @@ void TkvCADdxfImage::LoadFromStream(TStream& AStream) {
     GetExtents();
   else
     GetExtentsAfterRead();
+  AddHatchLimitWarning(*this);
   if (Failure) std::rethrow_exception(Failure);
 }
 

@@ -257,7 +257,8 @@ const std::vector<uint64_t>& TdxfObject::RctrsHardIDs() const {
 void TdxfObject::ReadObject(TdxfReader& AReader) {
   ReadProperties(AReader);
   // A copy cut short inside this object's groups: the object is not taken half read.
-  if (AReader.CutInsideObject()) throw EReadError("The data end inside an object");
+  if (AReader.CutInsideObject())
+    throw EReadError("The file is cut short: it ends inside an object");
   Commit(AReader);
   if (TkvDXFConverter* Conv = AReader.Conv()) {
     Conv->SetLoading(true, AReader.Cursor());

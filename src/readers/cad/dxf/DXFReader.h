@@ -19,6 +19,7 @@
 #include "model/DXFEntity.h"
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
+#include "readers/cad/common/FileKind.h"
 #include "readers/cad/common/MTextColumnData.h"
 #include "readers/cad/dxf/DXFNameMemory.h"
 
@@ -39,9 +40,6 @@ union TdxfNumber;
 constexpr int32_t DXFMaxNesting = 128;
 // How far the read goes between two returns of the bytes behind it.
 constexpr uintptr_t DXFReleaseStep = uintptr_t(1) << 20;
-
-// The first bytes of a binary DXF file.
-inline constexpr std::string_view DXFBinarySentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
 
 class TdxfReader {
 public:
@@ -180,6 +178,8 @@ public:
 
   // Rewrites the message of a failure inside the objects (the line and the last value text).
   void AddReadPosition(Exception& E) const;
+  // Data that are not DXF: a failure inside the objects gives this reason in place of its own.
+  void SetNotDXF(std::string AReason) { FNotDXF = std::move(AReason); }
 
 protected:
   enum TCut : uint8_t { ctNone, ctAfterObject, ctInsideObject };
@@ -234,6 +234,7 @@ protected:
     FLastText = {};
   }
   std::vector<std::string> FFileInfo;
+  std::string FNotDXF;
   TCut FCut = ctNone;
   // Helpers tokenizing ASCII groups ahead of the read; only while the objects are read.
   std::unique_ptr<TdxfTokenAhead> FAhead;

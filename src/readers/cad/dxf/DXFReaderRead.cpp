@@ -105,11 +105,17 @@ void TdxfReader::TooDeep() {
 }
 
 void TdxfReader::AddReadPosition(Exception& E) const {
-  const std::string Text = SanitizeUtf8(FLastText.data() ? FLastText : std::string_view(FValue));
+  // At the end of the data the value is the reader's own end mark, which the file need not hold.
+  std::string Text = "(end of file)";
+  if (FPos < FLimit || RawValue() != "SEQEND") {
+    const std::string_view V = FLastText.data() ? FLastText : std::string_view(FValue);
+    Text = PrintableText(V, 80);
+    if (Text.empty() && !V.empty()) Text = "(a value that is not text)";
+  }
   char Line[32];
   std::snprintf(Line, sizeof(Line), "%d", FLine);
   E.SetMessage("DXF read error on line " + std::string(Line) + ": " + Text + "\r\n" +
-               E.GetMessage());
+               (FNotDXF.empty() ? E.GetMessage() : FNotDXF));
 }
 
 void TdxfReader::Read() {
@@ -150,7 +156,8 @@ void TdxfReader::Read() {
         Root.emplace(*this, C);
         ResumeNameMemory(true);
         Root->ReadObject(*this);
-        if (CutShort()) throw EReadError("The data end before the end of the file");
+        if (CutShort())
+          throw EReadError("The file is cut short: it ends before the end of its last section");
       } catch (Exception& E) {
         AddReadPosition(E);
         Failure = std::current_exception();
@@ -215,48 +222,29 @@ bool IsBinaryDXF(TStream& AStream, int32_t& ACodeSize) {
   return Binary;
 }
 
-// Whether text data start as a DXF file does: with a group code, a whole number alone on its
-// line, after a byte-order mark and blank lines. Data with nothing but blanks pass.
-bool StartsWithGroupCode(TStream& AStream) {
-  const int64_t Pos = AStream.GetPosition();
-  char Head[512];
-  const int64_t Got = std::max<int64_t>(AStream.Read(Head, sizeof Head), 0);
-  AStream.SetPosition(Pos);
-  std::string_view Text(Head, size_t(Got));
-  if (Text.starts_with("\xEF\xBB\xBF")) Text.remove_prefix(3);
-  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
-  while (!Text.empty() && Blank(Text.front()))
-    Text.remove_prefix(1);
-  if (Text.empty()) return true;
-  size_t I = Text.front() == '-' || Text.front() == '+' ? 1 : 0;
-  const size_t Digits = I;
-  while (I < Text.size() && Text[I] >= '0' && Text[I] <= '9')
-    ++I;
-  if (I == Digits) return false;
-  while (I < Text.size() && (Text[I] == ' ' || Text[I] == '\t'))
-    ++I;
-  return I == Text.size() || Text[I] == '\r' || Text[I] == '\n';
-}
-
 void LoadDXFDocument(TkvDXFConverter* AConv, TStream& AStream, std::string& AFileInfo) {
   int32_t CodeSize = 0;
   std::unique_ptr<TdxfReader> R;
   const bool Binary = IsBinaryDXF(AStream, CodeSize);
-  const bool GroupCodes = Binary || StartsWithGroupCode(AStream);
+  std::string NotDXF;
+  if (!Binary) {
+    char Head[512];
+    const int64_t Pos = AStream.GetPosition();
+    const int64_t Got = std::max<int64_t>(AStream.Read(Head, sizeof Head), 0);
+    AStream.SetPosition(Pos);
+    const std::string_view Text(Head, size_t(Got));
+    // Data of another format are read all the same (what they give is kept), but a failure says
+    // what they are instead of what the reader made of them.
+    if (!StartsWithGroupCode(Text)) NotDXF = "T" + NotAFileOf(Text, "DXF").substr(1);
+  }
   if (Binary)
     R = std::make_unique<TdxfBinReader>(AConv, CodeSize);
   else
     R = std::make_unique<TdxfReader>(AConv);
+  R->SetNotDXF(NotDXF);
   TScopeExit Info([&R, &AFileInfo] { AFileInfo = R->FileInfo(); });
   AConv->SetSourceStream(AStream);
-  const std::string NotDXF = "the file is not a DXF file";
-  try {
-    R->Read();
-  } catch (Exception& E) {
-    // The reader's own complaint names a line; the reason behind it is said after it.
-    if (!GroupCodes) E.SetMessage(E.GetMessage() + ": " + NotDXF);
-    throw;
-  }
+  R->Read();
   AConv->SetSource(nullptr);
-  if (!GroupCodes) throw EReadError("The file is not a DXF file");
+  if (!NotDXF.empty()) throw EReadError(NotDXF);
 }

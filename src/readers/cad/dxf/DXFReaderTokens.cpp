@@ -602,8 +602,9 @@ TdxfBinReader::TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize
 
 void TdxfBinReader::Need(int64_t ASize) const {
   if (FLimit - FPos >= ASize) return;
-  throw EReadError(FormatAt("Value of group code %d runs past the end of the data at %.8llx", FCode,
-                            (FPos - FPrev) + 22));
+  throw EReadError(FormatAt("The file is cut short: the value of group code %d runs past its end "
+                            "at %.8llx",
+                            FCode, (FPos - FPrev) + 22));
 }
 
 void TdxfBinReader::Next() {
