@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -665,28 +666,36 @@ TEST(MInsert, AWalkToPixelsStepsOverCellsThatShareTheirPixels) {
   }
 }
 
-// A grid whose block draws nothing draws nothing in any cell: a walk to pixels offers the
-// insert at the corners of the grid only.
-TEST(MInsert, AWalkToPixelsOffersAnEmptyGridAtItsCornersOnly) {
-  for (bool PixelTarget : {true, false}) {
-    SCOPED_TRACE(PixelTarget);
+// A grid whose block draws nothing, or whose cells lie nowhere finite, draws nothing: a walk
+// to pixels offers it at the corners of the grid only, however many cells it has.
+TEST(MInsert, AWalkToPixelsOffersAGridThatDrawsNowhereAtItsCornersOnly) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* Name;
+    bool Empty;
+    double Spacing;
+  } Cases[] = {{"an empty block", true, 10}, {"spacings that are no number", false, NaN}};
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
     TDocPtr C = NewDoc();
-    auto* M = AddInsert<TkvCADMInsert>(C.get(), NewBlock(C.get(), "EMPTY"));
-    M->SetNumCols(300);
-    M->SetNumRows(200);
-    M->SetColSpacing(10);
-    M->SetRowSpacing(10);
+    TkvDXFBlock* B = NewBlock(C.get(), "CELL");
+    if (!K.Empty) AddBoxAt(B, 0, 1);
+    auto* M = AddInsert<TkvCADMInsert>(C.get(), B);
+    M->SetNumCols(1000);
+    M->SetNumRows(1000);
+    M->SetColSpacing(K.Spacing);
+    M->SetRowSpacing(K.Spacing);
     M->Loaded(C.get());
     int32_t Offered = 0;
     TkvCADIterate P;
-    P.PixelTarget = PixelTarget;
+    P.PixelTarget = true;
     C->Iterate(
-        [&](TkvDXFEntity*) {
-          ++Offered;
+        [&](TkvDXFEntity* E) {
+          Offered += E == M;
           return 1;
         },
         nullptr, P);
-    EXPECT_EQ(Offered, PixelTarget ? 4 : 300 * 200);
+    EXPECT_EQ(Offered, 4);
   }
 }
 

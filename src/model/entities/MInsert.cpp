@@ -52,10 +52,11 @@ namespace {
 // How many cells a walk steps along one axis of a grid whose neighbouring cells lie APixels
 // apart on the target: the most that keeps the cells walked within half a pixel of each other,
 // so that every pixel the grid covers holds a cell walked, whichever way the grid is turned.
-// ACount when the whole axis is that close; 1 when neighbours are further apart.
+// ACount when the whole axis is that close, or when its cells lie nowhere finite; 1 when
+// neighbours are further apart.
 int32_t CellStride(double APixels, int32_t ACount) {
-  if (!(APixels < 0.5)) return 1;
-  if (APixels * ACount <= 0.5) return ACount;
+  if (!std::isfinite(APixels) || APixels * ACount <= 0.5) return ACount;
+  if (APixels >= 0.5) return 1;
   return int32_t(0.5 / APixels);
 }
 
