@@ -708,12 +708,10 @@ TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
   }
   EXPECT_EQ(M->GetNumCols(), 4);
   EXPECT_EQ(M->GetNumRows(), 1);
+  // Any count in the range is kept, whatever the other one is: no grid is cut.
   M->SetNumRows(65535);
-  EXPECT_EQ(M->GetNumRows(), 16384) << "4 columns leave room for 16384 rows";
   M->SetNumCols(65535);
-  EXPECT_EQ(M->GetNumCols(), 4) << "more columns would pass the cell limit";
-  M->SetNumRows(1);
-  M->SetNumCols(65535);
+  EXPECT_EQ(M->GetNumRows(), 65535);
   EXPECT_EQ(M->GetNumCols(), 65535);
 }
 

@@ -60,6 +60,20 @@ std::vector<bool> InkOf(const TDC& C) {
 
 } // namespace
 
+TEST(DrawGrid, AGridOfAHundredMillionCellsFittedToTheWindowWalksByItsPixels) {
+  constexpr int32_t Side = 64;
+  TPicturePtr P = NewPicture();
+  P->SetIsWithoutBorder(true);
+  TCountedLine* Line = AddGrid(*P, 10000, 10000, 1, 0);
+  // A pixel holds 156 cells across: two cells of each pixel and the last ones are walked.
+  Line->Bound = (2 * Side + 2) * (2 * Side + 2);
+  auto C = NewCanvas(Side, Side);
+  P->Draw(*C, {0, 0, Side, Side});
+  EXPECT_GT(Line->Walks, (2 * Side - 2) * (2 * Side - 2));
+  // The grid's square is inked whole.
+  EXPECT_GE(CountInked(*C), (Side - 2) * (Side - 2));
+}
+
 // The cells walked leave no pixel of the grid without ink, whichever way it is turned: the
 // picture is the one a walk of every cell draws, but for pixels on its edge that only some
 // cells graze.

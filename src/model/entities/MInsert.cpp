@@ -12,16 +12,12 @@
 
 KV_ENTITY_CLASS_IMPL(TkvCADMInsert, TkvDXFInsert)
 
-// Every cell is drawn: a grid of more cells than any drawing needs keeps its first columns or
-// rows, so that a hostile count cannot hold the view for hours.
 void TkvCADMInsert::SetNumCols(int32_t Value) {
-  if (Value >= 1 && Value <= 65535)
-    FNumCols = uint16_t(std::min<int64_t>(Value, std::max<int64_t>(1, MaxCells / FNumRows)));
+  if (Value >= 1 && Value <= 65535) FNumCols = uint16_t(Value);
 }
 
 void TkvCADMInsert::SetNumRows(int32_t Value) {
-  if (Value >= 1 && Value <= 65535)
-    FNumRows = uint16_t(std::min<int64_t>(Value, std::max<int64_t>(1, MaxCells / FNumCols)));
+  if (Value >= 1 && Value <= 65535) FNumRows = uint16_t(Value);
 }
 
 TFPoint TkvCADMInsert::CellOffset(int32_t ACol, int32_t ARow) const {

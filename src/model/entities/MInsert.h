@@ -18,11 +18,8 @@ public:
                     const TkvCADEntityProc& FinishProc) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 
-  // The most cells a grid draws: a count that would pass it is cut to fit.
-  static constexpr int64_t MaxCells = int64_t(1) << 16;
-
   int32_t GetNumCols() const { return FNumCols; }
-  // Only 1 to 65535 is taken, and no more than MaxCells cells in all.
+  // Only 1 to 65535 is taken.
   void SetNumCols(int32_t Value);
   int32_t GetNumRows() const { return FNumRows; }
   void SetNumRows(int32_t Value);
