@@ -30,6 +30,9 @@ struct TkvCADIterate {
   // Free for the visitor.
   int32_t Additional = 0;
   TkvLines* LType = nullptr;
+  // The walk draws to pixels, one a unit of Matrix, where whatever falls under a pixel is drawn
+  // as that pixel: what would draw only on pixels already drawn may be left out.
+  bool PixelTarget = false;
 };
 using PkvCADIterate = TkvCADIterate*;
 

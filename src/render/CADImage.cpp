@@ -31,10 +31,11 @@ TkvCADImage::TkvCADImage()
     : FStream(std::make_unique<TMemoryStream>()),
       FColorToLineWeight(std::make_unique<TkvStringList>()),
       FSnapMatrix(std::make_unique<TkvSnapMatrix>()) {
-  // The iteration record starts zero but for its matrix.
+  // The iteration record starts zero but for its matrix; its walks draw to pixels.
   FDraw.DrawMatrix = TFMatrix{};
   FDraw.ConvertMatrixCurrentIndertToWCS = TFMatrix{};
   FDraw.Color = 0;
+  FDraw.PixelTarget = true;
 }
 
 void TkvCADImage::Init() {

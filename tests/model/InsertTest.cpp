@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -599,6 +600,105 @@ TEST(MInsert, AttributesAreDrawnInEveryCell) {
   }
 }
 
+// A walk that draws to pixels steps over cells less than half a pixel from one it walks,
+// whatever their size, the last column and row always walked; any other walk visits every cell.
+TEST(MInsert, AWalkToPixelsStepsOverCellsThatShareTheirPixels) {
+  struct TCase {
+    const char* Name;
+    bool PixelTarget;
+    double PixelsPerUnit, ColSpacing, RowSpacing, Angle;
+    std::vector<int32_t> Cols, Rows;
+    double OuterScale = 0; // the grid stands in a block inserted at this scale
+  };
+  const std::vector<int32_t> AllCols{0, 1, 2, 3, 4, 5, 6, 7, 8}, AllRows{0, 1, 2, 3, 4};
+  // The block is 1 x 1: half a pixel at 0.5 pixels a unit.
+  const TCase Cases[] = {
+      {"cells half a pixel apart", true, 0.5, 1, 1, 0, AllCols, AllRows},
+      {"an eighth and a quarter of a pixel apart", true, 0.5, 0.25, 0.5, 0, {0, 4, 8}, {0, 2, 4}},
+      {"the last cell of a stride", true, 0.5, 0.3, 1, 0, {0, 3, 6, 8}, AllRows},
+      {"the grid within half a pixel", true, 0.5, 0.01, 0.01, 0, {0, 8}, {0, 4}},
+      {"turned a quarter", true, 0.5, 0.25, 0.5, 90, {0, 4, 8}, {0, 2, 4}},
+      {"large cells half a pixel apart", true, 2, 0.25, 0.25, 0, AllCols, AllRows},
+      {"large cells closer", true, 2, 0.0625, 0.125, 0, {0, 4, 8}, {0, 2, 4}},
+      {"a walk that does not draw", false, 0.5, 0.25, 0.5, 0, AllCols, AllRows},
+      {"in an insert that halves it", true, 1, 0.25, 0.5, 0, {0, 4, 8}, {0, 2, 4}, 0.5},
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TDocPtr C = NewDoc();
+    TkvDXFBlock* B = NewBlock(C.get(), "CELL");
+    AddBoxAt(B, 0, 1);
+    auto* M = NewEntity<TkvCADMInsert>();
+    M->SetBlock(B);
+    M->SetPoint({3, 4, 0});
+    M->SetAngle(K.Angle);
+    M->SetNumCols(9);
+    M->SetNumRows(5);
+    M->SetColSpacing(K.ColSpacing);
+    M->SetRowSpacing(K.RowSpacing);
+    TkvDXFBlock* Outer = K.OuterScale ? NewBlock(C.get(), "OUTER") : C->GetModelSpaceBlock();
+    Outer->AddEntity(TkvEntityPtr<>(M));
+    M->Loaded(C.get());
+    if (K.OuterScale) {
+      TkvDXFInsert* I = AddInsert(C.get(), Outer);
+      I->SetScale({K.OuterScale, K.OuterScale, 1});
+      I->Loaded(C.get());
+    }
+    std::vector<TFPoint> Walked;
+    TkvCADIterate P;
+    P.Matrix = MakeScaleMatrix(K.PixelsPerUnit, K.PixelsPerUnit, 1);
+    P.PixelTarget = K.PixelTarget;
+    C->Iterate(
+        [&](TkvDXFEntity* E) {
+          if (E->GetEntType() == ceLine) Walked.push_back(M->GetPoint());
+          return 1;
+        },
+        nullptr, P);
+    std::vector<TFPoint> Want;
+    for (int32_t Row : K.Rows)
+      for (int32_t Col : K.Cols) {
+        const TFPoint D = M->CellOffset(Col, Row);
+        Want.push_back({3 + D.X, 4 + D.Y, 0});
+      }
+    ASSERT_EQ(Walked.size(), Want.size());
+    for (size_t I = 0; I < Want.size(); ++I)
+      ExpectNear(Walked[I], Want[I]);
+  }
+}
+
+// A grid whose block draws nothing, or whose cells lie nowhere finite, draws nothing: a walk
+// to pixels offers it at the corners of the grid only, however many cells it has.
+TEST(MInsert, AWalkToPixelsOffersAGridThatDrawsNowhereAtItsCornersOnly) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* Name;
+    bool Empty;
+    double Spacing;
+  } Cases[] = {{"an empty block", true, 10}, {"spacings that are no number", false, NaN}};
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    TDocPtr C = NewDoc();
+    TkvDXFBlock* B = NewBlock(C.get(), "CELL");
+    if (!K.Empty) AddBoxAt(B, 0, 1);
+    auto* M = AddInsert<TkvCADMInsert>(C.get(), B);
+    M->SetNumCols(1000);
+    M->SetNumRows(1000);
+    M->SetColSpacing(K.Spacing);
+    M->SetRowSpacing(K.Spacing);
+    M->Loaded(C.get());
+    int32_t Offered = 0;
+    TkvCADIterate P;
+    P.PixelTarget = true;
+    C->Iterate(
+        [&](TkvDXFEntity* E) {
+          Offered += E == M;
+          return 1;
+        },
+        nullptr, P);
+    EXPECT_EQ(Offered, 4);
+  }
+}
+
 TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
   auto M = MakeEntity<TkvCADMInsert>();
   M->SetNumCols(4);
@@ -608,12 +708,10 @@ TEST(MInsert, CountsOutsideTheRangeAreIgnored) {
   }
   EXPECT_EQ(M->GetNumCols(), 4);
   EXPECT_EQ(M->GetNumRows(), 1);
+  // Any count in the range is kept, whatever the other one is: no grid is cut.
   M->SetNumRows(65535);
-  EXPECT_EQ(M->GetNumRows(), 16384) << "4 columns leave room for 16384 rows";
   M->SetNumCols(65535);
-  EXPECT_EQ(M->GetNumCols(), 4) << "more columns would pass the cell limit";
-  M->SetNumRows(1);
-  M->SetNumCols(65535);
+  EXPECT_EQ(M->GetNumRows(), 65535);
   EXPECT_EQ(M->GetNumCols(), 65535);
 }
 

@@ -191,21 +191,22 @@ TEST(XMLEntities, PatternFamiliesReadBackWhole) {
 }
 
 TEST(XMLEntities, ArrayOfMultipleInsertReadsBack) {
+  // Every count the grid takes comes back.
   auto M = MakeEntity<TkvCADMInsert>();
-  M->SetNumCols(3);
+  M->SetNumCols(65535);
   M->SetNumRows(2);
   M->SetColSpacing(1.5);
   M->SetRowSpacing(2.5);
   TParsedXML X(ObjectXMLText(M.get()));
   auto Back = MakeEntity<TkvCADMInsert>();
   ASSERT_EQ(Back->FromXML(X.First(), nullptr), 0);
-  EXPECT_EQ(Back->GetNumCols(), 3);
+  EXPECT_EQ(Back->GetNumCols(), 65535);
   EXPECT_EQ(Back->GetNumRows(), 2);
   EXPECT_DOUBLE_EQ(Back->GetColSpacing(), 1.5);
   EXPECT_DOUBLE_EQ(Back->GetRowSpacing(), 2.5);
   TXMLResult R;
   EXPECT_EQ(ReadInto(Back.get(), R"(<cstMInsert ColumnCount="100000"/>)", &R), 1);
-  EXPECT_EQ(Back->GetNumCols(), 3);
+  EXPECT_EQ(Back->GetNumCols(), 65535);
 }
 
 TEST(XMLEntities, ExtrudedEllipseKeepsItsObjectCoordinates) {

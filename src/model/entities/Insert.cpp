@@ -539,6 +539,7 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
       Q.ConvertMatrixCurrentIndertToWCS =
           MultiplyMatrices(Own, Saved.ConvertMatrixCurrentIndertToWCS);
       Q.LType = Saved.LType;
+      Q.PixelTarget = Saved.PixelTarget;
       Q.Angle = 0;
       SetInsertFields(Q);
       *P = Q;

@@ -87,9 +87,9 @@ int32_t TkvCADMInsert::FromXMLAttrib(const TkvXMLIdRef& AId, TkvNodeSample* ANod
   const TkvXMLValue V(ANode, AResult);
   switch (AId.Id) {
   case xiColumnCount:
-    return V.Int(1, 32767, [&](int64_t N) { SetNumCols(int32_t(N)); });
+    return V.Int(1, 65535, [&](int64_t N) { SetNumCols(int32_t(N)); });
   case xiRowCount:
-    return V.Int(1, 32767, [&](int64_t N) { SetNumRows(int32_t(N)); });
+    return V.Int(1, 65535, [&](int64_t N) { SetNumRows(int32_t(N)); });
   case xiColSpacing:
     return V.Double([&](double S) { SetColSpacing(S); });
   case xiRowSpacing:

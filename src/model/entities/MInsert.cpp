@@ -4,20 +4,20 @@
 #include <cmath>
 
 #include "foundation/kvFunction.h"
+#include "foundation/kvGeometryBox.h"
+#include "foundation/kvGeometryMatrix.h"
+#include "model/DXFEntityDocument.h"
+#include "model/kvIterate.h"
 #include "platform/ScopeExit.h"
 
 KV_ENTITY_CLASS_IMPL(TkvCADMInsert, TkvDXFInsert)
 
-// Every cell is drawn: a grid of more cells than any drawing needs keeps its first columns or
-// rows, so that a hostile count cannot hold the view for hours.
 void TkvCADMInsert::SetNumCols(int32_t Value) {
-  if (Value >= 1 && Value <= 65535)
-    FNumCols = uint16_t(std::min<int64_t>(Value, std::max<int64_t>(1, MaxCells / FNumRows)));
+  if (Value >= 1 && Value <= 65535) FNumCols = uint16_t(Value);
 }
 
 void TkvCADMInsert::SetNumRows(int32_t Value) {
-  if (Value >= 1 && Value <= 65535)
-    FNumRows = uint16_t(std::min<int64_t>(Value, std::max<int64_t>(1, MaxCells / FNumCols)));
+  if (Value >= 1 && Value <= 65535) FNumRows = uint16_t(Value);
 }
 
 TFPoint TkvCADMInsert::CellOffset(int32_t ACol, int32_t ARow) const {
@@ -43,6 +43,47 @@ TFRect TkvCADMInsert::GetBox() const {
   return R;
 }
 
+namespace {
+
+// How many cells a walk steps along one axis of a grid whose neighbouring cells lie APixels
+// apart on the target: the most that keeps the cells walked within half a pixel of each other,
+// so that every pixel the grid covers holds a cell walked, whichever way the grid is turned.
+// ACount when the whole axis is that close, or when its cells lie nowhere finite; 1 when
+// neighbours are further apart.
+int32_t CellStride(double APixels, int32_t ACount) {
+  if (!std::isfinite(APixels) || APixels * ACount <= 0.5) return ACount;
+  if (APixels >= 0.5) return 1;
+  return int32_t(0.5 / APixels);
+}
+
+// The larger of the X and Y extents of a step on the target: pixels touch at corners too.
+double PixelSpan(const TFPoint& AStep) {
+  return std::max(std::fabs(AStep.X), std::fabs(AStep.Y));
+}
+
+} // namespace
+
+// Cells less than a pixel apart draw the same pixels, moved by less than one: of such cells
+// the walk visits a few a pixel, which bounds it by the pixels the grid covers.
+void TkvCADMInsert::CellStrides(TkvDXFConverter* AConverter, int32_t& AColStride,
+                                int32_t& ARowStride) const {
+  AColStride = ARowStride = 1;
+  const TkvCADIterate* P = kvDoc::GetParams(AConverter);
+  if (!P || !P->PixelTarget) return;
+  if (IsBadFRect(TkvDXFInsert::GetBox())) {
+    // A cell with nothing to draw draws nothing anywhere.
+    AColStride = FNumCols;
+    ARowStride = FNumRows;
+    return;
+  }
+  const TFPoint N = GetExtrusion();
+  TFPoint Col = CellOffset(1, 0), Row = CellOffset(0, 1);
+  OCSToWCS(Col, N); // directions: the object coordinate system has no origin of its own
+  OCSToWCS(Row, N);
+  AColStride = CellStride(PixelSpan(TransformVector(Col, P->Matrix)), FNumCols);
+  ARowStride = CellStride(PixelSpan(TransformVector(Row, P->Matrix)), FNumRows);
+}
+
 int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                                  const TkvCADEntityProc& FinishProc) {
   // The point moves from cell to cell; the attributes stay and are drawn moved instead, since
@@ -52,10 +93,17 @@ int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntity
     TkvDXFCustomVertex::SetPoint(P0);
     BuildMatrix();
   });
+  int32_t ColStride, RowStride;
+  CellStrides(AConverter, ColStride, RowStride);
   const TFPoint N = GetExtrusion();
+  const int32_t LastCol = FNumCols - 1, LastRow = FNumRows - 1;
+  // The last cell of each axis is walked whatever the stride, so the grid keeps its extent.
+  const auto Next = [](int32_t I, int32_t AStride, int32_t ALast) {
+    return I == ALast ? ALast + 1 : std::min(I + AStride, ALast);
+  };
   int32_t R = 0;
-  for (int32_t Row = 0; Row < FNumRows; ++Row)
-    for (int32_t Col = 0; Col < FNumCols; ++Col) {
+  for (int32_t Row = 0; Row <= LastRow; Row = Next(Row, RowStride, LastRow))
+    for (int32_t Col = 0; Col <= LastCol; Col = Next(Col, ColStride, LastCol)) {
       const TFPoint D = CellOffset(Col, Row);
       TkvDXFCustomVertex::SetPoint({P0.X + D.X, P0.Y + D.Y, P0.Z});
       BuildMatrix();

@@ -12,16 +12,14 @@ public:
   KV_ENTITY_XML_FORM
   // The box of one reference grown by the same box at the far cells of the grid.
   TFRect GetBox() const override;
-  // Walks the block once per cell; the insertion point is the same afterwards.
+  // Walks the block once per cell; the insertion point is the same afterwards. A walk that
+  // draws to pixels leaves out cells less than a pixel from one it walks.
   int32_t DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
                     const TkvCADEntityProc& FinishProc) override;
   void AssignEntity(const TkvDXFEntity* Source) override;
 
-  // The most cells a grid draws: a count that would pass it is cut to fit.
-  static constexpr int64_t MaxCells = int64_t(1) << 16;
-
   int32_t GetNumCols() const { return FNumCols; }
-  // Only 1 to 65535 is taken, and no more than MaxCells cells in all.
+  // Only 1 to 65535 is taken.
   void SetNumCols(int32_t Value);
   int32_t GetNumRows() const { return FNumRows; }
   void SetNumRows(int32_t Value);
@@ -33,6 +31,9 @@ public:
   TFPoint CellOffset(int32_t ACol, int32_t ARow) const;
 
 private:
+  // Every how many columns and rows the walk visits a cell.
+  void CellStrides(TkvDXFConverter* AConverter, int32_t& AColStride, int32_t& ARowStride) const;
+
   uint16_t FNumCols = 1;
   uint16_t FNumRows = 1;
   double FColSpacing = 0;

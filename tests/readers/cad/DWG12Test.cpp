@@ -316,7 +316,7 @@ TEST(DWG12Entities, OptionFields) {
       Rec(20, 0, 8 | 0x100 | 3,
           TBytes().Pt(0, 0).F64(1).F64(1).U8(128).U16(1).U16(2).U16(3).U16(-4 & 0xFFFF)));
   F.Entities.Add(Rec(17, 0, 0, {}));
-  // 65535 x 65535 cells: the rows are cut to what 65536 cells allow.
+  // 65535 x 65535 cells: both counts are kept as read.
   F.Entities.Add(Rec(14, 0, 0x30, TBytes().U16(0).Pt(1, 1).U16(65535).U16(65535)));
   const TLoaded L = Load(F);
   ASSERT_EQ(L.Error, "");
@@ -324,7 +324,7 @@ TEST(DWG12Entities, OptionFields) {
   auto* Big = EntityCast<TkvCADMInsert>(L.Entity(2));
   ASSERT_NE(Big, nullptr);
   EXPECT_EQ(Big->GetNumCols(), 65535);
-  EXPECT_EQ(Big->GetNumRows(), 1);
+  EXPECT_EQ(Big->GetNumRows(), 65535);
   auto* M = EntityCast<TkvCADMInsert>(L.Entity(0));
   ASSERT_NE(M, nullptr);
   EXPECT_EQ(M->GetNumCols(), 3);

@@ -178,7 +178,7 @@ TEST(DWGEntities, MInsertGrid) {
     uint16_t Cols, Rows;
     int32_t ExpectCols, ExpectRows;
   };
-  for (const TRow& Row : {TRow{3, 2, 3, 2}, TRow{65535, 65535, 65535, 1}}) {
+  for (const TRow& Row : {TRow{3, 2, 3, 2}, TRow{65535, 65535, 65535, 65535}, TRow{0, 0, 1, 1}}) {
     const TkvDWGVersion V = acR2000;
     TDWGBody Data = [&, Base = InsertData(V, [](TW& W) { W.BB(3); })](TW& W) {
       Base(W);
@@ -189,7 +189,7 @@ TEST(DWGEntities, MInsertGrid) {
     auto* M = EntityCast<TkvCADMInsert>(O.Obj(0x20));
     ASSERT_NE(M, nullptr);
     EXPECT_EQ(M->GetNumCols(), Row.ExpectCols);
-    // Hostile grids keep a bounded number of cells.
+    // The counts are kept as read, however many cells they make; a zero count is ignored.
     EXPECT_EQ(M->GetNumRows(), Row.ExpectRows);
     EXPECT_EQ(M->GetColSpacing(), 10);
     EXPECT_EQ(M->GetRowSpacing(), 20);

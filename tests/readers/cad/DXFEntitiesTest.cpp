@@ -357,9 +357,9 @@ TEST(DXFEntities, ArrayInserts) {
                {"3", "1", true, 1},
                {"0", "5", false, 1},
                {"2", "2", true, 2},
-               // Every cell is drawn: a hostile grid keeps no more cells than the limit.
-               {"65535", "65535", true, 1},
-               {"256", "1000", true, 256}};
+               // Counts are kept as read, however many cells they make.
+               {"65535", "65535", true, 65535},
+               {"256", "1000", true, 1000}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Cols) + " x " + C.Rows);
     TModel M({{0, "INSERT"}, {2, "X"}, {70, C.Cols}, {71, C.Rows}, {44, "2.5"}});
