@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,19 @@ int RunSaveTool(const std::string& ACmd) {
 TBytes SavedBytes(const fs::path& APath) {
   std::ifstream In(APath, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(In), {});
+}
+
+// The functions of the records of a placeable classic metafile, in order.
+std::vector<uint16_t> ClassicFunctions(const TBytes& AFile) {
+  std::vector<uint16_t> R;
+  for (size_t Pos = WmfPlaceableSize + 18; Pos + 6 <= AFile.size();) {
+    const uint32_t Words = uint32_t(AFile[Pos] | AFile[Pos + 1] << 8 | AFile[Pos + 2] << 16 |
+                                    uint32_t(AFile[Pos + 3]) << 24);
+    R.push_back(uint16_t(AFile[Pos + 4] | AFile[Pos + 5] << 8));
+    if (Words < 3 || R.back() == 0) break;
+    Pos += size_t(Words) * 2;
+  }
+  return R;
 }
 
 class SaveExportTest : public MainWindowTest {
@@ -336,6 +350,11 @@ TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
         // The classic records, turned into enhanced ones over the placeable header's box.
         const TBytes B = SavedBytes(Out);
         ASSERT_TRUE(IsWmfPlaceable(B));
+        // The line drawing's own records, not a picture of them: lines and no bitmap.
+        const std::vector<uint16_t> F = ClassicFunctions(B);
+        EXPECT_GT(std::count(F.begin(), F.end(), 0x0325), 100); // polylines
+        EXPECT_EQ(std::count(F.begin(), F.end(), 0x0F43), 0);   // bitmaps
+        EXPECT_EQ(F.back(), 0);
         const std::span<const uint8_t> Records(B.data() + WmfPlaceableSize,
                                                B.size() - WmfPlaceableSize);
         Read.SetData(WmfToEmf(Records, ReadWmfPlaceable(B)));
