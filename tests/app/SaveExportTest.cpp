@@ -17,6 +17,7 @@
 #include "app/kvDrawingNavigator.h"
 #include "export/MetafileToDXF.h"
 #include "export/PlotWriterTestSupport.h"
+#include "model/DXFLayout.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Metafile.h"
@@ -394,6 +395,39 @@ TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
   Open((Folder / "poli.dwg").string());
   ASSERT_NE(Window().GetImg(), nullptr);
   EXPECT_GT(Window().GetImg()->GetWidth(), 0);
+}
+
+// "Save As..." SVG writes the layout shown and no other (the writer's own selection, the current
+// layout, which the command leaves as it is): no hidden groups of other layouts, and a file
+// rsvg-convert draws, of the sheet when the sheet is shown.
+TEST_F(SaveExportTest, SvgHoldsTheLayoutShownOnly) {
+  ASSERT_EQ(RunSaveTool("command -v rsvg-convert"), 0);
+  Open(std::string(KV_TEST_DATA_DIR) + "/../../samples/sample.dxf");
+  TFormMain& W = Window();
+  ASSERT_NE(W.GetImg(), nullptr);
+  ASSERT_EQ(W.cbLayouts->count(), 2);
+  std::vector<std::string> Bodies;
+  for (int Index : {0, 1}) {
+    W.cbLayouts->setCurrentIndex(Index);
+    ASSERT_EQ(W.GetImg()->GetCurrentLayout(), W.GetImg()->GetLayout(Index));
+    const fs::path Out = Folder / ("layout" + std::to_string(Index) + ".svg");
+    SaveAs(Out, 6);
+    const TBytes B = SavedBytes(Out);
+    const std::string Text(B.begin(), B.end());
+    EXPECT_EQ(Text.find("<g"), std::string::npos) << Index;
+    EXPECT_EQ(Text.find("display=\"none\""), std::string::npos) << Index;
+    const size_t Body = Text.find("</desc>");
+    ASSERT_NE(Body, std::string::npos);
+    Bodies.push_back(Text.substr(Body));
+    EXPECT_GT(std::count(Text.begin(), Text.end(), '\n'), 20) << Index;
+    EXPECT_EQ(RunSaveTool("rsvg-convert -w 400 -o '" + (Folder / "layout.png").string() + "' '" +
+                          Out.string() + "'"),
+              0)
+        << Index;
+  }
+  // The model and the sheet draw differently.
+  EXPECT_NE(Bodies[0], Bodies[1]);
+  EXPECT_TRUE(Messages.empty());
 }
 
 // The picture drawn into the metafile-to-DXF converter comes out as a DXF that an independent
