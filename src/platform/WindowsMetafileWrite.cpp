@@ -831,6 +831,10 @@ bool TEmfToWmf::EncodeChar(std::u16string_view C, uint8_t CharSet, std::string& 
     Bytes.push_back(char(C[0] & 0xFF));
     return true;
   }
+  if (C.size() == 1 && C[0] < 0x80) { // the same in every Windows code page
+    Bytes.push_back(char(C[0]));
+    return true;
+  }
   bool Defaulted = false;
   return Utf8ToCodePage(Utf16ToUtf8(C), CodePageOfCharSet(CharSet), Bytes, &Defaulted) &&
          !Defaulted && !Bytes.empty();
@@ -880,6 +884,8 @@ void TEmfToWmf::ConvertText(std::span<const uint8_t> R) {
     Run.End = I + Units;
     I += Units;
   }
+  // No characters still paint or clip the box.
+  if (Runs.empty()) Runs.push_back({Own, 0, 0, {}, {}});
   // Runs after the first stand where the advances put them; without advances they cannot.
   const bool Several = Runs.size() > 1;
   if (Several && (Dx.empty() || (FState.TextAlign & TA_UPDATECP))) return Fallback(EXTTEXTOUTW, R);
