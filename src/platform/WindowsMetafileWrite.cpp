@@ -99,7 +99,7 @@ public:
   std::vector<uint8_t> Run(bool Placeable) {
     const size_t End = ValidateEmf(FEmf);
     FHeaderSize = U32(FEmf, 4);
-    FHandleLimit = uint32_t(FEmf[HeaderHandles]) | (uint32_t(FEmf[HeaderHandles + 1]) << 8);
+    FHandleLimit = HandleLimitOf(FEmf);
     SetUpFrame();
     FOut.RecordU16(META_SETMAPMODE, uint16_t(FMapMode));
     FOut.Record(META_SETWINDOWORG, {0, 0});
@@ -143,37 +143,22 @@ private:
 
   // ---- frame and transforms ----
 
-  static double Snap(double V) {
-    const double N = std::nearbyint(V);
-    return std::abs(V - N) < 0.05 ? N : V;
-  }
-
   // The frame on the reference device, as the player takes it, and the classic box: the frame
   // at 96 units an inch, scaled down when its longer side would not fit.
   void SetUpFrame() {
-    double PxX = 96.0 / 2540, PxY = 96.0 / 2540;
-    const int32_t DevX = I32(FEmf, HeaderDevice), DevY = I32(FEmf, HeaderDevice + 4);
-    const int32_t MmX = I32(FEmf, HeaderMillimeters), MmY = I32(FEmf, HeaderMillimeters + 4);
-    if (DevX > 0 && DevY > 0 && MmX > 0 && MmY > 0) {
-      PxX = double(DevX) / (MmX * 100.0);
-      PxY = double(DevY) / (MmY * 100.0);
-    }
-    const TRect Frame = RectAt(FEmf, HeaderFrame);
-    double W = std::round((double(Frame.Right) - Frame.Left) * 96 / 2540);
-    double H = std::round((double(Frame.Bottom) - Frame.Top) * 96 / 2540);
-    FFrameX0 = Snap(Frame.Left * PxX), FFrameY0 = Snap(Frame.Top * PxY);
-    FFrameX1 = Snap(Frame.Right * PxX), FFrameY1 = Snap(Frame.Bottom * PxY);
-    if (!(W >= 1 && H >= 1 && FFrameX1 > FFrameX0 && FFrameY1 > FFrameY0))
+    const TFrameOnDevice F = FrameOnDevice(FEmf);
+    FFrameX0 = F.X0, FFrameY0 = F.Y0, FFrameX1 = F.X1, FFrameY1 = F.Y1;
+    double W = std::round((F.X1 - F.X0) / F.PxX * 96 / 2540);
+    double H = std::round((F.Y1 - F.Y0) / F.PxY * 96 / 2540);
+    if (F.Empty() || !(W >= 1 && H >= 1) || !std::isfinite(W) || !std::isfinite(H))
       throw EInvalidGraphic("Metafile frame out of range");
     const double Scale = std::min(1.0, WmfFrameLimit / std::max(W, H));
     W = std::max(1.0, std::round(W * Scale));
     H = std::max(1.0, std::round(H * Scale));
-    if (!std::isfinite(W) || !std::isfinite(H))
-      throw EInvalidGraphic("Metafile frame out of range");
     FBox = TWmfPlaceable{0, 0, int16_t(W), int16_t(H),
                          uint16_t(std::clamp(std::lrint(96 * Scale), 1L, 65535L))};
-    const double KX = W / (FFrameX1 - FFrameX0), KY = H / (FFrameY1 - FFrameY0);
-    FDeviceToWmf = TXForm{KX, 0, 0, KY, -FFrameX0 * KX, -FFrameY0 * KY};
+    const double KX = W / (F.X1 - F.X0), KY = H / (F.Y1 - F.Y0);
+    FDeviceToWmf = TXForm{KX, 0, 0, KY, -F.X0 * KX, -F.Y0 * KY};
   }
 
   void UpdateTransform() {
@@ -458,15 +443,11 @@ private:
   // Points of a record at Off, through the transform.
   bool ReadPoints(std::span<const uint8_t> R, size_t Off, uint32_t Count, bool Short,
                   TFigRing& Out) const {
-    const size_t Each = Short ? 4 : 8;
-    if (Off > R.size() || Count > (R.size() - Off) / Each) return false;
-    TByteCursor C = FieldAt(R, Off);
-    Out.resize(Count);
-    for (TFigPoint& P : Out) {
-      const double X = Short ? C.I16LE() : C.I32LE();
-      const double Y = Short ? C.I16LE() : C.I32LE();
-      P = ToWmf(X, Y);
-    }
+    std::vector<TPoint> P;
+    if (!ReadRecordPoints(R, Off, Count, Short, P)) return false;
+    Out.resize(P.size());
+    for (size_t I = 0; I < P.size(); ++I)
+      Out[I] = ToWmf(P[I].X, P[I].Y);
     return true;
   }
 
@@ -748,25 +729,17 @@ void TEmfToWmf::ConvertPoly(uint32_t Type, std::span<const uint8_t> R, bool Shor
 }
 
 void TEmfToWmf::ConvertPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
-  if (R.size() < 32) return;
-  const uint32_t Polys = U32(R, 24), Total = U32(R, 28);
-  if (Polys > (R.size() - 32) / 4) return;
-  std::vector<uint32_t> Counts(Polys);
-  uint64_t Sum = 0;
-  for (uint32_t I = 0; I < Polys; ++I) {
-    const int32_t C = I32(R, 32 + 4 * size_t(I));
-    if (C < 0) return;
-    Counts[I] = uint32_t(C);
-    Sum += Counts[I];
-  }
-  if (Sum != Total) return;
-  TFigRing P;
-  if (!ReadPoints(R, 32 + 4 * size_t(Polys), Total, Short, P)) return;
+  std::vector<int32_t> Counts;
+  std::vector<TPoint> P;
+  if (!ReadRecordParts(R, Short, Counts, P)) return;
   std::vector<TFigRing> Rings;
   size_t At = 0;
-  for (uint32_t C : Counts) {
-    Rings.emplace_back(P.begin() + ptrdiff_t(At), P.begin() + ptrdiff_t(At + C));
-    At += C;
+  for (int32_t C : Counts) {
+    TFigRing& Ring = Rings.emplace_back(size_t(C));
+    for (TFigPoint& Q : Ring) {
+      Q = ToWmf(P[At].X, P[At].Y);
+      ++At;
+    }
   }
   const bool Polygon = Type == POLYPOLYGON || Type == POLYPOLYGON16;
   if (FPathOpen) {
@@ -841,18 +814,12 @@ bool TEmfToWmf::EncodeChar(std::u16string_view C, uint8_t CharSet, std::string& 
 }
 
 void TEmfToWmf::ConvertText(std::span<const uint8_t> R) {
-  if (R.size() < 76 || FPathOpen) return;
-  const int32_t X = I32(R, 36), Y = I32(R, 40);
-  const uint32_t Chars = U32(R, 44), OffString = U32(R, 48), Options = U32(R, 52);
-  const uint32_t OffDx = U32(R, 72);
-  if (OffString > R.size() || Chars > (R.size() - OffString) / 2) return;
-  std::u16string Text(Chars, u'\0');
-  for (uint32_t I = 0; I < Chars; ++I)
-    Text[I] = char16_t(R[OffString + 2 * I] | (R[OffString + 2 * I + 1] << 8));
-  std::vector<double> Dx;
-  if (OffDx != 0 && OffDx <= R.size() && Chars <= (R.size() - OffDx) / 4)
-    for (uint32_t I = 0; I < Chars; ++I)
-      Dx.push_back(I32(R, OffDx + 4 * size_t(I)));
+  TTextRecord T;
+  if (FPathOpen || !ReadTextRecord(R, T)) return;
+  const int32_t X = T.X, Y = T.Y;
+  const uint32_t Options = T.Options;
+  const std::u16string& Text = T.Text;
+  const std::vector<int32_t>& Dx = T.Dx;
   constexpr uint32_t GlyphIndexes = 0x10, DxPairs = 0x2000;
   if ((Options & (GlyphIndexes | DxPairs)) || !Upright()) return Fallback(EXTTEXTOUTW, R);
   if (!InsideGuard(ToWmf(X, Y))) return; // far outside the picture
@@ -900,13 +867,13 @@ void TEmfToWmf::ConvertText(std::span<const uint8_t> R) {
   if (Several && Horizontal != 0) {
     // Each run is set from its left end: the whole text's width placed as the alignment asks.
     double Total = 0;
-    for (double D : Dx)
+    for (int32_t D : Dx)
       Total += D;
     Start = Horizontal == TA_CENTER ? -Total / 2 : -Total;
     FOut.RecordU16(META_SETTEXTALIGN, uint16_t(FState.TextAlign & ~TA_CENTER));
   }
   if (FState.TextAlign & TA_UPDATECP) SyncPosition(FState.Pos);
-  const TRect Box = RectAt(R, 56);
+  const TRect& Box = T.Box;
   double Offset = Start;
   for (size_t K = 0; K < Runs.size(); ++K) {
     const TWmfTextRun& Run = Runs[K];

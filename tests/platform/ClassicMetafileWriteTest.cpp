@@ -76,16 +76,6 @@ std::map<uint16_t, int> CountOf(const std::vector<TClassicRecord>& Records) {
   return N;
 }
 
-std::unique_ptr<TMetafile> Recorded(int32_t W, int32_t H,
-                                    const std::function<void(TMetafileCanvas&)>& Draw) {
-  auto M = std::make_unique<TMetafile>();
-  M->SetSize(W, H);
-  TMetafileCanvas C(*M);
-  Draw(C);
-  C.Finish();
-  return M;
-}
-
 // The enhanced picture and the classic file read back by our reader, both drawn at W x H.
 kvtest::TInkScore CompareWithClassic(TMetafile& Emf, const std::vector<uint8_t>& Wmf, int32_t W,
                                      int32_t H, const std::string& AName) {
@@ -127,7 +117,7 @@ void ExpectPointsWithin16Bits(const std::vector<TClassicRecord>& Records, int32_
 // the only bitmap is the drawing's own.
 TEST(ClassicMetafileWrite, SceneBecomesClassicVectorRecords) {
   const auto Pixels = SmallPixels();
-  auto M = Recorded(100, 80, [&](TMetafileCanvas& C) { DrawScene(C, Pixels); });
+  auto M = Record(100, 80, [&](TMetafileCanvas& C) { DrawScene(C, Pixels); });
   const std::vector<uint8_t> Wmf = EmfToWmf(M->GetData(), MM_ANISOTROPIC, true);
   // The frame at 96 units an inch.
   const TWmfPlaceable Box = ReadWmfPlaceable(Wmf);
@@ -156,7 +146,7 @@ TEST(ClassicMetafileWrite, SceneBecomesClassicVectorRecords) {
 // where the advances place them; only text that no code page holds is drawn as a bitmap, whose
 // white lets through what lies below.
 TEST(ClassicMetafileWrite, TextInCodePagesAndTheRestAsABitmapOfItsOwn) {
-  auto M = Recorded(240, 90, [](TMetafileCanvas& C) {
+  auto M = Record(240, 90, [](TMetafileCanvas& C) {
     C.SetBrush(TBrushSpec::Solid(clYellow));
     C.Rectangle(0, 0, 240, 90);
     C.SetFont(TFontSpec{-20, 0, 0, 0, 400, false, false, false, 0, "DejaVu Sans"});
@@ -196,7 +186,7 @@ TEST(ClassicMetafileWrite, TextInCodePagesAndTheRestAsABitmapOfItsOwn) {
 // are cut at the 16-bit box.
 TEST(ClassicMetafileWrite, TurnedAndFarDrawingsFitSixteenBits) {
   const auto Pixels = SmallPixels();
-  auto M = Recorded(200, 150, [&](TMetafileCanvas& C) {
+  auto M = Record(200, 150, [&](TMetafileCanvas& C) {
     const double A = 0.5;
     C.SetWorldTransform(TXForm{std::cos(A), std::sin(A), -std::sin(A), std::cos(A), 90, 10});
     C.SetBrush(TBrushSpec::Solid(clBlue));
@@ -225,7 +215,7 @@ TEST(ClassicMetafileWrite, TurnedAndFarDrawingsFitSixteenBits) {
 
 // A frame wider than 16 bits takes fewer units an inch; the picture keeps its place and size.
 TEST(ClassicMetafileWrite, WideFrameScalesIntoSixteenBits) {
-  auto M = Recorded(64000, 800, [](TMetafileCanvas& C) {
+  auto M = Record(64000, 800, [](TMetafileCanvas& C) {
     C.SetPen(TPenSpec{PS_SOLID, 0, clBlack, {}});
     C.SetBrush(TBrushSpec::Solid(clRed));
     C.Rectangle(60000, 100, 63000, 700);
@@ -244,7 +234,7 @@ TEST(ClassicMetafileWrite, WideFrameScalesIntoSixteenBits) {
 // Records cut short or holding nonsense are left out; the rest converts.
 TEST(ClassicMetafileWrite, DamagedRecordsAreSkipped) {
   const auto Pixels = SmallPixels();
-  auto M = Recorded(100, 80, [&](TMetafileCanvas& C) { DrawScene(C, Pixels); });
+  auto M = Record(100, 80, [&](TMetafileCanvas& C) { DrawScene(C, Pixels); });
   std::vector<uint8_t> Bytes = M->GetData();
   // Every record's body but its type and size replaced by 0xFF, one record at a time.
   size_t Pos = 0;

@@ -1,11 +1,13 @@
 #pragma once
-// A drawing that uses most of what a device context records (shapes, pens, brushes, fill modes,
-// a clip, a raster operation, a path, a bitmap, text, a curve, a mapping), for the metafile
-// tests.
+// For the metafile tests: a drawing that uses most of what a device context records (shapes,
+// pens, brushes, fill modes, a clip, a raster operation, a path, a bitmap, text, a curve, a
+// mapping), and a metafile recorded by a drawing function.
 #include "platform/DC.h"
 #include "platform/Metafile.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,6 +71,16 @@ inline std::vector<uint32_t> SmallPixels() {
   for (size_t I = 0; I < P.size(); ++I)
     P[I] = 0xFF000000u | uint32_t(I * 0x151515);
   return P;
+}
+
+inline std::unique_ptr<TMetafile> Record(int32_t W, int32_t H,
+                                         const std::function<void(TMetafileCanvas&)>& Draw) {
+  auto M = std::make_unique<TMetafile>();
+  M->SetSize(W, H);
+  TMetafileCanvas C(*M);
+  Draw(C);
+  C.Finish();
+  return M;
 }
 
 } // namespace

@@ -17,16 +17,6 @@
 
 namespace {
 
-std::unique_ptr<TMetafile> Record(int32_t W, int32_t H,
-                                  const std::function<void(TMetafileCanvas&)>& Draw) {
-  auto M = std::make_unique<TMetafile>();
-  M->SetSize(W, H);
-  TMetafileCanvas C(*M);
-  Draw(C);
-  C.Finish();
-  return M;
-}
-
 std::vector<uint8_t> SceneBytes() {
   const auto Pixels = SmallPixels();
   TMetafile M;
