@@ -5,8 +5,7 @@ dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JS
  "entities": {kind: count of entities owned by model or paper space},
  "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
  reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
- "dxf_same": the converted DXF's layouts hold as many entities as dwgread found,
- "layouts": [the names of the LAYOUT objects dwgread found]}.
+ "dxf_same": the converted DXF's layouts hold as many entities as dwgread found}.
 Usage: dwg_peer_check.py PEERS_FOLDER FILE.dwg..."""
 import collections
 import json
@@ -65,6 +64,7 @@ def check(peers, path):
                 if kind.startswith("DIMENSION") and isinstance(block, list) and block[-1] == 0:
                     without_block += 1
         result["entities"] = dict(counts)
+        # Also the names of the layouts, for the tests that look for one.
         result["layouts"] = [o.get("layout_name", "") for o in objects
                              if o.get("object") == "LAYOUT"]
         conv = subprocess.run([os.path.join(peers, "dwg2dxf"), "-y", path], cwd=tmp,
