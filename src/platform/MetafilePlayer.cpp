@@ -39,23 +39,10 @@ class TPlayer {
 public:
   TPlayer(TDC& DC, std::span<const uint8_t> Header, const TRect& Rect) : FDC(DC) {
     FCallerWorld = DC.GetWorldTransform();
-    FHandleLimit = uint32_t(Header[HeaderHandles]) | (uint32_t(Header[HeaderHandles + 1]) << 8);
-    // Reference pixels per 0.01 mm, from the header's device size.
-    double PxX = 96.0 / 2540, PxY = 96.0 / 2540;
-    const int32_t DevX = I32(Header, HeaderDevice), DevY = I32(Header, HeaderDevice + 4);
-    const int32_t MmX = I32(Header, HeaderMillimeters), MmY = I32(Header, HeaderMillimeters + 4);
-    if (DevX > 0 && DevY > 0 && MmX > 0 && MmY > 0) {
-      PxX = double(DevX) / (MmX * 100.0);
-      PxY = double(DevY) / (MmY * 100.0);
-    }
-    const TRect Frame = RectAt(Header, HeaderFrame);
-    double X0 = Snap(Frame.Left * PxX), Y0 = Snap(Frame.Top * PxY);
-    double X1 = Snap(Frame.Right * PxX), Y1 = Snap(Frame.Bottom * PxY);
-    if (X1 - X0 <= 0 || Y1 - Y0 <= 0) {
-      const TRect Bounds = RectAt(Header, HeaderBounds);
-      X0 = Bounds.Left, Y0 = Bounds.Top, X1 = Bounds.Right + 1.0, Y1 = Bounds.Bottom + 1.0;
-    }
-    if (X1 - X0 <= 0 || Y1 - Y0 <= 0) return;
+    FHandleLimit = HandleLimitOf(Header);
+    const TFrameOnDevice F = FrameOnDevice(Header);
+    if (F.Empty()) return;
+    const double X0 = F.X0, Y0 = F.Y0, X1 = F.X1, Y1 = F.Y1;
     FBase.eM11 = (double(Rect.Right) - Rect.Left) / (X1 - X0);
     FBase.eM22 = (double(Rect.Bottom) - Rect.Top) / (Y1 - Y0);
     FBase.eDx = Rect.Left - X0 * FBase.eM11;
@@ -88,12 +75,6 @@ public:
   void Play(uint32_t Type, std::span<const uint8_t> R);
 
 private:
-  static double Snap(double V) {
-    // Frames written from whole pixels come back whole despite the 0.01 mm rounding.
-    const double N = std::nearbyint(V);
-    return std::abs(V - N) < 0.05 ? N : V;
-  }
-
   static bool Finite(const TXForm& X) {
     return std::isfinite(X.eM11) && std::isfinite(X.eM12) && std::isfinite(X.eM21) &&
            std::isfinite(X.eM22) && std::isfinite(X.eDx) && std::isfinite(X.eDy);
@@ -103,20 +84,6 @@ private:
     TXForm X = MultiplyXForm(FWorld, FPage.Transform());
     X = MultiplyXForm(MultiplyXForm(X, FBase), FCallerWorld);
     if (Finite(X)) FDC.SetWorldTransform(X);
-  }
-
-  // Count points of 8 (32-bit) or 4 (16-bit) bytes at Off; false when they do not fit.
-  static bool ReadPoints(std::span<const uint8_t> R, size_t Off, uint32_t Count, bool Short,
-                         std::vector<TPoint>& Out) {
-    const size_t Each = Short ? 4 : 8;
-    if (Off > R.size() || Count > (R.size() - Off) / Each) return false;
-    TByteCursor C = FieldAt(R, Off);
-    Out.resize(Count);
-    for (TPoint& P : Out) {
-      P.X = Short ? C.I16LE() : C.I32LE();
-      P.Y = Short ? C.I16LE() : C.I32LE();
-    }
-    return true;
   }
 
   // The table grows as objects are made, up to the header's count.
@@ -227,7 +194,7 @@ void TPlayer::PlayClip(std::span<const uint8_t> R) {
 void TPlayer::PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
   if (R.size() < 28) return;
   std::vector<TPoint> P;
-  if (!ReadPoints(R, 28, U32(R, 24), Short, P)) return;
+  if (!ReadRecordPoints(R, 28, U32(R, 24), Short, P)) return;
   switch (Type) {
   case POLYBEZIER:
   case POLYBEZIER16:
@@ -253,19 +220,9 @@ void TPlayer::PlayPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
 }
 
 void TPlayer::PlayPolyPoly(uint32_t Type, std::span<const uint8_t> R, bool Short) {
-  if (R.size() < 32) return;
-  const uint32_t Polys = U32(R, 24), Total = U32(R, 28);
-  if (Polys > (R.size() - 32) / 4) return;
-  std::vector<int32_t> Counts(Polys);
-  uint64_t Sum = 0;
-  for (uint32_t I = 0; I < Polys; ++I) {
-    Counts[I] = I32(R, 32 + 4 * size_t(I));
-    if (Counts[I] < 0) return;
-    Sum += uint32_t(Counts[I]);
-  }
-  if (Sum != Total) return;
+  std::vector<int32_t> Counts;
   std::vector<TPoint> P;
-  if (!ReadPoints(R, 32 + 4 * size_t(Polys), Total, Short, P)) return;
+  if (!ReadRecordParts(R, Short, Counts, P)) return;
   if (Type == POLYPOLYGON || Type == POLYPOLYGON16)
     FDC.PolyPolygon(P.data(), Counts.data(), Counts.size());
   else
@@ -297,23 +254,11 @@ void TPlayer::CreateFont(std::span<const uint8_t> R) {
 }
 
 void TPlayer::PlayText(std::span<const uint8_t> R) {
-  if (R.size() < 76) return;
-  const int32_t X = I32(R, 36), Y = I32(R, 40);
-  const uint32_t Chars = U32(R, 44), OffString = U32(R, 48), Options = U32(R, 52);
-  const TRect Box = RectAt(R, 56);
-  const uint32_t OffDx = U32(R, 72);
-  if (OffString > R.size() || Chars > (R.size() - OffString) / 2) return;
-  std::u16string Text(Chars, u'\0');
-  for (uint32_t I = 0; I < Chars; ++I)
-    Text[I] = char16_t(R[OffString + 2 * I] | (R[OffString + 2 * I + 1] << 8));
-  std::vector<int32_t> Dx;
-  if (OffDx != 0 && OffDx <= R.size() && Chars <= (R.size() - OffDx) / 4) {
-    Dx.resize(Chars);
-    for (uint32_t I = 0; I < Chars; ++I)
-      Dx[I] = I32(R, OffDx + 4 * size_t(I));
-  }
-  const bool UseBox = (Options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-  FDC.ExtTextOutW(X, Y, Options, UseBox ? &Box : nullptr, Text, Dx.empty() ? nullptr : Dx.data());
+  TTextRecord T;
+  if (!ReadTextRecord(R, T)) return;
+  const bool UseBox = (T.Options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+  FDC.ExtTextOutW(T.X, T.Y, T.Options, UseBox ? &T.Box : nullptr, T.Text,
+                  T.Dx.empty() ? nullptr : T.Dx.data());
 }
 
 // A device-independent bitmap of a record, as top-down 0xAARRGGBB pixels.

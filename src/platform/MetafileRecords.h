@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -130,6 +131,102 @@ inline TRect RectAt(std::span<const uint8_t> B, size_t Off) {
 }
 inline float F32(std::span<const uint8_t> B, size_t Off) {
   return FieldAt(B, Off).F32LE();
+}
+
+// Count points of 8 (32-bit) or 4 (16-bit) bytes at Off of a record; false when they do not fit.
+inline bool ReadRecordPoints(std::span<const uint8_t> R, size_t Off, uint32_t Count, bool Short,
+                             std::vector<TPoint>& Out) {
+  const size_t Each = Short ? 4 : 8;
+  if (Off > R.size() || Count > (R.size() - Off) / Each) return false;
+  TByteCursor C = FieldAt(R, Off);
+  Out.resize(Count);
+  for (TPoint& P : Out) {
+    P.X = Short ? C.I16LE() : C.I32LE();
+    P.Y = Short ? C.I16LE() : C.I32LE();
+  }
+  return true;
+}
+
+// The points of a poly-polygon or poly-polyline record and the count of each part; false when
+// a count is negative, the counts do not add up to the record's total or do not fit it.
+inline bool ReadRecordParts(std::span<const uint8_t> R, bool Short, std::vector<int32_t>& Counts,
+                            std::vector<TPoint>& Points) {
+  if (R.size() < 32) return false;
+  const uint32_t Polys = U32(R, 24), Total = U32(R, 28);
+  if (Polys > (R.size() - 32) / 4) return false;
+  Counts.resize(Polys);
+  uint64_t Sum = 0;
+  for (uint32_t I = 0; I < Polys; ++I) {
+    Counts[I] = I32(R, 32 + 4 * size_t(I));
+    if (Counts[I] < 0) return false;
+    Sum += uint32_t(Counts[I]);
+  }
+  return Sum == Total && ReadRecordPoints(R, 32 + 4 * size_t(Polys), Total, Short, Points);
+}
+
+// What an EXTTEXTOUTW record holds: its reference point, options and box, its characters and,
+// when it gives them, an advance for each.
+struct TTextRecord {
+  int32_t X = 0, Y = 0;
+  uint32_t Options = 0;
+  TRect Box;
+  std::u16string Text;
+  std::vector<int32_t> Dx;
+};
+// False when the record is too short or its characters do not fit it; advances that do not fit
+// are left out.
+inline bool ReadTextRecord(std::span<const uint8_t> R, TTextRecord& Out) {
+  if (R.size() < 76) return false;
+  Out.X = I32(R, 36), Out.Y = I32(R, 40);
+  const uint32_t Chars = U32(R, 44), OffString = U32(R, 48);
+  Out.Options = U32(R, 52);
+  Out.Box = RectAt(R, 56);
+  const uint32_t OffDx = U32(R, 72);
+  if (OffString > R.size() || Chars > (R.size() - OffString) / 2) return false;
+  Out.Text.assign(Chars, u'\0');
+  for (uint32_t I = 0; I < Chars; ++I)
+    Out.Text[I] = char16_t(R[OffString + 2 * I] | (R[OffString + 2 * I + 1] << 8));
+  Out.Dx.clear();
+  if (OffDx != 0 && OffDx <= R.size() && Chars <= (R.size() - OffDx) / 4) {
+    Out.Dx.resize(Chars);
+    for (uint32_t I = 0; I < Chars; ++I)
+      Out.Dx[I] = I32(R, OffDx + 4 * size_t(I));
+  }
+  return true;
+}
+
+// The size of the object table a header declares.
+inline uint32_t HandleLimitOf(std::span<const uint8_t> Header) {
+  return uint32_t(Header[HeaderHandles]) | (uint32_t(Header[HeaderHandles + 1]) << 8);
+}
+
+// Where a picture lies on its reference device, in pixels: the header's frame (whole pixels
+// come back whole despite the 0.01 mm rounding), else its bounds; empty when both are.
+struct TFrameOnDevice {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  double PxX = 96.0 / 2540, PxY = 96.0 / 2540; // reference pixels per 0.01 mm
+  bool Empty() const { return !(X1 - X0 > 0 && Y1 - Y0 > 0); }
+};
+inline TFrameOnDevice FrameOnDevice(std::span<const uint8_t> Header) {
+  TFrameOnDevice F;
+  const int32_t DevX = I32(Header, HeaderDevice), DevY = I32(Header, HeaderDevice + 4);
+  const int32_t MmX = I32(Header, HeaderMillimeters), MmY = I32(Header, HeaderMillimeters + 4);
+  if (DevX > 0 && DevY > 0 && MmX > 0 && MmY > 0) {
+    F.PxX = double(DevX) / (MmX * 100.0);
+    F.PxY = double(DevY) / (MmY * 100.0);
+  }
+  auto Snap = [](double V) {
+    const double N = std::nearbyint(V);
+    return std::abs(V - N) < 0.05 ? N : V;
+  };
+  const TRect Frame = RectAt(Header, HeaderFrame);
+  F.X0 = Snap(Frame.Left * F.PxX), F.Y0 = Snap(Frame.Top * F.PxY);
+  F.X1 = Snap(Frame.Right * F.PxX), F.Y1 = Snap(Frame.Bottom * F.PxY);
+  if (F.Empty()) {
+    const TRect Bounds = RectAt(Header, HeaderBounds);
+    F.X0 = Bounds.Left, F.Y0 = Bounds.Top, F.X1 = Bounds.Right + 1.0, F.Y1 = Bounds.Bottom + 1.0;
+  }
+  return F;
 }
 
 // One record being built: type and size words first, padded to 4 bytes when finished.

@@ -1,4 +1,4 @@
-// Classic metafiles turned into enhanced ones, record by record, and back as one bitmap.
+// Classic metafiles turned into enhanced ones, record by record.
 #include "platform/WindowsMetafile.h"
 
 #include "platform/Exception.h"
@@ -6,101 +6,18 @@
 #include "platform/Metafile.h"
 #include "platform/MetafileRecords.h"
 #include "platform/Text.h"
+#include "platform/WindowsMetafileRecords.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace emf;
+using namespace wmf;
 
 namespace {
 
-constexpr size_t WmfHeaderSize = 18;
-
-enum : uint16_t {
-  META_EOF = 0x0000,
-  META_SAVEDC = 0x001E,
-  META_CREATEPALETTE = 0x00F7,
-  META_SETBKMODE = 0x0102,
-  META_SETMAPMODE = 0x0103,
-  META_SETROP2 = 0x0104,
-  META_SETPOLYFILLMODE = 0x0106,
-  META_SETSTRETCHBLTMODE = 0x0107,
-  META_RESTOREDC = 0x0127,
-  META_SELECTOBJECT = 0x012D,
-  META_SETTEXTALIGN = 0x012E,
-  META_DIBCREATEPATTERNBRUSH = 0x0142,
-  META_DELETEOBJECT = 0x01F0,
-  META_CREATEPATTERNBRUSH = 0x01F9,
-  META_SETBKCOLOR = 0x0201,
-  META_SETTEXTCOLOR = 0x0209,
-  META_SETWINDOWORG = 0x020B,
-  META_SETWINDOWEXT = 0x020C,
-  META_LINETO = 0x0213,
-  META_MOVETO = 0x0214,
-  META_CREATEPENINDIRECT = 0x02FA,
-  META_CREATEFONTINDIRECT = 0x02FB,
-  META_CREATEBRUSHINDIRECT = 0x02FC,
-  META_POLYGON = 0x0324,
-  META_POLYLINE = 0x0325,
-  META_EXCLUDECLIPRECT = 0x0415,
-  META_INTERSECTCLIPRECT = 0x0416,
-  META_ELLIPSE = 0x0418,
-  META_RECTANGLE = 0x041B,
-  META_SETPIXEL = 0x041F,
-  META_TEXTOUT = 0x0521,
-  META_POLYPOLYGON = 0x0538,
-  META_CREATEREGION = 0x06FF,
-  META_ARC = 0x0817,
-  META_DIBBITBLT = 0x0940,
-  META_EXTTEXTOUT = 0x0A32,
-  META_DIBSTRETCHBLT = 0x0B41,
-  META_STRETCHDIB = 0x0F43,
-};
-
 uint16_t U16(std::span<const uint8_t> B, size_t Off) {
   return uint16_t(B[Off] | (B[Off + 1] << 8));
-}
-
-// The code page of a font's character set.
-uint32_t CodePageOf(uint8_t CharSet) {
-  switch (CharSet) {
-  case 2: // symbol: the bytes are the characters
-    return 28591;
-  case 77:
-    return 10000;
-  case 128:
-    return 932;
-  case 129:
-    return 949;
-  case 130:
-    return 1361;
-  case 134:
-    return 936;
-  case 136:
-    return 950;
-  case 161:
-    return 1253;
-  case 162:
-    return 1254;
-  case 163:
-    return 1258;
-  case 177:
-    return 1255;
-  case 178:
-    return 1256;
-  case 186:
-    return 1257;
-  case 204:
-    return 1251;
-  case 222:
-    return 874;
-  case 238:
-    return 1250;
-  case 255:
-    return 437;
-  default:
-    return GetACP();
-  }
 }
 
 // Walks the records after the header up to the end record; answers the end's offset.
@@ -214,7 +131,7 @@ private:
     std::string Face;
     for (size_t I = 18; I < std::min<size_t>(P.size(), 18 + 32) && P[I]; ++I)
       Face.push_back(char(P[I]));
-    std::u16string Name = Utf8ToUtf16(CodePageToUtf8(Face, CodePageOf(CharSet)));
+    std::u16string Name = Utf8ToUtf16(CodePageToUtf8(Face, CodePageOfCharSet(CharSet)));
     Name.resize(32, u'\0');
     Name[31] = u'\0';
     R.Raw(Name.data(), 64);
@@ -224,7 +141,7 @@ private:
   // The text of bytes in the selected font's code page, with one advance per character.
   void Text(int32_t X, int32_t Y, uint32_t Options, const TRect* Box, std::span<const uint8_t> S,
             std::span<const uint8_t> Dx) {
-    const uint32_t Page = CodePageOf(FCharSet);
+    const uint32_t Page = CodePageOfCharSet(FCharSet);
     std::u16string Chars;
     std::vector<int32_t> Advances;
     for (size_t I = 0; I < S.size();) {
@@ -257,14 +174,14 @@ private:
   void Dib(int32_t XDest, int32_t YDest, int32_t CxDest, int32_t CyDest, int32_t XSrc, int32_t YSrc,
            int32_t CxSrc, int32_t CySrc, uint32_t Rop, bool FromTop, std::span<const uint8_t> D) {
     if (D.size() < 40) return;
-    const uint32_t HeaderSize = U32(D, 0);
+    const uint32_t InfoSize = U32(D, 0);
     const int32_t Height = I32(D, 8);
     const uint16_t Bits = U16(D, 14);
     const uint32_t Compression = U32(D, 16), Used = U32(D, 32);
-    if (HeaderSize < 40 || HeaderSize > D.size() || Bits == 0 || Bits > 32) return;
+    if (InfoSize < 40 || InfoSize > D.size() || Bits == 0 || Bits > 32) return;
     uint64_t Colours =
         Bits <= 8 ? (Used ? std::min<uint32_t>(Used, 1u << Bits) : 1u << Bits) : Used;
-    uint64_t BmiSize = HeaderSize + Colours * 4 + (Compression == 3 && HeaderSize == 40 ? 12 : 0);
+    uint64_t BmiSize = InfoSize + Colours * 4 + (Compression == 3 && InfoSize == 40 ? 12 : 0);
     if (BmiSize >= D.size()) return;
     if (FromTop && Height > 0) YSrc = Height - YSrc - CySrc;
     const uint32_t OffBmi = 80, OffBits = OffBmi + uint32_t((BmiSize + 3) / 4 * 4);
@@ -333,6 +250,14 @@ private:
       if (A < FSlots.size() && FSlots[A] != Free) {
         if (FSlots[A] == Object) AddU32(DELETEOBJECT, uint32_t(A) + 1);
         FSlots[A] = Free;
+      }
+      return;
+    case META_SELECTCLIPREGION:
+      // Slot 0 stands for no region: the clip is lifted. Regions themselves are not read.
+      if (A == 0) {
+        TRecord R(EXTSELECTCLIPRGN);
+        R.U32(0).U32(RGN_COPY);
+        Add(R);
       }
       return;
     }
@@ -441,14 +366,48 @@ private:
   }
 };
 
-void AppendU16(std::vector<uint8_t>& B, uint16_t V) {
-  B.push_back(uint8_t(V)), B.push_back(uint8_t(V >> 8));
-}
-void AppendU32(std::vector<uint8_t>& B, uint32_t V) {
-  AppendU16(B, uint16_t(V)), AppendU16(B, uint16_t(V >> 16));
-}
-
 } // namespace
+
+uint32_t wmf::CodePageOfCharSet(uint8_t CharSet) {
+  switch (CharSet) {
+  case 2: // symbol: the bytes are the characters
+    return 28591;
+  case 77:
+    return 10000;
+  case 128:
+    return 932;
+  case 129:
+    return 949;
+  case 130:
+    return 1361;
+  case 134:
+    return 936;
+  case 136:
+    return 950;
+  case 161:
+    return 1253;
+  case 162:
+    return 1254;
+  case 163:
+    return 1258;
+  case 177:
+    return 1255;
+  case 178:
+    return 1256;
+  case 186:
+    return 1257;
+  case 204:
+    return 1251;
+  case 222:
+    return 874;
+  case 238:
+    return 1250;
+  case 255:
+    return 437;
+  default:
+    return GetACP();
+  }
+}
 
 TWindowsMetafile::TWindowsMetafile(std::vector<uint8_t> Bytes) : FData(std::move(Bytes)) {
   ValidateWmf(FData);
@@ -491,83 +450,4 @@ std::vector<uint8_t> WmfToEmf(std::span<const uint8_t> Wmf, const TWmfPlaceable&
   if (Box.Right <= Box.Left || Box.Bottom <= Box.Top)
     throw EInvalidGraphic("Empty metafile bounds");
   return TTranslator(Wmf, Box).Run();
-}
-
-std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, bool Placeable) {
-  ValidateEmf(Emf);
-  const double W =
-      std::round((double(I32(Emf, HeaderFrame + 8)) - I32(Emf, HeaderFrame)) * 96 / 2540);
-  const double H =
-      std::round((double(I32(Emf, HeaderFrame + 12)) - I32(Emf, HeaderFrame + 4)) * 96 / 2540);
-  if (!(W >= 1 && H >= 1 && W <= INT16_MAX && H <= INT16_MAX))
-    throw EInvalidGraphic("Metafile frame out of range");
-  const int32_t Wi = int32_t(W), Hi = int32_t(H);
-  const uint64_t Row = (uint64_t(Wi) * 3 + 3) / 4 * 4;
-  // The bitmap must fit a metafile before anything is drawn.
-  if (Row * uint64_t(Hi) + 4096 > uint64_t(MaxMetafileBytes)) throw EInvalidGraphic("Too large");
-  const uint32_t Bits = uint32_t(Row * uint64_t(Hi));
-  CheckGraphicSize(Wi, Hi);
-  TDC DC(Wi, Hi);
-  PlayEnhMetafile(DC, Emf, TRect{0, 0, Wi, Hi});
-  DC.Flush();
-  const TPixelView V = DC.GetPixels();
-
-  std::vector<uint8_t> Out;
-  if (Placeable) {
-    AppendU32(Out, WmfPlaceableKey);
-    AppendU16(Out, 0);
-    for (int32_t C : {0, 0, Wi, Hi})
-      AppendU16(Out, uint16_t(C));
-    AppendU16(Out, 96);
-    AppendU32(Out, 0);
-    uint16_t Sum = 0;
-    for (size_t I = 0; I < 20; I += 2)
-      Sum ^= U16(Out, I);
-    AppendU16(Out, Sum);
-  }
-  const size_t Head = Out.size();
-  Out.resize(Head + WmfHeaderSize);
-  uint32_t MaxRecord = 0;
-  auto Record = [&](uint16_t Function, std::initializer_list<uint16_t> Words, size_t Extra) {
-    const uint32_t Size = uint32_t(3 + Words.size() + Extra / 2);
-    MaxRecord = std::max(MaxRecord, Size);
-    AppendU32(Out, Size);
-    AppendU16(Out, Function);
-    for (uint16_t Wd : Words)
-      AppendU16(Out, Wd);
-  };
-  Record(META_SETMAPMODE, {uint16_t(MapMode)}, 0);
-  Record(META_SETWINDOWORG, {0, 0}, 0);
-  Record(META_SETWINDOWEXT, {uint16_t(Hi), uint16_t(Wi)}, 0);
-  constexpr uint32_t SrcCopy = 0x00CC0020;
-  Record(META_STRETCHDIB,
-         {uint16_t(SrcCopy), uint16_t(SrcCopy >> 16), 0, uint16_t(Hi), uint16_t(Wi), 0, 0,
-          uint16_t(Hi), uint16_t(Wi), 0, 0},
-         40 + Bits);
-  AppendU32(Out, 40);
-  AppendU32(Out, uint32_t(Wi));
-  AppendU32(Out, uint32_t(Hi));
-  AppendU16(Out, 1);
-  AppendU16(Out, 24);
-  for (uint32_t F : {0u, Bits, 3780u, 3780u, 0u, 0u})
-    AppendU32(Out, F);
-  for (int32_t Y = Hi - 1; Y >= 0; --Y) {
-    const auto* P = reinterpret_cast<const uint32_t*>(V.Bits + int64_t(Y) * V.Stride);
-    for (int32_t X = 0; X < Wi; ++X)
-      Out.push_back(uint8_t(P[X])), Out.push_back(uint8_t(P[X] >> 8)),
-          Out.push_back(uint8_t(P[X] >> 16));
-    Out.resize(Out.size() + size_t(Row - uint64_t(Wi) * 3), 0);
-  }
-  Record(META_EOF, {}, 0);
-  // The header: a memory metafile of version 3 without objects.
-  std::vector<uint8_t> Hd;
-  AppendU16(Hd, 1);
-  AppendU16(Hd, 9);
-  AppendU16(Hd, 0x0300);
-  AppendU32(Hd, uint32_t((Out.size() - Head) / 2));
-  AppendU16(Hd, 0);
-  AppendU32(Hd, MaxRecord);
-  AppendU16(Hd, 0);
-  std::copy(Hd.begin(), Hd.end(), Out.begin() + ptrdiff_t(Head));
-  return Out;
 }

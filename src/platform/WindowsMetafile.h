@@ -1,6 +1,6 @@
 #pragma once
 // Classic Windows metafiles (16-bit records): read by turning them into enhanced metafile bytes,
-// which the metafile player draws; and made from an enhanced metafile as one bitmap record.
+// which the metafile player draws; and made from an enhanced metafile record by record.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,6 +35,10 @@ bool WmfWindowBox(std::span<const uint8_t> Wmf, TWmfPlaceable& Box);
 // The enhanced metafile that draws the records (header first, no placeable header) over the box;
 // records that have no enhanced counterpart here are skipped. Throws EInvalidGraphic.
 std::vector<uint8_t> WmfToEmf(std::span<const uint8_t> Wmf, const TWmfPlaceable& Box);
-// A classic metafile (with a placeable header when asked) that draws the enhanced one as a bitmap
-// of its frame at 96 pixels per inch, over white, in the map mode given.
+// A classic metafile (with a placeable header when asked) that draws the enhanced one, in the map
+// mode given: its records become classic records in units of 1/96 inch of the frame (fewer when
+// the frame is over 32000 of them), cut to 16 bits; curves and paths become lines and polygons.
+// A record without a classic form (a blend, a turned bitmap, text no code page holds) becomes a
+// bitmap of its own, combined with what lies below; when those bitmaps grow too costly the
+// whole picture is one bitmap over white. Throws EInvalidGraphic.
 std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> Emf, int32_t MapMode, bool Placeable);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/kvDrawingNavigator.h"
 #include "export/MetafileToDXF.h"
 #include "export/PlotWriterTestSupport.h"
+#include "model/DXFLayout.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Metafile.h"
@@ -36,6 +38,19 @@ int RunSaveTool(const std::string& ACmd) {
 TBytes SavedBytes(const fs::path& APath) {
   std::ifstream In(APath, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(In), {});
+}
+
+// The functions of the records of a placeable classic metafile, in order.
+std::vector<uint16_t> ClassicFunctions(const TBytes& AFile) {
+  std::vector<uint16_t> R;
+  for (size_t Pos = WmfPlaceableSize + 18; Pos + 6 <= AFile.size();) {
+    const uint32_t Words = uint32_t(AFile[Pos] | AFile[Pos + 1] << 8 | AFile[Pos + 2] << 16 |
+                                    uint32_t(AFile[Pos + 3]) << 24);
+    R.push_back(uint16_t(AFile[Pos + 4] | AFile[Pos + 5] << 8));
+    if (Words < 3 || R.back() == 0) break;
+    Pos += size_t(Words) * 2;
+  }
+  return R;
 }
 
 class SaveExportTest : public MainWindowTest {
@@ -336,6 +351,11 @@ TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
         // The classic records, turned into enhanced ones over the placeable header's box.
         const TBytes B = SavedBytes(Out);
         ASSERT_TRUE(IsWmfPlaceable(B));
+        // The line drawing's own records, not a picture of them: lines and no bitmap.
+        const std::vector<uint16_t> F = ClassicFunctions(B);
+        EXPECT_GT(std::count(F.begin(), F.end(), 0x0325), 100); // polylines
+        EXPECT_EQ(std::count(F.begin(), F.end(), 0x0F43), 0);   // bitmaps
+        EXPECT_EQ(F.back(), 0);
         const std::span<const uint8_t> Records(B.data() + WmfPlaceableSize,
                                                B.size() - WmfPlaceableSize);
         Read.SetData(WmfToEmf(Records, ReadWmfPlaceable(B)));
@@ -375,6 +395,39 @@ TEST_F(SaveExportTest, CorpusDrawingThroughEveryEntry) {
   Open((Folder / "poli.dwg").string());
   ASSERT_NE(Window().GetImg(), nullptr);
   EXPECT_GT(Window().GetImg()->GetWidth(), 0);
+}
+
+// "Save As..." SVG writes the layout shown and no other (the writer's own selection, the current
+// layout, which the command leaves as it is): no hidden groups of other layouts, and a file
+// rsvg-convert draws, of the sheet when the sheet is shown.
+TEST_F(SaveExportTest, SvgHoldsTheLayoutShownOnly) {
+  ASSERT_EQ(RunSaveTool("command -v rsvg-convert"), 0);
+  Open(std::string(KV_TEST_DATA_DIR) + "/../../samples/sample.dxf");
+  TFormMain& W = Window();
+  ASSERT_NE(W.GetImg(), nullptr);
+  ASSERT_EQ(W.cbLayouts->count(), 2);
+  std::vector<std::string> Bodies;
+  for (int Index : {0, 1}) {
+    W.cbLayouts->setCurrentIndex(Index);
+    ASSERT_EQ(W.GetImg()->GetCurrentLayout(), W.GetImg()->GetLayout(Index));
+    const fs::path Out = Folder / ("layout" + std::to_string(Index) + ".svg");
+    SaveAs(Out, 6);
+    const TBytes B = SavedBytes(Out);
+    const std::string Text(B.begin(), B.end());
+    EXPECT_EQ(Text.find("<g"), std::string::npos) << Index;
+    EXPECT_EQ(Text.find("display=\"none\""), std::string::npos) << Index;
+    const size_t Body = Text.find("</desc>");
+    ASSERT_NE(Body, std::string::npos);
+    Bodies.push_back(Text.substr(Body));
+    EXPECT_GT(std::count(Text.begin(), Text.end(), '\n'), 20) << Index;
+    EXPECT_EQ(RunSaveTool("rsvg-convert -w 400 -o '" + (Folder / "layout.png").string() + "' '" +
+                          Out.string() + "'"),
+              0)
+        << Index;
+  }
+  // The model and the sheet draw differently.
+  EXPECT_NE(Bodies[0], Bodies[1]);
+  EXPECT_TRUE(Messages.empty());
 }
 
 // The picture drawn into the metafile-to-DXF converter comes out as a DXF that an independent

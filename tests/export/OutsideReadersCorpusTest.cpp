@@ -104,20 +104,12 @@ struct TOutsideFloor {
 // Each file reaches at least 0.9 against our raster; those below are held at the measured score
 // less 0.03. Looked into: the office program lays out the small and rotated text of "text" with
 // its own fonts, and fitting its ink box onto ours shifts the lines of wipeout_door by a pixel
-// or two; the others (2007_Arc through the CGM import, the rest of the metafiles) not yet.
+// or two; the classic metafiles carry the enhanced ones' records and score as they do; the
+// others (2007_Arc through the CGM import, the rest of the metafiles) not yet.
 const TOutsideFloor OutsideFloors[] = {
-    {"cgm", "2007_Arc", 0.86},
-    {"emf", "3dface", 0.85},
-    {"emf", "caret_encoding", 0.86},
-    {"emf", "text", 0.46},
-    {"emf", "wipeout_door", 0.66},
-    {"wmf", "VP4", 0.79},
-    {"wmf", "acad_table_simple", 0.85},
-    {"wmf", "duplicate_handles", 0.85},
-    {"wmf", "multi_insert_with_attribs", 0.82},
-    {"wmf", "sample_2000", 0.86},
-    {"wmf", "sample_2018", 0.86},
-    {"wmf", "text", 0.49},
+    {"cgm", "2007_Arc", 0.86},       {"emf", "3dface", 0.85},       {"emf", "caret_encoding", 0.86},
+    {"emf", "text", 0.46},           {"emf", "wipeout_door", 0.66}, {"wmf", "3dface", 0.84},
+    {"wmf", "caret_encoding", 0.84}, {"wmf", "text", 0.46},         {"wmf", "wipeout_door", 0.66},
 };
 
 double OutsideFloorOf(const std::string& AKind, const std::string& AName) {

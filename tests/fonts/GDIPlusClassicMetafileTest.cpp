@@ -251,7 +251,7 @@ TEST(GDIPlusClassicMetafiles, BrokenClassicMetafilesAreRefused) {
 TEST(GDIPlusClassicMetafiles, EnhancedMetafileWrittenAsClassicBits) {
   auto M = gdiptest::MetafileScene();
   const uint32_t Needed = TkvGDIPlusMetaFile::EmfToWmfBits(M.get(), 0, nullptr, 8, 2);
-  ASSERT_GT(Needed, 40u * 30u * 3u);
+  ASSERT_GT(Needed, WmfPlaceableSize + 18); // the headers and some records
   std::vector<uint8_t> Buffer(Needed);
   EXPECT_EQ(TkvGDIPlusMetaFile::EmfToWmfBits(M.get(), Needed - 1, Buffer.data(), 8, 2), 0u);
   ASSERT_EQ(TkvGDIPlusMetaFile::EmfToWmfBits(M.get(), Needed, Buffer.data(), 8, 2), Needed);

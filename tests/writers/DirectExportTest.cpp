@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "TestSupport.h"
 #include "WritersTestSupport.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -17,6 +18,7 @@
 #include "model/entities/Polyline.h"
 #include "model/entities/Vertex.h"
 #include "platform/Streams.h"
+#include "readers/cad/dwg/DWGImage.h"
 #include "writers/CADtoDXF.h"
 #include "writers/kvDirectExport.h"
 
@@ -217,6 +219,71 @@ TEST(DirectExport, BlocksAndPaperSpacesToWrite) {
   // With the model current, layout 1 is the main paper space.
   P->SetCurrentLayout(Doc->GetLayout(0));
   EXPECT_EQ(W->GetPaperSpaceLayout(), Doc->GetLayout(1));
+}
+
+// A paper layout with nothing on its sheet is written by both writers as any other: its LAYOUT
+// object, its block record and its paper-space block, which the peers find. (A file read leaves
+// such layouts out, ours included: the document drops empty paper layouts when it loads.)
+TEST(DirectExport, EmptyPaperLayoutIsWritten) {
+  auto P = kvtest::NewDrawing();
+  TkvDXFConverter* Doc = P->GetConverter();
+  for (const char* Name : {"Sheet", "Blank"}) {
+    auto L = MakeEntity<TkvDXFLayout>();
+    L->SetName(Name);
+    Doc->AssignHandle(L.get());
+    TkvDXFLayout* Added = L.get();
+    ASSERT_GE(Doc->AddLayout(std::move(L)), 0);
+    Added->GetPaperSpaceBlock();
+  }
+  auto Line = MakeEntity<TkvDXFLine>();
+  Line->SetPoint1({10, 5, 0});
+  Doc->AssignHandle(Line.get());
+  Doc->Loads(AddChild(Doc->GetLayout(1)->GetPaperSpaceBlock(), std::move(Line)));
+  ASSERT_EQ(Doc->GetLayout(2)->GetPaperSpaceBlock()->GetCount(), 0);
+
+  const std::string Dxf = kvtest::SaveDXF(P.get());
+  const kvtest::TGroups G = kvtest::ParseGroups(Dxf);
+  std::string Record; // the block record the blank LAYOUT names
+  for (const kvtest::TGroups& R : kvtest::Records(G, "OBJECTS"))
+    if (R[0].Value == "LAYOUT" && kvtest::Has(R, 1, "Blank"))
+      Record = kvtest::Values(R, 330).back();
+  ASSERT_FALSE(Record.empty());
+  std::string Space;
+  for (const kvtest::TGroups& R : kvtest::Records(G, "TABLES"))
+    if (R[0].Value == "BLOCK_RECORD" && kvtest::Has(R, 5, Record)) Space = kvtest::Values(R, 2)[0];
+  EXPECT_EQ(Space, "*PAPER_SPACE2");
+  bool Block = false;
+  for (const kvtest::TGroups& R : kvtest::Records(G, "BLOCKS"))
+    Block = Block || (R[0].Value == "BLOCK" && kvtest::Has(R, 2, Space));
+  EXPECT_TRUE(Block);
+
+  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "empty_layout";
+  std::filesystem::create_directories(Out);
+  kvtest::WriteFileBytes(Out / "blank.dxf", Dxf);
+  const std::vector<uint8_t> Dwg = kvtest::DWGBytes(P.get());
+  kvtest::WriteFileBytes(Out / "blank.dwg", std::string(Dwg.begin(), Dwg.end()));
+  const auto DxfPeer = kvtest::RunPeerInParallel(KV_TEST_DATA_DIR "/../writers/dxf_peer_check.py",
+                                                 {(Out / "blank.dxf").string()});
+  ASSERT_EQ(DxfPeer.size(), 1u);
+  EXPECT_NE(DxfPeer[0].find("\"mode\": \"readfile\""), std::string::npos) << DxfPeer[0];
+  EXPECT_NE(DxfPeer[0].find("\"errors\": []"), std::string::npos) << DxfPeer[0];
+  EXPECT_NE(DxfPeer[0].find("\"Blank\": 0"), std::string::npos) << DxfPeer[0];
+  const auto DwgPeer = kvtest::RunPeerInParallel(
+      KV_TEST_DATA_DIR "/../writers/dwg_peer_check.py", {(Out / "blank.dwg").string()},
+      kvtest::CorpusRoot().parent_path().string() + "/tools/peers");
+  ASSERT_EQ(DwgPeer.size(), 1u);
+  EXPECT_NE(DwgPeer[0].find("\"rc\": 0"), std::string::npos) << DwgPeer[0];
+  EXPECT_NE(DwgPeer[0].find("\"Blank\""), std::string::npos) << DwgPeer[0];
+  EXPECT_NE(DwgPeer[0].find("\"dxf_errors\": []"), std::string::npos) << DwgPeer[0];
+
+  // Our readers drop it again on loading, the sheet with its line stays.
+  for (bool ReadDwg : {false, true}) {
+    const std::unique_ptr<TkvCADImage> Back =
+        ReadDwg ? std::unique_ptr<TkvCADImage>(kvtest::ReadDWGBytes(Dwg))
+                : kvtest::ReadDrawing(Dxf);
+    ASSERT_EQ(Back->GetLayoutsCount(), 2) << ReadDwg;
+    EXPECT_EQ(Back->GetLayout(1)->GetName(), "Sheet") << ReadDwg;
+  }
 }
 
 TEST(DirectExport, ComplexEntitiesAreWrittenAsTheirMembers) {

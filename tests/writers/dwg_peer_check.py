@@ -66,6 +66,9 @@ def check(peers, path):
                 if kind.startswith("DIMENSION") and isinstance(block, list) and block[-1] == 0:
                     without_block += 1
         result["entities"] = dict(counts)
+        # Also the names of the layouts, for the tests that look for one.
+        result["layouts"] = [o.get("layout_name", "") for o in objects
+                             if o.get("object") == "LAYOUT"]
         conv = subprocess.run([os.path.join(peers, "dwg2dxf"), "-y", path], cwd=tmp,
                               capture_output=True, text=True, timeout=120)
         dxf = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".dxf")
