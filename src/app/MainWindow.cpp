@@ -50,6 +50,9 @@ namespace {
 
 // The event loop runs at most this often while a load pumps it.
 constexpr uint64_t PumpInterval = 30;
+// A draw that runs this long gets its stop form: a shorter one is over before a hand could
+// reach the button, and the form would only flicker.
+constexpr uint64_t StopFormDelay = 300;
 
 QAction* AddToggle(QToolBar* ABar, TkvToolIcon AIcon, const char* AHint, QActionGroup* AGroup) {
   auto* A = ABar->addAction(MakeToolIcon(AIcon), AHint);
@@ -67,11 +70,18 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
   // Drops and the keys the window sees before its controls.
   setAcceptDrops(true);
   qApp->installEventFilter(this);
-  // Long loads pump the event loop through the platform's hook, at most every PumpInterval ms.
+  // Long loads and draws pump the event loop through the platform's hook, at most every
+  // PumpInterval ms.
   FPumpHook = std::make_unique<TProcessMessagesHookScope>([this] {
     const uint64_t Now = GetTickCount64();
     if (Now - FLastPump < PumpInterval) return;
     FLastPump = Now;
+    if (!FLoading && IsDrawing()) {
+      if (FDrawSince == 0)
+        FDrawSince = Now;
+      else if (Now - FDrawSince >= StopFormDelay && !FBreakFormDraws)
+        ShowBreakForm(true);
+    }
     QCoreApplication::processEvents();
   });
   // The save dialog's filter: the designed entries, then the exporters' formats.
@@ -99,6 +109,9 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
                                    const std::string& M) { NavigatorProgress(S, P, M); };
   FkvPaintBox->SetColor(clWhite);
   FkvPaintBox->OnPictureChange = [this](TkvDrawingNavigator*) { NavigatorPictureChange(); };
+  FkvPaintBox->OnDrawEnd = [this](TkvDrawingNavigator*, bool Stopped) {
+    NavigatorDrawEnd(Stopped);
+  };
 
   // The window's own action: its caption is the title, its update the idle enabling.
   setWindowTitle(AppTitle);
@@ -200,7 +213,8 @@ void TFormMain::CreateCommands() {
     A->setData(Tag);
     FScaleGroup->addAction(A);
     mmiScales.push_back(A);
-    connect(A, &QAction::triggered, this, [this, Tag] { Guarded([&] { mmiScaleClick(Tag); }); });
+    connect(A, &QAction::triggered, this,
+            [this, Tag] { Guarded([this, Tag] { mmiScaleClick(Tag); }); });
   }
   View->addSeparator();
   mmiShowpoint = View->addAction("Show point...");
@@ -400,13 +414,25 @@ void TFormMain::CreateStatusBar() {
 
 // --- Commands ---
 
-void TFormMain::Guarded(const std::function<void()>& AHandler) {
+bool TFormMain::IsDrawing() const {
+  return FkvPaintBox && FkvPaintBox->IsBusy();
+}
+
+void TFormMain::Guarded(std::function<void()> AHandler) {
   if (FLoading || FFillingTree) return;
+  if (IsDrawing()) {
+    // Never inside the draw: it changes or needs the picture the draw walks.
+    if (FkvPaintBox->IsRendering()) FkvPaintBox->StopDraw();
+    FkvPaintBox->RunWhenIdle([this, AHandler] { Guarded(AHandler); });
+    return;
+  }
   try {
     AHandler();
   } catch (const std::exception& E) {
     ShowException(this, E.what());
   }
+  // A print or a save the handler ran is over.
+  EndDrawForm();
 }
 
 void TFormMain::Bind(QAction* AAction, void (TFormMain::*AHandler)()) {
@@ -415,6 +441,8 @@ void TFormMain::Bind(QAction* AAction, void (TFormMain::*AHandler)()) {
 }
 
 void TFormMain::UpdateCommands() {
+  // The loop is about to wait: no draw runs any more.
+  if (!FLoading && !IsDrawing()) EndDrawForm();
   const bool Busy = FLoading || FFillingTree;
   const bool Picture = !Busy && FkvPaintBox && !FkvPaintBox->Empty();
   const bool Engine = Picture && FImg;
@@ -456,7 +484,11 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     return QMainWindow::eventFilter(Watched, Event);
   const auto* Key = static_cast<QKeyEvent*>(Event);
   if (Key->key() == Qt::Key_Escape) {
-    close();
+    // Esc stops a running draw; otherwise it closes the window.
+    if (IsDrawing())
+      StopDrawingClick();
+    else
+      close();
     return true;
   }
   if (KeyPreview(Key->key(), Key->modifiers())) return true;
@@ -471,13 +503,13 @@ bool TFormMain::KeyPreview(int AKey, Qt::KeyboardModifiers AModifiers) {
   const bool Ctrl = Others == Qt::ControlModifier;
   switch (AKey) {
   case Qt::Key_Asterisk:
-    Guarded([&] { Ctrl ? BtnRealClick() : btnFitToScreenClick(); });
+    Guarded([this, Ctrl] { Ctrl ? BtnRealClick() : btnFitToScreenClick(); });
     return true;
   case Qt::Key_Plus:
-    Guarded([&] { BtnPlusClick(); });
+    Guarded([this] { BtnPlusClick(); });
     return true;
   case Qt::Key_Minus:
-    Guarded([&] { BtnMinusClick(); });
+    Guarded([this] { BtnMinusClick(); });
     return true;
   default:
     return false;
@@ -499,7 +531,7 @@ void TFormMain::dropEvent(QDropEvent* Event) {
   for (const QUrl& U : Event->mimeData()->urls())
     if (U.isLocalFile()) Names.push_back(QDir::toNativeSeparators(U.toLocalFile()).toStdString());
   Event->acceptProposedAction();
-  Guarded([&] { DropFiles(std::move(Names)); });
+  Guarded([this, Names] { DropFiles(Names); });
 }
 
 void TFormMain::closeEvent(QCloseEvent* Event) {
@@ -507,6 +539,13 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
     // The picture under load stops; the window closes once the open road has unwound.
     FCloseRequested = true;
     BreakLoadingClick();
+    Event->ignore();
+    return;
+  }
+  if (IsDrawing()) {
+    // The draw stops; the window closes once it has unwound.
+    StopDrawingClick();
+    FkvPaintBox->RunWhenIdle([this] { close(); });
     Event->ignore();
     return;
   }

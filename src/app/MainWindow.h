@@ -77,6 +77,10 @@ public:
   TIniFile* GetOptions() const { return FOptions.get(); }
   // A load is running (the open road pumps the event loop).
   bool IsLoading() const { return FLoading; }
+  // A draw of the picture is running (the view's, a print's or a save's) and pumps the event
+  // loop: commands wait for its end, and those during the view's own first stop it; Esc, closing
+  // the window and the stop button end it.
+  bool IsDrawing() const;
 
   // --- The open road ---
   void MIOpenClick();
@@ -86,6 +90,8 @@ public:
   // The drop of files on the window, in order.
   void DropFiles(std::vector<std::string> AFileNames);
   void BreakLoadingClick();
+  // The stop button of a long draw (and Esc): ends the running draw at its next check.
+  void StopDrawingClick();
   void UpdateCommands();
   void LoadSettings();
   // The open dialog's filter: all registered picture formats, then one entry per format.
@@ -178,6 +184,8 @@ public:
   void NavigatorMouseMove(int32_t X, int32_t Y);
   void NavigatorChangeScale();
   void NavigatorPaint();
+  // After each rendering of the view: the status bar says whether it was stopped.
+  void NavigatorDrawEnd(bool AStopped);
   void UpdateElapsedTime();
 
   // --- Structure page ---
@@ -258,12 +266,18 @@ private:
   // Connects a command's trigger to a handler that is refused during a load and whose errors
   // reach the user as an error box.
   void Bind(QAction* AAction, void (TFormMain::*AHandler)());
-  // Runs AHandler unless a load runs; an exception reaches the user as an error box.
-  void Guarded(const std::function<void()>& AHandler);
+  // Runs AHandler unless a load runs; an exception reaches the user as an error box. During a
+  // draw it runs once the draw is over: the view's own rendering is stopped first, a print or a
+  // save is waited for.
+  void Guarded(std::function<void()> AHandler);
   // The four keypad keys; answers whether the key was taken.
   bool KeyPreview(int AKey, Qt::KeyboardModifiers AModifiers);
-  void ShowBreakForm();
+  // The break form of a load, or with ADrawing the stop form of a long draw (its button stops
+  // the draw; no progress).
+  void ShowBreakForm(bool ADrawing = false);
   void HideBreakForm();
+  // A draw is over: its stop form goes.
+  void EndDrawForm();
   void SetStatusText(QLabel* APanel, const QString& AText);
   void AddRecentFile(const std::string& AFileName);
   void UpdateRecentMenu();
@@ -306,6 +320,10 @@ private:
   bool FShownOnce = false;
   std::optional<TScreenMetricsScope> FScreenMetrics;
   uint64_t FLastPump = 0;
+  // When the running draw was first seen pumping (0: none runs), and whether the break form
+  // shows for a draw.
+  uint64_t FDrawSince = 0;
+  bool FBreakFormDraws = false;
   std::unique_ptr<TProcessMessagesHookScope> FPumpHook;
   // Find text.
   struct TRectangleMark {

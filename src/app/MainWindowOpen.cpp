@@ -102,7 +102,8 @@ void TFormMain::UpdateRecentMenu() {
   for (const std::string& Name : GetRecentFiles()) {
     QAction* A = mmiRecent->addAction(QString::fromStdString(Name));
     connect(A, &QAction::triggered, this, [this, Name] {
-      Guarded([&] {
+      // Name by value: the open rebuilds this menu, and the handler may run after a draw.
+      Guarded([this, Name] {
         MICloseClick();
         OpenDrawingFile(Name);
         FOpenDialogFileName = Name;
@@ -213,15 +214,16 @@ void TFormMain::OpenDrawingFile(const std::string& AFileName) {
   Finish();
 }
 
-void TFormMain::ShowBreakForm() {
+void TFormMain::ShowBreakForm(bool ADrawing) {
   if (!fmBreakForm) {
     // Made once and kept: closing it only hides it.
     fmBreakForm = new QDialog(this, Qt::Dialog | Qt::WindowStaysOnTopHint);
     fmBreakForm->setObjectName("fmBreakForm");
-    fmBreakForm->setWindowTitle("Loading...");
-    auto* Button = new QPushButton("Break loading", fmBreakForm);
+    auto* Button = new QPushButton(fmBreakForm);
+    Button->setObjectName("btnBreak");
     Button->setGeometry(8, 8, 125, 23);
-    connect(Button, &QPushButton::clicked, this, [this] { BreakLoadingClick(); });
+    connect(Button, &QPushButton::clicked, this,
+            [this] { FBreakFormDraws ? StopDrawingClick() : BreakLoadingClick(); });
     // The load's progress also where the user looks while waiting.
     auto* Bar = new QProgressBar(fmBreakForm);
     Bar->setObjectName("prbBreakProgress");
@@ -229,7 +231,15 @@ void TFormMain::ShowBreakForm() {
     Bar->setRange(0, 100);
     Bar->setTextVisible(false);
   }
-  if (auto* Bar = fmBreakForm->findChild<QProgressBar*>()) Bar->setValue(0);
+  FBreakFormDraws = ADrawing;
+  fmBreakForm->setWindowTitle(ADrawing ? "Drawing..." : "Loading...");
+  if (auto* Button = fmBreakForm->findChild<QPushButton*>())
+    Button->setText(ADrawing ? "Stop drawing" : "Break loading");
+  // A draw does not know how far it is.
+  if (auto* Bar = fmBreakForm->findChild<QProgressBar*>()) {
+    Bar->setValue(0);
+    Bar->setVisible(!ADrawing);
+  }
   fmBreakForm->show();
   const QRect G = geometry();
   fmBreakForm->setGeometry(G.left() + G.width() / 2 - 75, G.top() + G.height() / 2 - 38, 151, 76);
@@ -241,6 +251,20 @@ void TFormMain::HideBreakForm() {
 
 void TFormMain::BreakLoadingClick() {
   if (TkvCADImage* Loading = TLoadingPictureSlot::Get()) Loading->StopLoading();
+  // The load may be over and its picture being drawn (snap points, say).
+  StopDrawingClick();
+}
+
+void TFormMain::StopDrawingClick() {
+  if (IsDrawing()) FkvPaintBox->StopDraw();
+}
+
+void TFormMain::EndDrawForm() {
+  FDrawSince = 0;
+  if (FBreakFormDraws) {
+    FBreakFormDraws = false;
+    HideBreakForm();
+  }
 }
 
 void TFormMain::NavigatorProgress(TProgressStage AStage, int32_t APercentDone,
@@ -315,6 +339,16 @@ void TFormMain::NavigatorPictureChange() {
   SetStatusText(pnlSize, Text);
 }
 
+void TFormMain::NavigatorDrawEnd(bool AStopped) {
+  EndDrawForm();
+  const QString Note = QStringLiteral(" (drawing stopped)");
+  const QString Text = pnlFileName->text();
+  if (AStopped && !Text.endsWith(Note))
+    SetStatusText(pnlFileName, Text + Note);
+  else if (!AStopped && Text.endsWith(Note))
+    SetStatusText(pnlFileName, Text.chopped(Note.size()));
+}
+
 void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
   std::string Units;
   const TFPoint P = FkvPaintBox->GetDrawingCoords(X, Y, Units);
@@ -322,7 +356,8 @@ void TFormMain::NavigatorMouseMove(int32_t X, int32_t Y) {
                                               "; " + FormatFixed(P.Z, 3));
   // The panel grows to the widest text it showed, so that Z is never cut off and the panel
   // does not jump back and forth while the mouse moves.
-  const int Need = pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
+  const int Need =
+      pnlCoords->fontMetrics().horizontalAdvance(Text) + 4 + 2 * pnlCoords->frameWidth();
   if (Need > pnlCoords->minimumWidth()) pnlCoords->setFixedWidth(Need);
   SetStatusText(pnlCoords, Text);
 }

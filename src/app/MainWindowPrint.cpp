@@ -12,6 +12,7 @@
 #include "app/kvDrawGraphic.h"
 #include "app/kvDrawingNavigator.h"
 #include "render/CADImage.h"
+#include "render/DrawStop.h"
 
 namespace {
 
@@ -20,6 +21,17 @@ constexpr const char* PrintRealTitle = "Fennock printing 1:1";
 // The zero-width line width while printing.
 constexpr double PrintNullWidth = 3;
 constexpr int MaxPdfResolution = 300;
+
+// Prints AGraphic into ARect of the page; a stop by the user ends the job (a file printed to
+// stays as it was), and the user is told so, not as of an error.
+void PrintUnlessStopped(QWidget* AWindow, QPrinter& APrinter, const TRect& ARect,
+                        TGraphic* AGraphic) {
+  try {
+    DrawGraphicOn(&APrinter, ARect, AGraphic);
+  } catch (const EkvDrawStopped&) {
+    ShowMessageBox(AWindow, TkvMessageKind::Information, {}, "The print was stopped");
+  }
+}
 
 } // namespace
 
@@ -73,7 +85,7 @@ void TFormMain::MIPrintClick() {
     QPrinter& P = GetPrinter();
     const TRect R =
         PrintFitRect(P.width(), P.height(), FGraphic->GetWidth(), FGraphic->GetHeight());
-    DrawGraphicOn(&P, R, FGraphic);
+    PrintUnlessStopped(this, P, R, FGraphic);
   } catch (...) {
     EndPrinting();
     throw;
@@ -97,7 +109,7 @@ void TFormMain::BtnPrint1Click() {
     // Half the drawing's size, as the command always printed it.
     const TRect R{0, 0, int32_t(std::lround(FGraphic->GetWidth() * FX * 0.5)),
                   int32_t(std::lround(FGraphic->GetHeight() * FY * 0.5))};
-    DrawGraphicOn(&P, R, FGraphic);
+    PrintUnlessStopped(this, P, R, FGraphic);
   } catch (...) {
     EndPrinting();
     throw;

@@ -9,20 +9,21 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/MainWindow.h"
 #include "app/ExportOptionsDialog.h"
+#include "app/MainWindow.h"
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawGraphic.h"
 #include "app/kvDrawingNavigator.h"
 #include "export/CADExport.h"
 #include "export/CADtoCGM.h"
 #include "export/CADtoHPGL.h"
-#include "export/CADtoSWF.h"
 #include "export/CADtoSVG.h"
+#include "export/CADtoSWF.h"
 #include "export/PDFExport.h"
 #include "platform/Bitmap.h"
 #include "platform/JPEGImage.h"
 #include "platform/Metafile.h"
+#include "platform/Paths.h"
 #include "platform/PngImage.h"
 #include "platform/ReplacingFile.h"
 #include "platform/ScopeExit.h"
@@ -30,6 +31,7 @@
 #include "platform/Text.h"
 #include "platform/WindowsMetafile.h"
 #include "render/CADImage.h"
+#include "render/DrawStop.h"
 #include "writers/CADtoDWG.h"
 #include "writers/CADtoDXF.h"
 
@@ -67,6 +69,18 @@ template <class TWrite> void SaveReplacing(const std::string& AFileName, TWrite&
   S.Commit();
 }
 
+// Runs ASave; a draw the user stopped meanwhile wrote nothing, and the user is told so (not as
+// an error: the stop was theirs).
+template <class TSave>
+void SaveUnlessStopped(QWidget* AWindow, const std::string& AFileName, TSave&& ASave) {
+  try {
+    ASave();
+  } catch (const EkvDrawStopped&) {
+    ShowMessageBox(AWindow, TkvMessageKind::Information, {},
+                   "The save was stopped: " + ExtractFileName(AFileName) + " was not written");
+  }
+}
+
 } // namespace
 
 void TFormMain::BtnSaveClick() {
@@ -90,13 +104,15 @@ bool TFormMain::ExportToFile(TGraphic* AGraphic, std::string AFileName, int32_t 
     AFileName += GetExtByFormatCode(ACode);
   if (!dynamic_cast<TkvCADImage*>(AGraphic)) AGraphic = nullptr;
   TWaitCursor Wait(this);
-  if ((ACode >= 1 && ACode <= 5) || ACode == 9) {
-    ExportToRasterFormat(AGraphic, ACode, AFileName);
-  } else if (ACode == 10 || ACode == 12 || (ACode >= 30 && ACode <= 34)) {
-    ExportToCADFormat(AGraphic, ACode, AFileName);
-  } else {
-    ShowMessageBox(this, TkvMessageKind::Information, {}, UnknownFormat);
-  }
+  SaveUnlessStopped(this, AFileName, [&] {
+    if ((ACode >= 1 && ACode <= 5) || ACode == 9) {
+      ExportToRasterFormat(AGraphic, ACode, AFileName);
+    } else if (ACode == 10 || ACode == 12 || (ACode >= 30 && ACode <= 34)) {
+      ExportToCADFormat(AGraphic, ACode, AFileName);
+    } else {
+      ShowMessageBox(this, TkvMessageKind::Information, {}, UnknownFormat);
+    }
+  });
   return false;
 }
 
@@ -224,8 +240,10 @@ void TFormMain::mmiSaveAsBigEMFClick() {
   if (LowerExtensionOf(Name) != ".emf")
     Name = std::filesystem::path(Name).replace_extension(".emf").string();
   TWaitCursor Wait(this);
-  std::unique_ptr<TMetafile> M = FImg->ExportToMetafile(3276700);
-  SaveReplacing(Name, [&](TStream& S) { M->SaveToStream(S); });
+  SaveUnlessStopped(this, Name, [&] {
+    std::unique_ptr<TMetafile> M = FImg->ExportToMetafile(3276700);
+    SaveReplacing(Name, [&](TStream& S) { M->SaveToStream(S); });
+  });
 }
 
 void TFormMain::mmiSaveAsJpgClick() {

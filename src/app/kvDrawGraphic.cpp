@@ -5,6 +5,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 
 #include "export/MetafileToDXF.h"
 #include "platform/Bitmap.h"
@@ -12,7 +13,9 @@
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
 #include "platform/Metafile.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ScopeExit.h"
+#include "render/CADImage.h"
 
 namespace {
 
@@ -28,10 +31,7 @@ void DrawOnMetafile(TMetafile& AMetafile, const TRect& ARect, TGraphic& AGraphic
 
 // The page in bands of at most PrintBandPixels, each drawn by the platform's device context at
 // the printer's resolution and painted on the printer's painter.
-void DrawOnPrinter(QPrinter& APrinter, const TRect& ARect, TGraphic& AGraphic) {
-  QPainter Painter;
-  if (!Painter.begin(&APrinter)) throw Exception("The printer could not start the print job");
-  TScopeExit End([&Painter] { Painter.end(); });
+void DrawBands(QPrinter& APrinter, QPainter& APainter, const TRect& ARect, TGraphic& AGraphic) {
   const int32_t PageW = APrinter.width(), PageH = APrinter.height();
   const int32_t L = std::max(ARect.Left, 0), R = std::min(ARect.Right, PageW);
   const int32_t T = std::max(ARect.Top, 0), B = std::min(ARect.Bottom, PageH);
@@ -48,8 +48,35 @@ void DrawOnPrinter(QPrinter& APrinter, const TRect& ARect, TGraphic& AGraphic) {
       AGraphic.Draw(DC, TRect{ARect.Left - L, ARect.Top - Y, ARect.Right - L, ARect.Bottom - Y});
       DC.Flush();
     }
-    Painter.drawImage(QPoint(L, Y), Band);
+    APainter.drawImage(QPoint(L, Y), Band);
   }
+}
+
+// One print job. A print to a file is written under a temporary name and put in place of the
+// file only when the job is complete: a stopped or failed print leaves the old file.
+void DrawOnPrinter(QPrinter& APrinter, const TRect& ARect, TGraphic& AGraphic) {
+  const QString Target = APrinter.outputFileName();
+  std::optional<TReplacingFileStream> File;
+  if (!Target.isEmpty()) {
+    File.emplace(Target.toStdString());
+    APrinter.setOutputFileName(QString::fromStdString(File->GetTemporaryName()));
+  }
+  TScopeExit NameBack([&APrinter, &Target] { APrinter.setOutputFileName(Target); });
+  // The bands of a drawing are one walk: a stop between two of them ends the print too.
+  std::optional<TkvStoppableWalkScope> Stoppable;
+  if (auto* Img = dynamic_cast<TkvCADImage*>(&AGraphic)) Stoppable.emplace(*Img);
+  QPainter Painter;
+  if (!Painter.begin(&APrinter)) throw Exception("The printer could not start the print job");
+  try {
+    DrawBands(APrinter, Painter, ARect, AGraphic);
+  } catch (...) {
+    // A printer that can take the job back does.
+    APrinter.abort();
+    Painter.end();
+    throw;
+  }
+  Painter.end();
+  if (File) File->Commit();
 }
 
 } // namespace

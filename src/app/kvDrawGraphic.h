@@ -1,7 +1,8 @@
 #pragma once
 // Draws a picture stretched into a rectangle of a target: a device context, a bitmap, a
 // metafile (recorded, then completed), the printer (one job around the drawing, painted in bands
-// at the printer's resolution) or the metafile-to-DXF converter (recorded and played into it).
+// at the printer's resolution; a file printed to is replaced only by a complete job) or the
+// metafile-to-DXF converter (recorded and played into it).
 #include <variant>
 
 #include "platform/Types.h"

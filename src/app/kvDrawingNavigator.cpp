@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -79,6 +80,11 @@ TkvDrawingNavigator::TkvDrawingNavigator(QWidget* AParent) : TkvCustomControl(AP
   FRectangle = std::make_unique<TkvRectangle>(this);
   FSnapControl = std::make_unique<TSnapControl>();
   FMaxDim = MaxDimVector;
+  // Fires at every turn of the event loop while something waits: also within a draw's turns,
+  // where it finds the draw still running and waits on.
+  FIdleTimer = new QTimer(this);
+  FIdleTimer->setInterval(0);
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { RunWaiting(); });
 }
 
 void TkvDrawingNavigator::InitControl() {

@@ -41,6 +41,8 @@ inline QColor ToQColor(TColor C) {
 
 class QInputEvent;
 class QMenu;
+class QPainter;
+class QTimer;
 class QScreen;
 class QScrollBar;
 class TkvCADImage;
@@ -296,6 +298,20 @@ public:
   TColor GetColor() const { return FColor; }
   void SetColor(TColor Value);
 
+  // --- Long draws ---
+  // A draw of the picture runs and lets the event loop run: the control's rendering, or a walk of
+  // its drawing picture or of a copy (a print, an export). Until it ends the control shows its
+  // last frame, renders nothing, and keeps its input (and the renderings asked for) for after.
+  bool IsBusy() const;
+  // The control's own rendering runs.
+  bool IsRendering() const { return FRendering; }
+  // Ends the running walk of the drawing picture, or of a copy of it, at its next check.
+  void StopDraw();
+  // Runs AProc now when no draw runs; else once the running one has ended, in the order asked.
+  void RunWhenIdle(std::function<void()> AProc);
+  // The last rendering was stopped before its end: the buffer shows what it drew.
+  bool GetDrawStopped() const { return FDrawStopped; }
+
   // --- Clients ---
   int32_t AddClient(TkvNavigatorClient* AClient);
   int32_t RemoveClient(TkvNavigatorClient* AClient);
@@ -365,6 +381,8 @@ public:
   TkvMouseMoveEvent OnMouseMove;
   TkvMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
   TkvContextPopupEvent OnContextPopup;
+  // After every rendering of the picture; AStopped when its walk was stopped before the end.
+  std::function<void(TkvDrawingNavigator* Sender, bool AStopped)> OnDrawEnd;
 
   // Forwards a load's progress to OnProgress.
   void PictureProgress(TProgressStage Stage, int32_t PercentDone, const std::string& Msg);
@@ -474,6 +492,13 @@ private:
   void RenderNow();
   // Renders once at the next turn of the event loop.
   void PostRender();
+  // Input that arrives while a draw runs waits for its end (answers True); a press, a wheel
+  // step, a key or a resize first stops the control's own rendering, which it makes obsolete.
+  bool WaitForDraw(QEvent* Event);
+  // Runs what waited, once no draw runs.
+  void RunWaiting();
+  // The frame as last shown, while a draw runs.
+  void PaintWhileBusy(QPainter& APainter);
 
   std::unique_ptr<TkvPicture> FPicture;
   std::unique_ptr<TkvControlTool> FTool;
@@ -549,6 +574,13 @@ private:
   int32_t FFitting = 0;
   TDC* FPaintDC = nullptr;
   TColor FColor;
+  // What waits for the running draw's end, and whether its last entry replays a mouse move
+  // (moves are merged); the timer looks for the end at every turn of the event loop.
+  std::vector<std::function<void()>> FWaiting;
+  bool FLastWaitingIsMove = false;
+  bool FRenderWaits = false;
+  QTimer* FIdleTimer = nullptr;
+  bool FDrawStopped = false;
 };
 
 // Holds the view's update lock for its lifetime.

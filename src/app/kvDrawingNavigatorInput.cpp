@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "app/kvCursors.h"
+#include "app/kvGuarded.h"
 #include "app/kvRectangle.h"
 #include "app/kvTools.h"
 #include "app/kvToolsViewHelpers.h"
@@ -31,17 +32,6 @@ namespace {
 
 constexpr int32_t WheelDelta = 120;
 constexpr uint16_t NoKeyCode = 0xFF;
-
-// Runs a handler so that nothing it raises reaches the event loop.
-template <class F> void Guarded(F&& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    qWarning("kvviewer: %s", E.what());
-  } catch (...) {
-    qWarning("kvviewer: unknown failure in an input handler");
-  }
-}
 
 bool ToMouseButton(Qt::MouseButton B, TMouseButton& Out) {
   switch (B) {
@@ -144,6 +134,7 @@ int32_t TkvDrawingNavigator::ScrollBarThickness() const {
 }
 
 bool TkvDrawingNavigator::event(QEvent* Event) {
+  if (IsBusy() && WaitForDraw(Event)) return true;
   if (Event->type() == QEvent::CursorChange)
     Guarded([&] { BroadcastToClients([](TkvNavigatorClient& C) { return C.CursorChanged(); }); });
   return TkvCustomControl::event(Event);
@@ -586,6 +577,12 @@ void TkvDrawingNavigator::UpdateScrollPositions(const TScrollUnion& U) {
 
 void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {
   if (FState.Contains(dnsSclollChanging) || FState.Contains(dnsMoving)) return;
+  if (IsBusy()) {
+    // A scroll is a pan: as any input, it waits for the draw (and ends the view's own).
+    if (FRendering) StopDraw();
+    RunWhenIdle([this, AHorizontal, AAction] { ScrollBarAction(AHorizontal, AAction); });
+    return;
+  }
   Guarded([&] {
     QScrollBar* Bar = AHorizontal ? FHorzScrollBar : FVertScrollBar;
     const int32_t Small = Bar->singleStep();

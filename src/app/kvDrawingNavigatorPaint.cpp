@@ -1,5 +1,6 @@
 // Painting: the update lock, the back buffer that keeps the last rendering of the picture, the
-// frame on which clients and OnPaint draw their overlays, and the notifications of the view.
+// frame on which clients and OnPaint draw their overlays, and the notifications of the view. The
+// picture is rendered outside paint events, which show the buffer.
 #include "app/kvDrawingNavigator.h"
 
 #include <QCursor>
@@ -18,6 +19,7 @@
 #include "app/kvViewGeometry.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "render/DrawStop.h"
 
 namespace {
 
@@ -123,6 +125,8 @@ void TkvDrawingNavigator::DoPictureMove() {
 // --- Back buffer ---
 
 bool TkvDrawingNavigator::PrepareBuffer() {
+  // The rendering draws into the buffer's pixels: it keeps them until it ends.
+  if (FRendering) return !FBuffer.isNull();
   const QSize Size(ClientWidth(), ClientHeight());
   if (Size.isEmpty()) return false;
   if (FBuffer.size() != Size) {
@@ -136,6 +140,7 @@ bool TkvDrawingNavigator::PrepareBuffer() {
 }
 
 void TkvDrawingNavigator::RecreateBuffer() {
+  if (FRendering) return RunWhenIdle([this] { RecreateBuffer(); });
   FBuffer = QImage();
   FFrame = QImage();
   FBufferSaved = false;
@@ -159,8 +164,20 @@ bool TkvDrawingNavigator::IsBufferValid() const {
 
 void TkvDrawingNavigator::RenderNow() {
   // A picture that reports a change while it draws is not drawn again from inside its Draw.
-  if (FUpdateCount > 0 || FRendering || !PrepareBuffer()) return;
-  if (!IsBufferValid()) PaintPicture();
+  if (FUpdateCount > 0 || FRendering || !PrepareBuffer() || IsBufferValid()) return;
+  // Nor is it drawn inside a print or an export of it: the rendering follows their end.
+  if (IsBusy()) {
+    if (!FRenderWaits) {
+      FRenderWaits = true;
+      RunWhenIdle([this] {
+        FRenderWaits = false;
+        RenderNow();
+        update();
+      });
+    }
+    return;
+  }
+  PaintPicture();
 }
 
 void TkvDrawingNavigator::PostRender() {
@@ -183,6 +200,7 @@ void TkvDrawingNavigator::PaintPicture() {
   FTool->SetVisibleArea(Avail.Width() < 0 || Avail.Height() < 0
                             ? TPoint{1, 1}
                             : TPoint{Avail.Width(), Avail.Height()});
+  bool Stopped = false;
   if (TGraphic* G = GetGraphic()) {
     FRendering = true;
     try {
@@ -190,17 +208,23 @@ void TkvDrawingNavigator::PaintPicture() {
       TDC& DC = *ImageDC;
       G->Draw(DC, GetPictureRect());
       DC.Flush();
+    } catch (const EkvDrawStopped&) {
+      // What was drawn until the stop is in the buffer (the context painted it on its way out)
+      // and is shown until the view changes.
+      Stopped = true;
     } catch (...) {
       // A picture that cannot draw leaves the background; the next change tries again.
     }
     FRendering = false;
   }
+  FDrawStopped = Stopped;
   // The rubber band has been painted over.
   FRectZoomingProcess = false;
   FRenderedRect = FPictureRect2D;
   FBufferSaved = true;
   FPictureRectChanged = false;
   FPictureChanged = false;
+  if (OnDrawEnd) OnDrawEnd(this, Stopped);
 }
 
 std::unique_ptr<TGraphic> TkvDrawingNavigator::GetBufferBitmap() {
@@ -233,6 +257,7 @@ void TkvDrawingNavigator::BroadcastPaint(TDC& DC) {
 
 void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
   QPainter Painter(this);
+  if (IsBusy()) return PaintWhileBusy(Painter);
   if (!PrepareBuffer()) return;
   FTool->Update();
   // Only the exposed part is composed and shown: outside it the frame keeps what the screen
@@ -253,7 +278,9 @@ void TkvDrawingNavigator::paintEvent(QPaintEvent* AEvent) {
       const double DH =
           (FPictureRect2D.Bottom - FPictureRect2D.Top) - (FRenderedRect.Bottom - FRenderedRect.Top);
       Shifted = FRenderPosted && FBufferSaved == false && std::abs(DW) < 1 && std::abs(DH) < 1;
-      if (!Shifted && !FRendering) PaintPicture();
+      // The rendering runs outside the paint event: a long one lets the event loop run, which a
+      // paint event must not. Until it is done the last rendering shows.
+      if (!Shifted) PostRender();
     }
     if (FFrame.size() != FBuffer.size()) {
       FFrame = QImage(FBuffer.size(), FBuffer.format());

@@ -4,6 +4,7 @@
 
 #include "foundation/kvConsts.h"
 #include "platform/ReplacingFile.h"
+#include "render/DrawStop.h"
 
 const TkvExportParams DefaultExportParams{};
 
@@ -16,7 +17,11 @@ void TkvCADExport::SaveToStream(TStream& S) {
 
 void TkvCADExport::SaveToFile(const std::string& AFileName) {
   TReplacingFileStream F(AFileName);
-  SaveToStream(F);
+  try {
+    SaveToStream(F);
+  } catch (const EkvDrawStopped& E) {
+    throw EkvDrawStopped("save", E.GetReason());
+  }
   F.Commit();
 }
 

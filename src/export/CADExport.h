@@ -110,7 +110,8 @@ public:
   void SaveToStream(TStream& S) override;
   // Writes the file under a temporary name in the target's folder and puts it in place of the
   // target only when the save succeeded: a failed save leaves an existing file as it was. The
-  // stream answers the target's name (StreamFileName).
+  // stream answers the target's name (StreamFileName). A walk stopped by hand or by the picture's
+  // budget (TkvCADImage::StopDraw, SetDrawBudget) raises EkvDrawStopped: "The save was stopped".
   virtual void SaveToFile(const std::string& AFileName);
   // Exporters only write.
   void LoadFromStream(TStream& S) override {}

@@ -119,6 +119,8 @@ void TkvSimpleExport::SaveToStream(TStream& S) {
 }
 
 int32_t TkvSimpleExport::CountEntity(TkvDXFEntity* AEntity) {
+  // The count visits every entity the walk will: it stops as the walk does.
+  FCADImage->StepWalk();
   if (FCount < std::numeric_limits<int32_t>::max()) ++FCount;
   if (AEntity->GetEntType() != ceInsert) return 0;
   auto* Insert = dynamic_cast<TkvDXFInsert*>(AEntity);
@@ -149,6 +151,8 @@ void TkvSimpleExport::DoExport(TStream& S) {
     Conv->SetAutoInsert(AutoInsert);
   });
   TkvExportSinkBinding Binding(P, *this);
+  // The count and every layout are one walk: a stop between two of them ends the export too.
+  TkvStoppableWalkScope Stoppable(P);
   P.SetPrinting(pntDirectColor);
   if (Clip) {
     TFRect R;

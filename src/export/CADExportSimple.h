@@ -40,6 +40,8 @@ public:
   ~TkvSimpleExport() override;
   // Clones the picture and sets the clone up for exports: glyph-outline text, no platform
   // ellipses, white background, black default colour, line-weight scale 1, line weights shown.
+  // The clone takes the picture's draw budget (GetCADImage().SetDrawBudget changes it) and shares
+  // its stop: StopDraw on the picture ends a running export.
   void Init(TkvCADImage* ACADImage) override;
   // BackgroundColor, DefaultColor, NullWidth, LineWeightScale, SaveLineWeight, DrawMode and the
   // layout selection of the record.
@@ -156,8 +158,8 @@ public:
 protected:
   TkvSimpleExport();
   // Counts (at the first save), then walks every selected layout between psStarting and
-  // psEnding; the clone's print mode, plot-settings use, clipping rectangle and iterator flag and
-  // the glyph adapter are put back on every path.
+  // psEnding, all as one stoppable walk; the clone's print mode, plot-settings use, clipping
+  // rectangle and iterator flag and the glyph adapter are put back on every path.
   void DoExport(TStream& S) override;
 
 private:

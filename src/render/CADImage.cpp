@@ -127,6 +127,9 @@ void TkvCADImage::Assign(const TGraphic& Source) {
   SetIsWithoutBorder(S->FIsWithoutBorder);
   FFileInfo = S->FFileInfo;
   FLoadWarnings = S->FLoadWarnings;
+  // A stop of the source's walks reaches this copy's (an exporter's clone) and back.
+  FDrawStop = S->FDrawStop;
+  FDrawBudget = S->FDrawBudget;
   if (KeepSourceStream) {
     TMemoryStream& Src = *S->FStream;
     int64_t Pos = Src.GetPosition();

@@ -28,6 +28,7 @@
 #include "platform/Region.h"
 #include "platform/ThreadSlot.h"
 #include "render/CADImageTypes.h"
+#include "render/DrawStop.h"
 #include "render/kvCanvasStyles.h"
 
 class TkvDXFLayout;
@@ -128,7 +129,8 @@ public:
   // Into a bitmap or a metafile, stretch-drawn at the picture's own size.
   void AssignTo(TGraphic& Dest) const override;
   // Draws the current layout fitted into Rect (nothing without one). A recording context makes
-  // it a conversion (nothing is culled by the rectangle).
+  // it a conversion (nothing is culled by the rectangle). A stopped walk (StopDraw, the budget)
+  // raises EkvDrawStopped, with what it drew until then painted on DC.
   void Draw(TDC& DC, const TRect& Rect) override;
   // A draw of an unchanged document and view onto the same pixels puts back what the last one
   // painted. Changes through the document's operations (Loads, removals ...) and the picture's
@@ -190,7 +192,8 @@ public:
 
   // ---- the draw walk ----
   // The export walk: every primitive goes to the export sinks. APrecision -1 keeps the view
-  // fitted into Rect; any other value sends drawing units rounded, and nothing is culled.
+  // fitted into Rect; any other value sends drawing units rounded, and nothing is culled. A
+  // stopped walk raises EkvDrawStopped.
   void DrawRectInt(const TRect& Rect, double APrecision);
   // Draws the part SourceRect of the drawing (drawing units, corners in any order) into
   // DestRect of DC.
@@ -223,9 +226,34 @@ public:
   int32_t EndInsert(TkvDXFEntity* AEntity);
   void Draw3DAxes();
 
+  // ---- stopping long walks ----
+  // Ends the running walk of this picture, or of a copy Assign made of it or it of (an exporter's
+  // clone), at the walk's next check, which raises EkvDrawStopped; nothing when none runs.
+  void StopDraw();
+  // A stoppable walk of this picture or of such a copy is running. Its checks let the event loop
+  // run (ProcessMessages): whatever runs from there must not draw or change these pictures.
+  bool IsDrawing() const { return FDrawStop->Walks > 0; }
+  // The limit of every walk of this picture (copies take it; none by default): past it the walk
+  // stops as if StopDraw had been called, and says what limit it met.
+  const TkvDrawBudget& GetDrawBudget() const { return FDrawBudget; }
+  void SetDrawBudget(const TkvDrawBudget& AValue) { FDrawBudget = AValue; }
+  // One step of a walk (DrawEntity takes one per entity). Every WalkStepsPerCheck steps of a
+  // stoppable walk it reads the clock, lets the event loop run every DrawPumpInterval ms, and
+  // raises EkvDrawStopped for a stop or a budget met.
+  void StepWalk() {
+    if (--FStepsToCheck <= 0) CheckWalk();
+  }
+  // The clock is read only now and then: the step itself must cost the walk nothing.
+  static constexpr int32_t WalkStepsPerCheck = 64;
+  // The event loop runs this often while a walk goes on: keys, clicks and the window's timers are
+  // served within a frame or two, a stop ends the walk well inside a second, and an idle turn of
+  // the loop costs microseconds against 30 ms of drawing. Loads pump in 256 ms buckets; a draw is
+  // watched while it runs and must answer sooner.
+  static constexpr uint32_t DrawPumpInterval = 30;
+
   // ---- object snap ----
   // Stores the mask and, once the picture has been drawn, walks it again to collect the snap
-  // points (only those while no canvas is live).
+  // points (only those while no canvas is live); a stopped walk keeps those it found.
   void SetObjectSnapMask(TObjectSnapState AValue);
   bool IsSnapDisabled() const;
   // Only for modes in the mask and screen points inside the snap matrix.
@@ -759,6 +787,8 @@ protected:
   void AddCurveSnapPoints(TkvDXFCircle& ACurve, const TFPoint& ACenter);
   void AddPolylineSnapPoints(TkvDXFPolyline& APolyline);
   bool IsSolidLines() const;
+  // The check of StepWalk.
+  void CheckWalk();
   // AFont: the draw's copy of the text's font, set for this draw.
   void DrawTrueTypeText(const TkvDXFText& AText, TmvExtFont& AFont, const TFPoint& AStart,
                         int32_t AFontHeight);
@@ -949,6 +979,15 @@ protected:
   // 10.
   TGUID FGuid = FallbackPictureGuid;
   bool FGlyphsReferenced = false;
+  // 10b. Stopping long walks: the stop shared with copies, this picture's stoppable walks (nested
+  // ones count once), the steps until the next check, and the counts of the outermost walk.
+  std::shared_ptr<TkvDrawStop> FDrawStop = std::make_shared<TkvDrawStop>();
+  TkvDrawBudget FDrawBudget;
+  int32_t FStoppableWalks = 0;
+  int32_t FStepsToCheck = WalkStepsPerCheck;
+  int64_t FWalkSteps = 0;
+  uint64_t FWalkStart = 0, FWalkPumped = 0;
+  friend class TkvStoppableWalkScope;
   // 11. Export sinks.
   TkvExpPixel FkvExpPixel;
   TkvExpArc FkvExpArc;
@@ -971,6 +1010,21 @@ protected:
   TkvExpSetPenWidth FkvExpSetPenWidth;
   TkvExpSetPenMiterLimit FkvExpSetPenMiterLimit;
   TkvExpSetPenGeometric FkvExpSetPenGeometric;
+};
+
+// One stoppable walk of APicture for the scope's life: the walks inside it count as one (its
+// stop and its budget), and a stop asked for between them still ends it. Draw, DrawRectInt and the
+// snap walk hold one; an export holds one over its counting and all its layouts.
+class TkvStoppableWalkScope {
+public:
+  explicit TkvStoppableWalkScope(TkvCADImage& APicture);
+  ~TkvStoppableWalkScope();
+  TkvStoppableWalkScope(const TkvStoppableWalkScope&) = delete;
+  TkvStoppableWalkScope& operator=(const TkvStoppableWalkScope&) = delete;
+
+private:
+  TkvCADImage& FPicture;
+  std::shared_ptr<TkvDrawStop> FStop; // the outermost scope's: a later Assign changes nothing
 };
 
 // X, Y pairs of the list as GDI polyline points.

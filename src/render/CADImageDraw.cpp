@@ -105,6 +105,7 @@ TkvSelectionMode TkvCADImage::CurrentSelectionMode() const {
 
 void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
   if (!FCurrentLayout) return;
+  TkvStoppableWalkScope Stoppable(*this);
   const double SavedLineWeightScale = FLineWeightScale;
   const TkvSelectionMode Mode = CurrentSelectionMode();
   if (FSelectionMatrix)
@@ -322,6 +323,7 @@ void TkvCADImage::WalkCurrentLayout() {
 
 void TkvCADImage::DrawRectInt(const TRect& Rect, double APrecision) {
   if (!FCurrentLayout) return;
+  TkvStoppableWalkScope Stoppable(*this);
   TRect R;
   MapExtentsToRect(Rect, GetDrawingExtents(), GetClipRect(), R);
   try {
@@ -427,6 +429,8 @@ void TkvCADImage::AddBoxPoint(const TFPoint& P) {
 
 int32_t TkvCADImage::DrawEntity(TkvDXFEntity* AEntity) {
   if (!AEntity) return 0;
+  // Before anything of the entity is set up: a stop leaves nothing of it behind.
+  StepWalk();
   TAheadTake Ahead(FDraw.Insert ? nullptr : FAhead, AEntity, FDraw, FAheadNow);
   TDropPointsAgain Drop(AEntity);
   FEntityHandle = AEntity->GetHandle();

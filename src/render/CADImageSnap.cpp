@@ -42,7 +42,12 @@ void TkvCADImage::SetObjectSnapMask(TObjectSnapState AValue) {
   FSnapOnlyIterate = true;
   FConverter->SetAutoInsert((AValue.Mask() & All) == All);
   FConverter->SetParams(&FDraw);
-  WalkCurrentLayout();
+  TkvStoppableWalkScope Stoppable(*this);
+  try {
+    WalkCurrentLayout();
+  } catch (const EkvDrawStopped&) {
+    // The snap points found until the stop serve; snapping is an aid, not a result.
+  }
 }
 
 void TkvCADImage::AddSnapPoint(const TFPoint& AWorld, const TPoint& AScreen,

@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/kvDrawingNavigator.h"
@@ -137,6 +139,26 @@ void MainWindowTest::DestroyWindow() {
   // Deferred deletions and queued calls of the window go with it.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+void MainWindowTest::ActOnTheDrawAfter200ms(std::function<bool()> AAct) {
+  auto Since = std::make_shared<QElapsedTimer>();
+  Since->start();
+  QTimer::singleShot(200, &Window(), [this, AAct, Since] {
+    auto* Poll = new QTimer(&Window());
+    QObject::connect(Poll, &QTimer::timeout, [this, Poll, AAct, Since] {
+      TFormMain& W = Window();
+      if (Since->elapsed() > 20000) {
+        ADD_FAILURE() << "nothing acted on the draw";
+        W.StopDrawingClick();
+      } else if (!W.IsDrawing() || !AAct()) {
+        return;
+      }
+      Poll->stop();
+      Poll->deleteLater();
+    });
+    Poll->start(10);
+  });
 }
 
 std::string MainWindowTest::WriteFile(const std::string& AName, const std::string& AText) {

@@ -74,6 +74,10 @@ protected:
   }
   // Opens through the window's open road; errors reach the test.
   void Open(const std::string& APath) { Window().OpenDrawingFile(APath); }
+  // From 200 ms on, and once the window draws (a slow machine may still be loading), tries AAct
+  // every 10 ms until it acts (answers True). A draw that nothing acted on within 20 s is
+  // stopped, and the test fails rather than hangs.
+  void ActOnTheDrawAfter200ms(std::function<bool()> AAct);
 
   std::vector<TShownMessage> Messages;
   // The next answer of the open dialog (nullopt: cancelled) and the number of times it ran.

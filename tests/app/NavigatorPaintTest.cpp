@@ -58,9 +58,12 @@ TEST_F(NavigatorPaint, ExposureCopiesTheBufferAndRepaintsOverlays) {
   EXPECT_EQ(Shot.pixelColor(200, 150), QColor(Qt::blue));
   EXPECT_EQ(Shot.pixelColor(200, 20), QColor(Qt::white));
   EXPECT_EQ(G->Draws, 0);
-  // A change of the picture renders it again.
+  // A change of the picture renders it again, at the next turn of the event loop: the paint
+  // event itself only shows the buffer.
   N->Repaint();
   N->repaint();
+  EXPECT_EQ(G->Draws, 0);
+  QCoreApplication::processEvents();
   EXPECT_EQ(G->Draws, 1);
 }
 
@@ -195,6 +198,7 @@ TEST_F(NavigatorPaint, ResizingRecreatesTheBuffer) {
   EXPECT_EQ(Copy->GetHeight(), 350);
   N->RecreateBuffer();
   N->repaint();
+  QCoreApplication::processEvents();
   EXPECT_EQ(G->Draws, 2);
 }
 

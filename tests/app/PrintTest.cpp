@@ -1,12 +1,15 @@
 // "Print..." and "Print 1:1" to a PDF file: the fitted rectangle, the orientation, the job titles,
-// the 1:1 scale's factor, the zero-width line width put back, and the printed page against our
-// own raster drawing.
+// the 1:1 scale's factor, the zero-width line width put back, the printed page against our own
+// raster drawing, and a print stopped part way.
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "MainWindowTestSupport.h"
 #include "TestSupportInk.h"
@@ -171,4 +174,33 @@ TEST_F(PrintTest, NullWidthComesBackWhenPrintingFails) {
   EXPECT_DOUBLE_EQ(Window().GetImg()->GetNullWidthExt(), 0.3);
   EXPECT_THROW(Window().MIPrintClick(), std::exception);
   EXPECT_DOUBLE_EQ(Window().GetImg()->GetNullWidthExt(), 0.3);
+}
+
+TEST_F(PrintTest, AStoppedPrintLeavesTheFileItWouldHaveReplaced) {
+  TFormMain& W = Window();
+  W.show();
+  // Blocks seven deep, each inserting the next ten times: 10^8 lines, never drawn whole here.
+  // The view's first draw is stopped, then the print's.
+  const auto EscIn200ms = [this, &W] {
+    ActOnTheDrawAfter200ms([&W] {
+      QTest::keyClick(W.GetkvPaintBox(), Qt::Key_Escape);
+      return true;
+    });
+  };
+  EscIn200ms();
+  Open(KV_TEST_DATA_DIR "/render/nested_blocks_7.dxf");
+  const fs::path Pdf = Folder / "stopped.pdf";
+  { std::ofstream(Pdf, std::ios::binary) << "old bytes"; }
+  ToPdf(Pdf);
+  EscIn200ms();
+  W.MIPrintClick();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Kind, TkvMessageKind::Information);
+  EXPECT_EQ(Messages[0].Text, "The print was stopped");
+  std::ifstream In(Pdf, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "old bytes");
+  // No temporary file of the job stays.
+  for (const auto& E : fs::directory_iterator(Folder))
+    EXPECT_NE(E.path().extension(), ".tmp") << E.path();
+  EXPECT_FALSE(W.IsDrawing());
 }

@@ -7,9 +7,13 @@
 
 #include "ExportTestSupport.h"
 #include "export/CADExport.h"
+#include "export/PDFExport.h"
 #include "foundation/kvConsts.h"
+#include "platform/MessagePump.h"
 #include "platform/SettingScope.h"
 #include "platform/Streams.h"
+#include "readers/cad/dxf/DXFImage.h"
+#include "readers/cad/kvReadersInitialize.h"
 #include "render/kvRenderInitialize.h"
 
 namespace {
@@ -174,4 +178,41 @@ TEST(CADExport, SaveToFileReplacesTheTargetOnlyOnSuccess) {
   EXPECT_FALSE(std::filesystem::exists(Fresh));
   // A folder that does not exist: the platform's creation error, before any step.
   EXPECT_THROW(E->SaveToFile((Dir / "missing" / "x.txt").string()), EFOpenError);
+}
+
+TEST(CADExport, AStoppedSaveKeepsTheOldFileAndSaysSo) {
+  kvReadersInitialize();
+  auto Source = NewCADImage<TkvCADdxfImage>();
+  // Blocks seven deep, each inserting the next ten times: 10^8 lines.
+  Source->LoadFromFile(KV_TEST_DATA_DIR "/render/nested_blocks_7.dxf");
+  const auto Dir = TempFolder("stopped_save");
+  const auto Target = Dir / "out.pdf";
+  { std::ofstream(Target, std::ios::binary) << "old bytes"; }
+  const auto SaveMessage = [&](TkvCADExport& E) -> std::string {
+    try {
+      E.SaveToFile(Target.string());
+    } catch (const EkvDrawStopped& X) {
+      return X.what();
+    }
+    return "saved";
+  };
+  {
+    // By hand: a stop of the picture the export was made of reaches the export's clone, from
+    // the event loop the walk lets run.
+    auto E = NewExport<TkvPDFExport>(Source.get());
+    int Pumps = 0;
+    TProcessMessagesHookScope Hook([&] {
+      if (++Pumps == 2) Source->StopDraw();
+    });
+    EXPECT_EQ(SaveMessage(*E), "The save was stopped");
+    EXPECT_EQ(Pumps, 2);
+  }
+  {
+    // By the budget of a save with nobody to stop it.
+    auto E = NewExport<TkvPDFExport>(Source.get());
+    E->GetCADImage().SetDrawBudget({20000, 0});
+    EXPECT_EQ(SaveMessage(*E), "The save was stopped: it met its limit of 20000 entities");
+  }
+  EXPECT_EQ(ReadFile(Target), "old bytes");
+  EXPECT_EQ(FilesIn(Dir), 1u);
 }

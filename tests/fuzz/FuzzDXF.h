@@ -1,8 +1,9 @@
 #pragma once
 // The DXF entries' load and draw: the DXF picture (its document checks its handles) reads the
-// input, and whatever it holds then, also after a read error, is drawn into a small bitmap, so
-// that the renderer meets every document the reader makes. Read errors are fine.
-#include "platform/DC.h"
+// input, and whatever it holds then, also after a read error, is drawn into a small bitmap (within
+// a bounded walk), so that the renderer meets every document the reader makes. Read errors are
+// fine.
+#include "fuzz/FuzzSupport.h"
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
@@ -18,8 +19,7 @@ inline void LoadAndDrawDXF(TMemoryStream& S) {
     Picture->LoadFromStream(S);
   } catch (const std::exception&) {
   }
-  TDC DC(16, 16);
-  Picture->Draw(DC, TRect{0, 0, 16, 16});
+  DrawSmall(*Picture);
 }
 
 } // namespace kvfuzz

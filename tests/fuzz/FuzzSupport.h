@@ -1,10 +1,11 @@
 #pragma once
 // What several fuzz entries share: the input as a stream or a file, and a picture drawn onto a
-// small device context.
+// small device context within a bounded walk.
 #include "platform/DC.h"
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
 #include "platform/Streams.h"
+#include "render/CADImage.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +31,27 @@ inline std::string WriteInputFile(const uint8_t* Data, size_t Size, const char* 
   return Name;
 }
 
-// Loads the picture and draws it stretched over a 16 x 16 device context; errors of the input
-// are fine, anything else is a finding.
+// A drawing's walk visits at most this many entities here: blocks that insert blocks ten times
+// over, twelve deep, are 10^12 visits, and a draw that cannot end is no finding.
+inline constexpr int64_t FuzzDrawEntities = 100000;
+
+// Draws the picture stretched over a 16 x 16 device context; a drawing picture within
+// FuzzDrawEntities, a walk stopped there being an error of the input.
+inline void DrawSmall(TGraphic& Picture) {
+  if (auto* P = dynamic_cast<TkvCADImage*>(&Picture)) P->SetDrawBudget({FuzzDrawEntities, 0});
+  TDC DC(16, 16);
+  try {
+    Picture.Draw(DC, Rect(0, 0, 16, 16));
+  } catch (const EkvDrawStopped&) {
+  }
+}
+
+// Loads the picture and draws it small; errors of the input are fine, anything else is a finding.
 inline void LoadAndDraw(TGraphic& Picture, const uint8_t* Data, size_t Size) {
   TMemoryStream S = StreamOf(Data, Size);
   try {
     Picture.LoadFromStream(S);
-    TDC DC(16, 16);
-    Picture.Draw(DC, Rect(0, 0, 16, 16));
+    DrawSmall(Picture);
   } catch (const Exception&) {
   }
 }
@@ -49,8 +63,7 @@ inline void LoadThenDraw(TGraphic& Picture, const uint8_t* Data, size_t Size) {
     Picture.LoadFromStream(S);
   } catch (const Exception&) {
   }
-  TDC DC(16, 16);
-  Picture.Draw(DC, Rect(0, 0, 16, 16));
+  DrawSmall(Picture);
 }
 
 } // namespace kvfuzz

@@ -16,8 +16,7 @@ KV_FUZZ_ENTRY(fuzz_hpgl) {
   // What was read is drawn also after a load that failed half way.
   try {
     if (TkvDXFLayout* Page = P->GetLayout(1)) P->SetCurrentLayout(Page);
-    TDC DC(16, 16);
-    P->Draw(DC, Rect(0, 0, 16, 16));
+    kvfuzz::DrawSmall(*P);
   } catch (const Exception&) {
   }
   return 0;

@@ -28,7 +28,6 @@ KV_FUZZ_ENTRY(fuzz_w3d) {
     P->GetExtents();
   } catch (const Exception&) {
   }
-  TDC DC(16, 16);
-  P->Draw(DC, Rect(0, 0, 16, 16));
+  kvfuzz::DrawSmall(*P);
   return 0;
 }

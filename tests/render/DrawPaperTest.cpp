@@ -12,11 +12,6 @@
 
 namespace {
 
-TkvDXFBlock* NewBlock(TkvDXFConverter* C, const std::string& AName) {
-  return static_cast<TkvDXFBlock*>(
-      C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), AName));
-}
-
 int CountInkedIn(const TDC& C, const TRect& R) {
   int N = 0;
   for (int32_t Y = R.Top; Y < R.Bottom; ++Y)

@@ -40,6 +40,12 @@ inline int CountInked(const TDC& C) {
   return N;
 }
 
+// A new block of the document, named AName.
+inline TkvDXFBlock* NewBlock(TkvDXFConverter* C, const std::string& AName) {
+  return static_cast<TkvDXFBlock*>(
+      C->NewNamedEntity(C->GetSection(csBlocks), &TkvDXFBlock::StaticClass(), AName));
+}
+
 // A line in model space; the picture takes its extents again.
 inline TkvDXFLine* AddLine(TkvCADImage& P, const TFPoint& A, const TFPoint& B) {
   auto L = MakeEntity<TkvDXFLine>();

@@ -1,0 +1,170 @@
+// Stopping a long draw: by a budget its caller sets, or by a stop asked for from the event loop
+// the walk lets run; the picture comes out of a stopped walk sound, and nothing of it is kept.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "RenderTestSupport.h"
+#include "model/entities/Insert.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+
+namespace {
+
+// Blocks nested ADepth deep over a block of ten lines, each inserting the one below ten times:
+// one insert in model space draws 10^(ADepth + 1) lines.
+void AddNestedBlocks(TkvCADImage& P, int ADepth) {
+  TkvDXFConverter* Doc = P.GetConverter();
+  TkvDXFBlock* Below = NewBlock(Doc, "L0");
+  for (int I = 0; I < 10; ++I) {
+    auto* L = AddChild(Below, MakeEntity<TkvDXFLine>());
+    L->SetPoint({0, I / 10.0, 0});
+    L->SetPoint1({1, I / 10.0 + 0.05, 0});
+    Doc->Loads(L);
+  }
+  Doc->Loads(Below);
+  for (int K = 1; K <= ADepth; ++K) {
+    TkvDXFBlock* B = NewBlock(Doc, "L" + std::to_string(K));
+    for (int X = 0; X < 10; ++X) {
+      auto* I = AddChild(B, MakeEntity<TkvDXFInsert>());
+      I->SetBlock(Below);
+      I->SetPoint({double(X), 0, 0});
+      Doc->Loads(I);
+    }
+    Doc->Loads(B);
+    Below = B;
+  }
+  auto* Top = AddChild(Doc->GetModelSpaceBlock(), MakeEntity<TkvDXFInsert>());
+  Top->SetBlock(Below);
+  Doc->Loads(Top);
+  P.GetExtents();
+}
+
+TPicturePtr NestedPicture(int ADepth) {
+  TPicturePtr P = NewPicture();
+  P->SetIsWithoutBorder(true);
+  AddNestedBlocks(*P, ADepth);
+  return P;
+}
+
+// The draw's message when it raised EkvDrawStopped; empty when it ended.
+std::string DrawUntilStopped(TkvCADImage& P, TDC& C) {
+  try {
+    P.Draw(C, {0, 0, C.GetWidth(), C.GetHeight()});
+  } catch (const EkvDrawStopped& E) {
+    return E.what();
+  }
+  return {};
+}
+
+// A clock that moves on AStep milliseconds at every reading, so that a walk's checks meet the
+// pump interval after a known number of readings.
+struct TSteppingClock {
+  uint64_t Now = 1000;
+  TTickSourceScope Scope;
+  explicit TSteppingClock(uint64_t AStep) : Scope([this, AStep] { return Now += AStep; }) {}
+};
+
+} // namespace
+
+TEST(DrawStop, ABudgetEndsAWalkOfBlocksThatInsertBlocks) {
+  struct TCase {
+    TkvDrawBudget Budget;
+    const char* Says;
+  } Cases[] = {{{20000, 0}, "The draw was stopped: it met its limit of 20000 entities"},
+               {{0, 200}, "The draw was stopped: it met its limit of 200 ms"}};
+  TPicturePtr P = NestedPicture(7); // 10^8 lines
+  auto C = NewCanvas(400, 100);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Says);
+    P->SetDrawBudget(Case.Budget);
+    C->FillRect({0, 0, 400, 100}, TBrushSpec::Solid(0xFFFFFF));
+    EXPECT_EQ(DrawUntilStopped(*P, *C), Case.Says);
+    // What was drawn until the stop is on the canvas, and the picture is no longer drawing.
+    EXPECT_GT(CountInked(*C), 0);
+    EXPECT_FALSE(P->IsDrawing());
+    // A second walk stops the same way.
+    EXPECT_EQ(DrawUntilStopped(*P, *C), Case.Says);
+  }
+  // A budget the walk stays within changes nothing.
+  TPicturePtr Small = NestedPicture(2);
+  Small->SetDrawBudget({20000, 0});
+  EXPECT_EQ(DrawUntilStopped(*Small, *C), "");
+}
+
+TEST(DrawStop, AStopFromTheEventLoopEndsTheDrawAtItsNextCheck) {
+  TPicturePtr P = NestedPicture(7);
+  // Helpers making points ahead, and band painters on a canvas tall enough: the stop must leave
+  // no thread running (the sanitizers watch).
+  P->SetDrawAhead(1, 2);
+  auto C = NewCanvas(400, 300);
+  // Every reading of the clock is 10 ms on: the event loop runs every third check.
+  TSteppingClock Clock(10);
+  int Pumps = 0;
+  bool DrawingMeanwhile = true;
+  TProcessMessagesHookScope Hook([&] {
+    ++Pumps;
+    DrawingMeanwhile = DrawingMeanwhile && P->IsDrawing();
+    if (Pumps == 3) P->StopDraw();
+  });
+  EXPECT_EQ(DrawUntilStopped(*P, *C), "The draw was stopped");
+  // The walk ended at the check that followed the stop, without running the loop again.
+  EXPECT_EQ(Pumps, 3);
+  EXPECT_TRUE(DrawingMeanwhile);
+  EXPECT_FALSE(P->IsDrawing());
+  EXPECT_GT(CountInked(*C), 0);
+}
+
+TEST(DrawStop, AStoppedDrawIsNeverPutBackAsWhole) {
+  const auto Pixels = [](const TDC& C) {
+    const TPixelView V = C.GetPixels();
+    return std::vector<uint8_t>(V.Bits, V.Bits + size_t(V.Stride) * size_t(V.Height));
+  };
+  auto C = NewCanvas(200, 100);
+  // The whole drawing, from a picture of its own.
+  ASSERT_EQ(DrawUntilStopped(*NestedPicture(3), *C), "");
+  const std::vector<uint8_t> Whole = Pixels(*C);
+
+  TPicturePtr P = NestedPicture(3);
+  C->FillRect({0, 0, 200, 100}, TBrushSpec::Solid(0xFFFFFF));
+  {
+    TSteppingClock Clock(100); // every check runs the loop
+    TProcessMessagesHookScope Hook([&] { P->StopDraw(); });
+    ASSERT_EQ(DrawUntilStopped(*P, *C), "The draw was stopped");
+  }
+  ASSERT_NE(Pixels(*C), Whole);
+  // The same draw onto the same pixels walks again, and to its end.
+  C->FillRect({0, 0, 200, 100}, TBrushSpec::Solid(0xFFFFFF));
+  EXPECT_EQ(DrawUntilStopped(*P, *C), "");
+  EXPECT_EQ(Pixels(*C), Whole);
+}
+
+TEST(DrawStop, TheStopReachesCopiesAndOnlyARunningWalk) {
+  TPicturePtr Source = NestedPicture(7);
+  TPicturePtr Copy = NewPicture();
+  Copy->Assign(*Source);
+  auto C = NewCanvas(200, 100);
+  TSteppingClock Clock(100);
+  {
+    // The copy's walk, stopped through the source (as the viewer stops an export's clone).
+    TProcessMessagesHookScope Hook([&] {
+      EXPECT_TRUE(Source->IsDrawing());
+      Source->StopDraw();
+    });
+    EXPECT_EQ(DrawUntilStopped(*Copy, *C), "The draw was stopped");
+  }
+  // A stop asked for while nothing draws is not the next walk's.
+  TPicturePtr Small = NestedPicture(2);
+  Small->StopDraw();
+  EXPECT_EQ(DrawUntilStopped(*Small, *C), "");
+  // The snap walk keeps the points it found until its stop, and raises nothing.
+  TProcessMessagesHookScope Hook([&] { Source->StopDraw(); });
+  Source->SetVisibleArea({200, 100});
+  ASSERT_EQ(DrawUntilStopped(*Source, *C), "The draw was stopped");
+  TObjectSnapState All;
+  All.Include(osEndPt);
+  EXPECT_NO_THROW(Source->SetObjectSnapMask(All));
+  EXPECT_FALSE(Source->IsDrawing());
+}
