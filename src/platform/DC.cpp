@@ -419,6 +419,16 @@ void TDC::SyncBands() const {
   FBands->Sync();
 }
 
+void TDC::AbandonBands() const {
+  if (!FBands) return;
+  FBands->Abandon();
+  try {
+    StopBands();
+  } catch (...) {
+    // what was dropped cannot have failed to paint in a way that matters
+  }
+}
+
 void TDC::StopBands() const {
   if (!FBands) return;
   const std::unique_ptr<TBandRaster> Bands = std::move(FBands);
@@ -440,6 +450,10 @@ TBandedPaintScope::~TBandedPaintScope() {
 
 void TBandedPaintScope::Finish() {
   FDC.StopBands();
+}
+
+void TBandedPaintScope::Abandon() {
+  FDC.AbandonBands();
 }
 
 TPixelView TDC::GetPixels() const {

@@ -447,6 +447,8 @@ private:
   // Waits until the band workers have painted every call so far (rethrowing a failure).
   void SyncBands() const;
   void StopBands() const;
+  // Ends the banding without painting what the workers have not painted yet.
+  void AbandonBands() const;
 
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
@@ -480,6 +482,8 @@ public:
   TBandedPaintScope& operator=(const TBandedPaintScope&) = delete;
   // Waits for the workers and ends the banding; throws what a worker failed with.
   void Finish();
+  // Ends the banding at once: what the workers have not painted yet is dropped (a stopped draw).
+  void Abandon();
 
 private:
   TDC& FDC;

@@ -252,6 +252,11 @@ void TBandRaster::Sync() {
   if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
 }
 
+void TBandRaster::Abandon() {
+  FAbandoned.store(true, std::memory_order_relaxed);
+  if (FOpen) FOpen->Clear();
+}
+
 void TBandRaster::Work(size_t Index) {
   const TBand Band = FBands[Index];
   uint8_t* Bits = cairo_image_surface_get_data(FSurface);
@@ -266,6 +271,7 @@ void TBandRaster::Work(size_t Index) {
     if (cairo_surface_status(Own) != CAIRO_STATUS_SUCCESS)
       throw EInvalidGraphic("Out of memory for a band of the device context");
     for (const TJob& J : C.Jobs) {
+      if (FAbandoned.load(std::memory_order_relaxed)) return;
       if (J.Kind == TJob::kPixel) {
         if (J.Top < Band.Top || J.Top >= Band.Bottom) continue;
         cairo_surface_flush(Own);

@@ -5,6 +5,7 @@
 #include "platform/DCFigure.h"
 #include "platform/DCPaint.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,9 @@ public:
   void SetPixel(int32_t X, int32_t Y, uint32_t Pixel);
   // Returns once every call so far is in the pixels; throws what a worker failed with.
   void Sync();
+  // The calls not painted yet are dropped, also those a worker is painting now: a draw that was
+  // stopped shows what was painted until then, and does not wait for the rest.
+  void Abandon();
 
 private:
   struct TJob;
@@ -72,8 +76,9 @@ private:
   std::deque<std::unique_ptr<TChunk>> FChunks;
   uint64_t FBase = 0, FPublished = 0;
   bool FStop = false;
-  int32_t FIdle = 0;         // workers waiting for a chunk
-  bool FCallerWaits = false; // the caller waits for the workers
+  std::atomic<bool> FAbandoned{false}; // read by the workers between calls
+  int32_t FIdle = 0;                   // workers waiting for a chunk
+  bool FCallerWaits = false;           // the caller waits for the workers
   std::exception_ptr FFailure;
   std::vector<std::unique_ptr<TChunk>> FFree;
 

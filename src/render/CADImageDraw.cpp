@@ -244,20 +244,27 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
 
   // The canvas paints on worker threads while the walk goes on.
   TBandedPaintScope Bands(DC);
-  WalkCurrentLayout();
-
-  if (FSelectionMatrix && FSelectionMatrix->IsOverflow()) {
-    // Too many entities to number: draw again into the matrix only, without snap points.
-    const TObjectSnapState Mask = FObjectSnapMask;
-    TScopeExit Back([this, Mask, Mode] {
-      FObjectSnapMask = Mask;
-      if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(Mode);
-    });
-    if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(smMatrixOnly);
-    FObjectSnapMask.Include(osDisabled);
-    FSelectionMatrix->ClearFull();
-    FDrawRect = {0, 0, FVisibleArea.X, FVisibleArea.Y};
+  try {
     WalkCurrentLayout();
+
+    if (FSelectionMatrix && FSelectionMatrix->IsOverflow()) {
+      // Too many entities to number: draw again into the matrix only, without snap points.
+      const TObjectSnapState Mask = FObjectSnapMask;
+      TScopeExit Back([this, Mask, Mode] {
+        FObjectSnapMask = Mask;
+        if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(Mode);
+      });
+      if (FSetSelectionMatrixModeProc) FSetSelectionMatrixModeProc(smMatrixOnly);
+      FObjectSnapMask.Include(osDisabled);
+      FSelectionMatrix->ClearFull();
+      FDrawRect = {0, 0, FVisibleArea.X, FVisibleArea.Y};
+      WalkCurrentLayout();
+    }
+  } catch (const EkvDrawStopped&) {
+    // Ended at once: the painters' queue holds many thousand calls, whose painting the user would
+    // wait for; what they painted so far stays.
+    Bands.Abandon();
+    throw;
   }
   if (FIsDraw3DAxes) Draw3DAxes();
   Bands.Finish();

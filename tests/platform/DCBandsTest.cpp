@@ -151,6 +151,25 @@ TEST(DCBands, ReadsAndDirectSurfaceUseWaitForThePainting) {
   EXPECT_EQ(At(0, 63), 0xFFFF00u);
 }
 
+// An abandoned banding paints nothing more of what was asked, waits for none of it, and leaves
+// the context painting plainly.
+TEST(DCBands, AbandonedBandsDropWhatIsNotPaintedYet) {
+  TDC Dc(kW, kH);
+  TBandedPaintScope Scope(Dc, 4);
+  Dc.SetPen({PS_NULL, 0, clBlack, {}});
+  Dc.SetBrush(TBrushSpec::Solid(clRed));
+  // Enough calls to fill the workers' queue, then one that stays in the chunk being filled.
+  for (int32_t I = 0; I < 40000; ++I)
+    Dc.Rectangle(0, 0, kW, kH);
+  Dc.SetBrush(TBrushSpec::Solid(clBlue));
+  Dc.Rectangle(0, 0, kW, kH);
+  Scope.Abandon();
+  EXPECT_NE(Dc.GetPixel(kW / 2, kH / 2), clBlue);
+  Dc.SetBrush(TBrushSpec::Solid(clLime));
+  Dc.Rectangle(0, 0, kW, kH);
+  EXPECT_EQ(Dc.GetPixel(kW - 1, kH - 1), clLime);
+}
+
 // A chunk keeps one copy of each paint state, found again by its colours; a state met again
 // under another clip is another entry, and one met again after the clip is lifted is the same.
 TEST(DCBands, StatesMetAgainKeepTheirClip) {
