@@ -65,10 +65,30 @@ def svg_to_png(svg, job):
                 "-o", job["png"], svg])
 
 
-def swf_job(job):
+def swf_parser():
+    """python3-yaswfp's parser, or None. It makes a new class for every record it reads, which is
+    most of its time on the glyph outlines of a drawing's text; one class per record name reads
+    the same records (its objects keep their attributes, their name and their class's name)."""
     try:
         import yaswfp.swfparser as swfparser
     except ImportError:
+        return None
+    if not hasattr(swfparser, "_kv_classes"):
+        make, swfparser._kv_classes = swfparser._make_object, {}
+
+        def make_object(name):
+            klass = swfparser._kv_classes.get(name)
+            if klass is None:
+                klass = swfparser._kv_classes[name] = type(make(name))
+            return klass()
+
+        swfparser._make_object = make_object
+    return swfparser
+
+
+def swf_job(job):
+    swfparser = swf_parser()
+    if swfparser is None:
         return {"ok": False, "error": "python3-yaswfp is missing (Debian package python3-yaswfp)"}
     try:
         with open(job["in"], "rb") as f:
