@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawingNavigator.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -83,12 +84,31 @@ void TForm3::Button1Click() {
     break;
   }
   const bool All = SearchModeIndex() == 1;
-  if (FOwner->FindText(Edit1->text().toStdString(), Mode, All)) {
+  // A search through many inserts takes long: the dialog says how to stop it meanwhile.
+  setWindowTitle("Find text: searching (Esc stops)");
+  bool Found = false;
+  {
+    TScopeExit Titled([this] { setWindowTitle("Find text"); });
+    Found = FOwner->FindText(Edit1->text().toStdString(), Mode, All);
+  }
+  if (Found) {
     FOwner->GetkvPaintBox()->Repaint();
     accept();
-  } else
+  } else if (FOwner->IsSearchStopped()) {
+    ShowMessageBox(this, TkvMessageKind::Information, "", "The search was stopped");
+  } else {
     ShowMessageBox(this, TkvMessageKind::Information, "",
                    Edit1->text().toStdString() + " not found");
+  }
+}
+
+void TForm3::reject() {
+  // Esc or closing the dialog while it searches stops the search; the dialog stays for the answer.
+  if (FOwner->IsSearching()) {
+    FOwner->StopDrawingClick();
+    return;
+  }
+  QDialog::reject();
 }
 
 void TForm3::Button2Click() {

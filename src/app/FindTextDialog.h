@@ -16,6 +16,7 @@ public:
 
   void Button1Click();
   void Button2Click();
+  void reject() override;
   void rgSelectionClick();
   void rgSearchModeClick();
   // The chosen item of each radio group.

@@ -76,7 +76,8 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
     const uint64_t Now = GetTickCount64();
     if (Now - FLastPump < PumpInterval) return;
     FLastPump = Now;
-    if (!FLoading && IsDrawing()) {
+    // A search runs inside its modal dialog, which stops it on Esc: the form could not be reached.
+    if (!FLoading && !FSearching && IsDrawing()) {
       if (FDrawSince == 0)
         FDrawSince = Now;
       else if (Now - FDrawSince >= StopFormDelay && !FBreakFormDraws)
@@ -479,10 +480,16 @@ void TFormMain::UpdateCommands() {
 // --- Keys, drops and closing ---
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType() ||
-      static_cast<QWidget*>(Watched)->window() != this)
+  if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
     return QMainWindow::eventFilter(Watched, Event);
+  const QWidget* Window = static_cast<QWidget*>(Watched)->window();
   const auto* Key = static_cast<QKeyEvent*>(Event);
+  if (Window && Window == fmBreakForm && Key->key() == Qt::Key_Escape) {
+    // Esc on the form is its button, not the dialog's own Esc, which would only hide it.
+    FBreakFormDraws ? StopDrawingClick() : BreakLoadingClick();
+    return true;
+  }
+  if (Window != this) return QMainWindow::eventFilter(Watched, Event);
   if (Key->key() == Qt::Key_Escape) {
     // Esc stops a running draw; otherwise it closes the window.
     if (IsDrawing())

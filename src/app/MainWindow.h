@@ -199,8 +199,12 @@ public:
   void ShowSourceText(const char* AStart, const char* AEnd);
 
   // --- Find text, layers, fonts ---
-  // Searches the model layout's texts for S (any letter case); True when anything matched.
+  // Searches the model layout's texts for S (any letter case); True when anything matched. The
+  // search is a walk of the picture: it lets the event loop run, and a stop ends it
+  // (IsSearchStopped).
   bool FindText(const std::string& S, TSelectionMode ASelection, bool ASearch);
+  bool IsSearching() const { return FSearching; }
+  bool IsSearchStopped() const { return FSearchStopped; }
   // The step of the search walk for one entity; always 0.
   int32_t ReadCADEntities(TkvDXFEntity* AEntity);
   void mmiFindtextClick();
@@ -333,6 +337,7 @@ private:
   std::string FSearchingText, FNeedle;
   TSelectionMode FSelectionMode = smNone;
   bool FSearchModeIsAll = false, FSearchResult = false, FFindFlag = false;
+  bool FSearching = false, FSearchStopped = false;
   TkvCADIterate FCADParams;
   TFRect FTextBox{};
   std::vector<TRectangleMark> FSelectedEntities;

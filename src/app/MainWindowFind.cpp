@@ -44,17 +44,31 @@ bool TFormMain::FindText(const std::string& S, TSelectionMode ASelection, bool A
   FCADParams.Matrix = IdentityMatrix;
   FFindFlag = false;
   FSelectedEntities.clear();
+  FSearchStopped = false;
   TkvDXFConverter* Doc = FImg ? FImg->GetConverter() : nullptr;
   if (!Doc) return false;
   Doc->SetAutoInsert(true);
   TScopeExit Clear([this] { FSelectedEntities.clear(); });
   FNeedle = Upper(S);
-  Doc->Iterate([this](TkvDXFEntity* E) { return ReadCADEntities(E); }, nullptr, FCADParams);
+  // Inserts expand for the search as for a draw (blocks nested deep, large grids): it is as long
+  // a walk, and as stoppable.
+  FSearching = true;
+  TScopeExit Searched([this] { FSearching = false; });
+  try {
+    TkvStoppableWalkScope Stoppable(*FImg);
+    Doc->Iterate([this](TkvDXFEntity* E) { return ReadCADEntities(E); }, nullptr, FCADParams);
+  } catch (const EkvDrawStopped&) {
+    // Nothing is marked: what was found until the stop may not be what the user looks for.
+    FSearchStopped = true;
+    FSearchResult = false;
+    return false;
+  }
   AddRectangleMarks();
   return FSearchResult;
 }
 
 int32_t TFormMain::ReadCADEntities(TkvDXFEntity* AEntity) {
+  FImg->StepWalk();
   if (FFindFlag) return 0;
   const auto* Text = dynamic_cast<const TkvDXFText*>(AEntity);
   // An empty text is found nowhere.

@@ -219,6 +219,8 @@ void TFormMain::ShowBreakForm(bool ADrawing) {
     // Made once and kept: closing it only hides it.
     fmBreakForm = new QDialog(this, Qt::Dialog | Qt::WindowStaysOnTopHint);
     fmBreakForm->setObjectName("fmBreakForm");
+    // Keys stay with the window the user works in (Esc stops there as well).
+    fmBreakForm->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* Button = new QPushButton(fmBreakForm);
     Button->setObjectName("btnBreak");
     Button->setGeometry(8, 8, 125, 23);

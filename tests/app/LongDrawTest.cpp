@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MainWindowTestSupport.h"
+#include "app/FindTextDialog.h"
 #include "app/kvDrawingNavigator.h"
 
 using namespace kvtest;
@@ -64,6 +65,14 @@ TEST_F(LongDrawTest, EscTheStopButtonOrClosingEndTheDrawWhileTheWindowAnswers) {
          auto* Button = W.fmBreakForm->findChild<QPushButton*>("btnBreak");
          if (Button->text() != "Stop drawing") return false;
          Button->click();
+         return true;
+       },
+       false},
+      {"Esc on the stop form",
+       [](TFormMain& W) {
+         // The form's own Esc would only hide it: there it stops the draw as its button does.
+         if (!W.fmBreakForm || !W.fmBreakForm->isVisible()) return false;
+         QTest::keyClick(W.fmBreakForm, Qt::Key_Escape);
          return true;
        },
        false},
@@ -139,4 +148,43 @@ TEST_F(LongDrawTest, WhatIsAskedForDuringADrawRunsAfterItAndDrawsAgain) {
   EXPECT_NE(View.GetScale(), ZoomedByPlus);
   EXPECT_TRUE(View.GetDrawStopped());
   EXPECT_TRUE(W.isVisible());
+}
+
+// "Find text" walks every insert as a draw does: Esc on its dialog stops the search, which says
+// so and marks nothing, and the dialog stays open; the window answers meanwhile.
+TEST_F(LongDrawTest, ASearchThroughTheNestedBlocksIsStoppedByEsc) {
+  TFormMain& W = Window();
+  W.show();
+  ActAfter200ms([this] {
+    PressEscape();
+    return true;
+  });
+  Open(NestedBlocks);
+  ASSERT_FALSE(W.IsDrawing());
+
+  TForm3 D(&W);
+  D.Edit1->setText("no such text");
+  D.show();
+  int TicksWhileSearching = 0;
+  QTimer Beat;
+  QObject::connect(&Beat, &QTimer::timeout, &W, [&] { TicksWhileSearching += W.IsSearching(); });
+  Beat.start(20);
+  ActedAt = -1;
+  Clock.start();
+  QTimer::singleShot(200, &D, [&] {
+    EXPECT_TRUE(W.IsSearching());
+    QTest::keyClick(&D, Qt::Key_Escape);
+    ActedAt = Clock.elapsed();
+  });
+  D.Button1Click();
+  const qint64 Ended = Clock.elapsed();
+  ASSERT_GE(ActedAt, 200);
+  EXPECT_LT(Ended - ActedAt, 1000);
+  EXPECT_GT(TicksWhileSearching, 0);
+  EXPECT_TRUE(W.IsSearchStopped());
+  EXPECT_FALSE(W.IsSearching());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "The search was stopped");
+  EXPECT_TRUE(D.isVisible());
+  EXPECT_EQ(D.windowTitle(), "Find text");
 }
