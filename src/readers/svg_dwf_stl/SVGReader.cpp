@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <typeinfo>
 
 #include "foundation/kvCodePages.h"
@@ -409,14 +410,20 @@ void TsvgReader::ReadFile() {
     const int64_t Left = FStream->GetSize() - FStream->GetPosition();
     FHeapReserve.StartAhead(Left >= int64_t(Step / 16) ? Step : 0);
   }
-  {
-    // Uses that clone uses multiply: what they make is bounded by the file's size, as the
-    // parser bounds entity expansion.
-    const int64_t Bytes = std::max<int64_t>(0, FStream->GetSize() - FStream->GetPosition());
-    FConv->SetUseCloneBudget(std::max(cMinUseClones, Bytes * cUseClonesPerByte));
-  }
+  // Uses that clone uses multiply: what they make is bounded by the file's size, as the parser
+  // bounds entity expansion.
+  const int64_t Bytes = std::max<int64_t>(0, FStream->GetSize() - FStream->GetPosition());
+  const int64_t CloneBudget = std::max(cMinUseClones, Bytes * cUseClonesPerByte);
+  FConv->SetUseCloneBudget(CloneBudget);
+  const auto ThrowIfClonesCut = [this, CloneBudget] {
+    if (FConv->UseClonesCut() && !IsStopped())
+      throw EsvgLoadError("Loading error: the file's uses copy more than " +
+                          std::to_string(CloneBudget) +
+                          " elements, the most a file of its size may; the copies past those are "
+                          "left out");
+  };
   if (ReadOverlapped()) {
-    if (FConv->UseClonesCut() && !IsStopped()) throw EsvgLoadError("Loading error");
+    ThrowIfClonesCut();
     return;
   }
   FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
@@ -445,7 +452,7 @@ void TsvgReader::ReadFile() {
       throw EsvgLoadError("Loading error");
     }
   }
-  if (FConv->UseClonesCut() && !IsStopped()) throw EsvgLoadError("Loading error");
+  ThrowIfClonesCut();
   if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
 }
 

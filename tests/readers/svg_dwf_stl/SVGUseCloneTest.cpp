@@ -123,7 +123,8 @@ TEST(SVGUseClones, ABombEndsWithTheLoadErrorAndKeepsTheDrawing) {
   Bomb.insert(Bomb.find("<defs>"), Marker);
   std::string Error;
   auto P = LoadText(Bomb, Error);
-  EXPECT_EQ(Error, "Loading error");
+  // The reader's own message, with what went wrong.
+  EXPECT_EQ(Error.rfind("Loading error: the file's uses copy more than ", 0), 0u) << Error;
   TCounts N;
   Count(ModelBlock(*P), N);
   EXPECT_GE(N.Rects, 1);
