@@ -33,6 +33,9 @@ struct TkvCADIterate {
   // The walk draws to pixels, one a unit of Matrix, where whatever falls under a pixel is drawn
   // as that pixel: what would draw only on pixels already drawn may be left out.
   bool PixelTarget = false;
+  // On a pixel target, the part of it being drawn (Left <= Right, Bottom <= Top, in the units
+  // Matrix maps to); a bad box: all of it. What lies wholly outside may be left out.
+  TFRect TargetArea = BadFRect;
 };
 using PkvCADIterate = TkvCADIterate*;
 

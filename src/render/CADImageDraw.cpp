@@ -86,6 +86,11 @@ int64_t Span(int32_t A, int32_t B) {
   return int64_t(B) - int64_t(A);
 }
 
+// The pixels drawn as the walk record's target area (Bottom the least Y).
+TFRect TargetAreaOf(const TRect& R) {
+  return {double(R.Left), double(R.Bottom), 0, double(R.Right), double(R.Top), 0};
+}
+
 // Calls the selection-mode setter with the mode it had when the scope began.
 struct TModeRestore {
   const TkvSelectionModeSetter& Set;
@@ -137,6 +142,7 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
 
   // Whatever happens from here on, the caller's canvas and the picture's settings come back.
   TScopeExit Restore([this, &DC, SavedLineWeightScale, SavedConverting, SavedTextAlign] {
+    FDraw.TargetArea = BadFRect;
     FLineWeightScale = SavedLineWeightScale;
     FConverting = SavedConverting;
     FOnComplexEntity = nullptr;
@@ -193,6 +199,8 @@ void TkvCADImage::Draw(TDC& DC, const TRect& Rect) {
     FDrawRect = R;
   else
     DC.GetClipBox(FDrawRect);
+  // What lies off the pixels drawn is culled entity by entity; grids leave out such cells whole.
+  if (!FConverting) FDraw.TargetArea = TargetAreaOf(FDrawRect);
   DC.SetStretchBltMode(HALFTONE);
 
   // Selection and snap matrices: cleared whole, or inside the drawn rectangle only.
@@ -258,6 +266,7 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
       FObjectSnapMask.Include(osDisabled);
       FSelectionMatrix->ClearFull();
       FDrawRect = {0, 0, FVisibleArea.X, FVisibleArea.Y};
+      if (!FConverting) FDraw.TargetArea = TargetAreaOf(FDrawRect);
       WalkCurrentLayout();
     }
   } catch (const EkvDrawStopped&) {

@@ -2,6 +2,7 @@
 // bounded by the pixels it covers, not by its cells, and inks every pixel the whole grid would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -110,5 +111,42 @@ TEST(DrawGrid, ADenseGridDrawsAsAWalkOfEveryCell) {
             << "a hole at " << X << ", " << Y;
       }
     EXPECT_GT(Inked, Side * Side / 4);
+  }
+}
+
+// Zoomed in, a grid walks the cells on the part of the canvas drawn, turned or not, and draws
+// what a walk of every cell draws there.
+TEST(DrawGrid, AZoomedInGridWalksTheCellsInView) {
+  constexpr int32_t Side = 64;
+  for (double Angle : {0.0, 30.0}) {
+    SCOPED_TRACE(Angle);
+    {
+      // 10^8 cells, 6.4 pixels apart: some ten cells a side show.
+      TPicturePtr P = NewPicture();
+      P->SetIsWithoutBorder(true);
+      TCountedLine* Line = AddGrid(*P, 10000, 10000, 1, Angle);
+      Line->Bound = 2000;
+      auto C = NewCanvas(Side, Side);
+      P->Draw(*C, {-32000, -32000, 32000, 32000});
+      EXPECT_GT(Line->Walks, 50);
+      EXPECT_GT(CountInked(*C), Side);
+    }
+    TPicturePtr P = NewPicture();
+    TCountedLine* Line = AddGrid(*P, 200, 200, 1, Angle);
+    std::vector<bool> Ink[2];
+    int64_t Walks[2] = {};
+    for (bool Culled : {true, false}) {
+      P->GetDrawParams().PixelTarget = Culled;
+      Line->Walks = 0;
+      P->ForgetKeptDraw();
+      auto C = NewCanvas(Side, Side);
+      P->Draw(*C, {-700, -500, 900, 1100});
+      Ink[Culled] = InkOf(*C);
+      Walks[Culled] = Line->Walks;
+    }
+    EXPECT_EQ(Walks[false], 200 * 200);
+    EXPECT_LT(Walks[true], Walks[false] / 50);
+    EXPECT_TRUE(Ink[true] == Ink[false]);
+    EXPECT_GT(std::count(Ink[true].begin(), Ink[true].end(), true), Side);
   }
 }

@@ -540,6 +540,7 @@ int32_t TkvDXFInsert::IterateOnce(TkvDXFConverter* AConverter, const TkvCADEntit
           MultiplyMatrices(Own, Saved.ConvertMatrixCurrentIndertToWCS);
       Q.LType = Saved.LType;
       Q.PixelTarget = Saved.PixelTarget;
+      Q.TargetArea = Saved.TargetArea;
       Q.Angle = 0;
       SetInsertFields(Q);
       *P = Q;

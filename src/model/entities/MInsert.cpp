@@ -61,27 +61,72 @@ double PixelSpan(const TFPoint& AStep) {
   return std::max(std::fabs(AStep.X), std::fabs(AStep.Y));
 }
 
+// A whole number of cells within [-1, ACount], from a cell coordinate that may be anything.
+int32_t CellIndex(double AValue, int32_t ACount) {
+  return int32_t(std::clamp(AValue, -1.0, double(ACount)));
+}
+
+// Narrows the columns and rows of a grid to those whose cell can meet AArea. Cell (c, r) covers
+// ABox moved by c U + r V on the target, so it meets the area when c U + r V lies in the area
+// shrunk by the box; the columns and rows of that rectangle's corners bound those cells. An axis
+// of one cell may have no step of its own: any other direction serves it.
+void CullCells(int32_t& AFirstCol, int32_t& ALastCol, int32_t& AFirstRow, int32_t& ALastRow,
+               const TFRect& ABox, TFPoint U, TFPoint V, const TFRect& AArea) {
+  if (ALastCol == 0 && ALastRow > 0) U = {V.Y, -V.X, 0};
+  if (ALastRow == 0) V = {-U.Y, U.X, 0};
+  const double Det = U.X * V.Y - U.Y * V.X;
+  // A grid folded onto a line, or one whose cells lie nowhere finite, is walked whole.
+  if (!std::isfinite(Det) || !(std::fabs(Det) > 1e-9 * std::hypot(U.X, U.Y) * std::hypot(V.X, V.Y)))
+    return;
+  constexpr double Margin = 2; // pixels: a line's width reaches past its box
+  const double X[2] = {AArea.Left - ABox.Right - Margin, AArea.Right - ABox.Left + Margin};
+  const double Y[2] = {AArea.Bottom - ABox.Top - Margin, AArea.Top - ABox.Bottom + Margin};
+  double C0 = INFINITY, C1 = -INFINITY, R0 = INFINITY, R1 = -INFINITY;
+  for (double PX : X)
+    for (double PY : Y) {
+      const double C = (PX * V.Y - PY * V.X) / Det, R = (U.X * PY - U.Y * PX) / Det;
+      C0 = std::min(C0, C);
+      C1 = std::max(C1, C);
+      R0 = std::min(R0, R);
+      R1 = std::max(R1, R);
+    }
+  if (!std::isfinite(C0 + C1 + R0 + R1)) return;
+  AFirstCol = std::max(AFirstCol, CellIndex(std::floor(C0), ALastCol + 1));
+  ALastCol = std::min(ALastCol, CellIndex(std::ceil(C1), ALastCol + 1));
+  AFirstRow = std::max(AFirstRow, CellIndex(std::floor(R0), ALastRow + 1));
+  ALastRow = std::min(ALastRow, CellIndex(std::ceil(R1), ALastRow + 1));
+}
+
 } // namespace
 
 // Cells less than a pixel apart draw the same pixels, moved by less than one: of such cells
-// the walk visits a few a pixel, which bounds it by the pixels the grid covers.
-void TkvCADMInsert::CellStrides(TkvDXFConverter* AConverter, int32_t& AColStride,
-                                int32_t& ARowStride) const {
-  AColStride = ARowStride = 1;
+// the walk visits a few a pixel, which bounds it by the pixels the grid covers. Cells wholly
+// off the part of the target being drawn draw nothing there, as the walk would cull their
+// entities one by one.
+TkvCADMInsert::TCellPlan TkvCADMInsert::PlanCells(TkvDXFConverter* AConverter) const {
+  TCellPlan W;
+  W.LastCol = FNumCols - 1;
+  W.LastRow = FNumRows - 1;
   const TkvCADIterate* P = kvDoc::GetParams(AConverter);
-  if (!P || !P->PixelTarget) return;
-  if (IsBadFRect(TkvDXFInsert::GetBox())) {
+  if (!P || !P->PixelTarget) return W;
+  const TFRect One = TkvDXFInsert::GetBox();
+  if (IsBadFRect(One)) {
     // A cell with nothing to draw draws nothing anywhere.
-    AColStride = FNumCols;
-    ARowStride = FNumRows;
-    return;
+    W.ColStride = FNumCols;
+    W.RowStride = FNumRows;
+    return W;
   }
   const TFPoint N = GetExtrusion();
   TFPoint Col = CellOffset(1, 0), Row = CellOffset(0, 1);
   OCSToWCS(Col, N); // directions: the object coordinate system has no origin of its own
   OCSToWCS(Row, N);
-  AColStride = CellStride(PixelSpan(TransformVector(Col, P->Matrix)), FNumCols);
-  ARowStride = CellStride(PixelSpan(TransformVector(Row, P->Matrix)), FNumRows);
+  const TFPoint U = TransformVector(Col, P->Matrix), V = TransformVector(Row, P->Matrix);
+  W.ColStride = CellStride(PixelSpan(U), FNumCols);
+  W.RowStride = CellStride(PixelSpan(V), FNumRows);
+  if (!IsBadFRect(P->TargetArea))
+    CullCells(W.FirstCol, W.LastCol, W.FirstRow, W.LastRow, TransformBoxCopy(One, P->Matrix), U, V,
+              P->TargetArea);
+  return W;
 }
 
 int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntityProc& Proc,
@@ -93,17 +138,19 @@ int32_t TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, const TkvCADEntity
     TkvDXFCustomVertex::SetPoint(P0);
     BuildMatrix();
   });
-  int32_t ColStride, RowStride;
-  CellStrides(AConverter, ColStride, RowStride);
+  const TCellPlan W = PlanCells(AConverter);
   const TFPoint N = GetExtrusion();
-  const int32_t LastCol = FNumCols - 1, LastRow = FNumRows - 1;
-  // The last cell of each axis is walked whatever the stride, so the grid keeps its extent.
+  // The last cell of each axis is walked whatever the stride, so the grid keeps its extent; the
+  // first keeps to the stride's cells, so that a part of the grid draws what the whole would.
+  const auto First = [](int32_t AFirst, int32_t AStride) { return AFirst - AFirst % AStride; };
   const auto Next = [](int32_t I, int32_t AStride, int32_t ALast) {
     return I == ALast ? ALast + 1 : std::min(I + AStride, ALast);
   };
   int32_t R = 0;
-  for (int32_t Row = 0; Row <= LastRow; Row = Next(Row, RowStride, LastRow))
-    for (int32_t Col = 0; Col <= LastCol; Col = Next(Col, ColStride, LastCol)) {
+  for (int32_t Row = First(W.FirstRow, W.RowStride); Row <= W.LastRow;
+       Row = Next(Row, W.RowStride, W.LastRow))
+    for (int32_t Col = First(W.FirstCol, W.ColStride); Col <= W.LastCol;
+         Col = Next(Col, W.ColStride, W.LastCol)) {
       const TFPoint D = CellOffset(Col, Row);
       TkvDXFCustomVertex::SetPoint({P0.X + D.X, P0.Y + D.Y, P0.Z});
       BuildMatrix();

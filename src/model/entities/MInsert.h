@@ -31,8 +31,13 @@ public:
   TFPoint CellOffset(int32_t ACol, int32_t ARow) const;
 
 private:
-  // Every how many columns and rows the walk visits a cell.
-  void CellStrides(TkvDXFConverter* AConverter, int32_t& AColStride, int32_t& ARowStride) const;
+  // The cells a walk visits: every ColStride-th column and RowStride-th row, from the first to
+  // the last of each given (inclusive; none when a first lies past its last).
+  struct TCellPlan {
+    int32_t ColStride = 1, RowStride = 1;
+    int32_t FirstCol = 0, LastCol = 0, FirstRow = 0, LastRow = 0;
+  };
+  TCellPlan PlanCells(TkvDXFConverter* AConverter) const;
 
   uint16_t FNumCols = 1;
   uint16_t FNumRows = 1;
