@@ -419,9 +419,9 @@ void TDC::SyncBands() const {
   FBands->Sync();
 }
 
-void TDC::AbandonBands() const {
+void TDC::AbandonBands(uint32_t AGraceMs) const {
   if (!FBands) return;
-  FBands->Abandon();
+  FBands->Abandon(AGraceMs);
   try {
     StopBands();
   } catch (...) {
@@ -452,8 +452,8 @@ void TBandedPaintScope::Finish() {
   FDC.StopBands();
 }
 
-void TBandedPaintScope::Abandon() {
-  FDC.AbandonBands();
+void TBandedPaintScope::Abandon(uint32_t AGraceMs) {
+  FDC.AbandonBands(AGraceMs);
 }
 
 TPixelView TDC::GetPixels() const {

@@ -447,8 +447,9 @@ private:
   // Waits until the band workers have painted every call so far (rethrowing a failure).
   void SyncBands() const;
   void StopBands() const;
-  // Ends the banding without painting what the workers have not painted yet.
-  void AbandonBands() const;
+  // Ends the banding once the workers have painted what was asked or AGraceMs have passed: what
+  // they have not painted by then is dropped.
+  void AbandonBands(uint32_t AGraceMs) const;
 
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
@@ -482,8 +483,9 @@ public:
   TBandedPaintScope& operator=(const TBandedPaintScope&) = delete;
   // Waits for the workers and ends the banding; throws what a worker failed with.
   void Finish();
-  // Ends the banding at once: what the workers have not painted yet is dropped (a stopped draw).
-  void Abandon();
+  // Ends the banding within AGraceMs: what the workers have not painted by then is dropped (a
+  // stopped draw, which shows what was painted and does not wait for the rest).
+  void Abandon(uint32_t AGraceMs);
 
 private:
   TDC& FDC;

@@ -252,9 +252,19 @@ void TBandRaster::Sync() {
   if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
 }
 
-void TBandRaster::Abandon() {
+void TBandRaster::Abandon(uint32_t AGraceMs) {
+  std::unique_lock Lock(FMutex);
+  // A walk stopped early may have asked for no more than the chunk being filled.
+  if (FOpen && !FOpen->Jobs.empty() && FPublished - LeastDone() < kMaxPending)
+    Publish(Lock);
+  else if (FOpen)
+    FOpen->Clear();
+  FWork.notify_all();
+  FCallerWaits = true;
+  FDone.wait_for(Lock, std::chrono::milliseconds(AGraceMs),
+                 [&] { return FPublished - LeastDone() == 0; });
+  FCallerWaits = false;
   FAbandoned.store(true, std::memory_order_relaxed);
-  if (FOpen) FOpen->Clear();
 }
 
 void TBandRaster::Work(size_t Index) {

@@ -6,6 +6,7 @@
 #include "platform/DCPaint.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -36,9 +37,10 @@ public:
   void SetPixel(int32_t X, int32_t Y, uint32_t Pixel);
   // Returns once every call so far is in the pixels; throws what a worker failed with.
   void Sync();
-  // The calls not painted yet are dropped, also those a worker is painting now: a draw that was
-  // stopped shows what was painted until then, and does not wait for the rest.
-  void Abandon();
+  // The workers get AGraceMs to paint what was asked (the calls not handed on yet as well, where
+  // they have room); what they have not painted then is dropped, also what a worker is painting.
+  // A draw that was stopped shows what was painted, and does not wait long for the rest.
+  void Abandon(uint32_t AGraceMs);
 
 private:
   struct TJob;

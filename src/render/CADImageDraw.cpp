@@ -270,9 +270,9 @@ void TkvCADImage::WalkOrReplay(TDC& DC, const TRect& Rect, TkvSelectionMode Mode
       WalkCurrentLayout();
     }
   } catch (const EkvDrawStopped&) {
-    // Ended at once: the painters' queue holds many thousand calls, whose painting the user would
-    // wait for; what they painted so far stays.
-    Bands.Abandon();
+    // The painters' queue may hold many thousand calls: what they paint in a tenth of a second
+    // shows, and the user does not wait for the rest.
+    Bands.Abandon(100);
     throw;
   }
   if (FIsDraw3DAxes) Draw3DAxes();

@@ -151,22 +151,32 @@ TEST(DCBands, ReadsAndDirectSurfaceUseWaitForThePainting) {
   EXPECT_EQ(At(0, 63), 0xFFFF00u);
 }
 
-// An abandoned banding paints nothing more of what was asked, waits for none of it, and leaves
-// the context painting plainly.
-TEST(DCBands, AbandonedBandsDropWhatIsNotPaintedYet) {
+// An abandoned banding paints what it was asked within its grace, drops what it has not painted
+// by then, and leaves the context painting plainly.
+TEST(DCBands, AbandonedBandsPaintWhatTheirGraceAllowsAndDropTheRest) {
+  auto Fill = [](TDC& Dc, TColor C) {
+    Dc.SetPen({PS_NULL, 0, clBlack, {}});
+    Dc.SetBrush(TBrushSpec::Solid(C));
+    Dc.Rectangle(0, 0, kW, kH);
+  };
+  {
+    // A few calls, all still in the chunk being filled: painted.
+    TDC Dc(kW, kH);
+    TBandedPaintScope Scope(Dc, 4);
+    Fill(Dc, clBlue);
+    Scope.Abandon(60000);
+    EXPECT_EQ(Dc.GetPixel(kW / 2, kH / 2), clBlue);
+  }
+  // Enough calls to fill the workers' queue, then one the queue has no room for: dropped, and
+  // without a grace what the queue holds as well.
   TDC Dc(kW, kH);
   TBandedPaintScope Scope(Dc, 4);
-  Dc.SetPen({PS_NULL, 0, clBlack, {}});
-  Dc.SetBrush(TBrushSpec::Solid(clRed));
-  // Enough calls to fill the workers' queue, then one that stays in the chunk being filled.
   for (int32_t I = 0; I < 40000; ++I)
-    Dc.Rectangle(0, 0, kW, kH);
-  Dc.SetBrush(TBrushSpec::Solid(clBlue));
-  Dc.Rectangle(0, 0, kW, kH);
-  Scope.Abandon();
+    Fill(Dc, clRed);
+  Fill(Dc, clBlue);
+  Scope.Abandon(0);
   EXPECT_NE(Dc.GetPixel(kW / 2, kH / 2), clBlue);
-  Dc.SetBrush(TBrushSpec::Solid(clLime));
-  Dc.Rectangle(0, 0, kW, kH);
+  Fill(Dc, clLime);
   EXPECT_EQ(Dc.GetPixel(kW - 1, kH - 1), clLime);
 }
 
