@@ -630,8 +630,9 @@ private:
   // Where a record draws, in device pixels (inclusive) within the frame: its bounds, which the
   // recorder takes without the world transform; under one, a bitmap's corners, else the frame.
   TRect FallbackBox(uint32_t Type, std::span<const uint8_t> R) const {
-    TRect B{int32_t(FFrameX0), int32_t(FFrameY0), int32_t(std::ceil(FFrameX1)) - 1,
-            int32_t(std::ceil(FFrameY1)) - 1};
+    // A file's frame and transform may put a record anywhere: pixels are held in the int range.
+    auto I = [](double V) { return std::isnan(V) ? 0 : int32_t(std::clamp(V, -1e9, 1e9)); };
+    TRect B{I(FFrameX0), I(FFrameY0), I(std::ceil(FFrameX1)) - 1, I(std::ceil(FFrameY1)) - 1};
     std::optional<TRect> Own;
     if (FState.World == TXForm{} && R.size() >= 24) {
       Own = RectAt(R, 8);
@@ -643,7 +644,6 @@ private:
       const TXForm M = MultiplyXForm(FState.World, FState.Page.Transform());
       const TFigPoint P[4] = {XFormPoint(M, X, Y), XFormPoint(M, X + W, Y),
                               XFormPoint(M, X + W, Y + H), XFormPoint(M, X, Y + H)};
-      auto I = [](double V) { return int32_t(std::clamp(V, -1e9, 1e9)); };
       Own = TRect{I(std::floor(std::min({P[0].X, P[1].X, P[2].X, P[3].X}))),
                   I(std::floor(std::min({P[0].Y, P[1].Y, P[2].Y, P[3].Y}))),
                   I(std::ceil(std::max({P[0].X, P[1].X, P[2].X, P[3].X}))),
