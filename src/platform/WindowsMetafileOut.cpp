@@ -1,6 +1,9 @@
 // Classic records written, and an enhanced picture made one classic bitmap record.
 #include "platform/WindowsMetafileOut.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Exception.h"
 #include "platform/Graphic.h"
 #include "platform/Metafile.h"
@@ -120,19 +123,24 @@ std::vector<uint8_t> wmf::WmfOfBitmap(std::span<const uint8_t> Emf, int32_t MapM
   if (!(W >= 1 && H >= 1 && W <= INT16_MAX && H <= INT16_MAX))
     throw EInvalidGraphic("Metafile frame out of range");
   const int32_t Wi = int32_t(W), Hi = int32_t(H);
-  const uint64_t Row = (uint64_t(Wi) * 3 + 3) / 4 * 4;
+  // A frame of metres (a file may claim any) would make a bitmap of hundreds of megabytes that
+  // takes seconds to draw: the picture is drawn smaller and stretched over its frame.
+  const double Scale = std::min(1.0, double(MaxBitmapSide) / std::max(Wi, Hi));
+  const int32_t Bw = std::max(1, int32_t(std::lround(Wi * Scale)));
+  const int32_t Bh = std::max(1, int32_t(std::lround(Hi * Scale)));
+  const uint64_t Row = (uint64_t(Bw) * 3 + 3) / 4 * 4;
   // The bitmap must fit a metafile before anything is drawn.
-  if (Row * uint64_t(Hi) + 4096 > uint64_t(MaxMetafileBytes)) throw EInvalidGraphic("Too large");
-  CheckGraphicSize(Wi, Hi);
-  TDC DC(Wi, Hi);
-  PlayEnhMetafile(DC, Emf, TRect{0, 0, Wi, Hi});
+  if (Row * uint64_t(Bh) + 4096 > uint64_t(MaxMetafileBytes)) throw EInvalidGraphic("Too large");
+  CheckGraphicSize(Bw, Bh);
+  TDC DC(Bw, Bh);
+  PlayEnhMetafile(DC, Emf, TRect{0, 0, Bw, Bh});
   DC.Flush();
   TWmfRecordWriter Out;
   Out.RecordU16(META_SETMAPMODE, uint16_t(MapMode));
   Out.Record(META_SETWINDOWORG, {0, 0});
   Out.Record(META_SETWINDOWEXT, {double(Hi), double(Wi)});
   Out.Begin(META_STRETCHDIB);
-  Out.U32(SRCCOPY).U16(0).I16(Hi).I16(Wi).I16(0).I16(0).I16(Hi).I16(Wi).I16(0).I16(0);
+  Out.U32(SRCCOPY).U16(0).I16(Bh).I16(Bw).I16(0).I16(0).I16(Hi).I16(Wi).I16(0).I16(0);
   AppendDib24(Out.Bytes(), DC.GetPixels());
   Out.End();
   return Out.Finish(Placeable, TWmfPlaceable{0, 0, int16_t(Wi), int16_t(Hi), 96}, 0);

@@ -45,7 +45,9 @@ private:
   uint32_t FMaxRecord = 3;
 };
 
-// The enhanced picture as one bitmap record of its frame at 96 pixels per inch, over white.
+// The enhanced picture as one bitmap record over its frame at 96 units per inch, over white; the
+// bitmap holds at most MaxBitmapSide pixels a side, stretched over the frame.
 std::vector<uint8_t> WmfOfBitmap(std::span<const uint8_t> Emf, int32_t MapMode, bool Placeable);
+constexpr int32_t MaxBitmapSide = 4096;
 
 } // namespace wmf

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -253,4 +256,27 @@ TEST(ClassicMetafileWrite, DamagedRecordsAreSkipped) {
     Pos += Size;
   }
   EXPECT_GT(Converted, 40);
+}
+
+// A picture too costly for vector records becomes one bitmap over its frame: a file that claims a
+// frame of metres gets a bitmap of a few thousand pixels stretched over it, not hundreds of
+// megabytes drawn for seconds.
+TEST(ClassicMetafileWrite, APictureOfMetresIsABitmapOfBoundedSize) {
+  std::ifstream In(std::string(KV_TEST_DATA_DIR) +
+                       "/fuzz/fuzz_emf_wmf/frame-of-metres-drawn-as-one-bitmap.emf",
+                   std::ios::binary);
+  const std::vector<uint8_t> Emf{std::istreambuf_iterator<char>(In), {}};
+  ASSERT_FALSE(Emf.empty());
+  const std::vector<uint8_t> Wmf = EmfToWmf(Emf, MM_ANISOTROPIC, true);
+  const TWmfPlaceable Box = ReadWmfPlaceable(Wmf);
+  const auto Records = ClassicRecords(Wmf);
+  ASSERT_EQ(CountOf(Records)[ClassicStretchDib], 1);
+  for (const TClassicRecord& R : Records) {
+    if (R.Function != ClassicStretchDib) continue;
+    // Source height and width, then the destination's: the frame.
+    EXPECT_LE(std::max(R.I16(3), R.I16(4)), 4096);
+    EXPECT_EQ(R.I16(7), Box.Bottom - Box.Top);
+    EXPECT_EQ(R.I16(8), Box.Right - Box.Left);
+    EXPECT_GT(std::max(R.I16(7), R.I16(8)), 4096);
+  }
 }
