@@ -171,28 +171,6 @@ private:
   TFigure FFarPath; // the original elements of the stretch, drawn when it is cheap after all
 };
 
-// Liang-Barsky: the part [T0, T1] of A->B inside Box; false when none is (or it is not a number).
-bool ClipToBox(TPoint2 A, TPoint2 B, double X0, double Y0, double X1, double Y1, double& T0,
-               double& T1) {
-  T0 = 0, T1 = 1;
-  const double DX = B.X - A.X, DY = B.Y - A.Y;
-  const double P[4] = {-DX, DX, -DY, DY};
-  const double Q[4] = {A.X - X0, X1 - A.X, A.Y - Y0, Y1 - A.Y};
-  for (int I = 0; I < 4; ++I) {
-    if (!std::isfinite(P[I]) || !std::isfinite(Q[I])) return false;
-    if (P[I] == 0) {
-      if (Q[I] < 0) return false;
-      continue;
-    }
-    const double R = Q[I] / P[I];
-    if (P[I] < 0)
-      T0 = std::max(T0, R);
-    else
-      T1 = std::min(T1, R);
-  }
-  return T0 <= T1;
-}
-
 void TDashedReplay::Run(const TFigure& F) {
   const double* P = F.Pts.data();
   for (TFigure::TOp Op : F.Ops) {
@@ -424,7 +402,8 @@ void TDashedReplay::Line(TPoint2 B) {
   const TPoint2 A = FCur, DA = Dev(A), DB = Dev(B);
   FCur = B;
   double T0, T1;
-  const bool Inside = ClipToBox(DA, DB, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1);
+  const bool Inside =
+      ClipToBox(DA.X, DA.Y, DB.X, DB.Y, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1);
   const double L = DashLength(A, B), Phase0 = FPhase;
   FPhase = Advance(FPhase, L);
   if (!Inside) {
@@ -530,7 +509,8 @@ void TDashedReplay::Curve(const double (&X)[4], const double (&Y)[4], int Depth)
 void TDashedReplay::ClosePath() {
   const TPoint2 A = FCur, DA = Dev(A), DS = Dev(FStart);
   double T0, T1;
-  if (!FFar && !FSplit && ClipToBox(DA, DS, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1) &&
+  if (!FFar && !FSplit &&
+      ClipToBox(DA.X, DA.Y, DS.X, DS.Y, FNear.X0, FNear.Y0, FNear.X1, FNear.Y1, T0, T1) &&
       T0 == 0 && T1 == 1 && !IsFine(DashLength(A, FStart), std::hypot(DS.X - DA.X, DS.Y - DA.Y))) {
     cairo_close_path(FCr);
   } else {

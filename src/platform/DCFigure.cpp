@@ -71,6 +71,27 @@ void HalveCubic(const double (&X)[4], const double (&Y)[4], double (&L)[2][4], d
   }
 }
 
+bool ClipToBox(double AX, double AY, double BX, double BY, double X0, double Y0, double X1,
+               double Y1, double& T0, double& T1) {
+  T0 = 0, T1 = 1;
+  const double DX = BX - AX, DY = BY - AY;
+  const double P[4] = {-DX, DX, -DY, DY};
+  const double Q[4] = {AX - X0, X1 - AX, AY - Y0, Y1 - AY};
+  for (int I = 0; I < 4; ++I) {
+    if (!std::isfinite(P[I]) || !std::isfinite(Q[I])) return false;
+    if (P[I] == 0) {
+      if (Q[I] < 0) return false;
+      continue;
+    }
+    const double R = Q[I] / P[I];
+    if (P[I] < 0)
+      T0 = std::max(T0, R);
+    else
+      T1 = std::min(T1, R);
+  }
+  return T0 <= T1;
+}
+
 namespace {
 
 // Halvings of one curve at most when flattening: pieces a 65536th of it.

@@ -15,6 +15,10 @@ constexpr double kPathRange = 4194304;
 // The two halves of the cubic (X[0..3], Y[0..3]): L[0]/L[1] hold the first's x and y, R the
 // second's.
 void HalveCubic(const double (&X)[4], const double (&Y)[4], double (&L)[2][4], double (&R)[2][4]);
+// Liang-Barsky: the part [T0, T1] of the segment A-B inside the box X0..X1, Y0..Y1; false when
+// none is (or it is not a number).
+bool ClipToBox(double AX, double AY, double BX, double BY, double X0, double Y0, double X1,
+               double Y1, double& T0, double& T1);
 // Adds the cubic from the current point (X[0], Y[0]) in user space to the path of Cr as lines
 // that stay within Tolerance device pixels of it, or within Relative times its extent when that is
 // more. Cairo keeps a path in fixed point on the device, so a path is flattened here, not there.

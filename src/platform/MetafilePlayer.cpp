@@ -94,44 +94,13 @@ private:
   }
 
   void SelectStock(uint32_t Index) {
-    switch (Index) {
-    case WHITE_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(clWhite));
-      break;
-    case LTGRAY_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(RGB(192, 192, 192)));
-      break;
-    case GRAY_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(RGB(128, 128, 128)));
-      break;
-    case DKGRAY_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(RGB(64, 64, 64)));
-      break;
-    case BLACK_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(clBlack));
-      break;
-    case NULL_BRUSH:
-      FDC.SetBrush(TBrushSpec::Clear());
-      break;
-    case WHITE_PEN:
-      FDC.SetPen(PenOf(PS_SOLID, 0, clWhite));
-      break;
-    case BLACK_PEN:
-      FDC.SetPen(PenOf(PS_SOLID, 0, clBlack));
-      break;
-    case NULL_PEN:
-      FDC.SetPen(PenOf(PS_NULL, 0, clBlack));
-      break;
-    case DC_BRUSH:
-      FDC.SetBrush(TBrushSpec::Solid(clWhite));
-      break;
-    case DC_PEN:
-      FDC.SetPen(PenOf(PS_SOLID, 0, clBlack));
-      break;
-    default:
-      if (Index >= 10 && Index <= 17) FDC.SetFont(TFontSpec{});
-      break;
-    }
+    const TStockObject O = StockObjectOf(Index);
+    if (O.Kind == TStockObject::Brush)
+      FDC.SetBrush(O.Style == BS_NULL ? TBrushSpec::Clear() : TBrushSpec::Solid(O.Color));
+    else if (O.Kind == TStockObject::Pen)
+      FDC.SetPen(PenOf(uint32_t(O.Style), 0, O.Color));
+    else if (O.Kind == TStockObject::Font)
+      FDC.SetFont(TFontSpec{});
   }
 
   void PlayClip(std::span<const uint8_t> R);

@@ -100,6 +100,41 @@ enum : uint32_t {
   DC_PEN = 19,
 };
 
+// What a stock object stands for: a brush or pen of a style and colour, the default font, or
+// nothing for an index that names no stock object.
+struct TStockObject {
+  enum TKind : uint8_t { None, Brush, Pen, Font } Kind = None;
+  int32_t Style = 0; // TBrushStyle of a brush, TPenStyle of a pen
+  TColor Color = 0;
+};
+inline TStockObject StockObjectOf(uint32_t Index) {
+  using K = TStockObject;
+  switch (Index) {
+  case WHITE_BRUSH:
+  case DC_BRUSH:
+    return {K::Brush, BS_SOLID, 0xFFFFFF};
+  case LTGRAY_BRUSH:
+    return {K::Brush, BS_SOLID, 0xC0C0C0};
+  case GRAY_BRUSH:
+    return {K::Brush, BS_SOLID, 0x808080};
+  case DKGRAY_BRUSH:
+    return {K::Brush, BS_SOLID, 0x404040};
+  case BLACK_BRUSH:
+    return {K::Brush, BS_SOLID, 0};
+  case NULL_BRUSH:
+    return {K::Brush, BS_NULL, 0};
+  case WHITE_PEN:
+    return {K::Pen, PS_SOLID, 0xFFFFFF};
+  case BLACK_PEN:
+  case DC_PEN:
+    return {K::Pen, PS_SOLID, 0};
+  case NULL_PEN:
+    return {K::Pen, PS_NULL, 0};
+  default:
+    return {Index >= 10 && Index <= 17 ? K::Font : K::None};
+  }
+}
+
 // Header field offsets.
 constexpr size_t HeaderBounds = 8, HeaderFrame = 24, HeaderSignature = 40, HeaderBytes = 48,
                  HeaderRecords = 52, HeaderHandles = 56, HeaderDevice = 72, HeaderMillimeters = 80,

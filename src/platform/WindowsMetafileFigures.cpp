@@ -29,26 +29,14 @@ void FlattenWmfCubic(wmf::TFigRing& Ring, const double (&X)[4], const double (&Y
   FlattenWmfCubic(Ring, R[0], R[1], Tolerance, Depth + 1);
 }
 
-// The part of the segment A-B inside the guard box (Liang-Barsky); false when none is.
+// The part of the segment A-B inside the guard box; false when none is.
 bool ClipWmfSegment(wmf::TFigPoint& A, wmf::TFigPoint& B) {
-  double T0 = 0, T1 = 1;
-  const double DX = B.X - A.X, DY = B.Y - A.Y;
-  const double P[4] = {-DX, DX, -DY, DY};
-  const double Q[4] = {A.X + wmf::FigGuard, wmf::FigGuard - A.X, A.Y + wmf::FigGuard,
-                       wmf::FigGuard - A.Y};
-  for (int I = 0; I < 4; ++I) {
-    if (P[I] == 0) {
-      if (Q[I] < 0) return false;
-      continue;
-    }
-    const double T = Q[I] / P[I];
-    if (P[I] < 0)
-      T0 = std::max(T0, T);
-    else
-      T1 = std::min(T1, T);
-    if (T0 > T1) return false;
-  }
+  using wmf::FigGuard;
+  double T0, T1;
+  if (!ClipToBox(A.X, A.Y, B.X, B.Y, -FigGuard, -FigGuard, FigGuard, FigGuard, T0, T1))
+    return false;
   const wmf::TFigPoint From = A;
+  const double DX = B.X - A.X, DY = B.Y - A.Y;
   if (T1 < 1) B = {From.X + T1 * DX, From.Y + T1 * DY};
   if (T0 > 0) A = {From.X + T0 * DX, From.Y + T0 * DY};
   return true;

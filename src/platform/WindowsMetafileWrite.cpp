@@ -239,45 +239,15 @@ private:
   int32_t StockSlot(uint32_t Index) {
     if (Index >= FStock.size()) return -1;
     if (FStock[Index]) return FStock[Index] - 1;
+    const TStockObject O = StockObjectOf(Index);
+    if (O.Kind == TStockObject::None) return -1;
     const int32_t Slot = NewSlot();
-    switch (Index) {
-    case WHITE_BRUSH:
-    case DC_BRUSH:
-      WriteBrush(BS_SOLID, 0xFFFFFF, 0);
-      break;
-    case LTGRAY_BRUSH:
-      WriteBrush(BS_SOLID, 0xC0C0C0, 0);
-      break;
-    case GRAY_BRUSH:
-      WriteBrush(BS_SOLID, 0x808080, 0);
-      break;
-    case DKGRAY_BRUSH:
-      WriteBrush(BS_SOLID, 0x404040, 0);
-      break;
-    case BLACK_BRUSH:
-      WriteBrush(BS_SOLID, 0, 0);
-      break;
-    case NULL_BRUSH:
-      WriteBrush(BS_NULL, 0, 0);
-      break;
-    case WHITE_PEN:
-      WritePen(PS_SOLID, 0, 0xFFFFFF);
-      break;
-    case BLACK_PEN:
-    case DC_PEN:
-      WritePen(PS_SOLID, 0, 0);
-      break;
-    case NULL_PEN:
-      WritePen(PS_NULL, 0, 0);
-      break;
-    default:
-      if (Index < 10 || Index > 17) {
-        FreeSlot(Slot);
-        return -1;
-      }
+    if (O.Kind == TStockObject::Brush)
+      WriteBrush(uint32_t(O.Style), O.Color, 0);
+    else if (O.Kind == TStockObject::Pen)
+      WritePen(uint32_t(O.Style), 0, O.Color);
+    else
       WriteFont(TWmfFont{}, 1); // the default font of the reader
-      break;
-    }
     FStock[Index] = Slot + 1;
     return Slot;
   }
