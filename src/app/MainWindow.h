@@ -84,6 +84,8 @@ public:
 
   // --- The open road ---
   void MIOpenClick();
+  // Opens AFileName as a drawing the user chose, remembering its name for the saves beside it.
+  void OpenNamedDrawing(const std::string& AFileName);
   void OpenDrawingFile(const std::string& AFileName);
   void MICloseClick();
   void MIExitClick();

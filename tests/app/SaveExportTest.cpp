@@ -4,6 +4,7 @@
 // every entry and read back by an independent reader.
 #include <QComboBox>
 #include <QDialog>
+#include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -190,12 +191,43 @@ TEST_F(SaveExportTest, ANameOfAnotherFormatGetsTheEntrysExtension) {
   // A name of the entry's own format stays as it is, in any letter case.
   SaveAs(Folder / "Plan.BMP", 1);
   EXPECT_TRUE(fs::exists(Folder / "Plan.BMP"));
-  // The hidden JPEG item writes beside the opened file under its full name.
-  DestroyWindow();
-  DialogAnswer = WriteDrawing("beside");
-  Window().MIOpenClick();
-  Window().mmiSaveAsJpgClick();
-  EXPECT_TRUE(fs::exists(Folder / "beside.kvtest.jpg"));
+}
+
+// The hidden JPEG item writes beside the opened file under its full name, however the drawing
+// came to the window: a drawing in another folder than the working one.
+TEST_F(SaveExportTest, TheHiddenJpegItemWritesBesideTheDrawingOpenedAnyWay) {
+  fs::create_directories(Folder / "work");
+  fs::create_directories(Folder / "drawings");
+  const std::string Drawing = WriteDrawing("drawings/beside");
+  const fs::path Jpeg = Folder / "drawings" / "beside.kvtest.jpg";
+  TWorkingFolderScope Working(Folder / "work");
+  struct TCase {
+    const char* Route;
+    std::function<void()> Open;
+  };
+  const TCase Cases[] = {
+      {"the open command",
+       [&] {
+         DialogAnswer = Drawing;
+         Window().MIOpenClick();
+       }},
+      {"a drop", [&] { Window().DropFiles({Drawing}); }},
+      {"the recent list", [&] { Window().mmiRecent->actions().front()->trigger(); }},
+      {"the command line", [&] { Window({Drawing}); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Route);
+    DestroyWindow();
+    fs::remove(Jpeg);
+    for (const auto& E : fs::directory_iterator(Folder / "work"))
+      fs::remove_all(E.path());
+    C.Open();
+    ASSERT_EQ(Window().GetFileName(), Drawing);
+    Window().mmiSaveAsJpgClick();
+    EXPECT_TRUE(fs::exists(Jpeg));
+    EXPECT_TRUE(fs::is_empty(Folder / "work"));
+  }
+  EXPECT_TRUE(Messages.empty());
 }
 
 // Every command that writes a file asks before it replaces one, naming it, and says plainly when
