@@ -142,11 +142,10 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
     QCoreApplication::processEvents();
     // A failing open shows its error; the window is made all the same.
     try {
-      OpenDrawingFile(AArguments.front());
+      OpenNamedDrawing(AArguments.front());
     } catch (const std::exception& E) {
       ShowException(this, E.what());
     }
-    FOpenDialogFileName = AArguments.front();
   }
   SetCirclePartsEdit(GetDefaultNumberOfPartsInCircle());
   SetSplinePartsEdit(GetDefaultNumberOfPartsInSpline());

@@ -84,6 +84,8 @@ public:
 
   // --- The open road ---
   void MIOpenClick();
+  // Opens AFileName as a drawing the user chose, remembering its name for the saves beside it.
+  void OpenNamedDrawing(const std::string& AFileName);
   void OpenDrawingFile(const std::string& AFileName);
   void MICloseClick();
   void MIExitClick();
@@ -105,7 +107,7 @@ public:
   void mmiSaveAsJpgClick();
   void mmiSavePDFClick();
   // Writes AGraphic (when it is a drawing picture) under AFileName, whose extension becomes
-  // ACode's when it names another format. Always false.
+  // ACode's when it names another format; asks before it replaces a file. Always false.
   bool ExportToFile(TGraphic* AGraphic, std::string AFileName, int32_t ACode);
   // True when a file was written.
   bool ExportToRasterFormat(TGraphic* AGraphic, int32_t ACode, const std::string& AFileName);

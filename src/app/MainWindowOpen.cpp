@@ -103,11 +103,7 @@ void TFormMain::UpdateRecentMenu() {
     QAction* A = mmiRecent->addAction(QString::fromStdString(Name));
     connect(A, &QAction::triggered, this, [this, Name] {
       // Name by value: the open rebuilds this menu, and the handler may run after a draw.
-      Guarded([this, Name] {
-        MICloseClick();
-        OpenDrawingFile(Name);
-        FOpenDialogFileName = Name;
-      });
+      Guarded([this, Name] { OpenNamedDrawing(Name); });
     });
   }
   mmiRecent->setEnabled(!mmiRecent->actions().isEmpty());
@@ -121,10 +117,7 @@ void TFormMain::MIOpenClick() {
   FOpenDialogFileName.clear();
   std::string Name = ExtractFilePath(FFileName);
   if (!ExecuteOpenDialog(this, FOpenFilter, Name)) return;
-  LoadPreviewOnly = false;
-  MICloseClick();
-  FOpenDialogFileName = Name;
-  OpenDrawingFile(Name);
+  OpenNamedDrawing(Name);
 }
 
 void TFormMain::DropFiles(std::vector<std::string> AFileNames) {
@@ -137,12 +130,17 @@ void TFormMain::DropFiles(std::vector<std::string> AFileNames) {
       ShowMessageBox(this, TkvMessageKind::Warning, "WARNING", "Supported formats: " + AListe);
       continue;
     }
-    LoadPreviewOnly = false;
-    MICloseClick();
-    OpenDrawingFile(Name);
-    FOpenDialogFileName = ExtractFileName(Name);
-    LoadPreviewOnly = false;
+    OpenNamedDrawing(Name);
   }
+}
+
+// The open command, a drop, the recent list and the command line remember the drawing's full name
+// alike, also when its read fails: the saves beside the drawing write into its folder.
+void TFormMain::OpenNamedDrawing(const std::string& AFileName) {
+  LoadPreviewOnly = false;
+  MICloseClick();
+  FOpenDialogFileName = AFileName;
+  OpenDrawingFile(AFileName);
 }
 
 // --- Loading ---

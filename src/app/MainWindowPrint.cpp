@@ -11,6 +11,7 @@
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawGraphic.h"
 #include "app/kvDrawingNavigator.h"
+#include "app/kvReplaceQuestion.h"
 #include "render/CADImage.h"
 #include "render/DrawStop.h"
 
@@ -31,6 +32,13 @@ void PrintUnlessStopped(QWidget* AWindow, QPrinter& APrinter, const TRect& ARect
   } catch (const EkvDrawStopped&) {
     ShowMessageBox(AWindow, TkvMessageKind::Information, {}, "The print was stopped");
   }
+}
+
+// A print to a file that is the drawing open in the window needs the user's word on that; the
+// print dialog asked about any other file already.
+bool MayPrintTo(QWidget* AWindow, const QPrinter& APrinter, const std::string& AOpenDrawing) {
+  const QString File = APrinter.outputFileName();
+  return File.isEmpty() || MayReplaceFile(AWindow, File.toStdString(), AOpenDrawing, true);
 }
 
 } // namespace
@@ -54,7 +62,7 @@ bool TFormMain::PrintPrologue(const std::string& ATitle) {
   QPrinter& P = GetPrinter();
   P.setPageOrientation(FGraphic->GetWidth() > FGraphic->GetHeight() ? QPageLayout::Landscape
                                                                     : QPageLayout::Portrait);
-  if (!ExecutePrintDialog(this, P)) return false;
+  if (!ExecutePrintDialog(this, P) || !MayPrintTo(this, P, FFileName)) return false;
   // A page drawn at a file printer's highest resolution makes huge files for nothing.
   if (P.outputFormat() == QPrinter::PdfFormat && P.resolution() > MaxPdfResolution)
     P.setResolution(MaxPdfResolution);

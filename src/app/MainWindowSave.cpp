@@ -14,6 +14,7 @@
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawGraphic.h"
 #include "app/kvDrawingNavigator.h"
+#include "app/kvReplaceQuestion.h"
 #include "export/CADExport.h"
 #include "export/CADtoCGM.h"
 #include "export/CADtoHPGL.h"
@@ -103,6 +104,8 @@ bool TFormMain::ExportToFile(TGraphic* AGraphic, std::string AFileName, int32_t 
   if (GetFormatCodeByExt(LowerExtensionOf(AFileName)) != ACode)
     AFileName += GetExtByFormatCode(ACode);
   if (!dynamic_cast<TkvCADImage*>(AGraphic)) AGraphic = nullptr;
+  // Without a drawing the routes refuse before anything is written: nothing to ask.
+  if (AGraphic && !MayReplaceFile(this, AFileName, FFileName)) return false;
   TWaitCursor Wait(this);
   SaveUnlessStopped(this, AFileName, [&] {
     if ((ACode >= 1 && ACode <= 5) || ACode == 9) {
@@ -239,6 +242,7 @@ void TFormMain::mmiSaveAsBigEMFClick() {
   if (!ExecuteSaveDialog(this, "Metafiles (*.emf)|*.emf", Name, Index)) return;
   if (LowerExtensionOf(Name) != ".emf")
     Name = std::filesystem::path(Name).replace_extension(".emf").string();
+  if (!MayReplaceFile(this, Name, FFileName)) return;
   TWaitCursor Wait(this);
   SaveUnlessStopped(this, Name, [&] {
     std::unique_ptr<TMetafile> M = FImg->ExportToMetafile(3276700);

@@ -16,6 +16,11 @@ TkvMessageBoxHook& MessageBoxHook() {
   return Hook;
 }
 
+TkvQuestionHook& QuestionHook() {
+  static TkvQuestionHook Hook;
+  return Hook;
+}
+
 TkvOpenDialogHook& OpenDialogHook() {
   static TkvOpenDialogHook Hook;
   return Hook;
@@ -62,6 +67,17 @@ void ShowException(QWidget* AParent, const std::string& AMessage) {
   ShowMessageBox(AParent, TkvMessageKind::Error, AppTitle, AMessage);
 }
 
+TkvQuestionHook SetQuestionHook(TkvQuestionHook AHook) {
+  return std::exchange(QuestionHook(), std::move(AHook));
+}
+
+bool AskQuestion(QWidget* AParent, const std::string& AText) {
+  if (QuestionHook()) return QuestionHook()(AParent, AText);
+  return QMessageBox::question(AParent, AppTitle, QString::fromStdString(AText),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 TkvOpenDialogHook SetOpenDialogHook(TkvOpenDialogHook AHook) {
   return std::exchange(OpenDialogHook(), std::move(AHook));
 }
@@ -86,7 +102,8 @@ bool ExecuteSaveDialog(QWidget* AParent, const std::string& AFilter, std::string
   const QStringList Filters = ToQtFileFilter(AFilter).split(";;");
   QString Selected = Filters.value(AFilterIndex - 1);
   const QString Chosen = QFileDialog::getSaveFileName(
-      AParent, {}, QString::fromStdString(AFileName), Filters.join(";;"), &Selected);
+      AParent, {}, QString::fromStdString(AFileName), Filters.join(";;"), &Selected,
+      QFileDialog::DontConfirmOverwrite);
   if (Chosen.isEmpty()) return false;
   AFileName = Chosen.toStdString();
   AFilterIndex = int(Filters.indexOf(Selected)) + 1;

@@ -24,6 +24,12 @@ void ShowMessageBox(QWidget* AParent, TkvMessageKind AKind, const std::string& A
 // An error that reached the user interface: an error box titled with the program's name.
 void ShowException(QWidget* AParent, const std::string& AMessage);
 
+// Asks AText with the answers Yes and No, No proposed; answers whether Yes.
+using TkvQuestionHook = std::function<bool(QWidget* AParent, const std::string& AText)>;
+TkvQuestionHook SetQuestionHook(TkvQuestionHook AHook);
+using TkvQuestionHookScope = TExchangeScope<SetQuestionHook>;
+bool AskQuestion(QWidget* AParent, const std::string& AText);
+
 // Asks for a file to open; AFileName brings the proposed name and takes the chosen one. AFilter
 // is in the toolkit's form ("All (*.a;*.b)|*.a;*.b|A files (*.a)|*.a"). Answers whether a file
 // was chosen.
@@ -35,7 +41,8 @@ bool ExecuteOpenDialog(QWidget* AParent, const std::string& AFilter, std::string
 
 // Asks for a file name to save under. AFilter is in the toolkit's form; AFilterIndex brings the
 // proposed entry and takes the chosen one (1-based); AFileName brings the proposed name and
-// takes the chosen one. Answers whether the user confirmed.
+// takes the chosen one. Answers whether the user confirmed. The dialog does not ask before
+// replacing a file: the name may still gain its format's extension, and the caller asks.
 using TkvSaveDialogHook = std::function<bool(QWidget* AParent, const std::string& AFilter,
                                              std::string& AFileName, int& AFilterIndex)>;
 TkvSaveDialogHook SetSaveDialogHook(TkvSaveDialogHook AHook);
@@ -43,7 +50,8 @@ using TkvSaveDialogHookScope = TExchangeScope<SetSaveDialogHook>;
 bool ExecuteSaveDialog(QWidget* AParent, const std::string& AFilter, std::string& AFileName,
                        int& AFilterIndex);
 
-// The print dialog over APrinter; answers whether the user confirmed.
+// The print dialog over APrinter; answers whether the user confirmed. The toolkit's dialog asks
+// itself before a print to file replaces a file.
 using TkvPrintDialogHook = std::function<bool(QWidget* AParent, QPrinter& APrinter)>;
 TkvPrintDialogHook SetPrintDialogHook(TkvPrintDialogHook AHook);
 using TkvPrintDialogHookScope = TExchangeScope<SetPrintDialogHook>;

@@ -1,6 +1,8 @@
 #pragma once
 // A file written under a temporary name beside its target and put in place of the target only
-// when the writer says it is complete: a failed write leaves an existing file as it was.
+// when the writer says it is complete: a failed write leaves an existing file as it was. A name
+// that is a link writes the file the link leads to (the link stays), and the new file keeps the
+// permissions of the one it replaces.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,8 @@
 
 class TReplacingFileStream : public TStream {
 public:
-  // Creates the temporary file in AFileName's folder; raises EFOpenError when it cannot.
+  // Creates the temporary file in the folder of the file AFileName finally names; raises
+  // EFOpenError when it cannot (also for a loop of links).
   explicit TReplacingFileStream(const std::string& AFileName);
   // Without Commit the temporary file is removed.
   ~TReplacingFileStream() override;
@@ -23,15 +26,16 @@ public:
   int64_t GetSize() override { return FFile->GetSize(); }
   void SetSize(int64_t NewSize) override { FFile->SetSize(NewSize); }
 
-  // The target, the name writers see.
+  // The name asked for (a link that stays a link), the name writers see.
   const std::string& GetFileName() const { return FFileName; }
   const std::string& GetTemporaryName() const { return FTemporaryName; }
-  // Closes the temporary file and renames it over the target; raises EWriteError when that fails
-  // (the temporary file is then removed).
+  // Closes the temporary file and renames it over the target (a link's final target); raises
+  // EWriteError when that fails (the temporary file is then removed).
   void Commit();
 
 private:
   std::string FFileName;
+  std::string FTargetName;
   std::string FTemporaryName;
   std::unique_ptr<TFileStream> FFile;
   bool FCommitted = false;

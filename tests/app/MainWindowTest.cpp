@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, Drops) {
   // Several files open in turn; the last one stays.
   W.DropFiles({A, B});
   EXPECT_EQ(W.GetFileName(), B);
-  EXPECT_EQ(W.GetOpenDialogFileName(), "b.png");
+  EXPECT_EQ(W.GetOpenDialogFileName(), B);
   EXPECT_TRUE(Messages.empty());
 
   // An unsupported file closes the drawing and tells what is supported.

@@ -109,6 +109,10 @@ void MainWindowTest::SetUp() {
       [this](QWidget*, TkvMessageKind K, const std::string& C, const std::string& T) {
         Messages.push_back({K, C, T});
       });
+  FQuestions = std::make_unique<TkvQuestionHookScope>([this](QWidget*, const std::string& AText) {
+    Questions.push_back(AText);
+    return QuestionAnswer;
+  });
   FDialog = std::make_unique<TkvOpenDialogHookScope>(
       [this](QWidget*, const std::string&, std::string& AName) {
         ++DialogRuns;
@@ -121,6 +125,7 @@ void MainWindowTest::SetUp() {
 void MainWindowTest::TearDown() {
   DestroyWindow();
   FDialog.reset();
+  FQuestions.reset();
   FMessages.reset();
   FFormats.reset();
   FConfig.reset();

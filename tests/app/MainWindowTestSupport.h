@@ -80,6 +80,10 @@ protected:
   void ActOnTheDrawAfter200ms(std::function<bool()> AAct);
 
   std::vector<TShownMessage> Messages;
+  // The questions asked, and the answer each gets (Yes: the tests that save over their own
+  // files mean it).
+  std::vector<std::string> Questions;
+  bool QuestionAnswer = true;
   // The next answer of the open dialog (nullopt: cancelled) and the number of times it ran.
   std::optional<std::string> DialogAnswer;
   int DialogRuns = 0;
@@ -90,6 +94,7 @@ private:
   std::unique_ptr<TTestFormatScope> FFormats;
   std::unique_ptr<TkvMessageBoxHookScope> FMessages;
   std::unique_ptr<TkvOpenDialogHookScope> FDialog;
+  std::unique_ptr<TkvQuestionHookScope> FQuestions;
   TSettingScope<int32_t> FCircle{NumberOfPartsInCircleValue};
   TSettingScope<int32_t> FSpline{NumberOfPartsInSplineValue};
   TSettingScope<bool> FUseSHX{DefaultUseSHXFonts};

@@ -1,8 +1,11 @@
 // "Save As...", "Save as Big EMF" and the hidden JPEG and PDF items: the filter's export codes,
-// the names written, the raster sizes, the PDF dialog's say, pictures that are not drawings, and
-// one corpus drawing saved through every entry and read back by an independent reader.
+// the names written, the raster sizes, the PDF dialog's say, pictures that are not drawings, the
+// question before a save or a print to file replaces a file, and one corpus drawing saved through
+// every entry and read back by an independent reader.
 #include <QComboBox>
 #include <QDialog>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -52,6 +55,28 @@ std::vector<uint16_t> ClassicFunctions(const TBytes& AFile) {
   }
   return R;
 }
+
+std::string FileText(const fs::path& APath) {
+  const TBytes B = SavedBytes(APath);
+  return std::string(B.begin(), B.end());
+}
+
+// The process's working folder for the life of the scope.
+class TWorkingFolderScope {
+public:
+  explicit TWorkingFolderScope(const fs::path& AFolder) : FSaved(fs::current_path()) {
+    fs::current_path(AFolder);
+  }
+  ~TWorkingFolderScope() {
+    std::error_code Ec;
+    fs::current_path(FSaved, Ec);
+  }
+  TWorkingFolderScope(const TWorkingFolderScope&) = delete;
+  TWorkingFolderScope& operator=(const TWorkingFolderScope&) = delete;
+
+private:
+  fs::path FSaved;
+};
 
 class SaveExportTest : public MainWindowTest {
 protected:
@@ -166,12 +191,174 @@ TEST_F(SaveExportTest, ANameOfAnotherFormatGetsTheEntrysExtension) {
   // A name of the entry's own format stays as it is, in any letter case.
   SaveAs(Folder / "Plan.BMP", 1);
   EXPECT_TRUE(fs::exists(Folder / "Plan.BMP"));
-  // The hidden JPEG item writes beside the opened file under its full name.
-  DestroyWindow();
-  DialogAnswer = WriteDrawing("beside");
-  Window().MIOpenClick();
-  Window().mmiSaveAsJpgClick();
-  EXPECT_TRUE(fs::exists(Folder / "beside.kvtest.jpg"));
+}
+
+// The hidden JPEG item writes beside the opened file under its full name, however the drawing
+// came to the window: a drawing in another folder than the working one.
+TEST_F(SaveExportTest, TheHiddenJpegItemWritesBesideTheDrawingOpenedAnyWay) {
+  fs::create_directories(Folder / "work");
+  fs::create_directories(Folder / "drawings");
+  const std::string Drawing = WriteDrawing("drawings/beside");
+  const fs::path Jpeg = Folder / "drawings" / "beside.kvtest.jpg";
+  TWorkingFolderScope Working(Folder / "work");
+  struct TCase {
+    const char* Route;
+    std::function<void()> Open;
+  };
+  const TCase Cases[] = {
+      {"the open command",
+       [&] {
+         DialogAnswer = Drawing;
+         Window().MIOpenClick();
+       }},
+      {"a drop", [&] { Window().DropFiles({Drawing}); }},
+      {"the recent list", [&] { Window().mmiRecent->actions().front()->trigger(); }},
+      {"the command line", [&] { Window({Drawing}); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Route);
+    DestroyWindow();
+    fs::remove(Jpeg);
+    for (const auto& E : fs::directory_iterator(Folder / "work"))
+      fs::remove_all(E.path());
+    C.Open();
+    ASSERT_EQ(Window().GetFileName(), Drawing);
+    Window().mmiSaveAsJpgClick();
+    EXPECT_TRUE(fs::exists(Jpeg));
+    EXPECT_TRUE(fs::is_empty(Folder / "work"));
+  }
+  EXPECT_TRUE(Messages.empty());
+}
+
+// Every command that writes a file asks before it replaces one, naming it, and says plainly when
+// it is the drawing open in the window, however that was spelt; "No" writes nothing and says so.
+// Each row opens d/plan.dxf anew and writes in d/.
+TEST_F(SaveExportTest, ReplacingAFileIsAskedFirst) {
+  enum TCommand { cmSaveAs, cmBigEmf, cmJpg, cmPdf, cmPrint, cmPrint1 };
+  enum TOpenedAs { oaAbsolute, oaRelative, oaLinkedFolder };
+  enum TAsked { akNothing, akAFile, akTheDrawing };
+  struct TCase {
+    const char* Row;
+    TCommand Command;
+    const char* Chosen; // the save dialog's name or the printer's file, in d/
+    int Index;          // the save dialog's entry
+    TOpenedAs OpenedAs;
+    bool Exists;        // Target is there before (plan.dxf always is: the drawing)
+    const char* Target; // the file the command writes, in d/
+    TAsked Asked;
+    bool Yes;
+    const char* Magic; // in the file written
+  };
+  const TCase Cases[] = {
+      {"DXF over the drawing, No", cmSaveAs, "plan", 11, oaAbsolute, true, "plan.dxf", akTheDrawing,
+       false, ""},
+      {"DXF over the drawing, Yes", cmSaveAs, "plan", 11, oaAbsolute, true, "plan.dxf",
+       akTheDrawing, true, "AC1015"},
+      {"the drawing's name typed, opened by a relative name", cmSaveAs, "plan.dxf", 11, oaRelative,
+       true, "plan.dxf", akTheDrawing, false, ""},
+      {"the drawing opened through a linked folder", cmSaveAs, "plan", 11, oaLinkedFolder, true,
+       "plan.dxf", akTheDrawing, false, ""},
+      {"another file, No", cmSaveAs, "other", 1, oaAbsolute, true, "other.bmp", akAFile, false, ""},
+      {"another file, Yes", cmSaveAs, "other", 1, oaAbsolute, true, "other.bmp", akAFile, true,
+       "BM"},
+      {"a new name", cmSaveAs, "fresh", 5, oaAbsolute, false, "fresh.png", akNothing, true, "PNG"},
+      // Another file where the file system keeps letter case apart (checked below).
+      {"the drawing's name in capitals", cmSaveAs, "PLAN", 11, oaAbsolute, false, "PLAN.dxf",
+       akNothing, false, "AC1015"},
+      {"big EMF over another file, No", cmBigEmf, "plan", 1, oaAbsolute, true, "plan.emf", akAFile,
+       false, ""},
+      {"big EMF, a new name", cmBigEmf, "fresh", 1, oaAbsolute, false, "fresh.emf", akNothing, true,
+       " EMF"},
+      {"the JPEG beside the drawing, Yes", cmJpg, "", 0, oaRelative, true, "plan.dxf.jpg", akAFile,
+       true, "JFIF"},
+      {"the PDF beside the drawing, No", cmPdf, "", 0, oaAbsolute, true, "plan.dxf.pdf", akAFile,
+       false, ""},
+      {"print to the drawing, No", cmPrint, "plan.dxf", 0, oaAbsolute, true, "plan.dxf",
+       akTheDrawing, false, ""},
+      {"print 1:1 to the drawing opened through a link, Yes", cmPrint1, "plan.dxf", 0,
+       oaLinkedFolder, true, "plan.dxf", akTheDrawing, true, "%PDF"},
+      // The toolkit's print dialog asks about any file; the window adds only the drawing's case.
+      {"print to another file", cmPrint, "other.pdf", 0, oaAbsolute, true, "other.pdf", akNothing,
+       true, "%PDF"},
+  };
+  TScreenMetricsScope Small(TDeviceMetrics{{320, 240}, {85, 64}});
+  const fs::path D = Folder / "d", Drawing = D / "plan.dxf";
+  fs::create_directory_symlink(D, Folder / "link");
+  const std::string Sample = FileText(KV_TEST_DATA_DIR "/../../samples/sample.dxf");
+  ASSERT_FALSE(Sample.empty());
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Row);
+    DestroyWindow();
+    fs::remove_all(D);
+    fs::create_directory(D);
+    std::ofstream(Drawing, std::ios::binary) << Sample;
+    const fs::path Target = D / C.Target;
+    if (C.Exists && Target != Drawing) std::ofstream(Target, std::ios::binary) << "old bytes";
+    // Where the file system ignores letter case, PLAN.dxf is the drawing.
+    const TAsked Asked =
+        fs::exists(Target) && fs::equivalent(Target, Drawing) ? akTheDrawing : C.Asked;
+    const std::string Before = FileText(Target);
+    std::optional<TWorkingFolderScope> Relative;
+    if (C.OpenedAs == oaRelative) Relative.emplace(D);
+    DialogAnswer = C.OpenedAs == oaRelative       ? "plan.dxf"
+                   : C.OpenedAs == oaLinkedFolder ? (Folder / "link" / "plan.dxf").string()
+                                                  : Drawing.string();
+    TFormMain& W = Window();
+    W.MIOpenClick();
+    ASSERT_NE(W.GetImg(), nullptr);
+    Messages.clear();
+    Questions.clear();
+    QuestionAnswer = C.Yes;
+    const int PdfDialogs = PdfRuns;
+    TkvPrintDialogHookScope PrintDialog([](QWidget*, QPrinter&) { return true; });
+    W.GetPrinter().setOutputFormat(QPrinter::PdfFormat);
+    W.GetPrinter().setResolution(96);
+    W.GetPrinter().setOutputFileName(QString::fromStdString((D / C.Chosen).string()));
+    SaveAnswer = {(D / C.Chosen).string(), C.Index};
+    switch (C.Command) {
+    case cmSaveAs:
+      W.BtnSaveClick();
+      break;
+    case cmBigEmf:
+      W.mmiSaveAsBigEMFClick();
+      break;
+    case cmJpg:
+      W.mmiSaveAsJpgClick();
+      break;
+    case cmPdf:
+      W.mmiSavePDFClick();
+      break;
+    case cmPrint:
+      W.MIPrintClick();
+      break;
+    case cmPrint1:
+      W.BtnPrint1Click();
+      break;
+    }
+    EXPECT_EQ(Questions.size(), Asked == akNothing ? 0u : 1u);
+    if (Asked != akNothing && !Questions.empty()) {
+      EXPECT_NE(Questions[0].find((D / C.Target).string()), std::string::npos) << Questions[0];
+      EXPECT_EQ(Questions[0].find("the drawing open in this window") != std::string::npos,
+                Asked == akTheDrawing)
+          << Questions[0];
+    }
+    const std::string After = FileText(Target);
+    if (Asked != akNothing && !C.Yes) {
+      EXPECT_TRUE(After == Before) << "the file was written";
+      EXPECT_EQ(PdfRuns, PdfDialogs);
+      EXPECT_EQ(Messages.size(), 1u);
+      for (const TShownMessage& M : Messages) {
+        EXPECT_EQ(M.Kind, TkvMessageKind::Information);
+        EXPECT_NE(M.Text.find("Nothing was written"), std::string::npos) << M.Text;
+        EXPECT_NE(M.Text.find(C.Target), std::string::npos) << M.Text;
+      }
+    } else {
+      EXPECT_TRUE(After != Before) << "the file was not written";
+      EXPECT_NE(After.find(C.Magic), std::string::npos);
+      EXPECT_TRUE(Messages.empty());
+    }
+    if (Asked != akTheDrawing) EXPECT_TRUE(FileText(Drawing) == Sample) << "the drawing changed";
+  }
 }
 
 TEST_F(SaveExportTest, RasterSizeFollowsTheScreensLongerSide) {
