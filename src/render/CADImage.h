@@ -278,6 +278,9 @@ public:
 
   // ---- polyline streaming ----
   bool CanAddOnePixel() const;
+  // Ends a device polyline of two points or more: a closed one at its first point again (an
+  // export sink gets no path to close), an open one with the tail that paints its last pixel.
+  void EndDevicePolyline(TkvIntegerList& APoints, bool AClosed) const;
   // The last point again one pixel lower, counted in the last polyline.
   void AddOnePixelTail(TkvIntegerList& APoints, TkvIntegerList& ACounts);
   void AddF2DPointsToPoly(const TF2DPointList& AList);

@@ -373,7 +373,8 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
   // The count of points made ahead is read without the list, kept in another thread's cache.
   const int32_t PointCount = Made ? Made->Count : Points.GetCount();
   const bool ClosedPath = P->GetClosed() && PointCount > 2;
-  // Closed paths join at their first vertex: a path bracket on the canvas and the matrix.
+  // A closed path ends at its first point again; on the canvas a path bracket also joins the
+  // corner there.
   auto Bracketed = [&](auto Draw) {
     TDC* C = ClosedPath && !FIsIterator && !FkvExpPolyline ? DrawCanvas() : nullptr;
     if (!C) return Draw();
@@ -387,7 +388,7 @@ void TkvCADImage::DrawPolyline(TkvDXFEntity* AEntity) {
     FIntPoints.Clear();
     for (int32_t I = 0; I < FIndex; ++I)
       AddPoint(FIntPoints, FIPoints[I]);
-    if (!ClosedPath && CanAddOnePixel()) AddPoint(FIntPoints, PixelBelow(FIPoints[FIndex - 1]));
+    EndDevicePolyline(FIntPoints, ClosedPath);
     Bracketed([&] { OutPolyline(AEntity, PointsOf(FIntPoints), FIntPoints.GetCount() / 2); });
   } else if (IsSolidLines()) {
     Bracketed([&] { OutPolylinePoints(AEntity, Points, P->GetClosed()); });

@@ -56,6 +56,16 @@ bool TkvCADImage::CanAddOnePixel() const {
   return FAddOnePixel && FPenWidth <= 1 && !FIsIterator;
 }
 
+void TkvCADImage::EndDevicePolyline(TkvIntegerList& APoints, bool AClosed) const {
+  if (AClosed) {
+    const TPoint First = PointsOf(APoints)[0];
+    AddPoint(APoints, First);
+  } else if (CanAddOnePixel()) {
+    const TPoint L = LastPoint(APoints);
+    AddPoint(APoints, PixelBelow(L));
+  }
+}
+
 void TkvCADImage::AddOnePixelTail(TkvIntegerList& APoints, TkvIntegerList& ACounts) {
   if (APoints.GetCount() < 2 || ACounts.GetCount() == 0 || !CanAddOnePixel()) return;
   const TPoint P = LastPoint(APoints);
@@ -95,14 +105,7 @@ void TkvCADImage::OutPolylinePoints(TkvDXFEntity* AEntity, const TFPointList& AP
       PixelsToUnits(TX, TY, true, 0.5);
       AddThinnedDevicePoints(APoints.List(), N, TX, TY, FDraw.Matrix, FIntPoints);
     }
-    if (AClosed) {
-      // The first device point is the first point's.
-      const TPoint First = PointsOf(FIntPoints)[0];
-      AddPoint(FIntPoints, First);
-    } else if (CanAddOnePixel()) {
-      const TPoint L = LastPoint(FIntPoints);
-      AddPoint(FIntPoints, PixelBelow(L));
-    }
+    EndDevicePolyline(FIntPoints, AClosed);
   }
   const int32_t Count = FIntPoints.GetCount() / 2;
   if (Count >= 2) OutPolyline(AEntity, PointsOf(FIntPoints), Count);

@@ -465,6 +465,21 @@ inline std::unique_ptr<TkvCADImage> OpenModelDrawing(const std::filesystem::path
   return P;
 }
 
+// A saved file opened again by our reader of its format.
+template <class P> std::unique_ptr<P> Reopen(const TBytes& B) {
+  auto R = NewCADImage<P>();
+  TMemoryStream S(B);
+  R->LoadFromStream(S);
+  return R;
+}
+
+// A white picture of the frame's size, drawn without smoothing.
+inline std::unique_ptr<TDC> FramePicture(const TRect& AFrame) {
+  auto C = std::make_unique<TDC>(AFrame.Right, AFrame.Bottom);
+  C->SetAntialias(false);
+  return C;
+}
+
 inline TBytes SavedExport(TkvCADExport& E) {
   TMemoryStream S;
   E.SaveToStream(S);

@@ -27,13 +27,6 @@ using namespace kvtest;
 
 namespace {
 
-template <class P> std::unique_ptr<P> Reopen(const TBytes& B) {
-  auto R = NewCADImage<P>();
-  TMemoryStream S(B);
-  R->LoadFromStream(S);
-  return R;
-}
-
 struct TScore {
   const char* Name;
   TInkScore Ink;
@@ -110,11 +103,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     Cgm->GetExportRect(R);
     ASSERT_GT(R.Right, 0);
     ASSERT_GT(R.Bottom, 0);
-    const auto Fresh = [&] {
-      auto C = std::make_unique<TDC>(R.Right, R.Bottom);
-      C->SetAntialias(false);
-      return C;
-    };
+    const auto Fresh = [&] { return FramePicture(R); };
     // Our raster drawing with text as the writer receives it: glyph outlines (CGM) or filled
     // glyphs (the others), not the screen's font text, whose glyph layout drifts from the
     // outlines' along long lines.

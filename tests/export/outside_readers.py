@@ -15,6 +15,13 @@ Reads one JSON job a line on standard input and prints one JSON answer a line, i
       records it found, and the tags it could not read
   {"kind": "picture", "in": F, "ref": R}
       the BMP, PNG or JPEG decoded by python3-pil and compared with the pixels of R (binary PPM)
+  {"kind": "svg", "in": F, "png": P, "width": W, "height": H}
+      the SVG drawn by rsvg-convert (librsvg2-bin) into a W x H picture P, its shape kept
+  {"kind": "pdf", "in": F, "png": P, "scale": D}
+      the PDF's first page drawn by pdftoppm at D dots an inch into P
+  {"kind": "hpgl", "in": F, "png": P, "width": W, "height": H, "scale": S}
+      the HP-GL/2 job drawn by hp2xx with its thinnest pen (0.1 mm) into a W x H picture P
+      (with a pixel of margin), its page size ignored and S plotter units a pixel
 Every answer has "ok" and, when a step failed, "error" naming the tool and what it said.
 Pictures are drawn without smoothing (shape-rendering crispEdges), as the tests draw theirs.
 """
@@ -28,7 +35,7 @@ import sys
 import tempfile
 
 
-PACKAGES = {"rsvg-convert": "librsvg2-bin", "pdftoppm": "poppler-utils",
+PACKAGES = {"rsvg-convert": "librsvg2-bin", "pdftoppm": "poppler-utils", "hp2xx": "hp2xx",
             "soffice": "libreoffice-impress"}
 
 
@@ -168,6 +175,26 @@ def swf_job(job):
     error = svg_to_png(svg, job)
     return {"ok": error is None, "error": error, "tags": tags, "shapes": shapes,
             "records": records, "failing": failing}
+
+
+def svg_job(job):
+    error = svg_to_png(job["in"], job)
+    return {"ok": error is None, "error": error}
+
+
+def pdf_job(job):
+    error = draw_page(job["in"], job["png"][:-4], f"{job['scale']:g}")
+    return {"ok": error is None, "error": error}
+
+
+def hpgl_job(job):
+    def mm(pixels):  # at 75 dots an inch
+        return f"{pixels / 75 * 25.4:.3f}"
+    w, h, s = job["width"], job["height"], job["scale"]
+    error = run(["hp2xx", "-q", "-N", "-m", "png", "-p", "1", "-d", "75", "-w", mm(w), "-h", mm(h),
+                 "-x", "0", "-X", f"{w * s:g}", "-y", "0", "-Y", f"{h * s:g}", "-f", job["png"],
+                 job["in"]])
+    return {"ok": error is None, "error": error}
 
 
 def picture_job(job):
@@ -318,7 +345,8 @@ def main():
     office = [j for j in jobs if j["kind"] in ("cgm", "emf", "wmf")]
     if office:
         answers.update(office_jobs(office))
-    handlers = {"swf": swf_job, "picture": picture_job}
+    handlers = {"swf": swf_job, "picture": picture_job, "svg": svg_job, "pdf": pdf_job,
+                "hpgl": hpgl_job}
     rest = [j for j in jobs if j["kind"] not in ("cgm", "emf", "wmf")]
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         for j, a in zip(rest, pool.map(lambda j: handlers[j["kind"]](j), rest)):
