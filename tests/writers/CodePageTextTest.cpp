@@ -12,10 +12,13 @@
 #include "WritersTestSupport.h"
 #include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvEscapes.h"
+#include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
+#include "model/DXFTableItems.h"
 #include "model/entities/MText.h"
 #include "model/entities/Text.h"
+#include "model/kvLines.h"
 #include "platform/Text.h"
 #include "readers/cad/dwg/DWGImage.h"
 
@@ -239,4 +242,27 @@ TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line;
     EXPECT_EQ(kvtest::JsonField(Line, "texts"), "[" + Text + ", " + Text + "]") << Line;
   }
+}
+
+// A line type's texts go into a DWG in the code page that the file names, also where the system's
+// is another.
+TEST(CodePageText, ADWGSaveWritesLineTypeTextsInTheDrawingsCodePage) {
+  const TACPScope System(1252);
+  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(
+      {"0",  "SECTION",   "2",  "HEADER", "9",  "$ACADVER", "1",  "AC1015", "9",  "$DWGCODEPAGE",
+       "3",  "ANSI_1251", "0",  "ENDSEC", "0",  "SECTION",  "2",  "TABLES", "0",  "TABLE",
+       "2",  "LTYPE",     "70", "1",      "0",  "LTYPE",    "5",  "E6",     "2",  "GAS",
+       "70", "0",         "3",  "",       "72", "65",       "73", "2",      "40", "1.5",
+       "49", "1",         "74", "0",      "49", "-0.5",     "74", "2",      "75", "0",
+       "46", "0.1",       "50", "0",      "44", "0",        "45", "0",      "9",  "\xC3\xE0\xE7",
+       "0",  "ENDTAB",    "0",  "ENDSEC", "0",  "EOF"});
+  std::vector<std::string> Texts;
+  for (const TkvCADImage* P : {Trip.Written.get(), Trip.Read.get()}) {
+    auto* L = dynamic_cast<TkvDXFLineType*>(
+        P->GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(L->GetLines()->ElementsCount(), 2);
+    Texts.push_back(L->GetLines()->GetElement(1)->Text);
+  }
+  EXPECT_EQ(Texts, std::vector<std::string>(2, "\xD0\x93\xD0\xB0\xD0\xB7")); // Газ
 }
