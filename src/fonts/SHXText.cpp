@@ -32,8 +32,8 @@ std::u16string ConvertToBigFontText(const TkvSHXFont* APrimary, const TkvSHXFont
     bool unmapped = false;
     if (ch < 0x80)
       bytes.assign(1, char(ch));
-    else if (!Utf8ToCodePage(Utf16ToUtf8(std::u16string_view(&ch, 1)), ACodePage, bytes,
-                             &unmapped) ||
+    else if (!Utf8ToCodePage(Utf16ToUtf8(std::u16string_view(&ch, 1)), ACodePage, bytes, &unmapped,
+                             TCodePageBytes::AsRead) ||
              unmapped || bytes.empty())
       bytes = "*";
     uint8_t lead = uint8_t(bytes[0]);

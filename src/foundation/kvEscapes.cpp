@@ -271,8 +271,9 @@ void EncodeUnicodeEscapes(std::string_view W, uint32_t CodePage, std::string& A)
   }
 }
 
-void WideStringToCodePage(std::string_view W, uint32_t CodePage, std::string& A) {
-  if (!Utf8ToCodePage(W, CodePage, A)) A.clear();
+void WideStringToCodePage(std::string_view W, uint32_t CodePage, std::string& A,
+                          TCodePageBytes Kind) {
+  if (!Utf8ToCodePage(W, CodePage, A, nullptr, Kind)) A.clear();
 }
 
 void CodePageToWideString(std::string_view A, uint32_t CodePage, std::string& W) {

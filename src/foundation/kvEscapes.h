@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/Text.h"
+
 // Decodes the code of one escape into R (empty R removes the escape).
 using TkvDecodeEscapeProc = void (*)(std::string_view Code, std::string& R);
 
@@ -25,9 +27,11 @@ void DecodeMEscapeProc(std::string_view Code, std::string& S);
 char32_t DBCSCharToWideChar(uint8_t Lead, uint8_t Trail, int32_t N);
 uint32_t DBCSCodePageOfDigit(int32_t N);
 
-// W (UTF-8) as bytes of CodePage, with "\U+" escapes for what the page lacks.
+// W (UTF-8) as bytes of CodePage, with "\U+" escapes for what the page lacks: also for a character
+// that only an undefined byte or a one-way mapping would give (TCodePageBytes::Defined).
 void EncodeUnicodeEscapes(std::string_view W, uint32_t CodePage, std::string& A);
-void WideStringToCodePage(std::string_view W, uint32_t CodePage, std::string& A);
+void WideStringToCodePage(std::string_view W, uint32_t CodePage, std::string& A,
+                          TCodePageBytes Kind = TCodePageBytes::Defined);
 void CodePageToWideString(std::string_view A, uint32_t CodePage, std::string& W);
 
 // A decimal digit: "0".."9" below code 256, the decimal-digit category above.

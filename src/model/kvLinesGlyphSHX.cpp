@@ -99,7 +99,7 @@ bool SHXTextStrokes(TkvSHXFontList& AFonts, const TkvDXFStyle& AStyle, const std
     Wide = R->BigFontIndex >= 0 || (Primary && Primary->GetKind() == tkUnicodeSHX);
   }
   std::string Bytes;
-  if (!Wide) Bytes = Utf8ToCodePage(AText, ACodePage);
+  if (!Wide) Bytes = Utf8ToCodePage(AText, ACodePage, TCodePageBytes::AsRead);
   const std::u16string W = Bytes.empty() ? Utf8ToUtf16(AText) : std::u16string();
   TkvFontParams Lines;
   if (R) {

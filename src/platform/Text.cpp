@@ -191,20 +191,63 @@ public:
     if (FCodePage == 1361) ReplaceAll(Text, start, kWonSign, "\\");
   }
 
-  void FromUtf8(std::string_view Text, std::string& Bytes, bool& UsedDefault) {
-    if (FCodePage == 1361 && Text.find('\\') != std::string_view::npos) {
-      std::string won(Text);
-      ReplaceAll(won, 0, "\\", kWonSign);
-      FromUtf8Raw(won, Bytes, UsedDefault);
+  void FromUtf8(std::string_view Text, std::string& Bytes, bool& UsedDefault, TCodePageBytes Kind) {
+    const bool asRead = Kind == TCodePageBytes::AsRead;
+    const size_t start = Bytes.size();
+    bool lacks = false;
+    FromUtf8Page(Text, Bytes, lacks, asRead);
+    if (asRead || IsUnicodePage(FCodePage) ||
+        (!lacks && !HasC1Control(Text) && ReadsBack(std::string_view(Bytes).substr(start), Text))) {
+      UsedDefault |= lacks;
       return;
     }
-    FromUtf8Raw(Text, Bytes, UsedDefault);
+    // Some character has no bytes of its own here: each alone, so that the others keep theirs.
+    Bytes.resize(start);
+    for (size_t pos = 0; pos < Text.size();) {
+      const size_t from = pos;
+      const char32_t c = Utf8Next(Text, pos);
+      const std::string_view one = Text.substr(from, pos - from);
+      const size_t at = Bytes.size();
+      lacks = false;
+      FromUtf8Page(one, Bytes, lacks, false);
+      const std::string_view got = std::string_view(Bytes).substr(at);
+      const bool c1Byte = c >= 0x80 && c <= 0x9F && got.size() == 1 && uint8_t(got[0]) == c;
+      if (!lacks && !c1Byte && ReadsBack(got, one)) continue;
+      Bytes.resize(at);
+      Bytes += FDefaultChar;
+      UsedDefault = true;
+    }
   }
 
 private:
   // The converter of the platform reads byte 0x5C of Johab as the won sign; in the code page it is
   // the backslash (formatting codes of text depend on it).
   static constexpr std::string_view kWonSign = "\xE2\x82\xA9";
+
+  static bool HasC1Control(std::string_view Text) {
+    for (size_t pos = Text.find('\xC2'); pos != std::string_view::npos && pos + 1 < Text.size();
+         pos = Text.find('\xC2', pos + 1))
+      if (uint8_t(Text[pos + 1]) <= 0x9F) return true;
+    return false;
+  }
+
+  // Whether the page reads the bytes as the text again, with nothing undefined.
+  bool ReadsBack(std::string_view Bytes, std::string_view Text) {
+    std::string back;
+    bool unmapped = false;
+    ToUtf8(Bytes, back, unmapped);
+    return !unmapped && back == Text;
+  }
+
+  void FromUtf8Page(std::string_view Text, std::string& Bytes, bool& UsedDefault, bool AsRead) {
+    if (FCodePage == 1361 && Text.find('\\') != std::string_view::npos) {
+      std::string won(Text);
+      ReplaceAll(won, 0, "\\", kWonSign);
+      FromUtf8Raw(won, Bytes, UsedDefault, AsRead);
+      return;
+    }
+    FromUtf8Raw(Text, Bytes, UsedDefault, AsRead);
+  }
 
   static void ReplaceAll(std::string& S, size_t From, std::string_view What, std::string_view By) {
     for (size_t pos = S.find(What, From); pos != std::string::npos;
@@ -234,7 +277,7 @@ private:
     FlushIconv(FToUtf8, Text);
   }
 
-  void FromUtf8Raw(std::string_view Text, std::string& Bytes, bool& UsedDefault) {
+  void FromUtf8Raw(std::string_view Text, std::string& Bytes, bool& UsedDefault, bool AsRead) {
     ResetIconv(FFromUtf8);
     const char* in = Text.data();
     size_t left = Text.size();
@@ -243,7 +286,7 @@ private:
       FlushIconv(FFromUtf8, Bytes);
       size_t pos = size_t(in - Text.data());
       const char32_t c = Utf8Next(Text, pos);
-      if (c >= 0x80 && c <= 0x9F && (FUndefinedC1 >> (c - 0x80)) & 1u) {
+      if (AsRead && c >= 0x80 && c <= 0x9F && (FUndefinedC1 >> (c - 0x80)) & 1u) {
         Bytes += char(c);
       } else {
         Bytes += FDefaultChar;
@@ -573,11 +616,11 @@ bool CodePageToUtf8(std::string_view Bytes, uint32_t CodePage, std::string& Text
 }
 
 bool Utf8ToCodePage(std::string_view Text, uint32_t CodePage, std::string& Bytes,
-                    bool* UsedDefaultChar) {
+                    bool* UsedDefaultChar, TCodePageBytes Kind) {
   Bytes.clear();
   bool usedDefault = false;
   TCodePageConverter* converter = ConverterFor(CodePage);
-  if (converter) converter->FromUtf8(Text, Bytes, usedDefault);
+  if (converter) converter->FromUtf8(Text, Bytes, usedDefault, Kind);
   if (UsedDefaultChar) *UsedDefaultChar = usedDefault;
   return converter != nullptr;
 }
@@ -588,9 +631,9 @@ std::string CodePageToUtf8(std::string_view Bytes, uint32_t CodePage) {
   return text;
 }
 
-std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage) {
+std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage, TCodePageBytes Kind) {
   std::string bytes;
-  Utf8ToCodePage(Text, CodePage, bytes);
+  Utf8ToCodePage(Text, CodePage, bytes, nullptr, Kind);
   return bytes;
 }
 

@@ -88,14 +88,29 @@ bool IsDBCSLeadByte(uint32_t CodePage, uint8_t Byte);
 // Bytes in CodePage to UTF-8. False (Text empty) when the code page is not supported. A byte or
 // sequence that the code page does not define becomes U+FFFD and sets *HadUnmapped; in the
 // single-byte Windows pages (874, 1250-1258) an undefined byte in 0x80-0x9F becomes the C1 control
-// of the same value, as on Windows (so 0x81 in 1252 round-trips).
+// of the same value, as on Windows (so the text keeps what the file held).
 bool CodePageToUtf8(std::string_view Bytes, uint32_t CodePage, std::string& Text,
                     bool* HadUnmapped = nullptr);
+
+// Which bytes Utf8ToCodePage may give a character.
+enum class TCodePageBytes {
+  // What a file holds: only bytes that the page defines and that read back as the character. A
+  // C1 control (U+0080..U+009F) never becomes the byte of its value: most pages leave that byte
+  // undefined (0x81 in 1252, 0x80 in 950), and where it is a control (ISO 8859, EUC) readers
+  // that take the file for a Windows page fail on it. Nor does a character that the platform
+  // maps one way only (U+00A5 to 0x5C, the backslash, in 932).
+  Defined,
+  // For finding glyphs by the bytes a file held: the C1 control that CodePageToUtf8 made of an
+  // undefined byte becomes that byte again, and one-way mappings stand.
+  AsRead,
+};
+
 // UTF-8 to bytes in CodePage, without best-fit mappings (no transliteration: "é" is not "e" in
 // a page that lacks it). A character the page cannot hold becomes the default character "?" and
 // sets *UsedDefaultChar. False (Bytes empty) when the code page is not supported.
 bool Utf8ToCodePage(std::string_view Text, uint32_t CodePage, std::string& Bytes,
-                    bool* UsedDefaultChar = nullptr);
+                    bool* UsedDefaultChar = nullptr, TCodePageBytes Kind = TCodePageBytes::Defined);
 // The same, answering an empty string when the code page is not supported.
 std::string CodePageToUtf8(std::string_view Bytes, uint32_t CodePage);
-std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage);
+std::string Utf8ToCodePage(std::string_view Text, uint32_t CodePage,
+                           TCodePageBytes Kind = TCodePageBytes::Defined);

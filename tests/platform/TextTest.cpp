@@ -136,14 +136,15 @@ TEST(Text, CaseMapping) {
     EXPECT_EQ(Utf8FoldKey(A) == Utf8FoldKey(B), Utf8SameText(A, B)) << A << " " << B;
 }
 
-// Round trip of every byte through a single-byte page: nothing is lost and nothing is flagged.
+// Round trip of every byte through a single-byte page, as glyph lookups do it: nothing is lost and
+// nothing is flagged.
 void ExpectAllBytesRoundTrip(uint32_t CodePage) {
   std::string text, back;
   bool unmapped = true, usedDefault = true;
   ASSERT_TRUE(CodePageToUtf8(AllBytes(), CodePage, text, &unmapped));
   EXPECT_FALSE(unmapped) << CodePage;
   EXPECT_TRUE(IsValidUtf8(text));
-  ASSERT_TRUE(Utf8ToCodePage(text, CodePage, back, &usedDefault));
+  ASSERT_TRUE(Utf8ToCodePage(text, CodePage, back, &usedDefault, TCodePageBytes::AsRead));
   EXPECT_FALSE(usedDefault) << CodePage;
   EXPECT_EQ(back, AllBytes()) << CodePage;
 }
@@ -232,6 +233,44 @@ TEST(Text, OtherCodePages) {
   ASSERT_TRUE(Utf8ToCodePage("a\xFF", 65001, bytes, &flag));
   EXPECT_EQ(bytes, "a\xEF\xBF\xBD");
   EXPECT_TRUE(flag);
+}
+
+// What a file is given holds only bytes that its page defines and that read back as the
+// character: a C1 control whose byte the page leaves undefined, or where the byte is a control
+// (ISO 8859, EUC), and a character the platform maps one way only are characters the page lacks.
+// Glyph lookups get the bytes the file held.
+TEST(Text, DefinedBytesOnly) {
+  struct TRow {
+    uint32_t CodePage;
+    const char* Text;
+    const char* Defined; // hexadecimal bytes
+    bool Lacks;
+    const char* AsRead;
+  };
+  const TRow Rows[] = {
+      {1252,
+       "a\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"
+       "b",
+       "61 3F 3F 3F 3F 3F 62", true, "61 81 8D 8F 90 9D 62"},
+      {1252, "\xC2\x80\xE2\x82\xAC\xC3\xA9", "3F 80 E9", true, "3F 80 E9"}, // U+0080, euro, e-acute
+      {1251, "\xD0\x96\xC2\x98", "C6 3F", true, "C6 98"},
+      {874, "\xC2\x81\xE0\xB8\x81", "3F A1", true, "81 A1"},
+      {950, "\xC2\x80\xE4\xB8\xAD", "3F A4 A4", true, "80 A4 A4"},
+      {28591, "\xC2\x85\xC3\xA9", "3F E9", true, "85 E9"},
+      {932, "\xC2\xA5\\\xE2\x80\xBE~", "3F 5C 3F 7E", true, "5C 5C 7E 7E"}, // yen, overline
+      {1361, "\xE2\x82\xA9\\", "3F 5C", true, "5C 5C"},                     // won sign
+      {1252, "caf\xC3\xA9", "63 61 66 E9", false, "63 61 66 E9"},
+      {65001, "\xC2\x90", "C2 90", false, "C2 90"},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(std::to_string(R.CodePage) + ": " + Hex(R.Text));
+    std::string Bytes;
+    bool Lacks = !R.Lacks;
+    ASSERT_TRUE(Utf8ToCodePage(R.Text, R.CodePage, Bytes, &Lacks));
+    EXPECT_EQ(Hex(Bytes), R.Defined);
+    EXPECT_EQ(Lacks, R.Lacks);
+    EXPECT_EQ(Hex(Utf8ToCodePage(R.Text, R.CodePage, TCodePageBytes::AsRead)), R.AsRead);
+  }
 }
 
 // Byte 0x5C of Johab is the backslash that text formatting codes start with; as the trail byte

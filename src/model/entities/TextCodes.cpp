@@ -133,7 +133,7 @@ void TkvDXFText::EncodeText(const std::string& AText, int32_t ACodePage, std::st
     S = AText;
     return;
   }
-  WideStringToCodePage(AText, CP, S);
+  WideStringToCodePage(AText, CP, S, TCodePageBytes::AsRead);
 }
 
 bool TkvDXFText::BuildInnerMText(TkvDXFConverter* AConverter) {

@@ -203,7 +203,8 @@ void TkvHPGLReader::ConvertUTF16() {
     }
     auto It = Known.find(C);
     if (It == Known.end())
-      It = Known.emplace(C, Utf8ToCodePage(CodePointToUtf8(C), CodePage)).first;
+      It = Known.emplace(C, Utf8ToCodePage(CodePointToUtf8(C), CodePage, TCodePageBytes::AsRead))
+               .first;
     Bytes += It->second;
   }
   TMemoryStream Text(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));

@@ -1,0 +1,268 @@
+// Texts saved in the drawing's code page: a character that the page does not define goes out as a
+// "\U+" escape, as other characters outside the page do, never as a byte that the page leaves
+// undefined or gives to another character. The page's Python codec, python3-ezdxf, our readers
+// and the peer DWG reader read every text back as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "WritersTestSupport.h"
+#include "foundation/kvCodePageIndexes.h"
+#include "foundation/kvEscapes.h"
+#include "model/DXFContainers.h"
+#include "model/DXFContainersBlock.h"
+#include "model/DXFConv.h"
+#include "model/DXFTableItems.h"
+#include "model/entities/MText.h"
+#include "model/entities/Text.h"
+#include "model/kvLines.h"
+#include "platform/Text.h"
+#include "readers/cad/dwg/DWGImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every code page a drawing can name that has a converter here and keeps ASCII as it is, with a
+// character it holds (UTF-8), which stays its bytes. (20866 and 65001 are not here: the writer
+// names them "koi8-r" and "UTF-8", which the readers do not take for them.)
+struct TPage {
+  uint32_t CodePage;
+  const char* Codec; // Python's
+  const char* Held;
+};
+const TPage Pages[] = {
+    {874, "cp874", "\xE0\xB8\x81"},
+    {932, "cp932", "\xE6\x97\xA5"},
+    {936, "gbk", "\xE4\xB8\xAD"},
+    {949, "cp949", "\xED\x95\x9C"},
+    {950, "cp950", "\xE4\xB8\xAD"},
+    {1250, "cp1250", "\xC5\x82"},
+    {1251, "cp1251", "\xD0\x96"},
+    {1252, "cp1252", "\xC3\xA9"},
+    {1253, "cp1253", "\xCE\x9B"},
+    {1254, "cp1254", "\xC4\x9F"},
+    {1255, "cp1255", "\xD7\x90"},
+    {1256, "cp1256", "\xD8\xB9"},
+    {1257, "cp1257", "\xC4\x85"},
+    {1258, "cp1258", "\xC6\xB0"},
+    {1361, "johab", "\xED\x95\x9C"},
+    {437, "cp437", "\xC3\xA9"},
+    {737, "cp737", "\xCE\x9B"},
+    {775, "cp775", "\xC4\x85"},
+    {850, "cp850", "\xC3\xA9"},
+    {852, "cp852", "\xC5\x82"},
+    {855, "cp855", "\xD0\x96"},
+    {857, "cp857", "\xC4\x9F"},
+    {858, "cp858", "\xE2\x82\xAC"},
+    {860, "cp860", "\xC3\xA9"},
+    {861, "cp861", "\xC3\xA9"},
+    {862, "cp862", "\xD7\x90"},
+    {863, "cp863", "\xC3\xA9"},
+    {864, "cp864", "\xC2\xB0"},
+    {865, "cp865", "\xC3\xA9"},
+    {866, "cp866", "\xD0\x96"},
+    {869, "cp869", "\xCE\x9B"},
+    {10000, "mac_roman", "\xC3\xA9"},
+    {10007, "mac_cyrillic", "\xD0\x96"},
+    {20127, "ascii", "A"},
+    {21866, "koi8_u", "\xD0\x96"},
+    {20932, "euc_jp", "\xE6\x97\xA5"},
+    {51949, "euc_kr", "\xED\x95\x9C"},
+    {54936, "gb18030", "\xE4\xB8\xAD"},
+    {28591, "iso8859_1", "\xC3\xA9"},
+    {28592, "iso8859_2", "\xC5\x82"},
+    {28593, "iso8859_3", "\xC4\x9F"},
+    {28594, "iso8859_4", "\xC4\x85"},
+    {28595, "iso8859_5", "\xD0\x96"},
+    {28596, "iso8859_6", "\xD8\xB9"},
+    {28597, "iso8859_7", "\xCE\x9B"},
+    {28598, "iso8859_8", "\xD7\x90"},
+    {28599, "iso8859_9", "\xC4\x9F"},
+    {28600, "iso8859_10", "\xC4\x85"},
+    {28601, "iso8859_11", "\xE0\xB8\x81"},
+    {28603, "iso8859_13", "\xC4\x85"},
+    {28604, "iso8859_14", "\xC3\xA9"},
+    {28605, "iso8859_15", "\xE2\x82\xAC"},
+    {28606, "iso8859_16", "\xC5\x82"},
+};
+
+// What no page above holds as bytes that read back as it: the C1 controls, which the readers
+// make of undefined bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D in 1252, 0x80 in 950 ...), and the
+// characters that the platform's converters map one way only (to 0x5C, the backslash, in 932 and
+// Johab; to another character's bytes in 932, 1258 and EUC). Some pages hold some of the latter.
+std::string Lacked() {
+  std::string S;
+  for (char32_t C = 0x80; C <= 0x9F; ++C)
+    AppendUtf8(S, C);
+  for (char32_t C : {0xA5, 0x203E, 0xA2, 0xA3, 0xAC, 0x2014, 0x2016, 0x2212, 0x301C, 0x20A9, 0xFFE6,
+                     0x340, 0x341})
+    AppendUtf8(S, C);
+  return S;
+}
+
+// The text as Python's json writes a string: ASCII, other characters as "\u" and four digits.
+std::string Json(const std::string& AText) {
+  std::string J = "\"";
+  for (size_t I = 0; I < AText.size();) {
+    const char32_t C = Utf8Next(AText, I);
+    char Buf[8];
+    if (C >= 0x20 && C < 0x7F && C != '"' && C != '\\') {
+      J += char(C);
+    } else {
+      std::snprintf(Buf, sizeof Buf, "\\u%04x", unsigned(C));
+      J += Buf;
+    }
+  }
+  return J + "\"";
+}
+
+template <class T> void AddText(TkvCADImage& P, const std::string& AText) {
+  TkvDXFConverter* Doc = P.GetConverter();
+  auto E = MakeEntity<T>();
+  E->SetText(AText);
+  E->SetHeight(1);
+  Doc->AssignHandle(E.get());
+  Doc->Loads(AddChild(Doc->GetModelSpaceBlock(), std::move(E)));
+}
+
+std::unique_ptr<TkvCADImage> TextDrawing(uint32_t ACodePage, const std::string& AText) {
+  auto P = kvtest::NewDrawing();
+  P->GetConverter()->SetCodePage(int32_t(ACodePage));
+  AddText<TkvDXFMText>(*P, AText);
+  AddText<TkvDXFText>(*P, AText);
+  return P;
+}
+
+// The texts of the MTEXT and the TEXT as our reader has them, their "\U+" escapes resolved as
+// they are drawn.
+std::vector<std::string> Texts(TkvCADImage& P) {
+  std::vector<std::string> T;
+  auto Add = [&T](const std::string& AText) {
+    std::string S;
+    DecodeUnicodeEscapes(AText, 1, S);
+    T.push_back(S);
+  };
+  for (TkvDXFEntity* E : *P.GetConverter()->GetModelSpaceBlock())
+    if (auto* M = dynamic_cast<TkvDXFMText*>(E))
+      Add(M->GetText());
+    else if (auto* Text = dynamic_cast<TkvDXFText*>(E))
+      Add(Text->GetText());
+  return T;
+}
+
+std::string PageText(const TPage& APage) {
+  return "a" + Lacked() + "b" + APage.Held;
+}
+
+std::string EscapeOf(const char* AChar) {
+  size_t At = 0;
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "\\U+%04X", unsigned(Utf8Next(AChar, At)));
+  return Buf;
+}
+
+// The lines of the check script (codepage_text_check.py) over the files, each with its codec.
+std::vector<std::string> PeerLines(const std::vector<std::pair<fs::path, std::string>>& AFiles) {
+  std::string Command = "/usr/bin/python3 " KV_TEST_DATA_DIR
+                        "/../writers/codepage_text_check.py '" +
+                        kvtest::CorpusRoot().parent_path().string() + "/tools/peers'";
+  for (const auto& [File, Codec] : AFiles)
+    Command += " '" + File.string() + "' " + Codec;
+  const kvtest::TCommandOutput Report = kvtest::RunCommand(Command + " 2>&1");
+  EXPECT_EQ(Report.Status, 0) << Report.Text;
+  std::vector<std::string> Lines;
+  std::istringstream S(Report.Text);
+  for (std::string Line; std::getline(S, Line);)
+    Lines.push_back(Line);
+  EXPECT_EQ(Lines.size(), AFiles.size()) << Report.Text;
+  return Lines;
+}
+
+fs::path OutputFile(const TPage& APage, const char* AExtension) {
+  const fs::path Out = fs::path(KV_TEST_OUTPUT_DIR) / "codepage_text";
+  fs::create_directories(Out);
+  return Out / (std::to_string(APage.CodePage) + AExtension);
+}
+
+} // namespace
+
+TEST(CodePageText, ADXFSaveHoldsOnlyBytesItsCodePageDefines) {
+  std::vector<std::pair<fs::path, std::string>> Files;
+  for (const TPage& Page : Pages) {
+    SCOPED_TRACE(Page.CodePage);
+    const std::string Text = PageText(Page);
+    const std::string Dxf = kvtest::SaveDXF(TextDrawing(Page.CodePage, Text).get());
+    // A character the page holds stays its bytes.
+    EXPECT_EQ(Dxf.find(EscapeOf(Page.Held)), std::string::npos);
+    EXPECT_EQ(Texts(*kvtest::ReadDrawing(Dxf)), std::vector<std::string>({Text, Text}));
+    Files.emplace_back(OutputFile(Page, ".dxf"), Page.Codec);
+    kvtest::WriteFileBytes(Files.back().first, Dxf);
+  }
+  const std::vector<std::string> Lines = PeerLines(Files);
+  for (size_t I = 0; I < std::min(Lines.size(), std::size(Pages)); ++I) {
+    const std::string& Line = Lines[I];
+    SCOPED_TRACE(Pages[I].CodePage);
+    const std::string Texts =
+        "[" + Json(PageText(Pages[I])) + ", " + Json(PageText(Pages[I])) + "]";
+    EXPECT_EQ(kvtest::JsonField(Line, "undefined"), "[]") << Line;
+    EXPECT_EQ(kvtest::JsonField(Line, "texts"), Texts) << Line;
+    const std::string Peer = kvtest::JsonField(Line, "ezdxf");
+    if (Peer == "null") continue;
+    EXPECT_EQ(kvtest::JsonField(Peer, "errors"), "[]") << Line;
+    EXPECT_EQ(kvtest::JsonField(Peer, "texts"), Texts) << Line;
+  }
+}
+
+// The peer DWG reader reads no Johab text (it ends the text at the first two-byte character).
+TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
+  std::vector<std::pair<fs::path, std::string>> Files;
+  std::vector<const TPage*> Peered;
+  for (const TPage& Page : Pages) {
+    if (CPToDWGCodePageIndex(int32_t(Page.CodePage), false) == 0) continue;
+    SCOPED_TRACE(Page.CodePage);
+    const std::string Text = PageText(Page);
+    const std::vector<uint8_t> Dwg = kvtest::DWGBytes(TextDrawing(Page.CodePage, Text).get());
+    const auto Back = kvtest::ReadDWGBytes(Dwg);
+    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.CodePage));
+    EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
+    if (Page.CodePage == 1361) continue;
+    Files.emplace_back(OutputFile(Page, ".dwg"), "-");
+    kvtest::WriteFileBytes(Files.back().first, std::string(Dwg.begin(), Dwg.end()));
+    Peered.push_back(&Page);
+  }
+  const std::vector<std::string> Lines = PeerLines(Files);
+  for (size_t I = 0; I < std::min(Lines.size(), Peered.size()); ++I) {
+    const std::string& Line = Lines[I];
+    SCOPED_TRACE(Peered[I]->CodePage);
+    const std::string Text = Json(PageText(*Peered[I]));
+    EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line;
+    EXPECT_EQ(kvtest::JsonField(Line, "texts"), "[" + Text + ", " + Text + "]") << Line;
+  }
+}
+
+// A line type's texts go into a DWG in the code page that the file names, also where the system's
+// is another.
+TEST(CodePageText, ADWGSaveWritesLineTypeTextsInTheDrawingsCodePage) {
+  const TACPScope System(1252);
+  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(
+      {"0",  "SECTION",   "2",  "HEADER", "9",  "$ACADVER", "1",  "AC1015", "9",  "$DWGCODEPAGE",
+       "3",  "ANSI_1251", "0",  "ENDSEC", "0",  "SECTION",  "2",  "TABLES", "0",  "TABLE",
+       "2",  "LTYPE",     "70", "1",      "0",  "LTYPE",    "5",  "E6",     "2",  "GAS",
+       "70", "0",         "3",  "",       "72", "65",       "73", "2",      "40", "1.5",
+       "49", "1",         "74", "0",      "49", "-0.5",     "74", "2",      "75", "0",
+       "46", "0.1",       "50", "0",      "44", "0",        "45", "0",      "9",  "\xC3\xE0\xE7",
+       "0",  "ENDTAB",    "0",  "ENDSEC", "0",  "EOF"});
+  std::vector<std::string> Texts;
+  for (const TkvCADImage* P : {Trip.Written.get(), Trip.Read.get()}) {
+    auto* L = dynamic_cast<TkvDXFLineType*>(
+        P->GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(L->GetLines()->ElementsCount(), 2);
+    Texts.push_back(L->GetLines()->GetElement(1)->Text);
+  }
+  EXPECT_EQ(Texts, std::vector<std::string>(2, "\xD0\x93\xD0\xB0\xD0\xB7")); // Газ
+}
