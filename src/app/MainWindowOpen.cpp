@@ -375,7 +375,7 @@ void TFormMain::SetStatusText(QLabel* APanel, const QString& AText) {
 // --- Pages ---
 
 bool TFormMain::CanChangePage() const {
-  return FImg && !FLoading && !FFillingTree;
+  return FImg && !IsLoadingOrFilling();
 }
 
 void TFormMain::SetStructureTabVisible(bool AVisible) {
