@@ -110,6 +110,7 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
                                    const std::string& M) { NavigatorProgress(S, P, M); };
   FkvPaintBox->SetColor(clWhite);
   FkvPaintBox->OnPictureChange = [this](TkvDrawingNavigator*) { NavigatorPictureChange(); };
+  FkvPaintBox->OnDrawStart = [this](TkvDrawingNavigator*) { ShowDrawStopped(false); };
   FkvPaintBox->OnDrawEnd = [this](TkvDrawingNavigator*, bool Stopped) {
     NavigatorDrawEnd(Stopped);
   };

@@ -192,7 +192,8 @@ public:
   void NavigatorMouseMove(int32_t X, int32_t Y);
   void NavigatorChangeScale();
   void NavigatorPaint();
-  // After each rendering of the view: the status bar says whether it was stopped.
+  // After each rendering of the view: the status bar says whether it was stopped, until the
+  // next rendering starts.
   void NavigatorDrawEnd(bool AStopped);
   void UpdateElapsedTime();
 
@@ -288,6 +289,8 @@ private:
   // A draw is over: its stop form goes.
   void EndDrawForm();
   void SetStatusText(QLabel* APanel, const QString& AText);
+  // The file name panel with or without " (drawing stopped)".
+  void ShowDrawStopped(bool AStopped);
   void AddRecentFile(const std::string& AFileName);
   void UpdateRecentMenu();
   void PageChanged(int AIndex);

@@ -343,6 +343,10 @@ void TFormMain::NavigatorPictureChange() {
 
 void TFormMain::NavigatorDrawEnd(bool AStopped) {
   EndDrawForm();
+  ShowDrawStopped(AStopped);
+}
+
+void TFormMain::ShowDrawStopped(bool AStopped) {
   const QString Note = QStringLiteral(" (drawing stopped)");
   const QString Text = pnlFileName->text();
   if (AStopped && !Text.endsWith(Note))

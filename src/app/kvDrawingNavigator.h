@@ -385,7 +385,9 @@ public:
   TkvMouseMoveEvent OnMouseMove;
   TkvMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
   TkvContextPopupEvent OnContextPopup;
-  // After every rendering of the picture; AStopped when its walk was stopped before the end.
+  // Before and after every rendering of the picture; AStopped when its walk was stopped before
+  // the end.
+  TNotifyEvent OnDrawStart;
   std::function<void(TkvDrawingNavigator* Sender, bool AStopped)> OnDrawEnd;
 
   // Forwards a load's progress to OnProgress.

@@ -200,6 +200,7 @@ void TkvDrawingNavigator::PaintPicture() {
                             : TPoint{Avail.Width(), Avail.Height()});
   bool Stopped = false;
   if (TGraphic* G = GetGraphic()) {
+    if (OnDrawStart) OnDrawStart(this);
     FRendering = true;
     try {
       std::unique_ptr<TDC> ImageDC = MakeImageDC(FBuffer, GetScreenDotsPerInch());

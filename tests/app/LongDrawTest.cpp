@@ -133,8 +133,11 @@ TEST_F(LongDrawTest, WhatIsAskedForDuringADrawRunsAfterItAndDrawsAgain) {
   ASSERT_TRUE(View.GetDrawStopped());
   const double Fitted = View.GetScale();
 
-  // Zoom in: a draw of its own. A wheel step over the view stops it, and waits.
+  // Zoom in: a draw of its own, which the status bar no longer calls stopped. A wheel step over
+  // the view stops it, and waits.
   ActAfter200ms([&] {
+    EXPECT_FALSE(W.pnlFileName->text().endsWith(" (drawing stopped)"))
+        << W.pnlFileName->text().toStdString();
     QWheelEvent E(QPointF(100, 100), View.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     const double Before = View.GetScale();
@@ -148,6 +151,7 @@ TEST_F(LongDrawTest, WhatIsAskedForDuringADrawRunsAfterItAndDrawsAgain) {
   EXPECT_GT(ZoomedByPlus, Fitted);
   EXPECT_GE(ActedAt, 200);
   EXPECT_TRUE(View.GetDrawStopped());
+  EXPECT_TRUE(W.pnlFileName->text().endsWith(" (drawing stopped)"));
 
   // Once the event loop is back, the wheel step zooms and draws again, and Esc stops that draw
   // as well.
