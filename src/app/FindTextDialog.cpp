@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -72,6 +73,17 @@ void TForm3::SetSearchModeIndex(int AIndex) {
 }
 
 void TForm3::Button1Click() {
+  // One search at a time: a start while one runs is ignored (the button is disabled meanwhile, so
+  // Enter starts nothing either). A draw of the view makes the search wait for its end.
+  QPointer<TForm3> Self(this);
+  FOwner->Guarded(
+      [Self] {
+        if (Self) Self->Search();
+      },
+      FOwner->IsSearching() ? TkvWhileDrawing::Skip : TkvWhileDrawing::StopViewAndWait);
+}
+
+void TForm3::Search() {
   TSelectionMode Mode = smNone;
   switch (SelectionIndex()) {
   case 1:
@@ -86,9 +98,15 @@ void TForm3::Button1Click() {
   const bool All = SearchModeIndex() == 1;
   // A search through many inserts takes long: the dialog says how to stop it meanwhile.
   setWindowTitle("Find text: searching (Esc stops)");
+  // Focus left on the disabled button would pass to Cancel, which Enter would then press.
+  if (Button1->hasFocus()) Edit1->setFocus();
+  Button1->setEnabled(false);
   bool Found = false;
   {
-    TScopeExit Titled([this] { setWindowTitle("Find text"); });
+    TScopeExit Titled([this] {
+      setWindowTitle("Find text");
+      Button1->setEnabled(true);
+    });
     Found = FOwner->FindText(Edit1->text().toStdString(), Mode, All);
   }
   if (Found) {

@@ -14,6 +14,7 @@ class TForm3 : public QDialog {
 public:
   explicit TForm3(TFormMain* AOwner);
 
+  // Find: the search, through the window's guard.
   void Button1Click();
   void Button2Click();
   void reject() override;
@@ -30,5 +31,8 @@ public:
   QButtonGroup *rgSelection = nullptr, *rgSearchMode = nullptr;
 
 private:
+  // Searches for the edit's text as the radio groups say, and reports what came of it.
+  void Search();
+
   TFormMain* FOwner;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -190,6 +191,17 @@ TkvDXFLayer* TfmLayers::LayerOfRow(int ARow) const {
 }
 
 void TfmLayers::lvLayersDblClick(int ARow, int AColumn) {
+  // The layers are the drawing's: a click while a draw runs (the last click's, say) waits for its
+  // end, and stops it when it is the view's own.
+  if (!FControl) return ChangeCell(ARow, AColumn);
+  FControl->RunWhenIdle(
+      [Self = QPointer<TfmLayers>(this), ARow, AColumn] {
+        if (Self) Self->ChangeCell(ARow, AColumn);
+      },
+      TkvWhileDrawing::StopViewAndWait);
+}
+
+void TfmLayers::ChangeCell(int ARow, int AColumn) {
   TkvDXFLayer* L = LayerOfRow(ARow);
   if (!L || AColumn < colOn || AColumn > colPlot) return;
   switch (AColumn) {

@@ -35,7 +35,8 @@ public:
 
   // Fills the list with the layers of AImage's drawing; AControl is repainted on changes.
   void SetUp(TkvCADImage* AImage, TkvDrawingNavigator* AControl);
-  // A click or double click on the cell of AColumn in ARow (the selected row).
+  // A click or double click on the cell of AColumn in ARow (the selected row); during a draw it
+  // takes effect once the draw is over.
   void lvLayersDblClick(int ARow, int AColumn);
   // Puts every layer back as it was when the dialog was set up.
   void RestoreLayers();
@@ -52,6 +53,8 @@ private:
     TkvColorCAD Color;
     bool Frozen, IsPlotting, Visible;
   };
+  // Toggles the state of the cell (asks for the colour) and applies it.
+  void ChangeCell(int ARow, int AColumn);
   void Changed();
 
   TkvDrawingNavigator* FControl = nullptr;

@@ -110,6 +110,7 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
                                    const std::string& M) { NavigatorProgress(S, P, M); };
   FkvPaintBox->SetColor(clWhite);
   FkvPaintBox->OnPictureChange = [this](TkvDrawingNavigator*) { NavigatorPictureChange(); };
+  FkvPaintBox->OnDrawStart = [this](TkvDrawingNavigator*) { ShowDrawStopped(false); };
   FkvPaintBox->OnDrawEnd = [this](TkvDrawingNavigator*, bool Stopped) {
     NavigatorDrawEnd(Stopped);
   };
@@ -418,21 +419,21 @@ bool TFormMain::IsDrawing() const {
   return FkvPaintBox && FkvPaintBox->IsBusy();
 }
 
-void TFormMain::Guarded(std::function<void()> AHandler) {
-  if (FLoading || FFillingTree) return;
-  if (IsDrawing()) {
-    // Never inside the draw: it changes or needs the picture the draw walks.
-    if (FkvPaintBox->IsRendering()) FkvPaintBox->StopDraw();
-    FkvPaintBox->RunWhenIdle([this, AHandler] { Guarded(AHandler); });
-    return;
-  }
-  try {
-    AHandler();
-  } catch (const std::exception& E) {
-    ShowException(this, E.what());
-  }
-  // A print or a save the handler ran is over.
-  EndDrawForm();
+void TFormMain::Guarded(std::function<void()> ACommand, TkvWhileDrawing AWhile) {
+  // Never inside a draw: the command changes or needs the picture the draw walks. The load is
+  // asked after the draw too, as a command that waited may follow one that opened a drawing.
+  FkvPaintBox->RunWhenIdle(
+      [this, ACommand] {
+        if (IsLoadingOrFilling()) return;
+        try {
+          ACommand();
+        } catch (const std::exception& E) {
+          ShowException(this, E.what());
+        }
+        // A print or a save the command ran is over.
+        EndDrawForm();
+      },
+      AWhile);
 }
 
 void TFormMain::Bind(QAction* AAction, void (TFormMain::*AHandler)()) {
@@ -443,7 +444,7 @@ void TFormMain::Bind(QAction* AAction, void (TFormMain::*AHandler)()) {
 void TFormMain::UpdateCommands() {
   // The loop is about to wait: no draw runs any more.
   if (!FLoading && !IsDrawing()) EndDrawForm();
-  const bool Busy = FLoading || FFillingTree;
+  const bool Busy = IsLoadingOrFilling();
   const bool Picture = !Busy && FkvPaintBox && !FkvPaintBox->Empty();
   const bool Engine = Picture && FImg;
   MIOpen->setEnabled(!Busy);
@@ -532,7 +533,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* Event) {
 }
 
 void TFormMain::dropEvent(QDropEvent* Event) {
-  if (FLoading || FFillingTree) return;
+  // Refused as the guard would, but before the drop is taken.
+  if (IsLoadingOrFilling()) return;
   std::vector<std::string> Names;
   for (const QUrl& U : Event->mimeData()->urls())
     if (U.isLocalFile()) Names.push_back(QDir::toNativeSeparators(U.toLocalFile()).toStdString());
@@ -541,7 +543,7 @@ void TFormMain::dropEvent(QDropEvent* Event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* Event) {
-  if (FLoading || FFillingTree) {
+  if (IsLoadingOrFilling()) {
     // The picture under load stops; the window closes once the open road has unwound.
     FCloseRequested = true;
     BreakLoadingClick();
@@ -567,10 +569,11 @@ void TFormMain::showEvent(QShowEvent* Event) {
   if (QWindow* W = windowHandle())
     connect(W, &QWindow::screenChanged, this, [this](QScreen*) { StateScreenMetrics(); });
   // A drawing opened while the window was being made was fitted before the view had its size.
-  if (!FLoading && !FkvPaintBox->Empty()) {
+  Guarded([this] {
+    if (FkvPaintBox->Empty()) return;
     FkvPaintBox->FitToSize();
     NavigatorChangeScale();
-  }
+  });
 }
 
 void TFormMain::StateScreenMetrics() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kvGuarded.h"
 #include "foundation/kvFormatCodes.h"
 #include "foundation/kvRecords.h"
 #include "foundation/kvSet.h"
@@ -77,10 +78,17 @@ public:
   TIniFile* GetOptions() const { return FOptions.get(); }
   // A load is running (the open road pumps the event loop).
   bool IsLoading() const { return FLoading; }
-  // A draw of the picture is running (the view's, a print's or a save's) and pumps the event
-  // loop: commands wait for its end, and those during the view's own first stop it; Esc, closing
-  // the window and the stop button end it.
+  // A draw of the picture is running (the view's, a print's, a save's, a search's or the snap
+  // walk) and pumps the event loop: commands wait for its end, and those during the view's own
+  // first stop it; Esc, closing the window and the stop button end it.
   bool IsDrawing() const;
+  // The entry guard of every command that touches the drawing (the window's commands, its
+  // dialogs' and the drops): refused during a load or a fill of the structure tree, which pump
+  // the event loop over a document being made; during a draw it runs once the draw is over (the
+  // view's own rendering stopped first), or not at all as AWhile says; an exception reaches the
+  // user as an error box.
+  void Guarded(std::function<void()> ACommand,
+               TkvWhileDrawing AWhile = TkvWhileDrawing::StopViewAndWait);
 
   // --- The open road ---
   void MIOpenClick();
@@ -186,7 +194,8 @@ public:
   void NavigatorMouseMove(int32_t X, int32_t Y);
   void NavigatorChangeScale();
   void NavigatorPaint();
-  // After each rendering of the view: the status bar says whether it was stopped.
+  // After each rendering of the view: the status bar says whether it was stopped, until the
+  // next rendering starts.
   void NavigatorDrawEnd(bool AStopped);
   void UpdateElapsedTime();
 
@@ -269,13 +278,10 @@ private:
   void CreateStatusBar();
   void CreateLayoutBar();
   void CreatePages();
-  // Connects a command's trigger to a handler that is refused during a load and whose errors
-  // reach the user as an error box.
+  // Connects a command's trigger to its handler through the entry guard.
   void Bind(QAction* AAction, void (TFormMain::*AHandler)());
-  // Runs AHandler unless a load runs; an exception reaches the user as an error box. During a
-  // draw it runs once the draw is over: the view's own rendering is stopped first, a print or a
-  // save is waited for.
-  void Guarded(std::function<void()> AHandler);
+  // A load or a fill of the structure tree runs: commands are refused.
+  bool IsLoadingOrFilling() const { return FLoading || FFillingTree; }
   // The four keypad keys; answers whether the key was taken.
   bool KeyPreview(int AKey, Qt::KeyboardModifiers AModifiers);
   // The break form of a load, or with ADrawing the stop form of a long draw (its button stops
@@ -285,6 +291,8 @@ private:
   // A draw is over: its stop form goes.
   void EndDrawForm();
   void SetStatusText(QLabel* APanel, const QString& AText);
+  // The file name panel with or without " (drawing stopped)".
+  void ShowDrawStopped(bool AStopped);
   void AddRecentFile(const std::string& AFileName);
   void UpdateRecentMenu();
   void PageChanged(int AIndex);

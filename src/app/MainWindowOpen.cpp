@@ -341,6 +341,10 @@ void TFormMain::NavigatorPictureChange() {
 
 void TFormMain::NavigatorDrawEnd(bool AStopped) {
   EndDrawForm();
+  ShowDrawStopped(AStopped);
+}
+
+void TFormMain::ShowDrawStopped(bool AStopped) {
   const QString Note = QStringLiteral(" (drawing stopped)");
   const QString Text = pnlFileName->text();
   if (AStopped && !Text.endsWith(Note))
@@ -373,7 +377,7 @@ void TFormMain::SetStatusText(QLabel* APanel, const QString& AText) {
 // --- Pages ---
 
 bool TFormMain::CanChangePage() const {
-  return FImg && !FLoading && !FFillingTree;
+  return FImg && !IsLoadingOrFilling();
 }
 
 void TFormMain::SetStructureTabVisible(bool AVisible) {

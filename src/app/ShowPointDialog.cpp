@@ -110,9 +110,13 @@ void TForm2::Button1Click() {
       return;
     }
   const TFRect& E = Img->Extents();
-  if (E.Left <= V[0] && V[0] <= E.Right && E.Bottom <= V[1] && V[1] <= E.Top)
-    FormMain->GetkvPaintBox()->ShowPoint({V[0], V[1], V[2]}, V[3] / 100);
-  else
+  if (E.Left <= V[0] && V[0] <= E.Right && E.Bottom <= V[1] && V[1] <= E.Top) {
+    // The dialog stays open: a press while the last point's view still draws moves the view
+    // after that draw, which it stops.
+    TkvDrawingNavigator* View = FormMain->GetkvPaintBox();
+    FormMain->Guarded(
+        [View, P = TFPoint{V[0], V[1], V[2]}, Scale = V[3] / 100] { View->ShowPoint(P, Scale); });
+  } else
     ShowMessageBox(this, TkvMessageKind::Information, {}, "This point not in drawing extents.");
 }
 

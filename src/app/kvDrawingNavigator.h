@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kvGuarded.h"
 #include "app/kvNavigatorClient.h"
 #include "app/kvOrbit3D.h"
 #include "foundation/kvConstsEnums.h"
@@ -300,15 +301,18 @@ public:
 
   // --- Long draws ---
   // A draw of the picture runs and lets the event loop run: the control's rendering, or a walk of
-  // its drawing picture or of a copy (a print, an export). Until it ends the control shows its
-  // last frame, renders nothing, and keeps its input (and the renderings asked for) for after.
+  // its drawing picture or of a copy (a print, an export, a search, the snap walk). Until it ends
+  // the control shows its last frame, renders nothing, and keeps its input (and the renderings
+  // asked for) for after.
   bool IsBusy() const;
   // The control's own rendering runs.
   bool IsRendering() const { return FRendering; }
   // Ends the running walk of the drawing picture, or of a copy of it, at its next check.
   void StopDraw();
-  // Runs AProc now when no draw runs; else once the running one has ended, in the order asked.
-  void RunWhenIdle(std::function<void()> AProc);
+  // The entry guard of everything that draws or changes the picture or its view: runs ACommand
+  // now when no draw runs, else as AWhile says. Waiting commands run in the order they came, each
+  // only when no draw runs.
+  void RunWhenIdle(std::function<void()> ACommand, TkvWhileDrawing AWhile = TkvWhileDrawing::Wait);
   // The last rendering was stopped before its end: the buffer shows what it drew.
   bool GetDrawStopped() const { return FDrawStopped; }
 
@@ -381,7 +385,9 @@ public:
   TkvMouseMoveEvent OnMouseMove;
   TkvMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
   TkvContextPopupEvent OnContextPopup;
-  // After every rendering of the picture; AStopped when its walk was stopped before the end.
+  // Before and after every rendering of the picture; AStopped when its walk was stopped before
+  // the end.
+  TNotifyEvent OnDrawStart;
   std::function<void(TkvDrawingNavigator* Sender, bool AStopped)> OnDrawEnd;
 
   // Forwards a load's progress to OnProgress.
@@ -476,7 +482,9 @@ private:
   };
   void UpdateScrollRanges(const TScrollUnion& U);
   void UpdateScrollPositions(const TScrollUnion& U);
+  // A scroll bar's action (QAbstractSlider::SliderAction), which pans; the guard, then the pan.
   void ScrollBarAction(bool AHorizontal, int AAction);
+  void Scroll(bool AHorizontal, int AAction);
   int32_t ScrollBarThickness() const;
   TShiftState ShiftOf(const QInputEvent* Event) const;
   TPoint DevicePoint(const QPointF& P) const;

@@ -576,36 +576,34 @@ void TkvDrawingNavigator::UpdateScrollPositions(const TScrollUnion& U) {
 }
 
 void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {
+  // A scroll is a pan: as any input, it waits for a draw (and ends the view's own).
+  RunWhenIdle([this, AHorizontal, AAction] { Guarded([&] { Scroll(AHorizontal, AAction); }); },
+              TkvWhileDrawing::StopViewAndWait);
+}
+
+void TkvDrawingNavigator::Scroll(bool AHorizontal, int AAction) {
   if (FState.Contains(dnsSclollChanging) || FState.Contains(dnsMoving)) return;
-  if (IsBusy()) {
-    // A scroll is a pan: as any input, it waits for the draw (and ends the view's own).
-    if (FRendering) StopDraw();
-    RunWhenIdle([this, AHorizontal, AAction] { ScrollBarAction(AHorizontal, AAction); });
-    return;
+  QScrollBar* Bar = AHorizontal ? FHorzScrollBar : FVertScrollBar;
+  const int32_t Small = Bar->singleStep();
+  const auto Move = [&](double D) {
+    if (AHorizontal)
+      MovePictureRect2D(D, 0);
+    else
+      MovePictureRect2D(0, D);
+  };
+  switch (AAction) {
+  case QAbstractSlider::SliderNoAction:
+    break;
+  case QAbstractSlider::SliderSingleStepSub:
+    Move(Small);
+    break;
+  case QAbstractSlider::SliderSingleStepAdd:
+    Move(-Small);
+    break;
+  default:
+    Move(-Bar->sliderPosition() - (AHorizontal ? FPictureRect2D.Left : FPictureRect2D.Top));
+    break;
   }
-  Guarded([&] {
-    QScrollBar* Bar = AHorizontal ? FHorzScrollBar : FVertScrollBar;
-    const int32_t Small = Bar->singleStep();
-    const auto Move = [&](double D) {
-      if (AHorizontal)
-        MovePictureRect2D(D, 0);
-      else
-        MovePictureRect2D(0, D);
-    };
-    switch (AAction) {
-    case QAbstractSlider::SliderNoAction:
-      break;
-    case QAbstractSlider::SliderSingleStepSub:
-      Move(Small);
-      break;
-    case QAbstractSlider::SliderSingleStepAdd:
-      Move(-Small);
-      break;
-    default:
-      Move(-Bar->sliderPosition() - (AHorizontal ? FPictureRect2D.Left : FPictureRect2D.Top));
-      break;
-    }
-  });
 }
 
 // --- Size and display ---

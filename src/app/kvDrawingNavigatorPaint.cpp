@@ -140,12 +140,14 @@ bool TkvDrawingNavigator::PrepareBuffer() {
 }
 
 void TkvDrawingNavigator::RecreateBuffer() {
-  if (FRendering) return RunWhenIdle([this] { RecreateBuffer(); });
-  FBuffer = QImage();
-  FFrame = QImage();
-  FBufferSaved = false;
-  PrepareBuffer();
-  Invalidate();
+  // Not under a rendering that draws into it.
+  RunWhenIdle([this] {
+    FBuffer = QImage();
+    FFrame = QImage();
+    FBufferSaved = false;
+    PrepareBuffer();
+    Invalidate();
+  });
 }
 
 void TkvDrawingNavigator::EraseBuffer() {
@@ -163,21 +165,17 @@ bool TkvDrawingNavigator::IsBufferValid() const {
 }
 
 void TkvDrawingNavigator::RenderNow() {
-  // A picture that reports a change while it draws is not drawn again from inside its Draw.
-  if (FUpdateCount > 0 || FRendering || !PrepareBuffer() || IsBufferValid()) return;
-  // Nor is it drawn inside a print or an export of it: the rendering follows their end.
-  if (IsBusy()) {
-    if (!FRenderWaits) {
-      FRenderWaits = true;
-      RunWhenIdle([this] {
-        FRenderWaits = false;
-        RenderNow();
-        update();
-      });
-    }
-    return;
-  }
-  PaintPicture();
+  // A picture that reports a change while it draws is not drawn again from inside its Draw; nor
+  // is it drawn inside a print or an export of it: the rendering follows their end, once however
+  // often it was asked for meanwhile.
+  if (FRendering || FRenderWaits) return;
+  FRenderWaits = true;
+  RunWhenIdle([this] {
+    FRenderWaits = false;
+    if (FUpdateCount > 0 || !PrepareBuffer() || IsBufferValid()) return;
+    PaintPicture();
+    update();
+  });
 }
 
 void TkvDrawingNavigator::PostRender() {
@@ -202,6 +200,7 @@ void TkvDrawingNavigator::PaintPicture() {
                             : TPoint{Avail.Width(), Avail.Height()});
   bool Stopped = false;
   if (TGraphic* G = GetGraphic()) {
+    if (OnDrawStart) OnDrawStart(this);
     FRendering = true;
     try {
       std::unique_ptr<TDC> ImageDC = MakeImageDC(FBuffer, GetScreenDotsPerInch());

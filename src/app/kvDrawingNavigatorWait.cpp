@@ -25,9 +25,11 @@ void TkvDrawingNavigator::StopDraw() {
   if (TkvCADImage* Img = FTool ? FTool->GetImg() : nullptr) Img->StopDraw();
 }
 
-void TkvDrawingNavigator::RunWhenIdle(std::function<void()> AProc) {
-  if (!IsBusy()) return AProc();
-  FWaiting.push_back(std::move(AProc));
+void TkvDrawingNavigator::RunWhenIdle(std::function<void()> ACommand, TkvWhileDrawing AWhile) {
+  if (!IsBusy()) return ACommand();
+  if (AWhile == TkvWhileDrawing::Skip) return;
+  if (AWhile == TkvWhileDrawing::StopViewAndWait && FRendering) StopDraw();
+  FWaiting.push_back(std::move(ACommand));
   FLastWaitingIsMove = false;
   if (!FIdleTimer->isActive()) FIdleTimer->start();
 }
@@ -59,8 +61,6 @@ bool TkvDrawingNavigator::WaitForDraw(QEvent* Event) {
   default:
     return false;
   }
-  // A print or an export of the picture goes on: only the view's own rendering is obsolete.
-  if (Stops && FRendering) StopDraw();
   std::shared_ptr<QEvent> Copy(Event->clone());
   auto Replay = [this, Copy] { QCoreApplication::sendEvent(this, Copy.get()); };
   const bool Move = Event->type() == QEvent::MouseMove;
@@ -68,7 +68,8 @@ bool TkvDrawingNavigator::WaitForDraw(QEvent* Event) {
   if (Move && FLastWaitingIsMove && !FWaiting.empty())
     FWaiting.back() = std::move(Replay);
   else
-    RunWhenIdle(std::move(Replay));
+    RunWhenIdle(std::move(Replay),
+                Stops ? TkvWhileDrawing::StopViewAndWait : TkvWhileDrawing::Wait);
   FLastWaitingIsMove = Move;
   Event->accept();
   return true;

@@ -1017,7 +1017,8 @@ protected:
 
 // One stoppable walk of APicture for the scope's life: the walks inside it count as one (its
 // stop and its budget), and a stop asked for between them still ends it. Draw, DrawRectInt and the
-// snap walk hold one; an export holds one over its counting and all its layouts.
+// snap walk hold one; an export holds one over its counting and all its layouts. One entered from
+// the event-loop turn of a running walk is reported (SetWalkInWalkHook).
 class TkvStoppableWalkScope {
 public:
   explicit TkvStoppableWalkScope(TkvCADImage& APicture);
@@ -1028,6 +1029,7 @@ public:
 private:
   TkvCADImage& FPicture;
   std::shared_ptr<TkvDrawStop> FStop; // the outermost scope's: a later Assign changes nothing
+  int32_t FTurnsOutside;              // the event-loop turns of walks around this one
 };
 
 // X, Y pairs of the list as GDI polyline points.

@@ -1,12 +1,15 @@
 #pragma once
 // Stopping a long walk of a drawing: the limit its caller may set, the exception a stopped walk
-// raises, and the stop a picture shares with the copies made of it.
+// raises, the stop a picture shares with the copies made of it, and the check that no walk starts
+// from the event-loop turn of another.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/Exception.h"
+#include "platform/SettingScope.h"
 
 // The most one walk may do before it stops as if stopped by hand; 0 leaves a side unlimited.
 struct TkvDrawBudget {
@@ -37,3 +40,14 @@ struct TkvDrawStop {
   std::atomic<bool> Requested{false};
   int32_t Walks = 0; // stoppable walks running
 };
+
+// A walk entered from the event-loop turn of a running walk (ProcessMessages of its check) is a
+// fault of the caller: whatever runs from there must wait for the walk's end, or the inner walk
+// changes what the outer one still walks. The hook hears of each such entry; without one a debug
+// build reports it on the error stream and aborts, a release build lets the walk run. Walks
+// nested on purpose (an export's draws inside its walk) are entered from the walk itself, not
+// from its turn of the event loop, and are not reported.
+using TkvWalkInWalkHook = std::function<void()>;
+// Installs AHook (empty: the default) and answers the one installed before.
+TkvWalkInWalkHook SetWalkInWalkHook(TkvWalkInWalkHook AHook);
+using TkvWalkInWalkHookScope = TExchangeScope<SetWalkInWalkHook>;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "TestSupportNested.h"
 #include "app/kvDrawingNavigator.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -31,6 +32,7 @@ void TTestDrawing::LoadFromStream(TStream& S) {
   std::istringstream In(Text);
   double W = 400, H = 300;
   bool Slow = false, Is3D = false;
+  int Nested = 0;
   std::string LayoutName = "Layout1";
   int Current = 0;
   std::vector<std::pair<std::string, bool>> Texts; // text, in the paper layout
@@ -50,6 +52,8 @@ void TTestDrawing::LoadFromStream(TStream& S) {
       Texts.emplace_back(T, Word == "papertext");
     } else if (Word == "slow")
       Slow = true;
+    else if (Word == "nested")
+      In >> Nested;
     else if (Word == "fail")
       throw Exception("test drawing: read error");
   }
@@ -72,6 +76,7 @@ void TTestDrawing::LoadFromStream(TStream& S) {
     L->SetPoint1(B);
     AddChild(Doc->GetModelSpaceBlock(), std::move(L));
   }
+  if (Nested > 0) AddNestedBlocks(*Doc, Nested);
   GetLayout(0)->SetCADSpace(Is3D ? cs3D : cs2D);
   GetLayout(1)->SetName(LayoutName);
   double X = 10;
@@ -120,10 +125,14 @@ void MainWindowTest::SetUp() {
         AName = *DialogAnswer;
         return true;
       });
+  // A command that ran inside a draw's turn of the event loop, missing the guard, in any build.
+  FWalkInWalk = std::make_unique<TkvWalkInWalkHookScope>(
+      [] { ADD_FAILURE() << "a walk was entered from the event-loop turn of another walk"; });
 }
 
 void MainWindowTest::TearDown() {
   DestroyWindow();
+  FWalkInWalk.reset();
   FDialog.reset();
   FQuestions.reset();
   FMessages.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the main window's tests: a drawing picture read from a tiny text file (so the
 // window's drawing paths run without a reader of a real format), and a fixture that makes the
-// window with its settings, hooks and the engine's settings kept and put back.
+// window with its settings, hooks and the engine's settings kept and put back, and fails the test
+// when a walk of a drawing is entered from the event-loop turn of another.
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -32,6 +33,8 @@ namespace kvtest {
 //   text WORD    a text in the model layout (each next one 40 units to the right)
 //   papertext W  a text in the paper layout
 //   slow         pumps the event loop until it is stopped (at most about 10 seconds)
+//   nested N     blocks N deep inserted once in the model layout (kvtest::AddNestedBlocks),
+//                10^(N + 1) lines that take long to draw
 //   fail         the read fails
 class TTestDrawing : public TkvCADImage {
   KV_CADIMAGE_CLASS(TTestDrawing)
@@ -95,6 +98,7 @@ private:
   std::unique_ptr<TkvMessageBoxHookScope> FMessages;
   std::unique_ptr<TkvOpenDialogHookScope> FDialog;
   std::unique_ptr<TkvQuestionHookScope> FQuestions;
+  std::unique_ptr<TkvWalkInWalkHookScope> FWalkInWalk;
   TSettingScope<int32_t> FCircle{NumberOfPartsInCircleValue};
   TSettingScope<int32_t> FSpline{NumberOfPartsInSplineValue};
   TSettingScope<bool> FUseSHX{DefaultUseSHXFonts};

@@ -1,5 +1,6 @@
 // Stopping a long draw: by a budget its caller sets, or by a stop asked for from the event loop
-// the walk lets run; the picture comes out of a stopped walk sound, and nothing of it is kept.
+// the walk lets run; the picture comes out of a stopped walk sound, and nothing of it is kept. A
+// walk entered from that turn of the event loop is reported.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,45 +8,17 @@
 #include <string>
 
 #include "RenderTestSupport.h"
-#include "model/entities/Insert.h"
+#include "TestSupportNested.h"
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 
 namespace {
 
-// Blocks nested ADepth deep over a block of ten lines, each inserting the one below ten times:
-// one insert in model space draws 10^(ADepth + 1) lines.
-void AddNestedBlocks(TkvCADImage& P, int ADepth) {
-  TkvDXFConverter* Doc = P.GetConverter();
-  TkvDXFBlock* Below = NewBlock(Doc, "L0");
-  for (int I = 0; I < 10; ++I) {
-    auto* L = AddChild(Below, MakeEntity<TkvDXFLine>());
-    L->SetPoint({0, I / 10.0, 0});
-    L->SetPoint1({1, I / 10.0 + 0.05, 0});
-    Doc->Loads(L);
-  }
-  Doc->Loads(Below);
-  for (int K = 1; K <= ADepth; ++K) {
-    TkvDXFBlock* B = NewBlock(Doc, "L" + std::to_string(K));
-    for (int X = 0; X < 10; ++X) {
-      auto* I = AddChild(B, MakeEntity<TkvDXFInsert>());
-      I->SetBlock(Below);
-      I->SetPoint({double(X), 0, 0});
-      Doc->Loads(I);
-    }
-    Doc->Loads(B);
-    Below = B;
-  }
-  auto* Top = AddChild(Doc->GetModelSpaceBlock(), MakeEntity<TkvDXFInsert>());
-  Top->SetBlock(Below);
-  Doc->Loads(Top);
-  P.GetExtents();
-}
-
 TPicturePtr NestedPicture(int ADepth) {
   TPicturePtr P = NewPicture();
   P->SetIsWithoutBorder(true);
-  AddNestedBlocks(*P, ADepth);
+  kvtest::AddNestedBlocks(*P->GetConverter(), ADepth);
+  P->GetExtents();
   return P;
 }
 
@@ -168,3 +141,58 @@ TEST(DrawStop, TheStopReachesCopiesAndOnlyARunningWalk) {
   EXPECT_NO_THROW(Source->SetObjectSnapMask(All));
   EXPECT_FALSE(Source->IsDrawing());
 }
+
+// A walk entered from the event-loop turn of a running walk is a caller's fault, reported once
+// per walk so entered, whichever picture it walks; walks nested in a walk itself (as an export's
+// draws) and walks after it are not.
+TEST(DrawStop, AWalkEnteredFromTheEventLoopTurnOfAnotherIsReported) {
+  TPicturePtr P = NestedPicture(2), Other = NestedPicture(1);
+  auto C = NewCanvas(100, 100);
+  // A walk each time, never the kept one put back.
+  const auto Draw = [&C](TkvCADImage& APicture) {
+    APicture.ForgetKeptDraw();
+    return DrawUntilStopped(APicture, *C);
+  };
+  int Reports = 0;
+  TkvWalkInWalkHookScope Hook([&] { ++Reports; });
+  TSteppingClock Clock(100); // every check runs the loop
+  for (TkvCADImage* Entered : {P.get(), Other.get()}) {
+    Reports = 0;
+    int Turns = 0;
+    TProcessMessagesHookScope Pump([&] {
+      // Twice, the second time with a walk nested in the one entered.
+      if (++Turns > 2) return;
+      TkvStoppableWalkScope Walk(*Entered);
+      if (Turns == 2) TkvStoppableWalkScope Nested(*Entered);
+    });
+    EXPECT_EQ(Draw(*P), "");
+    EXPECT_GT(Turns, 2);
+    EXPECT_EQ(Reports, 2);
+  }
+  Reports = 0;
+  {
+    int Turns = 0;
+    TProcessMessagesHookScope Pump([&] { ++Turns; });
+    TkvStoppableWalkScope Outer(*P);
+    EXPECT_EQ(Draw(*P), "");
+    EXPECT_EQ(Draw(*Other), "");
+    EXPECT_GT(Turns, 0);
+  }
+  EXPECT_EQ(Draw(*P), "");
+  EXPECT_EQ(Reports, 0);
+}
+
+#ifndef NDEBUG
+// Without a hook a debug build stops there, saying why.
+TEST(DrawStopDeathTest, AWalkEnteredFromTheEventLoopTurnOfAnotherAbortsADebugBuild) {
+  EXPECT_DEATH(
+      {
+        TPicturePtr P = NestedPicture(2);
+        auto C = NewCanvas(100, 100);
+        TSteppingClock Clock(100);
+        TProcessMessagesHookScope Pump([&] { TkvStoppableWalkScope Walk(*P); });
+        DrawUntilStopped(*P, *C);
+      },
+      "entered from the event-loop turn of another walk");
+}
+#endif
