@@ -26,13 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every code page a drawing can name that has a converter here and keeps ASCII as it is, with a
-// character it holds (UTF-8), which stays its bytes. (20866 and 65001 are not here: the writer
-// names them "koi8-r" and "UTF-8", which the readers do not take for them.)
+// Every code page a drawing can name that has a converter here (and HZ), with a character it holds
+// (UTF-8), which stays its bytes. A page whose bytes a DXF or DWG cannot carry (UTF-8, which
+// readers take for an ANSI page; UTF-16, UTF-7, ISO-2022 and HZ, whose ASCII is not its bytes)
+// is written in 1252, File. A DXF names the page of each file so that our reader takes it for it
+// ("ANSI_20866", not "koi8-r"). Drawings get such pages from SVG files (65001 and the declared
+// encoding), from a DXF's $DWGCODEPAGE ("ANSI_1200", "UTF-16") and from DWG code-page index 43.
 struct TPage {
   uint32_t CodePage;
-  const char* Codec; // Python's
+  const char* Codec; // Python's, of the file's page
   const char* Held;
+  uint32_t File = 0; // the file's page when not CodePage
+  uint32_t FilePage() const { return File != 0 ? File : CodePage; }
 };
 const TPage Pages[] = {
     {874, "cp874", "\xE0\xB8\x81"},
@@ -88,6 +93,14 @@ const TPage Pages[] = {
     {28604, "iso8859_14", "\xC3\xA9"},
     {28605, "iso8859_15", "\xE2\x82\xAC"},
     {28606, "iso8859_16", "\xC5\x82"},
+    {20866, "koi8_r", "\xD0\x96"},
+    {51932, "euc_jp", "\xE6\x97\xA5"},
+    {65001, "cp1252", "\xC3\xA9", 1252},
+    {1200, "cp1252", "\xC3\xA9", 1252},
+    {65000, "cp1252", "\xC3\xA9", 1252},
+    {50220, "cp1252", "\xC3\xA9", 1252},
+    {50225, "cp1252", "\xC3\xA9", 1252},
+    {52936, "cp1252", "\xC3\xA9", 1252},
 };
 
 // What no page above holds as bytes that read back as it: the C1 controls, which the readers
@@ -198,7 +211,9 @@ TEST(CodePageText, ADXFSaveHoldsOnlyBytesItsCodePageDefines) {
     const std::string Dxf = kvtest::SaveDXF(TextDrawing(Page.CodePage, Text).get());
     // A character the page holds stays its bytes.
     EXPECT_EQ(Dxf.find(EscapeOf(Page.Held)), std::string::npos);
-    EXPECT_EQ(Texts(*kvtest::ReadDrawing(Dxf)), std::vector<std::string>({Text, Text}));
+    const auto Back = kvtest::ReadDrawing(Dxf);
+    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
+    EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
     Files.emplace_back(OutputFile(Page, ".dxf"), Page.Codec);
     kvtest::WriteFileBytes(Files.back().first, Dxf);
   }
@@ -222,12 +237,12 @@ TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
   std::vector<std::pair<fs::path, std::string>> Files;
   std::vector<const TPage*> Peered;
   for (const TPage& Page : Pages) {
-    if (CPToDWGCodePageIndex(int32_t(Page.CodePage), false) == 0) continue;
+    if (CPToDWGCodePageIndex(int32_t(Page.FilePage()), false) == 0) continue;
     SCOPED_TRACE(Page.CodePage);
     const std::string Text = PageText(Page);
     const std::vector<uint8_t> Dwg = kvtest::DWGBytes(TextDrawing(Page.CodePage, Text).get());
     const auto Back = kvtest::ReadDWGBytes(Dwg);
-    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.CodePage));
+    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
     EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
     if (Page.CodePage == 1361) continue;
     Files.emplace_back(OutputFile(Page, ".dwg"), "-");
