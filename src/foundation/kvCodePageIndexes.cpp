@@ -47,7 +47,15 @@ int32_t CPToDWGCodePageIndex(int32_t ACodePage, bool AUseSystem) {
 std::string GetDWGCodePageName(int32_t ACodePage) {
   if (ACodePage == 0) ACodePage = GetLocaleAnsiCodePage();
   std::string name = CodePageToDWGCodePage(ACodePage);
-  return name.empty() ? "ANSI_" + std::to_string(ACodePage) : name;
+  if (name.empty() || DWGCodePageToCodePage(name) != ACodePage)
+    return "ANSI_" + std::to_string(ACodePage);
+  return name;
+}
+
+int32_t FileCodePage(int32_t ACodePage) {
+  const int32_t Page = ACodePage == 0 ? GetLocaleAnsiCodePage() : ACodePage;
+  if (Page == int32_t(CP_UTF8) || !IsAsciiTransparent(uint32_t(Page))) return 1252;
+  return Page;
 }
 
 int32_t GetLocaleAnsiCodePage(uint32_t) {

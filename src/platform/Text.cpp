@@ -589,6 +589,24 @@ bool IsCodePageSupported(uint32_t CodePage) {
   return ConverterFor(CodePage) != nullptr;
 }
 
+bool IsAsciiTransparent(uint32_t CodePage) {
+  switch (ResolveCodePage(CodePage)) {
+  case 1200:
+  case 1201:
+  case 12000:
+  case 12001:
+  case 50220:
+  case 50221:
+  case 50222:
+  case 50225:
+  case 52936:
+  case 65000:
+    return false;
+  default:
+    return true;
+  }
+}
+
 bool IsDBCSLeadByte(uint32_t CodePage, uint8_t Byte) {
   switch (ResolveCodePage(CodePage)) {
   case 932:

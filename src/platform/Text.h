@@ -82,6 +82,9 @@ void SetACP(uint32_t CodePage);
 using TACPScope = TGetSetScope<GetACP, SetACP>;
 
 bool IsCodePageSupported(uint32_t CodePage);
+// False for the pages whose bytes below 0x80 are not the ASCII text they look like: UTF-16 and
+// UTF-32, and the 7-bit forms UTF-7, ISO-2022 and HZ.
+bool IsAsciiTransparent(uint32_t CodePage);
 // True when Byte starts a two-byte character in the DBCS code page (932, 936, 949, 950, 1361).
 bool IsDBCSLeadByte(uint32_t CodePage, uint8_t Byte);
 

@@ -58,7 +58,7 @@ TkvCADtoDWG::~TkvCADtoDWG() {
 void TkvCADtoDWG::Init(TkvCADImage* ACADImage) {
   TkvCADDirectExport::Init(ACADImage);
   const int32_t CP = GetConverter() ? GetConverter()->GetCodePage() : 0;
-  FDWGCodePage = uint8_t(CPToDWGCodePageIndex(CP, true));
+  FDWGCodePage = uint8_t(CPToDWGCodePageIndex(FileCodePage(CP), true));
   FCodePage = uint32_t(DWGCodePageIndexToCP(FDWGCodePage, 0));
   if (FCodePage == 0) FCodePage = uint32_t(GetLocaleAnsiCodePage());
 }

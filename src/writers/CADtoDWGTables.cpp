@@ -632,7 +632,7 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
     if (E->ComplexType & 2) {
       Shape = uint16_t(Area.size());
       std::string Bytes;
-      WideStringToCodePage(E->Text, FCodePage, Bytes);
+      EncodeUnicodeEscapes(E->Text, FCodePage, Bytes);
       Area += Bytes;
       Area += '\0';
     }

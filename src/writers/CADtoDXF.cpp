@@ -233,8 +233,7 @@ void TkvCADtoDXF::ExportToStream(TStream& S) {
   FWrittenHandles.SetDense(GetConverter()->GetMaxHandle());
   FLayerNames.clear();
   FOleFrameId = 0;
-  FCodePage = uint32_t(GetConverter()->GetCodePage());
-  if (FCodePage == 0) FCodePage = uint32_t(GetLocaleAnsiCodePage());
+  FCodePage = uint32_t(FileCodePage(GetConverter()->GetCodePage()));
   // Records made by an earlier export take handles of this one: the document's counter was put
   // back, so their old handles may be handed out again.
   for (auto& [Name, Block] : FBlockList)

@@ -84,6 +84,8 @@ int64_t TkvCADtoDXF::ExportHeader() {
     TkvFieldValue V = F->Get ? F->Get(Head) : TkvFieldValue();
     if (Name == "$ACADVER") {
       V = int32_t(GetVersion());
+    } else if (Name == "$DWGCODEPAGE") {
+      V = int32_t(FCodePage);
     } else if (Name == "$HANDSEED") {
       WriteStr(9, Name);
       // A placeholder of the length of the final value, which the end of the file puts in.

@@ -26,13 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every code page a drawing can name that has a converter here and keeps ASCII as it is, with a
-// character it holds (UTF-8), which stays its bytes. (20866 and 65001 are not here: the writer
-// names them "koi8-r" and "UTF-8", which the readers do not take for them.)
+// Every code page a drawing can name that has a converter here (and HZ), with a character it holds
+// (UTF-8), which stays its bytes. A page whose bytes a DXF or DWG cannot carry (UTF-8, which
+// readers take for an ANSI page; UTF-16, UTF-7, ISO-2022 and HZ, whose ASCII is not its bytes)
+// is written in 1252, File. A DXF names the page of each file so that our reader takes it for it
+// ("ANSI_20866", not "koi8-r"). Drawings get such pages from SVG files (65001 and the declared
+// encoding), from a DXF's $DWGCODEPAGE ("ANSI_1200", "UTF-16") and from DWG code-page index 43.
 struct TPage {
   uint32_t CodePage;
-  const char* Codec; // Python's
+  const char* Codec; // Python's, of the file's page
   const char* Held;
+  uint32_t File = 0; // the file's page when not CodePage
+  uint32_t FilePage() const { return File != 0 ? File : CodePage; }
 };
 const TPage Pages[] = {
     {874, "cp874", "\xE0\xB8\x81"},
@@ -88,6 +93,14 @@ const TPage Pages[] = {
     {28604, "iso8859_14", "\xC3\xA9"},
     {28605, "iso8859_15", "\xE2\x82\xAC"},
     {28606, "iso8859_16", "\xC5\x82"},
+    {20866, "koi8_r", "\xD0\x96"},
+    {51932, "euc_jp", "\xE6\x97\xA5"},
+    {65001, "cp1252", "\xC3\xA9", 1252},
+    {1200, "cp1252", "\xC3\xA9", 1252},
+    {65000, "cp1252", "\xC3\xA9", 1252},
+    {50220, "cp1252", "\xC3\xA9", 1252},
+    {50225, "cp1252", "\xC3\xA9", 1252},
+    {52936, "cp1252", "\xC3\xA9", 1252},
 };
 
 // What no page above holds as bytes that read back as it: the C1 controls, which the readers
@@ -110,7 +123,10 @@ std::string Json(const std::string& AText) {
   for (size_t I = 0; I < AText.size();) {
     const char32_t C = Utf8Next(AText, I);
     char Buf[8];
-    if (C >= 0x20 && C < 0x7F && C != '"' && C != '\\') {
+    if (C == '"' || C == '\\') {
+      J += '\\';
+      J += char(C);
+    } else if (C >= 0x20 && C < 0x7F) {
       J += char(C);
     } else {
       std::snprintf(Buf, sizeof Buf, "\\u%04x", unsigned(C));
@@ -182,10 +198,26 @@ std::vector<std::string> PeerLines(const std::vector<std::pair<fs::path, std::st
   return Lines;
 }
 
-fs::path OutputFile(const TPage& APage, const char* AExtension) {
+fs::path OutputFile(const std::string& AName) {
   const fs::path Out = fs::path(KV_TEST_OUTPUT_DIR) / "codepage_text";
   fs::create_directories(Out);
-  return Out / (std::to_string(APage.CodePage) + AExtension);
+  return Out / AName;
+}
+
+fs::path OutputFile(const TPage& APage, const char* AExtension) {
+  return OutputFile(std::to_string(APage.CodePage) + AExtension);
+}
+
+// The texts of the text elements of the line type GAS.
+std::vector<std::string> LineTypeTexts(const TkvCADImage& P) {
+  std::vector<std::string> T;
+  auto* L =
+      dynamic_cast<TkvDXFLineType*>(P.GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
+  EXPECT_NE(L, nullptr);
+  for (int32_t I = 0; L && I < L->GetLines()->ElementsCount(); ++I)
+    if (L->GetLines()->GetElement(I)->ComplexType & 2)
+      T.push_back(L->GetLines()->GetElement(I)->Text);
+  return T;
 }
 
 } // namespace
@@ -198,7 +230,9 @@ TEST(CodePageText, ADXFSaveHoldsOnlyBytesItsCodePageDefines) {
     const std::string Dxf = kvtest::SaveDXF(TextDrawing(Page.CodePage, Text).get());
     // A character the page holds stays its bytes.
     EXPECT_EQ(Dxf.find(EscapeOf(Page.Held)), std::string::npos);
-    EXPECT_EQ(Texts(*kvtest::ReadDrawing(Dxf)), std::vector<std::string>({Text, Text}));
+    const auto Back = kvtest::ReadDrawing(Dxf);
+    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
+    EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
     Files.emplace_back(OutputFile(Page, ".dxf"), Page.Codec);
     kvtest::WriteFileBytes(Files.back().first, Dxf);
   }
@@ -222,15 +256,15 @@ TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
   std::vector<std::pair<fs::path, std::string>> Files;
   std::vector<const TPage*> Peered;
   for (const TPage& Page : Pages) {
-    if (CPToDWGCodePageIndex(int32_t(Page.CodePage), false) == 0) continue;
+    if (CPToDWGCodePageIndex(int32_t(Page.FilePage()), false) == 0) continue;
     SCOPED_TRACE(Page.CodePage);
     const std::string Text = PageText(Page);
     const std::vector<uint8_t> Dwg = kvtest::DWGBytes(TextDrawing(Page.CodePage, Text).get());
     const auto Back = kvtest::ReadDWGBytes(Dwg);
-    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.CodePage));
+    EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
     EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
     if (Page.CodePage == 1361) continue;
-    Files.emplace_back(OutputFile(Page, ".dwg"), "-");
+    Files.emplace_back(OutputFile(Page, ".dwg"), Page.Codec);
     kvtest::WriteFileBytes(Files.back().first, std::string(Dwg.begin(), Dwg.end()));
     Peered.push_back(&Page);
   }
@@ -244,25 +278,44 @@ TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
   }
 }
 
-// A line type's texts go into a DWG in the code page that the file names, also where the system's
-// is another.
-TEST(CodePageText, ADWGSaveWritesLineTypeTextsInTheDrawingsCodePage) {
+// A line type's texts come back as they were from a DXF and a DWG save: a Cyrillic one as bytes
+// of the drawing's 1251, also where the system's page is another, and one with characters that
+// 1251 lacks as "\U+" escapes, which the readers of either format resolve in a line type's text
+// as in any other (python3-ezdxf does; the peer DWG reader gives the area's bytes as they are).
+TEST(CodePageText, LineTypeTextsComeBackFromADXFAndADWGSave) {
   const TACPScope System(1252);
-  const kvtest::TDWGRoundTrip Trip = kvtest::DWGRoundTripOfGroups(
+  const std::vector<std::string> Texts = {"\xD0\x93\xD0\xB0\xD0\xB7", // Газ
+                                          "x\xC3\xA9\xE4\xB8\xADy"};  // xé中y
+  const std::vector<std::string> Held = {Texts[0], "x\\U+00E9\\U+4E2Dy"};
+  const auto P = kvtest::DrawingOfGroups(
       {"0",  "SECTION",   "2",  "HEADER", "9",  "$ACADVER", "1",  "AC1015", "9",  "$DWGCODEPAGE",
        "3",  "ANSI_1251", "0",  "ENDSEC", "0",  "SECTION",  "2",  "TABLES", "0",  "TABLE",
        "2",  "LTYPE",     "70", "1",      "0",  "LTYPE",    "5",  "E6",     "2",  "GAS",
-       "70", "0",         "3",  "",       "72", "65",       "73", "2",      "40", "1.5",
+       "70", "0",         "3",  "",       "72", "65",       "73", "3",      "40", "2",
        "49", "1",         "74", "0",      "49", "-0.5",     "74", "2",      "75", "0",
        "46", "0.1",       "50", "0",      "44", "0",        "45", "0",      "9",  "\xC3\xE0\xE7",
-       "0",  "ENDTAB",    "0",  "ENDSEC", "0",  "EOF"});
-  std::vector<std::string> Texts;
-  for (const TkvCADImage* P : {Trip.Written.get(), Trip.Read.get()}) {
-    auto* L = dynamic_cast<TkvDXFLineType*>(
-        P->GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
-    ASSERT_NE(L, nullptr);
-    ASSERT_EQ(L->GetLines()->ElementsCount(), 2);
-    Texts.push_back(L->GetLines()->GetElement(1)->Text);
-  }
-  EXPECT_EQ(Texts, std::vector<std::string>(2, "\xD0\x93\xD0\xB0\xD0\xB7")); // Газ
+       "49", "-0.5",      "74", "2",      "75", "0",        "46", "0.1",    "50", "0",
+       "44", "0",         "45", "0",      "9",  Held[1],    "0",  "ENDTAB", "0",  "ENDSEC",
+       "0",  "EOF"});
+  ASSERT_EQ(LineTypeTexts(*P), Texts);
+
+  const std::string Dxf = kvtest::SaveDXF(P.get());
+  EXPECT_NE(Dxf.find("\r\n\xC3\xE0\xE7\r\n"), std::string::npos);
+  EXPECT_NE(Dxf.find("\r\n" + Held[1] + "\r\n"), std::string::npos);
+  EXPECT_EQ(LineTypeTexts(*kvtest::ReadDrawing(Dxf)), Texts);
+  const std::vector<uint8_t> Dwg = kvtest::DWGBytes(P.get());
+  EXPECT_EQ(LineTypeTexts(*kvtest::ReadDWGBytes(Dwg)), Texts);
+
+  const fs::path DxfFile = OutputFile("ltype.dxf"), DwgFile = OutputFile("ltype.dwg");
+  kvtest::WriteFileBytes(DxfFile, Dxf);
+  kvtest::WriteFileBytes(DwgFile, std::string(Dwg.begin(), Dwg.end()));
+  const std::vector<std::string> Lines = PeerLines({{DxfFile, "cp1251"}, {DwgFile, "cp1251"}});
+  ASSERT_EQ(Lines.size(), 2u);
+  const auto JsonList = [](const std::vector<std::string>& A) {
+    return "[" + Json(A[0]) + ", " + Json(A[1]) + "]";
+  };
+  EXPECT_EQ(kvtest::JsonField(kvtest::JsonField(Lines[0], "ezdxf"), "ltypes"), JsonList(Texts))
+      << Lines[0];
+  EXPECT_EQ(kvtest::JsonField(Lines[1], "errors"), "[]") << Lines[1];
+  EXPECT_EQ(kvtest::JsonField(Lines[1], "ltypes"), JsonList(Held)) << Lines[1];
 }

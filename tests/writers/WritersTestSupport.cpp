@@ -272,11 +272,15 @@ std::unique_ptr<TkvDWGImage> DWGWrittenAndRead(TkvCADImage* APicture) {
   return ReadDWGBytes(DWGBytes(APicture));
 }
 
-TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups) {
+std::unique_ptr<TkvCADImage> DrawingOfGroups(const std::vector<std::string>& AGroups) {
   std::string Dxf;
   for (const std::string& G : AGroups)
     Dxf += G + "\r\n";
-  TDWGRoundTrip R{ReadDrawing(Dxf), nullptr};
+  return ReadDrawing(Dxf);
+}
+
+TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups) {
+  TDWGRoundTrip R{DrawingOfGroups(AGroups), nullptr};
   R.Read = DWGWrittenAndRead(R.Written.get());
   return R;
 }

@@ -77,8 +77,10 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
 std::vector<uint8_t> DWGBytes(TkvCADImage* APicture);
 std::unique_ptr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes);
 std::unique_ptr<TkvDWGImage> DWGWrittenAndRead(TkvCADImage* APicture);
-// A drawing given as DXF groups (code and value in turn), and the same drawing written as DWG by
-// our writer (the clock fixed) and read back by our reader.
+// A drawing given as DXF groups (code and value in turn).
+std::unique_ptr<TkvCADImage> DrawingOfGroups(const std::vector<std::string>& AGroups);
+// A drawing given as DXF groups, and the same drawing written as DWG by our writer (the clock
+// fixed) and read back by our reader.
 struct TDWGRoundTrip {
   std::unique_ptr<TkvCADImage> Written, Read;
 };

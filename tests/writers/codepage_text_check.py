@@ -5,10 +5,14 @@ codec of the file's code page. One JSON line per file, for a DXF file:
 {"file": name, "undefined": [bytes that the codec does not define, with where they are],
  "texts": [the MTEXT and TEXT strings, decoded by the codec, "\\U+" escapes resolved],
  "ezdxf": {"errors": [decoding complaints of python3-ezdxf's recovering reader],
-           "texts": [the same strings as ezdxf reads them]} or null when ezdxf takes the file's
- $DWGCODEPAGE for another code page (it knows the ANSI_ names of the Windows pages only)};
+           "texts": [the same strings as ezdxf reads them],
+           "ltypes": [the texts of the line types' text elements as ezdxf reads them]} or null
+ when ezdxf takes the file's $DWGCODEPAGE for another code page (it knows the ANSI_ names of the
+ Windows pages only)};
 for a DWG file, what the peer's dwgread (in PEERS_FOLDER) makes of it:
-{"file": name, "errors": [its error and warning lines], "texts": [the MTEXT and TEXT strings]}."""
+{"file": name, "errors": [its error and warning lines], "texts": [the MTEXT and TEXT strings],
+ "ltypes": [the texts of the line types' text elements: dwgread gives their area's bytes as they
+ are, here decoded by the codec, "\\U+" escapes kept]}."""
 import codecs
 import json
 import os
@@ -63,11 +67,28 @@ def check(path, codec):
             "errors": [e.message for e in auditor.errors + auditor.fixes
                        if e.code == AuditError.DECODING_ERROR],
             "texts": [e.text if e.dxftype() == "MTEXT" else e.dxf.text
-                      for e in doc.modelspace().query("MTEXT TEXT")]}
+                      for e in doc.modelspace().query("MTEXT TEXT")],
+            "ltypes": [t.value for lt in doc.linetypes for t in lt.pattern_tags.tags
+                       if t.code == 9]}
     return result
 
 
-def check_dwg(peers, path):
+def ltype_texts(objects, codec):
+    """Each text element's text: from where its shape code points in the area to a zero."""
+    found = []
+    for o in objects:
+        if o.get("object") != "LTYPE":
+            continue
+        area = bytes.fromhex(o.get("strings_area", ""))
+        for dash in o.get("dashes", []):
+            if dash.get("shape_flag", 0) & 2:
+                start = dash.get("complex_shapecode", 0)
+                end = area.find(0, start)
+                found.append(area[start:end if end >= 0 else len(area)].decode(codec))
+    return found
+
+
+def check_dwg(peers, path, codec):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.json")
         run = subprocess.run([os.path.join(peers, "dwgread"), "-O", "JSON", "-o", out, path],
@@ -77,9 +98,10 @@ def check_dwg(peers, path):
     return {"file": path,
             "errors": [l for l in run.stderr.splitlines() if "ERROR" in l or "Warning" in l],
             "texts": [o.get("text") if o["entity"] == "MTEXT" else o.get("text_value")
-                      for o in objects if o.get("entity") in ("MTEXT", "TEXT")]}
+                      for o in objects if o.get("entity") in ("MTEXT", "TEXT")],
+            "ltypes": ltype_texts(objects, codec)}
 
 
 for i in range(2, len(sys.argv) - 1, 2):
     path, codec = sys.argv[i], sys.argv[i + 1]
-    emit(check_dwg(sys.argv[1], path) if path.endswith(".dwg") else check(path, codec))
+    emit(check_dwg(sys.argv[1], path, codec) if path.endswith(".dwg") else check(path, codec))

@@ -2,6 +2,7 @@
 #include "foundation/kvArrowNames.h"
 #include "foundation/kvBytePatterns.h"
 #include "foundation/kvCodePageIndexes.h"
+#include "foundation/kvCodePages.h"
 #include "foundation/kvFileVersions.h"
 #include "foundation/kvFormatCodes.h"
 #include "foundation/kvLineWeights.h"
@@ -31,6 +32,12 @@ TEST(DWGHelpers, CodePageIndexes) {
   EXPECT_EQ(GetDWGCodePageName(866), "DOS866");
   EXPECT_EQ(GetDWGCodePageName(28594), "iso8859-4");
   EXPECT_EQ(GetDWGCodePageName(12345), "ANSI_12345");
+  // Every name reads back as its page: "UTF-8" and "koi8-r" would be read as no page at all.
+  for (int32_t CP : {437,   720,   850,   852,   855,   857,   860,   861,   862,   863,   864,
+                     865,   866,   869,   874,   932,   936,   949,   950,   1200,  1250,  1251,
+                     1252,  1253,  1254,  1255,  1256,  1257,  1258,  1361,  10000, 20127, 20866,
+                     28592, 28593, 28594, 28595, 28597, 50220, 50225, 51932, 52936, 65000, 65001})
+    EXPECT_EQ(DWGCodePageToCodePage(GetDWGCodePageName(CP)), CP) << GetDWGCodePageName(CP);
 }
 
 TEST(DWGHelpers, VersionsCrcAndHandles) {

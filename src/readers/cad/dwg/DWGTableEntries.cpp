@@ -37,9 +37,11 @@ TkvDXFEntity* OwnerOrSection(TkvDXFEntity* AOwner, TdwgReader* AReader, TConvSec
 }
 
 // The text of a line-type element in the text area: 8-bit text before R2007, UTF-16 after, from
-// AOffset (bytes or units) up to a NUL; from the area's start when AOffset lies outside it.
+// AOffset (bytes or units) up to a NUL; from the area's start when AOffset lies outside it. Its
+// "\U+" escapes stand for what the code page lacks, as in the drawing's other texts.
 std::string LineTypeText(const std::vector<uint8_t>& AArea, int32_t AOffset, bool AWide,
                          uint16_t ACodePage) {
+  std::string S;
   if (AWide) {
     const size_t Units = AArea.size() / 2;
     size_t I = AOffset >= 0 && size_t(AOffset) < Units ? size_t(AOffset) : 0;
@@ -49,16 +51,18 @@ std::string LineTypeText(const std::vector<uint8_t>& AArea, int32_t AOffset, boo
       if (U == 0) break;
       W.push_back(U);
     }
-    return Utf16ToUtf8(W);
+    S = Utf16ToUtf8(W);
+  } else {
+    size_t I = AOffset >= 0 && size_t(AOffset) < AArea.size() ? size_t(AOffset) : 0;
+    size_t End = I;
+    while (End < AArea.size() && AArea[End] != 0)
+      ++End;
+    CodePageToWideString(std::string_view(reinterpret_cast<const char*>(AArea.data()) + I, End - I),
+                         ACodePage, S);
   }
-  size_t I = AOffset >= 0 && size_t(AOffset) < AArea.size() ? size_t(AOffset) : 0;
-  size_t End = I;
-  while (End < AArea.size() && AArea[End] != 0)
-    ++End;
-  std::string S;
-  CodePageToWideString(std::string_view(reinterpret_cast<const char*>(AArea.data()) + I, End - I),
-                       ACodePage, S);
-  return S;
+  std::string R;
+  DecodeUnicodeEscapes(S, 3, R);
+  return R;
 }
 
 } // namespace

@@ -259,25 +259,6 @@ bool IsPlainAscii(std::string_view S) {
   return true;
 }
 
-// Code pages whose ASCII bytes are not plain ASCII text (UTF-16 and UTF-32, the 7-bit ISO-2022
-// and UTF-7 forms).
-bool IsAsciiTransparent(uint32_t ACodePage) {
-  switch (ACodePage) {
-  case 1200:
-  case 1201:
-  case 12000:
-  case 12001:
-  case 50220:
-  case 50221:
-  case 50222:
-  case 50225:
-  case 65000:
-    return false;
-  default:
-    return true;
-  }
-}
-
 // Binary value forms by group code.
 enum TBinKind : uint8_t {
   bkIllegal,
