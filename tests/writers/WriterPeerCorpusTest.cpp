@@ -145,6 +145,7 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     else
       EXPECT_EQ(kvtest::JsonField(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]");
     const std::string Fixes = kvtest::JsonField(Line, "fixes");
     const std::regex Kind("\"(\\w+):");
     std::string Repaired;
@@ -174,6 +175,8 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     SCOPED_TRACE(kvtest::JsonField(Line, "file"));
     ++Checked;
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    // Every handle written is of an object written, or null.
+    EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]");
     EXPECT_EQ(kvtest::JsonField(Line, "rc"), "0");
     const std::string Path = kvtest::JsonField(Line, "file");
     const bool Recovered = kvtest::JsonField(Line, "dxf_errors") == "[\"recovered\"]" &&
