@@ -93,6 +93,8 @@ void TkvCADtoDWG::ClearExportData() {
   FACADXDataAppID = FXDataAppID = 0;
   FCreatedEndBlk.clear();
   FCreatedSeqEnd.clear();
+  FWrittenBlocks.clear();
+  FWrittenInserts.clear();
   FLineTypeFlags.clear();
   for (TkvDXFEntity* E : FEntitiesWithAddedHandles)
     E->SetHandle(0);

@@ -317,8 +317,19 @@ private:
   // back after the export.
   std::vector<std::pair<TkvDXFEntity*, uint64_t>> FReplacedHandles;
   // Gives the later holders of a handle the document holds twice a new one, before any
-  // record refers to them.
+  // record refers to them; the same walk notes the blocks and inserts that are written.
   void SeparateSharedHandles();
+  // The blocks written besides the two spaces, under the names and layout indexes EnumBlocks
+  // gives them.
+  struct TWrittenBlock {
+    TkvDXFBlock* Block;
+    std::string Name;
+    int32_t Layout;
+  };
+  std::vector<TWrittenBlock> FWrittenBlocks;
+  // The inserts among the entities of the blocks written: a block header lists only these (a
+  // block also knows the inserts a view makes to draw arrows, of which no record is written).
+  std::unordered_set<const TkvDXFEntity*> FWrittenInserts;
   // Raises the document's handle counter above every handle its objects hold, so that handles
   // made for the export never meet one of them (the counter is put back after the export).
   void RaiseHandleCounter();

@@ -783,10 +783,7 @@ bool TkvCADtoDWG::WriteViewportData(TkvDXFEntity* AEntity, TkvDWGBits& ABits,
                                     std::vector<TkvDWGHandle>& AHandles) {
   auto* V = EntityCast<TkvDXFViewport>(AEntity);
   if (!V) return false;
-  std::vector<uint64_t> Frozen;
-  const TkvInt64List& Layers = V->GetFrozenLayers();
-  for (int32_t I = 0; I < Layers.GetCount(); ++I)
-    Frozen.push_back(uint64_t(Layers.GetItem(I)));
+  const std::vector<uint64_t> Frozen = WrittenFrozenLayers(*V);
   TdwgViewportFields F;
   F.Center = V->GetPSpaceCenter();
   F.Width = V->GetPSpaceWidth();

@@ -152,6 +152,21 @@ void TkvCADtoDWG::SeparateSharedHandles() {
   Seen.SetDense(Doc->GetMaxHandle());
   for (int32_t I = 0; I < FCreatedElements.Count(); ++I)
     Seen.Insert(FCreatedElements.GetElement(I).Handle);
+  FWrittenBlocks.clear();
+  EnumBlocks(0, [this](TkvDXFBlock* B, const std::string& N, int32_t L, int32_t) {
+    FWrittenBlocks.push_back({B, N, L});
+  });
+  std::unordered_set<const TkvDXFEntity*> Written;
+  for (const TWrittenBlock& W : FWrittenBlocks)
+    Written.insert(W.Block);
+  if (TkvDXFLayout* Model = GetCADImage()->GetLayout(0))
+    Written.insert(Model->GetPaperSpaceBlock());
+  if (TkvDXFLayout* Paper = GetPaperSpaceLayout()) Written.insert(Paper->GetPaperSpaceBlock());
+  Written.erase(nullptr);
+  FWrittenInserts.clear();
+  auto NoteInsert = [this](TkvDXFEntity* E, uint8_t AKind) {
+    if (AKind == ceInsert) FWrittenInserts.insert(E);
+  };
   size_t Objects = 0;
   auto Visit = [&](TkvDXFEntity* E) {
     if (!E || E->GetHandle() == 0) return;
@@ -168,19 +183,28 @@ void TkvCADtoDWG::SeparateSharedHandles() {
   if (TkvDXFGroup* Blocks = Doc->GetSection(csBlocks))
     for (TkvDXFEntity* B : *Blocks) {
       Visit(B);
+      const bool Writes = Written.erase(B) > 0;
       for (int32_t I = 0, N = B->GetCount(); I < N; ++I) {
         PrefetchEntity(B, I + 8);
         TkvDXFEntity* E = B->GetEntity(I);
         Visit(E);
-        if (E && (E->GetEntType() & 0x7F) == ceDimension)
+        if (!E) continue;
+        const uint8_t Kind = E->GetEntType() & 0x7F;
+        if (Writes) NoteInsert(E, Kind);
+        if (Kind == ceDimension)
           if (auto* D = EntityCast<TkvDXFDimension>(E); D && !D->GetBlock())
             FBlocklessDimensions.push_back(D);
         // Attributes and vertices.
-        if (E && (E->IsInsert() || (E->GetEntType() & 0x7F) == cePolyline))
+        if (E->IsInsert() || Kind == cePolyline)
           for (int32_t K = 0, M = E->GetCount(); K < M; ++K)
             Visit(E->GetEntity(K));
       }
     }
+  // A block written that the blocks section does not hold (a layout's own) lists its inserts all
+  // the same.
+  for (const TkvDXFEntity* B : Written)
+    for (int32_t I = 0, N = B->GetCount(); I < N; ++I)
+      if (TkvDXFEntity* E = B->GetEntity(I)) NoteInsert(E, E->GetEntType() & 0x7F);
   // Every one of them is a record; the writer adds a few of its own.
   FWrittenHandles.SetDense(Doc->GetMaxHandle());
   FObjectsMap.Reserve(Objects + size_t(FCreatedElements.Count()) + 1024);
@@ -403,9 +427,8 @@ void TkvCADtoDWG::WriteBlockTables() {
   std::vector<uint64_t> List;
   WriteBlockHeader(nullptr, GetModelSpaceName(), -1, List);
   WriteBlockHeader(nullptr, GetPaperSpaceName(), -1, List);
-  EnumBlocks(0, [this, &List](TkvDXFBlock* B, const std::string& N, int32_t L, int32_t) {
-    WriteBlockHeader(B, N, L, List);
-  });
+  for (const TWrittenBlock& W : FWrittenBlocks)
+    WriteBlockHeader(W.Block, W.Name, W.Layout, List);
   for (TkvDXFEntity* D : FBlocklessDimensions) {
     auto T = MakeEntity<TkvDXFBlock>();
     T->SetName("*D");
@@ -480,7 +503,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   }
   std::vector<TkvDXFEntity*> Inserts;
   for (TkvDXFEntity* R : B->References())
-    if (R && (R->GetEntType() & 0x7F) == ceInsert) Inserts.push_back(R);
+    if (FWrittenInserts.count(R)) Inserts.push_back(R);
   TkvDWGBits Bits;
   uint8_t LFlags = 0;
   WriteObjectCommonData(dtBlockHeader, Bits, 3, nullptr, 0, H, LFlags);

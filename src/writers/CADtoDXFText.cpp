@@ -255,11 +255,13 @@ bool TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity) {
   WriteFloat(51, V->GetViewTwistAngle());
   WriteInt(90, V->GetFlags());
   const int32_t Frozen = GetVersion() >= acR2004 ? 331 : 341;
-  const TkvInt64List& Layers = V->GetFrozenLayers();
-  for (int32_t I = 0; I < Layers.GetCount(); ++I)
-    WriteHandle(Frozen, uint64_t(Layers.GetItem(I)));
-  if (V->GetClippingBoundaryHandle() != 0)
-    WriteHandle(340, V->GetClippingBoundaryHandle());
+  for (const uint64_t H : WrittenFrozenLayers(*V))
+    WriteHandle(Frozen, H);
+  // The boundary the viewport clips by, written with the entities of its layout; the handle the
+  // file named may be of none.
+  const TkvDXFEntity* Clip = V->GetBoundary(GetConverter());
+  if (const uint64_t H = Clip ? Clip->GetHandle() : 0)
+    WriteHandle(340, H);
   else
     WriteStr(340, "0");
   return true;

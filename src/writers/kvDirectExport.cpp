@@ -325,6 +325,18 @@ uint64_t TkvCADDirectExport::LeaderAnnotationHandle(const TkvDXFLeader& ALeader)
   return A && A->GetHandle() == H ? H : 0;
 }
 
+std::vector<uint64_t> TkvCADDirectExport::WrittenFrozenLayers(TkvDXFViewport& AViewport) {
+  std::vector<uint64_t> Written;
+  const TkvInt64List& Layers = AViewport.GetFrozenLayers();
+  for (int32_t I = 0; I < Layers.GetCount(); ++I) {
+    const uint64_t H = uint64_t(Layers.GetItem(I));
+    const TkvDXFEntity* L = GetConverter()->FindObjByHandle(H);
+    if (!EntityCast<TkvDXFLayer>(L) || IsRedlineName(L->GetName())) continue;
+    if (const uint64_t W = WrittenLinkHandle(H, ceEntity)) Written.push_back(W);
+  }
+  return Written;
+}
+
 bool TkvCADDirectExport::IsFaceRecord(const TkvDXFVertex& AVertex) {
   return AVertex.HasPolyFaceIndexes() || AVertex.GetFlags() == 128;
 }

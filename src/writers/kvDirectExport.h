@@ -192,6 +192,9 @@ public:
   static int32_t LeaderVertexCount(const TkvDXFLeader& ALeader);
   // The handle of the leader's annotation when the drawing holds it, else 0.
   uint64_t LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const;
+  // The layers a viewport freezes, by the handles they are written with. The viewport keeps the
+  // handles its file named: one of no layer the drawing writes (the file lacked it) is left out.
+  std::vector<uint64_t> WrittenFrozenLayers(TkvDXFViewport& AViewport);
   // The columns of a multi-line text, appended as the "ACAD" extended data in which files before
   // R2018 keep them: the parts the text was read with (the info and the defined height when it
   // was read with none), its further columns and frames under the handles they are written

@@ -147,6 +147,7 @@ TEST(MTextColumns, PeersDrawTheWrittenFilesLikeTheSource) {
     EXPECT_EQ(Lines.size(), Dwgs.size());
     for (const std::string& Line : Lines) {
       EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line;
+      EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]") << Line;
       EXPECT_EQ(kvtest::JsonField(Line, "rc"), "0") << Line;
     }
   }

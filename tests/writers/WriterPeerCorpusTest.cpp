@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "TestSupportInk.h"
@@ -145,6 +146,7 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     else
       EXPECT_EQ(kvtest::JsonField(Line, "mode"), "\"readfile\"") << Line.substr(0, 600);
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]");
     const std::string Fixes = kvtest::JsonField(Line, "fixes");
     const std::regex Kind("\"(\\w+):");
     std::string Repaired;
@@ -174,6 +176,8 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     SCOPED_TRACE(kvtest::JsonField(Line, "file"));
     ++Checked;
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
+    // Every handle written is of an object written, or null.
+    EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]");
     EXPECT_EQ(kvtest::JsonField(Line, "rc"), "0");
     const std::string Path = kvtest::JsonField(Line, "file");
     const bool Recovered = kvtest::JsonField(Line, "dxf_errors") == "[\"recovered\"]" &&
@@ -183,6 +187,46 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     }
   }
   EXPECT_EQ(Checked, WrittenDWG.size());
+}
+
+// Links to objects the file does not hold, or that no record is written for, are left out of
+// both saves; those to objects written are kept: an arrow block knows the insert that draws a
+// leader's arrow, a viewport the handles of frozen layers and of its clip boundary as its file
+// named them.
+TEST(WriterPeerCorpus, SavesWriteNoHandleOfAnObjectLeftOut) {
+  const fs::path Out = fs::path(KV_TEST_OUTPUT_DIR) / "writer_peer_links";
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  auto P = kvtest::OpenDrawing(fs::path(KV_TEST_DATA_DIR) / "writers" / "dangling_links.dxf");
+  const std::string Dxf = Save(*P, false);
+  kvtest::WriteFileBytes(Out / "links.dxf", Dxf);
+  kvtest::WriteFileBytes(Out / "links.dwg", Save(*P, true));
+  const std::string Peers = kvtest::CorpusRoot().parent_path().string() + "/tools/peers";
+  for (const auto& [Script, File, Lead] :
+       {std::tuple{"dxf_peer_check.py", "links.dxf", std::string()},
+        std::tuple{"dwg_peer_check.py", "links.dwg", Peers}}) {
+    SCOPED_TRACE(File);
+    const std::vector<std::string> Lines = kvtest::RunPeerInParallel(
+        std::string(KV_TEST_DATA_DIR "/../writers/") + Script, {(Out / File).string()}, Lead);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(kvtest::JsonField(Lines[0], "errors"), "[]") << Lines[0];
+    EXPECT_EQ(kvtest::JsonField(Lines[0], "dangling"), "[]");
+  }
+  // The viewports' links the file holds objects for (the fixture's handles are kept).
+  const kvtest::TGroups G = kvtest::ParseGroups(Dxf);
+  kvtest::TGroups Frozen, Clipped, Layer;
+  for (const std::string Section : {"TABLES", "ENTITIES"})
+    for (const kvtest::TGroups& R : kvtest::Records(G, Section))
+      if (kvtest::Has(R, 0, "VIEWPORT") && kvtest::Has(R, 5, "33"))
+        Frozen = R;
+      else if (kvtest::Has(R, 0, "VIEWPORT") && kvtest::Has(R, 5, "34"))
+        Clipped = R;
+      else if (kvtest::Has(R, 0, "LAYER") && kvtest::Has(R, 2, "FROZEN"))
+        Layer = R;
+  ASSERT_EQ(kvtest::Values(Layer, 5), std::vector<std::string>{"2F"});
+  EXPECT_EQ(kvtest::Values(Frozen, 341), std::vector<std::string>{"2F"});
+  EXPECT_EQ(kvtest::Values(Frozen, 340), std::vector<std::string>{"0"});
+  EXPECT_EQ(kvtest::Values(Clipped, 340), std::vector<std::string>{"35"});
 }
 
 // ezdxf draws a written DXF in the frame of the source's reference picture as it draws the

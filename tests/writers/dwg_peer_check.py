@@ -2,6 +2,8 @@
 """Reads DWG files with the peer DWG tools (../shared/tools/peers): dwgread gives every object,
 dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JSON line per file:
 {"file": name, "rc": exit status of dwgread, "errors": [error lines of dwgread],
+ "dangling": [dwgread's warnings of a handle no object has, then "KIND field -> handle" for each
+ reference of an object (in its fields, the header's) to a handle no object of the file has],
  "entities": {kind: count of entities owned by model or paper space},
  "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
  reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
@@ -25,20 +27,55 @@ def emit(result):
     os.write(1, (json.dumps(result) + "\n").encode())
 
 
+def references(value, field, out):
+    """The handle references under a field: [code, size, value, absolute handle], code 2 to 12."""
+    if isinstance(value, dict):
+        for key, item in value.items():
+            references(item, key, out)
+    elif isinstance(value, list):
+        if (len(value) == 4 and all(isinstance(i, int) for i in value) and 2 <= value[0] <= 12
+                and field not in ("vertind", "HANDSEED")):
+            out.append((field, value[3]))
+        else:
+            for item in value:
+                references(item, field, out)
+
+
+def dangling(data):
+    """The references of the objects and of the header to handles no object of the file has."""
+    objects = data.get("OBJECTS", [])
+    handles = {o["handle"][2] for o in objects if isinstance(o.get("handle"), list)}
+    found = []
+    for o in objects:
+        refs = []
+        references({k: v for k, v in o.items() if k != "handle"}, "", refs)
+        found += [f"{o.get('object') or o.get('entity')} {field} -> {h:X}" for field, h in refs
+                  if h and h not in handles]
+    refs = []
+    references(data.get("HEADER", {}), "", refs)
+    found += [f"HEADER {field} -> {h:X}" for field, h in refs if h and h not in handles]
+    return sorted(set(found))[:20]
+
+
 def check(peers, path):
-    result = {"file": path, "errors": [], "entities": {}, "dxf_errors": [], "dxf_entities": {}}
+    result = {"file": path, "errors": [], "dangling": [], "entities": {}, "dxf_errors": [],
+              "dxf_entities": {}}
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.json")
-        run = subprocess.run([os.path.join(peers, "dwgread"), "-O", "JSON", "-o", out, path],
+        # Its warnings (a handle that no object has among them) only from verbosity 1 on.
+        run = subprocess.run([os.path.join(peers, "dwgread"), "-v1", "-O", "JSON", "-o", out, path],
                              capture_output=True, text=True, timeout=120)
         result["rc"] = run.returncode
         result["errors"] = [l[:300] for l in run.stderr.splitlines() if "ERROR" in l][:20]
+        result["dangling"] = [l[:300] for l in run.stderr.splitlines()
+                              if "handle not found" in l][:20]
         try:
             with open(out, encoding="utf-8", errors="replace") as f:
                 data = json.load(f)
         except Exception as error:
             result["errors"].append(f"JSON: {error}"[:300])
             return result
+        result["dangling"] += dangling(data)
         objects = data.get("OBJECTS", [])
         by_handle = {}
         for o in objects:
