@@ -3,7 +3,8 @@
 dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JSON line per file:
 {"file": name, "rc": exit status of dwgread, "errors": [error lines of dwgread],
  "dangling": [dwgread's warnings of a handle no object has, then "KIND field -> handle" for each
- reference of an object (in its fields, the header's) to a handle no object of the file has],
+ reference of an object (in its fields, its extended data, the header's) to a handle no object of
+ the file has],
  "entities": {kind: count of entities owned by model or paper space},
  "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
  reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
@@ -49,6 +50,14 @@ def dangling(data):
     for o in objects:
         refs = []
         references({k: v for k, v in o.items() if k != "handle"}, "", refs)
+        # Extended data: the application's handle, and the values of handle items (code 1005).
+        for item in o.get("eed") or []:
+            if not isinstance(item, dict):
+                continue
+            if isinstance(item.get("handle"), list):
+                refs.append(("eed application", item["handle"][-1]))
+            if item.get("code") == 5 and isinstance(item.get("value"), list):
+                refs.append(("eed 1005", item["value"][-1]))
         found += [f"{o.get('object') or o.get('entity')} {field} -> {h:X}" for field, h in refs
                   if h and h not in handles]
     refs = []
