@@ -193,6 +193,10 @@ public:
   uint64_t CreatedHandle(uint16_t ACode, const std::string& AName = {});
   uint64_t GetDictionaryHandle(const std::string& AName) { return CreatedHandle(42, AName); }
   uint64_t GetSpaceBlockHandle(bool AIsPaper);
+  // The handle a block's BLOCK_HEADER is written under: its record's (a new one when it has
+  // none), as its file had it and as the DXF save and the links the drawing keeps as handles (the
+  // arrow block of a dimension-style override) name it. The BLOCK entity takes the block's own.
+  uint64_t BlockRecordHandle(TkvDXFBlock* ABlock);
   uint32_t CodePage() const { return FCodePage; }
 
 private:

@@ -279,7 +279,7 @@ void TkvCADtoDWG::WriteLayoutRecord(TkvDXFLayout* ALayout, int32_t AIndex, const
   else if (!ALayout || ALayout == GetPaperSpaceLayout())
     Block = GetSpaceBlockHandle(true);
   else
-    Block = HandleOf(ALayout->GetPaperSpaceBlock());
+    Block = BlockRecordHandle(ALayout->GetPaperSpaceBlock());
   RaiseIf(Block == 0, "Handle is invalid");
   TkvDWGBits B;
   uint8_t Flags = 0;

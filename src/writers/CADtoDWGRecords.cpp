@@ -215,8 +215,14 @@ uint64_t TkvCADtoDWG::GetSpaceBlockHandle(bool AIsPaper) {
   if (H) return H;
   TkvDXFLayout* L = AIsPaper ? GetPaperSpaceLayout() : GetCADImage()->GetLayout(0);
   TkvDXFBlock* B = L ? L->GetPaperSpaceBlock() : nullptr;
-  H = B ? HandleOf(B) : GetNextHandle();
+  H = B ? BlockRecordHandle(B) : 0;
+  if (!H) H = GetNextHandle();
   return H;
+}
+
+uint64_t TkvCADtoDWG::BlockRecordHandle(TkvDXFBlock* ABlock) {
+  TkvDXFEntity* R = ABlock ? ABlock->GetBlockRecord() : nullptr;
+  return R ? HandleOf(R) : 0;
 }
 
 uint64_t TkvCADtoDWG::GetNextGroupHandle(TkvDXFGroup* AGroup, int32_t AIndex) {

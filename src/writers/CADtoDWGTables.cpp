@@ -319,8 +319,7 @@ uint64_t TkvCADtoDWG::LineTypeHandleByName(const std::string& AName) {
 
 uint64_t TkvCADtoDWG::GetBlockHandleByName(const std::string& AName) {
   if (AName.empty()) return 0;
-  TkvDXFEntity* B = FindIn(GetConverter(), csBlocks, AName);
-  return B ? HandleOf(B) : 0;
+  return BlockRecordHandle(EntityCast<TkvDXFBlock>(FindIn(GetConverter(), csBlocks, AName)));
 }
 
 uint64_t TkvCADtoDWG::GetMainPaperLayoutHandle() {
@@ -436,7 +435,7 @@ void TkvCADtoDWG::WriteBlockTables() {
     T->SetHandle(GetNextHandle());
     T->GetBlockRecord()->SetHandle(GetNextHandle());
     T->SetLayer(FLayerEntries.front());
-    FMadeDimensionBlocks[D] = T->GetHandle();
+    FMadeDimensionBlocks[D] = T->GetBlockRecord()->GetHandle();
     TkvDXFBlock* B = T.get();
     FTemporaries.push_back(std::move(T));
     WriteBlockHeader(B, B->GetName(), -1, List);
@@ -457,7 +456,7 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
   const bool Model = !ABlock && AName == GetModelSpaceName();
   const bool Paper = !ABlock && !Model;
   if (ABlock) {
-    H = HandleOf(ABlock);
+    H = BlockRecordHandle(ABlock);
     if (ALayoutIndex >= 0) L = HandleOf(GetCADImage()->GetLayout(ALayoutIndex));
   } else if (Model) {
     TkvDXFLayout* M = GetCADImage()->GetLayout(0);
@@ -471,8 +470,8 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
     if (!B) {
       auto T = MakeEntity<TkvDXFBlock>();
       T->SetName(AName);
-      T->SetHandle(H);
-      T->GetBlockRecord()->SetHandle(GetNextHandle());
+      T->GetBlockRecord()->SetHandle(H);
+      T->SetHandle(GetNextHandle());
       T->SetLayer(FLayerEntries.front());
       B = T.get();
       FTemporaries.push_back(std::move(T));
@@ -517,13 +516,14 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
                                .InsertCount = int32_t(Inserts.size())};
   TkvDWGRecordWriteIO IO(Bits, FCodePage);
   DescribeBlockRecord(IO, Fields);
-  TkvDXFEntity* Record = B->GetBlockRecord();
-  if (Record && (Record->GetHandle() == 0 || Record->GetHandle() == H)) {
-    Record->SetHandle(GetNextHandle());
-    FEntitiesWithAddedHandles.push_back(Record);
-  }
-  RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
-  std::vector<TkvDWGHandle> Hs{{0, 5}, {Record->GetHandle(), 3}};
+  // The BLOCK entity's own handle: a new one, taken back after the export, when it has none or
+  // its record's.
+  if (B->GetHandle() == 0)
+    FEntitiesWithAddedHandles.push_back(B);
+  else if (B->GetHandle() == H)
+    FReplacedHandles.emplace_back(B, H);
+  if (B->GetHandle() == 0 || B->GetHandle() == H) B->SetHandle(GetNextHandle());
+  std::vector<TkvDWGHandle> Hs{{0, 5}, {B->GetHandle(), 3}};
   if (!B->IsBlockByXRef()) {
     Hs.push_back({FirstEnt, 4});
     Hs.push_back({LastEnt, 4});
@@ -539,8 +539,8 @@ void TkvCADtoDWG::WriteBlockHeader(TkvDXFBlock* ABlock, const std::string& AName
 
 void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& AName,
                                      uint64_t AOwnerHandle) {
-  TkvDXFEntity* Record = ABlock->GetBlockRecord();
-  RaiseIf(!Record || Record->GetHandle() == 0, "Handle is invalid");
+  const uint64_t Handle = ABlock->GetHandle();
+  RaiseIf(Handle == 0, "Handle is invalid");
   TkvDXFLayout* Main = GetPaperSpaceLayout();
   uint8_t Mode = 0;
   if (AName == GetModelSpaceName())
@@ -552,12 +552,11 @@ void TkvCADtoDWG::WriteBlockEntities(TkvDXFBlock* ABlock, const std::string& ANa
   {
     TkvDWGBits Bits;
     uint8_t LFlags = 0;
-    WriteObjectCommonData(dtBlock, Bits, Mode, ABlock, 0, Record->GetHandle(), LFlags);
+    WriteObjectCommonData(dtBlock, Bits, Mode, ABlock, 0, Handle, LFlags);
     TdwgBlockFields F{AName};
     TkvDWGRecordWriteIO IO(Bits, FCodePage);
     DescribeBlock(IO, F);
-    WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, dtBlock, Record->GetHandle(),
-                       {});
+    WriteEntityHandles(Bits, ABlock, Data, LFlags == 3 ? 0 : LFlags, dtBlock, Handle, {});
   }
   if (Mode == 0)
     for (int32_t I = 0, N = ABlock->GetCount(); I < N; ++I) {

@@ -326,6 +326,7 @@ TEST(DWGWriterCorpus, EveryDrawingIsWrittenAndReadBack) {
     ++Checked;
     EXPECT_NE(Line.find("\"errors\": []"), std::string::npos) << Line.substr(0, 600);
     EXPECT_NE(Line.find("\"dangling\": []"), std::string::npos) << Line.substr(0, 600);
+    EXPECT_NE(Line.find("\"misdirected\": []"), std::string::npos) << Line.substr(0, 600);
     EXPECT_NE(Line.find("\"rc\": 0"), std::string::npos);
     // The peer's converter writes the same entities, and python3-ezdxf's auditor finds nothing.
     EXPECT_NE(Line.find("\"dxf_same\": true"), std::string::npos) << Line.substr(0, 600);

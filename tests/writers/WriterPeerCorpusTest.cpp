@@ -176,8 +176,9 @@ TEST(WriterPeerCorpus, WrittenFilesPassThePeers) {
     SCOPED_TRACE(kvtest::JsonField(Line, "file"));
     ++Checked;
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line.substr(0, 600);
-    // Every handle written is of an object written, or null.
+    // Every handle written is of an object written, or null, and of the kind its field takes.
     EXPECT_EQ(kvtest::JsonField(Line, "dangling"), "[]");
+    EXPECT_EQ(kvtest::JsonField(Line, "misdirected"), "[]");
     EXPECT_EQ(kvtest::JsonField(Line, "rc"), "0");
     const std::string Path = kvtest::JsonField(Line, "file");
     const bool Recovered = kvtest::JsonField(Line, "dxf_errors") == "[\"recovered\"]" &&
@@ -211,6 +212,10 @@ TEST(WriterPeerCorpus, SavesWriteNoHandleOfAnObjectLeftOut) {
     ASSERT_EQ(Lines.size(), 1u);
     EXPECT_EQ(kvtest::JsonField(Lines[0], "errors"), "[]") << Lines[0];
     EXPECT_EQ(kvtest::JsonField(Lines[0], "dangling"), "[]");
+    // The leader's arrow block in its dimension-style override names the block record.
+    if (!Lead.empty()) {
+      EXPECT_EQ(kvtest::JsonField(Lines[0], "misdirected"), "[]");
+    }
   }
   // The viewports' links the file holds objects for (the fixture's handles are kept).
   const kvtest::TGroups G = kvtest::ParseGroups(Dxf);
@@ -227,6 +232,30 @@ TEST(WriterPeerCorpus, SavesWriteNoHandleOfAnObjectLeftOut) {
   EXPECT_EQ(kvtest::Values(Frozen, 341), std::vector<std::string>{"2F"});
   EXPECT_EQ(kvtest::Values(Frozen, 340), std::vector<std::string>{"0"});
   EXPECT_EQ(kvtest::Values(Clipped, 340), std::vector<std::string>{"35"});
+}
+
+// A DWG save writes each block record under the handle its file gave the record, and the BLOCK
+// entity under the block's own, as the DXF save does: the links the drawing keeps as handles (the
+// arrow block of a leader's dimension-style override) name the record in both saves.
+TEST(WriterPeerCorpus, DWGSaveKeepsTheHandlesOfBlockRecords) {
+  auto P = kvtest::OpenDrawing(fs::path(KV_TEST_DATA_DIR) / "writers" / "dangling_links.dxf");
+  const std::unique_ptr<TkvCADImage> Back = ReadBack(Save(*P, true), true);
+  TkvDXFGroup* Ours = P->GetConverter()->GetSection(csBlocks);
+  TkvDXFGroup* Read = Back->GetConverter()->GetSection(csBlocks);
+  ASSERT_TRUE(Ours && Read);
+  int32_t Compared = 0;
+  for (TkvDXFEntity* E : *Ours) {
+    auto* B = dynamic_cast<TkvDXFBlock*>(E);
+    if (!B || !B->GetBlockRecord()) continue;
+    SCOPED_TRACE(B->GetName());
+    auto* R = dynamic_cast<TkvDXFBlock*>(Read->FindEntByName(B->GetName()));
+    ASSERT_NE(R, nullptr);
+    ASSERT_NE(R->GetBlockRecord(), nullptr);
+    EXPECT_EQ(R->GetBlockRecord()->GetHandle(), B->GetBlockRecord()->GetHandle());
+    EXPECT_EQ(R->GetHandle(), B->GetHandle());
+    ++Compared;
+  }
+  EXPECT_GE(Compared, 3); // the two spaces and the arrow block
 }
 
 // ezdxf draws a written DXF in the frame of the source's reference picture as it draws the

@@ -3,7 +3,9 @@
 dwg2dxf converts the drawing, and python3-ezdxf audits the converted DXF. One JSON line per file:
 {"file": name, "rc": exit status of dwgread, "errors": [error lines of dwgread],
  "dangling": [dwgread's warnings of a handle no object has, then "KIND field -> handle" for each
- reference of an object (in its fields, the header's) to a handle no object of the file has],
+ reference of an object (in its fields, its extended data, the header's) to a handle no object of
+ the file has], "misdirected": ["KIND field -> handle (kind named)" for each reference to an object
+ of a kind its field does not take: a layer field naming no LAYER, a block field no BLOCK_HEADER],
  "entities": {kind: count of entities owned by model or paper space},
  "dxf_errors": [auditor errors of the converted DXF; "recovered" when only ezdxf's recovering
  reader took it], "dxf_entities": {kind: count in the layouts of the converted DXF},
@@ -49,11 +51,66 @@ def dangling(data):
     for o in objects:
         refs = []
         references({k: v for k, v in o.items() if k != "handle"}, "", refs)
+        # Extended data: the application's handle, and the values of handle items (code 1005).
+        for item in o.get("eed") or []:
+            if not isinstance(item, dict):
+                continue
+            if isinstance(item.get("handle"), list):
+                refs.append(("eed application", item["handle"][-1]))
+            if item.get("code") == 5 and isinstance(item.get("value"), list):
+                refs.append(("eed 1005", item["value"][-1]))
         found += [f"{o.get('object') or o.get('entity')} {field} -> {h:X}" for field, h in refs
                   if h and h not in handles]
     refs = []
     references(data.get("HEADER", {}), "", refs)
     found += [f"HEADER {field} -> {h:X}" for field, h in refs if h and h not in handles]
+    return sorted(set(found))[:20]
+
+
+# The kinds of object a reference may name, by its field (the same in the header and in every
+# object that has the field).
+KINDS = {"layer": {"LAYER"}, "CLAYER": {"LAYER"}, "ltype": {"LTYPE"}, "CELTYPE": {"LTYPE"},
+         "style": {"STYLE"}, "TEXTSTYLE": {"STYLE"}, "DIMTXSTY": {"STYLE"},
+         "dimstyle": {"DIMSTYLE"}, "DIMSTYLE": {"DIMSTYLE"}, "mlinestyle": {"MLINESTYLE"},
+         "imagedef": {"IMAGEDEF"}, "block_entity": {"BLOCK"}, "endblk_entity": {"ENDBLK"},
+         "block_header": {"BLOCK_HEADER"}, "block": {"BLOCK_HEADER"},
+         "model_space": {"BLOCK_HEADER"}, "paper_space": {"BLOCK_HEADER"},
+         "BLOCK_RECORD_MSPACE": {"BLOCK_HEADER"}, "BLOCK_RECORD_PSPACE": {"BLOCK_HEADER"},
+         "DIMBLK": {"BLOCK_HEADER"}, "DIMBLK1": {"BLOCK_HEADER"}, "DIMBLK2": {"BLOCK_HEADER"},
+         "DIMLDRBLK": {"BLOCK_HEADER"}, "layout": {"LAYOUT"}}
+# The dimension variables whose overrides (the "DSTYLE" extended data) hold a handle.
+DSTYLE_KINDS = {340: {"STYLE"}, 341: {"BLOCK_HEADER"}, 342: {"BLOCK_HEADER"},
+                343: {"BLOCK_HEADER"}, 344: {"BLOCK_HEADER"}}
+
+
+def misdirected(data):
+    """The references that name an object of a kind their field does not take (a BLOCK where a
+    block record belongs), in the fields above and in dimension-style overrides."""
+    objects = data.get("OBJECTS", [])
+    kinds = {o["handle"][2]: o.get("object") or o.get("entity") for o in objects
+             if isinstance(o.get("handle"), list)}
+    found = []
+
+    def judge(owner, fields):
+        refs = []
+        references(fields, "", refs)
+        found.extend(f"{owner} {field} -> {h:X} ({kinds[h]})" for field, h in refs
+                     if field in KINDS and h in kinds and kinds[h] not in KINDS[field])
+
+    for o in objects:
+        owner = o.get("object") or o.get("entity")
+        judge(owner, {k: v for k, v in o.items() if k != "handle"})
+        variable = None
+        for item in o.get("eed") or []:
+            if not isinstance(item, dict):
+                continue
+            value = item.get("value")
+            if item.get("code") == 5 and variable in DSTYLE_KINDS and isinstance(value, list):
+                h = value[-1]
+                if h in kinds and kinds[h] not in DSTYLE_KINDS[variable]:
+                    found.append(f"{owner} DSTYLE {variable} -> {h:X} ({kinds[h]})")
+            variable = value if item.get("code") == 70 else None
+    judge("HEADER", data.get("HEADER", {}))
     return sorted(set(found))[:20]
 
 
@@ -76,6 +133,7 @@ def check(peers, path):
             result["errors"].append(f"JSON: {error}"[:300])
             return result
         result["dangling"] += dangling(data)
+        result["misdirected"] = misdirected(data)
         objects = data.get("OBJECTS", [])
         by_handle = {}
         for o in objects:
