@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with sanitizers and runs every test.
+# Installs what is missing, builds with sanitizers and runs every test. With --release: builds in
+# Release, without sanitizers, into build-release, and runs the same tests there.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+build_type=Debug sanitize=ON build_dir=${KV_BUILD_DIR:-build}
+if [ "${1:-}" = "--release" ]; then
+  build_type=Release sanitize=OFF build_dir=${KV_BUILD_DIR:-build-release}
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--release]" >&2
+  exit 2
+fi
 
 source tools/packages.sh
 # clang compiles the sanitizer build in less than half the time g++ takes; its sanitizer runtime
@@ -11,7 +20,6 @@ kv_install_missing_packages clang libclang-rt-dev lld
 # An include against the layers fails before anything is built.
 python3 tools/check_layers.py
 
-build_dir=${KV_BUILD_DIR:-build}
 # A compiler cache, where one is installed, serves the batches another work tree built already.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -20,11 +28,20 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$build_dir/CMakeCache.txt"; then
   rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON "${launcher[@]}" >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -- -k 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-# Each test executable runs in shares side by side, each in a fresh random order (see CMakeLists.txt).
-ctest --output-on-failure -j "$(nproc)"
+# Each test executable runs in shares side by side (see CMakeLists.txt), started in a random order,
+# each share with its cases in an order shuffled by the seed printed here. KV_TEST_SEED=<seed>
+# ./test.sh orders the cases of every share the same way again (GTEST_RANDOM_SEED=<seed> ctest -R
+# <entry> the cases of one entry).
+seed=${KV_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
+export GTEST_RANDOM_SEED=$seed
+echo "Test seed: $seed"
+status=0
+ctest --output-on-failure --schedule-random -j "$(nproc)" || status=$?
+[ $status -eq 0 ] || echo "Test seed: $seed (KV_TEST_SEED=$seed $0${1:+ $1} runs the cases in the same orders)"
+exit $status

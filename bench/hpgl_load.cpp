@@ -1,15 +1,21 @@
 // Loading large HPGL/2 plots: generated files of one million vectors, written as PA/PD text and
 // as encoded polylines (PE), and the largest corpus plot. The files are written into the build
 // folder once (bench-data/hpgl_*.plt); bench/peers/hpgl_compare.py times hp2xx on the same ones.
+// Also the short plots whose escape sequences give hostile counts: about a millisecond each, where
+// a count taken at its word would cost seconds.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "HPGLHostileCounts.h"
 #include "model/DXFLayout.h"
 #include "model/entities/FlatEntity.h"
+#include "platform/Streams.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 
@@ -100,6 +106,17 @@ void LoadFile(benchmark::State& State, const std::filesystem::path& AFile) {
   State.counters["points"] = double(Points);
 }
 
+void LoadHostileCounts(benchmark::State& State) {
+  const std::vector<std::string> Plots = kvbench::HostileCountPlots();
+  for (auto _ : State)
+    for (const std::string& Bytes : Plots) {
+      auto P = NewCADImage<TkvHPGLImage>();
+      TMemoryStream S(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+      P->LoadFromStream(S);
+      benchmark::DoNotOptimize(P->GetLayout(1));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +134,8 @@ int main(int argc, char** argv) {
                                [Corpus](benchmark::State& S) { LoadFile(S, Corpus); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("Load/hostile_counts", LoadHostileCounts)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

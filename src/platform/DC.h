@@ -2,6 +2,7 @@
 // TDC: a device context with the drawing state and calls of the classic 2D graphics interface,
 // drawing onto a Cairo image surface. Colours are TColor; integer coordinates name pixel centres.
 #include "platform/Region.h"
+#include "platform/SettingScope.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -490,3 +491,10 @@ public:
 private:
   TDC& FDC;
 };
+
+// Tests stand painters too busy to keep up in for the band painters: while on, a painter paints a
+// call only once the caller waits for it (for room in the queue, for the pixels, within the grace
+// of an abandon), so that the queue is as full as it can be on any machine. Read when a banding
+// starts. Answers the setting before.
+bool SetBandPaintersLag(bool ALag);
+using TBandPaintersLagScope = TExchangeScope<SetBandPaintersLag>;

@@ -33,6 +33,8 @@ constexpr uint32_t kNoState = UINT32_MAX;
 // entries, and no one figure may bring more than this many.
 constexpr size_t kMaxFigure = size_t(1) << 30;
 
+std::atomic<bool> PaintersLag{false};
+
 bool TooLarge(const TFigure& F) {
   return F.Ops.size() >= kMaxFigure || F.Pts.size() >= kMaxFigure;
 }
@@ -74,9 +76,13 @@ struct TBandRaster::TChunk {
   }
 };
 
+bool SetBandPaintersLag(bool ALag) {
+  return PaintersLag.exchange(ALag);
+}
+
 TBandRaster::TBandRaster(cairo_surface_t* Surface, int32_t Bands)
     : FSurface(Surface), FWidth(cairo_image_surface_get_width(Surface)),
-      FHeight(cairo_image_surface_get_height(Surface)) {
+      FHeight(cairo_image_surface_get_height(Surface)), FLag(PaintersLag.load()) {
   Bands = std::clamp(Bands, 1, std::max(FHeight, 1));
   FBands.resize(size_t(Bands));
   for (int32_t I = 0; I < Bands; ++I)
@@ -229,8 +235,15 @@ void TBandRaster::WaitDone(std::unique_lock<std::mutex>& Lock, uint64_t Pending)
   // Workers may sleep on chunks not announced yet.
   if (FIdle > 0) FWork.notify_all();
   FCallerWaits = true;
+  FWaitPending = Pending;
   FDone.wait(Lock, [&] { return FPublished - LeastDone() <= Pending; });
   FCallerWaits = false;
+}
+
+bool TBandRaster::Paints(uint64_t ANext) const {
+  if (ANext >= FPublished) return false;
+  return !FLag || FAbandoned.load(std::memory_order_relaxed) ||
+         (FCallerWaits && ANext + FWaitPending < FPublished);
 }
 
 void TBandRaster::Publish(std::unique_lock<std::mutex>& Lock) {
@@ -260,11 +273,16 @@ void TBandRaster::Abandon(uint32_t AGraceMs) {
   else if (FOpen)
     FOpen->Clear();
   FWork.notify_all();
-  FCallerWaits = true;
-  FDone.wait_for(Lock, std::chrono::milliseconds(AGraceMs),
-                 [&] { return FPublished - LeastDone() == 0; });
-  FCallerWaits = false;
+  if (AGraceMs > 0) {
+    FCallerWaits = true;
+    FWaitPending = 0;
+    FDone.wait_for(Lock, std::chrono::milliseconds(AGraceMs),
+                   [&] { return FPublished - LeastDone() == 0; });
+    FCallerWaits = false;
+  }
   FAbandoned.store(true, std::memory_order_relaxed);
+  // Lagging workers skip what is left now.
+  if (FLag) FWork.notify_all();
 }
 
 void TBandRaster::Work(size_t Index) {
@@ -323,7 +341,7 @@ void TBandRaster::Work(size_t Index) {
     {
       std::unique_lock Lock(FMutex);
       ++FIdle;
-      FWork.wait(Lock, [&] { return FStop || Next < FPublished; });
+      FWork.wait(Lock, [&] { return FStop || Paints(Next); });
       --FIdle;
       if (Next >= FPublished) break;
       C = FChunks[size_t(Next - FBase)].get();

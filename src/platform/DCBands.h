@@ -64,6 +64,8 @@ private:
   void Publish(std::unique_lock<std::mutex>& Lock);
   // Waits until no more than Pending published chunks wait for a worker.
   void WaitDone(std::unique_lock<std::mutex>& Lock, uint64_t Pending);
+  // Whether a worker that has painted ANext chunks paints the next one now.
+  bool Paints(uint64_t ANext) const;
   uint64_t LeastDone() const;
   void Work(size_t Index);
 
@@ -81,6 +83,8 @@ private:
   std::atomic<bool> FAbandoned{false}; // read by the workers between calls
   int32_t FIdle = 0;                   // workers waiting for a chunk
   bool FCallerWaits = false;           // the caller waits for the workers
+  uint64_t FWaitPending = 0;           // until no more than this many chunks are unpainted
+  const bool FLag;                     // paint only what the caller waits for (tests)
   std::exception_ptr FFailure;
   std::vector<std::unique_ptr<TChunk>> FFree;
 

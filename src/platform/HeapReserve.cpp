@@ -74,6 +74,7 @@ void THeapAhead::Set(uintptr_t AFrom, uintptr_t ATo, uintptr_t ALargeTo) {
 }
 
 #if defined(__GLIBC__) && !defined(KV_HEAP_FOREIGN)
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -192,6 +193,10 @@ public:
   bool Running() const { return !FThreads.empty(); }
   // False while the last stretch is still being mapped in.
   bool Idle() const { return FIdle.load(std::memory_order_acquire); }
+  void WaitIdle() {
+    std::unique_lock Lock(FLock);
+    FIdleWake.wait(Lock, [this] { return FWorking == 0 && FNext >= FTo; });
+  }
   // Addresses as numbers: the stretch may hold blocks given back to the allocator. ARemake: each
   // whole large page of it that holds small pages already is remade as one large page.
   void Post(uintptr_t AFrom, uintptr_t ATo, bool ARemake = false) {
@@ -222,12 +227,15 @@ private:
       else
         MapIn(P, Next);
       Lock.lock();
-      if (--FWorking == 0 && FNext >= FTo) FIdle.store(true, std::memory_order_release);
+      if (--FWorking == 0 && FNext >= FTo) {
+        FIdle.store(true, std::memory_order_release);
+        FIdleWake.notify_all();
+      }
     }
   }
 
   std::mutex FLock;
-  std::condition_variable FWake;
+  std::condition_variable FWake, FIdleWake;
   uintptr_t FNext = 0;
   uintptr_t FTo = 0;
   int FWorking = 0;
@@ -251,6 +259,10 @@ THeapReserve::~THeapReserve() = default;
 
 bool THeapReserve::Supported() {
   return true;
+}
+
+void THeapReserve::WaitMapped() {
+  if (FHelper) FHelper->WaitIdle();
 }
 
 void THeapReserve::Start(size_t AStep) {
@@ -448,6 +460,15 @@ void MapInLarge(uintptr_t AFrom) {
 }
 
 } // namespace
+
+void GiveBackFreeHeap() {
+  ::malloc_trim(0);
+}
+
+uintptr_t HeapTopStart() {
+  // The top ends where the heap does.
+  return uintptr_t(::sbrk(0)) - ::mallinfo2().keepcost;
+}
 
 uintptr_t HeapLockKey(const void* ABlock) {
   // A heap of a thread's own lies in one stretch, which holds no other heap; blocks of the first
@@ -673,8 +694,13 @@ void AdviseLargePages(const void*, size_t) {}
 uintptr_t HeapLockKey(const void*) {
   return 0;
 }
+void GiveBackFreeHeap() {}
+uintptr_t HeapTopStart() {
+  return 0;
+}
 void THeapReserve::Refill() {}
 void THeapReserve::Refill(const void*) {}
+void THeapReserve::WaitMapped() {}
 void THeapReserve::RefillAtTop() {}
 
 #endif

@@ -40,6 +40,9 @@ public:
   // made on other threads: those tell nothing of this thread's heap.
   void RefillAtTop();
   bool Active() const { return FStep != 0; }
+  // Returns once the helper has mapped in every stretch handed to it (at once without one): for
+  // a caller, such as a test, that must find those pages in whatever the machine's schedule.
+  void WaitMapped();
   // The reserve works with this build's allocator.
   static bool Supported();
 
@@ -143,6 +146,12 @@ bool LargePagesAtHand(size_t ABytes);
 // the system has them at hand: for a large table read at random, before its first touch, so
 // that its reads find their pages without a walk of the page tables each.
 void AdviseLargePages(const void* AData, size_t ABytes);
+
+// For tests, which start a reserve where a fresh process would, whatever ran before: gives the
+// free space of the first thread's heap back to the system, and tells where the free space at that
+// heap's end begins (0 where it cannot be told).
+void GiveBackFreeHeap();
+uintptr_t HeapTopStart();
 
 // Blocks with different keys go back to the allocator under different locks, where it is the
 // system's: freed on one thread a key, many blocks go back without the threads waiting for one

@@ -19,6 +19,10 @@ bool HasProcessMessagesHook() {
   return bool(Hook());
 }
 
+TProcessMessagesHook GetProcessMessagesHook() {
+  return Hook();
+}
+
 void ProcessMessages() {
   if (!Hook()) return;
   // A copy, so that a hook which replaces itself does not destroy the function that is running.

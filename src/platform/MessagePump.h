@@ -12,6 +12,8 @@ using TProcessMessagesHook = std::function<void()>;
 TProcessMessagesHook SetProcessMessagesHook(TProcessMessagesHook Hook);
 using TProcessMessagesHookScope = TExchangeScope<SetProcessMessagesHook>;
 bool HasProcessMessagesHook();
+// The hook installed now (empty: none): for a hook that watches the runs and then calls it.
+TProcessMessagesHook GetProcessMessagesHook();
 // Calls the installed hook; does nothing when none is installed. The hook may replace or remove
 // itself while it runs.
 void ProcessMessages();

@@ -567,6 +567,11 @@ public:
     FDrawAheadFrom = AFrom;
     FDrawAheadHelpers = AHelpers;
   }
+  // A walk with helpers waits for the points of each entity they make, so that it draws every one
+  // of them from points made ahead whatever the machine's schedule (for tests: the walk never
+  // waits for a helper otherwise).
+  bool GetDrawAheadAwaited() const { return FDrawAheadAwaited; }
+  void SetDrawAheadAwaited(bool AValue) { FDrawAheadAwaited = AValue; }
   // How many entities the last walk drew from points made ahead.
   int32_t GetDrawnAhead() const { return FDrawnAhead; }
   // How many points of the curves of blocks a walk keeps, made once for all the inserts of their
@@ -898,6 +903,7 @@ protected:
   const TkvAheadGeometry* FAheadNow = nullptr;
   int32_t FDrawAheadFrom = 2048;
   int32_t FDrawAheadHelpers = 0;
+  bool FDrawAheadAwaited = false;
   int32_t FDrawnAhead = 0;
   // The outermost walk's points of block curves, and those of the entity being drawn.
   std::unique_ptr<TkvBlockPoints> FBlockPoints;

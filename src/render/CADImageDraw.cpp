@@ -308,7 +308,8 @@ std::unique_ptr<TkvDrawAhead> TkvCADImage::StartDrawAhead() {
   A.Matrix = FDraw.Matrix;
   PixelsToUnits(A.TX, A.TY, true, 0.5);
   try {
-    return std::make_unique<TkvDrawAhead>(*List, A, Helpers);
+    return std::make_unique<TkvDrawAhead>(*List, A, Helpers, TkvDrawAhead::DefaultWindow,
+                                          FDrawAheadAwaited);
   } catch (const std::system_error&) {
     return nullptr; // no threads to be had: the walk makes everything
   }

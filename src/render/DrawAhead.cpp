@@ -90,9 +90,10 @@ void MakeAheadGeometry(const TkvDXFEntity& AEntity, const TkvAheadParams& AParam
 }
 
 TkvDrawAhead::TkvDrawAhead(const TkvDXFEntity& AList, const TkvAheadParams& AParams,
-                           int32_t AHelpers, int32_t AWindow)
+                           int32_t AHelpers, int32_t AWindow, bool AAwaited)
     : FList(AList), FParams(AParams), FCount(AList.GetCount()),
-      FWindow(int32_t(std::bit_floor(uint32_t(std::max(AWindow, 64))))), FSlots(size_t(FWindow)) {
+      FWindow(int32_t(std::bit_floor(uint32_t(std::max(AWindow, 64))))), FAwaited(AAwaited),
+      FSlots(size_t(FWindow)) {
   try {
     for (int32_t I = 0; I < AHelpers; ++I)
       FHelpers.emplace_back([this] { Help(); });
@@ -153,6 +154,7 @@ void TkvDrawAhead::Help() {
         S.Geometry.Entity = nullptr;
       }
       S.Done.store(I, std::memory_order_release);
+      if (FAwaited) S.Done.notify_all();
       S.State.fetch_and(~1);
     }
   }
@@ -160,6 +162,12 @@ void TkvDrawAhead::Help() {
 
 const TkvAheadGeometry* TkvDrawAhead::Settle(int32_t AIndex) {
   TSlot& S = SlotOf(AIndex);
+  // A helper reaches every index the walk is at (the walk's chunk is never behind it), and makes
+  // it when it is worth making; once stopped, none is left to.
+  if (FAwaited && IsWorthMakingAhead(*FList.GetEntity(AIndex)))
+    for (int32_t Done; (Done = S.Done.load(std::memory_order_acquire)) != AIndex &&
+                       !FStop.load(std::memory_order_relaxed);)
+      S.Done.wait(Done, std::memory_order_acquire);
   int32_t Was = S.State.load();
   while ((Was >> 1) < AIndex)
     if (S.State.compare_exchange_weak(Was, AIndex * 2 | (Was & 1))) return nullptr;

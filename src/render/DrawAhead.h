@@ -51,10 +51,13 @@ void MakeAheadGeometry(const TkvDXFEntity& AEntity, const TkvAheadParams& AParam
 
 class TkvDrawAhead {
 public:
+  static constexpr int32_t DefaultWindow = 512;
   // Helpers over the entities of AList (which outlives this and is not changed meanwhile),
   // at most AWindow entities ahead of the walk. Throws std::system_error when no thread starts.
+  // AAwaited: the walk waits for each entity the helpers make, instead of making it itself when
+  // they have not yet (for tests, which then find the same on any machine).
   TkvDrawAhead(const TkvDXFEntity& AList, const TkvAheadParams& AParams, int32_t AHelpers,
-               int32_t AWindow = 512);
+               int32_t AWindow = DefaultWindow, bool AAwaited = false);
   // Stops and joins the helpers.
   ~TkvDrawAhead();
   TkvDrawAhead(const TkvDrawAhead&) = delete;
@@ -83,7 +86,7 @@ private:
   // The ring's length is a power of two: the slot is found without a division.
   TSlot& SlotOf(int32_t AIndex) { return FSlots[size_t(AIndex) & (FSlots.size() - 1)]; }
   // The slot of AIndex (an entity made ahead) when made, or nullptr: the walk makes it itself
-  // and never waits for a helper.
+  // and never waits for a helper, unless awaited.
   const TkvAheadGeometry* Settle(int32_t AIndex);
   void Help();
   void Stop();
@@ -91,6 +94,7 @@ private:
   const TkvDXFEntity& FList;
   const TkvAheadParams FParams;
   const int32_t FCount, FWindow;
+  const bool FAwaited;
   std::vector<TSlot> FSlots;
   alignas(64) std::atomic<int32_t> FHelp{0};     // the next index for a helper
   alignas(64) std::atomic<int32_t> FConsumed{0}; // indexes below it the walk is done with

@@ -22,6 +22,7 @@
 #include "model/DXFConv.h"
 #include "model/DXFTableItems.h"
 #include "platform/Clock.h"
+#include "platform/MessagePump.h"
 
 using namespace kvtest;
 
@@ -43,6 +44,16 @@ protected:
     });
   }
   void PressEscape() { QTest::keyClick(Window().GetkvPaintBox(), Qt::Key_Escape); }
+  // Counts in LateRuns the runs of the event loop a walk asks for after the act while ARunning
+  // holds: a walk ends at the check that follows the act (which ran inside such a run) without
+  // another, however long its unwinding takes on a busy machine. Calls the window's pump in turn.
+  TProcessMessagesHookScope WatchLateRuns(std::function<bool()> ARunning) {
+    LateRuns = 0;
+    return TProcessMessagesHookScope([this, ARunning, Pump = GetProcessMessagesHook()] {
+      if (ActedAt >= 0 && ARunning()) ++LateRuns;
+      if (Pump) Pump();
+    });
+  }
   // Runs the event loop until APredicate holds (at most 20 s).
   static void RunUntil(const std::function<bool()>& APredicate) {
     QElapsedTimer T;
@@ -53,6 +64,7 @@ protected:
 
   QElapsedTimer Clock;
   qint64 ActedAt = -1;
+  int LateRuns = 0;
 };
 
 } // namespace
@@ -104,11 +116,14 @@ TEST_F(LongDrawTest, EscTheStopButtonOrClosingEndTheDrawWhileTheWindowAnswers) {
     QObject::connect(&Beat, &QTimer::timeout, &W, [&] { TicksWhileDrawing += W.IsDrawing(); });
     Beat.start(20);
     ActAfter200ms([&] { return C.Act(W); });
-    Open(NestedBlocks);
-    const qint64 Ended = Clock.elapsed();
+    {
+      // Put back before the window goes, whose pump it calls.
+      const TProcessMessagesHookScope Watch = WatchLateRuns([&W] { return W.IsDrawing(); });
+      Open(NestedBlocks);
+    }
     ASSERT_GE(ActedAt, 200);
     EXPECT_GT(TicksWhileDrawing, 0);
-    EXPECT_LT(Ended - ActedAt, 1000);
+    EXPECT_EQ(LateRuns, 0);
     EXPECT_TRUE(W.GetkvPaintBox()->GetDrawStopped());
     EXPECT_FALSE(W.IsDrawing());
     EXPECT_TRUE(W.pnlFileName->text().endsWith(" (drawing stopped)"))
@@ -191,10 +206,12 @@ TEST_F(LongDrawTest, ASearchThroughTheNestedBlocksIsStoppedByEsc) {
     QTest::keyClick(&D, Qt::Key_Escape);
     ActedAt = Clock.elapsed();
   });
-  D.Button1Click();
-  const qint64 Ended = Clock.elapsed();
+  {
+    const TProcessMessagesHookScope Watch = WatchLateRuns([&W] { return W.IsSearching(); });
+    D.Button1Click();
+  }
   ASSERT_GE(ActedAt, 200);
-  EXPECT_LT(Ended - ActedAt, 1000);
+  EXPECT_EQ(LateRuns, 0);
   EXPECT_GT(TicksWhileSearching, 0);
   EXPECT_TRUE(W.IsSearchStopped());
   EXPECT_FALSE(W.IsSearching());

@@ -9,14 +9,18 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "MainWindowTestSupport.h"
 #include "app/kvDrawingNavigator.h"
 #include "model/DXFLayout.h"
+#include "platform/Clock.h"
 
 namespace kvtest {
 namespace {
@@ -63,6 +67,24 @@ std::string LinesDXF(int ACount) {
   S << "0\nENDSEC\n0\nEOF\n";
   return S.str();
 }
+
+// Calls its function with each object painted while it lives.
+class TPaintWatch : public QObject {
+public:
+  explicit TPaintWatch(std::function<void(QObject*)> AOnPaint) : FOnPaint(std::move(AOnPaint)) {
+    qApp->installEventFilter(this);
+  }
+  ~TPaintWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() == QEvent::Paint) FOnPaint(AObject);
+    return false;
+  }
+
+private:
+  std::function<void(QObject*)> FOnPaint;
+};
 
 class OpenMessagesTest : public MainWindowTest {
 protected:
@@ -157,25 +179,31 @@ TEST_F(OpenMessagesTest, PlotFileOpensOnItsPage) {
   EXPECT_TRUE(W.GetImg()->GetCurrentLayout()->IsModel());
 }
 
+// The load reports its progress at most once per quarter second of the clock: here every reading
+// of the clock is a millisecond on, so that the reports come at the same lines on any machine,
+// however fast it reads them.
 TEST_F(OpenMessagesTest, LongLoadShowsItsProgressWhileItRuns) {
-  const std::string File = WriteFile("lines.dxf", LinesDXF(150000));
+  const std::string File = WriteFile("lines.dxf", LinesDXF(20000));
   TFormMain& W = Window();
   W.show();
-  // What a look at the window finds while the load runs, through the event loop.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+  // What the bars show the user while the load runs: each value they are painted with.
   std::set<int> Seen, SeenInBreakForm;
   bool BreakFormShown = false;
-  QTimer Look;
-  Look.setInterval(5);
-  QObject::connect(&Look, &QTimer::timeout, [&] {
-    if (!W.IsLoading()) return;
-    Seen.insert(W.prbProgress->value());
-    BreakFormShown = BreakFormShown || (W.fmBreakForm && W.fmBreakForm->isVisible());
-    if (auto* Bar = W.fmBreakForm ? W.fmBreakForm->findChild<QProgressBar*>() : nullptr)
+  TPaintWatch Watch([&](QObject* AObject) {
+    auto* Bar = qobject_cast<QProgressBar*>(AObject);
+    if (!Bar || !W.IsLoading()) return;
+    if (Bar == W.prbProgress) Seen.insert(Bar->value());
+    if (W.fmBreakForm && Bar->parent() == W.fmBreakForm) {
       SeenInBreakForm.insert(Bar->value());
+      BreakFormShown = BreakFormShown || W.fmBreakForm->isVisible();
+    }
   });
-  Look.start();
-  EXPECT_EQ(OpenCommand(File), "");
-  Look.stop();
+  {
+    std::atomic<uint64_t> Now{1000};
+    TTickSourceScope Clock([&Now] { return ++Now; });
+    EXPECT_EQ(OpenCommand(File), "");
+  }
   EXPECT_TRUE(BreakFormShown);
   Seen.erase(0);
   SeenInBreakForm.erase(0);

@@ -167,15 +167,27 @@ TEST(DCBands, AbandonedBandsPaintWhatTheirGraceAllowsAndDropTheRest) {
     Scope.Abandon(60000);
     EXPECT_EQ(Dc.GetPixel(kW / 2, kH / 2), clBlue);
   }
-  // Enough calls to fill the workers' queue, then one the queue has no room for: dropped, and
-  // without a grace what the queue holds as well.
+  // The painters lag behind the caller as on a busy machine: they paint only what it waits for.
+  TBandPaintersLagScope Lag(true);
+  {
+    // Enough calls to fill the workers' queue, then one the queue has no room for: dropped,
+    // while the queue is painted within the grace.
+    TDC Dc(kW, kH);
+    TBandedPaintScope Scope(Dc, 4);
+    for (int32_t I = 0; I < 40000; ++I)
+      Fill(Dc, clRed);
+    Fill(Dc, clBlue);
+    Scope.Abandon(60000);
+    EXPECT_EQ(Dc.GetPixel(kW / 2, kH / 2), clRed);
+  }
+  // Without a grace, what the queue holds is dropped as well.
   TDC Dc(kW, kH);
+  const TColor Before = Dc.GetPixel(kW / 2, kH / 2);
   TBandedPaintScope Scope(Dc, 4);
-  for (int32_t I = 0; I < 40000; ++I)
+  for (int32_t I = 0; I < 5000; ++I)
     Fill(Dc, clRed);
-  Fill(Dc, clBlue);
   Scope.Abandon(0);
-  EXPECT_NE(Dc.GetPixel(kW / 2, kH / 2), clBlue);
+  EXPECT_EQ(Dc.GetPixel(kW / 2, kH / 2), Before);
   Fill(Dc, clLime);
   EXPECT_EQ(Dc.GetPixel(kW - 1, kH - 1), clLime);
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -20,61 +20,138 @@
 
 namespace {
 
-long ThreadFaults() {
-  rusage U{};
-  getrusage(RUSAGE_THREAD, &U);
-  return U.ru_minflt;
-}
+constexpr uintptr_t cPage = 4096;
+constexpr size_t cLookAhead = size_t(64) << 10;
+
+// The fresh pages that blocks were made on without the reserve mapping them in first, found by a
+// look at the pages ahead of each block before the next is made: what the reserve mapped in, not
+// the faults the system counts (which follow its own work and the memory's state as well).
+class TPagesAhead {
+public:
+  // Looks at the pages from ABlock on, where the next block is likely to lie.
+  void Look(const void* ABlock) {
+    FFrom = uintptr_t(ABlock) & ~(cPage - 1);
+    FIn.assign(cLookAhead / cPage, 0);
+    if (::mincore(reinterpret_cast<void*>(FFrom), FIn.size() * cPage, FIn.data()) != 0) FIn.clear();
+  }
+  // A block made after the last look: counted where it lies inside the pages looked at.
+  void Made(const void* ABlock, size_t ASize) {
+    const uintptr_t From = uintptr_t(ABlock), To = From + ASize;
+    if (From < FFrom || To - FFrom > FIn.size() * cPage) return;
+    const bool IsAbove = From >= Above;
+    ++Checked;
+    CheckedAbove += IsAbove;
+    for (size_t K = (From - FFrom) / cPage; K <= (To - 1 - FFrom) / cPage; ++K)
+      if (!(FIn[K] & 1)) {
+        ++Unmapped;
+        UnmappedAbove += IsAbove;
+      }
+  }
+  // Blocks looked at, and the pages of theirs that were not mapped in.
+  size_t Checked = 0, Unmapped = 0;
+  // The same for the blocks from this address on.
+  uintptr_t Above = UINTPTR_MAX;
+  size_t CheckedAbove = 0, UnmappedAbove = 0;
+
+private:
+  uintptr_t FFrom = 0;
+  std::vector<unsigned char> FIn;
+};
+
+// Takes up the free space the tests before left further down the first thread's heap, with
+// blocks of ASize, so that the next blocks and a reserve's steps come from the heap's top, as in a
+// fresh process; gives it back when it ends.
+class TFreeSpaceTaken {
+public:
+  explicit TFreeSpaceTaken(size_t ASize) {
+    GiveBackFreeHeap();
+    FBlocks.reserve(cMost);
+    const uintptr_t Top = HeapTopStart();
+    while (FBlocks.size() < cMost && !Done) {
+      FBlocks.push_back(std::malloc(ASize));
+      Done = uintptr_t(FBlocks.back()) >= Top;
+    }
+  }
+  ~TFreeSpaceTaken() {
+    for (void* B : FBlocks)
+      std::free(B);
+  }
+  TFreeSpaceTaken(const TFreeSpaceTaken&) = delete;
+  TFreeSpaceTaken& operator=(const TFreeSpaceTaken&) = delete;
+  // A block came from the top: no free space is left further down.
+  bool Done = false;
+
+private:
+  static constexpr size_t cMost = size_t(1) << 20;
+  std::vector<void*> FBlocks;
+};
 
 } // namespace
 
+// The start maps in the heap's top: the blocks made there need no fresh page.
 TEST(HeapReserve, SmallBlocksAfterAStartNeedNoFreshPages) {
   if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
-  constexpr int Count = 8192, Size = 512; // 4 MiB, a page fault per 8 blocks without the reserve
+  constexpr size_t Size = 512, Blocks4MiB = 8192, Most = size_t(1) << 18;
   std::vector<void*> Blocks;
-  Blocks.reserve(Count);
+  Blocks.reserve(Most);
+  const TFreeSpaceTaken Taken(Size);
+  ASSERT_TRUE(Taken.Done);
   THeapReserve R;
   R.Start(size_t(8) << 20);
   ASSERT_TRUE(R.Active());
-  const long Before = ThreadFaults();
-  for (int I = 0; I < Count; ++I) {
+  TPagesAhead Pages;
+  Pages.Above = HeapTopStart();
+  for (size_t I = 0; I < Most && Pages.CheckedAbove < Blocks4MiB; ++I) {
     Blocks.push_back(std::malloc(Size));
-    std::memset(Blocks.back(), I, Size);
+    Pages.Made(Blocks.back(), Size);
+    std::memset(Blocks.back(), int(I & 0xFF), Size);
+    Pages.Look(Blocks.back());
   }
-  const long Faults = ThreadFaults() - Before;
   for (void* B : Blocks)
     std::free(B);
-  EXPECT_LT(Faults, 64);
+  EXPECT_GE(Pages.CheckedAbove, Blocks4MiB);
+  EXPECT_LT(Pages.UnmappedAbove, 64u); // 1,024 without the reserve
 }
 
 // The heap taken in large-page steps ahead of the objects handed to Refill: blocks made across
 // several steps find their pages mapped in, and keep their bytes while the helper remakes pages
-// around them.
+// around them. The test waits for the helper after each refill, as a machine with a core to spare
+// would not. The steps begin at the heap's end: the free space of the top below it is the
+// allocator's as it is, so that the blocks are made until 20 MiB of them lie past it.
 TEST(HeapReserve, LargeStepsMapInTheObjectsPagesAndKeepTheirBytes) {
   if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
-  constexpr size_t Size = 512, Count = 40960; // 20 MiB: a fault per 8 blocks without the reserve
+  constexpr size_t Size = 512, Blocks20MiB = 40960, Most = size_t(1) << 18;
   std::vector<unsigned char*> Blocks;
-  Blocks.reserve(Count);
-  long Faults = 0;
+  Blocks.reserve(Most);
+  TPagesAhead Pages;
+  const TFreeSpaceTaken Taken(Size);
+  ASSERT_TRUE(Taken.Done);
   {
     THeapReserve R;
     R.StartLarge(size_t(8) << 20);
     ASSERT_TRUE(R.Active());
-    const long Before = ThreadFaults();
-    for (size_t I = 0; I < Count; ++I) {
+    // The first step's end; the large page it ends in is left to the next step.
+    constexpr uintptr_t LargePage = uintptr_t(2) << 20;
+    Pages.Above = (uintptr_t(::sbrk(0)) + LargePage - 1) & ~(LargePage - 1);
+    for (size_t I = 0; I < Most && Pages.CheckedAbove < Blocks20MiB; ++I) {
       Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
+      Pages.Made(Blocks.back(), Size);
       std::memset(Blocks.back(), int(I & 0xFF), Size);
-      if (I % 32 == 0) R.Refill(Blocks.back());
+      if (I % 32 == 0) {
+        R.Refill(Blocks.back());
+        R.WaitMapped();
+      }
+      Pages.Look(Blocks.back());
     }
-    Faults = ThreadFaults() - Before;
   }
   size_t Wrong = 0;
-  for (size_t I = 0; I < Count; ++I) {
+  for (size_t I = 0; I < Blocks.size(); ++I) {
     if (Blocks[I][0] != (I & 0xFF) || Blocks[I][Size - 1] != (I & 0xFF)) ++Wrong;
     std::free(Blocks[I]);
   }
   EXPECT_EQ(Wrong, 0u);
-  EXPECT_LT(Faults, long(Count / 8 / 4));
+  EXPECT_GE(Pages.CheckedAbove, Blocks20MiB);
+  EXPECT_EQ(Pages.UnmappedAbove, 0u);
 }
 
 namespace {
@@ -99,7 +176,8 @@ size_t LargePageBytes(uintptr_t AFrom, uintptr_t ATo) {
 // Batches of small blocks made on a thread of their own with a reserve, a refill before each.
 struct TThreadRun {
   bool Active = false;
-  long BatchFaults = 0;  // while the blocks were made
+  size_t Checked = 0;    // blocks looked at before they were made
+  size_t Unmapped = 0;   // fresh pages of theirs that were not mapped in
   size_t Span = 0;       // from the lowest block to the highest
   size_t LargeBytes = 0; // in large pages, in the mappings that hold the blocks
   size_t Wrong = 0;      // blocks whose bytes changed
@@ -114,15 +192,19 @@ TThreadRun RunBatches(size_t AStep, size_t ASize, size_t ABatch, size_t ABatches
     {
       TThreadHeapReserve R(AStep);
       Run.Active = R.Active();
+      TPagesAhead Pages;
       for (size_t B = 0; B < ABatches; ++B) {
         R.Refill();
-        const long Before = ThreadFaults();
+        if (!Blocks.empty()) Pages.Look(Blocks.back());
         for (size_t I = 0; I < ABatch; ++I) {
           Blocks.push_back(static_cast<unsigned char*>(std::malloc(ASize)));
+          Pages.Made(Blocks.back(), ASize);
           std::memset(Blocks.back(), int(Blocks.size() & 0xFF), ASize);
+          Pages.Look(Blocks.back());
         }
-        Run.BatchFaults += ThreadFaults() - Before;
       }
+      Run.Checked = Pages.Checked;
+      Run.Unmapped = Pages.Unmapped;
     }
     // A block this large comes from the top: what lies in it past its first page was never used.
     // Looked at first: reading the mappings below makes blocks of its own at the top.
@@ -155,15 +237,17 @@ bool LargePagesGiven() {
 } // namespace
 
 // The steps' pages come in as large pages: the helper maps in those that hold no page yet in one
-// go, and remakes those that the allocator touched first. Whether the system hands out or remakes
-// a large page at a given moment depends on what else runs (on a busy machine up to half the span
-// stayed small), so this asks for a share of it, not all: a heap that is not advised gets none.
+// go, and remakes those that the allocator touched first; the test waits for it after each refill.
+// Whether the system hands out or remakes a large page at a given moment depends on what else
+// runs, so this asks for a share of it, not all: a heap that is not advised gets none.
 TEST(HeapReserve, LargeStepsHoldTheObjectsInLargePages) {
   if (!THeapReserve::Supported()) GTEST_SKIP() << "another allocator than the system's";
   if (!LargePagesGiven()) GTEST_SKIP() << "no large pages at hand";
   constexpr size_t Size = 512, Count = 65536; // 32 MiB
   std::vector<unsigned char*> Blocks;
   Blocks.reserve(Count);
+  const TFreeSpaceTaken Taken(Size);
+  ASSERT_TRUE(Taken.Done);
   {
     THeapReserve R;
     R.StartLarge(size_t(8) << 20);
@@ -171,7 +255,10 @@ TEST(HeapReserve, LargeStepsHoldTheObjectsInLargePages) {
     for (size_t I = 0; I < Count; ++I) {
       Blocks.push_back(static_cast<unsigned char*>(std::malloc(Size)));
       std::memset(Blocks.back(), 1, Size);
-      if (I % 32 == 0) R.Refill(Blocks.back());
+      if (I % 32 == 0) {
+        R.Refill(Blocks.back());
+        R.WaitMapped();
+      }
     }
   }
   const auto [Low, High] = std::minmax_element(Blocks.begin(), Blocks.end());
@@ -190,7 +277,8 @@ TEST(HeapReserve, AThreadsReserveMapsInItsBatchesAndKeepsTheirBytes) {
   constexpr size_t Batches = 96; // 512-byte blocks, 256 a batch: 12 MiB, three steps of 4 MiB
   const TThreadRun Run = RunBatches(size_t(4) << 20, 512, 256, Batches);
   EXPECT_TRUE(Run.Active);
-  EXPECT_LT(Run.BatchFaults, 3 * long(Batches)); // a fault per 8 blocks without the reserve: 3,072
+  EXPECT_GT(Run.Checked, 256 * Batches / 2);
+  EXPECT_LT(Run.Unmapped, 3 * Batches); // 3,072 fresh pages without the reserve
   EXPECT_EQ(Run.Wrong, 0u);
   EXPECT_EQ(Run.LeftMapped, 0u);
 }

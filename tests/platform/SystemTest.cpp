@@ -4,17 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
 
+// The ticks move on by at least the time slept and by no more than the system's steady clock,
+// however long the sleep took on a busy machine; the 32-bit count is the low half of the other.
 TEST(Clock, MonotonicMilliseconds) {
+  using namespace std::chrono;
+  const auto Start = steady_clock::now();
   const uint64_t a = GetTickCount64();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(milliseconds(20));
   const uint64_t b = GetTickCount64();
-  EXPECT_GE(b - a, 15u);
-  EXPECT_LT(b - a, 5000u);
-  EXPECT_EQ(uint32_t(GetTickCount() - uint32_t(b)) < 5000u, true);
+  const auto Slept = duration_cast<milliseconds>(steady_clock::now() - Start);
+  EXPECT_GE(b - a, 19u);
+  EXPECT_LE(b - a, uint64_t(Slept.count()) + 1);
+  const uint32_t c = GetTickCount();
+  const uint64_t d = GetTickCount64();
+  EXPECT_LE(uint32_t(c - uint32_t(b)), d - b);
 }
 
 TEST(Clock, TestsCanReplaceTheClock) {

@@ -50,6 +50,11 @@ TEST(DrawStop, ABudgetEndsAWalkOfBlocksThatInsertBlocks) {
                {{0, 200}, "The draw was stopped: it met its limit of 200 ms"}};
   TPicturePtr P = NestedPicture(7); // 10^8 lines
   auto C = NewCanvas(400, 100);
+  // Every reading of the clock is 10 ms on: the limit of time is met at the same check on any
+  // machine. Each run of the event loop waits for the band painters: what the walk handed them
+  // before its stop is on the canvas however busy the machine is.
+  TSteppingClock Clock(10);
+  TProcessMessagesHookScope Hook([&C] { C->Flush(); });
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Says);
     P->SetDrawBudget(Case.Budget);
@@ -75,19 +80,24 @@ TEST(DrawStop, AStopFromTheEventLoopEndsTheDrawAtItsNextCheck) {
   auto C = NewCanvas(400, 300);
   // Every reading of the clock is 10 ms on: the event loop runs every third check.
   TSteppingClock Clock(10);
-  int Pumps = 0;
+  int Pumps = 0, InkAtStop = 0;
   bool DrawingMeanwhile = true;
   TProcessMessagesHookScope Hook([&] {
     ++Pumps;
     DrawingMeanwhile = DrawingMeanwhile && P->IsDrawing();
-    if (Pumps == 3) P->StopDraw();
+    if (Pumps != 3) return;
+    // Reading the pixels waits for the painters: the ink of the calls made until the stop.
+    InkAtStop = CountInked(*C);
+    P->StopDraw();
   });
   EXPECT_EQ(DrawUntilStopped(*P, *C), "The draw was stopped");
   // The walk ended at the check that followed the stop, without running the loop again.
   EXPECT_EQ(Pumps, 3);
   EXPECT_TRUE(DrawingMeanwhile);
   EXPECT_FALSE(P->IsDrawing());
-  EXPECT_GT(CountInked(*C), 0);
+  // The stopped draw keeps what was painted.
+  EXPECT_GT(InkAtStop, 0);
+  EXPECT_GE(CountInked(*C), InkAtStop);
 }
 
 TEST(DrawStop, AStoppedDrawIsNeverPutBackAsWhole) {

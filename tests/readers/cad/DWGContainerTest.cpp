@@ -425,9 +425,9 @@ TEST(DWGContainer, BuiltR2007SectionsAfterADamagedDescription) {
   };
   for (const auto& K : Cases) {
     SCOPED_TRACE(K.Name);
-    const TBytes File = kvtest::TDWG2007Builder::Build({K.Damaged, TSection{"AcDb:Classes", {B}},
-                                                        TSection{"AcDb:AcDbObjects", {A, B}},
-                                                        TSection{"AcDb:" + std::string(120, 'x')}});
+    const TBytes File = kvtest::TDWG2007Builder::Build(
+        {K.Damaged, TSection{"AcDb:Classes", {B}}, TSection{"AcDb:AcDbObjects", {A, B}},
+         TSection{"AcDb:" + std::string(120, 'x'), {}}});
     int32_t Count = 0;
     TBytes F;
     ASSERT_NO_THROW(F = ReadDWGContainer(acR2007, File, Count));

@@ -75,10 +75,13 @@ std::string MixedDrawing(int AGroups) {
   return T;
 }
 
+// With helpers, the walk waits for each entity they make: it draws every one of them from their
+// points on any machine, however busy.
 std::unique_ptr<TkvCADdxfImage> Load(const std::string& AText, int32_t AAheadFrom,
                                      int32_t AHelpers) {
   auto P = NewCADImage<TkvCADdxfImage>();
   P->SetDrawAhead(AAheadFrom, AHelpers);
+  P->SetDrawAheadAwaited(AHelpers > 0);
   TStringStream S(AText);
   P->LoadFromStream(S);
   return P;
@@ -123,8 +126,7 @@ TEST(DXFDrawAhead, PointsMadeAheadDrawTheWalksPicture) {
     const std::string Want = Pixels(*Alone, V.W, V.H, V.R);
     EXPECT_EQ(Alone->GetDrawnAhead(), 0);
     EXPECT_EQ(Differ(Pixels(*Helped, V.W, V.H, V.R), Want), 0);
-    // The helpers start with the walk, which makes what they have not reached: most of these
-    // thousands of curves are theirs.
+    // The curves the helpers make are drawn from their points.
     EXPECT_GT(Helped->GetDrawnAhead(), 0);
     Helped->ForgetKeptDraw();
     EXPECT_EQ(Differ(Pixels(*Helped, V.W, V.H, V.R), Want), 0);

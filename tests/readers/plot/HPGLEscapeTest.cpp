@@ -1,8 +1,7 @@
 // PJL job lines, escape sequences and the PCL interpreter of the HPGL/2 reader.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "../../../bench/HPGLHostileCounts.h"
 #include "HPGLTestSupport.h"
 #include "foundation/kvXMLNodes.h"
 #include "model/PlotSettings.h"
@@ -205,19 +204,13 @@ TEST(HPGLEscape, PCLPaletteAndSimpleColor) {
   }
 }
 
-TEST(HPGLEscape, HostileCountsEndFast) {
-  const auto Start = std::chrono::steady_clock::now();
-  for (const std::string& Text :
-       {std::string("IN;PA0,0;PD40,0;\x1b*b2000000000W") + std::string(60, 'A'),
-        std::string("IN;PA0,0;PD40,0;\x1b*r1A\x1b*b99999999Y\x1b*rB"),
-        "IN;PA0,0;PD40,0;\x1b*r1A\x1b*b4m8W\0\0\0\0ABCD\x1b*rB"s,
-        "IN;PA0,0;PD40,0;\x1b*r1A\x1b*b5m6W\x05\xff\xff\x05\xff\xff\x1b*rB"s,
-        std::string("IN;PA0,0;PD40,0;\x1b(s2000000000W\x1b*c-5W\x1b*g99999999W\x1b*v99999W")}) {
+// Their time is measured by bench_hpgl_load.
+TEST(HPGLEscape, HostileCountsEndAtTheData) {
+  for (const std::string& Text : kvbench::HostileCountPlots()) {
     SCOPED_TRACE(Text.substr(16));
     TReaderRun R(Text);
     EXPECT_EQ(PageSegments(R.Page()).size(), 1u);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
 }
 
 TEST(HPGLEscape, PJLHeaderOfEndlessSettingsIsBounded) {

@@ -61,7 +61,7 @@ TEST(SVGPictureColors, BlackAndWhiteFollowThePicture) {
   // Without a colour of its own an entity takes its insert's, when that has one.
   auto L = MakeEntity<TkvDXFLine>();
   auto I = MakeEntity<TkvDXFInsert>();
-  for (const TkvColorCAD Own : {Index(7), Index(0), Index(256)}) {
+  for (const TkvColorCAD& Own : {Index(7), Index(0), Index(256)}) {
     L->SetColorCAD(Own);
     I->SetColorCAD(Rgb(Green));
     EXPECT_EQ(P->GetEntityColor(L.get(), I.get()), Green) << Own.Color;

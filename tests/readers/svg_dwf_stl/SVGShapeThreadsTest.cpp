@@ -121,8 +121,8 @@ std::string Fixture() {
                   "<g transform=\"translate(4 3)\" class=\"a\" clip-path=\"url(#clip)\">";
   const char* const Kinds[] = {
       "<path d=\"M%X %Y h6 v4 q-3 3 -6 0 z\"/>",
-      "<path id=\"p%I\" d=\"M%X %Y c2 -3 5 -3 6 0 s2 4 0 5 t-4 0 a2 1 30 1 1 -2 -2\" "
-      "fill=\"url(#early)\"/>",
+      ("<path id=\"p%I\" d=\"M%X %Y c2 -3 5 -3 6 0 s2 4 0 5 t-4 0 a2 1 30 1 1 -2 -2\" "
+       "fill=\"url(#early)\"/>"),
       "<rect x=\"%X\" y=\"%Y\" width=\"5\" height=\"3\" rx=\"1\" class=\"b\"/>",
       "<circle cx=\"%X\" cy=\"%Y\" r=\"2\" style=\"fill:orange;stroke:black\"/>",
       "<ellipse cx=\"%X\" cy=\"%Y\" rx=\"3\" ry=\"1.5\" fill-opacity=\"0.5\"/>",
