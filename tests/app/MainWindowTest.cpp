@@ -391,7 +391,9 @@ TEST_F(MainWindowTest, CorpusDrawingsShowLayoutsAndSize) {
               QString::fromStdString(Path.filename().string()).toUpper().toStdString());
   }
   EXPECT_GT(Opened, 0);
-  Open(CorpusFiles("svg", {".png"}).front().string());
+  const std::vector<std::filesystem::path> Pictures = CorpusFiles("svg", {".png"});
+  ASSERT_FALSE(Pictures.empty());
+  Open(Pictures.front().string());
   EXPECT_EQ(W.GetImg(), nullptr);
   EXPECT_NE(W.GetGraphic(), nullptr);
   EXPECT_FALSE(W.pgcDrawing->isTabVisible(1));
