@@ -305,6 +305,10 @@ private:
   void AddRectangleMarks();
   void DrawFoundTextEllipse(TDC& DC);
   void ReopenAndShow(const std::string& ALayoutName);
+  // The name a save dialog proposes: the drawing's own name with AExt, in the folder last saved
+  // into, else in the drawing's folder.
+  std::string SaveDialogProposal(const std::string& AExt) const;
+  void RememberSaveFolder(const std::string& AChosen);
   // The layout named ALayoutName becomes current when the picture has one; answers whether.
   bool SelectLayoutByName(const std::string& ALayoutName);
 
@@ -323,6 +327,8 @@ private:
   std::string FSaveFilter;
   std::vector<TkvFilterItem> FSaveDialogFilter;
   int FSaveFilterIndex = 1;
+  // The folder a save dialog last wrote into for the drawing shown; empty until then.
+  std::string FSaveFolder;
   // The picture's zero-width line width while a print job runs.
   double FStoredNullWidth = 0;
   std::unique_ptr<QPrinter> FPrinter;

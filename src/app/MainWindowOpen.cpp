@@ -113,8 +113,7 @@ void TFormMain::UpdateRecentMenu() {
 
 void TFormMain::MIOpenClick() {
   // The dialog has no preview pane, so no preview-only loads run while it is open. It starts
-  // in the folder of the drawing shown last.
-  FOpenDialogFileName.clear();
+  // in the folder of the drawing shown last; a cancelled dialog leaves that drawing's names.
   std::string Name = ExtractFilePath(FFileName);
   if (!ExecuteOpenDialog(this, FOpenFilter, Name)) return;
   OpenNamedDrawing(Name);
@@ -140,6 +139,7 @@ void TFormMain::OpenNamedDrawing(const std::string& AFileName) {
   LoadPreviewOnly = false;
   MICloseClick();
   FOpenDialogFileName = AFileName;
+  FSaveFolder.clear();
   OpenDrawingFile(AFileName);
 }
 

@@ -84,12 +84,28 @@ void SaveUnlessStopped(QWidget* AWindow, const std::string& AFileName, TSave&& A
 
 } // namespace
 
+// A bare name would leave the dialog in the process's working folder, wherever that is.
+std::string TFormMain::SaveDialogProposal(const std::string& AExt) const {
+  namespace fs = std::filesystem;
+  const fs::path Drawing(FOpenDialogFileName);
+  std::error_code Ec;
+  fs::path Folder = FSaveFolder;
+  if (Folder.empty() && !Drawing.empty())
+    Folder = fs::absolute(Drawing, Ec).lexically_normal().parent_path();
+  return (Folder / Drawing.stem()).string() + AExt;
+}
+
+void TFormMain::RememberSaveFolder(const std::string& AChosen) {
+  std::error_code Ec;
+  FSaveFolder = std::filesystem::absolute(AChosen, Ec).lexically_normal().parent_path().string();
+}
+
 void TFormMain::BtnSaveClick() {
   if (FkvPaintBox->Empty()) return;
-  std::string Name = std::filesystem::path(FOpenDialogFileName).filename().string();
-  Name = std::filesystem::path(Name).replace_extension().string();
+  std::string Name = SaveDialogProposal({});
   int Index = FSaveFilterIndex;
   if (!ExecuteSaveDialog(this, FSaveFilter, Name, Index)) return;
+  RememberSaveFolder(Name);
   if (Index < 1 || Index > int(FSaveDialogFilter.size()) ||
       FSaveDialogFilter[size_t(Index - 1)].Exts.empty())
     return;
@@ -236,10 +252,10 @@ bool TFormMain::ExportToCADFormat(TGraphic* AGraphic, int32_t ACode, const std::
 
 void TFormMain::mmiSaveAsBigEMFClick() {
   if (FkvPaintBox->Empty() || !FImg) return;
-  std::string Name =
-      std::filesystem::path(FOpenDialogFileName).replace_extension().string() + ".emf";
+  std::string Name = SaveDialogProposal(".emf");
   int Index = 1;
   if (!ExecuteSaveDialog(this, "Metafiles (*.emf)|*.emf", Name, Index)) return;
+  RememberSaveFolder(Name);
   if (LowerExtensionOf(Name) != ".emf")
     Name = std::filesystem::path(Name).replace_extension(".emf").string();
   if (!MayReplaceFile(this, Name, FFileName)) return;

@@ -146,7 +146,7 @@ TEST_F(SaveExportTest, PdfEntryAsksTheOptionsAndCancelWritesNothing) {
 
   PdfOk = false;
   SaveAs(Folder / "plan", 8);
-  EXPECT_EQ(Proposed, "plan");
+  EXPECT_EQ(Proposed, (Folder / "plan").string());
   EXPECT_EQ(PdfRuns, 1);
   EXPECT_FALSE(fs::exists(Folder / "plan.pdf"));
 
@@ -227,6 +227,53 @@ TEST_F(SaveExportTest, TheHiddenJpegItemWritesBesideTheDrawingOpenedAnyWay) {
     EXPECT_TRUE(fs::exists(Jpeg));
     EXPECT_TRUE(fs::is_empty(Folder / "work"));
   }
+  EXPECT_TRUE(Messages.empty());
+}
+
+// The save dialogs start in the drawing's folder, not in the process's working folder, then in
+// the folder saved into last, until another drawing opens; a cancelled open forgets nothing.
+TEST_F(SaveExportTest, SaveDialogsStartBesideTheDrawing) {
+  for (const char* Sub : {"work", "drawings", "out", "other"})
+    fs::create_directories(Folder / Sub);
+  WriteDrawing("drawings/plan");
+  WriteDrawing("other/site");
+  TWorkingFolderScope Working(Folder / "work");
+  const auto Proposals = [&] {
+    SaveAnswer.reset();
+    Window().BtnSaveClick();
+    const std::string SaveAsName = Proposed;
+    Window().mmiSaveAsBigEMFClick();
+    return std::pair{SaveAsName, Proposed};
+  };
+  using TNames = std::pair<std::string, std::string>;
+  const auto In = [&](const char* ASub, const char* AStem) {
+    return TNames{(Folder / ASub / AStem).string(), (Folder / ASub / AStem).string() + ".emf"};
+  };
+
+  // Opened by a name relative to the working folder.
+  DialogAnswer = "../drawings/plan.kvtest";
+  Window().MIOpenClick();
+  ASSERT_NE(Window().GetImg(), nullptr);
+  EXPECT_EQ(Proposals(), In("drawings", "plan"));
+
+  DialogAnswer.reset();
+  Window().MIOpenClick();
+  EXPECT_EQ(Window().GetOpenDialogFileName(), "../drawings/plan.kvtest");
+  EXPECT_EQ(Proposals(), In("drawings", "plan"));
+  Window().mmiSaveAsJpgClick();
+  Window().mmiSavePDFClick();
+  EXPECT_TRUE(fs::exists(Folder / "drawings" / "plan.kvtest.jpg"));
+  EXPECT_TRUE(fs::exists(Folder / "drawings" / "plan.kvtest.pdf"));
+  EXPECT_TRUE(fs::is_empty(Folder / "work"));
+
+  SaveAs(Folder / "out" / "plan.svg", 6);
+  EXPECT_TRUE(fs::exists(Folder / "out" / "plan.svg"));
+  EXPECT_EQ(Proposals(), In("out", "plan"));
+
+  DialogAnswer = (Folder / "other" / "site.kvtest").string();
+  Window().MIOpenClick();
+  EXPECT_EQ(Proposals(), In("other", "site"));
+  EXPECT_TRUE(fs::is_empty(Folder / "work"));
   EXPECT_TRUE(Messages.empty());
 }
 
