@@ -208,11 +208,11 @@ fs::path OutputFile(const TPage& APage, const char* AExtension) {
   return OutputFile(std::to_string(APage.CodePage) + AExtension);
 }
 
-// The texts of the text elements of the line type GAS.
-std::vector<std::string> LineTypeTexts(const TkvCADImage& P) {
+// The texts of the text elements of a line type.
+std::vector<std::string> LineTypeTexts(const TkvCADImage& P, const char* AName = "GAS") {
   std::vector<std::string> T;
   auto* L =
-      dynamic_cast<TkvDXFLineType*>(P.GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
+      dynamic_cast<TkvDXFLineType*>(P.GetConverter()->GetSection(csLTypes)->FindEntByName(AName));
   EXPECT_NE(L, nullptr);
   for (int32_t I = 0; L && I < L->GetLines()->ElementsCount(); ++I)
     if (L->GetLines()->GetElement(I)->ComplexType & 2)
@@ -318,4 +318,63 @@ TEST(CodePageText, LineTypeTextsComeBackFromADXFAndADWGSave) {
       << Lines[0];
   EXPECT_EQ(kvtest::JsonField(Lines[1], "errors"), "[]") << Lines[1];
   EXPECT_EQ(kvtest::JsonField(Lines[1], "ltypes"), JsonList(Held)) << Lines[1];
+}
+
+// A line type whose texts overflow the DWG's text area of 256 bytes: each element keeps a text of
+// its own, for our reader as for the peer's, with escapes as long as they fit, then question marks
+// in place of what the page lacks (Cyrillic in a 1252 drawing, seven bytes a letter as escapes),
+// and where even those overflow, a fair share of the area each.
+TEST(CodePageText, LineTypeTextsOverflowingADWGsAreaKeepTheirOwnPlaces) {
+  const std::vector<std::string> Words = {"Теплотрасса", "Водопровод",    "Канализация",
+                                          "Газопровод",  "Электрокабель", "Теплосеть"};
+  const std::vector<std::string> Long = {std::string(120, 'a'), std::string(120, 'b'),
+                                         std::string(120, 'c')};
+  std::vector<std::string> Groups = {"0", "SECTION", "2", "HEADER",       "9",  "$ACADVER",
+                                     "1", "AC1015",  "9", "$DWGCODEPAGE", "3",  "ANSI_1252",
+                                     "0", "ENDSEC",  "0", "SECTION",      "2",  "TABLES",
+                                     "0", "TABLE",   "2", "LTYPE",        "70", "2"};
+  const auto AddLineType = [&Groups](const char* AName, const char* AHandle,
+                                     const std::vector<std::string>& ATexts) {
+    const std::string Count = std::to_string(ATexts.size());
+    Groups.insert(Groups.end(), {"0", "LTYPE", "5", AHandle, "2", AName, "70", "0", "3", "", "72",
+                                 "65", "73", Count, "40", Count});
+    for (const std::string& T : ATexts) {
+      std::string Escaped; // the DXF's bytes are 1252
+      EncodeUnicodeEscapes(T, 1252, Escaped);
+      Groups.insert(Groups.end(), {"49", "1", "74", "2", "75", "0", "46", "0.1", "50", "0", "44",
+                                   "0", "45", "0", "9", Escaped});
+    }
+  };
+  AddLineType("GAS", "E6", Words);
+  AddLineType("LONG", "E7", Long);
+  Groups.insert(Groups.end(), {"0", "ENDTAB", "0", "ENDSEC", "0", "EOF"});
+  const auto P = kvtest::DrawingOfGroups(Groups);
+  ASSERT_EQ(LineTypeTexts(*P), Words);
+
+  // The first, second and fourth words take escapes; the others' would overflow the area.
+  const auto Marks = [](const std::string& AWord) {
+    return std::string(Utf8CharCount(AWord), '?');
+  };
+  const std::vector<std::string> Gas = {Words[0], Words[1],        Marks(Words[2]),
+                                        Words[3], Marks(Words[4]), Marks(Words[5])};
+  const std::vector<std::string> Cut = {std::string(84, 'a'), std::string(84, 'b'),
+                                        std::string(85, 'c')};
+  const std::vector<uint8_t> Dwg = kvtest::DWGBytes(P.get());
+  const auto Back = kvtest::ReadDWGBytes(Dwg);
+  EXPECT_EQ(LineTypeTexts(*Back), Gas);
+  EXPECT_EQ(LineTypeTexts(*Back, "LONG"), Cut);
+
+  const fs::path File = OutputFile("ltype_overflow.dwg");
+  kvtest::WriteFileBytes(File, std::string(Dwg.begin(), Dwg.end()));
+  const std::vector<std::string> Lines = PeerLines({{File, "cp1252"}});
+  ASSERT_EQ(Lines.size(), 1u);
+  std::string Peer = "[";
+  for (const std::vector<std::string>* L : {&Gas, &Cut})
+    for (const std::string& T : *L) {
+      std::string Escaped;
+      EncodeUnicodeEscapes(T, 1252, Escaped);
+      Peer += (Peer.size() > 1 ? ", " : "") + Json(Escaped);
+    }
+  EXPECT_EQ(kvtest::JsonField(Lines[0], "errors"), "[]") << Lines[0];
+  EXPECT_EQ(kvtest::JsonField(Lines[0], "ltypes"), Peer + "]") << Lines[0];
 }
