@@ -54,8 +54,15 @@ std::string GetDWGCodePageName(int32_t ACodePage) {
 
 int32_t FileCodePage(int32_t ACodePage) {
   const int32_t Page = ACodePage == 0 ? GetLocaleAnsiCodePage() : ACodePage;
-  if (Page == int32_t(CP_UTF8) || !IsAsciiTransparent(uint32_t(Page))) return 1252;
-  return Page;
+  // Other pages, which our reader takes by their DWG names (KOI8-R as "ANSI_20866"), read as 1252
+  // elsewhere, and a DWG has no index for most of them.
+  const bool Named = Page == 874 || Page == 932 || Page == 936 || Page == 949 || Page == 950 ||
+                     (Page >= 1250 && Page <= 1258);
+  return Named ? Page : 1252;
+}
+
+std::string FileCodePageName(int32_t AFilePage) {
+  return "ANSI_" + std::to_string(AFilePage);
 }
 
 int32_t GetLocaleAnsiCodePage(uint32_t) {

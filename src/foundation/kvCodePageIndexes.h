@@ -11,10 +11,12 @@ int32_t CPToDWGCodePageIndex(int32_t ACodePage, bool AUseSystem);
 // The "$DWGCODEPAGE" name; 0 stands for the system code page; "ANSI_" + number when no name, or
 // when the name would not read back as the page ("UTF-8", "koi8-r").
 std::string GetDWGCodePageName(int32_t ACodePage);
-// The code page in which a DXF or DWG save writes a drawing of ACodePage (0: the system's) and
-// which it names: the drawing's own, but 1252 for UTF-8, which readers of those files take for
-// an ANSI page, and for the pages whose ASCII is not its own bytes (UTF-16 with its zero bytes,
-// UTF-7, ISO-2022). What the page lacks goes out as "\U+" escapes.
+// The code page in which a DXF or DWG save writes a drawing of ACodePage (0: the system's): the
+// drawing's own where other readers of both formats name it too (the Windows ANSI pages 874, 932,
+// 936, 949, 950 and 1250 to 1258), else 1252. What the page lacks goes out as "\U+" escapes.
 int32_t FileCodePage(int32_t ACodePage);
+// The "$DWGCODEPAGE" name of a page FileCodePage gives, in the form other readers know
+// ("ANSI_936", not "GB2312").
+std::string FileCodePageName(int32_t AFilePage);
 // The default ANSI code page of a locale: the system's here (the locale is not consulted).
 int32_t GetLocaleAnsiCodePage(uint32_t ALocale = 0);

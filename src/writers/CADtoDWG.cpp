@@ -58,9 +58,8 @@ TkvCADtoDWG::~TkvCADtoDWG() {
 void TkvCADtoDWG::Init(TkvCADImage* ACADImage) {
   TkvCADDirectExport::Init(ACADImage);
   const int32_t CP = GetConverter() ? GetConverter()->GetCodePage() : 0;
-  FDWGCodePage = uint8_t(CPToDWGCodePageIndex(FileCodePage(CP), true));
-  FCodePage = uint32_t(DWGCodePageIndexToCP(FDWGCodePage, 0));
-  if (FCodePage == 0) FCodePage = uint32_t(GetLocaleAnsiCodePage());
+  FCodePage = uint32_t(FileCodePage(CP));
+  FDWGCodePage = uint8_t(CPToDWGCodePageIndex(int32_t(FCodePage), false));
 }
 
 ExceptClass TkvCADtoDWG::GetExportExceptionClass() const {

@@ -17,7 +17,6 @@
 #include "formats/dwg/DWGVPEntHeaderRecord.h"
 #include "formats/dwg/DWGVPortRecord.h"
 #include "foundation/ExtData.h"
-#include "foundation/kvEscapes.h"
 #include "foundation/kvLineWeights.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -34,6 +33,7 @@
 #include "platform/Text.h"
 #include "render/CADImage.h"
 #include "writers/CADtoDWG.h"
+#include "writers/DWGLineTypeTexts.h"
 #include "writers/DWGRecordWriteIO.h"
 
 namespace {
@@ -645,19 +645,16 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
   F.Description = GetLineTypeDescription(AType, F.PatternLength);
   const TkvLines* L = AType ? AType->GetLines() : nullptr;
   F.Count = L ? std::min(L->ElementsCount(), 255) : 0;
-  // Each text ends with a zero; its element's shape number is where it starts.
-  std::string Area;
+  // A text element's shape number is where its text starts in the area.
+  std::vector<std::string> Texts;
+  for (int32_t I = 0; I < F.Count; ++I)
+    if (L->GetElement(I)->ComplexType & 2) Texts.push_back(L->GetElement(I)->Text);
+  TkvDWGLineTypeTextArea Area = LayOutLineTypeTexts(Texts, FCodePage, cdwgLTypeTextAreaSize);
   std::vector<TkvDWGHandle> Hs{{0, 5}};
-  for (int32_t I = 0; I < F.Count; ++I) {
+  for (int32_t I = 0, Text = 0; I < F.Count; ++I) {
     const TkvLTypeElement* E = L->GetElement(I);
-    uint16_t Shape = uint16_t(E->ShapeNumber);
-    if (E->ComplexType & 2) {
-      Shape = uint16_t(Area.size());
-      std::string Bytes;
-      EncodeUnicodeEscapes(E->Text, FCodePage, Bytes);
-      Area += Bytes;
-      Area += '\0';
-    }
+    const uint16_t Shape =
+        (E->ComplexType & 2) ? Area.Starts[size_t(Text++)] : uint16_t(E->ShapeNumber);
     F.Elements.push_back({.Dash = E->Dash,
                           .ShapeNumber = Shape,
                           .XOffset = E->XOffset,
@@ -669,8 +666,7 @@ void TkvCADtoDWG::WriteLineTypeRecord(TkvDXFLineType* AType, const std::string& 
         E->Style && !E->Style->IsLinkObject() ? HandleOf(const_cast<TkvDXFEntity*>(E->Style)) : 0;
     Hs.push_back({Style, 5});
   }
-  // The area is 256 bytes, the last one a zero.
-  F.TextArea.assign(Area.begin(), Area.begin() + std::min<size_t>(Area.size(), 255));
+  F.TextArea = std::move(Area.Bytes);
   TkvDWGRecordWriteIO IO(B, FCodePage);
   DescribeLType(IO, F);
   FinishObjectRecord(B, {.Owner = {AControl, 4}}, Hs, dtLType, AHandle);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/kvCodePageIndexes.h"
 #include "model/DXFConv.h"
 #include "model/DXFLayout.h"
 #include "model/kvHeaderFields.h"
@@ -85,7 +86,9 @@ int64_t TkvCADtoDXF::ExportHeader() {
     if (Name == "$ACADVER") {
       V = int32_t(GetVersion());
     } else if (Name == "$DWGCODEPAGE") {
-      V = int32_t(FCodePage);
+      WriteStr(9, Name);
+      WriteStr(F->Code, FileCodePageName(int32_t(FCodePage)));
+      continue;
     } else if (Name == "$HANDSEED") {
       WriteStr(9, Name);
       // A placeholder of the length of the final value, which the end of the file puts in.

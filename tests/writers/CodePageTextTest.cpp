@@ -10,7 +10,6 @@
 
 #include "TestSupport.h"
 #include "WritersTestSupport.h"
-#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvEscapes.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
@@ -27,11 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every code page a drawing can name that has a converter here (and HZ), with a character it holds
-// (UTF-8), which stays its bytes. A page whose bytes a DXF or DWG cannot carry (UTF-8, which
-// readers take for an ANSI page; UTF-16, UTF-7, ISO-2022 and HZ, whose ASCII is not its bytes)
-// is written in 1252, File. A DXF names the page of each file so that our reader takes it for it
-// ("ANSI_20866", not "koi8-r"). Drawings get such pages from SVG files (65001 and the declared
-// encoding), from a DXF's $DWGCODEPAGE ("ANSI_1200", "UTF-16") and from DWG code-page index 43.
+// (UTF-8). A DXF or DWG save keeps the Windows ANSI pages, which the other readers of both
+// formats name too, and writes every other page in 1252, File; a character a kept page holds
+// stays its bytes. Drawings get the other pages from their files: a DXF's $DWGCODEPAGE
+// ("DOS866", "ANSI_20866", "UTF-16"), DWG code-page indexes (Johab, UTF-16) and SVG encodings.
 struct TPage {
   uint32_t CodePage;
   const char* Codec; // Python's, of the file's page
@@ -54,47 +52,47 @@ const TPage Pages[] = {
     {1256, "cp1256", "\xD8\xB9"},
     {1257, "cp1257", "\xC4\x85"},
     {1258, "cp1258", "\xC6\xB0"},
-    {1361, "johab", "\xED\x95\x9C"},
-    {437, "cp437", "\xC3\xA9"},
-    {737, "cp737", "\xCE\x9B"},
-    {775, "cp775", "\xC4\x85"},
-    {850, "cp850", "\xC3\xA9"},
-    {852, "cp852", "\xC5\x82"},
-    {855, "cp855", "\xD0\x96"},
-    {857, "cp857", "\xC4\x9F"},
-    {858, "cp858", "\xE2\x82\xAC"},
-    {860, "cp860", "\xC3\xA9"},
-    {861, "cp861", "\xC3\xA9"},
-    {862, "cp862", "\xD7\x90"},
-    {863, "cp863", "\xC3\xA9"},
-    {864, "cp864", "\xC2\xB0"},
-    {865, "cp865", "\xC3\xA9"},
-    {866, "cp866", "\xD0\x96"},
-    {869, "cp869", "\xCE\x9B"},
-    {10000, "mac_roman", "\xC3\xA9"},
-    {10007, "mac_cyrillic", "\xD0\x96"},
-    {20127, "ascii", "A"},
-    {21866, "koi8_u", "\xD0\x96"},
-    {20932, "euc_jp", "\xE6\x97\xA5"},
-    {51949, "euc_kr", "\xED\x95\x9C"},
-    {54936, "gb18030", "\xE4\xB8\xAD"},
-    {28591, "iso8859_1", "\xC3\xA9"},
-    {28592, "iso8859_2", "\xC5\x82"},
-    {28593, "iso8859_3", "\xC4\x9F"},
-    {28594, "iso8859_4", "\xC4\x85"},
-    {28595, "iso8859_5", "\xD0\x96"},
-    {28596, "iso8859_6", "\xD8\xB9"},
-    {28597, "iso8859_7", "\xCE\x9B"},
-    {28598, "iso8859_8", "\xD7\x90"},
-    {28599, "iso8859_9", "\xC4\x9F"},
-    {28600, "iso8859_10", "\xC4\x85"},
-    {28601, "iso8859_11", "\xE0\xB8\x81"},
-    {28603, "iso8859_13", "\xC4\x85"},
-    {28604, "iso8859_14", "\xC3\xA9"},
-    {28605, "iso8859_15", "\xE2\x82\xAC"},
-    {28606, "iso8859_16", "\xC5\x82"},
-    {20866, "koi8_r", "\xD0\x96"},
-    {51932, "euc_jp", "\xE6\x97\xA5"},
+    {1361, "cp1252", "\xED\x95\x9C", 1252},
+    {437, "cp1252", "\xC3\xA9", 1252},
+    {737, "cp1252", "\xCE\x9B", 1252},
+    {775, "cp1252", "\xC4\x85", 1252},
+    {850, "cp1252", "\xC3\xA9", 1252},
+    {852, "cp1252", "\xC5\x82", 1252},
+    {855, "cp1252", "\xD0\x96", 1252},
+    {857, "cp1252", "\xC4\x9F", 1252},
+    {858, "cp1252", "\xE2\x82\xAC", 1252},
+    {860, "cp1252", "\xC3\xA9", 1252},
+    {861, "cp1252", "\xC3\xA9", 1252},
+    {862, "cp1252", "\xD7\x90", 1252},
+    {863, "cp1252", "\xC3\xA9", 1252},
+    {864, "cp1252", "\xC2\xB0", 1252},
+    {865, "cp1252", "\xC3\xA9", 1252},
+    {866, "cp1252", "\xD0\x96", 1252},
+    {869, "cp1252", "\xCE\x9B", 1252},
+    {10000, "cp1252", "\xC3\xA9", 1252},
+    {10007, "cp1252", "\xD0\x96", 1252},
+    {20127, "cp1252", "A", 1252},
+    {21866, "cp1252", "\xD0\x96", 1252},
+    {20932, "cp1252", "\xE6\x97\xA5", 1252},
+    {51949, "cp1252", "\xED\x95\x9C", 1252},
+    {54936, "cp1252", "\xE4\xB8\xAD", 1252},
+    {28591, "cp1252", "\xC3\xA9", 1252},
+    {28592, "cp1252", "\xC5\x82", 1252},
+    {28593, "cp1252", "\xC4\x9F", 1252},
+    {28594, "cp1252", "\xC4\x85", 1252},
+    {28595, "cp1252", "\xD0\x96", 1252},
+    {28596, "cp1252", "\xD8\xB9", 1252},
+    {28597, "cp1252", "\xCE\x9B", 1252},
+    {28598, "cp1252", "\xD7\x90", 1252},
+    {28599, "cp1252", "\xC4\x9F", 1252},
+    {28600, "cp1252", "\xC4\x85", 1252},
+    {28601, "cp1252", "\xE0\xB8\x81", 1252},
+    {28603, "cp1252", "\xC4\x85", 1252},
+    {28604, "cp1252", "\xC3\xA9", 1252},
+    {28605, "cp1252", "\xE2\x82\xAC", 1252},
+    {28606, "cp1252", "\xC5\x82", 1252},
+    {20866, "cp1252", "\xD0\x96", 1252},
+    {51932, "cp1252", "\xE6\x97\xA5", 1252},
     {65001, "cp1252", "\xC3\xA9", 1252},
     {1200, "cp1252", "\xC3\xA9", 1252},
     {65000, "cp1252", "\xC3\xA9", 1252},
@@ -208,11 +206,11 @@ fs::path OutputFile(const TPage& APage, const char* AExtension) {
   return OutputFile(std::to_string(APage.CodePage) + AExtension);
 }
 
-// The texts of the text elements of the line type GAS.
-std::vector<std::string> LineTypeTexts(const TkvCADImage& P) {
+// The texts of the text elements of a line type.
+std::vector<std::string> LineTypeTexts(const TkvCADImage& P, const char* AName = "GAS") {
   std::vector<std::string> T;
   auto* L =
-      dynamic_cast<TkvDXFLineType*>(P.GetConverter()->GetSection(csLTypes)->FindEntByName("GAS"));
+      dynamic_cast<TkvDXFLineType*>(P.GetConverter()->GetSection(csLTypes)->FindEntByName(AName));
   EXPECT_NE(L, nullptr);
   for (int32_t I = 0; L && I < L->GetLines()->ElementsCount(); ++I)
     if (L->GetLines()->GetElement(I)->ComplexType & 2)
@@ -229,7 +227,7 @@ TEST(CodePageText, ADXFSaveHoldsOnlyBytesItsCodePageDefines) {
     const std::string Text = PageText(Page);
     const std::string Dxf = kvtest::SaveDXF(TextDrawing(Page.CodePage, Text).get());
     // A character the page holds stays its bytes.
-    EXPECT_EQ(Dxf.find(EscapeOf(Page.Held)), std::string::npos);
+    if (Page.File == 0) EXPECT_EQ(Dxf.find(EscapeOf(Page.Held)), std::string::npos);
     const auto Back = kvtest::ReadDrawing(Dxf);
     EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
     EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
@@ -244,35 +242,31 @@ TEST(CodePageText, ADXFSaveHoldsOnlyBytesItsCodePageDefines) {
         "[" + Json(PageText(Pages[I])) + ", " + Json(PageText(Pages[I])) + "]";
     EXPECT_EQ(kvtest::JsonField(Line, "undefined"), "[]") << Line;
     EXPECT_EQ(kvtest::JsonField(Line, "texts"), Texts) << Line;
+    // python3-ezdxf takes the page by its name.
     const std::string Peer = kvtest::JsonField(Line, "ezdxf");
-    if (Peer == "null") continue;
+    ASSERT_NE(Peer, "null") << Line;
     EXPECT_EQ(kvtest::JsonField(Peer, "errors"), "[]") << Line;
     EXPECT_EQ(kvtest::JsonField(Peer, "texts"), Texts) << Line;
   }
 }
 
-// The peer DWG reader reads no Johab text (it ends the text at the first two-byte character).
 TEST(CodePageText, ADWGSaveHoldsOnlyBytesItsCodePageDefines) {
   std::vector<std::pair<fs::path, std::string>> Files;
-  std::vector<const TPage*> Peered;
   for (const TPage& Page : Pages) {
-    if (CPToDWGCodePageIndex(int32_t(Page.FilePage()), false) == 0) continue;
     SCOPED_TRACE(Page.CodePage);
     const std::string Text = PageText(Page);
     const std::vector<uint8_t> Dwg = kvtest::DWGBytes(TextDrawing(Page.CodePage, Text).get());
     const auto Back = kvtest::ReadDWGBytes(Dwg);
     EXPECT_EQ(Back->GetConverter()->GetCodePage(), int32_t(Page.FilePage()));
     EXPECT_EQ(Texts(*Back), std::vector<std::string>({Text, Text}));
-    if (Page.CodePage == 1361) continue;
     Files.emplace_back(OutputFile(Page, ".dwg"), Page.Codec);
     kvtest::WriteFileBytes(Files.back().first, std::string(Dwg.begin(), Dwg.end()));
-    Peered.push_back(&Page);
   }
   const std::vector<std::string> Lines = PeerLines(Files);
-  for (size_t I = 0; I < std::min(Lines.size(), Peered.size()); ++I) {
+  for (size_t I = 0; I < std::min(Lines.size(), std::size(Pages)); ++I) {
     const std::string& Line = Lines[I];
-    SCOPED_TRACE(Peered[I]->CodePage);
-    const std::string Text = Json(PageText(*Peered[I]));
+    SCOPED_TRACE(Pages[I].CodePage);
+    const std::string Text = Json(PageText(Pages[I]));
     EXPECT_EQ(kvtest::JsonField(Line, "errors"), "[]") << Line;
     EXPECT_EQ(kvtest::JsonField(Line, "texts"), "[" + Text + ", " + Text + "]") << Line;
   }
@@ -318,4 +312,63 @@ TEST(CodePageText, LineTypeTextsComeBackFromADXFAndADWGSave) {
       << Lines[0];
   EXPECT_EQ(kvtest::JsonField(Lines[1], "errors"), "[]") << Lines[1];
   EXPECT_EQ(kvtest::JsonField(Lines[1], "ltypes"), JsonList(Held)) << Lines[1];
+}
+
+// A line type whose texts overflow the DWG's text area of 256 bytes: each element keeps a text of
+// its own, for our reader as for the peer's, with escapes as long as they fit, then question marks
+// in place of what the page lacks (Cyrillic in a 1252 drawing, seven bytes a letter as escapes),
+// and where even those overflow, a fair share of the area each.
+TEST(CodePageText, LineTypeTextsOverflowingADWGsAreaKeepTheirOwnPlaces) {
+  const std::vector<std::string> Words = {"Теплотрасса", "Водопровод",    "Канализация",
+                                          "Газопровод",  "Электрокабель", "Теплосеть"};
+  const std::vector<std::string> Long = {std::string(120, 'a'), std::string(120, 'b'),
+                                         std::string(120, 'c')};
+  std::vector<std::string> Groups = {"0", "SECTION", "2", "HEADER",       "9",  "$ACADVER",
+                                     "1", "AC1015",  "9", "$DWGCODEPAGE", "3",  "ANSI_1252",
+                                     "0", "ENDSEC",  "0", "SECTION",      "2",  "TABLES",
+                                     "0", "TABLE",   "2", "LTYPE",        "70", "2"};
+  const auto AddLineType = [&Groups](const char* AName, const char* AHandle,
+                                     const std::vector<std::string>& ATexts) {
+    const std::string Count = std::to_string(ATexts.size());
+    Groups.insert(Groups.end(), {"0", "LTYPE", "5", AHandle, "2", AName, "70", "0", "3", "", "72",
+                                 "65", "73", Count, "40", Count});
+    for (const std::string& T : ATexts) {
+      std::string Escaped; // the DXF's bytes are 1252
+      EncodeUnicodeEscapes(T, 1252, Escaped);
+      Groups.insert(Groups.end(), {"49", "1", "74", "2", "75", "0", "46", "0.1", "50", "0", "44",
+                                   "0", "45", "0", "9", Escaped});
+    }
+  };
+  AddLineType("GAS", "E6", Words);
+  AddLineType("LONG", "E7", Long);
+  Groups.insert(Groups.end(), {"0", "ENDTAB", "0", "ENDSEC", "0", "EOF"});
+  const auto P = kvtest::DrawingOfGroups(Groups);
+  ASSERT_EQ(LineTypeTexts(*P), Words);
+
+  // The first, second and fourth words take escapes; the others' would overflow the area.
+  const auto Marks = [](const std::string& AWord) {
+    return std::string(Utf8CharCount(AWord), '?');
+  };
+  const std::vector<std::string> Gas = {Words[0], Words[1],        Marks(Words[2]),
+                                        Words[3], Marks(Words[4]), Marks(Words[5])};
+  const std::vector<std::string> Cut = {std::string(84, 'a'), std::string(84, 'b'),
+                                        std::string(85, 'c')};
+  const std::vector<uint8_t> Dwg = kvtest::DWGBytes(P.get());
+  const auto Back = kvtest::ReadDWGBytes(Dwg);
+  EXPECT_EQ(LineTypeTexts(*Back), Gas);
+  EXPECT_EQ(LineTypeTexts(*Back, "LONG"), Cut);
+
+  const fs::path File = OutputFile("ltype_overflow.dwg");
+  kvtest::WriteFileBytes(File, std::string(Dwg.begin(), Dwg.end()));
+  const std::vector<std::string> Lines = PeerLines({{File, "cp1252"}});
+  ASSERT_EQ(Lines.size(), 1u);
+  std::string Peer = "[";
+  for (const std::vector<std::string>* L : {&Gas, &Cut})
+    for (const std::string& T : *L) {
+      std::string Escaped;
+      EncodeUnicodeEscapes(T, 1252, Escaped);
+      Peer += (Peer.size() > 1 ? ", " : "") + Json(Escaped);
+    }
+  EXPECT_EQ(kvtest::JsonField(Lines[0], "errors"), "[]") << Lines[0];
+  EXPECT_EQ(kvtest::JsonField(Lines[0], "ltypes"), Peer + "]") << Lines[0];
 }

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TestSupportInk.h"
 #include "WritersTestSupport.h"
+#include "foundation/kvCodePageIndexes.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"
@@ -251,6 +252,9 @@ void CompareHeader(const TkvDXFConverter& A, const TkvDXFConverter& B, const Tkv
       // by the code page in force before it (the system's).
       if (W.GetVersion() >= acR2007) Expected = CodePageToUtf8(Expected, GetACP());
       EXPECT_EQ(Expected, std::get<std::string>(VB));
+    } else if (N == "$DWGCODEPAGE") {
+      // A page that other readers do not name is saved as 1252 (dos850 in duplicate_handles).
+      EXPECT_EQ(FileCodePage(std::get<int32_t>(VA)), std::get<int32_t>(VB));
     } else {
       // Integers, colours and lineweights as the file holds them.
       EXPECT_TRUE(FieldToDXF(F.Kind, VA) == FieldToDXF(F.Kind, VB));

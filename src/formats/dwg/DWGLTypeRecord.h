@@ -8,6 +8,9 @@
 
 #include "formats/dwg/DWGRecordIO.h"
 
+// The size of the text area before R2007, in bytes.
+constexpr size_t cdwgLTypeTextAreaSize = 256;
+
 struct TdwgLTypeElementFields {
   double Dash = 0;
   int32_t ShapeNumber = 0;
@@ -45,5 +48,5 @@ template <class IO> void DescribeLType(IO& io, TdwgLTypeFields& F) {
     Texts = Texts || (E.ComplexType & 2);
   }
   // 256 bytes before R2007; from R2007 512 bytes of UTF-16, only when an element has a text.
-  if (Texts) io.Bytes("TextArea", 0, F.TextArea, io.From(acR2007) ? 512 : 256);
+  if (Texts) io.Bytes("TextArea", 0, F.TextArea, io.From(acR2007) ? 512 : cdwgLTypeTextAreaSize);
 }

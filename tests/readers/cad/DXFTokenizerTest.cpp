@@ -325,6 +325,9 @@ TEST(DXFTokenizer, CodePagesOfTheHeaderDecodeTexts) {
       {"ISO8859-5", "\xD4", "д"},
       {"MAC-ROMAN", "\x8E", "é"},
       {"ASCII", "ab", "ab"},
+      // Saves of ours before they kept to the pages that other readers name.
+      {"ANSI_20866", "\xF6", "Ж"},
+      {"ANSI_20932", "\xA4\xA2", "あ"},
   };
   for (const TCodePageCase& C : Cases) {
     SCOPED_TRACE(C.DwgName);
