@@ -236,8 +236,16 @@ void TkvSimpleExport::GetExportRect(TRect& ARect) const {
 // ---- primitives and state ----
 
 void TkvSimpleExport::ExpPixel(const TPoint& APoint, TColor AColor) {
+  // The walk sends no pen for an entity it draws as one pixel: the pen of the entity before it
+  // would colour the dot and size it.
+  const TColor Color = FState.PenColor;
+  const double Width = FState.PenWidth;
+  ExpSetColor(AColor, ctPen);
+  ExpSetPenWidth(GetNullWidth());
   const TPoint P[2] = {APoint, APoint};
   ExpPolyline(P, 2);
+  ExpSetPenWidth(Width);
+  if (Color != ExportNoColor) ExpSetColor(Color, ctPen);
 }
 
 void TkvSimpleExport::ExpImageUV(const TPoint& APoint1, const TPoint& APoint2,

@@ -114,7 +114,8 @@ public:
   void ForEachExportLayout(const std::function<void(int32_t, TkvDXFLayout*)>& AProc);
 
   // ---- sink operations with behaviour of their own ----
-  // A two-point polyline of the point twice; the colour is not used.
+  // A two-point polyline of the point twice, drawn in the pixel's colour with the null width (as
+  // the renderer draws a point); the pen's colour and width are put back afterwards.
   void ExpPixel(const TPoint& APoint, TColor AColor) override;
   // The smallest rectangle holding the four points, then ExpImage.
   void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
