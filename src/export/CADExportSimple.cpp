@@ -428,6 +428,27 @@ TkvDXFLayout* TkvSimpleExport::GetLayout(int32_t AIndex) const {
   return FCADImage->GetLayout(AIndex);
 }
 
+// ---- dots ----
+
+bool IsDotFigure(const TPoint* Points, int32_t Count) {
+  if (Count <= 0) return false;
+  for (int32_t I = 1; I < Count; ++I)
+    if (Points[I] != Points[0]) return false;
+  return true;
+}
+
+int32_t FigurePointCount(const int32_t* Counts, int32_t Count) {
+  int64_t N = 0;
+  for (int32_t I = 0; I < Count; ++I)
+    N += std::max(Counts[I], 0);
+  return int32_t(std::min<int64_t>(N, std::numeric_limits<int32_t>::max()));
+}
+
+TPoint DotEnd(const TPoint& P, int32_t ALength) {
+  const int64_t X = int64_t(P.X) + ALength;
+  return {X <= std::numeric_limits<int32_t>::max() ? int32_t(X) : P.X - ALength, P.Y};
+}
+
 // ---- the export adapter ----
 
 void TkvExportAdapter::PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Count) {
