@@ -236,8 +236,16 @@ void TkvSimpleExport::GetExportRect(TRect& ARect) const {
 // ---- primitives and state ----
 
 void TkvSimpleExport::ExpPixel(const TPoint& APoint, TColor AColor) {
+  // The walk sends no pen for an entity it draws as one pixel: the pen of the entity before it
+  // would colour the dot and size it.
+  const TColor Color = FState.PenColor;
+  const double Width = FState.PenWidth;
+  ExpSetColor(AColor, ctPen);
+  ExpSetPenWidth(GetNullWidth());
   const TPoint P[2] = {APoint, APoint};
   ExpPolyline(P, 2);
+  ExpSetPenWidth(Width);
+  if (Color != ExportNoColor) ExpSetColor(Color, ctPen);
 }
 
 void TkvSimpleExport::ExpImageUV(const TPoint& APoint1, const TPoint& APoint2,
@@ -418,6 +426,27 @@ TFPoint TkvSimpleExport::GetFPoint(const TFPoint& P) const {
 }
 TkvDXFLayout* TkvSimpleExport::GetLayout(int32_t AIndex) const {
   return FCADImage->GetLayout(AIndex);
+}
+
+// ---- dots ----
+
+bool IsDotFigure(const TPoint* Points, int32_t Count) {
+  if (Count <= 0) return false;
+  for (int32_t I = 1; I < Count; ++I)
+    if (Points[I] != Points[0]) return false;
+  return true;
+}
+
+int32_t FigurePointCount(const int32_t* Counts, int32_t Count) {
+  int64_t N = 0;
+  for (int32_t I = 0; I < Count; ++I)
+    N += std::max(Counts[I], 0);
+  return int32_t(std::min<int64_t>(N, std::numeric_limits<int32_t>::max()));
+}
+
+TPoint DotEnd(const TPoint& P, int32_t ALength) {
+  const int64_t X = int64_t(P.X) + ALength;
+  return {X <= std::numeric_limits<int32_t>::max() ? int32_t(X) : P.X - ALength, P.Y};
 }
 
 // ---- the export adapter ----

@@ -114,7 +114,8 @@ public:
   void ForEachExportLayout(const std::function<void(int32_t, TkvDXFLayout*)>& AProc);
 
   // ---- sink operations with behaviour of their own ----
-  // A two-point polyline of the point twice; the colour is not used.
+  // A two-point polyline of the point twice, drawn in the pixel's colour with the null width (as
+  // the renderer draws a point); the pen's colour and width are put back afterwards.
   void ExpPixel(const TPoint& APoint, TColor AColor) override;
   // The smallest rectangle holding the four points, then ExpImage.
   void ExpImageUV(const TPoint& APoint1, const TPoint& APoint2, const TPoint& APoint3,
@@ -183,6 +184,17 @@ private:
   TkvExportState FState;
   std::unique_ptr<TmvFont> FFont;
 };
+
+// True when the figure has points and all of them are one point: a stroke of no length, which a
+// writer draws as a dot of its line's width (a zero-length stroke with the usual flat ends shows
+// nothing in most readers). Only a whole figure counts: a repeated point inside a longer path
+// adds no dot.
+bool IsDotFigure(const TPoint* Points, int32_t Count);
+// The total of the counts of a poly-figure, negative counts as 0.
+int32_t FigurePointCount(const int32_t* Counts, int32_t Count);
+// The end of a dot drawn as a stroke of ALength units to the right of P (to the left where the
+// right would pass the largest coordinate), for formats without round line ends.
+TPoint DotEnd(const TPoint& P, int32_t ALength);
 
 // Stands in for the process-wide glyph adapter while a drawing-route export runs, so that glyphs
 // drawn through the adapter reach the exporter.

@@ -236,8 +236,8 @@ void TkvCADtoCGM::WriteFillAttributes() {
   AddColour(B, FLineColor);
 }
 
-void TkvCADtoCGM::ExpPolyline(const TPoint* Points, int32_t Count) {
-  if (!FIsModel || Count <= 0) return;
+void TkvCADtoCGM::WritePolyline(const TPoint* Points, int32_t Count) {
+  if (Count <= 0) return;
   FHasLine = true;
   FHasFill = false;
   FLineColor = GetPenColor();
@@ -246,11 +246,24 @@ void TkvCADtoCGM::ExpPolyline(const TPoint* Points, int32_t Count) {
   FlushBuffer();
 }
 
+void TkvCADtoCGM::WriteDot(const TPoint& P) {
+  // A polyline of no length draws nothing in some readers: one VDC unit draws the line's dot.
+  const TPoint Q[2] = {P, DotEnd(P, 1)};
+  WritePolyline(Q, 2);
+}
+
+void TkvCADtoCGM::ExpPolyline(const TPoint* Points, int32_t Count) {
+  if (!FIsModel) return;
+  if (IsDotFigure(Points, Count)) return WriteDot(Points[0]);
+  WritePolyline(Points, Count);
+}
+
 void TkvCADtoCGM::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   if (!FIsModel) return;
   FFillColor = GetPenColor();
+  if (IsDotFigure(Points, FigurePointCount(Counts, Count))) return WriteDot(Points[0]);
   for (int32_t I = 0; I < Count; Points += std::max(Counts[I], 0), ++I)
-    ExpPolyline(Points, Counts[I]);
+    WritePolyline(Points, Counts[I]);
 }
 
 void TkvCADtoCGM::ExpPolygon(const TPoint* Points, int32_t Count) {

@@ -4,7 +4,8 @@
 // polygons (a polygon of several parts as one polygon set, so that its holes stay open) and
 // filled rectangles in direct 8-bit RGB colour, raster images as cell arrays (indexed images with
 // a colour table); text arrives as glyph outlines drawn as polylines. Clipping, line widths and
-// line styles are not written.
+// line styles are not written. A stroke of one point (a drawing's point) is a polyline of one
+// VDC unit: the line's dot.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ private:
   void WriteLineAttributes();
   void WriteFillAttributes();
   void WritePoints(uint16_t AHeader, const TPoint* Points, int32_t Count);
+  void WritePolyline(const TPoint* Points, int32_t Count);
+  void WriteDot(const TPoint& P);
 
   std::unique_ptr<TkvCgmWords> FBuffer;
   bool FIsModel = false;

@@ -110,13 +110,22 @@ void TkvCADtoHPGL::AddPolyline(const TPoint* Points, int32_t Count) {
   if (Count >= 2) FData.Add(PointsCommand("PD", Points + 1, Count - 1));
 }
 
+void TkvCADtoHPGL::AddDot(const TPoint& P) {
+  // A pen put down without moving draws nothing in some readers: one plotter unit of line
+  // draws the pen's dot in all.
+  const TPoint Q[2] = {P, DotEnd(P, 1)};
+  AddPolyline(Q, 2);
+}
+
 void TkvCADtoHPGL::ExpPolyline(const TPoint* Points, int32_t Count) {
   SetPenColor(FStrokePen);
+  if (IsDotFigure(Points, Count)) return AddDot(Points[0]);
   AddPolyline(Points, Count);
 }
 
 void TkvCADtoHPGL::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   SetPenColor(FStrokePen);
+  if (IsDotFigure(Points, FigurePointCount(Counts, Count))) return AddDot(Points[0]);
   for (int32_t I = 0; I < Count; Points += std::max(Counts[I], 0), ++I)
     AddPolyline(Points, Counts[I]);
 }

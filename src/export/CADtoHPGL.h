@@ -3,7 +3,8 @@
 // pen-down commands per exported layout, filled polygons in polygon mode, input windows for
 // clipping and one raster block (PCL raster graphics) per image. Coordinates are integer plotter
 // units; the caller chooses the scale through XScale. Only pen 1 is used, its colour redefined
-// whenever the drawing colour changes. Line widths and line styles are not written.
+// whenever the drawing colour changes. Line widths and line styles are not written. A stroke of
+// one point (a drawing's point) is a line of one plotter unit: the pen's dot.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ protected:
 private:
   void SetPenColor(TColor AColor);
   void AddPolyline(const TPoint* Points, int32_t Count);
+  void AddDot(const TPoint& P);
 
   THpglStrings FData;
   THpglStrings FClips;

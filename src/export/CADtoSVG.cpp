@@ -128,7 +128,7 @@ void TkvCADtoSVG::PutStyle() {
   FStyleValid = true;
 }
 
-void TkvCADtoSVG::PutLine(const TPoint& A, const TPoint& B) {
+void TkvCADtoSVG::PutLine(const TPoint& A, const TPoint& B, bool ARound) {
   FOut += "<line x1=\"";
   PutNumber(A.X * FPrecision);
   FOut += "\" y1=\"";
@@ -138,12 +138,18 @@ void TkvCADtoSVG::PutLine(const TPoint& A, const TPoint& B) {
   FOut += "\" y2=\"";
   PutNumber(B.Y * FPrecision);
   FOut += '"';
+  // A line of no length shows only its ends: round ones make the dot.
+  if (ARound) FOut += " stroke-linecap=\"round\"";
   PutStyle();
   Put("/>\r\n");
 }
 
 void TkvCADtoSVG::PutFigure(const TPoint* Points, int32_t Count, bool AClosed) {
   if (Count <= 0) return;
+  if (!AClosed && IsDotFigure(Points, Count)) {
+    PutLine(Points[0], Points[0], true);
+    return;
+  }
   if (Count <= 2) {
     // A single point is a line of no length from the point to itself.
     PutLine(Points[0], Points[Count - 1]);
@@ -264,6 +270,8 @@ void TkvCADtoSVG::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, i
   FHasLine = true;
   FHasFill = false;
   FLineColor = GetPenColor();
+  const int32_t N = FigurePointCount(Counts, Count);
+  if (IsDotFigure(Points, N)) return PutFigure(Points, N, false);
   PutPath(Points, Counts, Count, false);
 }
 

@@ -4,6 +4,7 @@
 // every further one as a hidden group. The viewBox is 0 0 65535 65535 and the first layout's
 // longer side fills it; device Y grows downward. Text arrives as glyph outlines and becomes
 // filled paths; clipping and line styles are not written, and every stroke has one fixed width.
+// A stroke of one point (a drawing's point) is a line of no length with round ends: a dot.
 // The document is written as text, byte for byte, not through the XML writer.
 #include <cstdint>
 #include <string>
@@ -47,7 +48,8 @@ private:
   // nothing).
   void PutPoints(const TPoint* Points, int32_t Count, char AFirst, char AOther);
   void PutStyle();
-  void PutLine(const TPoint& A, const TPoint& B);
+  // ARound: round line ends.
+  void PutLine(const TPoint& A, const TPoint& B, bool ARound = false);
   void PutFigure(const TPoint* Points, int32_t Count, bool AClosed);
   void PutPath(const TPoint* Points, const int32_t* Counts, int32_t Count, bool AClosed);
   void Flush();

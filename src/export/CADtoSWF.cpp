@@ -24,6 +24,8 @@ constexpr int32_t LongHeaderBytes = 6;
 constexpr double MovieSide = 65535;
 // A straight edge stores its bit count less 2 in 4 bits.
 constexpr int32_t MaxEdgeBits = 17;
+// A pixel of the movie at its own size.
+constexpr int32_t DotTwips = 20;
 
 } // namespace
 
@@ -320,15 +322,25 @@ void TkvCADtoSWF::AddFigure(const TPoint* Points, int32_t Count, bool AClosed) {
   if (AClosed) LineTo(Points[0].X, Points[0].Y);
 }
 
+void TkvCADtoSWF::AddDot(const TPoint& P) {
+  // An edge of no length is not written: an edge of a pixel at the movie's own size draws the
+  // line's dot.
+  MoveTo(P.X, P.Y);
+  const TPoint E = DotEnd(P, DotTwips);
+  LineTo(E.X, E.Y);
+}
+
 void TkvCADtoSWF::ExpPolyline(const TPoint* Points, int32_t Count) {
   if (!FInShape || Count <= 0) return;
   SetShapeStyle(true, false, GetPenColor());
+  if (IsDotFigure(Points, Count)) return AddDot(Points[0]);
   AddFigure(Points, Count, false);
 }
 
 void TkvCADtoSWF::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
   if (!FInShape || Count <= 0) return;
   SetShapeStyle(true, false, GetPenColor());
+  if (IsDotFigure(Points, FigurePointCount(Counts, Count))) return AddDot(Points[0]);
   for (int32_t I = 0; I < Count; Points += std::max(Counts[I], 0), ++I)
     AddFigure(Points, Counts[I], false);
 }

@@ -3,7 +3,9 @@
 // records are the drawing's polylines, polygons and fill rectangles as straight edges, placed once
 // and shown. Everything after the first 8 bytes is zlib-compressed from version 6 on. Coordinates
 // are twips with Y downward; the longer side spans 65535 twips. Raster images, clipping, line
-// widths and line styles are not written; text arrives as filled glyph outlines.
+// widths and line styles are not written; text arrives as filled glyph outlines. A stroke of one
+// point (a drawing's point) is an edge of 20 twips, a pixel at the movie's own size: the line's
+// dot.
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +86,7 @@ private:
   void MoveTo(int32_t X, int32_t Y);
   void LineTo(int32_t X, int32_t Y);
   void AddFigure(const TPoint* Points, int32_t Count, bool AClosed);
+  void AddDot(const TPoint& P);
 
   int64_t FBeginCurrentShapePtr = 0;
   int64_t FBitPtr = 0;

@@ -481,11 +481,25 @@ void TkvPDFExport::ResetLineWidth() {
   }
 }
 
-void TkvPDFExport::ExpPolyline(const TPoint* Points, int32_t Count) {
+void TkvPDFExport::StrokeFigure(const TPoint* Points, int32_t Count) {
   if (Count <= 0) return;
   AddPathPoints(Points, Count);
   FData.Add("S");
   ResetLineWidth();
+}
+
+void TkvPDFExport::StrokeDot(const TPoint& P) {
+  // A path of no length is painted only with round caps: a dot of the line's width. The cap is
+  // put back at once, for the lines that follow.
+  FData.Add("1 J");
+  const TPoint Twice[2] = {P, P};
+  StrokeFigure(Twice, 2);
+  FData.Add("0 J");
+}
+
+void TkvPDFExport::ExpPolyline(const TPoint* Points, int32_t Count) {
+  if (IsDotFigure(Points, Count)) return StrokeDot(Points[0]);
+  StrokeFigure(Points, Count);
 }
 
 void TkvPDFExport::ExpPolygon(const TPoint* Points, int32_t Count) {
@@ -496,8 +510,9 @@ void TkvPDFExport::ExpPolygon(const TPoint* Points, int32_t Count) {
 }
 
 void TkvPDFExport::ExpPolyPolyline(const TPoint* Points, const int32_t* Counts, int32_t Count) {
+  if (IsDotFigure(Points, FigurePointCount(Counts, Count))) return StrokeDot(Points[0]);
   for (int32_t I = 0; I < Count; ++I) {
-    ExpPolyline(Points, Counts[I]);
+    StrokeFigure(Points, Counts[I]);
     Points += std::max(Counts[I], 0);
   }
 }

@@ -2,8 +2,10 @@
 // The PDF 1.4 writer: a page per exported layout (the user's page size, or the layout's plot
 // paper), each with one Flate-compressed content stream of path operators in points with Y
 // upward, raster images as image objects shared in one resource dictionary, and an information
-// dictionary. The whole file is built in memory as three line stores (pages, resources, images
-// with the cross-reference table) and written at the end, so a failed save writes nothing.
+// dictionary. A stroke of one point (a drawing's point) is a path of no length with round caps: a
+// dot of the line's width. The whole file is built in memory as three line stores (pages,
+// resources, images with the cross-reference table) and written at the end, so a failed save
+// writes nothing.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -157,6 +159,8 @@ protected:
 
 private:
   void AddPathPoints(const TPoint* Points, int32_t Count);
+  void StrokeFigure(const TPoint* Points, int32_t Count);
+  void StrokeDot(const TPoint& P);
   void ResetLineWidth();
   void AddRects(const TRect* P, int32_t Count);
   void FitToPage(double ALength);

@@ -112,6 +112,31 @@ TEST(CGMWriter, LongPolylinesArePartitioned) {
   EXPECT_EQ(L->GetCount(), 10000);
 }
 
+// A path of one point is a polyline of one VDC unit, which readers draw as a dot; a part of no
+// length in a longer path stays as it is.
+TEST(CGMWriter, APathOfOnePointIsAPolylineOfOneUnit) {
+  auto P = NewDiagonal();
+  auto E = NewExport<TFedCGM>(P.get());
+  const TPoint Same[4] = {{300, 200}, {300, 200}, {300, 200}, {340, 200}};
+  const int32_t SameCounts[2] = {2, 1}, SomeCounts[2] = {2, 2};
+  E->Body = [&](TFedCGM& W, int32_t) {
+    W.ExpPolyline(Same, 1);
+    W.ExpPolyPolyline(Same, SameCounts, 2);
+    W.ExpPolyPolyline(Same, SomeCounts, 2);
+  };
+  std::vector<std::vector<int16_t>> Polylines;
+  for (const TCgmElement& El : WalkCgm(Save(*E)).Elements) {
+    if (El.Class != 4 || El.Id != 1) continue;
+    std::vector<int16_t> V;
+    for (size_t At = 0; At + 2 <= El.Data.size(); At += 2)
+      V.push_back(El.I16(At));
+    Polylines.push_back(V);
+  }
+  const std::vector<std::vector<int16_t>> Want = {
+      {300, 200, 301, 200}, {300, 200, 301, 200}, {300, 200, 300, 200}, {300, 200, 340, 200}};
+  EXPECT_EQ(Polylines, Want);
+}
+
 TEST(CGMWriter, ImagesBecomeCellArraysThatReadBackToTheirPixels) {
   auto P = NewDiagonal();
   auto E = NewExport<TFedCGM>(P.get());

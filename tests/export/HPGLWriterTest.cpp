@@ -63,12 +63,21 @@ TEST(HPGLWriter, PagesFiguresAndColours) {
          W.ExpPolyline(Two, 2);
        },
        {"PC1,255,0,0;", "PU10,20;", "PD30,40;", "PU10,20;", "PD30,40;"}},
-      {"a one-point polyline",
+      {"a one-point polyline: a dot of one unit",
        [&](TFedHPGL& W, int32_t) {
          W.ExpSetColor(0, ctPen);
          W.ExpPolyline(Two, 1);
        },
-       {"PC1,0,0,0;", "PU10,20;"}},
+       {"PC1,0,0,0;", "PU10,20;", "PD11,20;"}},
+      {"a poly-polyline of one point: a dot; a part of no length in a longer one: as it is",
+       [&](TFedHPGL& W, int32_t) {
+         const TPoint Same[4] = {{10, 20}, {10, 20}, {10, 20}, {30, 40}};
+         const int32_t SameCounts[2] = {2, 1}, SomeCounts[2] = {2, 2};
+         W.ExpSetColor(0, ctPen);
+         W.ExpPolyPolyline(Same, SameCounts, 2);
+         W.ExpPolyPolyline(Same, SomeCounts, 2);
+       },
+       {"PC1,0,0,0;", "PU10,20;", "PD11,20;", "PU10,20;", "PD10,20;", "PU10,20;", "PD30,40;"}},
       {"a triangle",
        [&](TFedHPGL& W, int32_t) {
          W.ExpSetColor(RGB(0, 0, 255), ctBrush);
@@ -103,7 +112,8 @@ TEST(HPGLWriter, PagesFiguresAndColours) {
         W.ExpPolyline(Two + I, 1);
       },
       true);
-  EXPECT_EQ(TwoPages, (std::vector<std::string>{"PC1,1,2,3;", "PU10,20;", "PG;", "PU30,40;"}));
+  EXPECT_EQ(TwoPages, (std::vector<std::string>{"PC1,1,2,3;", "PU10,20;", "PD11,20;", "PG;",
+                                                "PU30,40;", "PD31,40;"}));
 }
 
 TEST(HPGLWriter, ImagesAtQuarterTurnsAsRasterBlocks) {

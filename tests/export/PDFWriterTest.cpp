@@ -127,12 +127,22 @@ TEST(PDFWriter, ContentOperators) {
          E.ExpPolyline(Two, 2);
        },
        {"0.00 w", "2.50 5.00 m", "7.50 10.00 l", "S", "2.50 5.00 m", "7.50 10.00 l", "S"}},
-      {"two equal points kept, repeated ones of longer paths skipped",
+      {"a path of one point: a dot with round caps; repeated points of longer paths skipped",
        [&](TPdfFed& E) {
          E.ExpPolyline(Same, 2);
+         E.ExpPolyline(Same, 3);
          E.ExpPolyline(Same, 4);
        },
-       {"0.00 w", "2.50 5.00 m", "2.50 5.00 l", "S", "2.50 5.00 m", "3.50 5.00 l", "S"}},
+       {"1 J", "0.00 w", "2.50 5.00 m", "2.50 5.00 l", "S", "0 J", "1 J", "2.50 5.00 m",
+        "2.50 5.00 l", "S", "0 J", "2.50 5.00 m", "3.50 5.00 l", "S"}},
+      {"poly-polyline of one point: one dot; a part of no length in a longer one: no dot",
+       [&](TPdfFed& E) {
+         const int32_t SameCounts[] = {2, 1}, SomeCounts[] = {2, 2};
+         E.ExpPolyPolyline(Same, SameCounts, 2);
+         E.ExpPolyPolyline(Same, SomeCounts, 2);
+       },
+       {"1 J", "0.00 w", "2.50 5.00 m", "2.50 5.00 l", "S", "0 J", "2.50 5.00 m", "2.50 5.00 l",
+        "S", "2.50 5.00 m", "3.50 5.00 l", "S"}},
       {"polygon: a fill alone",
        [&](TPdfFed& E) { E.ExpPolygon(Tri, 3); },
        {"0.00 w", "0.00 0.00 m", "1.00 0.00 l", "1.00 1.00 l", "f"}},

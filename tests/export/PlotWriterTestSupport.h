@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -478,6 +479,11 @@ inline std::unique_ptr<TDC> FramePicture(const TRect& AFrame) {
   auto C = std::make_unique<TDC>(AFrame.Right, AFrame.Bottom);
   C->SetAntialias(false);
   return C;
+}
+
+inline void WriteTestFile(const std::filesystem::path& AFile, const TBytes& ABytes) {
+  std::ofstream(AFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ABytes.data()), std::streamsize(ABytes.size()));
 }
 
 inline TBytes SavedExport(TkvCADExport& E) {

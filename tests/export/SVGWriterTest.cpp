@@ -97,11 +97,27 @@ TEST(SVGWriter, PrimitivesAsElements) {
   const TPoint Parts[] = {{0, 0}, {5, 0}, {5, 5}, {9, 9}, {8, 9}};
   const int32_t Counts[] = {3, 0, 2};
   const std::string Wide = " stroke-width:50;\"/>\r\n";
+  const std::string Dot = "<line x1=\"7\" y1=\"8\" x2=\"7\" y2=\"8\" stroke-linecap=\"round\" "
+                          "style=\"stroke:#FF0000; fill:None;";
   const TCase Cases[] = {
       {"two-point polyline", [&](TSvgFed& E) { E.ExpPolyline(Two, 2); },
        "<line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\" style=\"stroke:#FF0000; fill:None;" + Wide},
-      {"one-point polyline", [&](TSvgFed& E) { E.ExpPolyline(One, 1); },
-       "<line x1=\"7\" y1=\"8\" x2=\"7\" y2=\"8\" style=\"stroke:#FF0000; fill:None;" + Wide},
+      {"one-point polyline: a dot with round ends", [&](TSvgFed& E) { E.ExpPolyline(One, 1); },
+       Dot + Wide},
+      {"poly-polyline of one point: a dot",
+       [&](TSvgFed& E) {
+         const TPoint Same[] = {{7, 8}, {7, 8}, {7, 8}};
+         const int32_t SameCounts[] = {2, 1};
+         E.ExpPolyPolyline(Same, SameCounts, 2);
+       },
+       Dot + Wide},
+      {"a part of no length in a longer path: no dot",
+       [&](TSvgFed& E) {
+         const TPoint Some[] = {{0, 0}, {5, 0}, {7, 8}, {7, 8}};
+         const int32_t SomeCounts[] = {2, 2};
+         E.ExpPolyPolyline(Some, SomeCounts, 2);
+       },
+       "<path d=\"M0,0 L5,0 M7,8 L7,8 \" style=\"stroke:#FF0000; fill:None;" + Wide},
       {"no points", [&](TSvgFed& E) { E.ExpPolyline(One, 0); }, ""},
       {"three-point polygon, closed", [&](TSvgFed& E) { E.ExpPolygon(Three, 3); },
        "<polyline points=\"0,0 10,0 10,20 0,0 \" style=\"stroke:None; fill:#00FF00;" + Wide},
@@ -143,7 +159,7 @@ TEST(SVGWriter, PrimitivesAsElements) {
          E.SetPrecision(-2);
          E.ExpPolyline(One, 1);
        },
-       "<line x1=\"7\" y1=\"8\" x2=\"7\" y2=\"8\" style=\"stroke:#FF0000; fill:None;" + Wide},
+       Dot + Wide},
       {"null width",
        [&](TSvgFed& E) {
          E.SetNullWidth(true);

@@ -80,27 +80,34 @@ TEST(SWFWriter, ShapeRecordsReplayTheHooks) {
   const TPoint Far[2] = {{0, 0}, {65536, 40000}}; // longer than an edge
   const TPoint Square[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
   const int32_t Counts[2] = {2, 2};
+  // A path of one point (a point's two-point polyline, a poly-polyline) is an edge of 20 twips.
+  const TPoint Dot[3] = {{200, 200}, {200, 200}, {200, 200}};
+  const int32_t DotCounts[2] = {1, 2};
   E->Body = [&](TFedSWF& W, int32_t) {
     W.ExpSetColor(RGB(255, 0, 0), ctPen);
     W.ExpPolyline(Line, 4);
     W.ExpPolyPolyline(Square, Counts, 2);
     W.ExpPolyline(Far, 2);
+    W.ExpPolyline(Dot, 2);
+    W.ExpPolyPolyline(Dot, DotCounts, 2);
     W.ExpSetColor(RGB(0, 0, 255), ctBrush);
     W.ExpPolygon(Square, 4);
   };
   const TSwfMovie M = ReadSwf(Save(*E));
   ASSERT_TRUE(M.Good);
-  ASSERT_EQ(M.Figures.size(), 5u);
-  const std::vector<TPoint> Want[5] = {{{100, 100}, {110, 100}, {110, 300}},
+  ASSERT_EQ(M.Figures.size(), 7u);
+  const std::vector<TPoint> Want[7] = {{{100, 100}, {110, 100}, {110, 300}},
                                        {{0, 0}, {50, 0}},
                                        {{50, 50}, {0, 50}},
                                        {{0, 0}, {32768, 20000}, {65536, 40000}},
+                                       {{200, 200}, {220, 200}},
+                                       {{200, 200}, {220, 200}},
                                        {{0, 0}, {50, 0}, {50, 50}, {0, 50}, {0, 0}}};
-  for (size_t I = 0; I < 5; ++I) {
+  for (size_t I = 0; I < 7; ++I) {
     SCOPED_TRACE(I);
     EXPECT_EQ(M.Figures[I].Points, Want[I]);
-    EXPECT_EQ(M.Figures[I].Fill, I == 4);
-    EXPECT_EQ(M.Figures[I].Color, I == 4 ? RGB(0, 0, 255) : RGB(255, 0, 0));
+    EXPECT_EQ(M.Figures[I].Fill, I == 6);
+    EXPECT_EQ(M.Figures[I].Color, I == 6 ? RGB(0, 0, 255) : RGB(255, 0, 0));
   }
 }
 

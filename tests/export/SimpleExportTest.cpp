@@ -208,15 +208,30 @@ TEST(SimpleExport, FirstPenColourOfEveryLayoutIsReported) {
   EXPECT_EQ(E->GetFillColor(), 0x00FF00u);
 }
 
-TEST(SimpleExport, APixelIsATwoPointPolyline) {
+// The walk sends a pixel with its colour and no pen: the pixel is drawn in its colour with the
+// null width, and the pen the walk set last is back afterwards.
+TEST(SimpleExport, APixelIsATwoPointPolylineInItsColour) {
   TPicturePtr P = NewDrawing(false);
   auto E = NewExport<TRecordingExport>(P.get());
+  E->SetNullWidth(0.3);
+  E->ExpSetColor(0x00FF00, ctPen);
+  E->ExpSetPenWidth(2.5);
+  E->Lines.clear();
   E->ExpPixel({3, 4}, 0x0000FF);
   ASSERT_EQ(E->Figures.size(), 1u);
   EXPECT_EQ(E->Figures[0].Counts, std::vector<int32_t>{2});
   EXPECT_EQ(E->Figures[0].Points[0].X, 3);
   EXPECT_EQ(E->Figures[0].Points[1].X, 3);
   EXPECT_EQ(E->Figures[0].Points[1].Y, 4);
+  EXPECT_EQ(E->Figures[0].Color, 0x0000FFu);
+  EXPECT_EQ(E->Lines, (std::vector<std::string>{"pen 0000FF", "width 0.300000", "polyline 1/2 3,4",
+                                                "width 2.500000", "pen 00FF00"}));
+  EXPECT_EQ(E->GetPenColor(), 0x00FF00u);
+  EXPECT_EQ(E->GetPenWidth(), 2.5);
+  // Before the walk set a pen, the pixel's colour stays: there is none to put back.
+  auto Fresh = NewExport<TRecordingExport>(P.get());
+  Fresh->ExpPixel({3, 4}, 0x0000FF);
+  EXPECT_EQ(Fresh->GetPenColor(), 0x0000FFu);
 }
 
 TEST(SimpleExport, ProgressSteps) {

@@ -10,11 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "OutsideReaders.h"
+#include "OutsideJobs.h"
 #include "PlotWriterTestSupport.h"
 #include "TestSupport.h"
 #include "TestSupportInk.h"
@@ -23,7 +22,6 @@
 #include "export/CADtoSVG.h"
 #include "export/CADtoSWF.h"
 #include "export/PDFExport.h"
-#include "platform/PngImage.h"
 #include "readers/plot/cgm/CGMImage.h"
 
 using namespace kvtest;
@@ -46,11 +44,6 @@ const char* const ColumnNames[Columns] = {"at 0 degrees", "at 30 degrees", "at 9
 
 // The frame the raster and the writers' pictures are drawn in: about 6 pixels a unit.
 constexpr int32_t Side = 660;
-
-void WriteBytes(const std::filesystem::path& AFile, const TBytes& ABytes) {
-  std::ofstream(AFile, std::ios::binary)
-      .write(reinterpret_cast<const char*>(ABytes.data()), std::streamsize(ABytes.size()));
-}
 
 // The ink of a part of M.
 TInkMask Crop(const TInkMask& M, int32_t AX, int32_t AY, int32_t AW, int32_t AH) {
@@ -108,9 +101,7 @@ bool HalvesAlike(const std::string& AName, const TDC& C) {
 } // namespace
 
 TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
-  const auto Folder = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "turned_outlines";
-  std::filesystem::remove_all(Folder);
-  std::filesystem::create_directories(Folder);
+  const auto Folder = FreshOutputFolder("turned_outlines");
   auto P = OpenModelDrawing(KV_TEST_DATA_DIR "/export/turned_outlines.dxf");
   P->SetBackgroundColor(0xFFFFFF);
   P->SetDefaultColor(0);
@@ -129,7 +120,7 @@ TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   }
   // CGM read back by our reader (the office suite's import costs seconds to start).
   const TBytes CgmBytes = SavedExport(*Cgm);
-  WriteBytes(Folder / "outlines.cgm", CgmBytes);
+  WriteTestFile(Folder / "outlines.cgm", CgmBytes);
   {
     auto Back = Reopen<TkvCGMImage>(CgmBytes);
     Back->SetIsWithoutBorder(true);
@@ -143,9 +134,7 @@ TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   std::vector<TOutsideJob> Jobs;
   const auto Job = [&](const char* AKind, const TBytes& ABytes, int32_t AWidth, int32_t AHeight,
                        double AScale = 1) {
-    const std::string In = (Folder / (std::string("outlines.") + AKind)).string();
-    WriteBytes(In, ABytes);
-    Jobs.push_back({AKind, In, In + ".png", "", AWidth, AHeight, AScale});
+    AddOutsideJob(Jobs, Folder, "outlines", AKind, ABytes, AWidth, AHeight, AScale);
   };
   // The SVG writer's lines are 50 units of its square view box of 65535: drawn a pixel wide.
   auto Svg = NewExport<TkvCADtoSVG>(P.get());
@@ -162,18 +151,7 @@ TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   auto Swf = ModelWriter<TkvCADtoSWF>(P.get(), Side);
   Job("swf", SavedExport(*Swf), R.Right, R.Bottom, 1 / Swf->GetXScale());
 
-  const std::vector<TOutsideAnswer> Answers = RunOutsideReaders(Jobs, Folder);
-  ASSERT_EQ(Answers.size(), Jobs.size());
-  for (size_t I = 0; I < Jobs.size(); ++I) {
-    if (!Answers[I].Ok()) {
-      ADD_FAILURE() << Jobs[I].Kind << ": " << Answers[I].Error();
-      continue;
-    }
-    TPngImage Png;
-    Png.LoadFromFile(Jobs[I].Png);
-    TDC Theirs(Png.GetWidth(), Png.GetHeight());
-    Theirs.FillRect({0, 0, Theirs.GetWidth(), Theirs.GetHeight()}, TBrushSpec::Solid(0xFFFFFF));
-    Png.Draw(Theirs, {0, 0, Png.GetWidth(), Png.GetHeight()});
-    HalvesAlike(Jobs[I].Kind + " by its peer", Theirs);
-  }
+  DrawOutsideJobs(Jobs, Folder, [](const TOutsideJob& AJob, const TDC& ATheirs) {
+    HalvesAlike(AJob.Kind + " by its peer", ATheirs);
+  });
 }
