@@ -479,7 +479,7 @@ void TkvDXFExport::Assemble(TkvDXFLines& AOut) {
   WriteString(9, "$ACADVER");
   WriteString(1, R2000 ? "AC1015" : "AC1014");
   WriteString(9, "$DWGCODEPAGE");
-  WriteString(3, GetDWGCodePageName(FCodePage));
+  WriteString(3, FileCodePageName(FileCodePage(FCodePage)));
   WriteString(9, "$HANDSEED");
   WriteString(
       5, IntToHex(uint64_t(FHandle) + FTextStyles.size() + FLayers.size() + FBlocks.size() + 1, 2));
@@ -568,7 +568,8 @@ void TkvDXFExport::SaveToStream(TStream& AStream) {
     throw;
   }
   Restore();
-  const uint32_t CodePage = FCodePage != 0 ? uint32_t(FCodePage) : GetACP();
+  // The page the header names, which other readers take as it is written.
+  const uint32_t CodePage = uint32_t(FileCodePage(FCodePage));
   std::string Bytes, Line;
   for (const std::string& L : Out) {
     EncodeUnicodeEscapes(L, CodePage, Line);

@@ -12,6 +12,7 @@
 #include "export/MetafileToDXF.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -362,6 +363,32 @@ TEST(DXFExportWriter, TextAlignment) {
     EXPECT_EQ(V73.empty() ? "" : V73[0], C.G73 ? C.G73 : "");
     EXPECT_EQ(HasCode(G, 11), C.Has11);
     EXPECT_EQ(FindAfter(G, 0, "TEXT", 7)->Value, "KV_STYLE_0");
+  }
+}
+
+// The file names the page its texts are written in, and only a page other readers name too: on a
+// system whose page they do not know, 1252 with "\U+" escapes.
+TEST(DXFExportWriter, TextsAreInThePageTheHeaderNames) {
+  struct TCase {
+    uint32_t System;
+    const char* Page;
+    const char* Bytes;
+  };
+  const TCase Cases[] = {
+      {1251, "ANSI_1251", "\xD2\xE5\xF1\xF2"},
+      {20866, "ANSI_1252", "\\U+0422\\U+0435\\U+0441\\U+0442"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.System);
+    const TACPScope System(C.System);
+    TkvDXFExport X;
+    TdxfExportData T;
+    T.Text = "\u0422\u0435\u0441\u0442";
+    T.FHeight = 2;
+    X.AddText(T);
+    const TWGroups G = SavedGroups(X);
+    EXPECT_EQ(FindAfter(G, 9, "$DWGCODEPAGE", 3)->Value, C.Page);
+    EXPECT_EQ(FindAfter(G, 0, "TEXT", 1)->Value, C.Bytes);
   }
 }
 
