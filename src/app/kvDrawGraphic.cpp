@@ -53,13 +53,14 @@ void DrawBands(QPrinter& APrinter, QPainter& APainter, const TRect& ARect, TGrap
 }
 
 // One print job. A print to a file is written under a temporary name and put in place of the
-// file only when the job is complete: a stopped or failed print leaves the old file.
+// file only when the job is complete: a stopped or failed print leaves the old file. The print
+// system opens the temporary file itself, by a name that cannot be made to lead elsewhere.
 void DrawOnPrinter(QPrinter& APrinter, const TRect& ARect, TGraphic& AGraphic) {
   const QString Target = APrinter.outputFileName();
   std::optional<TReplacingFileStream> File;
   if (!Target.isEmpty()) {
     File.emplace(Target.toStdString());
-    APrinter.setOutputFileName(QString::fromStdString(File->GetTemporaryName()));
+    APrinter.setOutputFileName(QString::fromStdString(File->GetReopenName()));
   }
   TScopeExit NameBack([&APrinter, &Target] { APrinter.setOutputFileName(Target); });
   // The bands of a drawing are one walk: a stop between two of them ends the print too.

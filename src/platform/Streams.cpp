@@ -244,7 +244,7 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
   int flags = Mode == TFileMode::fmOpenRead ? O_RDONLY
               : Mode == TFileMode::fmCreate ? O_RDWR | O_CREAT | O_TRUNC
                                             : O_RDWR;
-  FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC, 0644);
+  FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC, NewFileMode);
   if (FHandle < 0)
     throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
   if (Mode != TFileMode::fmOpenRead) return;
@@ -263,6 +263,9 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
     FMap = static_cast<const uint8_t*>(p);
   }
 }
+
+TFileStream::TFileStream(const std::string& FileName, int AHandle)
+    : FFileName(FileName), FMode(TFileMode::fmOpenReadWrite), FHandle(AHandle) {}
 
 TFileStream::~TFileStream() {
   if (FMap) ::munmap(const_cast<uint8_t*>(FMap), size_t(FMapSize));

@@ -99,11 +99,15 @@ public:
 };
 
 enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+// The permission bits a file made by fmCreate gets, less the process's umask.
+inline constexpr unsigned NewFileMode = 0644;
 
 // Reading maps the file into memory; writing goes through the file descriptor.
 class TFileStream : public TStream {
 public:
   TFileStream(const std::string& FileName, TFileMode Mode);
+  // A file opened for reading and writing elsewhere; the stream closes AHandle.
+  TFileStream(const std::string& FileName, int AHandle);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

@@ -129,6 +129,8 @@ void TkvCADDirectExport::DoExport(TStream& S) {
     FExportImageFileIndex = -1;
   }
   FImageDefList.clear();
+  FSideFilesWith = dynamic_cast<TReplacingFileStream*>(&S);
+  TScopeExit NoSideFiles([this] { FSideFilesWith = nullptr; });
   ExportToStream(S);
 }
 
@@ -652,14 +654,22 @@ bool TkvCADDirectExport::ExportImageToFile(TkvDXFImageEnt* AImage, PkvDirectExpo
   while (!Dir.empty() && (Dir.back() == '/' || Dir.back() == '\\'))
     Dir.pop_back();
   const std::filesystem::path Folder = std::filesystem::path(Dir) / FFileName;
-  std::error_code Ec;
-  const bool Created = std::filesystem::create_directories(Folder, Ec);
-  if (Ec) return false;
   const std::string Ext = GraphicExtension(*Graphic);
   if (Ext.empty() || !IsSideFileExtension(Ext)) return false;
   Base += Ext;
+  std::error_code Ec;
+  const bool Created = !std::filesystem::exists(Folder, Ec);
   try {
-    Graphic->SaveToFile((Folder / Base).string());
+    const auto Write = [Graphic](TStream& S) { Graphic->SaveToStream(S); };
+    if (FSideFilesWith) {
+      FSideFilesWith->WriteCompanion((Folder / Base).string(), Write);
+    } else {
+      // A stream of the caller's own: nothing to commit with, the picture goes in place now.
+      std::filesystem::create_directories(Folder);
+      TReplacingFileStream S((Folder / Base).string());
+      Write(S);
+      S.Commit();
+    }
   } catch (const std::exception&) {
     return false;
   }

@@ -29,6 +29,7 @@ class TkvDXFVertex;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDWGBits;
+class TReplacingFileStream;
 
 // The context handed to a writer's entity routine for one entity.
 struct TkvDirectExportData {
@@ -230,8 +231,10 @@ public:
   bool
   ExportImageAsOle(TkvDXFImageEnt* AImage, TkvDWGExportDataClass* AData, bool ASetHandles,
                    const std::function<bool(TkvDXFOle2Frame*, TkvDWGExportDataClass*)>& ACallback);
-  // Mode 2: the picture as folder/name/name_n.ext beside the target and a definition for it,
-  // then ACallback writes the IMAGE. Failures leave the image unwritten, silently.
+  // Mode 2: the picture as folder/name/name_n.ext beside the file really written (a link's
+  // target) and a definition for it, then ACallback writes the IMAGE. A target written through
+  // a replacing stream takes the picture along: put in place in its commit, gone without one.
+  // Failures leave the image unwritten, silently.
   bool ExportImageToFile(TkvDXFImageEnt* AImage, PkvDirectExportData AData,
                          const TkvImageCallback& ACallback, uint64_t AHandle);
 
@@ -275,6 +278,8 @@ protected:
 private:
   std::string FPathDir;
   std::string FFileName;
+  // The target's stream during an export, when side files are committed with it.
+  TReplacingFileStream* FSideFilesWith = nullptr;
   bool FConverImageToOLE = true;
   std::vector<std::unique_ptr<TkvDXFImageDefExport, TkvEntityDeleter>> FImageDefList;
   TkvCADImage* FCADImage = nullptr;

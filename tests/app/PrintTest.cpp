@@ -1,6 +1,6 @@
 // "Print..." and "Print 1:1" to a PDF file: the fitted rectangle, the orientation, the job titles,
 // the 1:1 scale's factor, the zero-width line width put back, the printed page against our own
-// raster drawing, and a print stopped part way.
+// raster drawing, a print over a file its owner may not write, and a print stopped part way.
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "MainWindowTestSupport.h"
+#include "TestSupportFiles.h"
 #include "TestSupportInk.h"
 #include "app/kvDrawingNavigator.h"
 #include "platform/DC.h"
@@ -174,6 +175,25 @@ TEST_F(PrintTest, NullWidthComesBackWhenPrintingFails) {
   EXPECT_DOUBLE_EQ(Window().GetImg()->GetNullWidthExt(), 0.3);
   EXPECT_THROW(Window().MIPrintClick(), std::exception);
   EXPECT_DOUBLE_EQ(Window().GetImg()->GetNullWidthExt(), 0.3);
+}
+
+// The print system writes the temporary file of a print to a file; the old file's mode comes only
+// with the commit, so a file whose owner may write it only through its group's bits is printed
+// over like any other. Root could write the file anyway: the print runs as a plain user.
+TEST_F(PrintTest, APrintReplacesAFileItsOwnerMayNotWrite) {
+  Open(WriteDrawing("plan"));
+  const kvtest::TPlainUserFolder Shared("kv_print_shared");
+  const fs::path Pdf = Shared.Path() / "plan.pdf";
+  kvtest::TAsPlainUserScope User;
+  { std::ofstream(Pdf, std::ios::binary) << "old print"; }
+  fs::permissions(Pdf, fs::perms(0464));
+  ToPdf(Pdf);
+  Window().MIPrintClick();
+  EXPECT_TRUE(Messages.empty()) << Messages.front().Text;
+  std::ifstream In(Pdf, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}).substr(0, 5), "%PDF-");
+  EXPECT_EQ(fs::status(Pdf).permissions(), fs::perms(0464));
+  EXPECT_EQ(kvtest::FolderContents(Shared.Path()).size(), 1u);
 }
 
 TEST_F(PrintTest, AStoppedPrintLeavesTheFileItWouldHaveReplaced) {

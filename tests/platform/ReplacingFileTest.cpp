@@ -1,6 +1,8 @@
 // The replacing file stream: a save through a link writes the link's target and keeps the link,
-// the replaced file keeps its permissions, a new one gets the mode of a plain open, and a write
-// that fails leaves everything as it was.
+// the temporary file follows no planted link and is its owner's alone until the commit, the
+// replaced file keeps its permissions, a new one gets the mode of a plain open, failures name the
+// file and the reason, companions go in place with the file or not at all, and a write that fails
+// leaves everything as it was.
 #include "platform/ReplacingFile.h"
 #include "platform/Exception.h"
 
@@ -8,13 +10,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "TestSupportFiles.h"
 
 namespace {
 
@@ -75,7 +81,6 @@ protected:
     std::sort(R.begin(), R.end());
     return R;
   }
-
   fs::path Root;
 };
 
@@ -172,6 +177,201 @@ TEST_F(ReplacingFile, AsRootTheReplacedFileKeepsItsOwnerAndGroup) {
   EXPECT_EQ(St.st_uid, 65534u);
   EXPECT_EQ(St.st_gid, 65534u);
   EXPECT_EQ(ReadText(File), "new drawing");
+}
+
+// In a folder others may write, links planted at every name a save's temporary file could get
+// from its target's name, the process and a counter lead to a file of the user's: the save follows
+// none of them, and that file keeps its bytes and its mode.
+TEST_F(ReplacingFile, PlantedLinksAreNeverFollowed) {
+  const fs::path Notes = Root / "links" / "notes.txt", Target = Root / "drawings" / "plan.dxf";
+  WriteText(Notes, "the user's notes");
+  fs::permissions(Notes, fs::perms(0640));
+  for (const bool Exists : {false, true}) {
+    SCOPED_TRACE(Exists ? "replacing a file" : "a new file");
+    if (Exists) {
+      WriteText(Target, "old drawing");
+      fs::permissions(Target, fs::perms(0604));
+    }
+    // More than the saves one run of these tests makes.
+    constexpr int Planted = 256;
+    for (int N = 0; N < Planted; ++N)
+      fs::create_symlink(Notes, Target.string() + ".~" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(N) + ".tmp");
+    {
+      TReplacingFileStream S(Target.string());
+      const fs::path Temporary = S.GetTemporaryName();
+      EXPECT_EQ(Temporary.parent_path(), Target.parent_path());
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Temporary)));
+      EXPECT_EQ(Mode(Temporary), "0600");
+      S.WriteString("new drawing");
+      S.Commit();
+    }
+    EXPECT_EQ(ReadText(Notes), "the user's notes");
+    EXPECT_EQ(Mode(Notes), "0640");
+    EXPECT_EQ(ReadText(Target), "new drawing");
+    if (Exists) EXPECT_EQ(Mode(Target), "0604");
+    int Links = 0;
+    for (const auto& E : fs::directory_iterator(Root / "drawings"))
+      if (E.is_symlink()) {
+        ++Links;
+        fs::remove(E.path());
+      }
+    EXPECT_EQ(Links, Planted);
+    EXPECT_EQ(Names(Root / "drawings"), std::vector<std::string>{"plan.dxf"});
+  }
+}
+
+// The temporary file is its owner's alone while it is written, whatever the old file's mode, so
+// that another writer (the print system) can open it by the stream's reopen name, even when the
+// owner may not write the old file; that name leads to the stream's file whatever becomes of the
+// temporary name meanwhile. The commit gives the old mode. Root could write the file anyway: the
+// test checks as a plain user.
+TEST_F(ReplacingFile, TheOldModeComesWithTheCommit) {
+  for (const fs::path& F : {Root, Root / "links", Root / "drawings"})
+    kvtest::TAsPlainUserScope::GiveFolder(F);
+  kvtest::TAsPlainUserScope User;
+  const fs::path File = Root / "drawings" / "plan.pdf", Notes = Root / "links" / "notes.txt";
+  WriteText(File, "old print");
+  WriteText(Notes, "the user's notes");
+  fs::permissions(File, fs::perms(0464));
+  TReplacingFileStream S(File.string());
+  const std::string Temporary = S.GetTemporaryName();
+  EXPECT_EQ(Mode(Temporary), "0600");
+  // Someone moves the temporary file away and plants a link in its place.
+  fs::rename(Temporary, Temporary + ".moved");
+  fs::create_symlink(Notes, Temporary);
+  {
+    // As the print system opens its output: by name, truncated.
+    std::ofstream Out(S.GetReopenName(), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(Out.is_open());
+    Out << "new print";
+  }
+  EXPECT_EQ(ReadText(Notes), "the user's notes");
+  fs::remove(Temporary);
+  fs::rename(Temporary + ".moved", Temporary);
+  S.Commit();
+  EXPECT_EQ(ReadText(File), "new print");
+  EXPECT_EQ(Mode(File), "0464");
+  EXPECT_EQ(Names(Root / "drawings"), std::vector<std::string>{"plan.pdf"});
+}
+
+// A save that fails says which file (the name asked for, a link too) and why, and leaves the
+// folder as it was: no temporary file, the old file's bytes.
+TEST_F(ReplacingFile, AFailureNamesTheFileAndTheReason) {
+  struct TCase {
+    const char* Name;
+    const char* Asked; // under Root; "links/plan.dxf" leads to "drawings/plan.dxf"
+    const char* Class;
+    const char* Reason;
+  };
+  for (const TCase& C :
+       {TCase{"a folder that does not exist", "missing/plan.dxf", "EFOpenError",
+              "No such file or directory"},
+        TCase{"a folder in place of the file", "links/plan.dxf", "EWriteError", "Is a directory"},
+        TCase{"an immutable file", "links/plan.dxf", "EWriteError", "Operation not permitted"}}) {
+    SCOPED_TRACE(C.Name);
+    EmptyFolders();
+    const fs::path Target = Root / "drawings" / "plan.dxf";
+    fs::create_symlink(Target, Root / "links" / "plan.dxf");
+    const std::string Reason = C.Reason;
+    if (Reason == "Is a directory") fs::create_directory(Target);
+    WriteText(Root / "drawings" / "plan.txt", "old drawing");
+    const bool Immutable = Reason == "Operation not permitted";
+    // Undone also when the row fails, so that the folder can go.
+    struct TMutableAgain {
+      fs::path File;
+      ~TMutableAgain() {
+        if (!File.empty())
+          (void)std::system(("chattr -i '" + File.string() + "' 2>/dev/null").c_str());
+      }
+    } Again{Immutable ? Target : fs::path()};
+    if (Immutable) {
+      WriteText(Target, "old drawing");
+      if (std::system(("chattr +i '" + Target.string() + "' 2>/dev/null").c_str()) != 0) {
+        std::printf("[  SKIPPED ] %s: the file system or the process cannot make a file "
+                    "immutable\n",
+                    C.Name);
+        continue;
+      }
+    }
+    const auto Before = kvtest::FolderContents(Root / "drawings");
+    const std::string Asked = (Root / C.Asked).string();
+    std::string Class, Message;
+    try {
+      TReplacingFileStream S(Asked);
+      S.WriteString("new drawing");
+      S.Commit();
+    } catch (const EStreamError& E) {
+      Class = E.ClassName();
+      Message = E.what();
+    }
+    EXPECT_EQ(Class, C.Class);
+    EXPECT_EQ(Message, "Cannot create file \"" + Asked + "\". " + Reason);
+    EXPECT_EQ(kvtest::FolderContents(Root / "drawings"), Before);
+  }
+}
+
+// Files that go with the file (the pictures of a drawing) are committed with it, the file last;
+// without a commit, or when a rename fails part way, every file is as it was and nothing of the
+// save stays: no temporary file, no folder made for it. A companion whose writer fails is
+// dropped.
+TEST_F(ReplacingFile, CompanionsGoInPlaceWithTheFileOrNotAtAll) {
+  struct TCase {
+    const char* Name;
+    bool OldPictures;    // plan/plan_2.bmp exists before
+    const char* Blocked; // a folder stands where this file goes
+    bool Commit;
+  };
+  for (const TCase& C : {TCase{"committed", true, nullptr, true},
+                         TCase{"committed into a new folder", false, nullptr, true},
+                         TCase{"not committed", true, nullptr, false},
+                         TCase{"not committed, no folder before", false, nullptr, false},
+                         TCase{"the second picture's rename fails", true, "plan/plan_3.bmp", true},
+                         TCase{"the drawing's rename fails", true, "plan.dxf", true}}) {
+    SCOPED_TRACE(C.Name);
+    EmptyFolders();
+    const fs::path Folder = Root / "drawings";
+    if (C.OldPictures) {
+      fs::create_directory(Folder / "plan");
+      WriteText(Folder / "plan" / "plan_2.bmp", "old picture 2");
+    }
+    if (C.Blocked) fs::create_directories(Folder / C.Blocked);
+    if (!C.Blocked || std::string(C.Blocked) != "plan.dxf")
+      WriteText(Folder / "plan.dxf", "old drawing");
+    const auto Before = kvtest::FolderContents(Folder);
+    std::string Error;
+    try {
+      TReplacingFileStream S((Folder / "plan.dxf").string());
+      S.WriteString("new drawing");
+      for (const char* Picture : {"plan_2.bmp", "plan_3.bmp"})
+        S.WriteCompanion((Folder / "plan" / Picture).string(),
+                         [&](TStream& P) { P.WriteString(std::string("new ") + Picture); });
+      EXPECT_THROW(S.WriteCompanion((Folder / "plan" / "plan_4.bmp").string(),
+                                    [](TStream& P) {
+                                      P.WriteString("half a picture");
+                                      throw std::runtime_error("the encoder failed");
+                                    }),
+                   std::runtime_error);
+      if (C.Commit) S.Commit();
+    } catch (const EWriteError& E) {
+      Error = E.what();
+    }
+    if (C.Blocked) {
+      EXPECT_EQ(Error,
+                "Cannot create file \"" + (Folder / C.Blocked).string() + "\". Is a directory");
+    } else {
+      EXPECT_EQ(Error, "");
+    }
+    if (!C.Commit || C.Blocked) {
+      EXPECT_EQ(kvtest::FolderContents(Folder), Before);
+      continue;
+    }
+    EXPECT_EQ(kvtest::FolderContents(Folder),
+              (std::map<std::string, std::string>{{"plan.dxf", "new drawing"},
+                                                  {"plan", "<folder>"},
+                                                  {"plan/plan_2.bmp", "new plan_2.bmp"},
+                                                  {"plan/plan_3.bmp", "new plan_3.bmp"}}));
+  }
 }
 
 } // namespace

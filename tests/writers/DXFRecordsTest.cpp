@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "TestSupportFiles.h"
 #include "WritersTestSupport.h"
 #include "foundation/kvColors.h"
 #include "model/DXFContainersBlock.h"
@@ -36,7 +37,9 @@
 #include "platform/DC.h"
 #include "platform/OleObject.h"
 #include "platform/Picture.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Streams.h"
+#include "render/DrawStop.h"
 #include "writers/CADtoDXF.h"
 
 namespace {
@@ -540,24 +543,39 @@ TEST(DXFRecords, TheExportersApplicationAndObjectsWithoutHandle) {
   }
 }
 
-TEST(DXFRecords, ImagesAsSideFilesAndAsOleFrames) {
-  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "dxf_images";
-  std::filesystem::remove_all(Out);
-  std::filesystem::create_directories(Out);
+namespace {
+
+// A drawing of two copies of AB, turned by 30 degrees: a file target gets them as side files.
+std::unique_ptr<TkvCADImage> TurnedImages(TBitmap& AB) {
   auto P = kvtest::NewDrawing();
-  TBitmap B(6, 4, pf24bit);
-  for (int32_t Y = 0; Y < 4; ++Y)
-    for (int32_t X = 0; X < 6; ++X)
-      B.SetPixelColor(X, Y, TColor(0x102030 * (X + 1) + Y));
   for (double Degrees : {30.0, 30.0}) {
     auto I = MakeEntity<TkvDXFImageEnt>();
-    I->SetImage(&B);
+    I->SetImage(&AB);
     const double A = Degrees * 3.14159265358979323846 / 180;
     I->SetUVector({std::cos(A), std::sin(A), 0});
     I->SetVVector({-std::sin(A), std::cos(A), 0});
     I->SetSize({6, 4, 0});
     Add(*P, std::move(I));
   }
+  return P;
+}
+
+std::filesystem::path EmptyOutputFolder(const char* AName) {
+  const std::filesystem::path Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / AName;
+  std::filesystem::remove_all(Out);
+  std::filesystem::create_directories(Out);
+  return Out;
+}
+
+} // namespace
+
+TEST(DXFRecords, ImagesAsSideFilesAndAsOleFrames) {
+  const std::filesystem::path Out = EmptyOutputFolder("dxf_images");
+  TBitmap B(6, 4, pf24bit);
+  for (int32_t Y = 0; Y < 4; ++Y)
+    for (int32_t X = 0; X < 6; ++X)
+      B.SetPixelColor(X, Y, TColor(0x102030 * (X + 1) + Y));
+  auto P = TurnedImages(B);
   // A file target: side files folder/name/name_n.BMP, numbered from 2, and their definitions.
   auto W = NewExport<TkvCADtoDXF>(P.get());
   W->SaveToFile((Out / "plan.dxf").string());
@@ -604,4 +622,70 @@ TEST(DXFRecords, ImagesAsSideFilesAndAsOleFrames) {
     Declared = Declared || kvtest::Has(R, 1, "DICTIONARYVAR");
   EXPECT_TRUE(Declared);
   EXPECT_FALSE(kvtest::FindRecord(H, "OBJECTS", "DICTIONARYVAR").empty());
+}
+
+// Saved through a link into another folder, the drawing's side files go beside the file really
+// written, where its references lead; the link's folder gets nothing.
+TEST(DXFRecords, SideFilesGoBesideTheFileReallyWritten) {
+  namespace fs = std::filesystem;
+  const fs::path Out = EmptyOutputFolder("dxf_images_link");
+  fs::create_directories(Out / "links");
+  fs::create_directories(Out / "drawings");
+  fs::create_symlink("../drawings/real.dxf", Out / "links" / "plan.dxf");
+  TBitmap B(6, 4, pf24bit);
+  auto P = TurnedImages(B);
+  NewExport<TkvCADtoDXF>(P.get())->SaveToFile((Out / "links" / "plan.dxf").string());
+  EXPECT_TRUE(fs::is_symlink(Out / "links" / "plan.dxf"));
+  EXPECT_EQ(kvtest::FolderContents(Out / "links").size(), 1u);
+  const auto Written = kvtest::FolderContents(Out / "drawings");
+  EXPECT_EQ(Written.size(), 4u); // real.dxf, real/, real/real_2.BMP, real/real_3.BMP
+  ASSERT_TRUE(Written.count("real/real_2.BMP"));
+  EXPECT_EQ(Written.at("real/real_2.BMP").substr(0, 2), "BM");
+  const TGroups G = kvtest::ParseGroups(Written.at("real.dxf"));
+  EXPECT_EQ(kvtest::Values(kvtest::FindRecord(G, "OBJECTS", "IMAGEDEF", 0), 1),
+            std::vector<std::string>{".\\real\\real_2.BMP"});
+  auto Back = kvtest::OpenDrawing(Out / "drawings" / "real.dxf");
+  auto* Read =
+      dynamic_cast<TkvDXFImageEnt*>(Back->GetConverter()->GetModelSpaceBlock()->GetEntity(0));
+  ASSERT_NE(Read, nullptr);
+  ASSERT_NE(Read->GetPicture(), nullptr);
+  EXPECT_EQ(Read->GetPicture()->GetGraphic()->GetWidth(), 6);
+}
+
+// A save stopped or failed after its side files were written leaves them, their folder and the
+// drawing as they were; the save that completes replaces them all.
+TEST(DXFRecords, ASaveThatEndsEarlyLeavesTheSideFilesAsTheyWere) {
+  namespace fs = std::filesystem;
+  TBitmap B(6, 4, pf24bit);
+  auto P = TurnedImages(B);
+  for (const bool OldFiles : {true, false})
+    for (const bool Stopped : {true, false}) {
+      SCOPED_TRACE(std::string(Stopped ? "stopped" : "the disk full") +
+                   (OldFiles ? ", over old files" : ""));
+      const fs::path Out = EmptyOutputFolder("dxf_images_ended");
+      if (OldFiles) {
+        fs::create_directories(Out / "plan");
+        kvtest::WriteFileBytes(Out / "plan.dxf", "old drawing");
+        kvtest::WriteFileBytes(Out / "plan" / "plan_2.BMP", "old picture");
+      }
+      const auto Before = kvtest::FolderContents(Out);
+      auto W = NewExport<TkvCADtoDXF>(P.get());
+      if (Stopped)
+        W->SetOnProgress([](TPersistent*, TProgressStage, uint8_t APercent, bool, const TRect&,
+                            const std::string&) {
+          // The entities, images among them, are written.
+          if (APercent == 99) throw EkvDrawStopped("save", "");
+        });
+      // Room for the pictures, not for the drawing.
+      TReplacingFileWriteLimitScope Full(Stopped ? -1 : 2000);
+      EXPECT_THROW(W->SaveToFile((Out / "plan.dxf").string()), Exception);
+      EXPECT_EQ(kvtest::FolderContents(Out), Before);
+    }
+  const fs::path Out = EmptyOutputFolder("dxf_images_ended");
+  kvtest::WriteFileBytes(Out / "plan.dxf", "old drawing");
+  NewExport<TkvCADtoDXF>(P.get())->SaveToFile((Out / "plan.dxf").string());
+  const auto Saved = kvtest::FolderContents(Out);
+  EXPECT_EQ(Saved.size(), 4u);
+  for (const char* Picture : {"plan/plan_2.BMP", "plan/plan_3.BMP"})
+    EXPECT_EQ(Saved.count(Picture) ? Saved.at(Picture).substr(0, 2) : "", "BM") << Picture;
 }
