@@ -106,7 +106,12 @@ void TkvParser::Progress(TProgressStage AStage, int32_t ADone, int32_t ACount) {
 
 void TkvParser::Halt(std::string AMessage) {
   if (FLastError.empty()) FLastError = std::move(AMessage);
+  NoteErrorPlace(FCursor);
   FHalt = true;
+}
+
+void TkvParser::NoteErrorPlace(size_t AOffset) {
+  if (FErrorPlace.Line == 0 && !FBuffer.empty()) FErrorPlace = TextPlaceAt(FBuffer, AOffset);
 }
 
 // ---- loading -----------------------------------------------------------------------------------
@@ -117,6 +122,7 @@ bool TkvParser::LoadFromString(std::string_view AString) {
 
 bool TkvParser::LoadFromStream(TStream& S) {
   FLastError.clear();
+  FErrorPlace = {};
   const bool ValidUtf8 = std::exchange(FNextSourceValidUtf8, false);
   try {
     S.SetPosition(0);
@@ -149,6 +155,7 @@ void TkvParser::SetOwnedText(std::string&& AText) {
 bool TkvParser::Load(std::string_view AText, std::string&& AOwnedText,
                      std::span<const uint8_t> ASourceBytes, bool AHasBOM) {
   FLastError.clear();
+  FErrorPlace = {};
   FHalt = false;
   FDepth = 0;
   FPiecesWasted = 0;
@@ -182,7 +189,10 @@ bool TkvParser::Load(std::string_view AText, std::string&& AOwnedText,
     FLastError = E.what();
     Ok = false;
   }
-  if (!Ok) SetOwnedText({});
+  if (!Ok) {
+    NoteErrorPlace(FCursor);
+    SetOwnedText({});
+  }
   FCursor = 0;
   FHalt = false;
   return Ok && FLastError.empty();
@@ -190,6 +200,7 @@ bool TkvParser::Load(std::string_view AText, std::string&& AOwnedText,
 
 void TkvParser::Restart() {
   FROOT->ClearNodes();
+  FErrorPlace = {};
   FCursor = 0;
   FDepth = 0;
   FBufferReaded = 0;
@@ -233,6 +244,10 @@ void TkvParser::DocumentLoop(std::span<const uint8_t> ASourceBytes, bool AHasBOM
     if (!Node) break;
     Node->LoadFromParser(*this);
     const TkvNodeType Type = Node->GetNodeType();
+    // An end tag closes an element only inside one: here it is stray. (Its '<' is the last one
+    // before the cursor.)
+    if (Type == ntElement && Node->IsEndTag() && FCursor > 0)
+      NoteErrorPlace(std::min(FBuffer.rfind('<', FCursor - 1), FCursor));
     if (Type == ntDocument && !DeclarationSeen && AsciiLowerCase(Node->GetName()) == "xml") {
       DeclarationSeen = true;
       if (!AHasBOM && ApplyDeclaredEncoding(*Node, ASourceBytes)) {

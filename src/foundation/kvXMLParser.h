@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/kvXMLNodes.h"
+#include "platform/ReadPlace.h"
 #include "platform/Types.h"
 
 class TStream;
@@ -111,6 +112,10 @@ public:
   bool GetDebugInfo() const { return FDebugInfo != nullptr; }
   void SetDebugInfo(bool AValue);
   const std::string& GetLastError() const { return FLastError; }
+  // Where the last load stopped on its error; else the first place its markup was found not
+  // well-formed: the end of a text that ends inside an element, or an end tag outside any
+  // element. Line 0 where there is none.
+  const TTextPlace& GetErrorPlace() const { return FErrorPlace; }
   // The folder of the file being loaded (with a trailing delimiter); empty for other sources.
   const std::string& GetBaseFolder() const { return FBaseFolder; }
 
@@ -162,6 +167,8 @@ private:
   void BuildLineEnds();
   void SetNodePosition(TkvNodeSample& ANode, size_t ANameLength) const;
   void Halt(std::string AMessage);
+  // Keeps the place of the offset as the error's place, unless one is kept already.
+  void NoteErrorPlace(size_t AOffset);
   TkvNodeClass FindElementClass(std::string_view AName);
   // The interned index of a name, through this parser's own table (no lock per name).
   uint32_t NameId(std::string_view AName);
@@ -205,6 +212,7 @@ private:
   TkvObjProcBool FStopped;
   TkvParserWatch* FWatch = nullptr;
   std::string FLastError;
+  TTextPlace FErrorPlace;
   std::string FBaseFolder;
   int32_t FDepth = 0;
   int32_t FDocTypeNesting = 0;

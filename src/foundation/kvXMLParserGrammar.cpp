@@ -227,7 +227,10 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
         FPackedAttributes[I].Value = std::string_view(FPackedText).substr(At, Size);
     ANode.SetPackedAttributes(FPackedAttributes);
   }
-  if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) return;
+  if (Eof() || ANode.IsClosed() || ANode.IsEndTag()) {
+    if (FCursor >= B.size() && !ANode.IsClosed() && !ANode.IsEndTag()) NoteErrorPlace(FCursor);
+    return;
+  }
 
   // Content: text runs and child nodes up to an end tag.
   if (FDepth >= MaxNestingDepth) {
@@ -264,6 +267,8 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
       Pieces = TkvParserPieces::Start(*this);
   }
   --FDepth;
+  // The text ended inside the element.
+  if (!ANode.IsClosed() && FCursor >= B.size()) NoteErrorPlace(FCursor);
 }
 
 void TkvParser::AddContentChild(TkvNode& ANode, std::unique_ptr<TkvNodeSample> AChild) {

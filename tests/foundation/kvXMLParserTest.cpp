@@ -333,6 +333,44 @@ TEST(kvXMLParser, CharacterReferencesAndAttributeSpace) {
   EXPECT_EQ(A->GetText(), "xA\xF0\x9F\x98\x80y &#0; &#xD800; &#1114112; &#12a; &#; &#x;");
 }
 
+// Where a load stopped on its error, or first found its markup not well-formed. One parser reads
+// them all: a load forgets the place of the one before.
+TEST(kvXMLParser, ErrorPlace) {
+  std::string Deep;
+  for (int32_t I = 0; I <= TkvParser::MaxNestingDepth; ++I)
+    Deep += "<a>\n";
+  const struct {
+    const char* Case;
+    std::string Text;
+    int64_t Line, Column; // line 0: none
+  } Cases[] = {
+      {"cut inside a tag", "<a>\n  <b x=\"1\"/>\n  <c x=", 3, 8},
+      {"well-formed", "<a>\n<b/>\n</a>\n", 0, 0},
+      // Columns count characters.
+      {"cut inside the content", "<a>\r\n\xC3\xBC\xC3\xBC<b>t", 2, 7},
+      {"stray end tag", "<a/>\r\n  </z>\n<b/>", 2, 3},
+      // The element past the deepest level stops the read once its tag is read.
+      {"nested too deep", Deep, TkvParser::MaxNestingDepth + 1, 4},
+      {"unbalanced but closed", "<a><b></a></b>", 0, 0},
+  };
+  TkvParser P;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    P.LoadFromString(C.Text);
+    EXPECT_EQ(P.GetErrorPlace().Line, C.Line);
+    EXPECT_EQ(P.GetErrorPlace().Column, C.Column);
+  }
+  // Decoded text: the place counts its characters, not the bytes of the source.
+  const std::u16string Wide = u"<a>\n<b>\u00FC";
+  std::string Bytes = "\xFF\xFE";
+  for (char16_t U : Wide)
+    Bytes += {char(U & 0xFF), char(U >> 8)};
+  TMemoryStream S(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+  P.LoadFromStream(S);
+  EXPECT_EQ(P.GetErrorPlace().Line, 2);
+  EXPECT_EQ(P.GetErrorPlace().Column, 5);
+}
+
 TEST(kvXMLParser, DeepNestingStopsWithError) {
   std::string Doc;
   for (int i = 0; i < 100000; ++i)
@@ -366,6 +404,7 @@ std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AE
   const bool Ok = P.LoadFromString(ADoc);
   if (AError) *AError = P.GetLastError();
   std::string Out = Ok ? "ok " : "failed ";
+  Out += std::to_string(P.GetErrorPlace().Line) + ":" + std::to_string(P.GetErrorPlace().Column);
   for (int32_t I = 0; I < P.GetROOT()->Count(); ++I)
     DumpTree(P.GetROOT()->GetNode(I), Out);
   return Out;

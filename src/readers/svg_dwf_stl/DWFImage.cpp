@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "foundation/kvDWFUnzip.h"
 #include "model/DXFConv.h"
@@ -12,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
+#include "platform/ReadPlace.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/W2DParser.h"
@@ -52,8 +54,9 @@ void TkvDWFImage::Init() {
   SetCBFormat(DWFClipboardFormat());
 }
 
-void TkvDWFImage::ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout,
-                                  TMemoryStream& AData) {
+void TkvDWFImage::ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout, TMemoryStream& AData,
+                                  const std::string& ASourceName, int64_t ADataStart,
+                                  const std::string& APart) {
   TkvDXFConverter* C = GetConverter();
   AParser.SetOnProgress([this](TwxdParser*, double APercent) {
     DoProgress(psRunning, int32_t(std::lround(FPercent + APercent * FCoef)), 100);
@@ -73,7 +76,12 @@ void TkvDWFImage::ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout,
       AddLoadWarning(ALayout->GetName() + ": " + W);
   });
   AData.SetPosition(0);
-  AParser.LoadFromStream(C, AData);
+  try {
+    AParser.LoadFromStream(C, AData);
+  } catch (ECmndError& E) {
+    E.SetMessage(E.GetMessage() + OffsetPlace(ASourceName, ADataStart + E.Addr, APart));
+    throw;
+  }
 }
 
 void TkvDWFImage::LoadFromStream(TStream& S) {
@@ -87,9 +95,11 @@ void TkvDWFImage::LoadFromStream(TStream& S) {
   FCoef = 1.0;
   FPercent = 0;
   FSize = 0;
+  const std::string SourceName = ReadSourceName(S);
+  const int64_t Start = S.GetPosition();
   const bool Classic = IsClassicDWF(S);
   if (Classic) {
-    Data.CopyFrom(S, S.GetSize() - S.GetPosition());
+    Data.CopyFrom(S, S.GetSize() - Start);
   } else {
     Package.LoadFromStream(S);
     if (Package.GetEPlotSections().empty()) {
@@ -115,7 +125,7 @@ void TkvDWFImage::LoadFromStream(TStream& S) {
     TkvDXFLayout* L = C->GetLayout(0);
     L->SetCADSpace(cs2D);
     Tw2dParser Parser;
-    Attempt([&] { ParseIntoLayout(Parser, L, Data); });
+    Attempt([&] { ParseIntoLayout(Parser, L, Data, SourceName, Start); });
   } else {
     const int64_t Total = Package.GetTotalSize();
     const auto& Sections = Package.GetEPlotSections();
@@ -148,7 +158,7 @@ void TkvDWFImage::LoadFromStream(TStream& S) {
         Parser = std::make_unique<Tw3dParser>();
       else
         Parser = std::make_unique<Tw2dParser>();
-      Attempt([&] { ParseIntoLayout(*Parser, L, Data); });
+      Attempt([&] { ParseIntoLayout(*Parser, L, Data, SourceName, 0, Sec.Graphic); });
     }
   }
   ApplyViewTwist(C);

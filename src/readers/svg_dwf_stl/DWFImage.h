@@ -2,6 +2,7 @@
 // The DWF picture: a classic DWF (one W2D stream behind the "(DWF V00.55)" header or an older
 // one) or a DWF or DWFX package, each listed sheet or model read into a layout of its own.
 #include <cstdint>
+#include <string>
 
 #include "render/CADImageBases.h"
 
@@ -20,7 +21,11 @@ public:
   void ScaleLineWeight(double& AWidth) override { AWidth *= 0.25; }
 
 private:
-  void ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout, TMemoryStream& AData);
+  // A command error names the file read (ASourceName) and where its data lie: from ADataStart
+  // in the file, or in APart, the package's entry.
+  void ParseIntoLayout(TwxdParser& AParser, TkvDXFLayout* ALayout, TMemoryStream& AData,
+                       const std::string& ASourceName, int64_t ADataStart,
+                       const std::string& APart = {});
 
   double FCoef = 1.0;
   int32_t FPercent = 0;

@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 #include "platform/HeapReserve.h"
 #include "platform/Numbers.h"
+#include "platform/ReadPlace.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "readers/svg_dwf_stl/STLImage.h"
@@ -109,7 +110,7 @@ void TkvSTLImage::ReadFacets(TStream& S) {
   if (IsBinarySTL(S))
     ReadBinaryFacets(S);
   else
-    ReadASCIIFacets(S);
+    ReadASCIIFacets(S, ReadSourceName(S));
 }
 
 const TkvDXFEntity* TkvSTLImage::AddFace(const float (&V)[9]) {
@@ -133,7 +134,8 @@ const TkvDXFEntity* TkvSTLImage::AddFace(const float (&V)[9]) {
 
 void TkvSTLImage::ReadBinaryFacets(TStream& S) {
   uint8_t Prelude[cStlPreludeSize];
-  S.ReadBuffer(Prelude, cStlPreludeSize);
+  if (S.Read(Prelude, cStlPreludeSize) != cStlPreludeSize)
+    throw EReadError("Stream read error" + OffsetPlace(ReadSourceName(S), S.GetSize()));
   // The size decides the count: the stored one is often wrong, and a partial record is dropped.
   const int64_t Start = S.GetPosition();
   const int64_t Total = std::max<int64_t>(S.GetSize() - Start, 0) / cStlRecordSize;
@@ -172,7 +174,7 @@ void TkvSTLImage::ReadBinaryFacets(TStream& S) {
   }
 }
 
-void TkvSTLImage::ReadASCIIFacets(TStream& S) {
+void TkvSTLImage::ReadASCIIFacets(TStream& S, const std::string& ASourceName) {
   const int64_t Pos = S.GetPosition();
   const int64_t Left = std::max<int64_t>(S.GetSize() - Pos, 0);
   std::string Copy;
@@ -203,28 +205,32 @@ void TkvSTLImage::ReadASCIIFacets(TStream& S) {
       Line.clear();
     ++Index;
   };
+  // The line read last is at fault (past the end: the line that is missing).
+  auto Broken = [&](const char* AWhat) {
+    return Exception(AWhat + LinePlace(ASourceName, {Index, 0}));
+  };
   float V[9];
   while (Index < Count) {
     ReadLine();
     if (StlStartsWith(Line, "FACET NORMAL ")) {
       FStlFile.SetCommaText(Line);
-      if (FStlFile.Count() != 5) throw Exception("Invalid Normal");
+      if (FStlFile.Count() != 5) throw Broken("Invalid Normal");
       ReadLine();
       // A facet without its loop is skipped, that line with it.
       if (StlStartsWith(Line, "OUTER LOOP")) {
         for (int K = 0; K < 3; ++K) {
           ReadLine();
           FStlFile.SetCommaText(Line);
-          if (FStlFile.Count() != 4 || FStlFile[0] != "VERTEX") throw Exception("Invalid Vertex");
+          if (FStlFile.Count() != 4 || FStlFile[0] != "VERTEX") throw Broken("Invalid Vertex");
           for (int J = 0; J < 3; ++J)
             V[3 * K + J] = StlItemFloat(FStlFile[J + 1]);
         }
         ReadLine();
-        if (!StlStartsWith(Line, "ENDLOOP")) throw Exception("End of Loop Not Found");
+        if (!StlStartsWith(Line, "ENDLOOP")) throw Broken("End of Loop Not Found");
         const TkvDXFEntity* F = AddFace(V);
         if ((++Faces & 255) == 0) Reserve.Refill(F);
         ReadLine();
-        if (!StlStartsWith(Line, "ENDFACET")) throw Exception("End of Facet Not found");
+        if (!StlStartsWith(Line, "ENDFACET")) throw Broken("End of Facet Not found");
         // Reading goes on after ENDSOLID: a file may hold several solids.
       }
     }

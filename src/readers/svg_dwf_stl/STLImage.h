@@ -2,6 +2,7 @@
 // The STL picture: binary and ASCII triangle meshes, every triangle a grey 3D face of the model
 // on layer "0", shown as a solid model.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/kvStringLists.h"
@@ -20,7 +21,8 @@ public:
 private:
   void ReadFacets(TStream& S);
   void ReadBinaryFacets(TStream& S);
-  void ReadASCIIFacets(TStream& S);
+  // ASourceName: the name of the file read, for the messages.
+  void ReadASCIIFacets(TStream& S, const std::string& ASourceName);
   // The face made, or nullptr for a facet with a corner not finite.
   const TkvDXFEntity* AddFace(const float (&AVertices)[9]);
 

@@ -98,7 +98,8 @@ void TkvSVGImage::LoadFromStream(TStream& S) {
   try {
     Reader->ReadFile();
   } catch (EsvgParsedError& E) {
-    if (!Markup) E.SetMessage(E.GetMessage() + NotSVG);
+    // Where the parse of some other text stopped tells nothing.
+    if (!Markup) E.SetMessage("Parsing error" + NotSVG);
     throw;
   }
   // The parser takes plain text for a document without elements.

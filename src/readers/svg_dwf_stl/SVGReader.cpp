@@ -18,6 +18,7 @@
 #include "platform/Cores.h"
 #include "platform/HeapReserve.h"
 #include "platform/LoadThreads.h"
+#include "platform/ReadPlace.h"
 #include "platform/ScopeExit.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -184,9 +185,15 @@ constexpr size_t cMinFedRun = 64;
 } // namespace
 
 TsvgReader::TsvgReader(TkvDXFConverter* AConverter, TStream& AStream)
-    : FStream(&AStream), FConv(dynamic_cast<TkvSVGConverter*>(AConverter)) {
+    : FStream(&AStream), FConv(dynamic_cast<TkvSVGConverter*>(AConverter)),
+      FSourceName(ReadSourceName(AStream)) {
   if (!FConv) throw EsvgLoadError("Loading error");
   FDefs = FConv->CreateDefs();
+}
+
+EsvgParsedError TsvgReader::ParseError() const {
+  return EsvgParsedError("Parsing error" +
+                         LinePlace(FSourceName, FParser ? FParser->GetErrorPlace() : TTextPlace{}));
 }
 
 TsvgReader::~TsvgReader() {
@@ -453,7 +460,7 @@ void TsvgReader::ReadFile() {
     }
   }
   ThrowIfClonesCut();
-  if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+  if (!Parsed && !IsStopped()) throw ParseError();
 }
 
 void TsvgReader::FreeLongLists() {
@@ -587,7 +594,7 @@ bool TsvgReader::ReadOverlapped() {
     }
   }
   const bool Parsed = FFeed->Join();
-  if (!Parsed && !IsStopped()) throw EsvgParsedError("Parsing error");
+  if (!Parsed && !IsStopped()) throw ParseError();
   return true;
 }
 
@@ -879,5 +886,5 @@ void TsvgReaderZip::ReadFile() {
     FStream = &Unpacked;
     TsvgReader::ReadFile();
   }
-  if (!Ok) throw EsvgParsedError("Parsing error");
+  if (!Ok) throw ParseError();
 }

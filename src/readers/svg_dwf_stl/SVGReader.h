@@ -182,6 +182,9 @@ public:
   }
 
 protected:
+  // "Parsing error", naming the file and where the parse stopped as far as they are known.
+  EsvgParsedError ParseError() const;
+
   TStream* FStream;
 
 private:
@@ -220,6 +223,8 @@ private:
   bool ResolveLinks(TkvDXFEntity* ABlock);
 
   TkvSVGConverter* FConv;
+  // The name of the file read (also past unpacking), for the messages.
+  std::string FSourceName;
   TkvSVGGroup* FDefs = nullptr;
   std::vector<TkvSVGImageEnt*> FImages;
   bool FImagesConverted = false;

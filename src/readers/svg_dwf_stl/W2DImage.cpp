@@ -7,6 +7,7 @@
 #include "model/DXFConv.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
+#include "platform/ReadPlace.h"
 #include "platform/ScopeExit.h"
 #include "readers/svg_dwf_stl/W2DParser.h"
 
@@ -49,6 +50,9 @@ void TkvW2DImage::LoadFromStream(TStream& S) {
   std::exception_ptr Error;
   try {
     Parser.LoadFromStream(C, S);
+  } catch (ECmndError& E) {
+    E.SetMessage(E.GetMessage() + OffsetPlace(ReadSourceName(S), E.Addr));
+    Error = std::current_exception();
   } catch (const Exception&) {
     Error = std::current_exception();
   }

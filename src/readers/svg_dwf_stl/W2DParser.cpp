@@ -86,7 +86,9 @@ void TwxdParser::ParseData(const uint8_t* AData, int64_t APos, int64_t ALength) 
 }
 
 void TwxdParser::RaiseCmndError(const std::string& AMsg) {
-  throw ECmndError(AMsg);
+  ECmndError E(AMsg);
+  E.Addr = FStreamStart + FOpcodeStart;
+  throw E;
 }
 
 void TwxdParser::SetFont(const std::string& AName) {
@@ -105,6 +107,7 @@ void TwxdParser::LoadFromStream(TkvDXFConverter* AConv, TStream& AStream) {
   std::vector<uint8_t> Copy;
   const uint8_t* Data = nullptr;
   int64_t Length = 0;
+  FStreamStart = std::max<int64_t>(AStream.GetPosition(), 0);
   if (auto* M = dynamic_cast<TCustomMemoryStream*>(&AStream)) {
     const int64_t Pos = std::clamp<int64_t>(M->GetPosition(), 0, M->GetSize());
     Data = M->GetMemoryView() + Pos;
@@ -118,6 +121,7 @@ void TwxdParser::LoadFromStream(TkvDXFConverter* AConv, TStream& AStream) {
   FPData = Data;
   FDataLength = Length;
   FCnt = 0;
+  FOpcodeStart = 0;
   if (!CheckHeader()) throw EFormatError("File Format Error");
   FCnt = -1;
   FBackgroundColor = 0xFFFFFF;
@@ -143,6 +147,7 @@ void Tw2dParser::Parse() {
   while (FCnt < FDataLength - 2) {
     SkipBlanks();
     if (FCnt >= FDataLength - 2) break;
+    if (FBlockDepth == 0) FOpcodeStart = FCnt;
     if (PeekByte() == '{') {
       const uint16_t Op = uint16_t(PeekByteAt(FCnt + 5) | (PeekByteAt(FCnt + 6) << 8));
       if (Op == 0x0010 || Op == 0x0123) {

@@ -45,7 +45,9 @@ public:
   using Exception::Exception;
   const char* ClassName() const noexcept override { return "ECmndError"; }
   TCmndFormatError ErrorCode = cfeUnknownSingleByteCmndCode;
-  int32_t Addr = 0;
+  // Where the opcode at fault starts in the stream (inside compressed data: where the compressed
+  // block starts).
+  int64_t Addr = 0;
 };
 
 class TwxdParser;
@@ -126,6 +128,10 @@ protected:
 
   int32_t FBackgroundColor = 0xFFFFFF;
   int64_t FCnt = -1;
+  // Where the opcode being read starts in the stream's own data (not in compressed data), from
+  // the position the parse started at; a command error names it.
+  int64_t FOpcodeStart = 0;
+  int64_t FStreamStart = 0;
   TkvDXFConverter* FConv = nullptr;
   int64_t FDataLength = 0;
   std::vector<TkvEntityPtr<>> FEntities;

@@ -48,6 +48,7 @@ void Tw3dParser::Parse() {
   try {
     while (FCnt < FDataLength) {
       if ((FOpcodes++ & 0xFFF) == 0) DoProgress();
+      if (Top) FOpcodeStart = FCnt;
       Opcode(ReadByte());
     }
   } catch (const Exception&) {

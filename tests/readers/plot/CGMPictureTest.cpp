@@ -18,6 +18,7 @@
 #include "model/entities/Solid.h"
 #include "model/kvLines.h"
 #include "readers/plot/cgm/CGMImage.h"
+#include "readers/plot/cgm/CGMReaderBin.h"
 #include "readers/plot/cgm/CGMReaderStr.h"
 
 using cgmtest::BodyOf;
@@ -432,6 +433,19 @@ TEST(CGMReaderStr, Statements) {
   EXPECT_EQ(R->ReadTagHeader(), -1);
   EXPECT_EQ(R->ReadTagHeader(), erLINE);
   EXPECT_EQ(R->GetNextTagPosition(), R->GetPosition());
+}
+
+// A message about an element gives the line and column of its keyword, past the white space,
+// comments and ignored characters before it (and the byte-order mark, which is no column).
+TEST(CGMReaderStr, ElementPlaceIsTheKeywordsLineAndColumn) {
+  const std::string Text = "\xEF\xBB\xBF"
+                           "BEGMF 'x';\n  % a note; %\n\t$LINE 0,0 1,1;";
+  auto R = TextReader(Text);
+  EXPECT_EQ(R->ElementPlace("a.cgm", 0), " in \"a.cgm\" at line 1, column 1");
+  EXPECT_EQ(R->ElementPlace("", int64_t(Text.find(';')) + 1), " at line 3, column 3");
+  // The binary encoding gives the offset.
+  EXPECT_EQ(TkvCGMReader::New<TkvCGMReaderBin>()->ElementPlace("a.cgm", 8),
+            " in \"a.cgm\" at offset 8");
 }
 
 TEST(CGMReaderStr, ValuesOfStatements) {

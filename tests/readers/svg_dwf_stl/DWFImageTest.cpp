@@ -219,8 +219,9 @@ TEST(DWFImage, OneLayoutPerSectionWithNamesSpacesAndTheFirstErrorLast) {
     } catch (const Exception& E) {
       Error = E.GetMessage();
     }
-    // The broken third section is the first error; the sections after it were read.
-    EXPECT_EQ(Error, "ExtASCII error code");
+    // The broken third section is the first error, at its offset in that entry; the sections
+    // after it were read.
+    EXPECT_EQ(Error, "ExtASCII error code at offset 21 of \"a/three.w2d\"");
     TkvDXFConverter* C = P->GetConverter();
     ASSERT_EQ(C->GetLayoutsCount(), 5) << "round " << Round;
     const char* Names[] = {"Model", "Sheet", "Sheet_2", "four.w2d", "Solid"};
@@ -370,7 +371,7 @@ TEST(DWFImage, W2DFileKeepsItsFirst500000EntitiesAndEntitiesBeforeAnError) {
 
   auto Broken =
       LoadDWFPicture<TkvW2DImage>("(W2D V06.00)L0,0 10,10 (ColorMap 1 5         )  ", &Error);
-  EXPECT_EQ(Error, "ExtASCII error code");
+  EXPECT_EQ(Error, "ExtASCII error code at offset 23");
   EXPECT_EQ(DescribeBlock(Broken->GetConverter()->GetSection(csEntities)),
             "LINE 805306367 0,0 10,10\n");
   EXPECT_EQ(Broken->GetPureExtents().Right, 10);

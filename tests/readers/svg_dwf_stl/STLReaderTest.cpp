@@ -137,26 +137,28 @@ TEST(STLReader, FixturesGiveTheirFacesAndErrors) {
        "solid s\nfacet normal 0 0 1\nvertex 0 0 0\nendfacet\n" + AsciiFacet() + "endsolid\n", 1,
        ""},
       {"a normal of two numbers", "solid s\n" + AsciiFacet() + "facet normal 0 1\n", 1,
-       "Invalid Normal"},
+       "Invalid Normal at line 9"},
       {"a vertex of four numbers",
        "solid s\n" + AsciiFacet() + AsciiFacet("vertex 0 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"), 1,
-       "Invalid Vertex"},
+       "Invalid Vertex at line 11"},
       {"a vertex line of another keyword",
-       "solid s\n" + AsciiFacet("vertex 0 0 0\npoint 1 0 0\nvertex 0 1 0\n"), 0, "Invalid Vertex"},
+       "solid s\n" + AsciiFacet("vertex 0 0 0\npoint 1 0 0\nvertex 0 1 0\n"), 0,
+       "Invalid Vertex at line 5"},
       {"no endloop",
        "solid s\n" + AsciiFacet() + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n" +
            "vertex 1 0 0\nvertex 0 1 0\nendfacet\n",
-       1, "End of Loop Not Found"},
+       1, "End of Loop Not Found at line 14"},
       {"no endfacet (the face is already in)",
        "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
        "endloop\nendsolid\n",
-       1, "End of Facet Not found"},
+       1, "End of Facet Not found at line 8"},
       {"ASCII cut inside a loop",
-       "solid s\n" + AsciiFacet() + "facet normal 0 0 1\nouter loop\nvert", 1, "Invalid Vertex"},
+       "solid s\n" + AsciiFacet() + "facet normal 0 0 1\nouter loop\nvert", 1,
+       "Invalid Vertex at line 11"},
       {"ASCII cut after its vertices",
        "solid s\n" + AsciiFacet() + "facet normal 0 0 1\nouter loop\n" +
            "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n",
-       1, "End of Loop Not Found"},
+       1, "End of Loop Not Found at line 14"},
       {"words where numbers belong read as 0",
        "solid s\n" + AsciiFacet("vertex a b c\nvertex 1 0 0\nvertex 0 1 0\n"), 1, ""},
       {"empty file", "", 0, ""},
@@ -249,7 +251,7 @@ TEST(STLReader, LoadInsideAnotherLoadLeavesItRunningAndGivesItsSlotBack) {
   EXPECT_EQ(Other->Stops, 0);
   std::string Error;
   LoadSTL("solid\nfacet normal 1\n", &Error);
-  EXPECT_EQ(Error, "Invalid Normal");
+  EXPECT_EQ(Error, "Invalid Normal at line 2");
   EXPECT_EQ(TLoadingPictureSlot::Get(), Other.get());
 }
 

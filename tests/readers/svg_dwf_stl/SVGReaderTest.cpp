@@ -674,7 +674,7 @@ TEST(SVGReader, ErrorsAndGzip) {
   EXPECT_TRUE(Error.empty());
   // A broken file keeps what was read before the error.
   auto Broken = LoadSVG("<svg><rect width=\"1\" height=\"1\" fill=\"red\"/><rect x=\"1", &Error);
-  EXPECT_EQ(Error, "Parsing error");
+  EXPECT_EQ(Error, "Parsing error at line 1, column 55");
   EXPECT_NE(Child(*Broken, 0), nullptr);
 
   const std::string Text = Svg("<rect width=\"10\" height=\"10\" fill=\"red\"/>"

@@ -172,7 +172,8 @@ TEST(SVGShapeThreads, AStopOrACutFileEndsWhereTheOneThreadReadEnds) {
   const std::string Text = Fixture();
   const std::string Cut = Text.substr(0, Text.find("<path id=\"p121\""));
   const TLoaded CutOne = Load(Cut, 1);
-  EXPECT_FALSE(CutOne.Error.empty());
+  // The message says where: the end of the cut text (of one line).
+  EXPECT_EQ(CutOne.Error, "Parsing error at line 1, column " + std::to_string(Cut.size() + 1));
   const TLoaded CutMany = Load(Cut, 4);
   EXPECT_EQ(CutMany.Error, CutOne.Error);
   EXPECT_TRUE(CutMany.XML == CutOne.XML);

@@ -62,6 +62,7 @@ struct TParsed {
   Tw2dParser Parser;
   std::string Error;
   std::string ErrorClass;
+  int64_t ErrorAt = -1; // a command error's offset
 
   std::vector<TkvEntityPtr<>>& Entities() { return Parser.Entities(); }
   template <class T> T* At(size_t I) {
@@ -77,6 +78,7 @@ std::unique_ptr<TParsed> ParseW2D(const std::string& AStream) {
   } catch (const Exception& E) {
     R->Error = E.GetMessage();
     R->ErrorClass = E.ClassName();
+    if (const auto* C = dynamic_cast<const ECmndError*>(&E)) R->ErrorAt = C->Addr;
   }
   return R;
 }
@@ -249,21 +251,23 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
       S = ZlibRecord(S + "  ");
     return S;
   }();
+  const std::string Line = "l" + Rel32(0, 0) + Rel32(1, 1); // 17 bytes
   struct TCase {
     const char* Name;
     std::string Body;
     const char* Error; // empty: parses
     size_t Entities;
+    int64_t At = 12; // where the command at fault starts (the header takes 12 bytes)
   } Cases[] = {
-      {"count beyond the data", "l" + Rel32(0, 0) + Rel32(1, 1) + "p\xC8" + Rel32(1, 1),
-       "Corrupt File Error: a count beyond the data", 1},
+      {"count beyond the data", Line + "p\xC8" + Rel32(1, 1),
+       "Corrupt File Error: a count beyond the data", 1, 29},
       {"word count does not wrap", std::string("\x10\x00\xFF\xFF", 4) + Rel16(1, 1),
        "Corrupt File Error: a count beyond the data", 0},
       {"binary record beyond the data", "{" + Le32(1000) + Le16(0x0777) + "abc",
        "ExtBinary comand format error", 0},
       {"colour map record without its brace", W2DRecord(1, std::string("\x01", 1) + "abcd" + "x"),
        "ExtBinary comand format error", 0},
-      {"broken ASCII colour", "(Color 1,2 3)", "ExtASCII error code", 0},
+      {"broken ASCII colour", "  \r\n(Color 1,2 3)", "ExtASCII error code", 0, 16},
       {"index in a colour map", "(ColorMap 1 5          )", "ExtASCII error code", 0},
       {"opcodes nested too deeply", Nested, "Corrupt File Error: opcodes nested too deeply", 0},
       {"token too long", "(" + std::string(5000, 'A') + ")", "Corrupt File Error", 0},
@@ -272,6 +276,9 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
       {"hexadecimal text of odd length", "x" + Rel32(0, 0) + "\"004\"", "Corrupt File Error", 1},
       {"compressed blocks nested too deeply", Deep,
        "Corrupt File Error: compressed blocks nested too deeply", 0},
+      // Offsets inside inflated data are no offsets of the file: the block's own is given.
+      {"broken command in a compressed block", Line + ZlibRecord(Line + "(Color 1,2 3)"),
+       "ExtASCII error code", 2, 29},
       {"ellipse without a major axis",
        "E 1,1 0,5e" + Rel32(0, 0) + Le32(0) + Le32(3) + Le32(0) + Le16(0), "", 0},
       {"a zero radius leaves the default", "R 1,1 0", "", 1},
@@ -281,6 +288,7 @@ TEST(W2DParser, HostileInputRaisesOrIsBounded) {
     auto P = ParseW2D(W2D(C.Body));
     EXPECT_EQ(P->Error, C.Error) << C.Name;
     EXPECT_EQ(P->Entities().size(), C.Entities) << C.Name;
+    EXPECT_EQ(P->ErrorAt, *C.Error ? C.At : -1) << C.Name;
   }
 }
 

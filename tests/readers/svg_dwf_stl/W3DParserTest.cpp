@@ -78,6 +78,7 @@ struct TW3DParsed {
   std::unique_ptr<TkvW2DImage> Picture = NewCADImage<TkvW2DImage>();
   Tw3dParser Parser;
   std::string Error;
+  int64_t ErrorAt = -1; // a command error's offset
   TkvDXFConverter* Conv() { return Picture->GetConverter(); }
   std::vector<TkvEntityPtr<>>& Entities() { return Parser.Entities(); }
   template <class T> T* At(size_t I) {
@@ -93,6 +94,7 @@ std::unique_ptr<TW3DParsed> ParseW3D(const std::string& AStream) {
     R->Parser.LoadFromStream(R->Conv(), S);
   } catch (const Exception& E) {
     R->Error = E.GetMessage();
+    if (const auto* C = dynamic_cast<const ECmndError*>(&E)) R->ErrorAt = C->Addr;
   }
   return R;
 }
@@ -709,10 +711,13 @@ TEST(W3DParser, CountsBeyondTheDataRaise) {
       {"attribute bytes",
        TW3D::Body().Op('S').Byte(0x09).Int(0).Byte(0).Byte(1).Byte(0).Byte(0).Int(0x7FFFFFF0).B},
   };
+  const std::string Before = TW3D().Op('l').Pt(0, 0, 0).Pt(1, 0, 0).B;
   for (const TCase& C : Cases) {
-    auto P = ParseW3D(TW3D().Op('l').Pt(0, 0, 0).Pt(1, 0, 0).Raw(C.Record).B);
+    auto P = ParseW3D(Before + C.Record);
     EXPECT_EQ(P->Error, "Corrupt File Error: a count beyond the data") << C.Name;
     EXPECT_EQ(P->Entities().size(), 1u) << C.Name;
+    // The record at fault starts where the line ends.
+    EXPECT_EQ(P->ErrorAt, int64_t(Before.size())) << C.Name;
   }
   // Segments nest only so deep.
   TW3D Deep;

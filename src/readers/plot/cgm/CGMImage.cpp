@@ -22,6 +22,7 @@
 #include "platform/HeapReserve.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
+#include "platform/ReadPlace.h"
 #include "platform/ScopeExit.h"
 #include "readers/plot/cgm/CGMReaderBin.h"
 #include "readers/plot/cgm/CGMReaderStr.h"
@@ -124,6 +125,7 @@ void TkvCGMImage::LoadFromStream(TStream& AStream) {
     C->SetLoading(true);
     FStopLoading = false;
     FCADCurvePolygon = nullptr;
+    FSourceName = ReadSourceName(AStream);
     FReader = CreateReader(AStream);
     if (FReader) FReader->SetOnReadError([this](TkvCGMReader* R) { ReaderError(R); });
     FFontStyles.assign(1, nullptr);
@@ -145,11 +147,7 @@ void TkvCGMImage::LoadFromStream(TStream& AStream) {
       try {
         ReadElements();
       } catch (const std::exception& E) {
-        FError = true;
-        char Offset[32];
-        std::snprintf(Offset, sizeof(Offset), "%lld", (long long)FElementStart);
-        FErrorMessage = std::string("CGM read error at offset ") + Offset + " in " +
-                        std::string(GetCgmElement(FIndexFunction).Name) + ": " + E.what();
+        ElementError(E.what());
       }
     } else {
       FError = true;
@@ -187,10 +185,7 @@ void TkvCGMImage::ReadElements() {
     FIndexFunction = FReader->ReadTagHeader();
     if (FReader->ElementCutShort()) {
       // The data end inside this element: it is left out, and so is all that would follow.
-      FError = true;
-      FErrorMessage = "CGM read error at offset " + std::to_string(FElementStart) + " in " +
-                      std::string(GetCgmElement(FIndexFunction).Name) +
-                      ": the data end inside the element";
+      ElementError("the data end inside the element");
       break;
     }
     DispatchElement(FIndexFunction);
@@ -208,11 +203,16 @@ void TkvCGMImage::UpdateProgress() {
 }
 
 void TkvCGMImage::ReaderError(TkvCGMReader*) {
-  FError = true;
   FStopLoading = true;
-  if (FErrorMessage.empty())
-    FErrorMessage = "CGM read error at offset " + std::to_string(FElementStart) + " in " +
-                    std::string(GetCgmElement(FIndexFunction).Name);
+  FError = true;
+  if (FErrorMessage.empty()) ElementError({});
+}
+
+void TkvCGMImage::ElementError(std::string_view ADetail) {
+  FError = true;
+  FErrorMessage = "CGM read error" + FReader->ElementPlace(FSourceName, FElementStart) + " in " +
+                  std::string(GetCgmElement(FIndexFunction).Name);
+  if (!ADetail.empty()) FErrorMessage += ": " + std::string(ADetail);
 }
 
 void TkvCGMImage::StopLoading() {

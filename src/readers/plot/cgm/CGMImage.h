@@ -135,6 +135,9 @@ private:
   void DispatchElement(int32_t ARow);
   void UpdateProgress();
   void ReaderError(TkvCGMReader* Sender);
+  // Records the error of the element being read: "CGM read error", the file, where the element
+  // stands and its name, then ": " and ADetail unless it is empty.
+  void ElementError(std::string_view ADetail);
   void FinishLoading();
 
   // ---- pictures, bodies and clipping ----
@@ -294,6 +297,8 @@ private:
   int32_t FMetafileVersion = 0;
   int32_t FIndexFunction = -1;
   int64_t FElementStart = 0;
+  // The name of the file read, for the messages.
+  std::string FSourceName;
   bool FInDefaultsReplacement = false;
   TkvCgmTypeEntity FTypeEntity = cgmNone;
   std::vector<TkvDXFStyle*> FFontStyles;

@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "foundation/kvColors.h"
+#include "platform/ReadPlace.h"
 #include "platform/Text.h"
 
 TkvCGMReader::TkvCGMReader()
     : FCodePage(CP_ACP), FContainerCGMData(std::make_unique<TkvContainer>()) {}
 
 TkvCGMReader::~TkvCGMReader() = default;
+
+std::string TkvCGMReader::ElementPlace(std::string_view AFileName, int64_t AElementStart) const {
+  return OffsetPlace(AFileName, AElementStart);
+}
 
 void TkvCGMReader::ResetDefault() {
   FContainerCGMData->Reset(GetReaderType());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/kvRecords.h"
@@ -92,6 +93,10 @@ public:
   // How far the reading has come inside the current element: grows with every value read, so
   // that a loop over an element's values can tell when a read took nothing.
   virtual int64_t ReadMark() { return GetPosition(); }
+  // For a message about the element whose header starts at AElementStart: the file's name (where
+  // AFileName gives one) and where the element stands (its offset; the encodings of text: its
+  // line and column).
+  virtual std::string ElementPlace(std::string_view AFileName, int64_t AElementStart) const;
 
   // ---- memory ----
   // The rest of AStream from its position (its position restored), then position 0 and the

@@ -1,9 +1,11 @@
 #include "readers/plot/cgm/CGMReaderStr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "platform/Numbers.h"
+#include "platform/ReadPlace.h"
 #include "platform/Text.h"
 
 namespace {
@@ -182,6 +184,29 @@ bool TkvCGMReaderStr::BeginsMetafile() const {
     }
   }
   return Word == Keyword;
+}
+
+std::string TkvCGMReaderStr::ElementPlace(std::string_view AFileName, int64_t AElementStart) const {
+  std::string_view Text(reinterpret_cast<const char*>(FData.data()), FData.size());
+  size_t I = size_t(std::clamp<int64_t>(AElementStart, 0, int64_t(Text.size())));
+  // Columns count from the text's first character.
+  if (HasByteOrderMark(Text)) {
+    Text.remove_prefix(3);
+    I = I < 3 ? 0 : I - 3;
+  }
+  // What ReadStatement passes over before the keyword.
+  while (I < Text.size()) {
+    const char C = Text[I];
+    if (C == '%') {
+      const size_t End = Text.find('%', I + 1);
+      I = End == std::string_view::npos ? Text.size() : End + 1;
+    } else if (C == '$' || C == '_' || C == ',' || IsWhite(C)) {
+      ++I;
+    } else {
+      break;
+    }
+  }
+  return LinePlace(AFileName, TextPlaceAt(Text, I));
 }
 
 int32_t TkvCGMReaderStr::ReadTagHeader() {

@@ -65,6 +65,8 @@ public:
   void ReadVDC_R_Precision() override { Precision().VDCRealPrecision = ReadRealPrecisionValue(); }
   int32_t ReadVisibility() override;
   int64_t ReadMark() override { return FBufferIndex; }
+  // The line and column of the statement's keyword.
+  std::string ElementPlace(std::string_view AFileName, int64_t AElementStart) const override;
 
   // Reads the statement at the position into the token list.
   void ReadStatement();

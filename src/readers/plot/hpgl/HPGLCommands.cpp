@@ -60,6 +60,7 @@ int32_t TkvHPGLReader::RoundedParam(size_t I) const {
 void TkvHPGLReader::RunCommands() {
   FStart = FPos;
   while (FPos < FLimit) {
+    const uint8_t* Command = FPos;
     const uint8_t B = ReadByte();
     if (B == 0) continue;
     if (B == 12) {
@@ -80,9 +81,11 @@ void TkvHPGLReader::RunCommands() {
         Dispatch();
       } catch (const TConvertError&) {
         FError = true;
-        if (FDroppedCommand.empty())
-          FDroppedCommand = std::string{char(PlotUpper(B)), char(PlotUpper(C))} + " at offset " +
-                            std::to_string(FPos - FMem);
+        if (FDroppedCommand.empty()) {
+          FDroppedCommand = {char(PlotUpper(B)), char(PlotUpper(C))};
+          FDroppedPlace = TextPlaceAt({reinterpret_cast<const char*>(FMem), size_t(FLimit - FMem)},
+                                      size_t(Command - FMem));
+        }
       }
       Progress(1);
     }

@@ -12,6 +12,7 @@
 #include "model/entities/TextStyle.h"
 #include "platform/Picture.h"
 #include "platform/PictureClipboard.h"
+#include "platform/ReadPlace.h"
 #include "platform/Streams.h"
 #include "readers/plot/hpgl/HPGLReader.h"
 
@@ -189,13 +190,13 @@ void TkvHPGLImage::LoadFromStream(TStream& S) {
     }
   }
   if (Input == &S) S.SetPosition(Start);
-  ReadDocument(*Input);
+  ReadDocument(*Input, ReadSourceName(S));
   if (StopOther) Other->Assign(*this);
   RotateImagesToView();
   InitPlotSettings(false);
 }
 
-void TkvHPGLImage::ReadDocument(TStream& S) {
+void TkvHPGLImage::ReadDocument(TStream& S, const std::string& ASourceName) {
   TkvDXFConverter* C = GetConverter();
   {
     TkvHPGLReader Reader(C, &S);
@@ -210,6 +211,7 @@ void TkvHPGLImage::ReadDocument(TStream& S) {
     FLoadError.clear();
     if (!Reader.GetDroppedCommand().empty())
       FLoadError = "HPGL/2 read error: a parameter of " + Reader.GetDroppedCommand() +
+                   LinePlace(ASourceName, Reader.GetDroppedPlace()) +
                    " is not a number; the command is left out";
   }
   C->SetSource(nullptr);

@@ -51,7 +51,8 @@ public:
   TFPoint ConvertMMToHPGLSteps(const TFPoint& P) const;
 
 private:
-  void ReadDocument(TStream& S);
+  // ASourceName: the name of the file read, for the messages.
+  void ReadDocument(TStream& S, const std::string& ASourceName);
   void UpdateMillimetres();
   TFRect LayoutBox() const;
 

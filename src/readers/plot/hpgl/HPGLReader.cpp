@@ -123,6 +123,7 @@ void TkvHPGLReader::ReadFile() {
   FHPPens[0].Color = 0x1FFFFFFF;
   FError = false;
   FDroppedCommand.clear();
+  FDroppedPlace = {};
   if (!Src || FLimit - FMem <= 4) {
     Progress(2);
     FMem = FPos = FLimit = nullptr;

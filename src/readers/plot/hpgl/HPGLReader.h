@@ -13,6 +13,7 @@
 
 #include "foundation/kvRecords.h"
 #include "model/DXFEntity.h"
+#include "platform/ReadPlace.h"
 #include "platform/Types.h"
 
 class TkvDXFConverter;
@@ -81,8 +82,10 @@ public:
   int32_t GetRotation() const { return FRotation; }
   bool GetError() const { return FError; }
   // The first command of the whole read dropped for a parameter that is not a number (IN does
-  // not clear it): its two letters and offset; empty when every command read.
+  // not clear it): its two letters (empty when every command read) and where it starts in the
+  // text read (unpacked and decoded).
   const std::string& GetDroppedCommand() const { return FDroppedCommand; }
+  const TTextPlace& GetDroppedPlace() const { return FDroppedPlace; }
   int32_t GetPageCount() const { return FLayoutNum; }
   int32_t GetRTLRes() const { return FRTLRes; }
   double GetMeasure() const { return FMeasure; }
@@ -235,6 +238,7 @@ private:
   uint16_t FHPGLCmd = 0;
   bool FError = false;
   std::string FDroppedCommand;
+  TTextPlace FDroppedPlace;
   std::string FTerminator = ";";
   std::string FLblTerm = "\x03";
 
