@@ -131,8 +131,8 @@ void TFormMain::mmiFindtextClick() {
   // Beside the window, not modal: the window system's close of the window, which a modal dialog
   // would swallow, reaches it also while the dialog searches. One dialog at a time.
   TForm3* Dialog = nullptr;
-  for (TForm3* D : findChildren<TForm3*>(Qt::FindDirectChildrenOnly))
-    if (D->isVisible()) Dialog = D;
+  for (QObject* Child : children())
+    if (auto* D = dynamic_cast<TForm3*>(Child); D && D->isVisible()) Dialog = D;
   if (!Dialog) {
     Dialog = new TForm3(this);
     Dialog->setAttribute(Qt::WA_DeleteOnClose);
