@@ -257,3 +257,35 @@ TEST_F(FindKeysTest, FindPressedTwiceWhileTheViewDrawsSearchesOnce) {
     DestroyWindow();
   }
 }
+
+// Esc while the search waits for the view's draw stops it before it begins: the dialog says so,
+// marks nothing and stays.
+TEST_F(FindKeysTest, EscWhileTheSearchWaitsForTheViewStopsIt) {
+  TForm3* D = OpenFind("T");
+  ASSERT_NE(D, nullptr);
+  D->SetSelectionIndex(1); // a rectangle around each
+  TFormMain& W = Window();
+  const int32_t Before = EntityCount();
+  int SearchTurns = 0;
+  QTimer Turns;
+  QObject::connect(&Turns, &QTimer::timeout, [&] { SearchTurns += W.IsSearching(); });
+  ActWhen(
+      Turns, [&W] { return W.GetkvPaintBox()->IsRendering(); },
+      [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return true;
+      });
+  {
+    TTurnsScope Clock;
+    W.BtnPlus->trigger();
+    RunUntil([&] { return !Messages.empty(); });
+  }
+  Turns.stop();
+  EXPECT_EQ(SearchTurns, 0);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].Text, "The search was stopped");
+  EXPECT_EQ(EntityCount(), Before);
+  EXPECT_TRUE(D->isVisible());
+  EXPECT_TRUE(D->Button1->isEnabled());
+}
