@@ -49,7 +49,7 @@ protected:
     Open(WriteDrawing("texts", Spec));
     // A modal dialog would hold the menu command here, and keep a close from the window system
     // away from the window.
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &W, [] {
       if (QWidget* Modal = QApplication::activeModalWidget()) {
         ADD_FAILURE() << "the dialog is modal";
         Modal->close();
