@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/MainWindow.h"
 #include "app/kvAppDialogs.h"
 #include "app/kvDrawingNavigator.h"
@@ -72,15 +74,43 @@ void TForm3::SetSearchModeIndex(int AIndex) {
   if (QAbstractButton* B = rgSearchMode->button(AIndex)) B->setChecked(true);
 }
 
+// The search asked for, carried by the window's guard until it runs. Dropped unrun (the window
+// refuses commands during a load), it gives the dialog its Find button back.
+struct TForm3::TAsked {
+  explicit TAsked(TForm3* ADialog) : Dialog(ADialog) {}
+  ~TAsked() {
+    if (Dialog && !Ran) Dialog->ShowSearching(false);
+  }
+  QPointer<TForm3> Dialog;
+  bool Ran = false;
+};
+
 void TForm3::Button1Click() {
-  // One search at a time: a start while one runs is ignored (the button is disabled meanwhile, so
-  // Enter starts nothing either). A draw of the view makes the search wait for its end.
-  QPointer<TForm3> Self(this);
+  // One search at a time: pressed again while one waits for a draw's end or runs, Find starts
+  // nothing. A draw of the view makes the search wait for its end.
+  if (FAsked) return;
+  ShowSearching(true);
+  auto Asked = std::make_shared<TAsked>(this);
   FOwner->Guarded(
-      [Self] {
-        if (Self) Self->Search();
+      [Asked] {
+        if (!Asked->Dialog) return;
+        Asked->Ran = true;
+        Asked->Dialog->Search();
       },
-      FOwner->IsSearching() ? TkvWhileDrawing::Skip : TkvWhileDrawing::StopViewAndWait);
+      TkvWhileDrawing::StopViewAndWait);
+}
+
+void TForm3::ShowSearching(bool AOn) {
+  FAsked = AOn;
+  if (AOn) FStopAsked = false;
+  // A search through many inserts takes long: the dialog says how to stop it meanwhile.
+  setWindowTitle(AOn ? "Find text: searching (Esc stops)" : "Find text");
+  // The focus of the window, left on the disabled button, would pass on to Cancel.
+  if (AOn && focusWidget() == Button1) Edit1->setFocus();
+  Button1->setEnabled(!AOn);
+  // Enter presses nothing meanwhile: Cancel, given the focus, would take it as its own.
+  Button2->setAutoDefault(!AOn);
+  Button1->setDefault(true);
 }
 
 void TForm3::Search() {
@@ -96,23 +126,25 @@ void TForm3::Search() {
     break;
   }
   const bool All = SearchModeIndex() == 1;
-  // A search through many inserts takes long: the dialog says how to stop it meanwhile.
-  setWindowTitle("Find text: searching (Esc stops)");
-  // Focus left on the disabled button would pass to Cancel, which Enter would then press.
-  if (Button1->hasFocus()) Edit1->setFocus();
-  Button1->setEnabled(false);
-  bool Found = false;
+  bool Found = false, Ran = false;
   {
-    TScopeExit Titled([this] {
-      setWindowTitle("Find text");
-      Button1->setEnabled(true);
+    TScopeExit Over([this] {
+      FRunning = false;
+      ShowSearching(false);
     });
-    Found = FOwner->FindText(Edit1->text().toStdString(), Mode, All);
+    // Not begun when stopped while it waited, or when the window closes.
+    if (!FStopAsked && !FOwner->IsClosing()) {
+      FRunning = Ran = true;
+      Found = FOwner->FindText(Edit1->text().toStdString(), Mode, All);
+    }
   }
   if (Found) {
     FOwner->GetkvPaintBox()->Repaint();
     accept();
-  } else if (FOwner->IsSearchStopped()) {
+  } else if (FOwner->IsClosing()) {
+    // Stopped by the window's close: nobody is left to answer.
+    QDialog::reject();
+  } else if (!Ran || FOwner->IsSearchStopped()) {
     ShowMessageBox(this, TkvMessageKind::Information, "", "The search was stopped");
   } else {
     ShowMessageBox(this, TkvMessageKind::Information, "",
@@ -121,9 +153,9 @@ void TForm3::Search() {
 }
 
 void TForm3::reject() {
-  // Esc or closing the dialog while it searches stops the search; the dialog stays for the answer.
-  if (FOwner->IsSearching()) {
-    FOwner->StopDrawingClick();
+  if (FAsked) {
+    FStopAsked = true;
+    if (FRunning) FOwner->StopDrawingClick();
     return;
   }
   QDialog::reject();

@@ -76,7 +76,7 @@ TFormMain::TFormMain(const std::vector<std::string>& AArguments, QWidget* AParen
     const uint64_t Now = GetTickCount64();
     if (Now - FLastPump < PumpInterval) return;
     FLastPump = Now;
-    // A search runs inside its modal dialog, which stops it on Esc: the form could not be reached.
+    // A search has its stop on its dialog, where the user looks (Esc, Cancel).
     if (!FLoading && !FSearching && IsDrawing()) {
       if (FDrawSince == 0)
         FDrawSince = Now;
@@ -550,8 +550,10 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
+  // From here on what waits for the walk (a search asked for meanwhile) does not begin.
+  FClosing = true;
   if (IsDrawing()) {
-    // The draw stops; the window closes once it has unwound.
+    // The draw (a search too) stops; the window closes once it has unwound.
     StopDrawingClick();
     FkvPaintBox->RunWhenIdle([this] { close(); });
     Event->ignore();
@@ -562,6 +564,7 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
 
 void TFormMain::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
+  FClosing = false;
   if (FShownOnce) return;
   FShownOnce = true;
   // The engine sizes line weights, snapshots and metafiles by the screen the window is on.

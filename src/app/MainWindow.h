@@ -78,6 +78,9 @@ public:
   TIniFile* GetOptions() const { return FOptions.get(); }
   // A load is running (the open road pumps the event loop).
   bool IsLoading() const { return FLoading; }
+  // A close of the window waits for the running walk to unwind, or has closed it: what was asked
+  // for meanwhile (a search) does not begin.
+  bool IsClosing() const { return FClosing; }
   // A draw of the picture is running (the view's, a print's, a save's, a search's or the snap
   // walk) and pumps the event loop: commands wait for its end, and those during the view's own
   // first stop it; Esc, closing the window and the stop button end it.
@@ -334,6 +337,7 @@ private:
   std::unique_ptr<QPrinter> FPrinter;
   bool FLoading = false;
   bool FCloseRequested = false;
+  bool FClosing = false;
   bool FFillingTree = false;
   int FCurrentPage = 0;
   bool FPageGuard = false;

@@ -128,8 +128,18 @@ void TFormMain::AddRectangleMarks() {
 }
 
 void TFormMain::mmiFindtextClick() {
-  TForm3 Dialog(this);
-  Dialog.exec();
+  // Beside the window, not modal: the window system's close of the window, which a modal dialog
+  // would swallow, reaches it also while the dialog searches. One dialog at a time.
+  TForm3* Dialog = nullptr;
+  for (QObject* Child : children())
+    if (auto* D = dynamic_cast<TForm3*>(Child); D && D->isVisible()) Dialog = D;
+  if (!Dialog) {
+    Dialog = new TForm3(this);
+    Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  Dialog->show();
+  Dialog->raise();
+  Dialog->activateWindow();
 }
 
 void TFormMain::DrawFoundTextEllipse(TDC& DC) {

@@ -311,7 +311,7 @@ public:
   void StopDraw();
   // The entry guard of everything that draws or changes the picture or its view: runs ACommand
   // now when no draw runs, else as AWhile says. Waiting commands run in the order they came, each
-  // only when no draw runs.
+  // only when no draw runs. What a command raises, now or later, goes no further than a warning.
   void RunWhenIdle(std::function<void()> ACommand, TkvWhileDrawing AWhile = TkvWhileDrawing::Wait);
   // The last rendering was stopped before its end: the buffer shows what it drew.
   bool GetDrawStopped() const { return FDrawStopped; }

@@ -577,7 +577,7 @@ void TkvDrawingNavigator::UpdateScrollPositions(const TScrollUnion& U) {
 
 void TkvDrawingNavigator::ScrollBarAction(bool AHorizontal, int AAction) {
   // A scroll is a pan: as any input, it waits for a draw (and ends the view's own).
-  RunWhenIdle([this, AHorizontal, AAction] { Guarded([&] { Scroll(AHorizontal, AAction); }); },
+  RunWhenIdle([this, AHorizontal, AAction] { Scroll(AHorizontal, AAction); },
               TkvWhileDrawing::StopViewAndWait);
 }
 

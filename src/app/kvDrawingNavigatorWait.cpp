@@ -26,7 +26,8 @@ void TkvDrawingNavigator::StopDraw() {
 }
 
 void TkvDrawingNavigator::RunWhenIdle(std::function<void()> ACommand, TkvWhileDrawing AWhile) {
-  if (!IsBusy()) return ACommand();
+  // Now or after a draw, which timing alone decides, a failing command is reported alike.
+  if (!IsBusy()) return Guarded(ACommand);
   if (AWhile == TkvWhileDrawing::Skip) return;
   if (AWhile == TkvWhileDrawing::StopViewAndWait && FRendering) StopDraw();
   FWaiting.push_back(std::move(ACommand));
