@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with sanitizers and runs every test. With --release: builds in
-# Release, without sanitizers, into build-release, and runs the same tests there.
+# Release, without sanitizers, into build-release, and runs the same tests there. KV_CXX=g++ builds
+# with GCC instead of clang, into build-gcc or build-gcc-release.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build_type=Debug sanitize=ON build_dir=${KV_BUILD_DIR:-build}
+cc=clang cxx=clang++ tag=
+[ "${KV_CXX:-clang++}" = g++ ] && cc=gcc cxx=g++ tag=-gcc
+build_type=Debug sanitize=ON build_dir=${KV_BUILD_DIR:-build$tag}
 if [ "${1:-}" = "--release" ]; then
-  build_type=Release sanitize=OFF build_dir=${KV_BUILD_DIR:-build-release}
+  build_type=Release sanitize=OFF build_dir=${KV_BUILD_DIR:-build$tag-release}
 elif [ $# -gt 0 ]; then
   echo "usage: $0 [--release]" >&2
   exit 2
@@ -25,10 +28,10 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # A folder configured with another compiler is configured anew: CMake would otherwise drop its
 # cache, with the options below, when it sees the compiler change.
-if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$' "$build_dir/CMakeCache.txt"; then
+if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$cxx\$" "$build_dir/CMakeCache.txt"; then
   rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
+CC=$cc CXX=$cxx cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -- -k 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

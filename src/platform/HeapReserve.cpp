@@ -467,7 +467,13 @@ void GiveBackFreeHeap() {
 
 uintptr_t HeapTopStart() {
   // The top ends where the heap does.
-  return uintptr_t(::sbrk(0)) - ::mallinfo2().keepcost;
+#if __GLIBC_PREREQ(2, 33)
+  const size_t Top = ::mallinfo2().keepcost;
+#else
+  // The older count is an int; the top a trimmed heap keeps is far below 2 GiB.
+  const size_t Top = unsigned(::mallinfo().keepcost);
+#endif
+  return uintptr_t(::sbrk(0)) - Top;
 }
 
 uintptr_t HeapLockKey(const void* ABlock) {

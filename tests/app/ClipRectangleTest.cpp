@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "NavigatorTestSupport.h"
@@ -141,9 +142,12 @@ TEST_F(ClipRectangle, PressOutsideStartsABoxAtTheSnappedPointDraggingTheLowerRig
   EXPECT_FALSE(Clip().GetCapturePending());
   ExpectNearScreenRect(N->GetClipRectCoords(), {End.X, End.Y, End.X + 160, End.Y + 70});
 
-  // The frame shows the outline and the nine blue markers (clip_rectangle.png beside the test).
+  // The frame shows the outline and the nine blue markers (clip_rectangle.png in the build
+  // folder's test output).
   const QImage F = Frame();
-  F.save("clip_rectangle.png");
+  const auto Out = std::filesystem::path(KV_TEST_OUTPUT_DIR) / "clip_rectangle";
+  std::filesystem::create_directories(Out);
+  EXPECT_TRUE(F.save(QString::fromStdString((Out / "clip_rectangle.png").string())));
   const TRect R = N->GetClipRectCoords();
   const QRgb Blue = qRgb(0, 0, 255);
   EXPECT_EQ(F.pixel(R.Left + 2, R.Top + 2), Blue);

@@ -148,8 +148,10 @@ TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   Job("pdf", SavedExport(*Pdf), 0, 0, 96);
   // HP-GL/2 at 4 plotter units a pixel, the thinnest pen of hp2xx being 4 units wide.
   Job("hpgl", SavedExport(*ModelWriter<TkvCADtoHPGL>(P.get(), 4 * Side)), R.Right, R.Bottom, 4);
+  // The save sets the scale the job reads, so it runs first.
   auto Swf = ModelWriter<TkvCADtoSWF>(P.get(), Side);
-  Job("swf", SavedExport(*Swf), R.Right, R.Bottom, 1 / Swf->GetXScale());
+  const TBytes SwfBytes = SavedExport(*Swf);
+  Job("swf", SwfBytes, R.Right, R.Bottom, 1 / Swf->GetXScale());
 
   DrawOutsideJobs(Jobs, Folder, [](const TOutsideJob& AJob, const TDC& ATheirs) {
     HalvesAlike(AJob.Kind + " by its peer", ATheirs);

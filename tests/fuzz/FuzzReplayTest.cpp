@@ -1,5 +1,6 @@
 // Replays every saved fuzz input (the shared corpus's fuzz/ folder and tests/data/fuzz/, one
 // sub-folder per entry) through its entry; each must finish without a sanitizer report.
+#include "TestSupport.h"
 #include "fuzz/FuzzEntry.h"
 
 #include <gtest/gtest.h>
@@ -92,15 +93,25 @@ TEST_P(FuzzReplay, RunsClean) {
 INSTANTIATE_TEST_SUITE_P(Saved, FuzzReplay, testing::ValuesIn(SavedInputs()),
                          [](const testing::TestParamInfo<TSavedInput>& I) { return I.param.Name; });
 
-TEST(FuzzEntries, TakeEveryPrefixOfATinyInput) {
+// The entries whose reader takes a file name write the input into the temporary folder.
+TEST(FuzzEntries, TakeEveryPrefixOfATinyInputAndLeaveNoFileBehind) {
   ASSERT_GE(kvfuzz::Entries().size(), 14u);
+  const fs::path Temp = fs::path(KV_TEST_OUTPUT_DIR) / "fuzz_entries_tmp";
+  fs::remove_all(Temp);
+  fs::create_directories(Temp);
+  kvtest::TEnvironmentScope TempDir("TMPDIR", Temp.c_str());
   const uint8_t Tiny[] = {'<', '?', 'x', '&', '#', '4', '8',  ';',
                           'B', 'M', 'P', 'K', 3,   4,   0xFF, 0};
   for (const auto& [Name, Entry] : kvfuzz::Entries()) {
     SCOPED_TRACE(Name);
     for (size_t N = 0; N <= sizeof(Tiny); ++N)
       EXPECT_EQ(Entry(Tiny, N), 0);
+    for (const auto& Left : fs::directory_iterator(Temp))
+      ADD_FAILURE() << "left behind: " << Left.path().filename();
+    fs::remove_all(Temp);
+    fs::create_directories(Temp);
   }
+  fs::remove_all(Temp);
 }
 
 } // namespace

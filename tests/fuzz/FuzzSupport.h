@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,17 +20,27 @@ inline TMemoryStream StreamOf(const uint8_t* Data, size_t Size) {
   return TMemoryStream(std::vector<uint8_t>(Data, Data + Size));
 }
 
-// Entries whose reader takes a file name write the input to a file of this process.
-inline std::string WriteInputFile(const uint8_t* Data, size_t Size, const char* Extension) {
-  const char* Dir = std::getenv("TMPDIR");
-  std::string Name =
-      std::string(Dir && *Dir ? Dir : "/tmp") + "/kvfuzz-" + std::to_string(getpid()) + Extension;
-  if (FILE* F = std::fopen(Name.c_str(), "wb")) {
-    if (Size) std::fwrite(Data, 1, Size, F);
-    std::fclose(F);
+// Entries whose reader takes a file name write the input to a file of this process, in the
+// temporary folder; the file goes when the object does.
+class TInputFile {
+public:
+  TInputFile(const uint8_t* Data, size_t Size, const std::string& AExtension) {
+    const char* Dir = std::getenv("TMPDIR");
+    FName = std::string(Dir && *Dir ? Dir : "/tmp") + "/kvfuzz-" + std::to_string(getpid()) +
+            AExtension;
+    if (FILE* F = std::fopen(FName.c_str(), "wb")) {
+      if (Size) std::fwrite(Data, 1, Size, F);
+      std::fclose(F);
+    }
   }
-  return Name;
-}
+  ~TInputFile() { std::remove(FName.c_str()); }
+  TInputFile(const TInputFile&) = delete;
+  TInputFile& operator=(const TInputFile&) = delete;
+  const std::string& Name() const { return FName; }
+
+private:
+  std::string FName;
+};
 
 // A drawing's walk visits at most this many entities here: blocks that insert blocks ten times
 // over, twelve deep, are 10^12 visits, and a draw that cannot end is no finding.

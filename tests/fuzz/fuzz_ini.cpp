@@ -4,9 +4,9 @@
 #include "platform/IniFile.h"
 
 KV_FUZZ_ENTRY(fuzz_ini) {
-  const std::string Name = kvfuzz::WriteInputFile(Data, Size, ".ini");
+  const kvfuzz::TInputFile File(Data, Size, ".ini");
   try {
-    TIniFile Ini(Name);
+    TIniFile Ini(File.Name());
     for (const std::string& Section : Ini.ReadSections())
       for (const std::string& Key : Ini.ReadSection(Section)) {
         (void)Ini.ReadInteger(Section, Key, 0);

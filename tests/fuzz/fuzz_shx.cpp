@@ -3,16 +3,13 @@
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <cstdio>
-
 KV_FUZZ_ENTRY(fuzz_shx) {
   // The font reads its file by name, also later for each shape; a file that failed once counts
   // as missing for the rest of the process, so every input gets a name of its own.
   static unsigned Serial = 0;
-  const std::string Name =
-      kvfuzz::WriteInputFile(Data, Size, ("-" + std::to_string(Serial++) + ".shx").c_str());
+  const kvfuzz::TInputFile File(Data, Size, "-" + std::to_string(Serial++) + ".shx");
   try {
-    TkvSHXFont Font(Name);
+    TkvSHXFont Font(File.Name());
     if (Font.Load())
       for (int I = 0; I < int(Font.GetShapes().size()); ++I) {
         Font.ShapeStrokes(I, false);
@@ -20,6 +17,5 @@ KV_FUZZ_ENTRY(fuzz_shx) {
       }
   } catch (const Exception&) {
   }
-  std::remove(Name.c_str());
   return 0;
 }

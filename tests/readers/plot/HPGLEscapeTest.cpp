@@ -204,12 +204,26 @@ TEST(HPGLEscape, PCLPaletteAndSimpleColor) {
   }
 }
 
-// Their time is measured by bench_hpgl_load.
+// Their time is measured by bench_hpgl_load; here their steps are counted. The reader reports
+// each command and escape it reads and each raster row it takes or draws: one report a byte, and
+// the rows of one raster taken and drawn, bound the steps of plots this short. A reader that
+// took a count at its word would step on far past that, and is stopped there.
 TEST(HPGLEscape, HostileCountsEndAtTheData) {
+  struct TStepsPastTheBound {};
   for (const std::string& Text : kvbench::HostileCountPlots()) {
     SCOPED_TRACE(Text.substr(16));
-    TReaderRun R(Text);
-    EXPECT_EQ(PageSegments(R.Page()).size(), 1u);
+    const size_t Bound = Text.size() + 2 * TpclReader::cMaxRows;
+    size_t Steps = 0;
+    try {
+      TReaderRun R(Text, [&](TkvHPGLReader& AReader, TkvHPGLConverter&) {
+        AReader.SetOnProgress([&](int32_t, int64_t, int64_t) {
+          if (++Steps > Bound) throw TStepsPastTheBound{};
+        });
+      });
+      EXPECT_EQ(PageSegments(R.Page()).size(), 1u);
+    } catch (const TStepsPastTheBound&) {
+      ADD_FAILURE() << "the read took more than " << Bound << " steps";
+    }
   }
 }
 

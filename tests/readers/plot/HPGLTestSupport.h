@@ -52,7 +52,14 @@ struct TReaderRun {
       : Stream(std::vector<uint8_t>(ABytes.begin(), ABytes.end())) {
     Reader = std::make_unique<TkvHPGLReader>(Doc, &Stream);
     if (ASetUp) ASetUp(*Reader, *Doc);
-    Reader->ReadFile();
+    try {
+      Reader->ReadFile();
+    } catch (...) {
+      // A hook that ends the read by throwing leaves nothing behind.
+      Reader.reset();
+      Doc->Release();
+      throw;
+    }
   }
   ~TReaderRun() {
     Reader.reset();

@@ -244,6 +244,8 @@ bool TpclReader::CanAddRows() const {
 }
 
 bool TpclReader::AppendRow(TRow ARow) {
+  // A row is a step of the read as a command is: a long raster keeps the window answering.
+  FHPGLReader->Progress(1);
   if (!CanAddRows()) return false;
   if (ARow) {
     FMaxLen = std::max(FMaxLen, ARow->size());

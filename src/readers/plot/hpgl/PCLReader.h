@@ -118,7 +118,7 @@ private:
   void ReadRasterData(int32_t ACount);
   // Pads the planes of a pixel row so that the next row is the last plane of its pixel row.
   void PadPlanes();
-  // Appends a decoded row; False when the raster holds all it may.
+  // Appends a decoded row, reporting the step; False when the raster holds all it may.
   bool AppendRow(TRow ARow);
   bool CanAddRows() const;
   void AppendDecoded(int32_t AMethod, const std::vector<uint8_t>& AData);
