@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -28,6 +29,8 @@ struct TReadGroup {
   uint64_t Number; // by the code's kind
   size_t End;
   bool Whole;
+  int32_t BlankLines;
+  TdxfGroupFault Fault;
   bool operator==(const TReadGroup&) const = default;
 };
 
@@ -64,7 +67,8 @@ TReadAll AheadReadAll(const std::string& ASource, size_t AChunkBytes, unsigned A
     }
     const size_t Size = Whole ? size_t(G.ValueSize) : 0;
     R.Groups.push_back({G.Code, std::string(reinterpret_cast<const char*>(G.Value), Size),
-                        Whole ? N : 0, Whole ? size_t(G.End - B) : 0, Whole});
+                        Whole ? N : 0, Whole ? size_t(G.End - B) : 0, Whole,
+                        Whole ? G.BlankLines : 0, G.Fault});
     if (!Whole || G.End >= L) break;
     P = G.End;
   }
@@ -106,6 +110,9 @@ TEST(DXFTokenAhead, HelpersReadTheSameGroupsWhereverTheCutsFall) {
       {"CR line ends only", AheadRepeat("  0\rLINE\r 10\r1.5\r", 300), false},
       {"cut short after a code line", AheadRepeat(AheadEntity, 100) + " 10", false},
       {"cut short inside a value", AheadRepeat(AheadEntity, 100) + " 10\n12.", false},
+      // Faulty groups are the reader's to read; the helpers go on at the next cut.
+      {"faulty groups", AheadRepeat("  0\nLINE\n 10\n1.5x\n  0\nLINE\nno code\n  8\nA\n", 300),
+       false},
       {"numbers of every form",
        AheadRepeat(" 10\n1.0000000000000000001\n 20\n-0,5e-3\n 70\n-2147483649\n  5\nFFFFG\n"
                    "  0\nX\n",
@@ -183,6 +190,54 @@ TEST(DXFTokenAhead, ADocumentReadWithHelpersIsTheDocumentReadWithout) {
     EXPECT_TRUE(Many.Xml == One.Xml) << "the XML forms differ";
   }
   EXPECT_EQ(AheadLoadWith(Text, 4).FileInfo, "THE LAST COMMENT");
+}
+
+// Damage deep in a file large enough for helpers: the read error names the damaged line, counted
+// also over the empty lines the helpers passed over, and keeps what the read without helpers keeps.
+TEST(DXFTokenAhead, DamageInALargeFileIsNamedByItsLine) {
+  std::ostringstream Out;
+  kvbench::WriteGeneratedDXF(Out, 20000);
+  std::string Text = Out.str();
+  AheadReplaceFirst(Text, "\nLINE\n", "\nLINE\n\n\r\n", INT32_MAX);
+  ASSERT_GT(Text.size(), 4 * TdxfTokenAhead::ChunkBytes);
+  const size_t At = Text.find("\n 10\n", Text.size() * 2 / 3) + 1;
+  const struct {
+    const char* What;
+    std::string Damage;
+    int64_t LinesOn; // from the first damaged line to the one named
+    std::string Message;
+  } Cases[] = {
+      {"a line that is no group code", "no code\n", 0, ": no code\r\nThe line is not a group code"},
+      {"a number that is not one", " 10\n1.2.3\n", 1,
+       ": 1.2.3\r\nThe value of group code 10 is not a number"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string Bytes = Text;
+    Bytes.insert(At, C.Damage);
+    const std::string Want =
+        "DXF read error on line " + std::to_string(LineAt(Bytes, At) + C.LinesOn) + C.Message;
+    int32_t Kept = -1;
+    for (int32_t Threads : {4, 1}) {
+      SCOPED_TRACE(Threads);
+      TDxfDocPtr Doc = NewDxfDoc();
+      Doc->SetLoadThreads(Threads);
+      TStringStream S(Bytes);
+      std::string Info;
+      try {
+        LoadDXFDocument(Doc.get(), S, Info);
+        ADD_FAILURE() << "no error";
+      } catch (const EReadError& E) {
+        EXPECT_EQ(std::string(E.what()), Want);
+      }
+      const int32_t Count = Doc->GetModelSpaceBlock()->GetCount();
+      EXPECT_GT(Count, 10000);
+      if (Kept >= 0) {
+        EXPECT_EQ(Count, Kept);
+      }
+      Kept = Count;
+    }
+  }
 }
 
 // Real files, in small chunks so that every file is cut many times.
