@@ -200,6 +200,8 @@ protected:
   void NextScanned();
   // Passes over a UTF-8 byte-order mark and empty lines before the first ASCII group.
   void SkipTextStart();
+  // NextScanned for a group that is not whole or faulty: the end of the data, or the read error.
+  void EndScan(const TdxfGroupScan& AGroup, bool AWhole);
   // Raises the read error for a faulty group, its line's text the value shown.
   [[noreturn]] void Damaged(const TdxfGroupScan& AGroup, const std::string& AMessage);
   // The value's text needs no decoding (UValue gives its bytes).

@@ -91,33 +91,52 @@ bool ParseInt(const uint8_t*& P, int32_t& AValue) {
   const bool Neg = ReadSign(P);
   while (IsDigit(*P))
     V = V * 10 + uint32_t(*P++ - '0');
+  AValue = int32_t(Neg ? 0u - V : V);
+  if (IsEol(*P)) return true;
   if (*P == '.' || *P == ',') {
     ++P;
     while (IsDigit(*P))
       ++P;
   }
+  if (EndOfNumber(P)) return true;
   AValue = 0;
-  if (!EndOfNumber(P)) return false;
-  AValue = int32_t(Neg ? 0u - V : V);
-  return true;
+  return false;
 }
 
-// A group code line: a whole number alone on its line, blanks around it, of at most nine digits
-// (more than any code has, and far inside the int range). False for anything else.
-bool ParseCode(const uint8_t*& P, int32_t& ACode) {
+// At most nine digits: more than any group code has, and far inside the int range.
+constexpr ptrdiff_t MaxCodeDigits = 9;
+
+// ParseCode for every line but spaces, digits and the line end.
+bool ParseCodeSlowly(const uint8_t*& P, int32_t& ACode) {
   while (IsBlank(*P))
     ++P;
   const bool Neg = ReadSign(P);
-  if (!IsDigit(*P)) return false;
+  const uint8_t* const Digits = P;
   int32_t V = 0;
-  for (; IsDigit(*P); ++P) {
-    if (V >= 100000000) return false;
-    V = V * 10 + (*P - '0');
-  }
+  while (IsDigit(*P) && P - Digits < MaxCodeDigits)
+    V = V * 10 + (*P++ - '0');
+  if (P == Digits) return false;
   while (IsBlank(*P))
     ++P;
   if (!IsEol(*P)) return false;
   ACode = Neg ? -V : V;
+  return true;
+}
+
+// A group code line: a whole number alone on its line, blanks around it. False for anything else.
+inline bool ParseCode(const uint8_t*& P, int32_t& ACode) {
+  const uint8_t* const Start = P;
+  while (*P == ' ')
+    ++P;
+  const uint8_t* const Digits = P;
+  uint32_t V = 0;
+  while (IsDigit(*P))
+    V = V * 10 + uint32_t(*P++ - '0');
+  if (P == Digits || P - Digits > MaxCodeDigits || !IsEol(*P)) [[unlikely]] {
+    P = Start;
+    return ParseCodeSlowly(P, ACode);
+  }
+  ACode = int32_t(V);
   return true;
 }
 
@@ -177,8 +196,10 @@ bool ParseFloatDigits(const uint8_t*& P, double& AValue) {
     }
   }
   Exp10 += ReadExponent(P);
-  AValue = 0;
-  if (!EndOfNumber(P)) return false;
+  if (!EndOfNumber(P)) {
+    AValue = 0;
+    return false;
+  }
   const double V = DigitsToDouble(Digits, N, Exp10);
   AValue = Neg ? -V : V;
   return true;
@@ -273,8 +294,10 @@ bool ParseFloat(const uint8_t*& P, double& AValue) {
     }
   }
   Exp10 += ReadExponent(P);
-  AValue = 0;
-  if (!EndOfNumber(P)) return false;
+  if (!EndOfNumber(P)) {
+    AValue = 0;
+    return false;
+  }
   double V = 0;
   if (N == 0)
     V = 0;
@@ -402,7 +425,7 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
   const uint8_t* P = AStart;
   AGroup.BlankLines = 0;
   AGroup.Fault = gfNone;
-  if (!ParseCode(P, AGroup.Code)) {
+  if (!ParseCode(P, AGroup.Code)) [[unlikely]] {
     AGroup.Code = 0;
     AGroup.Fault = gfCode;
     AGroup.Value = AStart;
@@ -415,8 +438,11 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
   SkipLineBreak(P);
   AGroup.Value = P;
   if (P >= ALimit) return false;
-  while (IsBlank(*P))
+  while (*P == ' ')
     ++P;
+  if (*P == '\t')
+    while (IsBlank(*P))
+      ++P;
   switch (GroupCodeKind(AGroup.Code)) {
   case gckInteger:
     if (!ParseInt(P, AGroup.Number.Int)) AGroup.Fault = gfNumber;
@@ -436,12 +462,14 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
   }
   AGroup.ValueSize = P - AGroup.Value;
   // One line break ends the value; empty lines after it are passed over, and counted.
-  const uint8_t* Break = P;
-  while (P < ALimit && IsEol(*P))
-    ++P;
-  if (P - Break > 2 || (P - Break == 2 && (Break[0] != '\r' || Break[1] != '\n')))
+  const uint8_t* const Break = P;
+  SkipLineBreak(P);
+  if (P < ALimit && IsEol(*P)) [[unlikely]] {
+    while (P < ALimit && IsEol(*P))
+      ++P;
     AGroup.BlankLines = LineBreaks(Break, P) - 1;
-  AGroup.End = P;
+  }
+  AGroup.End = std::min(P, ALimit);
   return true;
 }
 
@@ -521,32 +549,39 @@ void TdxfReader::NextScanned() {
   // After the take: the helpers are done with the chunks behind the cursor.
   if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
   FCode = G.Code;
+  FValueStartPos = G.Value;
+  if (!Whole || G.Fault != gfNone) [[unlikely]] {
+    EndScan(G, Whole);
+    return;
+  }
+  FLine += 2 + FBlankLines;
+  FBlankLines = G.BlankLines;
+  SetNumber(G.Number);
+  FValueSize = G.ValueSize;
+  FPos = G.End;
+  EndGroup();
+}
+
+void TdxfReader::EndScan(const TdxfGroupScan& AGroup, bool AWhole) {
   FLine += 1 + FBlankLines;
   FBlankLines = 0;
-  FValueStartPos = G.Value;
-  if (G.Fault == gfCode) {
-    if (!IsCutCodeLine(G, FLimit)) Damaged(G, "The line is not a group code");
+  if (AGroup.Fault == gfCode) {
+    if (!IsCutCodeLine(AGroup, FLimit)) Damaged(AGroup, "The line is not a group code");
     // The data end inside this object's next code line.
     FCut = ctInsideObject;
     FPos = FLimit;
     EndData(true);
     return;
   }
-  if (!Whole) {
+  if (!AWhole) {
     // A code line without value at the end of the data: nobody asks for the value.
-    FPos = G.Value;
+    FPos = AGroup.Value;
     FValueSize = 0;
     if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
-  SetNumber(G.Number);
-  FValueSize = G.ValueSize;
   ++FLine;
-  if (G.Fault == gfNumber)
-    Damaged(G, "The value of group code " + std::to_string(FCode) + " is not a number");
-  FBlankLines = G.BlankLines;
-  FPos = G.End;
-  EndGroup();
+  Damaged(AGroup, "The value of group code " + std::to_string(FCode) + " is not a number");
 }
 
 void TdxfReader::SkipTextStart() {
