@@ -60,12 +60,17 @@ std::string BinaryLines(int N) {
 
 struct TDoc {
   TkvDXFConverter* C;
-  explicit TDoc(const std::string& ABytes, bool ABinary) : C(TkvDXFConverter::New()) {
-    TStringStream S(ABytes);
-    if (ABinary) S.SetPosition(22);
+  const std::string& Bytes;
+  bool Binary;
+  TDoc(const std::string& ABytes, bool ABinary)
+      : C(TkvDXFConverter::New()), Bytes(ABytes), Binary(ABinary) {}
+  ~TDoc() { C->Release(); }
+  // A fresh source: a read gives the pages behind it back.
+  void SetSource() {
+    TStringStream S(Bytes);
+    if (Binary) S.SetPosition(22);
     C->SetSourceStream(S);
   }
-  ~TDoc() { C->Release(); }
 };
 
 void Tokens(benchmark::State& State, bool ABinary) {
@@ -75,6 +80,9 @@ void Tokens(benchmark::State& State, bool ABinary) {
   TDoc D(Bytes, ABinary);
   int64_t Groups = 0;
   for (auto _ : State) {
+    State.PauseTiming();
+    D.SetSource();
+    State.ResumeTiming();
     std::unique_ptr<TdxfReader> R;
     if (ABinary)
       R = std::make_unique<TdxfBinReader>(D.C, 2);

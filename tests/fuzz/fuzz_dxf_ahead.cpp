@@ -1,6 +1,6 @@
 // ASCII DXF groups tokenized ahead by helper threads against the reader's own scan: every group a
-// helper hands over must be the one the scan reads at that place. The first byte picks the chunk
-// size, so that small inputs are cut into many chunks.
+// helper hands over must be the one the scan reads at that place, and none that the scan finds
+// faulty. The first byte picks the chunk size, so that small inputs are cut into many chunks.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -40,9 +40,9 @@ KV_FUZZ_ENTRY(fuzz_dxf_ahead) {
     TdxfGroupScan Own, Got;
     const bool Whole = ScanDXFGroup(P, L, Own);
     if (Ahead.Take(P, Got)) {
-      if (!Whole || Got.Value != Own.Value || Got.End != Own.End ||
+      if (!Whole || Own.Fault != gfNone || Got.Value != Own.Value || Got.End != Own.End ||
           Got.ValueSize != Own.ValueSize || Got.Code != Own.Code ||
-          !SameNumber(Own.Code, Got.Number, Own.Number))
+          Got.BlankLines != Own.BlankLines || !SameNumber(Own.Code, Got.Number, Own.Number))
         std::abort();
     }
     if (!Whole || Own.End >= L) break;

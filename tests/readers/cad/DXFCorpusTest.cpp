@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -257,6 +258,64 @@ TEST(DXFCorpus, CopiesCutShortFailAndKeepWhatIsWhole) {
       EXPECT_GE(Doc, Scan - Want.OpenBlock - 1);
     }
   }
+}
+
+namespace {
+
+// ACount random bytes holding two line feeds and no other line break.
+std::string RandomDamage(std::mt19937& ARandom, size_t ACount) {
+  std::string R(ACount, ' ');
+  for (char& C : R)
+    do
+      C = char(ARandom() & 0xFF);
+    while (C == '\n' || C == '\r');
+  const size_t First = ARandom() % ACount;
+  R[First] = '\n';
+  R[(First + 1 + ARandom() % (ACount - 1)) % ACount] = '\n';
+  return R;
+}
+
+} // namespace
+
+// Random bytes holding two line breaks, put at several places inside the ENTITIES section of
+// every text file of the corpus and of the bundled sample: each copy loads whole with the same
+// entities, or fails with the read error naming a line of the damage or one just after it,
+// keeping every entity before the damage but the one it hit.
+TEST(DXFCorpus, DamagedCopiesFailAtTheDamageAndKeepWhatCameBefore) {
+  std::mt19937 Random(20240611);
+  int Failed = 0;
+  std::vector<std::filesystem::path> Files = CorpusDxfFiles();
+  Files.push_back(std::filesystem::path(KV_TEST_DATA_DIR) / "../../samples/sample.dxf");
+  for (const auto& Path : Files) {
+    SCOPED_TRACE(Path.filename().string());
+    const std::string Bytes = ReadFile(Path);
+    if (Bytes.starts_with(DXFBinarySentinel)) continue;
+    const size_t From = Bytes.find("\nENTITIES"), To = Bytes.find("\nENDSEC", From);
+    if (From == std::string::npos || To == std::string::npos || To - From < 200) continue;
+    // The big twins are damaged once: their entities are those of the smaller files.
+    const int Places = Path.parent_path().filename() == "dwg" ? 1 : 3;
+    for (int I = 0; I < Places; ++I) {
+      const size_t At = From + 10 + Random() % (To - From - 10);
+      const std::string Damage = RandomDamage(Random, 20 + Random() % 800);
+      SCOPED_TRACE(At);
+      const std::string Copy = Bytes.substr(0, At) + Damage + Bytes.substr(At);
+      TDxfLoad L = LoadDxf(Copy);
+      ASSERT_GE(L.Doc->GetLayoutsCount(), 1);
+      if (!L.Failed) {
+        EXPECT_EQ(DocumentCounts(L.Doc.get()), DocumentCounts(LoadDxf(Bytes).Doc.get()));
+        continue;
+      }
+      ++Failed;
+      const int64_t Line = ErrorLine(L.Error), First = LineAt(Copy, At);
+      EXPECT_GE(Line, First) << L.Error;
+      EXPECT_LE(Line, First + 3) << L.Error;
+      const TScan Want = ScanGroupZero(ReadGroups(Bytes.substr(0, At)));
+      const auto [Doc, Scan] = Totals(L.Doc.get(), Want);
+      EXPECT_LE(Doc, Scan);
+      EXPECT_GE(Doc, Scan - 1);
+    }
+  }
+  EXPECT_GT(Failed, 40);
 }
 
 TEST(DXFCorpus, UnicodeLayerNameKeepsItsLetters) {

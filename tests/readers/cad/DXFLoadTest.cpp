@@ -111,7 +111,8 @@ TEST(DXFLoad, ErrorNamesTheLineOfTheCurrentGroup) {
   G.push_back({71, "1"});
   G.insert(G.end(), {{0, "ENDSEC"}, {0, "EOF"}});
   std::string Text = DxfText(G);
-  for (bool BlankLines : {false, true}) {
+  // The 111 values L1, L10 ... L199 get two empty lines after them.
+  for (const auto& [BlankLines, Line] : {std::pair{false, 2002}, std::pair{true, 2224}}) {
     SCOPED_TRACE(BlankLines);
     std::string Bytes = Text;
     if (BlankLines)
@@ -125,7 +126,8 @@ TEST(DXFLoad, ErrorNamesTheLineOfTheCurrentGroup) {
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& E) { // the class is kept
       const std::string M = E.what();
-      EXPECT_EQ(M.rfind("DXF read error on line 2002: L996\r\nboom", 0), 0u) << M;
+      EXPECT_EQ(M.rfind("DXF read error on line " + std::to_string(Line) + ": L996\r\nboom", 0), 0u)
+          << M;
     }
     // What was read before is complete: layouts, tables, the line itself.
     EXPECT_EQ(ModelCount(C.get()), 0);
@@ -191,17 +193,18 @@ TEST(DXFLoad, FileOfAnotherFormatSaysWhatItIs) {
     const char* Message;
   } Cases[] = {
       {"text", "hello world\nthis is just text\n",
-       "DXF read error on line 2: (end of file)\r\nThe file is not a DXF file"},
+       "DXF read error on line 1: hello world\r\nThe file is not a DXF file"},
       {"PNG", "\x89PNG\r\n\x1A\n" + Binary,
-       "DXF read error on line 5: (a value that is not text)\r\n"
+       "DXF read error on line 1: (a value that is not text)\r\n"
        "The file is a PNG picture, not a DXF file"},
       {"DWG", "AC1015" + Binary,
-       "DXF read error on line 3: (a value that is not text)\r\n"
+       "DXF read error on line 1: (a value that is not text)\r\n"
        "The file is a DWG drawing, not a DXF file"},
       {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
-       "DXF read error on line 2: (end of file)\r\nThe file is an SVG drawing, not a DXF file"},
+       "DXF read error on line 1: <?xml version=\"1.0\"?>\r\n"
+       "The file is an SVG drawing, not a DXF file"},
       {"ZIP", std::string("PK\x03\x04\x14\x00\x00\x00", 8) + Binary,
-       "DXF read error on line 3: (a value that is not text)\r\n"
+       "DXF read error on line 1: (a value that is not text)\r\n"
        "The file is a ZIP archive, not a DXF file"},
   };
   for (const auto& C : Cases) {
@@ -251,6 +254,8 @@ TEST(DXFLoad, CopiesCutShortRaiseTheReadErrorAndKeepWhatIsWhole) {
       {"inside the last line's groups", Cut(" 20\n2\n  0\nENDSEC"), true, 2},
       {"inside a value", Cut("\n2\n  0\nENDSEC") + "\n", true, 2},
       {"a code without its value", Cut("  0\nENDSEC") + "  8", true, 2},
+      {"inside the blanks of a code line", Cut("  0\nENDSEC") + " ", true, 2},
+      {"after the sign of a code line", Cut("  0\nENDSEC") + " -", true, 2},
       {"after a complete line", Cut("  0\nENDSEC") + "  0\nLINE\n", true, 3},
       {"inside the section name", Cut("  0\nLINE") + "  0\nLI", true, 0},
   };

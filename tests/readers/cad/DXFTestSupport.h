@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,23 @@ struct TModel {
     return nullptr;
   }
 };
+
+// The line of the byte at APos of a text file, counting CR LF, a lone CR and a lone LF as one line
+// break each.
+inline int64_t LineAt(const std::string& AText, size_t APos) {
+  int64_t Line = 1;
+  for (size_t I = 0; I < APos; ++I)
+    if (AText[I] == '\n' || (AText[I] == '\r' && (I + 1 >= AText.size() || AText[I + 1] != '\n')))
+      ++Line;
+  return Line;
+}
+
+// The line a read error names, or -1.
+inline int64_t ErrorLine(const std::string& AError) {
+  const std::string Head = "DXF read error on line ";
+  if (!AError.starts_with(Head)) return -1;
+  return std::atoll(AError.c_str() + Head.size());
+}
 
 // The whole file as bytes.
 inline std::string ReadFile(const std::filesystem::path& APath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -28,6 +29,8 @@ struct TReadGroup {
   uint64_t Number; // by the code's kind
   size_t End;
   bool Whole;
+  int32_t BlankLines;
+  TdxfGroupFault Fault;
   bool operator==(const TReadGroup&) const = default;
 };
 
@@ -64,7 +67,8 @@ TReadAll AheadReadAll(const std::string& ASource, size_t AChunkBytes, unsigned A
     }
     const size_t Size = Whole ? size_t(G.ValueSize) : 0;
     R.Groups.push_back({G.Code, std::string(reinterpret_cast<const char*>(G.Value), Size),
-                        Whole ? N : 0, Whole ? size_t(G.End - B) : 0, Whole});
+                        Whole ? N : 0, Whole ? size_t(G.End - B) : 0, Whole,
+                        Whole ? G.BlankLines : 0, G.Fault});
     if (!Whole || G.End >= L) break;
     P = G.End;
   }
@@ -106,6 +110,9 @@ TEST(DXFTokenAhead, HelpersReadTheSameGroupsWhereverTheCutsFall) {
       {"CR line ends only", AheadRepeat("  0\rLINE\r 10\r1.5\r", 300), false},
       {"cut short after a code line", AheadRepeat(AheadEntity, 100) + " 10", false},
       {"cut short inside a value", AheadRepeat(AheadEntity, 100) + " 10\n12.", false},
+      // Faulty groups are the reader's to read; the helpers go on at the next cut.
+      {"faulty groups", AheadRepeat("  0\nLINE\n 10\n1.5x\n  0\nLINE\nno code\n  8\nA\n", 300),
+       false},
       {"numbers of every form",
        AheadRepeat(" 10\n1.0000000000000000001\n 20\n-0,5e-3\n 70\n-2147483649\n  5\nFFFFG\n"
                    "  0\nX\n",
@@ -138,7 +145,8 @@ struct TThreadedLoad {
   std::string Xml, FileInfo, Error;
 };
 
-TThreadedLoad AheadLoadWith(const std::string& ABytes, int32_t AThreads) {
+// AXml: the XML form is made (it costs more than the load).
+TThreadedLoad AheadLoadWith(const std::string& ABytes, int32_t AThreads, bool AXml = true) {
   TDxfDocPtr Doc = NewDxfDoc();
   Doc->SetLoadThreads(AThreads);
   TThreadedLoad R;
@@ -148,7 +156,7 @@ TThreadedLoad AheadLoadWith(const std::string& ABytes, int32_t AThreads) {
   } catch (const std::exception& E) {
     R.Error = E.what();
   }
-  R.Xml = AheadXMLText(Doc.get());
+  if (AXml) R.Xml = AheadXMLText(Doc.get());
   return R;
 }
 
@@ -183,6 +191,35 @@ TEST(DXFTokenAhead, ADocumentReadWithHelpersIsTheDocumentReadWithout) {
     EXPECT_TRUE(Many.Xml == One.Xml) << "the XML forms differ";
   }
   EXPECT_EQ(AheadLoadWith(Text, 4).FileInfo, "THE LAST COMMENT");
+}
+
+// Damage deep in a file large enough for helpers: the read error names the damaged line, counted
+// also over the empty lines after the values the helpers read.
+TEST(DXFTokenAhead, DamageInALargeFileIsNamedByItsLine) {
+  std::ostringstream Out;
+  kvbench::WriteGeneratedDXF(Out, 20000);
+  std::string Text = Out.str();
+  AheadReplaceFirst(Text, "\nLINE\n", "\nLINE\n\n\r\n", INT32_MAX);
+  ASSERT_GT(Text.size(), 4 * TdxfTokenAhead::ChunkBytes);
+  const size_t At = Text.find("\n 10\n", Text.size() * 2 / 3) + 1;
+  const struct {
+    const char* What;
+    std::string Damage;
+    int64_t LinesOn; // from the first damaged line to the one named
+    std::string Message;
+  } Cases[] = {
+      {"a line that is no group code", "no code\n", 0, ": no code\r\nThe line is not a group code"},
+      {"a number that is not one", " 10\n1.2.3\n", 1,
+       ": 1.2.3\r\nThe value of group code 10 is not a number"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string Bytes = Text;
+    Bytes.insert(At, C.Damage);
+    const std::string Want =
+        "DXF read error on line " + std::to_string(LineAt(Bytes, At) + C.LinesOn) + C.Message;
+    EXPECT_EQ(AheadLoadWith(Bytes, 4, false).Error, Want);
+  }
 }
 
 // Real files, in small chunks so that every file is cut many times.

@@ -37,16 +37,28 @@ TEST(DXFTokenizer, GroupsAndValues) {
       {"comma separator", "10\n1,5\n", 0, 10, kFloat, 1.5, ""},
       {"exponent", "10\n1.5e+2\n", 0, 10, kFloat, 150, ""},
       {"no integer digits", "10\n-.5\n", 0, 10, kFloat, -0.5, ""},
-      {"letter after number", "10\n1.5x\n8\nL\n", 0, 10, kFloat, 0, "", 8, "L"},
+      {"letter after number", "10\n1.5x\n8\nL\n", 0, 0, kError, 0,
+       "The value of group code 10 is not a number"},
+      {"text for a number", "40\nabc\n", 0, 0, kError, 0,
+       "The value of group code 40 is not a number"},
       {"point then spaces", "10\n1.   \n8\nL\n", 0, 10, kFloat, 1, "", 8, "L"},
       {"point then junk", "10\n1.#QNAN\n8\nL\n", 0, 10, kFloat, 1, "", 8, "L"},
       {"space ending with rest", "10\n2.5 mm\n8\nL\n", 0, 10, kFloat, 2.5, "", 8, "L"},
+      {"tab ending with rest", "10\n2.5\tmm\n8\nL\n", 0, 10, kFloat, 2.5, "", 8, "L"},
+      {"empty number", "10\n\n8\nL\n", 0, 10, kFloat, 0, "", 8, "L"},
+      {"not a number", "10\n-nan(ind)\n8\nL\n", 0, 10, kFloat, 0, "", 8, "L"},
+      {"infinity", "10\nInfinity\n8\nL\n", 0, 10, kFloat, 0, "", 8, "L"},
       {"correctly rounded", "10\n0.1\n", 0, 10, kFloat, 0.1, ""},
       {"many digits", "10\n3.14159265358979323846264338327950288\n", 0, 10, kFloat,
        std::numbers::pi, ""},
       {"out of range", "10\n1e400\n", 0, 10, kFloat, 0, ""},
       {"integer with spaces", "70\n  -3  \n", 0, 70, kInt, -3, ""},
-      {"integer with letter", "70\n12a\n8\nL\n", 0, 70, kInt, 0, "", 8, "L"},
+      {"integer with letter", "70\n12a\n8\nL\n", 0, 0, kError, 0,
+       "The value of group code 70 is not a number"},
+      {"integer after a tab", "70\n\t256\n", 0, 70, kInt, 256, ""},
+      {"integer with a fraction", "70\n-3.75\n8\nL\n", 0, 70, kInt, -3, "", 8, "L"},
+      {"integer with two fractions", "70\n3.7.5\n", 0, 0, kError, 0,
+       "The value of group code 70 is not a number"},
       {"handle", "5\n1F\n", 0, 5, kHandle, 31, ""},
       {"bad handle", "5\n1g\n", 0, 5, kHandle, 0, ""},
       {"text keeps spaces", "1\n ab \n", 0, 1, kText, 0, " ab "},
@@ -56,7 +68,16 @@ TEST(DXFTokenizer, GroupsAndValues) {
       {"float read as int", "40\n7.9\n", 0, 40, kInt, 0, ""},
       {"text read as float", "1\n 2.5abc\n", 0, 1, kFloat, 2.5, ""},
       {"code outside the table", "2000\nabc\n8\nL\n", 0, 2000, kText, 0, "abc", 8, "L"},
-      {"junk code line", "x\nabc\n", 0, 0, kText, 0, "abc"},
+      {"code between blanks", " \t 8 \t\r\nL\n", 0, 8, kText, 0, "L"},
+      {"signed code", "+8\nL\n-3\nx\n", 0, 8, kText, 0, "L", -3, "x"},
+      {"code of nine digits", "000000008\nL\n", 0, 8, kText, 0, "L"},
+      {"junk code line", "x\nabc\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"blank code line", "  \t\n8\nL\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"code then text", "8 x\nL\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"code then letter", "8x\nL\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"bare sign", "-\nL\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"decimal code", "8.0\nL\n", 0, 0, kError, 0, "The line is not a group code"},
+      {"code of ten digits", "1000000000\nL\n", 0, 0, kError, 0, "The line is not a group code"},
       {"binary chunk", Bin(TBinDxf().Chunk(1004, std::string("\x01\xAB\xFF", 3))), 2, 1004, kText,
        0, "01ABFF"},
       {"binary chunk length", Bin(TBinDxf().Chunk(310, std::string("\x01\xAB\xFF", 3))), 2, 310,
@@ -89,7 +110,9 @@ TEST(DXFTokenizer, GroupsAndValues) {
       {"binary chunk cut short", Bin(TBinDxf().Code(310).Raw(std::string("\x05\x01", 2))), 2, 0,
        kError, 0, "The file is cut short: the value of group code"},
       {"binary code cut short", Bin(TBinDxf().Raw("\x0A")), 2, 0, kError, 0,
-       "The file is cut short: the value of group code"},
+       "The file is cut short: a group code runs past its end at 00000016"},
+      {"binary code above 254 cut short", Bin(TBinDxf(1).Raw("\xFF\x01")), 1, 0, kError, 0,
+       "The file is cut short: a group code runs past its end at 00000017"},
   };
   for (const TTokenCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -203,14 +226,32 @@ TEST(DXFTokenizer, EndOfFileIsSeenBeforeTheValueIsFetched) {
   EXPECT_FALSE(T.R->IsEOF());
 }
 
-TEST(DXFTokenizer, LinesCountTwoPerGroupWithoutBlankLines) {
-  TDxfTokens T("1\nA\n\n\n\n2\nB\n70\n3\n8\nC\n");
-  T.R->Next();
-  EXPECT_EQ(T.R->Line(), 2);
-  T.R->Next();
-  EXPECT_EQ(T.R->Line(), 4);
-  T.R->Next();
-  EXPECT_EQ(T.R->Line(), 6);
+// Line() is the line of the group's value, as a text editor counts lines: CR LF, a lone CR and a
+// lone LF each end one, empty lines after a value and before the first group included; a
+// byte-order mark is no line.
+TEST(DXFTokenizer, LinesAreTheFilesLines) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } Cases[] = {
+      {"LF", "1\nA\n\n\n\n2\nB\n70\n3\n8\nC\n"},
+      {"CR LF", "1\r\nA\r\n\r\n\r\n\r\n2\r\nB\r\n70\r\n3\r\n8\r\nC\r\n"},
+      {"CR", "1\rA\r\r\r\r2\rB\r70\r3\r8\rC\r"},
+      {"mixed", "1\nA\r\n\r\r\n\n2\rB\n70\r\n3\n8\nC\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::string& Before : {std::string(), std::string("\xEF\xBB\xBF\n\r\n")}) {
+      // The last group of the data reads as the end of a sequence: one follows.
+      TDxfTokens T(Before + C.Bytes + "0\nEOF\n");
+      const int Skipped = Before.empty() ? 0 : 2;
+      for (int Line : {2, 7, 9, 11}) {
+        T.R->Next();
+        EXPECT_EQ(T.R->Line(), Line + Skipped);
+      }
+      EXPECT_EQ(T.R->StrValue(), "C");
+    }
+  }
 }
 
 TEST(DXFTokenizer, StopJumpsToTheEnd) {

@@ -33,6 +33,7 @@ class TkvDXFVport;
 class TkvLinkObject;
 class TdxfObject;
 class TdxfTokenAhead;
+struct TdxfGroupScan;
 union TdxfNumber;
 
 // The nesting depth of objects (sections, blocks, complex entities) beyond which a file is
@@ -197,6 +198,12 @@ protected:
   void SetNumber(const TdxfNumber& ANumber);
   // Next where no helper has read the group at the cursor.
   void NextScanned();
+  // Passes over a UTF-8 byte-order mark and empty lines before the first ASCII group.
+  void SkipTextStart();
+  // NextScanned for a group that is not whole or faulty: the end of the data, or the read error.
+  void EndScan(const TdxfGroupScan& AGroup, bool AWhole);
+  // Raises the read error for a faulty group, its line's text the value shown.
+  [[noreturn]] void Damaged(const TdxfGroupScan& AGroup, const std::string& AMessage);
   // The value's text needs no decoding (UValue gives its bytes).
   bool IsPlainText(std::string_view AText) const;
   void KeepPlainText(std::string_view AText);
@@ -215,7 +222,9 @@ protected:
   const uint8_t* FPrev = nullptr;
   const uint8_t* FLimit = nullptr;
   int32_t FCode = 0;
+  // The line of the current group's value, and the empty lines after it.
   int32_t FLine = 0;
+  int32_t FBlankLines = 0;
   int32_t FInt = 0;
   double FDouble = 0;
   uint64_t FHandle = 0;
@@ -298,8 +307,9 @@ public:
   void Next() override;
 
 private:
-  // Raises the read error when ASize bytes from the cursor run past the data.
-  void Need(int64_t ASize) const;
+  // Raises the read error when ASize bytes from the cursor (a group code's with ACode, else a
+  // value's) run past the data.
+  void Need(int64_t ASize, bool ACode = false) const;
   int32_t FGroupCodeSize;
 };
 

@@ -59,6 +59,7 @@ void TdxfReader::StartTokens(bool AAhead) {
   FPos = Src && FConverter->GetLimit() ? Src->GetMemory() : nullptr;
   FLimit = FPos ? FConverter->GetLimit() : nullptr;
   if (!FPos) FPos = FLimit = Empty;
+  if (FTextGroups) SkipTextStart();
   FPrev = FPos;
   FValueStartPos = FPos;
   FValueSize = -1;

@@ -1,10 +1,13 @@
 // The tokenizers: ASCII groups parsed in place, binary groups typed by code range, the typed value
 // accessors, the text decoding of values, the 999 comments and the hexadecimal helpers.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/kvCodePages.h"
 #include "foundation/kvConsts.h"
@@ -25,20 +28,32 @@ inline bool IsDigit(uint8_t C) {
 inline bool IsEol(uint8_t C) {
   return C == '\r' || C == '\n';
 }
+inline bool IsBlank(uint8_t C) {
+  return C == ' ' || C == '\t';
+}
 inline void SkipToEol(const uint8_t*& P) {
   while (!IsEol(*P))
     ++P;
 }
-// After a number: a line end, or spaces and whatever the line still holds, end it properly;
+// One line break: CR LF, a lone CR or a lone LF.
+inline void SkipLineBreak(const uint8_t*& P) {
+  if (*P == '\r') ++P;
+  if (*P == '\n') ++P;
+}
+// The line breaks in [AFrom, ATo), which holds only CR and LF.
+int32_t LineBreaks(const uint8_t* AFrom, const uint8_t* ATo) {
+  int32_t N = 0;
+  for (const uint8_t* P = AFrom; P < ATo; ++P)
+    if (*P == '\n' || P + 1 == ATo || P[1] != '\n') ++N;
+  return N;
+}
+// After a number: a line end, or a blank and whatever the line still holds, end it properly;
 // anything else makes the number malformed (the rest of the line is skipped).
 inline bool EndOfNumber(const uint8_t*& P) {
   if (IsEol(*P)) return true;
-  if (*P != ' ') {
-    SkipToEol(P);
-    return false;
-  }
+  const bool Blank = IsBlank(*P);
   SkipToEol(P);
-  return true;
+  return Blank;
 }
 
 // An optional sign; True for "-".
@@ -70,13 +85,69 @@ inline int64_t ReadExponent(const uint8_t*& P) {
   return Neg ? -E : E;
 }
 
-int32_t ParseInt(const uint8_t*& P) {
+// A whole number; the fraction of one written with a decimal mark is dropped. False when more
+// than a number stands on the line.
+bool ParseInt(const uint8_t*& P, int32_t& AValue) {
   uint32_t V = 0; // wraps like the 32-bit accumulator it stands for
   const bool Neg = ReadSign(P);
   while (IsDigit(*P))
     V = V * 10 + uint32_t(*P++ - '0');
-  if (!EndOfNumber(P)) return 0;
-  return int32_t(Neg ? 0u - V : V);
+  AValue = int32_t(Neg ? 0u - V : V);
+  if (IsEol(*P)) return true;
+  if (*P == '.' || *P == ',') {
+    ++P;
+    while (IsDigit(*P))
+      ++P;
+  }
+  if (EndOfNumber(P)) return true;
+  AValue = 0;
+  return false;
+}
+
+// At most nine digits: more than any group code has, and far inside the int range.
+constexpr ptrdiff_t MaxCodeDigits = 9;
+
+// ParseCode for every line but spaces, digits and the line end.
+bool ParseCodeSlowly(const uint8_t*& P, int32_t& ACode) {
+  while (IsBlank(*P))
+    ++P;
+  const bool Neg = ReadSign(P);
+  const uint8_t* const Digits = P;
+  int32_t V = 0;
+  while (IsDigit(*P) && P - Digits < MaxCodeDigits)
+    V = V * 10 + (*P++ - '0');
+  if (P == Digits) return false;
+  while (IsBlank(*P))
+    ++P;
+  if (!IsEol(*P)) return false;
+  ACode = Neg ? -V : V;
+  return true;
+}
+
+// A group code line: a whole number alone on its line, blanks around it. False for anything else.
+inline bool ParseCode(const uint8_t*& P, int32_t& ACode) {
+  const uint8_t* const Start = P;
+  while (*P == ' ')
+    ++P;
+  const uint8_t* const Digits = P;
+  uint32_t V = 0;
+  while (IsDigit(*P))
+    V = V * 10 + uint32_t(*P++ - '0');
+  if (P == Digits || P - Digits > MaxCodeDigits || !IsEol(*P)) [[unlikely]] {
+    P = Start;
+    return ParseCodeSlowly(P, ACode);
+  }
+  ACode = int32_t(V);
+  return true;
+}
+
+// "nan" or "inf" of any case, signed or not, whatever follows ("-nan(ind)", "Infinity"): what
+// programs write for a value that is not a finite number. Read as 0, not as damage.
+bool IsNonFiniteWord(const uint8_t* P) {
+  if (*P == '-' || *P == '+') ++P;
+  auto Is = [](uint8_t C, char ALower) { return (C | 0x20) == ALower; };
+  return (Is(P[0], 'n') && Is(P[1], 'a') && Is(P[2], 'n')) ||
+         (Is(P[0], 'i') && Is(P[1], 'n') && Is(P[2], 'f'));
 }
 
 const double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -101,7 +172,7 @@ double DigitsToDouble(const char* ADigits, int32_t ACount, int64_t AExp10) {
   return R.ec == std::errc() ? V : 0;
 }
 
-double ParseFloatDigits(const uint8_t*& P) {
+bool ParseFloatDigits(const uint8_t*& P, double& AValue) {
   constexpr int32_t MaxDigits = 800;
   char Digits[MaxDigits];
   int32_t N = 0;
@@ -126,9 +197,13 @@ double ParseFloatDigits(const uint8_t*& P) {
     }
   }
   Exp10 += ReadExponent(P);
-  if (!EndOfNumber(P)) return 0;
+  if (!EndOfNumber(P)) {
+    AValue = 0;
+    return false;
+  }
   const double V = DigitsToDouble(Digits, N, Exp10);
-  return Neg ? -V : V;
+  AValue = Neg ? -V : V;
+  return true;
 }
 
 const uint64_t Pow10Int[] = {1ull,
@@ -187,13 +262,14 @@ bool ScaleDigits(uint64_t M, int64_t AExp10, double& AValue) {
 }
 
 // The common number of at most 19 significant digits and a small scale, in one pass: the same
-// value as the general reader above, which takes every other number from the start again.
-double ParseFloat(const uint8_t*& P) {
+// value as the general reader above, which takes every other number from the start again. False
+// when more than a number stands on the line.
+bool ParseFloat(const uint8_t*& P, double& AValue) {
   constexpr int32_t FastDigits = 19;
   const uint8_t* Start = P;
   auto Slow = [&]() {
     P = Start;
-    return ParseFloatDigits(P);
+    return ParseFloatDigits(P, AValue);
   };
   uint64_t M = 0;
   int32_t N = 0;
@@ -219,7 +295,10 @@ double ParseFloat(const uint8_t*& P) {
     }
   }
   Exp10 += ReadExponent(P);
-  if (!EndOfNumber(P)) return 0;
+  if (!EndOfNumber(P)) {
+    AValue = 0;
+    return false;
+  }
   double V = 0;
   if (N == 0)
     V = 0;
@@ -228,7 +307,8 @@ double ParseFloat(const uint8_t*& P) {
     V = Exp10 >= 0 ? double(M) * Pow10[Exp10] : double(M) / Pow10[-Exp10];
   else if (!ScaleDigits(M, Exp10, V))
     return Slow();
-  return Neg ? -V : V;
+  AValue = Neg ? -V : V;
+  return true;
 }
 
 inline int32_t HexDigit(uint8_t C) {
@@ -244,6 +324,18 @@ uint64_t ParseHex(const uint8_t*& P) {
     V = (V << 4) | uint64_t(D);
   if (!EndOfNumber(P)) return 0;
   return V;
+}
+
+// A faulty code line that is the start of one cut short by the end of the data: blanks and a
+// sign at most, without a line break.
+bool IsCutCodeLine(const TdxfGroupScan& AGroup, const uint8_t* ALimit) {
+  const uint8_t* P = AGroup.Value;
+  const uint8_t* const End = P + AGroup.ValueSize;
+  if (End < ALimit) return false;
+  while (P < End && IsBlank(*P))
+    ++P;
+  if (P < End && (*P == '-' || *P == '+')) ++P;
+  return P == End;
 }
 
 bool IsAscii(std::string_view S) {
@@ -332,23 +424,37 @@ std::string FormatAt(const char* AFormat, int32_t ACode, int64_t AOffset) {
 
 bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& AGroup) {
   const uint8_t* P = AStart;
-  while (*P == ' ')
-    ++P;
-  AGroup.Code = ParseInt(P);
-  if (*P == '\r') ++P;
-  if (*P == '\n') ++P;
+  AGroup.BlankLines = 0;
+  AGroup.Fault = gfNone;
+  if (!ParseCode(P, AGroup.Code)) [[unlikely]] {
+    AGroup.Code = 0;
+    AGroup.Fault = gfCode;
+    AGroup.Value = AStart;
+    SkipToEol(P);
+    AGroup.ValueSize = P - AStart;
+    SkipLineBreak(P);
+    AGroup.End = std::min(P, ALimit);
+    return true;
+  }
+  SkipLineBreak(P);
   AGroup.Value = P;
   if (P >= ALimit) return false;
   while (*P == ' ')
     ++P;
+  if (*P == '\t')
+    while (IsBlank(*P))
+      ++P;
   switch (GroupCodeKind(AGroup.Code)) {
   case gckInteger:
-    AGroup.Number.Int = ParseInt(P);
+    if (!ParseInt(P, AGroup.Number.Int)) AGroup.Fault = gfNumber;
     break;
-  case gckFloat:
-    AGroup.Number.Double = ParseFloat(P);
+  case gckFloat: {
+    const uint8_t* Number = P;
+    if (!ParseFloat(P, AGroup.Number.Double) && !IsNonFiniteWord(Number)) AGroup.Fault = gfNumber;
     break;
+  }
   case gckHandle:
+    // Read leniently: real files hold names, or nothing, in handle groups.
     AGroup.Number.Handle = ParseHex(P);
     break;
   default:
@@ -356,9 +462,15 @@ bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& A
     break;
   }
   AGroup.ValueSize = P - AGroup.Value;
-  while (P < ALimit && IsEol(*P))
-    ++P;
-  AGroup.End = P;
+  // One line break ends the value; empty lines after it are passed over, and counted.
+  const uint8_t* const Break = P;
+  SkipLineBreak(P);
+  if (P < ALimit && IsEol(*P)) [[unlikely]] {
+    while (P < ALimit && IsEol(*P))
+      ++P;
+    AGroup.BlankLines = LineBreaks(Break, P) - 1;
+  }
+  AGroup.End = std::min(P, ALimit);
   return true;
 }
 
@@ -416,7 +528,8 @@ void TdxfReader::Next() {
   FPrev = FPos;
   if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
   FCode = T->Code;
-  FLine += 2;
+  FLine += 2 + FBlankLines;
+  FBlankLines = T->BlankLines;
   FValueStartPos = FPos + T->ValueAt;
   SetNumber(T->Number);
   FValueSize = T->ValueSize;
@@ -437,20 +550,55 @@ void TdxfReader::NextScanned() {
   // After the take: the helpers are done with the chunks behind the cursor.
   if (uintptr_t(FPos) >= FReleaseAt) ReleaseBehind();
   FCode = G.Code;
-  ++FLine;
   FValueStartPos = G.Value;
-  if (!Whole) {
+  if (!Whole || G.Fault != gfNone) [[unlikely]] {
+    EndScan(G, Whole);
+    return;
+  }
+  FLine += 2 + FBlankLines;
+  FBlankLines = G.BlankLines;
+  SetNumber(G.Number);
+  FValueSize = G.ValueSize;
+  FPos = G.End;
+  EndGroup();
+}
+
+void TdxfReader::EndScan(const TdxfGroupScan& AGroup, bool AWhole) {
+  FLine += 1 + FBlankLines;
+  FBlankLines = 0;
+  if (AGroup.Fault == gfCode) {
+    if (!IsCutCodeLine(AGroup, FLimit)) Damaged(AGroup, "The line is not a group code");
+    // The data end inside this object's next code line.
+    FCut = ctInsideObject;
+    FPos = FLimit;
+    EndData(true);
+    return;
+  }
+  if (!AWhole) {
     // A code line without value at the end of the data: nobody asks for the value.
-    FPos = G.Value;
+    FPos = AGroup.Value;
     FValueSize = 0;
     if (!IsStopped()) NoteDataEnd(FCode, {});
     return;
   }
-  SetNumber(G.Number);
-  FValueSize = G.ValueSize;
   ++FLine;
-  FPos = G.End;
-  EndGroup();
+  Damaged(AGroup, "The value of group code " + std::to_string(FCode) + " is not a number");
+}
+
+void TdxfReader::SkipTextStart() {
+  if (FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
+  const uint8_t* P = FPos;
+  while (P < FLimit && IsEol(*P))
+    ++P;
+  FBlankLines = LineBreaks(FPos, P);
+  FPos = P;
+}
+
+void TdxfReader::Damaged(const TdxfGroupScan& AGroup, const std::string& AMessage) {
+  // The cursor stays on the group: the message shows the faulty line, not the end of the data.
+  SetValueText({reinterpret_cast<const char*>(AGroup.Value), size_t(AGroup.ValueSize)});
+  FValueSize = -1;
+  throw EReadError(AMessage);
 }
 
 const std::string& TdxfReader::Value() {
@@ -581,8 +729,15 @@ TdxfBinReader::TdxfBinReader(TkvDXFConverter* AConverter, int32_t AGroupCodeSize
   InitHexTable();
 }
 
-void TdxfBinReader::Need(int64_t ASize) const {
+void TdxfBinReader::Need(int64_t ASize, bool ACode) const {
   if (FLimit - FPos >= ASize) return;
+  if (ACode) {
+    char Buf[100];
+    std::snprintf(Buf, sizeof(Buf),
+                  "The file is cut short: a group code runs past its end at %.8llx",
+                  static_cast<unsigned long long>((FPos - FPrev) + 22));
+    throw EReadError(Buf);
+  }
   throw EReadError(FormatAt("The file is cut short: the value of group code %d runs past its end "
                             "at %.8llx",
                             FCode, (FPos - FPrev) + 22));
@@ -598,12 +753,12 @@ void TdxfBinReader::Next() {
     SetValueText("SEQEND");
     return;
   }
-  Need(FGroupCodeSize);
+  Need(FGroupCodeSize, true);
   int32_t Code = int32_t(ReadLE(FPos, FGroupCodeSize));
   FPos += FGroupCodeSize;
   if (FGroupCodeSize == 1 && Code == 255) {
     // Codes above 254 follow the marker byte in two bytes.
-    Need(2);
+    Need(2, true);
     Code = int32_t(ReadLE(FPos, 2));
     FPos += 2;
   }

@@ -127,11 +127,12 @@ void TdxfTokenAhead::TShared::Tokenize(size_t J) {
       break;
     }
   TdxfGroupScan G;
-  // The groups at the end of the data are judged by the reader.
-  while (P < To && Out.size() < MaxTokens && ScanDXFGroup(P, Limit, G) && G.End < Limit &&
-         size_t(G.End - P) <= UINT32_MAX) {
-    Out.push_back(
-        {uint32_t(G.Value - P), uint32_t(G.End - P), uint32_t(G.ValueSize), G.Code, G.Number});
+  // The groups at the end of the data and faulty ones are judged by the reader.
+  while (P < To && Out.size() < MaxTokens && ScanDXFGroup(P, Limit, G) && G.Fault == gfNone &&
+         G.End < Limit && size_t(G.End - P) <= UINT32_MAX && G.Value - P <= UINT16_MAX &&
+         G.BlankLines <= UINT16_MAX) {
+    Out.push_back({uint16_t(G.Value - P), uint16_t(G.BlankLines), uint32_t(G.End - P),
+                   uint32_t(G.ValueSize), G.Code, G.Number});
     P = G.End;
   }
 }

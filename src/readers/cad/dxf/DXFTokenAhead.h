@@ -17,17 +17,25 @@ union TdxfNumber {
   uint64_t Handle;
 };
 
+// What makes a group damage: a code line that is not a group code (a whole number alone on its
+// line), or a value of a numeric group that is not a number.
+enum TdxfGroupFault : uint8_t { gfNone, gfCode, gfNumber };
+
 // One group as the ASCII tokenizer reads it from its first byte.
 struct TdxfGroupScan {
-  const uint8_t* Value = nullptr; // past the code line
+  const uint8_t* Value = nullptr; // past the code line; with gfCode, the code line itself
   const uint8_t* End = nullptr;   // the next group's first byte
   int64_t ValueSize = 0;
   int32_t Code = 0;
+  // The empty lines between the value's line and the next group.
+  int32_t BlankLines = 0;
   TdxfNumber Number{};
+  TdxfGroupFault Fault = gfNone;
 };
 
 // Reads the group at AStart (the source's zero bytes behind ALimit end every line); False when
-// the data end behind its code line, with only Code and Value set.
+// the data end behind its code line, with only Code and Value set. A faulty code line is read
+// alone (Value and ValueSize its text, End the next line), the rest of the group not at all.
 bool ScanDXFGroup(const uint8_t* AStart, const uint8_t* ALimit, TdxfGroupScan& AGroup);
 
 class TdxfTokenAhead {
@@ -43,9 +51,11 @@ public:
   TdxfTokenAhead& operator=(const TdxfTokenAhead&) = delete;
 
   // A group as a helper read it: its value and the next group by their offsets from its first byte.
+  // Helpers hand over no faulty group: the reader reads that one itself.
   struct TToken {
-    uint32_t ValueAt; // from the group's first byte
-    uint32_t Size;    // to the next group
+    uint16_t ValueAt;    // from the group's first byte
+    uint16_t BlankLines; // after the value's line
+    uint32_t Size;       // to the next group
     uint32_t ValueSize;
     int32_t Code;
     TdxfNumber Number;
@@ -60,7 +70,9 @@ public:
     AGroup.End = FExpect = APos + T.Size;
     AGroup.ValueSize = T.ValueSize;
     AGroup.Code = T.Code;
+    AGroup.BlankLines = T.BlankLines;
     AGroup.Number = T.Number;
+    AGroup.Fault = gfNone;
     return true;
   }
   // The group at APos when it is the next one of the chunk being taken (the common case, without
