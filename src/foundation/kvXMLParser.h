@@ -100,6 +100,12 @@ public:
   // on other threads. Not used while progress is reported or positions are kept.
   unsigned GetReadThreads() const { return FReadThreads; }
   void SetReadThreads(unsigned AValue) { FReadThreads = AValue ? AValue : 1; }
+  // Elements nested deeper than this stop the load (1 to MaxNestingDepth, which is the default):
+  // a caller whose own walks of the tree take more stack a level sets less.
+  int32_t GetMaxNesting() const { return FMaxNesting; }
+  void SetMaxNesting(int32_t AValue) {
+    FMaxNesting = AValue < 1 ? 1 : AValue > MaxNestingDepth ? MaxNestingDepth : AValue;
+  }
   // Not taken over by the parsers of pieces or of a document type.
   void SetWatch(TkvParserWatch* AWatch) { FWatch = AWatch; }
   // The elements it reads keep their attributes packed (TkvNode::SetPackedAttributes) until a
@@ -215,6 +221,7 @@ private:
   TTextPlace FErrorPlace;
   std::string FBaseFolder;
   int32_t FDepth = 0;
+  int32_t FMaxNesting = MaxNestingDepth;
   int32_t FDocTypeNesting = 0;
   bool FHalt = false;
   bool FNextSourceValidUtf8 = false;

@@ -233,8 +233,8 @@ void TkvParser::ReadElementContent(TkvNode& ANode) {
   }
 
   // Content: text runs and child nodes up to an end tag.
-  if (FDepth >= MaxNestingDepth) {
-    Halt("XML elements nested deeper than " + std::to_string(MaxNestingDepth) + " levels");
+  if (FDepth >= FMaxNesting) {
+    Halt("XML elements nested deeper than " + std::to_string(FMaxNesting) + " levels");
     return;
   }
   if (FWatch && FDepth == 0) FWatch->ContentStarted(ANode);

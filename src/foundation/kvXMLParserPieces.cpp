@@ -69,6 +69,7 @@ TkvParserPieces::~TkvParserPieces() {
 
 void TkvParserPieces::SetUpHelper(TkvParser& AHelper, TThreadHeapReserve* AReserve) const {
   AHelper.Assign(FParser);
+  AHelper.FMaxNesting = FParser.FMaxNesting;
   AHelper.FBuffer = FText;
   AHelper.FBufferStep = SIZE_MAX / 2; // no progress steps
   AHelper.FPiecesActive = true;

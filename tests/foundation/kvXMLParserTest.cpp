@@ -396,11 +396,12 @@ void DumpTree(const TkvNodeSample* N, std::string& Out) {
 }
 
 std::string ParsedTree(std::string_view ADoc, unsigned AThreads, std::string* AError = nullptr,
-                       bool APacked = false) {
+                       bool APacked = false, int32_t AMaxNesting = TkvParser::MaxNestingDepth) {
   TkvParser P;
   P.RegisterClass("rect", NewTestRect);
   P.SetReadThreads(AThreads);
   P.SetPackAttributes(APacked);
+  P.SetMaxNesting(AMaxNesting);
   const bool Ok = P.LoadFromString(ADoc);
   if (AError) *AError = P.GetLastError();
   std::string Out = Ok ? "ok " : "failed ";
@@ -446,15 +447,19 @@ TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
     const char* Name;
     size_t Bytes;
     std::string Middle; // once, past the first cut
+    int32_t MaxNesting = TkvParser::MaxNestingDepth;
+    int32_t Levels = 0; // of elements nested in the middle
   } Cases[] = {{"traps", 200 << 10, ""},
                {"early end tag", 80 << 10, "</svg>\n"},
                {"open element", 80 << 10, "<g>\n"},
-               {"nesting too deep", 80 << 10, ""}};
+               {"nesting too deep", 80 << 10, "", TkvParser::MaxNestingDepth,
+                TkvParser::MaxNestingDepth + 10},
+               // The pieces' parsers keep the reading parser's own limit.
+               {"nesting past the parser's own limit", 80 << 10, "", 8, 12}};
   for (TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    if (C.Name == std::string("nesting too deep"))
-      for (int I = 0; I < TkvParser::MaxNestingDepth + 10; ++I)
-        C.Middle += "<a>\n";
+    for (int I = 0; I < C.Levels; ++I)
+      C.Middle += "<a>\n";
     std::string Doc = "<?xml version=\"1.0\"?>\n<svg>\n";
     for (size_t I = 0; Doc.size() < C.Bytes; ++I) {
       if (Doc.size() < C.Bytes * 3 / 4 && Doc.size() + 64 >= C.Bytes * 3 / 4) Doc += C.Middle;
@@ -462,16 +467,18 @@ TEST(kvXMLParser, ContentReadInPiecesGivesTheOneThreadTree) {
     }
     Doc += "</svg>\n";
     std::string ErrorOne;
-    const std::string One = ParsedTree(Doc, 1, &ErrorOne);
-    EXPECT_EQ(ErrorOne.empty(), C.Name != std::string("nesting too deep"));
+    const std::string One = ParsedTree(Doc, 1, &ErrorOne, false, C.MaxNesting);
+    EXPECT_EQ(ErrorOne, C.Levels == 0 ? ""
+                                      : "XML elements nested deeper than " +
+                                            std::to_string(C.MaxNesting) + " levels");
     // Two threads: one helper, and pieces the reading thread reads itself.
     for (unsigned Threads : {2u, 7u}) {
       SCOPED_TRACE(Threads);
       std::string ErrorMany, ErrorPacked;
-      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorMany), One);
+      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorMany, false, C.MaxNesting), One);
       EXPECT_EQ(ErrorMany, ErrorOne);
       // The pieces' parsers pack as the reading thread's does.
-      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorPacked, true), One);
+      EXPECT_EQ(ParsedTree(Doc, Threads, &ErrorPacked, true, C.MaxNesting), One);
       EXPECT_EQ(ErrorPacked, ErrorOne);
       if (C.Bytes > (100 << 10)) {
         const auto [With, Packed] = PackedChildren(Doc, Threads);

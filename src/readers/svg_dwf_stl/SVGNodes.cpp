@@ -843,7 +843,7 @@ bool TsvgNodeImage::Finish(TkvSVGImageEnt* AEntity) {
         }
       }
     }
-  } else if (const std::string Name(TrimView(Ref)); !IsWebPath(Name) &&
+  } else if (const std::string Name(TrimView(Ref)); !FReader->IsReadInside() && !IsWebPath(Name) &&
                                                     Name.find("://") == std::string::npos &&
                                                     !Name.starts_with("data:")) {
     // A file: as named (relative to the folder of the file being read), else its bare name

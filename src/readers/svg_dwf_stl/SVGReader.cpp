@@ -182,6 +182,31 @@ constexpr size_t cMinShapeChecksOnThreads = 4096;
 // A shorter run of shapes at the end of the fed children is read here, even if more may follow.
 constexpr size_t cMinFedRun = 64;
 
+// The levels of elements that the SVG reads on this thread are inside now: a file read as an
+// image while another is built goes on from the level of the image element.
+thread_local int32_t ThreadNesting = 0;
+
+// One level deeper while it lives; not entered (the document marked cut) past the deepest.
+class TNestingLevel {
+public:
+  explicit TNestingLevel(TkvSVGConverter& ADoc)
+      : FEntered(ThreadNesting < TkvSVGConverter::MaxNesting) {
+    if (FEntered)
+      ++ThreadNesting;
+    else
+      ADoc.SetNestingCut(true);
+  }
+  ~TNestingLevel() {
+    if (FEntered) --ThreadNesting;
+  }
+  TNestingLevel(const TNestingLevel&) = delete;
+  TNestingLevel& operator=(const TNestingLevel&) = delete;
+  bool Entered() const { return FEntered; }
+
+private:
+  const bool FEntered;
+};
+
 } // namespace
 
 TsvgReader::TsvgReader(TkvDXFConverter* AConverter, TStream& AStream)
@@ -288,7 +313,7 @@ int32_t TsvgReader::IndexOfFillStyle(const std::string& AName) {
   if (I < 0) {
     TkvNodeSample* N = FindElementByID(AName);
     if (N && SVGDefinitionKind(N) == 1) {
-      CreateSVGNodeEntity(N, this, nullptr);
+      BuildDefinitionNow(N);
       I = FConv->FindFillStyle(AName);
     }
     if (I < 0) {
@@ -338,8 +363,14 @@ const TkvSVGConverter::TClipOutlines* TsvgReader::FindClipPath(const std::string
   if (const auto* L = FConv->FindClipPolyPolyline(AID)) return L;
   TkvNodeSample* N = FindElementByID(AID);
   if (!N || SVGDefinitionKind(N) != 2) return nullptr;
-  CreateSVGNodeEntity(N, this, nullptr);
+  BuildDefinitionNow(N);
   return FConv->FindClipPolyPolyline(AID);
+}
+
+void TsvgReader::BuildDefinitionNow(TkvNodeSample* ANode) {
+  // Definitions that name definitions defined later chain without end in a hostile file.
+  const TNestingLevel Level(*FConv);
+  if (Level.Entered()) CreateSVGNodeEntity(ANode, this, nullptr);
 }
 
 TkvSVGContainer* TsvgReader::FindLinkTarget(TkvSVGContainer* AGroup, const std::string& AID) {
@@ -400,6 +431,9 @@ TkvTagID TsvgReader::AttributeTagID(const TkvNodeSample& AAttribute) {
 
 void TsvgReader::ReadFile() {
   FConv->SetMsg("Loading file...");
+  FReadInside = ThreadNesting > 0;
+  FConv->SetNestingLimit(TkvSVGConverter::MaxNesting - ThreadNesting);
+  FConv->SetNestingCut(false);
   NewParser();
   TScopeExit FreeParser([this] {
     FFeed.reset(); // its thread ends before the parser goes
@@ -422,22 +456,29 @@ void TsvgReader::ReadFile() {
   const int64_t Bytes = std::max<int64_t>(0, FStream->GetSize() - FStream->GetPosition());
   const int64_t CloneBudget = std::max(cMinUseClones, Bytes * cUseClonesPerByte);
   FConv->SetUseCloneBudget(CloneBudget);
-  const auto ThrowIfClonesCut = [this, CloneBudget] {
-    if (FConv->UseClonesCut() && !IsStopped())
+  // What the build left out is told before a parse error, which may be its cause.
+  const auto ThrowIfIncomplete = [this, CloneBudget](bool AParsed) {
+    if (IsStopped()) return;
+    if (FConv->NestingCut())
+      throw EsvgLoadError("Loading error: the file's elements nest deeper than " +
+                          std::to_string(FConv->GetNestingLimit()) +
+                          " levels; those deeper are left out");
+    if (FConv->UseClonesCut())
       throw EsvgLoadError("Loading error: the file's uses copy more than " +
                           std::to_string(CloneBudget) +
                           " elements, the most a file of its size may; the copies past those are "
                           "left out");
+    if (!AParsed) throw ParseError();
   };
-  if (ReadOverlapped()) {
-    ThrowIfClonesCut();
+  bool Parsed = false;
+  if (ReadOverlapped(Parsed)) {
+    ThrowIfIncomplete(Parsed);
     return;
   }
   FParser->SetStopRead([this, Nodes = uint32_t(0)]() mutable {
     if ((++Nodes & 63) == 0) FHeapReserve.Refill();
     return IsStopped();
   });
-  bool Parsed = false;
   try {
     Parsed = FParser->LoadFromStream(*FStream);
     Parsed = Parsed && AllElementsClosed(FParser->GetROOT());
@@ -459,8 +500,7 @@ void TsvgReader::ReadFile() {
       throw EsvgLoadError("Loading error");
     }
   }
-  ThrowIfClonesCut();
-  if (!Parsed && !IsStopped()) throw ParseError();
+  ThrowIfIncomplete(Parsed);
 }
 
 void TsvgReader::FreeLongLists() {
@@ -494,11 +534,14 @@ void TsvgReader::NewParser() {
   FParser = std::make_unique<TkvParser>();
   RegisterSVGNodeClasses(*FParser);
   FParser->SetPackAttributes(true);
+  // Past the deepest level the build makes, elements are read no further than their tags: the
+  // parse (on a helper thread, whose stack may be smaller) goes no deeper than the build.
+  FParser->SetMaxNesting(FConv->GetNestingLimit());
   // A long run of elements is parsed in pieces on the document's load threads.
   FParser->SetReadThreads(FConv->LoadThreadCount());
 }
 
-bool TsvgReader::ReadOverlapped() {
+bool TsvgReader::ReadOverlapped(bool& AParsed) {
   const int32_t Asked = FConv->GetLoadThreads();
   if (Asked == 1 || FConv->LoadThreadCount() < 2 || IsStopped()) return false;
   std::vector<uint8_t> Storage;
@@ -593,8 +636,7 @@ bool TsvgReader::ReadOverlapped() {
       throw EsvgLoadError("Loading error");
     }
   }
-  const bool Parsed = FFeed->Join();
-  if (!Parsed && !IsStopped()) throw ParseError();
+  AParsed = FFeed->Join();
   return true;
 }
 
@@ -752,7 +794,8 @@ TsvgReader::PreparableOnThreads(size_t AFrom, size_t ATo,
 size_t TsvgReader::ReadChildren(TkvSVGContainer* AContainer, size_t AFrom, size_t ATo,
                                 const std::function<TkvNodeSample*(size_t)>& AChild, bool AFed) {
   size_t MinRun = 0;
-  const unsigned Threads = ShapeThreads(MinRun);
+  // Past the deepest level each child is left out in its turn, as on one thread.
+  const unsigned Threads = ThreadNesting < TkvSVGConverter::MaxNesting ? ShapeThreads(MinRun) : 1;
   // A child that could be made on any thread at the start stays so while the children before it
   // are read (the paint servers it names stay registered); the others are asked again in turn.
   std::vector<uint8_t> Plain;
@@ -815,15 +858,15 @@ void TsvgReader::AddNodeEntity(TkvSVGContainer* AContainer, TkvEntityPtr<> AEnti
 void TsvgReader::ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode) {
   if (!ANode || IsStopped()) return;
   const uint32_t Class = ANode->GetClassID();
-  if (ANode->GetNodeType() == ntElement && Class == 1) {
-    if (FCounting) {
-      ++FNodesCounter;
+  if (ANode->GetNodeType() == ntElement && (Class == 1 || Class == 2)) {
+    const TNestingLevel Level(*FConv);
+    if (!Level.Entered()) return;
+    if (Class == 2 || FCounting) {
+      if (Class == 1) ++FNodesCounter;
       ReadChildNodes(nullptr, ANode);
       return;
     }
     AddNodeEntity(AContainer, CreateSVGNodeEntity(ANode, this, AContainer));
-  } else if (ANode->GetNodeType() == ntElement && Class == 2) {
-    ReadChildNodes(nullptr, ANode);
   } else if (ANode->GetNodeType() == ntDocument && AsciiLowerCase(ANode->GetName()) == "xml") {
     int32_t CodePage = 65001;
     if (TkvNodeSample* A = ANode->GetAttributeByName("encoding")) {

@@ -85,6 +85,16 @@ public:
   int64_t UseClonesTaken() const { return FUseClonesTaken; }
   bool UseClonesCut() const { return FUseClonesCut; }
 
+  // The levels of elements inside one another that a document holds at most, so that the walks
+  // of its tree (the read, the draw, the exports) stay well inside a thread's stack. A file read
+  // as an image while another is built has the levels left below the image element. Deeper
+  // elements, in the file or made by uses, are left out and mark the document cut.
+  static constexpr int32_t MaxNesting = 256;
+  int32_t GetNestingLimit() const { return FNestingLimit; }
+  void SetNestingLimit(int32_t AValue) { FNestingLimit = AValue; }
+  bool NestingCut() const { return FNestingCut; }
+  void SetNestingCut(bool AValue) { FNestingCut = AValue; }
+
 protected:
   void FreeFormatData() override;
 
@@ -96,6 +106,8 @@ private:
   int64_t FUseClonesLeft = -1;
   int64_t FUseClonesTaken = 0;
   bool FUseClonesCut = false;
+  int32_t FNestingLimit = MaxNesting;
+  bool FNestingCut = false;
 };
 
 // Percentages without an outermost size are taken of this viewport (pixels).
@@ -163,6 +175,9 @@ public:
   void AddImage(TkvSVGImageEnt* AEntity);
   bool IsStopped() const { return FConv->IsStopped(); }
   bool IsCounting() const { return FCounting; }
+  // Read as an image while another file is built on this thread: its own images of files are
+  // not loaded (files that show each other would be read without end).
+  bool IsReadInside() const { return FReadInside; }
   // Reads one node (and what it holds) into AContainer, or model space without one.
   void ReadNode(TkvSVGContainer* AContainer, TkvNodeSample* ANode);
   // Runs of plain shapes among the children are made on several threads (the document's load
@@ -192,8 +207,8 @@ private:
   void NewParser();
   void ReadNodes();
   // The build alongside the parse, where the text allows it; false when the load is left to the
-  // parse, then the build.
-  bool ReadOverlapped();
+  // parse, then the build. AParsed: the parse ran to its end, every element closed.
+  bool ReadOverlapped(bool& AParsed);
   // The rest of ReadFile after ReadOverlapped started the parse.
   void ReadNodesOverlapped(size_t AStyleChildren);
   // The children of the outermost element, as the parse hands them over.
@@ -219,6 +234,9 @@ private:
   unsigned ShapeThreads(size_t& AMinRun) const;
   void ReadRootNodes();
   void ReadStyleNodes(TkvNodeSample* ANode);
+  // Builds a paint server or clip path that is named before its definition, one level deeper
+  // than the element that names it.
+  void BuildDefinitionNow(TkvNodeSample* ANode);
   void ResolveAndReload();
   bool ResolveLinks(TkvDXFEntity* ABlock);
 
@@ -232,6 +250,7 @@ private:
   int32_t FNodesAnalize = 0;
   int32_t FNodesAnalizing = 0;
   bool FCounting = false;
+  bool FReadInside = false;
   int32_t FNodesCounter = 0;
   int32_t FNodesStep = 0;
   TkvProgressEvent FOnProgress;

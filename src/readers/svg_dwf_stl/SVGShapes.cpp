@@ -89,10 +89,33 @@ void CloneBlockInto(const TkvSVGContainer* ASource, TkvSVGContainer* AClone,
       CloneElement(C, To, AClone, AConverter);
 }
 
+// The clone being made on this thread and its level: while it is assigned, it has its source's
+// owner, and the clones made inside it then would count their levels from the source's.
+thread_local const TkvSVGContainer* CloneMaking = nullptr;
+thread_local int32_t CloneMakingLevel = 0;
+
+// The level of AContainer (the outermost element's is 1; 0 for none), counted to ALimit + 1.
+int32_t NestingLevel(const TkvSVGContainer* AContainer, int32_t ALimit) {
+  int32_t Level = 0;
+  for (; AContainer && Level <= ALimit; AContainer = AContainer->GetOwnerContainer()) {
+    if (AContainer == CloneMaking) return Level + CloneMakingLevel;
+    ++Level;
+  }
+  return Level;
+}
+
 TkvSVGContainer* CloneElement(const TkvSVGContainer* ASource, TkvDXFBlock* ADest,
                               TkvSVGContainer* AOwner, TkvDXFConverter* AConverter) {
   if (std::find(UseCloneChain.begin(), UseCloneChain.end(), ASource) != UseCloneChain.end())
     return nullptr;
+  // Uses of uses nest as deep as their chain goes: no clone past the document's deepest level.
+  auto* Doc = dynamic_cast<TkvSVGConverter*>(AConverter);
+  const int32_t Limit = Doc ? Doc->GetNestingLimit() : TkvSVGConverter::MaxNesting;
+  const int32_t Level = NestingLevel(AOwner, Limit) + 1;
+  if (Level > Limit) {
+    if (Doc) Doc->SetNestingCut(true);
+    return nullptr;
+  }
   if (UseBuildDocument && !UseBuildDocument->TakeUseClone()) return nullptr;
   UseCloneChain.push_back(ASource);
   TkvEntityPtr<> New(ASource->GetClass().Create());
@@ -101,6 +124,12 @@ TkvSVGContainer* CloneElement(const TkvSVGContainer* ASource, TkvDXFBlock* ADest
     UseCloneChain.pop_back();
     return nullptr;
   }
+  const TkvSVGContainer* const OuterMaking = std::exchange(CloneMaking, Clone);
+  const int32_t OuterLevel = std::exchange(CloneMakingLevel, Level);
+  TScopeExit Made([OuterMaking, OuterLevel] {
+    CloneMaking = OuterMaking;
+    CloneMakingLevel = OuterLevel;
+  });
   ADest->SetIsLoaded(false);
   Clone->SetConverter(AConverter);
   Clone->AssignEntity(ASource);

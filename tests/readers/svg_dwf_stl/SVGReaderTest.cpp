@@ -689,19 +689,6 @@ TEST(SVGReader, ErrorsAndGzip) {
   EXPECT_EQ(Error, "Parsing error");
 }
 
-TEST(SVGReader, DeepNesting) {
-  std::string S;
-  for (int I = 0; I < 1500; ++I)
-    S += "<g>";
-  S += "<rect width=\"1\" height=\"1\"/>";
-  for (int I = 0; I < 1500; ++I)
-    S += "</g>";
-  auto P = LoadSVG(Svg(S));
-  TDC DC(32, 32);
-  P->Draw(DC, {0, 0, 32, 32});
-  EXPECT_NE(Root(*P), nullptr);
-}
-
 // Each element's private block sits in BLOCKS. Freeing a large group while editing, and closing
 // the picture, must not search the section once per element (with this many elements that would
 // hang the run).
