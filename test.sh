@@ -31,20 +31,22 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$cxx\$" "$build_dir/CMakeCache.txt"; then
   rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
 fi
-CC=$cc CXX=$cxx cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
+# The seed orders the cases of every share, and the entries of equal cost (CMakeLists.txt), the
+# same way again when given as KV_TEST_SEED=<seed> (GTEST_RANDOM_SEED=<seed> ctest -R <entry>
+# orders the cases of one entry so).
+seed=${KV_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
+KV_TEST_SEED=$seed CC=$cc CXX=$cxx cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -- -k 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"
-# Each test executable runs in shares side by side (see CMakeLists.txt), started in a random order,
-# each share with its cases in an order shuffled by the seed printed here. KV_TEST_SEED=<seed>
-# ./test.sh orders the cases of every share the same way again (GTEST_RANDOM_SEED=<seed> ctest -R
-# <entry> the cases of one entry).
-seed=${KV_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
+# Each test executable runs in shares side by side (see CMakeLists.txt), the heaviest entries
+# started first so that the cores stay busy to the end, entries of equal cost in an order drawn
+# from the seed printed here, and each share with its cases in an order shuffled by that seed.
 export GTEST_RANDOM_SEED=$seed
 echo "Test seed: $seed"
 status=0
-ctest --output-on-failure --schedule-random -j "$(nproc)" || status=$?
+ctest --output-on-failure -j "$(nproc)" || status=$?
 [ $status -eq 0 ] || echo "Test seed: $seed (KV_TEST_SEED=$seed $0${1:+ $1} runs the cases in the same orders)"
 exit $status

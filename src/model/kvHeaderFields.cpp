@@ -7,16 +7,16 @@
 namespace {
 
 using H = TkvHeadVarStruct;
-using D = TkvDimStyle;
+using Dim = TkvDimStyle;
 
 // A header variable of TkvHeadVarStruct::M.
 #define KV_HV(M) KV_FIELD_MEMBER(H, &H::M)
 // A header variable of its dimension variables, TkvDimStyle::M.
-#define KV_HD(M) KV_FIELD_MEMBER(H, &H::DimProps, &D::M)
+#define KV_HD(M) KV_FIELD_MEMBER(H, &H::DimProps, &Dim::M)
 // An arrow type of the header's dimension variables.
-#define KV_HA(M) KV_FIELD_MEMBER(H, &H::DimProps, &D::Arrows, &TkvArrows::M)
+#define KV_HA(M) KV_FIELD_MEMBER(H, &H::DimProps, &Dim::Arrows, &TkvArrows::M)
 // A dimension variable, TkvDimStyle::M.
-#define KV_DV(M) KV_FIELD_MEMBER(D, &D::M)
+#define KV_DV(M) KV_FIELD_MEMBER(Dim, &Dim::M)
 // The style's setter S taking the member's type T.
 #define KV_DS(S, T)                                                                                \
   +[](TkvDXFDimensionStyle& AStyle, const TkvFieldValue& AValue) {                                 \
@@ -42,7 +42,7 @@ TkvHeadVarField Var(std::string_view AName, int16_t ACode, TkvFieldKind AKind,
 }
 
 TkvDimVarField DimVar(std::string_view AName, int16_t ACode, TkvFieldKind AKind,
-                      TkvFieldValue (*AGet)(const D&), void (*ASet)(D&, const TkvFieldValue&),
+                      TkvFieldValue (*AGet)(const Dim&), void (*ASet)(Dim&, const TkvFieldValue&),
                       uint16_t AXMLId, int16_t AVal = -1,
                       void (*AApply)(TkvDXFDimensionStyle&, const TkvFieldValue&) = nullptr,
                       TkvFieldFlags AFlags = {}) {

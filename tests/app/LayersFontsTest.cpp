@@ -56,7 +56,7 @@ std::vector<uint8_t> ViewPixels(TkvDrawingNavigator& N) {
   return R;
 }
 
-std::string FileText(const std::string& APath) {
+std::string FileContents(const std::string& APath) {
   std::ifstream In(APath);
   std::stringstream S;
   S << In.rdbuf();
@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, FontsOptions) {
   TFormMain& W = Window();
   TIniFile& Ini = *W.GetOptions();
   Ini.WriteString("General", "SHX default font", "before.shx");
-  const std::string Stored = FileText(Ini.GetFileName());
+  const std::string Stored = FileContents(Ini.GetFileName());
   SHXDefaultFont = "before.shx";
   // "Cancel" changes neither the engine values nor the file.
   AnswerNextDialog([](QDialog* D) {
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, FontsOptions) {
   });
   EXPECT_FALSE(ShowFontsDialog(&Ini, &W));
   EXPECT_EQ(SHXDefaultFont, "before.shx");
-  EXPECT_EQ(FileText(Ini.GetFileName()), Stored);
+  EXPECT_EQ(FileContents(Ini.GetFileName()), Stored);
 
   // A cleared box disables the edits, and what they hold is stored all the same.
   TfmFonts D(&Ini, &W);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "OutsideReaders.h"
 #include "PlotWriterTestSupport.h"
@@ -76,10 +77,11 @@ std::filesystem::path OutsideFolder(const char* AName) {
   return P;
 }
 
-// A file's pictures compared with ours; the floors of the files below the format's default.
+// A file's pictures compared with ours (shared by the files of one drawing in one frame); the
+// floors of the files below the format's default.
 struct TOutsideCase {
   std::string Name, Kind;
-  std::unique_ptr<TDC> Ours;
+  std::shared_ptr<const TDC> Ours;
   TOutsideJob Job;
 };
 
@@ -203,11 +205,11 @@ TEST(OutsideReadersCorpus, MetafilesDrawLikeOurRaster) {
     const std::vector<uint8_t> Wmf = EmfToWmf(M.GetData(), MM_ANISOTROPIC, true);
     ASSERT_FALSE(Wmf.empty());
     WriteFile(Base + ".wmf", Wmf);
+    const std::shared_ptr<const TDC> Ours = DrawnRaster(*P, R);
+    const TRect Box = InkBox(*Ours);
     for (const char* Kind : {"emf", "wmf"}) {
-      TOutsideCase C{D.Name, Kind, DrawnRaster(*P, R), {}};
-      C.Job = {Kind, Base + "." + Kind, Base + "_" + Kind + ".png", "", R.Right, R.Bottom,
-               1,    InkBox(*C.Ours)};
-      Cases.push_back(std::move(C));
+      const std::string In = Base + "." + Kind, Png = Base + "_" + Kind + ".png";
+      Cases.push_back({D.Name, Kind, Ours, {Kind, In, Png, "", R.Right, R.Bottom, 1, Box}});
     }
   }
   EXPECT_EQ(CompareOutside(Cases, Folder).size(), Cases.size());

@@ -51,25 +51,31 @@ def run(args, timeout=120):
     return None
 
 
+# Smoothing would widen every one-pixel line by the ink threshold.
+CRISP = ' shape-rendering="crispEdges" text-rendering="optimizeSpeed"'
+
+
 def crisp(svg_path):
-    # Smoothing would widen every one-pixel line by the ink threshold.
+    """Sets CRISP on the root of a file written elsewhere; an error or None."""
     with open(svg_path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     at = text.find("<svg")
     if at < 0:
         return "no <svg> element"
-    text = text[:at + 4] + ' shape-rendering="crispEdges" text-rendering="optimizeSpeed"' + text[at + 4:]
+    text = text[:at + 4] + CRISP + text[at + 4:]
     with open(svg_path, "w", encoding="utf-8") as f:
         f.write(text)
     return None
 
 
-def svg_to_png(svg, job):
-    error = crisp(svg)
-    if error:
-        return error
+def draw_svg(svg, job):
+    """An SVG whose root has CRISP drawn into the job's picture; an error or None."""
     return run(["rsvg-convert", "-b", "white", "-w", str(job["width"]), "-h", str(job["height"]),
                 "-o", job["png"], svg])
+
+
+def svg_to_png(svg, job):
+    return crisp(svg) or draw_svg(svg, job)
 
 
 def swf_parser():
@@ -169,10 +175,10 @@ def swf_job(job):
         end_run()
     svg = job["png"] + ".svg"
     with open(svg, "w", encoding="utf-8") as f:
-        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{job["width"]}" '
+        f.write(f'<svg{CRISP} xmlns="http://www.w3.org/2000/svg" width="{job["width"]}" '
                 f'height="{job["height"]}"><g transform="translate(0.5 0.5)">' + "".join(paths) +
                 "</g></svg>")
-    error = svg_to_png(svg, job)
+    error = draw_svg(svg, job)
     return {"ok": error is None, "error": error, "tags": tags, "shapes": shapes,
             "records": records, "failing": failing}
 

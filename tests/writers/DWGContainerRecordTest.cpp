@@ -41,7 +41,7 @@ std::unique_ptr<TkvCADImage> Lines(int ALines, const std::string& ACodePage) {
 
 // The description over bytes of a written file.
 template <class TFields, class TDescribe>
-TFields ReadAt(const std::vector<uint8_t>& ABytes, size_t AOffset, TDescribe ADescribe) {
+TFields ReadRecordAt(const std::vector<uint8_t>& ABytes, size_t AOffset, TDescribe ADescribe) {
   TdwgBitCursor C(std::span<const uint8_t>(ABytes), AOffset * 8);
   TdwgAnsiStringReader Strings(&C, 1252);
   TdwgRecordReadIO In(C, C, Strings, acR2000);
@@ -89,7 +89,7 @@ TEST(DWGContainerRecord, EveryObjectMapFieldComesBackInItsPage) {
     // Bytes after the CRC are no elements of the page.
     std::vector<uint8_t> Read = Page;
     Read.insert(Read.end(), {0x85, 0x01, 0x7F});
-    auto B = ReadAt<TdwgObjectMapPageFields>(
+    auto B = ReadRecordAt<TdwgObjectMapPageFields>(
         Read, 0, [](auto& io, TdwgObjectMapPageFields& F) { DescribeDWGObjectMapPage(io, F); });
     kvtest::TListIO Written(acR2000), Back(acR2000);
     DescribeDWGObjectMapPage(Written, A);
@@ -108,7 +108,7 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   ASSERT_EQ(P->GetConverter()->GetCodePage(), 1251);
   const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
 
-  const auto Head = ReadAt<TdwgFileHeaderFields>(
+  const auto Head = ReadRecordAt<TdwgFileHeaderFields>(
       File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
   EXPECT_EQ(std::string(Head.Version.begin(), Head.Version.end()), "AC1015");
   EXPECT_EQ(Head.Maintenance, 6);
@@ -116,7 +116,7 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   ASSERT_EQ(Head.LocatorCount, 6);
   std::vector<TdwgLocatorFields> L(6);
   for (size_t I = 0; I < L.size(); ++I) {
-    L[I] = ReadAt<TdwgLocatorFields>(
+    L[I] = ReadRecordAt<TdwgLocatorFields>(
         File, 25 + 9 * I, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
     EXPECT_EQ(L[I].Number, I);
     EXPECT_LE(uint64_t(L[I].Address) + L[I].Size, File.size()) << I;
@@ -128,7 +128,7 @@ TEST(DWGContainerRecord, AWrittenFileLocatesItsSectionsAndKeepsItsCodePage) {
   // The map's pages, to the empty one that ends it.
   size_t At = L[2].Address, Objects = 0, Pages = 0;
   for (;;) {
-    const auto Page = ReadAt<TdwgObjectMapPageFields>(
+    const auto Page = ReadRecordAt<TdwgObjectMapPageFields>(
         File, At, [](auto& io, TdwgObjectMapPageFields& F) { DescribeDWGObjectMapPage(io, F); });
     ++Pages;
     At += Page.Size + 2u;
@@ -167,7 +167,7 @@ TEST(DWGContainerRecord, EveryClassFieldComesBack) {
 TEST(DWGContainerRecord, AWrittenFileDeclaresTheClassesOfItsTable) {
   auto P = Lines(1, "ANSI_1252");
   const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
-  const auto Locator = ReadAt<TdwgLocatorFields>(
+  const auto Locator = ReadRecordAt<TdwgLocatorFields>(
       File, 25 + 9, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
   ASSERT_EQ(Locator.Number, 1);
   const size_t At = Locator.Address;
@@ -213,12 +213,12 @@ TEST(DWGContainerRecord, TheWrittenAuxAndSecondHeadersHoldWhatTheirDescriptionsL
   TWallClockScope Clock([] { return 46082.5; });
   auto P = Lines(3, "ANSI_1252");
   const std::vector<uint8_t> File = kvtest::DWGBytes(P.get());
-  const auto Head = ReadAt<TdwgFileHeaderFields>(
+  const auto Head = ReadRecordAt<TdwgFileHeaderFields>(
       File, 0, [](auto& io, TdwgFileHeaderFields& F) { DescribeDWGFileHeader(io, F); });
   ASSERT_EQ(Head.LocatorCount, 6);
   std::vector<TdwgLocatorFields> L(6);
   for (size_t I = 0; I < L.size(); ++I)
-    L[I] = ReadAt<TdwgLocatorFields>(
+    L[I] = ReadRecordAt<TdwgLocatorFields>(
         File, 25 + 9 * I, [](auto& io, TdwgLocatorFields& F) { DescribeDWGLocator(io, F); });
 
   auto Read = [&](size_t AAt, auto& AFields, auto ADescribe) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t cSide = 200;
 
-std::string Doc(const std::string& ABody) {
+std::string PeerDoc(const std::string& ABody) {
   // The white frame keeps one unit one pixel: the root fits its content into its size.
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" "
          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"200\">" +
@@ -37,7 +37,7 @@ struct TElementCase {
 
 // Ours and the peer's picture of the file, both kept in the test output (svg_peer/) for a look.
 kvtest::TInkScore CompareWithPeer(const TElementCase& C) {
-  return kvtest::CompareWithRsvg(C.Name, Doc(C.Body), cSide, cSide);
+  return kvtest::CompareWithRsvg(C.Name, PeerDoc(C.Body), cSide, cSide);
 }
 
 void ExpectLikePeer(const std::vector<TElementCase>& ACases) {
