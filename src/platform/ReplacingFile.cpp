@@ -108,7 +108,7 @@ int RenameError(const std::string& AFrom, const std::string& ATo, unsigned AFlag
 }
 
 // A companion put in place, and where the file it replaced lies now (empty: there was none).
-struct TPlaced {
+struct TPlacedCompanion {
   std::string Target;
   std::string OldAt;
 };
@@ -116,7 +116,7 @@ struct TPlaced {
 // Puts ATemporary in place of APlaced.Target so that the step can be undone: an existing file
 // swaps places with the new one, or where the file system cannot swap, first moves aside under a
 // fresh name. Answers 0 or the system's error.
-int PlaceUndoably(const std::string& ATemporary, TPlaced& APlaced) {
+int PlaceUndoably(const std::string& ATemporary, TPlacedCompanion& APlaced) {
   const std::string& Target = APlaced.Target;
   struct stat St {};
   if (::lstat(Target.c_str(), &St) != 0) {
@@ -145,7 +145,7 @@ int PlaceUndoably(const std::string& ATemporary, TPlaced& APlaced) {
   return 0;
 }
 
-void Undo(const TPlaced& APlaced) {
+void Undo(const TPlacedCompanion& APlaced) {
   if (APlaced.OldAt.empty())
     ::unlink(APlaced.Target.c_str());
   else
@@ -238,7 +238,7 @@ void TReplacingFileStream::Commit() {
     Abandon();
     throw;
   }
-  std::vector<TPlaced> Placed;
+  std::vector<TPlacedCompanion> Placed;
   // The name is a copy: Abandon frees the companions.
   const auto Fail = [&](std::string AFileName, int AError) {
     for (auto P = Placed.rbegin(); P != Placed.rend(); ++P)
@@ -263,7 +263,7 @@ void TReplacingFileStream::Commit() {
     Fail(FFileName, E);
   }
   SyncFolder(fs::path(FTargetName).parent_path());
-  for (const TPlaced& P : Placed)
+  for (const TPlacedCompanion& P : Placed)
     if (!P.OldAt.empty()) ::unlink(P.OldAt.c_str());
   // In place: nothing of theirs to remove.
   for (const auto& C : FCompanions)
