@@ -322,7 +322,7 @@ const uint8_t* TFileStream::GetMemoryView() const {
 
 namespace {
 
-size_t PageSize() {
+size_t MappedPageSize() {
   static const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
   return Page;
 }
@@ -330,7 +330,7 @@ size_t PageSize() {
 } // namespace
 
 bool TMappedFileStream::CanMap(int64_t AFrom, int64_t AFileSize) {
-  return AFrom >= 0 && AFrom < AFileSize && size_t(AFrom) % PageSize() == 0;
+  return AFrom >= 0 && AFrom < AFileSize && size_t(AFrom) % MappedPageSize() == 0;
 }
 
 TMappedFileStream::TMappedFileStream(const TFileStream& AFile, int64_t AFrom,
@@ -339,7 +339,7 @@ TMappedFileStream::TMappedFileStream(const TFileStream& AFile, int64_t AFrom,
   if (::fstat(AFile.GetHandle(), &st) != 0 || !CanMap(AFrom, st.st_size))
     throw EFOpenError("Cannot map file \"" + AFile.GetFileName() + "\"");
   FSize = st.st_size - AFrom;
-  const size_t Page = PageSize();
+  const size_t Page = MappedPageSize();
   FMapSize = (size_t(FSize) + ATail.size() + Page - 1) / Page * Page;
   // Room for the tail first, then the file over the front of it: the tail may need a page of
   // its own behind the file's last one.
@@ -377,7 +377,7 @@ struct TMappedFileStream::TReadAheadThread {
 void TMappedFileStream::ReadAhead() {
   if (FReadAhead || !FMap) return;
   const uint8_t* Map = FMap;
-  const size_t Size = size_t(FSize), Page = PageSize();
+  const size_t Size = size_t(FSize), Page = MappedPageSize();
   try {
     FReadAhead = std::make_unique<TReadAheadThread>(
         TReadAheadThread{std::jthread([Map, Size, Page](std::stop_token Stop) {
