@@ -26,6 +26,7 @@
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
+#include "readers/plot/cgm/CGMImage.h"
 #include "render/CADImage.h"
 #include "render/kvRenderInitialize.h"
 
@@ -479,6 +480,24 @@ inline std::unique_ptr<TDC> FramePicture(const TRect& AFrame) {
   auto C = std::make_unique<TDC>(AFrame.Right, AFrame.Bottom);
   C->SetAntialias(false);
   return C;
+}
+
+// A fixture drawing as the writer tests compare it: its model space, black on white.
+inline std::unique_ptr<TkvCADImage> OpenBlackOnWhite(const std::filesystem::path& AFile) {
+  auto P = OpenModelDrawing(AFile);
+  P->SetBackgroundColor(0xFFFFFF);
+  P->SetDefaultColor(0);
+  return P;
+}
+
+// A saved CGM file read back by our reader and drawn in AFrame without its border.
+inline std::unique_ptr<TDC> CgmDrawnBack(const TBytes& ABytes, const TRect& AFrame) {
+  auto Back = Reopen<TkvCGMImage>(ABytes);
+  EXPECT_FALSE(Back->GetError()) << Back->GetErrorMessage();
+  Back->SetIsWithoutBorder(true);
+  auto Drawn = FramePicture(AFrame);
+  Back->Draw(*Drawn, AFrame);
+  return Drawn;
 }
 
 inline void WriteTestFile(const std::filesystem::path& AFile, const TBytes& ABytes) {

@@ -20,7 +20,6 @@
 #include "readers/cad/RenderFrameSupport.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"
-#include "readers/plot/cgm/CGMImage.h"
 #include "readers/plot/hpgl/HPGLImage.h"
 
 using namespace kvtest;
@@ -129,11 +128,7 @@ TEST(PlotWritersCorpus, EveryDrawingDrawsBackLikeOurRaster) {
     auto Walked = Fresh();
     DrawCgm(F, *Walked, 1 / Cgm->GetXScale());
     Scores.push_back({"cgm", InkIoU(*Walked, *CgmRaster, 1), Floor.Cgm});
-    auto CgmBack = Reopen<TkvCGMImage>(CgmBytes);
-    EXPECT_FALSE(CgmBack->GetError()) << CgmBack->GetErrorMessage();
-    auto CgmDrawn = Fresh();
-    CgmBack->SetIsWithoutBorder(true);
-    CgmBack->Draw(*CgmDrawn, R);
+    const auto CgmDrawn = CgmDrawnBack(CgmBytes, R);
     Scores.push_back({"cgm read back", InkIoU(*CgmDrawn, *CgmRaster, 1), Floor.CgmBack});
 
     // SWF: the decoder's figures (twips, Y downward).

@@ -21,7 +21,6 @@
 #include "export/CADtoSVG.h"
 #include "export/CADtoSWF.h"
 #include "export/PDFExport.h"
-#include "readers/plot/cgm/CGMImage.h"
 
 using namespace kvtest;
 
@@ -119,9 +118,7 @@ void ExpectDots(const std::string& AName, const TDC& C, bool AColors) {
 
 TEST(PointDots, EveryVectorSaveShowsEachPointWhereOurRasterDoes) {
   const auto Folder = FreshOutputFolder("point_dots");
-  auto P = OpenModelDrawing(KV_TEST_DATA_DIR "/export/points.dxf");
-  P->SetBackgroundColor(0xFFFFFF);
-  P->SetDefaultColor(0);
+  auto P = OpenBlackOnWhite(KV_TEST_DATA_DIR "/export/points.dxf");
 
   // Our raster, and the CGM read back by our reader, in the CGM writer's frame.
   constexpr int32_t Side = 1000;
@@ -134,13 +131,7 @@ TEST(PointDots, EveryVectorSaveShowsEachPointWhereOurRasterDoes) {
     ExpectDots("our raster", *Raster, true);
   }
   const TBytes CgmBytes = SavedExport(*Cgm);
-  {
-    auto Back = Reopen<TkvCGMImage>(CgmBytes);
-    Back->SetIsWithoutBorder(true);
-    const auto Drawn = FramePicture(R);
-    Back->Draw(*Drawn, R);
-    ExpectDots("cgm by our reader", *Drawn, true);
-  }
+  ExpectDots("cgm by our reader", *CgmDrawnBack(CgmBytes, R), true);
 
   // Each file as its reader draws it.
   std::vector<TOutsideJob> Jobs;

@@ -22,7 +22,6 @@
 #include "export/CADtoSVG.h"
 #include "export/CADtoSWF.h"
 #include "export/PDFExport.h"
-#include "readers/plot/cgm/CGMImage.h"
 
 using namespace kvtest;
 
@@ -102,9 +101,7 @@ bool HalvesAlike(const std::string& AName, const TDC& C) {
 
 TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   const auto Folder = FreshOutputFolder("turned_outlines");
-  auto P = OpenModelDrawing(KV_TEST_DATA_DIR "/export/turned_outlines.dxf");
-  P->SetBackgroundColor(0xFFFFFF);
-  P->SetDefaultColor(0);
+  auto P = OpenBlackOnWhite(KV_TEST_DATA_DIR "/export/turned_outlines.dxf");
 
   auto Cgm = ModelWriter<TkvCADtoCGM>(P.get(), Side);
   TRect R;
@@ -121,14 +118,8 @@ TEST(TurnedOutlines, EveryVectorSaveDrawsTheClosedOutlinesLikeTheirSides) {
   // CGM read back by our reader (the office suite's import costs seconds to start).
   const TBytes CgmBytes = SavedExport(*Cgm);
   WriteTestFile(Folder / "outlines.cgm", CgmBytes);
-  {
-    auto Back = Reopen<TkvCGMImage>(CgmBytes);
-    Back->SetIsWithoutBorder(true);
-    const auto Drawn = FramePicture(R);
-    Back->Draw(*Drawn, R);
-    if (!HalvesAlike("cgm by our reader", *Drawn))
-      EXPECT_TRUE(Drawn->SaveToPngFile((Folder / "outlines.cgm.png").string()));
-  }
+  if (const auto Drawn = CgmDrawnBack(CgmBytes, R); !HalvesAlike("cgm by our reader", *Drawn))
+    EXPECT_TRUE(Drawn->SaveToPngFile((Folder / "outlines.cgm.png").string()));
 
   // Each file as its reader draws it: the pictures' sizes and scales as the jobs take them.
   std::vector<TOutsideJob> Jobs;
