@@ -11,6 +11,7 @@
 #include "model/DXFConv.h"
 #include "model/entities/ImageEnt.h"
 #include "platform/Bitmap.h"
+#include "platform/Exception.h"
 #include "platform/Metafile.h"
 #include "platform/Picture.h"
 #include "render/CADImage.h"
@@ -41,7 +42,12 @@ std::unique_ptr<TBitmap> BitmapOf(TGraphic& AGraphic) {
       int64_t(W) * H > MaxGraphicPixels)
     return nullptr;
   auto B = std::make_unique<TBitmap>(W, H, pf32bit);
-  B->GetCanvas().FillRect({0, 0, W, H}, TBrushSpec::Solid(clWhite));
+  try {
+    B->GetCanvas().FillRect({0, 0, W, H}, TBrushSpec::Solid(clWhite));
+  } catch (const EInvalidGraphic&) {
+    // Wider or taller than a canvas can be (a hostile cell array): drawn as its outline.
+    return nullptr;
+  }
   AGraphic.Draw(B->GetCanvas(), {0, 0, W, H});
   B->FreeCanvas();
   return B;
