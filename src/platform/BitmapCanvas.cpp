@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -108,21 +109,22 @@ void TBitmap::Draw(TDC& DC, const TRect& Rect) {
   TPixelView View;
   View.Width = W;
   View.Height = H;
-  std::vector<uint8_t> Converted;
+  // Every byte is decoded into: not zeroed first.
+  std::unique_ptr<uint8_t[]> Converted;
   if (!Sampled && FPixelFormat == pf32bit && !Transparent &&
       (FAlphaFormat == afIgnored || FAlphaFormat == afPremultiplied)) {
     View.Bits = FData.data();
     View.Stride = GetRowSize();
     View.UseAlpha = FAlphaFormat == afPremultiplied;
   } else {
-    Converted.resize(size_t(W) * 4 * size_t(H));
+    Converted = std::make_unique_for_overwrite<uint8_t[]>(size_t(W) * 4 * size_t(H));
     const TColor Key = Transparent ? GetTransparentColor() : clNone;
     // Sample centres: pixel I of the sampled picture shows source pixel (I + 0.5) * Size / Count.
     auto Source = [](int32_t I, int32_t Count, int32_t Size) {
       return Count == Size ? I : int32_t((int64_t(2 * I + 1) * Size) / (2 * int64_t(Count)));
     };
     for (int32_t Y = 0; Y < H; ++Y) {
-      uint8_t* Row = Converted.data() + size_t(Y) * W * 4;
+      uint8_t* Row = Converted.get() + size_t(Y) * W * 4;
       const int32_t SY = Source(Y, H, FHeight);
       if (W == FWidth) {
         DecodeRowBGRA(SY, Row);
@@ -137,7 +139,7 @@ void TBitmap::Draw(TDC& DC, const TRect& Rect) {
         }
       Premultiply(Row, W);
     }
-    View.Bits = Converted.data();
+    View.Bits = Converted.get();
     View.Stride = W * 4;
     View.UseAlpha = Transparent || FAlphaFormat != afIgnored;
   }

@@ -393,6 +393,23 @@ TEST(Entities, LetGoPointsReadWithoutKeepingThem) {
   }
 }
 
+// Made into a list of its own (a helper drawing ahead), a polyline of straight segments takes
+// room for its points: not for the arcs each vertex could have had, which would be zeroed for
+// nothing at every draw.
+TEST(Entities, LetGoPointsTakeTheRoomTheyNeed) {
+  TDoc D;
+  D.C->SetNumberOfPartsInCircle(24);
+  auto Straight = MakeEntity<TkvDXFLWPolyline>();
+  for (int I = 0; I < 100; ++I)
+    AddVertex(*Straight, {double(I), double(I % 7), 0});
+  Straight->BindAndLoad(D.C);
+  ASSERT_TRUE(Straight->PointsDropped());
+  TFPointList Made;
+  ASSERT_TRUE(Straight->MakeLetGoPoints(Made));
+  EXPECT_EQ(Made.GetCount(), 100);
+  EXPECT_LE(Made.GetCapacity(), 2 * Made.GetCount());
+}
+
 // The band a draw builds reads the polyline only: its let-go points stay let go, its settled
 // width and pattern stay, and the band is the one built from the points made again.
 TEST(Entities, WidthBandBuiltWithoutChangingThePolyline) {

@@ -710,9 +710,10 @@ bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACou
   if (!PointsFromVerticesAlone()) return false;
   const int32_t Count = VertexCount();
   // No vertex gives more than an arc's points: a small polyline is written into that room
-  // without counting its points first.
+  // without counting its points first, where the list has it already. A list that would grow
+  // gets the exact count: its new room is zeroed, and that bound is mostly unused.
   const int64_t Most = Count * std::max<int64_t>(int64_t(PartsInCircle()) + 1, 2);
-  const int64_t Total = Most <= 4096 ? Most : CountBuiltPoints();
+  const int64_t Total = Most <= 4096 && Most <= AOut.GetCapacity() ? Most : CountBuiltPoints();
   if (Total > INT32_MAX) return false;
   AOut.Clear();
   AOut.SetCount(int32_t(Total));
