@@ -19,12 +19,17 @@ void wmf::AppendDib24(std::vector<uint8_t>& Out, const TPixelView& V) {
   PutU16(Out, 24);
   for (uint32_t F : {0u, uint32_t(Row * uint64_t(V.Height)), 3780u, 3780u, 0u, 0u})
     PutU32(Out, F);
-  for (int32_t Y = V.Height - 1; Y >= 0; --Y) {
+  // Sized once (the row padding zeroed with it): a fallback bitmap holds millions of pixels.
+  const size_t At = Out.size();
+  Out.resize(At + size_t(Row * uint64_t(V.Height)));
+  uint8_t* D = Out.data() + At;
+  for (int32_t Y = V.Height - 1; Y >= 0; --Y, D += Row) {
     const auto* P = reinterpret_cast<const uint32_t*>(V.Bits + int64_t(Y) * V.Stride);
-    for (int32_t X = 0; X < V.Width; ++X)
-      Out.push_back(uint8_t(P[X])), Out.push_back(uint8_t(P[X] >> 8)),
-          Out.push_back(uint8_t(P[X] >> 16));
-    Out.resize(Out.size() + size_t(Row - uint64_t(V.Width) * 3), 0);
+    for (int32_t X = 0; X < V.Width; ++X) {
+      D[3 * X] = uint8_t(P[X]);
+      D[3 * X + 1] = uint8_t(P[X] >> 8);
+      D[3 * X + 2] = uint8_t(P[X] >> 16);
+    }
   }
 }
 

@@ -216,6 +216,42 @@ TEST(ClassicMetafileWrite, TurnedAndFarDrawingsFitSixteenBits) {
   EXPECT_GE(CompareWithClassic(*M, Wmf, 200, 150, "classic_turned").IoU, 0.93);
 }
 
+// The bitmap made for a turned picture keeps its colours and the order of its rows: red over
+// blue, three pixels a row (rows padded in the file), stays red over blue when read back.
+TEST(ClassicMetafileWrite, ATurnedPictureBecomesABitmapOfTheSameColours) {
+  const std::vector<uint32_t> Pixels{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u,
+                                     0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  auto M = Record(120, 90, [&](TMetafileCanvas& C) {
+    const double A = 0.3;
+    C.SetWorldTransform(TXForm{std::cos(A), std::sin(A), -std::sin(A), std::cos(A), 40, 5});
+    const TPixelView View{reinterpret_cast<const uint8_t*>(Pixels.data()), 3, 2, 12, false};
+    C.StretchPixels(TRect{0, 0, 60, 50}, View, TRect{0, 0, 3, 2}, SRCCOPY);
+  });
+  const std::vector<uint8_t> Wmf = EmfToWmf(M->GetData(), MM_ANISOTROPIC, true);
+  ASSERT_EQ(CountOf(ClassicRecords(Wmf))[ClassicStretchDib], 1);
+  TMetafile Back;
+  Back.SetData(WmfToEmf(std::span(Wmf).subspan(WmfPlaceableSize), ReadWmfPlaceable(Wmf)));
+  TDC Direct(120, 90), Classic(120, 90);
+  M->Draw(Direct, {0, 0, 120, 90});
+  Back.Draw(Classic, {0, 0, 120, 90});
+  // Red and blue as colour references hold them (red in the low byte).
+  auto Kind = [](TColor C) {
+    const int R = int(C & 0xFF), B = int(C >> 16 & 0xFF);
+    return R > 200 && B < 80 ? 'r' : B > 200 && R < 80 ? 'b' : '-';
+  };
+  int Red = 0, Blue = 0, Kept = 0;
+  for (int32_t Y = 0; Y < 90; ++Y)
+    for (int32_t X = 0; X < 120; ++X) {
+      const char D = Kind(Direct.GetPixel(X, Y));
+      if (D == '-') continue;
+      ++(D == 'r' ? Red : Blue);
+      Kept += Kind(Classic.GetPixel(X, Y)) == D;
+    }
+  EXPECT_GT(Red, 800);
+  EXPECT_GT(Blue, 800);
+  EXPECT_GE(Kept, (Red + Blue) * 9 / 10) << Red << " red, " << Blue << " blue";
+}
+
 // A frame wider than 16 bits takes fewer units an inch; the picture keeps its place and size.
 TEST(ClassicMetafileWrite, WideFrameScalesIntoSixteenBits) {
   auto M = Record(64000, 800, [](TMetafileCanvas& C) {
