@@ -80,14 +80,22 @@ std::map<uint16_t, int> CountOf(const std::vector<TClassicRecord>& Records) {
 }
 
 // The enhanced picture and the classic file read back by our reader, both drawn at W x H.
+struct TDrawnBoth {
+  TDC Direct, Classic;
+  TDrawnBoth(TMetafile& Emf, const std::vector<uint8_t>& Wmf, int32_t W, int32_t H)
+      : Direct(W, H), Classic(W, H) {
+    EXPECT_TRUE(IsWmfPlaceable(Wmf));
+    TMetafile Back;
+    Back.SetData(WmfToEmf(std::span(Wmf).subspan(WmfPlaceableSize), ReadWmfPlaceable(Wmf)));
+    Emf.Draw(Direct, {0, 0, W, H});
+    Back.Draw(Classic, {0, 0, W, H});
+  }
+};
+
 kvtest::TInkScore CompareWithClassic(TMetafile& Emf, const std::vector<uint8_t>& Wmf, int32_t W,
                                      int32_t H, const std::string& AName) {
-  EXPECT_TRUE(IsWmfPlaceable(Wmf));
-  TMetafile Back;
-  Back.SetData(WmfToEmf(std::span(Wmf).subspan(WmfPlaceableSize), ReadWmfPlaceable(Wmf)));
-  TDC Direct(W, H), Classic(W, H);
-  Emf.Draw(Direct, {0, 0, W, H});
-  Back.Draw(Classic, {0, 0, W, H});
+  const TDrawnBoth Both(Emf, Wmf, W, H);
+  const TDC &Direct = Both.Direct, &Classic = Both.Classic;
   const kvtest::TInkScore S = kvtest::InkIoU(Classic, Direct);
   if (S.IoU < 0.95) {
     Direct.SaveToPngFile(std::string(KV_TEST_OUTPUT_DIR) + "/" + AName + "_emf.png");
@@ -229,27 +237,11 @@ TEST(ClassicMetafileWrite, ATurnedPictureBecomesABitmapOfTheSameColours) {
   });
   const std::vector<uint8_t> Wmf = EmfToWmf(M->GetData(), MM_ANISOTROPIC, true);
   ASSERT_EQ(CountOf(ClassicRecords(Wmf))[ClassicStretchDib], 1);
-  TMetafile Back;
-  Back.SetData(WmfToEmf(std::span(Wmf).subspan(WmfPlaceableSize), ReadWmfPlaceable(Wmf)));
-  TDC Direct(120, 90), Classic(120, 90);
-  M->Draw(Direct, {0, 0, 120, 90});
-  Back.Draw(Classic, {0, 0, 120, 90});
-  // Red and blue as colour references hold them (red in the low byte).
-  auto Kind = [](TColor C) {
-    const int R = int(C & 0xFF), B = int(C >> 16 & 0xFF);
-    return R > 200 && B < 80 ? 'r' : B > 200 && R < 80 ? 'b' : '-';
-  };
-  int Red = 0, Blue = 0, Kept = 0;
-  for (int32_t Y = 0; Y < 90; ++Y)
-    for (int32_t X = 0; X < 120; ++X) {
-      const char D = Kind(Direct.GetPixel(X, Y));
-      if (D == '-') continue;
-      ++(D == 'r' ? Red : Blue);
-      Kept += Kind(Classic.GetPixel(X, Y)) == D;
-    }
-  EXPECT_GT(Red, 800);
-  EXPECT_GT(Blue, 800);
-  EXPECT_GE(Kept, (Red + Blue) * 9 / 10) << Red << " red, " << Blue << " blue";
+  const TDrawnBoth Both(*M, Wmf, 120, 90);
+  const kvtest::TInkScore Ink = kvtest::InkIoU(Both.Classic, Both.Direct);
+  EXPECT_GT(Ink.RefInk, 2500); // the picture's 60 x 50 pixels, turned
+  EXPECT_GE(Ink.IoU, 0.9);
+  EXPECT_LE(kvtest::MaxRegionColourError(Both.Classic, Both.Direct), 20);
 }
 
 // A frame wider than 16 bits takes fewer units an inch; the picture keeps its place and size.
