@@ -1,5 +1,6 @@
 #include "WritersTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -183,7 +184,7 @@ std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNam
 
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
-                                           const std::string& ALead, size_t AGroup) {
+                                           const std::string& ALead, size_t AItem) {
   // The shares of this executable run side by side: the process id keeps their files apart.
   static int Runs = 0;
   const std::filesystem::path List =
@@ -194,8 +195,11 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
     for (const std::string& A : AArgs)
       F << A << "\n";
   }
-  std::string Command =
-      "xargs -d '\\n' -P 4 -n " + std::to_string(AGroup) + " /usr/bin/python3 '" + AScript + "'";
+  constexpr size_t kProcesses = 4;
+  const size_t Items = (AArgs.size() + AItem - 1) / AItem;
+  const size_t Group = AItem * std::max<size_t>(1, (Items + kProcesses - 1) / kProcesses);
+  std::string Command = "xargs -d '\\n' -P " + std::to_string(kProcesses) + " -n " +
+                        std::to_string(Group) + " /usr/bin/python3 '" + AScript + "'";
   if (!ALead.empty()) Command += " '" + ALead + "'";
   // Into a file opened for appending: lines of several processes never mix there, in a pipe
   // they may.

@@ -67,11 +67,13 @@ void WriteFileBytes(const std::filesystem::path& AFile, const std::string& AData
 // a block, which the DXF writer leaves out. ADwgNames: DWG record names
 // ("DIMENSION_LINEAR"), else DXF ones ("DIMENSION").
 std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNames = false);
-// Runs a peer script (python3) over the arguments, AGroup at a time, up to four processes side
-// by side; ALead is passed first to every process when not empty. The JSON lines they print.
+// Runs a peer script (python3) over the arguments, AItem of them an item (a file, or a frame, a
+// picture and a file), the items spread evenly over up to four processes side by side: each
+// process pays the script's imports once. ALead is passed first to every process when not empty.
+// The JSON lines they print.
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
-                                           const std::string& ALead = {}, size_t AGroup = 6);
+                                           const std::string& ALead = {}, size_t AItem = 1);
 // The bytes of the drawing written as DWG by our writer, and a drawing read from DWG bytes by our
 // reader; the two together with the clock fixed.
 std::vector<uint8_t> DWGBytes(TkvCADImage* APicture);
