@@ -310,6 +310,34 @@ void TkvCADImage::OutText(TkvTextType ATextType, int32_t X, int32_t Y, int32_t O
   }
 }
 
+namespace {
+
+// A glyph's contour on the device: small text has several points of its outline to a pixel, and
+// a point that rounds onto the last one, or onto the straight run through it, changes nothing
+// drawn; a page of small text saved without them is half the size. A contour that shrinks to one
+// point keeps two, as a dot.
+void DevicePath(const std::vector<TFPoint>& AOutline, std::vector<TPoint>& AContour) {
+  AContour.clear();
+  for (const TFPoint& Q : AOutline) {
+    const TPoint P{RoundCoord(Q.X), RoundCoord(Q.Y)};
+    const size_t N = AContour.size();
+    if (N > 0 && P == AContour[N - 1]) continue;
+    if (N > 1) {
+      const TPoint &A = AContour[N - 2], &B = AContour[N - 1];
+      const int64_t Ux = int64_t(B.X) - A.X, Uy = int64_t(B.Y) - A.Y;
+      const int64_t Vx = int64_t(P.X) - B.X, Vy = int64_t(P.Y) - B.Y;
+      if (Ux * Vy == Uy * Vx && Ux * Vx + Uy * Vy > 0) {
+        AContour[N - 1] = P;
+        continue;
+      }
+    }
+    AContour.push_back(P);
+  }
+  if (AContour.size() == 1 && AOutline.size() > 1) AContour.push_back(AContour[0]);
+}
+
+} // namespace
+
 void TkvCADImage::OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
                                 std::u16string_view ATextW, std::string_view AText, bool AFill) {
   const uint8_t Style = AFont.GetStyleByte();
@@ -333,11 +361,13 @@ void TkvCADImage::OutTextGlyphs(const TmvFont& AFont, TkvTextGlyph& AGlyph, cons
   AGlyph.GetPolyPolylineW(AText, ATextW, Style, &AMatrix, Outlines, false, &Eps);
   FPoly.Clear();
   FCounts.Clear();
+  std::vector<TPoint> Contour;
   for (const std::vector<TFPoint>& Outline : Outlines) {
     if (Outline.empty()) continue;
-    for (const TFPoint& Q : Outline)
-      AddTPointToList(&FPoly, {RoundCoord(Q.X), RoundCoord(Q.Y)});
-    FCounts.Add(int32_t(Outline.size()));
+    DevicePath(Outline, Contour);
+    for (const TPoint& P : Contour)
+      AddTPointToList(&FPoly, P);
+    FCounts.Add(int32_t(Contour.size()));
   }
   if (FCounts.GetCount() > 0) Sink(PointsOf(FPoly), FCounts.List(), FCounts.GetCount());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "RenderTestSupport.h"
 #include "fonts/MVFont.h"
 #include "fonts/SHXFontList.h"
@@ -140,6 +142,44 @@ TEST(DrawText, NothingIsDrawn) {
     ASSERT_TRUE(IsBadFRect(S->GetBox()));
     F.P->DrawShape(S.get());
     EXPECT_EQ(F.Sent(), 0);
+  }
+}
+
+// Glyph outlines reach a save as device points: no point repeats the one before it or lies on
+// the straight run from it to the next, however small the text, and no contour is lost.
+TEST(DrawText, SavedGlyphOutlinesCarryNoPointThatChangesNothing) {
+  size_t ContoursAtFirstScale = 0;
+  for (double Scale : {40.0, 2.0, 0.3}) {
+    SCOPED_TRACE(Scale);
+    TTextFixture F;
+    F.P->SetTTFMode(ttfPolyPolygon);
+    F.P->SetDrawMatrix(MakeScaleMatrix(Scale, -Scale, 1));
+    std::vector<std::vector<TPoint>> Contours;
+    F.P->SetExpPolyPolygon([&](const TPoint* APoints, const int32_t* ACounts, int32_t ACount) {
+      for (int32_t I = 0; I < ACount; APoints += ACounts[I], ++I)
+        Contours.emplace_back(APoints, APoints + ACounts[I]);
+    });
+    F.P->DrawText(F.Text("Sample 8@&", 1));
+    ASSERT_FALSE(Contours.empty());
+    if (ContoursAtFirstScale == 0) ContoursAtFirstScale = Contours.size();
+    EXPECT_EQ(Contours.size(), ContoursAtFirstScale);
+    size_t Points = 0, Repeated = 0, OnARun = 0;
+    for (const std::vector<TPoint>& C : Contours) {
+      ASSERT_GE(C.size(), 2u);
+      Points += C.size();
+      if (C.size() == 2 && C[0] == C[1]) continue; // a contour within a pixel: a dot
+      for (size_t I = 1; I < C.size(); ++I) {
+        Repeated += C[I] == C[I - 1];
+        if (I + 1 == C.size()) continue;
+        const int64_t Ux = C[I].X - C[I - 1].X, Uy = C[I].Y - C[I - 1].Y;
+        const int64_t Vx = C[I + 1].X - C[I].X, Vy = C[I + 1].Y - C[I].Y;
+        OnARun += Ux * Vy == Uy * Vx && Ux * Vx + Uy * Vy > 0;
+      }
+    }
+    EXPECT_EQ(Repeated, 0u);
+    EXPECT_EQ(OnARun, 0u);
+    // Curves keep their points where they span many pixels.
+    if (Scale > 10) EXPECT_GT(Points, 20 * Contours.size());
   }
 }
 
