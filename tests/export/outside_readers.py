@@ -27,6 +27,7 @@ Pictures are drawn without smoothing (shape-rendering crispEdges), as the tests 
 """
 import concurrent.futures
 import glob
+import io
 import json
 import os
 import shutil
@@ -39,16 +40,22 @@ PACKAGES = {"rsvg-convert": "librsvg2-bin", "pdftoppm": "poppler-utils", "hp2xx"
             "soffice": "libreoffice-impress"}
 
 
-def run(args, timeout=120):
+def run_for_output(args, timeout=120):
+    """What the command wrote on its standard output and an error, or None and the error."""
     try:
-        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     except FileNotFoundError:
-        return f"{args[0]} is missing (Debian package {PACKAGES.get(args[0], args[0])})"
+        return None, f"{args[0]} is missing (Debian package {PACKAGES.get(args[0], args[0])})"
     except subprocess.TimeoutExpired:
-        return f"{args[0]} did not end in {timeout} s"
+        return None, f"{args[0]} did not end in {timeout} s"
     if p.returncode != 0:
-        return f"{args[0]} exit {p.returncode}: {p.stdout.decode(errors='replace')[-400:]}"
-    return None
+        said = (p.stdout + p.stderr).decode(errors="replace")[-400:]
+        return None, f"{args[0]} exit {p.returncode}: {said}"
+    return p.stdout, None
+
+
+def run(args, timeout=120):
+    return run_for_output(args, timeout)[1]
 
 
 # Smoothing would widen every one-pixel line by the ink threshold.
@@ -242,11 +249,23 @@ def ink_box(image):
     return grey.getbbox()
 
 
+PAGE_OPTIONS = ["-singlefile", "-aa", "no", "-aaVector", "no"]
+
+
 def draw_page(pdf, out, dpi):
     """The PDF's page drawn into OUT.png at DPI (a text) dots an inch, without smoothing; an
     error or None."""
-    return run(["pdftoppm", "-png", "-singlefile", "-r", dpi, "-aa", "no", "-aaVector", "no",
-                pdf, out])
+    return run(["pdftoppm", "-png", "-r", dpi] + PAGE_OPTIONS + [pdf, out])
+
+
+def page_picture(pdf, dpi):
+    """The PDF's page drawn as draw_page draws it, as a picture, and an error or None. It comes
+    through a pipe uncoded: coding a large, mostly white page as PNG took longer than drawing it."""
+    from PIL import Image
+    ppm, error = run_for_output(["pdftoppm", "-r", dpi] + PAGE_OPTIONS + [pdf])
+    if error:
+        return None, error
+    return Image.open(io.BytesIO(ppm)), None
 
 
 def fit_page(pdf, job):
@@ -258,22 +277,21 @@ def fit_page(pdf, job):
     except ImportError:
         return {"ok": False, "error": "python3-pil is missing (Debian package python3-pil)"}
     x0, y0, x1, y1 = job["box"]
-    base = job["png"][:-4]
     if x1 <= x0 or y1 <= y0:
         return {"ok": False, "error": "our picture has no ink"}
     # A first look at 36 dots an inch finds where the ink lies on the page.
-    e = draw_page(pdf, base + "_page", "36")
+    first, e = page_picture(pdf, "36")
     if e:
         return {"ok": False, "error": e}
-    with Image.open(base + "_page.png") as first:
+    with first:
         box = ink_box(first)
     if not box:
         return {"ok": False, "error": "the office program drew nothing"}
     scale = max((x1 - x0) / max(box[2] - box[0], 1), (y1 - y0) / max(box[3] - box[1], 1))
-    e = draw_page(pdf, base + "_page", f"{36 * scale * 1.05:.2f}")
+    page, e = page_picture(pdf, f"{36 * scale * 1.05:.2f}")
     if e:
         return {"ok": False, "error": e}
-    with Image.open(base + "_page.png") as page:
+    with page:
         box = ink_box(page)
         if not box:
             return {"ok": False, "error": "the office program drew nothing"}
@@ -281,7 +299,6 @@ def fit_page(pdf, job):
     out = Image.new("RGB", (job["width"], job["height"]), "white")
     out.paste(ink, (x0, y0))
     out.save(job["png"])
-    os.remove(base + "_page.png")
     return {"ok": True, "page_box": list(box)}
 
 
@@ -301,17 +318,15 @@ def fit_cgm_page(pdf, job):
     page_w, page_h = float(size[0][0]), float(size[0][1])
     width, height = job["width"], job["height"]
     points = min(28 / 2.54 * 72 / width, 21 / 2.54 * 72 / height)  # a pixel of ours
-    base = job["png"][:-4]
-    e = draw_page(pdf, base + "_page", f"{72 / points:.4f}")
+    page, e = page_picture(pdf, f"{72 / points:.4f}")
     if e:
         return {"ok": False, "error": e}
-    with Image.open(base + "_page.png") as page:
+    with page:
         rows = min(height, int(page_h / points))
         cols = min(width, int(page_w / points))
         out = Image.new("RGB", (width, height), "white")
         out.paste(page.convert("RGB").crop((0, 0, cols, rows)), (0, 0))
     out.save(job["png"])
-    os.remove(base + "_page.png")
     return {"ok": True, "rows": rows, "cols": cols}
 
 
