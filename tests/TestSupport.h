@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <locale>
 #include <string>
@@ -14,6 +15,19 @@
 #include <vector>
 
 namespace kvtest {
+
+// A file's bytes, read in one piece (a stream iterator takes them a byte at a time, which costs
+// seconds for the larger corpus files in the sanitizer build); empty when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& APath) {
+  std::ifstream In(APath, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> Bytes;
+  if (!In) return Bytes;
+  Bytes.resize(size_t(std::max<std::streamoff>(In.tellg(), 0)));
+  In.seekg(0);
+  In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  Bytes.resize(size_t(In.gcount()));
+  return Bytes;
+}
 
 // The corpus folder that the build names (KV_CORPUS_DIR).
 inline std::filesystem::path CorpusRoot() {

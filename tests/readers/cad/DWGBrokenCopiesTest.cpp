@@ -159,7 +159,7 @@ std::vector<TBrokenCopy> BrokenCopies(const std::vector<uint8_t>& F) {
 
 TEST(DWGBrokenCopies, LoadWhatIsIntactOrFailWithTheReadersError) {
   for (const auto& File : CorpusFiles("dwg", {".dwg"})) {
-    const std::vector<uint8_t> F = FileBytes(File);
+    const std::vector<uint8_t> F = ReadFileBytes(File);
     // The too-new version fails before anything is read.
     if (Version(F) > "AC1027" && Version(F) < "AC2") continue;
     const std::vector<TBrokenCopy> Copies = BrokenCopies(F);

@@ -43,7 +43,7 @@ protected:
 };
 
 std::string Version(const std::filesystem::path& AFile) {
-  const std::vector<uint8_t> B = FileBytes(AFile);
+  const std::vector<uint8_t> B = ReadFileBytes(AFile);
   return std::string(B.begin(), B.begin() + std::min<size_t>(6, B.size()));
 }
 

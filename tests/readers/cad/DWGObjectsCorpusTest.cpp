@@ -111,7 +111,7 @@ bool IsReadVersion(const std::vector<uint8_t>& ABytes) {
 
 TEST(DWGObjectsCorpus, RecordsReadByTheFrameworkAgreeWithTheTwin) {
   for (const auto& File : CorpusFiles("dwg", {".dwg"})) {
-    const std::vector<uint8_t> Bytes = FileBytes(File);
+    const std::vector<uint8_t> Bytes = ReadFileBytes(File);
     if (!IsReadVersion(Bytes)) continue;
     SCOPED_TRACE(File.filename().string());
     Seen() = {};

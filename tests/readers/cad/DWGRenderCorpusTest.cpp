@@ -33,7 +33,7 @@ const TDWGRenderRow cDWGRenderRows[] = {
 };
 
 std::string DWGVersionText(const std::filesystem::path& AFile) {
-  const std::vector<uint8_t> B = kvtest::FileBytes(AFile);
+  const std::vector<uint8_t> B = kvtest::ReadFileBytes(AFile);
   return std::string(B.begin(), B.begin() + std::min<size_t>(6, B.size()));
 }
 

@@ -18,8 +18,7 @@ namespace kvtest {
 inline std::vector<uint8_t> CorpusBytes(std::string_view ARelative) {
   const std::filesystem::path P = CorpusFile(ARelative);
   if (P.empty()) return {};
-  std::ifstream F(P, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+  return ReadFileBytes(P);
 }
 
 inline uint32_t LE32(const std::vector<uint8_t>& B, size_t At) {

@@ -19,15 +19,10 @@
 
 namespace kvtest {
 
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& APath) {
-  std::ifstream F(APath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>()};
-}
-
 // The corpus file dwg/AName as bytes (empty, with a failure recorded, when it is missing).
 inline std::vector<uint8_t> DWGCorpusBytes(const std::string& AName) {
   const auto P = CorpusFile("dwg/" + AName);
-  return P.empty() ? std::vector<uint8_t>() : FileBytes(P);
+  return P.empty() ? std::vector<uint8_t>() : ReadFileBytes(P);
 }
 
 // Loads the bytes into a new picture of class T; the error's message goes to AError (empty when

@@ -160,11 +160,16 @@ TThreadedLoad AheadLoadWith(const std::string& ABytes, int32_t AThreads, bool AX
   return R;
 }
 
-// Replaces the first AMax occurrences of AFrom.
+// Replaces the first AMax occurrences of AFrom, in one pass: replacing in place moves the rest
+// of a large text at every occurrence.
 void AheadReplaceFirst(std::string& S, const std::string& AFrom, const std::string& ATo, int AMax) {
-  for (size_t P = S.find(AFrom); P != std::string::npos && AMax-- > 0;
-       P = S.find(AFrom, P + ATo.size()))
-    S.replace(P, AFrom.size(), ATo);
+  std::string Out;
+  size_t From = 0;
+  for (size_t P = S.find(AFrom); P != std::string::npos && AMax-- > 0; P = S.find(AFrom, From)) {
+    Out.append(S, From, P - From).append(ATo);
+    From = P + AFrom.size();
+  }
+  S = Out.append(S, From, std::string::npos);
 }
 
 } // namespace
