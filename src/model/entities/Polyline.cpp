@@ -715,7 +715,9 @@ bool TkvDXFPolyline::MakePointsAndCounts(TFPointList& AOut, TkvIntegerList* ACou
   const int64_t Most = Count * std::max<int64_t>(int64_t(PartsInCircle()) + 1, 2);
   const int64_t Total = Most <= 4096 && Most <= AOut.GetCapacity() ? Most : CountBuiltPoints();
   if (Total > INT32_MAX) return false;
-  AOut.Clear();
+  // A list too small is let go before it grows: grown in place, it would copy the points it
+  // held, which are not kept.
+  AOut.Clear(Total > AOut.GetCapacity());
   AOut.SetCount(int32_t(Total));
   if (ACounts) {
     ACounts->Clear();
