@@ -39,7 +39,10 @@ void TkvBytesList::SetSize(int64_t AValue) {
 
 void TkvBytesList::SetCapacity(int64_t AValue) {
   FCapacity = std::max(AValue, GetSize());
-  FData.reserve(size_t(FCapacity));
+  // The room behind it grows by half at least: a step at a time, a large movie would be copied
+  // again at every step.
+  if (size_t(FCapacity) > FData.capacity())
+    FData.reserve(std::max(size_t(FCapacity), FData.capacity() + FData.capacity() / 2));
 }
 
 uint8_t TkvBytesList::GetItem(int64_t AIndex) const {
@@ -109,15 +112,15 @@ void TkvCADtoSWF::GetExportRect(TRect& ARect) const {
 }
 
 void TkvCADtoSWF::WriteBits(int64_t AValue, int32_t ACount) {
+  if (ACount <= 0) return;
+  // The list reaches the last byte the bits touch first; the bits then go in place.
+  const int64_t Last = (FBitPtr + ACount - 1) >> 3;
+  FBytesList.SetItem(Last, FBytesList.GetItem(Last));
+  uint8_t* Bytes = FBytesList.Data();
   for (int32_t I = ACount - 1; I >= 0; --I) {
-    const int64_t Byte = FBitPtr >> 3;
-    const int Shift = 7 - int(FBitPtr & 7);
-    uint8_t B = FBytesList.GetItem(Byte);
-    if ((uint64_t(AValue) >> I) & 1)
-      B = uint8_t(B | (1 << Shift));
-    else
-      B = uint8_t(B & ~(1 << Shift));
-    FBytesList.SetItem(Byte, B);
+    uint8_t& B = Bytes[FBitPtr >> 3];
+    const uint8_t Mask = uint8_t(0x80 >> (FBitPtr & 7));
+    B = (uint64_t(AValue) >> I) & 1 ? uint8_t(B | Mask) : uint8_t(B & ~Mask);
     ++FBitPtr;
   }
 }

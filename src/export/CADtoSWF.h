@@ -38,6 +38,7 @@ public:
   // From the stream's start: the bytes, and the stream's size set to them.
   void CopyToStream(TStream& AStream) const;
   const uint8_t* Data() const { return FData.data(); }
+  uint8_t* Data() { return FData.data(); }
 
 private:
   std::vector<uint8_t> FData;
