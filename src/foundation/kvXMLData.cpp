@@ -710,10 +710,17 @@ std::string DecodeXMLEntities(std::string_view AText) {
 }
 
 std::string EncodeXMLEntities(std::string_view AText) {
+  // Readers turn tabs and line ends into spaces in attribute values and drop them from text: as
+  // references they read back as themselves.
+  static constexpr std::string_view Marked = "&<>'\"\t\n\r";
   std::string R;
   R.reserve(AText.size());
-  for (char C : AText) {
-    switch (C) {
+  // The text between the marked characters goes in a run at a time.
+  for (size_t From = 0; From < AText.size();) {
+    const size_t At = std::min(AText.find_first_of(Marked, From), AText.size());
+    R.append(AText.substr(From, At - From));
+    if (At == AText.size()) break;
+    switch (AText[At]) {
     case '&':
       R += "&amp;";
       break;
@@ -729,20 +736,16 @@ std::string EncodeXMLEntities(std::string_view AText) {
     case '"':
       R += "&quot;";
       break;
-    // Readers turn these into spaces in attribute values and drop them from text: as references
-    // they read back as themselves.
     case '\t':
       R += "&#9;";
       break;
     case '\n':
       R += "&#10;";
       break;
-    case '\r':
+    default: // '\r'
       R += "&#13;";
-      break;
-    default:
-      R += C;
     }
+    From = At + 1;
   }
   return R;
 }
