@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -146,12 +147,12 @@ std::vector<TOutsideAnswer> CompareOutside(std::vector<TOutsideCase>& ACases,
     TInkMask TheirInk = InkMask(Theirs, 40), OurInk = InkMask(*C.Ours, 40);
     // Where the reader cuts the picture at its page, the rows and columns it shows.
     const double Rows = Answers[I].Number("rows"), Cols = Answers[I].Number("cols");
-    for (int32_t Y = 0; Y < OurInk.Height; ++Y)
-      for (int32_t X = 0; X < OurInk.Width; ++X)
-        if ((Rows >= 0 && Y >= Rows) || (Cols >= 0 && X >= Cols)) {
-          OurInk.Row(Y)[size_t(X) / 64] &= ~(1ull << (X % 64));
-          TheirInk.Row(Y)[size_t(X) / 64] &= ~(1ull << (X % 64));
-        }
+    const int32_t FirstCut =
+        Cols >= 0 ? int32_t(std::min(std::ceil(Cols), double(OurInk.Width))) : OurInk.Width;
+    for (TInkMask* Ink : {&OurInk, &TheirInk})
+      for (int32_t Y = 0; Y < Ink->Height; ++Y)
+        for (int32_t X = Rows >= 0 && Y >= Rows ? 0 : std::max(FirstCut, 0); X < Ink->Width; ++X)
+          Ink->Row(Y)[size_t(X) / 64] &= ~(1ull << (X % 64));
     const TInkScore S = InkIoU(TheirInk, OurInk, 1);
     const double Floor = OutsideFloorOf(C.Kind, C.Name);
     EXPECT_GE(S.IoU, Floor) << "precision " << S.Precision << " recall " << S.Recall << " ink "

@@ -1,13 +1,16 @@
 #pragma once
 // Drawings rendered in the frames of the corpus reference pictures (ref/dxf/NAME.json), for
 // comparison by their ink.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
@@ -29,12 +32,37 @@ inline std::string ReadFrameText(const std::filesystem::path& AJson) {
   return S.str();
 }
 
+// Where the value of "AKey" starts in a frame file's text: past the colon and the spaces after
+// it; npos when the key is missing. A scan: a regular expression costs milliseconds to build and
+// run in the sanitizer build, for each of hundreds of frames a run reads.
+inline size_t FrameValueAt(const std::string& AText, const char* AKey) {
+  const std::string Key = std::string("\"") + AKey + "\"";
+  for (size_t At = AText.find(Key); At != std::string::npos; At = AText.find(Key, At + 1)) {
+    const size_t Colon = AText.find_first_not_of(" \t\r\n", At + Key.size());
+    if (Colon != std::string::npos && AText[Colon] == ':')
+      return AText.find_first_not_of(" \t\r\n", Colon + 1);
+  }
+  return std::string::npos;
+}
+
+// The number at At (digits, sign, point and exponent only) and where it ends.
+inline bool FrameNumberAt(const std::string& AText, size_t& At, double& AValue) {
+  const size_t End = std::min(AText.find_first_not_of("0123456789.eE+-", At), AText.size());
+  if (At >= End) return false;
+  const std::string Number = AText.substr(At, End - At);
+  char* Last = nullptr;
+  AValue = std::strtod(Number.c_str(), &Last);
+  At = End;
+  return Last == Number.c_str() + Number.size();
+}
+
 inline bool FrameSizeOf(const std::string& AText, int32_t& AWidth, int32_t& AHeight) {
-  std::smatch M;
-  if (!std::regex_search(AText, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  AWidth = std::stoi(M[1]);
-  if (!std::regex_search(AText, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  AHeight = std::stoi(M[1]);
+  for (auto [Key, Value] : {std::pair{"width", &AWidth}, std::pair{"height", &AHeight}}) {
+    const size_t At = FrameValueAt(AText, Key);
+    if (At == std::string::npos || !std::isdigit(static_cast<unsigned char>(AText[At])))
+      return false;
+    *Value = std::stoi(AText.substr(At));
+  }
   return AWidth > 0 && AHeight > 0;
 }
 
@@ -45,16 +73,16 @@ inline bool ReadFrameSize(const std::filesystem::path& AJson, int32_t& AWidth, i
 
 inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
   const std::string T = ReadFrameText(AJson);
-  std::smatch M;
-  const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
-  if (!std::regex_search(
-          T, M,
-          std::regex("\"box\"\\s*:\\s*\\[" + Num + "," + Num + "," + Num + "," + Num + "\\]")))
-    return false;
-  AFrame.XMin = std::stod(M[1]);
-  AFrame.YMin = std::stod(M[2]);
-  AFrame.XMax = std::stod(M[3]);
-  AFrame.YMax = std::stod(M[4]);
+  // "box": [x min, y min, x max, y max]
+  size_t At = FrameValueAt(T, "box");
+  if (At == std::string::npos || T[At] != '[') return false;
+  double* Box[] = {&AFrame.XMin, &AFrame.YMin, &AFrame.XMax, &AFrame.YMax};
+  for (size_t I = 0; I < 4; ++I) {
+    At = T.find_first_not_of(" \t\r\n", At + 1);
+    if (At == std::string::npos || !FrameNumberAt(T, At, *Box[I])) return false;
+    At = T.find_first_not_of(" \t\r\n", At);
+    if (At == std::string::npos || T[At] != (I < 3 ? ',' : ']')) return false;
+  }
   return FrameSizeOf(T, AFrame.Width, AFrame.Height) && AFrame.XMax > AFrame.XMin;
 }
 
