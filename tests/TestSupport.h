@@ -14,19 +14,50 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Streams.h"
+
 namespace kvtest {
 
-// A file's bytes, read in one piece (a stream iterator takes them a byte at a time, which costs
-// seconds for the larger corpus files in the sanitizer build); empty when it cannot be read.
+// A file's bytes, read by the platform's file stream in one piece (a stream iterator takes them a
+// byte at a time, seconds for the larger corpus files in the sanitizer build); empty when the
+// file cannot be read.
 inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& APath) {
-  std::ifstream In(APath, std::ios::binary | std::ios::ate);
-  std::vector<uint8_t> Bytes;
-  if (!In) return Bytes;
-  Bytes.resize(size_t(std::max<std::streamoff>(In.tellg(), 0)));
-  In.seekg(0);
-  In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size()));
-  Bytes.resize(size_t(In.gcount()));
-  return Bytes;
+  TMemoryStream S;
+  try {
+    S.LoadFromFile(APath.string());
+  } catch (const std::exception&) {
+    return {};
+  }
+  return std::move(S.Data());
+}
+
+// The value of a key in a JSON text as written (a list or an object to its first closing mark, a
+// quoted string with its quotes, or a bare value to the next comma or closing brace); empty when
+// the text has no such key. A scan: a regular expression costs milliseconds a call to build and
+// run in the sanitizer build, and the corpus checks ask for thousands of values.
+inline std::string JsonField(const std::string& AText, std::string_view AKey) {
+  const std::string Key = "\"" + std::string(AKey) + "\"";
+  constexpr const char* Space = " \t\r\n";
+  for (size_t At = AText.find(Key); At != std::string::npos; At = AText.find(Key, At + 1)) {
+    const size_t Colon = AText.find_first_not_of(Space, At + Key.size());
+    if (Colon == std::string::npos || AText[Colon] != ':') continue;
+    const size_t V = AText.find_first_not_of(Space, Colon + 1);
+    if (V == std::string::npos) break;
+    size_t E = std::string::npos;
+    if (AText[V] == '"') {
+      for (size_t I = V + 1; I < AText.size() && E == std::string::npos; ++I)
+        if (AText[I] == '\\')
+          ++I;
+        else if (AText[I] == '"')
+          E = I;
+    } else if (AText[V] == '[' || AText[V] == '{') {
+      E = AText.find(AText[V] == '[' ? ']' : '}', V + 1);
+    }
+    if (E != std::string::npos) return AText.substr(V, E + 1 - V);
+    E = std::min(AText.find_first_of(",}", V), AText.size());
+    if (E > V) return AText.substr(V, E - V);
+  }
+  return {};
 }
 
 // The corpus folder that the build names (KV_CORPUS_DIR).

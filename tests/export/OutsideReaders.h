@@ -5,10 +5,10 @@
 // answers come back in the order of the jobs. A missing tool is an answer naming its package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,18 +32,17 @@ struct TOutsideAnswer {
   std::string Json;
   bool Ok() const { return Json.find("\"ok\": true") != std::string::npos; }
   std::string Error() const { return Text("error"); }
+  // -1 where the key is missing or its value does not start with a number.
   double Number(const char* AKey) const {
-    std::smatch M;
-    if (!std::regex_search(Json, M, std::regex(std::string("\"") + AKey + "\": (-?[0-9.eE+-]+)")))
-      return -1;
-    return std::stod(M[1]);
+    const std::string V = JsonField(Json, AKey);
+    const size_t End = std::min(V.find_first_not_of("-0123456789.eE+"), V.size());
+    return End > 0 ? std::stod(V.substr(0, End)) : -1;
   }
+  // The string as written, its escapes kept.
   std::string Text(const char* AKey) const {
-    std::smatch M;
-    if (!std::regex_search(Json, M,
-                           std::regex(std::string("\"") + AKey + "\": \"((\\\\.|[^\"])*)\"")))
-      return {};
-    return M[1];
+    const std::string V = JsonField(Json, AKey);
+    return V.size() >= 2 && V.front() == '"' && V.back() == '"' ? V.substr(1, V.size() - 2)
+                                                                : std::string();
   }
 };
 

@@ -215,27 +215,6 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
   return Lines;
 }
 
-std::string JsonField(const std::string& ALine, const std::string& AKey) {
-  // A scan: a regular expression costs milliseconds a call to build and run in the sanitizer
-  // build, and the corpus checks ask for hundreds of fields.
-  const std::string Key = "\"" + AKey + "\": ";
-  for (size_t At = ALine.find(Key); At != std::string::npos; At = ALine.find(Key, At + 1)) {
-    const size_t V = At + Key.size();
-    if (V >= ALine.size()) break;
-    // A list, an object or a quoted string runs to its first closing mark, where there is one.
-    const char Open = ALine[V];
-    const char Close = Open == '[' ? ']' : Open == '{' ? '}' : Open == '"' ? '"' : 0;
-    if (Close) {
-      const size_t E = ALine.find(Close, V + 1);
-      if (E != std::string::npos) return ALine.substr(V, E + 1 - V);
-    }
-    // A bare value runs to the next comma or closing brace.
-    const size_t E = std::min(ALine.find_first_of(",}", V), ALine.size());
-    if (E > V) return ALine.substr(V, E - V);
-  }
-  return {};
-}
-
 double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef) {
   const TCommandOutput Out = RunCommand("/usr/bin/python3 '" + CorpusRoot().parent_path().string() +
                                         "/tools/ink_iou.py' '" + AOurs + "' '" + ARef +

@@ -91,9 +91,6 @@ TDWGRoundTrip DWGRoundTripOfGroups(const std::vector<std::string>& AGroups);
 TkvMTextColumns TwoDynamicColumns();
 // An MTEXT of ten words, 1 high, set in AColumns.
 TkvEntityPtr<TkvDXFMText> ColumnMText(const TkvMTextColumns& AColumns);
-// The value of a key in a JSON line of a peer script, as written (a list, an object, a quoted
-// string or a bare value); empty when the line has no such key.
-std::string JsonField(const std::string& ALine, const std::string& AKey);
 // The ink IoU (tolerance 1) of two PNG files, by the shared ink_iou.py; -1 when it fails.
 double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "TestSupport.h"
 #include "foundation/kvGeometryMatrix.h"
 #include "model/DXFConv.h"
 #include "platform/DC.h"
@@ -32,36 +33,11 @@ inline std::string ReadFrameText(const std::filesystem::path& AJson) {
   return S.str();
 }
 
-// Where the value of "AKey" starts in a frame file's text: past the colon and the spaces after
-// it; npos when the key is missing. A scan: a regular expression costs milliseconds to build and
-// run in the sanitizer build, for each of hundreds of frames a run reads.
-inline size_t FrameValueAt(const std::string& AText, const char* AKey) {
-  const std::string Key = std::string("\"") + AKey + "\"";
-  for (size_t At = AText.find(Key); At != std::string::npos; At = AText.find(Key, At + 1)) {
-    const size_t Colon = AText.find_first_not_of(" \t\r\n", At + Key.size());
-    if (Colon != std::string::npos && AText[Colon] == ':')
-      return AText.find_first_not_of(" \t\r\n", Colon + 1);
-  }
-  return std::string::npos;
-}
-
-// The number at At (digits, sign, point and exponent only) and where it ends.
-inline bool FrameNumberAt(const std::string& AText, size_t& At, double& AValue) {
-  const size_t End = std::min(AText.find_first_not_of("0123456789.eE+-", At), AText.size());
-  if (At >= End) return false;
-  const std::string Number = AText.substr(At, End - At);
-  char* Last = nullptr;
-  AValue = std::strtod(Number.c_str(), &Last);
-  At = End;
-  return Last == Number.c_str() + Number.size();
-}
-
 inline bool FrameSizeOf(const std::string& AText, int32_t& AWidth, int32_t& AHeight) {
   for (auto [Key, Value] : {std::pair{"width", &AWidth}, std::pair{"height", &AHeight}}) {
-    const size_t At = FrameValueAt(AText, Key);
-    if (At == std::string::npos || !std::isdigit(static_cast<unsigned char>(AText[At])))
-      return false;
-    *Value = std::stoi(AText.substr(At));
+    const std::string V = JsonField(AText, Key);
+    if (V.empty() || !std::isdigit(static_cast<unsigned char>(V[0]))) return false;
+    *Value = std::stoi(V);
   }
   return AWidth > 0 && AHeight > 0;
 }
@@ -73,15 +49,22 @@ inline bool ReadFrameSize(const std::filesystem::path& AJson, int32_t& AWidth, i
 
 inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
   const std::string T = ReadFrameText(AJson);
-  // "box": [x min, y min, x max, y max]
-  size_t At = FrameValueAt(T, "box");
-  if (At == std::string::npos || T[At] != '[') return false;
-  double* Box[] = {&AFrame.XMin, &AFrame.YMin, &AFrame.XMax, &AFrame.YMax};
+  // "box": [x min, y min, x max, y max], numbers of digits, sign, point and exponent only.
+  const std::string Box = JsonField(T, "box");
+  if (Box.size() < 2 || Box.front() != '[' || Box.back() != ']') return false;
+  double* Values[] = {&AFrame.XMin, &AFrame.YMin, &AFrame.XMax, &AFrame.YMax};
+  size_t At = 0;
   for (size_t I = 0; I < 4; ++I) {
-    At = T.find_first_not_of(" \t\r\n", At + 1);
-    if (At == std::string::npos || !FrameNumberAt(T, At, *Box[I])) return false;
-    At = T.find_first_not_of(" \t\r\n", At);
-    if (At == std::string::npos || T[At] != (I < 3 ? ',' : ']')) return false;
+    const size_t From = Box.find_first_not_of(" \t\r\n", At + 1);
+    const size_t To = std::min(Box.find_first_not_of("0123456789.eE+-", From), Box.size());
+    if (From >= To) return false;
+    const std::string Number = Box.substr(From, To - From);
+    char* End = nullptr;
+    *Values[I] = std::strtod(Number.c_str(), &End);
+    At = Box.find_first_not_of(" \t\r\n", To);
+    if (End != Number.c_str() + Number.size() || At == std::string::npos ||
+        Box[At] != (I < 3 ? ',' : ']'))
+      return false;
   }
   return FrameSizeOf(T, AFrame.Width, AFrame.Height) && AFrame.XMax > AFrame.XMin;
 }
