@@ -36,7 +36,9 @@ fi
 # orders the cases of one entry so).
 seed=${KV_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
 KV_TEST_SEED=$seed CC=$cc CXX=$cxx cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DKV_SANITIZE=$sanitize "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -- -k 0
+# One compilation a core: more at once (Ninja's default is one or two more) time-slice the batches
+# against each other, which made the same 2-core build slower.
+cmake --build "$build_dir" -j "$(nproc)" -- -k 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
