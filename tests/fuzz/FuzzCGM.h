@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzDraw.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/cgm/CGMImage.h"
 

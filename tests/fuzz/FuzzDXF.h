@@ -3,7 +3,7 @@
 // input, and whatever it holds then, also after a read error, is drawn into a small bitmap (within
 // a bounded walk), so that the renderer meets every document the reader makes. Read errors are
 // fine.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzDraw.h"
 #include "platform/Streams.h"
 #include "readers/cad/dxf/DXFImage.h"
 #include "readers/cad/kvReadersInitialize.h"

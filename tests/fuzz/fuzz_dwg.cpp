@@ -1,8 +1,8 @@
 // A whole DWG file through the DWG picture: the file header, the sections, the objects and the
 // passes after reading, then a draw of what was read,
 // also after a load that failed; errors of the input are fine.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/kvReadersInitialize.h"
 

@@ -1,8 +1,8 @@
 // A binary DXF: the input follows the binary sentinel (which is put in front unless the input
 // starts with it), so that every mutation reaches the binary tokenizer.
 #include "fuzz/FuzzDXF.h"
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "readers/cad/dxf/DXFReader.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 // An enhanced metafile loaded and played onto a small device context.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/Metafile.h"
 
 KV_FUZZ_ENTRY(fuzz_emf) {

@@ -1,6 +1,7 @@
 // An image loaded through the vector-graphics layer and drawn onto a small device context.
 #include "fuzz/FuzzEntry.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/DC.h"
 #include "platform/GdiPlusFlat.h"
 
 KV_FUZZ_ENTRY(fuzz_gdip_image) {

@@ -1,6 +1,6 @@
 // An HPGL/2 plot file loaded into its picture from memory, its first page drawn small.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "model/DXFLayout.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/plot/hpgl/HPGLImage.h"

@@ -1,6 +1,6 @@
 // A BMP file loaded and drawn.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/Bitmap.h"
 
 KV_FUZZ_ENTRY(fuzz_pic_bmp) {

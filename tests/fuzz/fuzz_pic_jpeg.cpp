@@ -1,6 +1,6 @@
 // A JPEG file loaded and drawn.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/JPEGImage.h"
 
 KV_FUZZ_ENTRY(fuzz_pic_jpeg) {

@@ -1,6 +1,6 @@
 // A PNG file loaded and drawn.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "platform/PngImage.h"
 
 KV_FUZZ_ENTRY(fuzz_pic_png) {

@@ -1,6 +1,6 @@
 // An SVG or gzip-packed SVGZ file loaded into its picture from memory and drawn small.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/svg_dwf_stl/SVGImage.h"
 

@@ -1,7 +1,7 @@
 // An SVG file loaded with its runs of plain shapes prepared on three threads (any run of two or
 // more), then drawn small: the threaded read must be as safe as the one-thread read.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "model/DXFConv.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/svg_dwf_stl/SVGImage.h"

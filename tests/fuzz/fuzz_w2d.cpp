@@ -2,8 +2,8 @@
 // is installed so that compressed blocks referring to it decode too.
 #include <vector>
 
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "readers/cad/kvReadersInitialize.h"
 #include "readers/svg_dwf_stl/W2DImage.h"
 #include "readers/svg_dwf_stl/W2DParser.h"

@@ -1,7 +1,7 @@
 // A W3D stream parsed into a picture's document: the parsed entities go to the model space, are
 // loaded with the blocks of their segments, and the picture is drawn small.
+#include "fuzz/FuzzDraw.h"
 #include "fuzz/FuzzEntry.h"
-#include "fuzz/FuzzSupport.h"
 #include "model/DXFContainers.h"
 #include "model/DXFConv.h"
 #include "readers/cad/kvReadersInitialize.h"
