@@ -36,6 +36,9 @@ import sys
 import tempfile
 
 
+# Jobs drawn at once: no more than the cores this process may run on.
+WORKERS = min(4, len(os.sched_getaffinity(0)))
+
 PACKAGES = {"rsvg-convert": "librsvg2-bin", "pdftoppm": "poppler-utils", "hp2xx": "hp2xx",
             "soffice": "libreoffice-impress"}
 
@@ -353,7 +356,7 @@ def office_jobs(jobs):
             return {"ok": False, "error": error or "soffice wrote no PDF"}
         return fit_cgm_page(pdf, j) if j["kind"] == "cgm" else fit_page(pdf, j)
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
         for j, a in zip(jobs, pool.map(page, jobs)):
             answers[id(j)] = a
     shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
@@ -369,7 +372,7 @@ def main():
     handlers = {"swf": swf_job, "picture": picture_job, "svg": svg_job, "pdf": pdf_job,
                 "hpgl": hpgl_job}
     rest = [j for j in jobs if j["kind"] not in ("cgm", "emf", "wmf")]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
         for j, a in zip(rest, pool.map(lambda j: handlers[j["kind"]](j), rest)):
             answers[id(j)] = a
     for j in jobs:

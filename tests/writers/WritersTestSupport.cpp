@@ -15,6 +15,7 @@
 #include "model/entities/Proxy.h"
 
 #include "platform/Clock.h"
+#include "platform/Cores.h"
 #include "platform/Streams.h"
 #include "readers/cad/dwg/DWGImage.h"
 #include "readers/cad/dxf/DXFImage.h"
@@ -195,10 +196,11 @@ std::vector<std::string> RunPeerInParallel(const std::string& AScript,
     for (const std::string& A : AArgs)
       F << A << "\n";
   }
-  constexpr size_t kProcesses = 4;
+  // Each process pays the peer's imports (about a second of CPU): no more of them than cores.
+  const size_t Processes = std::min<size_t>(4, UsableCores());
   const size_t Items = (AArgs.size() + AItem - 1) / AItem;
-  const size_t Group = AItem * std::max<size_t>(1, (Items + kProcesses - 1) / kProcesses);
-  std::string Command = "xargs -d '\\n' -P " + std::to_string(kProcesses) + " -n " +
+  const size_t Group = AItem * std::max<size_t>(1, (Items + Processes - 1) / Processes);
+  std::string Command = "xargs -d '\\n' -P " + std::to_string(Processes) + " -n " +
                         std::to_string(Group) + " /usr/bin/python3 '" + AScript + "'";
   if (!ALead.empty()) Command += " '" + ALead + "'";
   // Into a file opened for appending: lines of several processes never mix there, in a pipe

@@ -68,9 +68,9 @@ void WriteFileBytes(const std::filesystem::path& AFile, const std::string& AData
 // ("DIMENSION_LINEAR"), else DXF ones ("DIMENSION").
 std::map<std::string, int> ModelCensus(TkvCADImage& P, bool APaper, bool ADwgNames = false);
 // Runs a peer script (python3) over the arguments, AItem of them an item (a file, or a frame, a
-// picture and a file), the items spread evenly over up to four processes side by side: each
-// process pays the script's imports once. ALead is passed first to every process when not empty.
-// The JSON lines they print.
+// picture and a file), the items spread evenly over up to four processes side by side, no more
+// than the cores this process may run on: each process pays the script's imports once. ALead is
+// passed first to every process when not empty. The JSON lines they print.
 std::vector<std::string> RunPeerInParallel(const std::string& AScript,
                                            const std::vector<std::string>& AArgs,
                                            const std::string& ALead = {}, size_t AItem = 1);
