@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <locale>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +29,12 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& APath) {
     return {};
   }
   return std::move(S.Data());
+}
+
+// A file's text, as ReadFileBytes reads it.
+inline std::string ReadFileText(const std::filesystem::path& APath) {
+  const std::vector<uint8_t> B = ReadFileBytes(APath);
+  return std::string(B.begin(), B.end());
 }
 
 // The value of a key in a JSON text as written (a list or an object to its first closing mark, a
@@ -58,6 +64,44 @@ inline std::string JsonField(const std::string& AText, std::string_view AKey) {
     if (E > V) return AText.substr(V, E - V);
   }
   return {};
+}
+
+// The number at the start of AText (digits, sign, point and exponent), its length in AUsed; 0
+// characters where it starts with none.
+inline double JsonNumberAt(std::string_view AText, size_t& AUsed) {
+  const std::string Digits(AText.substr(0, AText.find_first_not_of("-0123456789.eE+")));
+  char* End = nullptr;
+  const double V = std::strtod(Digits.c_str(), &End);
+  AUsed = size_t(End - Digits.c_str());
+  return V;
+}
+
+// The number a key holds; -1 where the key is missing or its value does not start with one.
+inline double JsonNumber(const std::string& AText, std::string_view AKey) {
+  size_t Used = 0;
+  const double V = JsonNumberAt(JsonField(AText, AKey), Used);
+  return Used > 0 ? V : -1;
+}
+
+// The list of exactly AOut.size() numbers a key holds ("box": [x0, y0, x1, y1]); false where the
+// key is missing or holds anything else.
+inline bool JsonNumbers(const std::string& AText, std::string_view AKey, std::span<double> AOut) {
+  const std::string List = JsonField(AText, AKey);
+  if (List.size() < 2 || List.front() != '[' || List.back() != ']') return false;
+  constexpr const char* Space = " \t\r\n";
+  size_t At = 0;
+  for (size_t I = 0; I < AOut.size(); ++I) {
+    const size_t From = List.find_first_not_of(Space, At + 1);
+    const size_t To = std::min(List.find_first_not_of("-0123456789.eE+", From), List.size());
+    size_t Used = 0;
+    if (From >= To) return false;
+    AOut[I] = JsonNumberAt(std::string_view(List).substr(From, To - From), Used);
+    At = List.find_first_not_of(Space, To);
+    if (Used != To - From || At == std::string::npos ||
+        List[At] != (I + 1 < AOut.size() ? ',' : ']'))
+      return false;
+  }
+  return true;
 }
 
 // The corpus folder that the build names (KV_CORPUS_DIR).

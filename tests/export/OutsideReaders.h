@@ -33,11 +33,7 @@ struct TOutsideAnswer {
   bool Ok() const { return Json.find("\"ok\": true") != std::string::npos; }
   std::string Error() const { return Text("error"); }
   // -1 where the key is missing or its value does not start with a number.
-  double Number(const char* AKey) const {
-    const std::string V = JsonField(Json, AKey);
-    const size_t End = std::min(V.find_first_not_of("-0123456789.eE+"), V.size());
-    return End > 0 ? std::stod(V.substr(0, End)) : -1;
-  }
+  double Number(const char* AKey) const { return JsonNumber(Json, AKey); }
   // The string as written, its escapes kept.
   std::string Text(const char* AKey) const {
     const std::string V = JsonField(Json, AKey);

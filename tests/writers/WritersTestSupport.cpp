@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -221,9 +219,7 @@ double InkIoUOfFiles(const std::string& AOurs, const std::string& ARef) {
   const TCommandOutput Out = RunCommand("/usr/bin/python3 '" + CorpusRoot().parent_path().string() +
                                         "/tools/ink_iou.py' '" + AOurs + "' '" + ARef +
                                         "' --tolerance 1 --min-iou 0 --json");
-  std::smatch M;
-  if (!std::regex_search(Out.Text, M, std::regex("\"iou\": ([0-9.eE+-]+)"))) return -1;
-  return std::stod(M[1]);
+  return JsonNumber(Out.Text, "iou");
 }
 
 } // namespace kvtest

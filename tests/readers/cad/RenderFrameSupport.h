@@ -1,16 +1,10 @@
 #pragma once
 // Drawings rendered in the frames of the corpus reference pictures (ref/dxf/NAME.json), for
 // comparison by their ink.
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <utility>
 
 #include "TestSupport.h"
 #include "foundation/kvGeometryMatrix.h"
@@ -26,46 +20,27 @@ struct TFrame {
   int32_t Width = 0, Height = 0;
 };
 
-inline std::string ReadFrameText(const std::filesystem::path& AJson) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 inline bool FrameSizeOf(const std::string& AText, int32_t& AWidth, int32_t& AHeight) {
-  for (auto [Key, Value] : {std::pair{"width", &AWidth}, std::pair{"height", &AHeight}}) {
-    const std::string V = JsonField(AText, Key);
-    if (V.empty() || !std::isdigit(static_cast<unsigned char>(V[0]))) return false;
-    *Value = std::stoi(V);
-  }
-  return AWidth > 0 && AHeight > 0;
+  const double W = JsonNumber(AText, "width"), H = JsonNumber(AText, "height");
+  if (W < 1 || H < 1) return false;
+  AWidth = int32_t(W);
+  AHeight = int32_t(H);
+  return true;
 }
 
 // The picture size of a reference frame alone; false when the file or a size is missing.
 inline bool ReadFrameSize(const std::filesystem::path& AJson, int32_t& AWidth, int32_t& AHeight) {
-  return FrameSizeOf(ReadFrameText(AJson), AWidth, AHeight);
+  return FrameSizeOf(ReadFileText(AJson), AWidth, AHeight);
 }
 
 inline bool ReadFrame(const std::filesystem::path& AJson, TFrame& AFrame) {
-  const std::string T = ReadFrameText(AJson);
-  // "box": [x min, y min, x max, y max], numbers of digits, sign, point and exponent only.
-  const std::string Box = JsonField(T, "box");
-  if (Box.size() < 2 || Box.front() != '[' || Box.back() != ']') return false;
-  double* Values[] = {&AFrame.XMin, &AFrame.YMin, &AFrame.XMax, &AFrame.YMax};
-  size_t At = 0;
-  for (size_t I = 0; I < 4; ++I) {
-    const size_t From = Box.find_first_not_of(" \t\r\n", At + 1);
-    const size_t To = std::min(Box.find_first_not_of("0123456789.eE+-", From), Box.size());
-    if (From >= To) return false;
-    const std::string Number = Box.substr(From, To - From);
-    char* End = nullptr;
-    *Values[I] = std::strtod(Number.c_str(), &End);
-    At = Box.find_first_not_of(" \t\r\n", To);
-    if (End != Number.c_str() + Number.size() || At == std::string::npos ||
-        Box[At] != (I < 3 ? ',' : ']'))
-      return false;
-  }
+  const std::string T = ReadFileText(AJson);
+  double Box[4];
+  if (!JsonNumbers(T, "box", Box)) return false;
+  AFrame.XMin = Box[0];
+  AFrame.YMin = Box[1];
+  AFrame.XMax = Box[2];
+  AFrame.YMax = Box[3];
   return FrameSizeOf(T, AFrame.Width, AFrame.Height) && AFrame.XMax > AFrame.XMin;
 }
 

@@ -7,8 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
-#include <sstream>
 
 #include "HPGLTestSupport.h"
 #include "TestSupport.h"
@@ -24,25 +22,18 @@ struct TPlotFrame {
 };
 
 bool ReadPlotFrame(const std::filesystem::path& AJson, TPlotFrame& F) {
-  std::ifstream In(AJson);
-  std::stringstream S;
-  S << In.rdbuf();
-  const std::string T = S.str();
-  std::smatch M;
-  const std::string Num = "\\s*(-?[0-9.eE+-]+)\\s*";
-  if (!std::regex_search(T, M,
-                         std::regex("\"coordinate_range_plu\"\\s*:\\s*\\[" + Num + "," + Num + "," +
-                                    Num + "," + Num + "\\]")))
-    return false;
-  F.X0 = std::stod(M[1]);
-  F.Y0 = std::stod(M[2]);
-  F.X1 = std::stod(M[3]);
-  F.Y1 = std::stod(M[4]);
-  if (!std::regex_search(T, M, std::regex("\"width\"\\s*:\\s*([0-9]+)"))) return false;
-  F.Width = std::stoi(M[1]);
-  if (!std::regex_search(T, M, std::regex("\"height\"\\s*:\\s*([0-9]+)"))) return false;
-  F.Height = std::stoi(M[1]);
-  return F.Width > 0 && F.Height > 0 && F.X1 > F.X0;
+  const std::string T = kvtest::ReadFileText(AJson);
+  double Range[4];
+  if (!kvtest::JsonNumbers(T, "coordinate_range_plu", Range)) return false;
+  F.X0 = Range[0];
+  F.Y0 = Range[1];
+  F.X1 = Range[2];
+  F.Y1 = Range[3];
+  const double W = kvtest::JsonNumber(T, "width"), H = kvtest::JsonNumber(T, "height");
+  if (W < 1 || H < 1) return false;
+  F.Width = int32_t(W);
+  F.Height = int32_t(H);
+  return F.X1 > F.X0;
 }
 
 std::string PythonWithPillow() {
