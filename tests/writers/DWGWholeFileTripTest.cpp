@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WritersTestSupport.h"
+#include "foundation/kvColors.h"
 #include "model/DXFContainers.h"
 #include "model/DXFContainersBlock.h"
 #include "model/DXFConv.h"

@@ -21,6 +21,7 @@
 #include "model/entities/Line.h"
 #include "model/entities/Polyline.h"
 #include "model/entities/Text.h"
+#include "model/entities/TextStyle.h"
 #include "model/entities/Vertex.h"
 #include "platform/Deflate.h"
 #include "platform/Exception.h"
