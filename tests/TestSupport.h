@@ -91,14 +91,12 @@ inline bool JsonNumbers(const std::string& AText, std::string_view AKey, std::sp
   constexpr const char* Space = " \t\r\n";
   size_t At = 0;
   for (size_t I = 0; I < AOut.size(); ++I) {
+    // The list ends with its mark, so a number's start is always found.
     const size_t From = List.find_first_not_of(Space, At + 1);
-    const size_t To = std::min(List.find_first_not_of("-0123456789.eE+", From), List.size());
     size_t Used = 0;
-    if (From >= To) return false;
-    AOut[I] = JsonNumberAt(std::string_view(List).substr(From, To - From), Used);
-    At = List.find_first_not_of(Space, To);
-    if (Used != To - From || At == std::string::npos ||
-        List[At] != (I + 1 < AOut.size() ? ',' : ']'))
+    AOut[I] = JsonNumberAt(std::string_view(List).substr(From), Used);
+    At = List.find_first_not_of(Space, From + Used);
+    if (Used == 0 || At == std::string::npos || List[At] != (I + 1 < AOut.size() ? ',' : ']'))
       return false;
   }
   return true;
